@@ -1,0 +1,10 @@
+# Warning and sanitizer flags shared by every target of the tree.
+add_library(tavix_flags INTERFACE)
+target_compile_options(tavix_flags INTERFACE -Wall -Wextra)
+if(TAVIX_WERROR)
+  target_compile_options(tavix_flags INTERFACE -Werror)
+endif()
+if(TAVIX_SANITIZE)
+  target_compile_options(tavix_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tavix_flags INTERFACE -fsanitize=address,undefined)
+endif()

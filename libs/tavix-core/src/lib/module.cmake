@@ -1,0 +1,10 @@
+# lib: the error type, the runtime, strict JSON, local time.
+tavix_core_module(lib
+  SOURCES
+    ${TAVIX_MODULE_DIR}/error.cpp
+  PUBLIC fmt::fmt tavix_asio)
+
+tavix_core_test(lib
+  SOURCES
+    ${TAVIX_CORE_TESTS}/lib/error_test.cpp
+  DEPS lib)

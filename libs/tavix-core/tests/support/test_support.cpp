@@ -1,0 +1,95 @@
+#include "test_support.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+namespace tavix_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string random_suffix() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  return fmt::format("{}_{:x}_{}", getpid(), rd() & 0xffffff, counter++);
+}
+
+std::optional<std::string> getenv_opt(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
+}
+
+void set_or_unset(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+std::optional<std::string> from_env_file(const std::string& key) {
+  fs::path dir = getenv_opt("TAVIX_TEST_SERVERS_DIR").value_or(fmt::format("/tmp/tavix-test-servers-{}", getuid()));
+  std::ifstream in(dir / "env");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("export ", 0) == 0) line.erase(0, 7);
+    auto eq = line.find('=');
+    if (eq == std::string::npos || line.substr(0, eq) != key) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"')) value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> lookup(const std::string& key) {
+  if (auto v = getenv_opt(key.c_str())) return v;
+  return from_env_file(key);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  path_ = fs::temp_directory_path() / ("tavix-test-" + random_suffix());
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+TempHome::TempHome() : old_home_(getenv_opt("HOME")), old_xdg_(getenv_opt("XDG_DATA_HOME")) {
+  setenv("HOME", dir_.path().c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir_.path() / ".local/share").c_str(), 1);
+}
+
+TempHome::~TempHome() {
+  set_or_unset("HOME", old_home_);
+  set_or_unset("XDG_DATA_HOME", old_xdg_);
+}
+
+bool in_ci() { return getenv_opt("CI").value_or("") == "true"; }
+
+std::optional<std::string> server_url(const std::string& which) {
+  if (which == "pg") return lookup("TAVIX_TEST_PG");
+  if (which == "mysql") return lookup("TAVIX_TEST_MYSQL");
+  return std::nullopt;
+}
+
+std::optional<std::string> server_ca() { return lookup("TAVIX_TEST_CA"); }
+
+std::string make_name(const std::string& prefix) { return prefix + "_" + random_suffix(); }
+
+fs::path source_dir() {
+  if (auto v = getenv_opt("TAVIX_SOURCE_DIR")) return *v;
+  return TAVIX_SOURCE_DIR_DEFAULT;
+}
+
+}  // namespace tavix_test

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers for the core tests: temporary folders and the test servers.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavix_test {
+
+/// A fresh folder under the system temporary folder, removed on destruction.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+/// Points HOME and XDG_DATA_HOME at a temporary folder for the object's life.
+class TempHome {
+public:
+  TempHome();
+  ~TempHome();
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+  TempDir dir_;
+  std::optional<std::string> old_home_, old_xdg_;
+};
+
+/// True when CI=true is set.
+bool in_ci();
+
+/// URL of a test server ("pg" or "mysql") from TAVIX_TEST_PG / TAVIX_TEST_MYSQL,
+/// falling back to the env file that scripts/test-servers writes.
+std::optional<std::string> server_url(const std::string& which);
+
+/// Path of the test servers' CA certificate (TAVIX_TEST_CA), if known.
+std::optional<std::string> server_ca();
+
+/// A unique lower-case name with the prefix, for databases and tables.
+std::string make_name(const std::string& prefix);
+
+/// The repository's root folder (TAVIX_SOURCE_DIR, set by ctest).
+std::filesystem::path source_dir();
+
+}  // namespace tavix_test
+
+/// Skips the test (or fails it under CI=true) when the server is not running;
+/// otherwise declares `std::string url` with its URL.
+#define TAVIX_REQUIRE_SERVER(which, url)                                              \
+  std::string url;                                                                    \
+  do {                                                                                \
+    auto tavix_url_ = ::tavix_test::server_url(which);                                \
+    if (!tavix_url_) {                                                                \
+      if (::tavix_test::in_ci()) FAIL() << "test server '" << which << "' is not running"; \
+      GTEST_SKIP() << "test server '" << which << "' is not running (scripts/test-servers start)"; \
+    }                                                                                 \
+    url = *tavix_url_;                                                                \
+  } while (0)
