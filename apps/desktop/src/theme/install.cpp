@@ -1,0 +1,7 @@
+#include "theme/install.hpp"
+
+namespace tavix::theme {
+
+void install_app_theme() {}
+
+}  // namespace tavix::theme
