@@ -1,0 +1,227 @@
+#pragma once
+// One column's cells in a result set: concatenated bytes, one end offset per
+// row and a NULL bit set, each grown in chunks so that appending never moves
+// a cell that is already stored. Not synchronised: ResultSet guards it.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tavix_core {
+
+namespace detail {
+
+/// An array grown in blocks that never move. Blocks double from First
+/// elements up to Max elements, then stay at Max, so tiny results stay tiny
+/// and large ones waste at most one block. Element access is O(1).
+template <class T, std::uint64_t First, std::uint64_t Max>
+class BlockArray {
+  static_assert(std::has_single_bit(First) && std::has_single_bit(Max) && First <= Max);
+  static constexpr unsigned kFirstShift = std::countr_zero(First);
+  // Number of doubling blocks (First, 2*First, ..., Max) and the elements they hold.
+  static constexpr unsigned kGrowing = std::countr_zero(Max) - kFirstShift + 1;
+  static constexpr std::uint64_t kGrowingSize = First * ((std::uint64_t{1} << kGrowing) - 1);
+
+ public:
+  std::uint64_t size() const { return size_; }
+
+  const T& operator[](std::uint64_t i) const {
+    const auto [block, offset] = locate(i);
+    return blocks_[block][offset];
+  }
+  T& operator[](std::uint64_t i) {
+    const auto [block, offset] = locate(i);
+    return blocks_[block][offset];
+  }
+
+  void push_back(T value) {
+    if (size_ == capacity_) grow();
+    tail_[size_ - tail_start_] = value;
+    ++size_;
+  }
+
+  /// Bytes allocated for elements.
+  std::uint64_t allocated_bytes() const { return capacity_ * sizeof(T); }
+
+ private:
+  struct Where {
+    std::uint64_t block;
+    std::uint64_t offset;
+  };
+
+  static Where locate(std::uint64_t i) {
+    if (i < kGrowingSize) {
+      const std::uint64_t k = std::bit_width((i >> kFirstShift) + 1) - 1;
+      return {k, i - First * ((std::uint64_t{1} << k) - 1)};
+    }
+    const std::uint64_t rest = i - kGrowingSize;
+    return {kGrowing + rest / Max, rest % Max};
+  }
+
+  static std::uint64_t block_size(std::uint64_t k) { return k < kGrowing ? First << k : Max; }
+
+  void grow() {
+    const std::uint64_t n = block_size(blocks_.size());
+    blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+    tail_ = blocks_.back().get();
+    tail_start_ = capacity_;
+    capacity_ += n;
+  }
+
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  T* tail_ = nullptr;
+  std::uint64_t tail_start_ = 0;
+  std::uint64_t size_ = 0;
+  std::uint64_t capacity_ = 0;
+};
+
+}  // namespace detail
+
+/// A cell as a reader finds it: absent (no such row or column), NULL, or bytes.
+/// The bytes are borrowed from the result set: valid while the read lock is held.
+class CellRef {
+ public:
+  enum class State : std::uint8_t { Absent, Null, Value };
+
+  CellRef() = default;
+  static CellRef null() { return CellRef(State::Null, {}); }
+  static CellRef value(std::string_view bytes) { return CellRef(State::Value, bytes); }
+
+  State state() const { return state_; }
+  bool is_absent() const { return state_ == State::Absent; }
+  bool is_null() const { return state_ == State::Null; }
+  bool has_value() const { return state_ == State::Value; }
+  /// The bytes; empty unless has_value().
+  std::string_view bytes() const { return bytes_; }
+
+  friend bool operator==(const CellRef&, const CellRef&) = default;
+
+ private:
+  CellRef(State state, std::string_view bytes) : state_(state), bytes_(bytes) {}
+  State state_ = State::Absent;
+  std::string_view bytes_;
+};
+
+/// One column's cells. Per cell: its bytes, one u64 end offset, one NULL bit.
+class ColumnData {
+ public:
+  /// Byte lengths are counted up to this for widest().
+  static constexpr std::uint32_t kWidestCap = 400;
+
+  /// Number of stored cells (the length of the end offsets).
+  std::uint64_t rows() const { return ends_.size(); }
+
+  /// True when the row is NULL. Requires row < rows().
+  bool is_null(std::uint64_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1; }
+
+  /// The bytes of a row; empty for NULL. Requires row < rows(). O(1).
+  std::string_view value(std::uint64_t row) const {
+    const std::uint64_t end = ends_[row];
+    std::uint64_t start = row == 0 ? 0 : ends_[row - 1];
+    if ((start >> kOffsetBits) != (end >> kOffsetBits)) start = end & ~kOffsetMask;
+    if (start == end) return {};
+    return {chunks_[end >> kOffsetBits].get() + (start & kOffsetMask), end - start};
+  }
+
+  /// Absent when row >= rows(), else NULL or the bytes.
+  CellRef cell(std::uint64_t row) const {
+    if (row >= rows()) return {};
+    if (is_null(row)) return CellRef::null();
+    return CellRef::value(value(row));
+  }
+
+  /// Largest byte length of a non-NULL value so far, each counted as at most 400.
+  std::uint32_t widest() const { return widest_; }
+  /// Sum of the stored values' byte lengths.
+  std::uint64_t byte_count() const { return byte_count_; }
+  /// Words of the NULL bit set: ceil(rows() / 64).
+  std::uint64_t null_word_count() const { return nulls_.size(); }
+  /// One word of the NULL bit set: bit r % 64 of word r / 64 is row r.
+  std::uint64_t null_word(std::uint64_t i) const { return nulls_[i]; }
+  /// Bytes allocated for this column (byte chunks, offsets, NULL words).
+  std::uint64_t allocated_bytes() const;
+
+  /// Calls f(row, is_null, bytes) for rows [0, n) in order; n <= rows().
+  template <class F>
+  void scan(std::uint64_t n, F&& f) const {
+    std::uint64_t prev = 0;
+    for (std::uint64_t r = 0; r < n; ++r) {
+      const std::uint64_t end = ends_[r];
+      std::uint64_t start = prev;
+      if ((start >> kOffsetBits) != (end >> kOffsetBits)) start = end & ~kOffsetMask;
+      prev = end;
+      const std::string_view bytes =
+          start == end ? std::string_view{}
+                       : std::string_view{chunks_[end >> kOffsetBits].get() + (start & kOffsetMask), end - start};
+      f(r, is_null(r), bytes);
+    }
+  }
+
+  /// Calls on_row(r) once, in row order, for each row r < n whose value holds
+  /// a match of `len` (> 0) bytes. Searches whole chunks rather than cell by
+  /// cell: `scanner(bytes)` gives an object whose next(from) returns the
+  /// offset of the next match in `bytes` at or after `from`, or npos; a match
+  /// that runs across two cells is skipped.
+  template <class MakeScanner, class OnRow>
+  void for_each_match(std::uint64_t n, std::size_t len, MakeScanner&& scanner, OnRow&& on_row) const;
+
+  /// Appends a NULL cell. Writer only.
+  void push_null();
+  /// Appends a value, copying its bytes once. Writer only.
+  void push_value(std::string_view bytes);
+
+ private:
+  // An end offset is (chunk index << 40) | offset in that chunk. A value never
+  // spans chunks; a value that starts a new chunk starts at its offset 0.
+  static constexpr unsigned kOffsetBits = 40;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  // Byte chunks double from the first size up to the largest; a longer value
+  // gets a chunk of its own size.
+  static constexpr std::uint64_t kFirstChunk = 256;
+  static constexpr std::uint64_t kLargestChunk = std::uint64_t{1} << 20;
+
+  void push_end(std::uint64_t end);
+  char* room_for(std::uint64_t n);
+  std::uint64_t first_row_ending_after(std::uint64_t key, std::uint64_t from, std::uint64_t n) const;
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::uint64_t> chunk_sizes_;
+  std::vector<std::uint64_t> chunk_used_;  // bytes used in each chunk but the last
+  std::uint64_t used_ = 0;                 // bytes used in the last chunk
+  detail::BlockArray<std::uint64_t, 64, 16384> ends_;
+  detail::BlockArray<std::uint64_t, 1, 256> nulls_;
+  std::uint64_t byte_count_ = 0;
+  std::uint32_t widest_ = 0;
+};
+
+template <class MakeScanner, class OnRow>
+void ColumnData::for_each_match(std::uint64_t n, std::size_t len, MakeScanner&& scanner, OnRow&& on_row) const {
+  if (n == 0 || len == 0 || chunks_.empty()) return;
+  const std::uint64_t limit = ends_[n - 1];
+  const std::uint64_t last_chunk = limit >> kOffsetBits;
+  std::uint64_t row = 0;
+  for (std::uint64_t k = 0; k <= last_chunk && k < chunks_.size(); ++k) {
+    const std::uint64_t size = k == last_chunk ? (limit & kOffsetMask) : chunk_used_[k];
+    const std::string_view bytes(chunks_[k].get(), size);
+    auto scan = scanner(bytes);
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t pos = scan.next(from);
+      if (pos == std::string_view::npos) break;
+      const std::uint64_t key = (k << kOffsetBits) | pos;
+      row = first_row_ending_after(key, row, n);
+      const std::uint64_t end = ends_[row];
+      if (key + len <= end) {
+        on_row(row);
+        from = end & kOffsetMask;  // the rest of this cell cannot add anything
+      } else {
+        from = pos + 1;
+      }
+    }
+  }
+}
+
+}  // namespace tavix_core

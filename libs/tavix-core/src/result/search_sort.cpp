@@ -1,0 +1,192 @@
+// ResultSet::search and ResultSet::sort_order.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "tavix/result/result_set.hpp"
+
+namespace tavix_core {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> kFold = [] {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+  return t;
+}();
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+// Finds the lower-case needle in bytes whose A-Z are folded to lower case:
+// memchr for each case of the first byte, then a folded compare.
+class FoldedScanner {
+ public:
+  FoldedScanner(std::string_view hay, std::string_view needle) : hay_(hay), needle_(needle) {
+    first_ = static_cast<unsigned char>(needle_[0]);
+    upper_ = first_ >= 'a' && first_ <= 'z' ? static_cast<unsigned char>(first_ - 'a' + 'A') : first_;
+    next_first_ = find_byte(first_, 0);
+    next_upper_ = upper_ == first_ ? kNone : find_byte(upper_, 0);
+  }
+
+  /// Offset of the next match at or after `from`, or npos.
+  std::size_t next(std::size_t from) {
+    const std::size_t n = needle_.size();
+    const auto* rest = reinterpret_cast<const unsigned char*>(needle_.data()) + 1;
+    for (;;) {
+      if (next_first_ < from) next_first_ = find_byte(first_, from);
+      if (next_upper_ < from) next_upper_ = find_byte(upper_, from);
+      const std::size_t p = std::min(next_first_, next_upper_);
+      if (p == kNone || p + n > hay_.size()) return std::string_view::npos;
+      const auto* at = reinterpret_cast<const unsigned char*>(hay_.data()) + p + 1;
+      std::size_t i = 0;
+      while (i + 1 < n && kFold[at[i]] == rest[i]) ++i;
+      if (i + 1 == n) return p;
+      from = p + 1;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::string_view::npos;
+
+  std::size_t find_byte(unsigned char b, std::size_t from) const {
+    if (from >= hay_.size()) return kNone;
+    const void* p = std::memchr(hay_.data() + from, b, hay_.size() - from);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay_.data()) : kNone;
+  }
+
+  std::string_view hay_;
+  std::string_view needle_;
+  unsigned char first_ = 0;
+  unsigned char upper_ = 0;
+  std::size_t next_first_ = kNone;
+  std::size_t next_upper_ = kNone;
+};
+
+bool contains_folded(std::string_view hay, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (hay.size() < needle.size()) return false;
+  return FoldedScanner(hay, needle).next(0) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
+                                             const std::optional<std::vector<std::uint32_t>>& order) const {
+  const std::string lowered = unicode_lower(needle);
+  std::shared_lock lock(rows_mutex_);
+  const auto& cols = rows_.cols_;
+  const std::uint64_t n = rows_.count_;
+  std::vector<std::uint32_t> out;
+  if (order) {
+    for (std::uint32_t row : *order) {
+      if (row >= n) continue;
+      for (const auto& col : cols) {
+        if (!col.is_null(row) && contains_folded(col.value(row), lowered)) {
+          out.push_back(row);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+  std::vector<std::uint8_t> matched(n, 0);
+  for (const auto& col : cols) {
+    if (lowered.empty()) {
+      col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) { matched[r] |= !is_null; });
+    } else {
+      col.for_each_match(
+          n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); },
+          [&](std::uint64_t r) { matched[r] = 1; });
+    }
+  }
+  for (std::uint64_t r = 0; r < n; ++r) {
+    if (matched[r]) out.push_back(static_cast<std::uint32_t>(r));
+  }
+  return out;
+}
+
+namespace {
+
+// Numeric sort key. Rows without a number rank below every number, and NaN
+// above +inf, as PostgreSQL orders it: a total order, so the sort is defined.
+struct NumberKey {
+  double value;
+  std::uint32_t row;
+  std::uint8_t rank;  // 0 no number, 1 number, 2 NaN
+};
+
+bool number_less(const NumberKey& a, const NumberKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  return a.rank == 1 && a.value < b.value;
+}
+
+struct BytesKey {
+  std::string_view bytes;
+  std::uint32_t row;
+  bool is_null;
+};
+
+bool bytes_less(const BytesKey& a, const BytesKey& b) {
+  if (a.is_null || b.is_null) return a.is_null && !b.is_null;
+  return a.bytes < b.bytes;  // char_traits<char> compares as unsigned char
+}
+
+template <class Key, class Less>
+std::vector<std::uint32_t> sorted_rows(std::vector<Key>& keys, bool ascending, Less less) {
+  if (ascending) {
+    std::stable_sort(keys.begin(), keys.end(), less);
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
+  }
+  std::vector<std::uint32_t> out(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) out[i] = keys[i].row;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending) const {
+  std::shared_lock lock(rows_mutex_);
+  const auto n = static_cast<std::uint32_t>(rows_.count_);
+  if (col >= rows_.cols_.size()) {
+    std::vector<std::uint32_t> identity(n);
+    std::iota(identity.begin(), identity.end(), 0U);
+    return identity;
+  }
+  const ColumnData& data = rows_.cols_[col];
+  if (is_numeric_kind(columns_[col].kind)) {
+    std::vector<NumberKey> keys(n);
+    data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
+      auto& k = keys[r];
+      k.row = static_cast<std::uint32_t>(r);
+      k.value = 0;
+      k.rank = 0;
+      if (is_null) return;
+      if (const auto v = numeric_key(bytes)) {
+        k.value = *v;
+        k.rank = std::isnan(*v) ? 2 : 1;
+      }
+    });
+    return sorted_rows(keys, ascending, number_less);
+  }
+  std::vector<BytesKey> keys(n);
+  data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
+    keys[r] = BytesKey{bytes, static_cast<std::uint32_t>(r), is_null};
+  });
+  return sorted_rows(keys, ascending, bytes_less);
+}
+
+}  // namespace tavix_core

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tavix/result/result_set.hpp"
+
+namespace {
+
+using tavix_core::ColumnMeta;
+using tavix_core::ResultSet;
+using tavix_core::RowBatch;
+using Cell = std::optional<std::string>;
+using Rows = std::vector<std::uint32_t>;
+
+std::shared_ptr<ResultSet> make(std::vector<std::uint8_t> kinds, const std::vector<std::vector<Cell>>& rows) {
+  std::vector<ColumnMeta> cols(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) cols[i].kind = kinds[i];
+  auto rs = ResultSet::create("q", cols);
+  RowBatch batch(kinds.size());
+  for (const auto& row : rows) {
+    for (const auto& cell : row) batch.add_or_null(cell ? std::optional<std::string_view>(*cell) : std::nullopt);
+  }
+  rs->append(batch);
+  return rs;
+}
+
+constexpr std::uint8_t kText = tavix_core::kKindText;
+constexpr std::uint8_t kInt = tavix_core::kKindInteger;
+
+TEST(Search, Cases) {
+  const auto rs =
+      make({kText, tavix_core::kKindBinary}, {
+                                                 {"abc", std::nullopt},                // 0
+                                                 {std::nullopt, std::nullopt},         // 1: entirely NULL
+                                                 {"ABC", "zz"},                        // 2
+                                                 {"xAbCx", std::nullopt},              // 3
+                                                 {"ab c", ""},                         // 4: an empty value is not NULL
+                                                 {"\xC3\x89t\xC3\xA9", "\xFF\xFEQz"},  // 5: Été, binary bytes
+                                                 {"a-b", "1.5"},                       // 6
+                                             });
+  struct Case {
+    const char* name;
+    const char* needle;
+    std::optional<Rows> order;
+    Rows want;
+  };
+  const Case cases[] = {
+      {"ASCII case folded", "ABC", std::nullopt, {0, 2, 3}},
+      {"empty needle: rows with any value", "", std::nullopt, {0, 2, 3, 4, 5, 6}},
+      {"within an order, in its order", "b", Rows{5, 2, 6, 2, 99}, {2, 6, 2}},
+      {"needle lower-cased, non-ASCII cell bytes unchanged", "\xC3\x89T\xC3\x89", std::nullopt, {}},
+      {"non-ASCII lower case matches itself", "t\xC3\xA9", std::nullopt, {5}},
+      {"binary bytes take part", "qZ", std::nullopt, {5}},
+      {"punctuation first byte", "-b", std::nullopt, {6}},
+      {"needle longer than any cell", "abcdefghijkl", std::nullopt, {}},
+      {"digits in a second column", ".5", std::nullopt, {6}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rs->search(c.needle, c.order), c.want) << c.name;
+}
+
+// Whole-chunk scanning must agree with looking at each cell alone (the
+// order path): no match across neighbouring cells, NULL or empty rows, or
+// chunk boundaries.
+TEST(Search, ChunkScanAgreesWithCellByCell) {
+  const auto adjacent = make({kText}, {{"ab"}, {"c"}, {std::nullopt}, {""}, {"bc"}});
+  EXPECT_EQ(adjacent->search("bc"), (Rows{4}));
+  EXPECT_EQ(adjacent->search("abc"), Rows{});
+
+  std::vector<std::vector<Cell>> rows;
+  std::uint64_t x = 12345;
+  auto next = [&] { return x = x * 6364136223846793005ULL + 1442695040888963407ULL, x >> 33; };
+  for (int r = 0; r < 40000; ++r) {
+    std::vector<Cell> row;
+    for (int c = 0; c < 2; ++c) {
+      const auto v = next();
+      if (v % 17 == 0) {
+        row.emplace_back(std::nullopt);
+        continue;
+      }
+      std::string cell(v % 9, ' ');
+      for (char& ch : cell) ch = "abAB-"[next() % 5];
+      row.emplace_back(cell);
+    }
+    rows.push_back(row);
+  }
+  const auto rs = make({kText, kText}, rows);
+  Rows all(rows.size());
+  for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const char* needle : {"a", "ab", "bA-", "-", "aaaa", "b-b-b", "abababab"}) {
+    EXPECT_EQ(rs->search(needle), rs->search(needle, all)) << needle;
+  }
+}
+
+TEST(SortOrder, Cases) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::vector<Cell> cells;
+    bool ascending;
+    Rows want;
+  };
+  const Case cases[] = {
+      {"integers ascending: no number first", kInt, {"10", "9", std::nullopt, "x"}, true, {2, 3, 1, 0}},
+      {"integers descending: no number last, stable", kInt, {"10", "9", std::nullopt, "x"}, false, {0, 1, 2, 3}},
+      {"text compares bytes", kText, {"a", "B", "abc", "ab"}, true, {1, 0, 3, 2}},
+      {"text NULL first", kText, {"b", std::nullopt, "a"}, true, {1, 2, 0}},
+      {"text descending keeps equal rows in position order", kText, {"a", "b", "a", "b"}, false, {1, 3, 0, 2}},
+      {"bytes above 127 sort after ASCII", kText, {"\xC3\xA9", "z"}, true, {1, 0}},
+      {"numbers compare as floats", tavix_core::kKindDecimal, {"1e3", "-2", "10.5", " 3"}, true, {3, 1, 2, 0}},
+      {"NaN above infinity, stable",
+       tavix_core::kKindFloat,
+       {"NaN", "inf", "1", "nan", std::nullopt, "-inf"},
+       true,
+       {4, 5, 2, 1, 0, 3}},
+      {"NaN descending", tavix_core::kKindFloat, {"NaN", "inf", "1", "nan", std::nullopt}, false, {0, 3, 1, 2, 4}},
+      {"negative zero equals zero", tavix_core::kKindFloat, {"0", "-0", "0.0"}, true, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<Cell>> rows;
+    for (const auto& cell : c.cells) rows.push_back({cell});
+    EXPECT_EQ(make({c.kind}, rows)->sort_order(0, c.ascending), c.want) << c.name;
+  }
+}
+
+TEST(SortOrder, MissingColumnGivesIdentity) {
+  const auto rs = make({kText}, {{"b"}, {"a"}});
+  EXPECT_EQ(rs->sort_order(1, true), (Rows{0, 1}));
+  EXPECT_EQ(ResultSet::create("q", {})->sort_order(0, true), Rows{});
+}
+
+// Many NaNs mixed with numbers: a comparator without a total order breaks
+// std::stable_sort's contract; this one gives a sorted, stable permutation.
+TEST(SortOrder, NaNHeavyColumnSortsTotally) {
+  std::vector<std::vector<Cell>> rows;
+  for (int i = 0; i < 5000; ++i) {
+    const int m = (i * 7919) % 13;
+    rows.push_back({m < 4 ? Cell("nan") : m == 4 ? Cell(std::nullopt) : Cell(std::to_string((i * 31) % 101))});
+  }
+  const auto rs = make({tavix_core::kKindFloat}, rows);
+  const Rows order = rs->sort_order(0, true);
+  ASSERT_EQ(order.size(), rows.size());
+  auto rank = [&](std::uint32_t r) {
+    const auto& c = rows[r][0];
+    if (!c) return std::pair<int, double>{0, 0};
+    if (*c == "nan") return std::pair<int, double>{2, 0};
+    return std::pair<int, double>{1, std::stod(*c)};
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const auto a = rank(order[i - 1]), b = rank(order[i]);
+    ASSERT_TRUE(a < b || (a == b && order[i - 1] < order[i])) << i;
+  }
+}
+
+}  // namespace
