@@ -1,0 +1,43 @@
+#pragma once
+// Whole-file replacement that leaves either the old or the new content on
+// disk, and the keep-aside of a file that could not be read.
+
+#include <filesystem>
+#include <string_view>
+
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core::saved {
+
+/// Replaces the whole content of `path` with `bytes`, written byte for byte.
+///
+/// Missing parent folders are created (0700). The bytes go to the temporary
+/// sibling `temporary_sibling(path)` (created or truncated, mode 0600), which
+/// is forced to disk (F_FULLFSYNC where the system has it, else fsync) and
+/// renamed over the target; then the folder is synced. A reader sees the old
+/// or the new file, never a mixture or an empty one.
+///
+/// Fails with "Couldn't save {path}: {reason}" (variant Message), the reason
+/// being "{system description} (os error {n})" or "failed to write whole
+/// buffer"; the temporary file is then removed and the target is untouched.
+/// No lock is taken: callers that may write one target from several threads
+/// serialise their calls, since they would share the temporary file.
+/// Blocks on the disk; any thread.
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+/// The temporary sibling that write_atomic uses: the target's extension
+/// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,
+/// a.b.json -> a.b.tmp-4242), or ".tmp-{pid}" appended when the name has no
+/// extension (notes -> notes.tmp-4242, .prefs -> .prefs.tmp-4242).
+std::filesystem::path temporary_sibling(const std::filesystem::path& path);
+
+/// Moves a file that could not be read out of the way, to the sibling
+/// "{name}.bad-{local time %Y%m%d-%H%M%S}" (with "-2", "-3", ... appended when
+/// that exists), so the next write does not destroy what the user may want
+/// back. Prints one line to standard error:
+/// "[tavix] couldn't read {path} ({reason}); kept it as {new path}".
+/// Returns the new path, or "Couldn't keep {path} aside: {reason}" (variant
+/// Message) when the rename fails; nothing is printed then.
+Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view reason);
+
+}  // namespace tavix_core::saved

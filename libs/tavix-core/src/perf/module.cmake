@@ -1,0 +1,11 @@
+# perf: frame statistics and benchmark records (bench.jsonl).
+tavix_core_module(perf
+  SOURCES
+    ${TAVIX_MODULE_DIR}/frame_stats.cpp
+    ${TAVIX_MODULE_DIR}/bench_record.cpp
+  DEPS json config timefmt)
+
+tavix_core_test(perf
+  SOURCES
+    ${TAVIX_CORE_TESTS}/perf/perf_test.cpp
+  DEPS perf)

@@ -1,0 +1,10 @@
+# saved: the atomic file writer and the keep-aside of unreadable files.
+tavix_core_module(saved
+  SOURCES
+    ${TAVIX_MODULE_DIR}/write_atomic.cpp
+  DEPS lib json config timefmt)
+
+tavix_core_test(saved
+  SOURCES
+    ${TAVIX_CORE_TESTS}/saved/write_atomic_test.cpp
+  DEPS saved)

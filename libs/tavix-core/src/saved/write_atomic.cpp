@@ -1,0 +1,120 @@
+#include "tavix/saved/write_atomic.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "tavix/config/data_dir.hpp"
+#include "tavix/json/utf8.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/timefmt/timefmt.hpp"
+
+namespace tavix_core::saved {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string with_number(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
+
+// The path as UTF-8 text, malformed bytes shown as U+FFFD.
+std::string display(const fs::path& p) {
+  const std::string& raw = p.native();
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) json::append_utf8(out, json::next_code_point(raw, i));
+  return out;
+}
+
+Error save_error(const fs::path& path, const std::string& reason) {
+  return Error::message(::fmt::format("Couldn't save {}: {}", display(path), reason));
+}
+
+int sync_file(int fd) {
+#ifdef F_FULLFSYNC
+  // macOS: plain fsync leaves the data in the drive's cache.
+  while (::fcntl(fd, F_FULLFSYNC) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOTSUP || errno == EINVAL) break;  // file systems without it
+    return errno;
+  }
+#endif
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Makes the rename itself durable. Failures are ignored: the file is written.
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+fs::path temporary_sibling(const fs::path& path) {
+  std::string name = path.filename().native();
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.erase(dot);
+  name += ::fmt::format(".tmp-{}", ::getpid());
+  return path.parent_path() / name;
+}
+
+Status write_atomic(const fs::path& path, std::string_view bytes) {
+  fs::path folder = path.parent_path();
+  if (!folder.empty()) config::ensure_folder(folder);  // a failure shows at the open below
+  fs::path tmp = temporary_sibling(path);
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return save_error(path, with_number(errno));
+  auto fail = [&](const std::string& reason) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return save_error(path, reason);
+  };
+  // A leftover temporary file keeps its old mode through O_TRUNC.
+  if (::fchmod(fd, 0600) != 0) return fail(with_number(errno));
+
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(with_number(errno));
+    }
+    if (n == 0) return fail("failed to write whole buffer");
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (int e = sync_file(fd)) return fail(with_number(e));
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(with_number(errno));
+  ::close(fd);
+  sync_folder(folder);
+  return {};
+}
+
+Result<fs::path> keep_aside(const fs::path& path, std::string_view reason) {
+  std::string base = path.filename().native() + ".bad-" + timefmt::local_format("%Y%m%d-%H%M%S");
+  fs::path target = path.parent_path() / base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n)
+    target = path.parent_path() / ::fmt::format("{}-{}", base, n);
+  if (::rename(path.c_str(), target.c_str()) != 0)
+    return Error::message(::fmt::format("Couldn't keep {} aside: {}", display(path), with_number(errno)));
+  std::string line =
+      ::fmt::format("[tavix] couldn't read {} ({}); kept it as {}\n", display(path), reason, display(target));
+  std::fputs(line.c_str(), stderr);
+  return target;
+}
+
+}  // namespace tavix_core::saved

@@ -1,0 +1,122 @@
+#include "tavix/json/write.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tavix/json/parse.hpp"
+
+namespace json = tavix_core::json;
+
+namespace {
+
+TEST(FloatText, ShortestWithWholeNumbersKeepingPointZero) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {12.0, "12.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {123.456, "123.456"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e17, "1.5e17"},
+      {0.00001, "0.00001"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "1e-6"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {16777216.0, "16777216.0"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(json::float_text(c.value), c.text) << c.text;
+}
+
+TEST(FloatText, ReadsBackToTheSameDouble) {
+  const double kValues[] = {0.1 + 0.2, 1e-5 / 3, 9007199254740993.0, 2.2250738585072014e-308, 123456789.125};
+  for (double d : kValues) {
+    auto r = json::parse(json::float_text(d));
+    ASSERT_TRUE(r.ok()) << json::float_text(d);
+    EXPECT_EQ(r->as_double(), d) << json::float_text(d);
+  }
+}
+
+TEST(Quote, EscapesOnlyWhatJsonRequires) {
+  EXPECT_EQ(json::quote("a\"b\\c/é€"), R"("a\"b\\c/é€")");
+  EXPECT_EQ(json::quote("\b\f\n\r\t\x01\x1f\x7f"), "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\"");
+  EXPECT_EQ(json::quote(std::string_view("\0", 1)), R"("\u0000")");
+  // Bytes that are not UTF-8 must not make the file unreadable.
+  std::string bad = json::quote(
+      "a\xff"
+      "b\xc3");
+  EXPECT_EQ(bad,
+            "\"a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\"");
+  EXPECT_TRUE(json::parse(bad).ok());
+}
+
+json::Value sample() {
+  json::Object inner;
+  inner.add("name", "Work").add("collapsed", false);
+  json::Object root;
+  root.add("zeta", 1)
+      .add("alpha", json::Array{json::Value(1.0), json::Value(-3), json::Value(nullptr)})
+      .add("empty_list", json::Array{})
+      .add("empty_map", json::Object{})
+      .add("groups", json::Array{json::Value(std::move(inner))})
+      .add("text", "line\nnext")
+      .add("none", std::optional<int>())
+      .add("some", std::optional<std::uint64_t>(7));
+  return json::Value(std::move(root));
+}
+
+TEST(Write, PrettyKeepsOrderWithTwoSpaces) {
+  EXPECT_EQ(json::to_pretty(sample()),
+            "{\n"
+            "  \"zeta\": 1,\n"
+            "  \"alpha\": [\n"
+            "    1.0,\n"
+            "    -3,\n"
+            "    null\n"
+            "  ],\n"
+            "  \"empty_list\": [],\n"
+            "  \"empty_map\": {},\n"
+            "  \"groups\": [\n"
+            "    {\n"
+            "      \"name\": \"Work\",\n"
+            "      \"collapsed\": false\n"
+            "    }\n"
+            "  ],\n"
+            "  \"text\": \"line\\nnext\",\n"
+            "  \"none\": null,\n"
+            "  \"some\": 7\n"
+            "}");
+  EXPECT_EQ(json::to_pretty(json::Value(json::Array{json::Value(true)}), 4), "[\n    true\n]");
+}
+
+TEST(Write, CompactHasNoBlanks) {
+  EXPECT_EQ(
+      json::to_compact(sample()),
+      R"({"zeta":1,"alpha":[1.0,-3,null],"empty_list":[],"empty_map":{},"groups":[{"name":"Work","collapsed":false}],"text":"line\nnext","none":null,"some":7})");
+}
+
+TEST(Write, RoundTripsThroughTheReader) {
+  json::Value v = sample();
+  auto back = json::parse(json::to_pretty(v));
+  ASSERT_TRUE(back.ok()) << back.error().text();
+  EXPECT_EQ(*back, v);
+  EXPECT_EQ(json::to_compact(*back), json::to_compact(v));
+  EXPECT_EQ(json::to_compact(json::Value(std::numeric_limits<std::uint64_t>::max())), "18446744073709551615");
+  EXPECT_EQ(json::to_compact(json::Value(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808");
+}
+
+}  // namespace
