@@ -9,27 +9,6 @@ namespace tavix_core::config {
 
 namespace {
 
-bool is_white_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
-// Removes Unicode white space at both ends.
-std::string_view trim(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t next = start;
-    if (!is_white_space(json::next_code_point(s, next))) break;
-    start = next;
-  }
-  std::size_t end = start;
-  for (std::size_t i = start; i < s.size();) {
-    bool white = is_white_space(json::next_code_point(s, i));
-    if (!white) end = i;
-  }
-  return s.substr(start, end - start);
-}
-
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -57,7 +36,7 @@ std::optional<std::uint16_t> read_port(std::string_view s) {
 }  // namespace
 
 Result<std::pair<ConnectionConfig, std::string>> ConnectionConfig::from_url(std::string_view url) {
-  std::string_view text = trim(url);
+  std::string_view text = json::trim_white_space(url);
   std::size_t sep = text.find("://");
   if (sep == std::string_view::npos) return Error::message("URL must start with mysql://, sqlserver:// or postgres://");
   std::string_view scheme = text.substr(0, sep);

@@ -24,4 +24,10 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 /// malformed byte gives U+FFFD and advances by one byte.
 std::uint32_t next_code_point(std::string_view s, std::size_t& i);
 
+/// Whether the code point has the Unicode White_Space property.
+bool is_white_space(std::uint32_t cp);
+
+/// The text without Unicode white space at both ends.
+std::string_view trim_white_space(std::string_view s);
+
 }  // namespace tavix_core::json
