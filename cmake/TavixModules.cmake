@@ -41,9 +41,11 @@ function(tavix_core_test name)
   if(T_LIBS)
     target_link_libraries(${target} PRIVATE ${T_LIBS})
   endif()
+  # One label per test (discovery cannot carry a list): core, or server for
+  # core tests that need the test servers.
   set(labels core)
   if(T_SERVER)
-    list(APPEND labels server)
+    set(labels server)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60

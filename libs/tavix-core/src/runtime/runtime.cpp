@@ -1,0 +1,145 @@
+#include "tavix/runtime/runtime.hpp"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/steady_timer.hpp>
+
+namespace tavix_core {
+namespace {
+
+thread_local bool t_runtime_thread = false;
+
+// How long an idle blocking-pool thread waits for work before it ends.
+constexpr auto kBlockingKeepAlive = std::chrono::seconds(10);
+
+[[noreturn]] void fatal(const char* reason) {
+  std::fprintf(stderr, "[tavix] fatal: couldn't build the database runtime (%s): %s\n", kRuntimeThreadName.data(),
+               reason);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Named by the creator, so that the name is in place before anyone can see
+// the thread run or count it.
+void start_named(std::thread thread) {
+  pthread_setname_np(thread.native_handle(), std::string(kRuntimeThreadName).c_str());
+  thread.detach();
+}
+
+// Threads start on demand and end after kBlockingKeepAlive without work. The
+// pool lives as long as the process, so its threads are detached.
+class BlockingPool {
+ public:
+  void submit(detail::UniqueFunction<void()> job) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (queue_.size() <= idle_) {
+      lock.unlock();
+      wake_.notify_one();
+      return;
+    }
+    if (threads_ < kBlockingPoolMax) {
+      try {
+        start_named(std::thread([this] { work(); }));
+        ++threads_;
+      } catch (const std::exception& e) {
+        // The queued job waits for a busy thread; with none at all it would
+        // never run, which is the same failure as a runtime that can't start.
+        if (threads_ == 0) fatal(e.what());
+      }
+    }
+  }
+
+ private:
+  void work() {
+    t_runtime_thread = true;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      bool has_job = wake_.wait_for(lock, kBlockingKeepAlive, [this] { return !queue_.empty(); });
+      --idle_;
+      if (!has_job) break;
+      auto job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      job();
+      job = {};  // the job's captures die here, off the lock
+      lock.lock();
+    }
+    --threads_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<detail::UniqueFunction<void()>> queue_;
+  std::size_t idle_ = 0;
+  int threads_ = 0;
+};
+
+struct Runtime {
+  Runtime() : io(kRuntimeWorkers), work(io.get_executor()) {}
+
+  void start() {
+    for (int i = 0; i < kRuntimeWorkers; ++i) {
+      start_named(std::thread([this] {
+        t_runtime_thread = true;
+        for (;;) {
+          try {
+            io.run();
+            return;
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "[tavix] a runtime task threw: %s\n", e.what());
+          }
+        }
+      }));
+    }
+  }
+
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  BlockingPool pool;
+};
+
+// Never destroyed: tasks still running at exit are abandoned with the process.
+Runtime* build_runtime() {
+  init_tls();
+  try {
+    auto* rt = new Runtime();
+    rt->start();
+    return rt;
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  }
+}
+
+Runtime& instance() {
+  static Runtime* const rt = build_runtime();
+  return *rt;
+}
+
+}  // namespace
+
+asio::io_context& runtime() { return instance().io; }
+
+bool on_runtime_thread() { return t_runtime_thread; }
+
+asio::awaitable<void> sleep_for(Duration duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+namespace detail {
+void submit_blocking(UniqueFunction<void()> job) { instance().pool.submit(std::move(job)); }
+}  // namespace detail
+
+}  // namespace tavix_core

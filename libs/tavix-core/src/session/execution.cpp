@@ -1,0 +1,64 @@
+#include "tavix/session/execution.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "tavix/result/result_set.hpp"
+
+namespace tavix_core {
+namespace {
+
+std::atomic<std::uint64_t> NEXT_EXEC{1};
+
+}  // namespace
+
+Execution::Execution() : id_(NEXT_EXEC.fetch_add(1, std::memory_order_relaxed)), started_(Clock::now()) {}
+
+std::shared_ptr<Execution> Execution::create() { return std::shared_ptr<Execution>(new Execution()); }
+
+void Execution::push(std::shared_ptr<ResultSet> result) {
+  {
+    std::unique_lock lock(results_mutex_);
+    results_.push_back(std::move(result));
+  }
+  version_.fetch_add(1, std::memory_order_release);
+}
+
+std::vector<std::shared_ptr<ResultSet>> Execution::results() const {
+  std::shared_lock lock(results_mutex_);
+  return results_;
+}
+
+std::optional<std::string> Execution::error() const {
+  // Each result set's error sits behind its own lock: read them off ours.
+  for (const auto& result : results()) {
+    if (auto error = result->error()) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Execution::needs_confirmation() const {
+  std::shared_lock lock(confirmation_mutex_);
+  return confirmation_;
+}
+
+void Execution::set_confirmation(std::string question) {
+  std::unique_lock lock(confirmation_mutex_);
+  confirmation_ = std::move(question);
+}
+
+bool Execution::cancel() {
+  bool first = !cancelled_.exchange(true, std::memory_order_relaxed);
+  notify_.notify_one();
+  return first;
+}
+
+void Execution::finish() {
+  if (finishing_.exchange(true, std::memory_order_relaxed)) return;
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+  elapsed_us_.store(static_cast<std::uint64_t>(std::max<decltype(us)>(us, 1)), std::memory_order_relaxed);
+  done_.store(true, std::memory_order_release);
+  version_.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace tavix_core

@@ -1,0 +1,139 @@
+// Racing two awaitables and the time limits built on it.
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <asio/io_context.hpp>
+
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/runtime/notify.hpp"
+#include "tavix/runtime/race.hpp"
+
+namespace tavix_core {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sleeps for an hour; records whether it ended by cancellation.
+asio::awaitable<int> long_sleep(bool& cancelled) {
+  try {
+    co_await sleep_for(1h);
+  } catch (const std::system_error& e) {
+    cancelled = e.code() == asio::error::operation_aborted;
+    throw;
+  }
+  co_return -1;
+}
+
+asio::awaitable<int> value_now(int v) { co_return v; }
+asio::awaitable<int> throw_later() {
+  co_await sleep_for(1ms);
+  throw std::runtime_error("boom");
+}
+
+template <class T>
+Result<T> run_here(asio::awaitable<T> work) {
+  asio::io_context io;
+  auto task = spawn(io.get_executor(), std::move(work));
+  io.run();
+  return std::move(task.try_take().value());
+}
+
+TEST(Race, FirstToFinishWinsAndTheOtherIsCancelledBeforeReturn) {
+  struct Case {
+    const char* name;
+    bool signal_first;  // b (the notify) wins, else a (an immediate value) wins
+  };
+  for (Case c : {Case{"waiting arm wins", true}, Case{"immediate arm wins", false}}) {
+    SCOPED_TRACE(c.name);
+    bool loser_cancelled = false;
+    Notify notify;
+    auto outcome = run_here([](bool signal_first, bool& loser_cancelled, Notify& n) -> asio::awaitable<int> {
+      if (signal_first) {
+        n.notify_one();
+        auto r = co_await race(long_sleep(loser_cancelled), n.wait());
+        co_return static_cast<int>(r.index()) * 100;
+      }
+      auto r = co_await race(value_now(7), long_sleep(loser_cancelled));
+      co_return r.index() == 0 ? std::get<0>(r) : -1;
+    }(c.signal_first, loser_cancelled, notify));
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(*outcome, c.signal_first ? 100 : 7);
+    // An arm that had not started when the other won never runs at all.
+    if (c.signal_first) {
+      EXPECT_TRUE(loser_cancelled);
+    }
+  }
+}
+
+TEST(Race, WinnersExceptionIsRethrown) {
+  bool loser_cancelled = false;
+  auto outcome = run_here([](bool& loser_cancelled) -> asio::awaitable<std::string> {
+    try {
+      co_await race(long_sleep(loser_cancelled), throw_later());
+    } catch (const std::runtime_error& e) {
+      co_return e.what();
+    }
+    co_return "no exception";
+  }(loser_cancelled));
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, "boom");
+  EXPECT_TRUE(loser_cancelled);
+}
+
+TEST(Race, AbortingTheRaceCancelsBothArms) {
+  asio::io_context io;
+  bool a = false, b = false;
+  auto task = spawn(io.get_executor(), [](bool& a, bool& b) -> asio::awaitable<void> {
+    co_await race(long_sleep(a), long_sleep(b));
+  }(a, b));
+  io.poll();
+  task.abort();
+  io.run();
+  EXPECT_TRUE(a);
+  EXPECT_TRUE(b);
+  auto outcome = task.try_take();
+  ASSERT_TRUE(outcome && !outcome->ok());
+  EXPECT_EQ(outcome->error().text(), kTaskCancelledText);
+}
+
+TEST(Race, ArmsRunOnTheRuntimeToo) {
+  Notify notify;
+  auto task = spawn([](Notify& n) -> asio::awaitable<std::size_t> {
+    auto r = co_await race(n.wait(), sleep_for(1h));
+    co_return r.index();
+  }(notify));
+  std::thread([&] { notify.notify_one(); }).join();
+  auto outcome = task.block_on();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, 0U);
+}
+
+TEST(WithTimeout, ValueOrNoneOrTheGivenError) {
+  auto outcome = run_here([]() -> asio::awaitable<std::string> {
+    std::string out;
+    auto fast = co_await with_timeout(1h, value_now(5));
+    out += fast ? std::to_string(*fast) : "none";
+    bool cancelled = false;
+    auto slow = co_await with_timeout(1ms, long_sleep(cancelled));
+    out += slow ? " late" : " none";
+    out += cancelled ? " cancelled" : " running";
+    bool in_time = co_await with_timeout(1h, sleep_for(1ms));
+    out += in_time ? " in-time" : " late";
+    auto connect = []() -> asio::awaitable<Result<int>> {
+      co_await sleep_for(1h);
+      co_return 1;
+    };
+    auto limited = co_await with_timeout(1ms, connect(), Error::friendly("Timed out after 12 s"));
+    out += " " + (limited.ok() ? std::string("connected") : limited.error().text());
+    out += limited.ok() || !limited.error().is_friendly() ? "" : " (friendly)";
+    co_return out;
+  }());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, "5 none cancelled in-time Timed out after 12 s (friendly)");
+}
+
+}  // namespace
+}  // namespace tavix_core
