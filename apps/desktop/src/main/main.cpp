@@ -1,30 +1,25 @@
-// Process entry of the desktop application.
+// Process entry: the headless scheduled-backup run, or the windowed application.
 #include <QApplication>
-#include <QMainWindow>
-#include <QScreen>
+#include <QTimer>
 
 #include <chrono>
-#include <cstdio>
+#include <memory>
 
-namespace {
-const auto kProcessStart = std::chrono::steady_clock::now();
-}
+#include "app/entry.hpp"
+#include "main/startup.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 int main(int argc, char** argv) {
+  tavix_core::init_tls();
+  // No Qt object may exist on the headless path.
+  if (tavix::app::is_backup_run_due(argc, argv)) return tavix::app::run_backup_due();
+
+  const auto start = std::chrono::steady_clock::now();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavix");
-
-  QMainWindow window;
-  window.setWindowTitle("Tavix");
-  window.setMinimumSize(960, 600);
-  window.resize(1440, 900);
-  if (auto* screen = QGuiApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    window.move(area.center() - window.rect().center());
-  }
-  window.show();
-
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart);
-  std::fprintf(stderr, "[tavix] window opened after %lld ms\n", static_cast<long long>(ms.count()));
-  return QApplication::exec();
+  std::unique_ptr<QMainWindow> window;
+  QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start); });
+  QApplication::exec();
+  window.reset();
+  return 0;
 }

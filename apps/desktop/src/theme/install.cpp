@@ -1,7 +1,58 @@
 #include "theme/install.hpp"
 
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+#include <optional>
+#include <string>
+
+#include "tavix/json/utf8.hpp"
+#include "theme/appearance.hpp"
+#include "theme/registry.hpp"
+#include "theme/system_appearance.hpp"
+#include "theme/ui.hpp"
+
 namespace tavix::theme {
 
-void install_app_theme() {}
+namespace {
+
+std::string read_prefs_file() {
+  QFile file(QString::fromStdString(prefs_path().string()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+std::optional<std::string> dev_theme() {
+  if (!qEnvironmentVariableIsSet("TAVIX_DEV_THEME")) return std::nullopt;
+  std::string value = qgetenv("TAVIX_DEV_THEME").toStdString();
+  if (!tavix_core::json::is_valid_utf8(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void install_app_theme() {
+  // The desktop's palette, taken before the theme replaces it, is what
+  // "system" mode falls back on when no portal answers.
+  static bool captured = false;
+  if (!captured) {
+    captured = true;
+    init_system_appearance(QGuiApplication::palette());
+    // Fusion draws every control from the palette and the style sheet.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  }
+
+  const QStringList families = QFontDatabase::families();
+  std::string mono = pick_mono([&families](std::string_view name) {
+    return families.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), Qt::CaseSensitive);
+  });
+  std::optional<std::string> dev = dev_theme();
+  install_ui(build_ui(read_prefs(read_prefs_file()), dev ? std::optional<std::string_view>(*dev) : std::nullopt,
+                      std::move(mono), system_is_dark));
+  wire_app_hooks();
+  apply();
+}
 
 }  // namespace tavix::theme

@@ -1,0 +1,63 @@
+#include "main/startup.hpp"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "keys/defaults.hpp"
+#include "keys/keymap_filter.hpp"
+#include "main/root_view.hpp"
+#include "menus/menus.hpp"
+#include "theme/appearance.hpp"
+#include "theme/install.hpp"
+
+namespace tavix::startup {
+
+std::string startup_line(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now) {
+  double ms = now < start ? 0.0 : std::chrono::duration<double, std::milli>(now - start).count();
+  return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
+}
+
+std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+  // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
+  theme::install_app_theme();
+
+  // The frame clock is registered here once the performance module exists.
+
+  keys::bind();
+  keys::install_keymap_filter();
+  keys::keymap().add(keys::saved_bindings());
+  // The tab autosave loop starts here once the saved-tabs module exists.
+  keys::keymap().add(keys::ai_bindings());
+  menus::init();
+  // Appearance changes rebuild the menus from now on.
+  theme::set_menus_refresh(menus::refresh);
+
+  auto window = std::make_unique<QMainWindow>();
+  window->setWindowTitle("Tavix");
+  window->setMinimumSize(960, 600);
+  window->resize(1440, 900);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    window->move(area.center() - window->rect().center());
+  }
+  // The workspace becomes the root view once it exists; until then an empty one.
+  auto* root = new RootView(window.get());
+  window->setCentralWidget(root);
+  menus::attach_platform_bar(window->menuBar());
+  window->show();
+  window->raise();
+  window->activateWindow();
+  root->setFocus();
+
+  std::string line = startup_line(start, std::chrono::steady_clock::now());
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  return window;
+}
+
+}  // namespace tavix::startup

@@ -1,0 +1,115 @@
+#include "menus/menus.hpp"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "app/hooks.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "keys/keymap.hpp"
+#include "menus/qt_menus.hpp"
+
+namespace tavix::menus {
+namespace {
+
+using keys::Action;
+
+struct Globals {
+  bool initialized = false;
+  MenuState state;
+  std::vector<Menu> stored;
+  QPointer<QMenuBar> platform_bar;
+  QPointer<QMenuBar> in_window_bar;
+  std::size_t builds = 0;
+};
+
+Globals& globals() {
+  static Globals g;
+  return g;
+}
+
+void hide_application() {
+  // No application hiding outside macOS: minimise the windows instead.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isWindow() && w->isVisible()) w->showMinimized();
+}
+
+void choose_theme(std::size_t number) {
+  app::Hooks& h = app::hooks();
+  if (number <= 8) {
+    h.set_dark_theme(number);
+    h.set_pref(0, false);
+  } else if (number <= 11) {
+    h.set_light_theme(number);
+    h.set_pref(1, false);
+  }
+}
+
+void register_handlers(keys::Dispatcher& d) {
+  d.on_app_action(Action::Quit, [] { QApplication::quit(); });
+  d.on_app_action(Action::Hide, hide_application);
+  // Hiding other applications, and showing them again, has no meaning here.
+  d.on_app_action(Action::HideOthers, [] {});
+  d.on_app_action(Action::ShowAll, [] {});
+  d.on_app_action(Action::ThemeModeDark, [] { app::hooks().set_pref(0, false); });
+  d.on_app_action(Action::ThemeModeLight, [] { app::hooks().set_pref(1, false); });
+  d.on_app_action(Action::ThemeModeSystem, [] { app::hooks().set_pref(2, app::hooks().system_is_dark()); });
+  for (std::size_t n = 0; n < 16; ++n) d.on_app_action(keys::theme_action(n), [n] { choose_theme(n); });
+  // The two menu items that name a palette command do that command.
+  d.on_app_action(Action::NewConnection, [] { app::hooks().new_connection(); });
+  d.on_app_action(Action::ToggleTheme, [] { app::hooks().set_pref(app::hooks().appearance().is_dark ? 1 : 0, false); });
+}
+
+}  // namespace
+
+void init() {
+  Globals& g = globals();
+  g.state = MenuState{};
+  register_handlers(keys::dispatcher());
+  keys::keymap().add(keys::app_bindings());
+  g.initialized = true;
+  refresh();
+}
+
+bool initialized() { return globals().initialized; }
+
+void refresh() {
+  Globals& g = globals();
+  if (!g.initialized) return;
+  g.stored = build_menus(g.state, app::hooks().appearance());
+  ++g.builds;
+  if (std::getenv("TAVIX_DEV_MENUBAR") != nullptr) {
+    if (g.in_window_bar) fill_menu_bar(*g.in_window_bar, g.stored, keys::keymap());
+    return;
+  }
+  if (g.platform_bar) fill_menu_bar(*g.platform_bar, g.stored, keys::keymap());
+}
+
+const MenuState& state() { return globals().state; }
+
+void set_state(const MenuState& next) {
+  Globals& g = globals();
+  if (g.state == next) return;
+  g.state = next;
+  refresh();
+}
+
+void attach_platform_bar(QMenuBar* bar) {
+  Globals& g = globals();
+  g.platform_bar = bar;
+  if (bar && g.initialized && std::getenv("TAVIX_DEV_MENUBAR") == nullptr)
+    fill_menu_bar(*bar, g.stored, keys::keymap());
+}
+
+void set_in_window_bar(QMenuBar* bar) { globals().in_window_bar = bar; }
+QMenuBar* in_window_bar() { return globals().in_window_bar; }
+
+const std::vector<Menu>& stored_menus() { return globals().stored; }
+
+std::size_t build_count() { return globals().builds; }
+
+}  // namespace tavix::menus

@@ -1,0 +1,35 @@
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include "theme/editor_style.hpp"
+#include "theme/registry.hpp"
+#include "theme/style_sheet.hpp"
+
+namespace tavix::theme {
+
+void refresh_windows() {
+  if (const ThemeConfig* t = toolkit().active()) {
+    QApplication::setPalette(qt_palette(*t));
+    QFont font = QApplication::font();
+    font.setPixelSize(static_cast<int>(toolkit().font_size + 0.5));
+    QApplication::setFont(font);
+    double dpi = 96.0;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app) app->setStyleSheet(app_style_sheet(*t, toolkit().ring, 72.0 / dpi));
+  }
+  const auto widgets = QApplication::allWidgets();
+  for (QWidget* w : widgets) {
+    if (auto* editor = qobject_cast<QsciScintilla*>(w)) style_editor(*editor);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+  }
+  Q_EMIT notifier().applied();
+}
+
+}  // namespace tavix::theme

@@ -1,0 +1,108 @@
+#pragma once
+// The Qt side of the theme: a registry of theme configurations read from the
+// theme-set document, and the toolkit theme that applies the active one to
+// the application (QPalette, the application style sheet, editor styles).
+
+#include <QColor>
+#include <QObject>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tavix/lib/error.hpp"
+
+namespace tavix::theme {
+
+/// One editor syntax style of a configuration.
+struct SyntaxColor {
+  std::string name;
+  QColor color;
+  bool italic = false;
+};
+
+/// One theme of the document as the registry holds it.
+struct ThemeConfig {
+  std::string name;
+  bool dark = true;
+  double font_size = 15;
+  std::string mono_family;
+  std::optional<double> mono_size;
+  int radius = 6;
+  int radius_lg = 8;
+  bool shadow = false;
+  std::vector<std::pair<std::string, QColor>> colors;
+  std::vector<std::pair<std::string, QColor>> highlight;
+  std::vector<SyntaxColor> syntax;
+
+  /// A colour key of `colors` (or of `highlight` with `highlight_key`);
+  /// transparent black when the key is missing.
+  QColor color(std::string_view key) const;
+  QColor highlight_color(std::string_view key) const;
+  /// The syntax style of this name, or nullptr.
+  const SyntaxColor* syntax_style(std::string_view name) const;
+};
+
+/// "#RRGGBB" or "#RRGGBBAA" as a QColor; nullopt for any other text.
+std::optional<QColor> parse_color_text(std::string_view text);
+
+/// Theme configurations by name, loaded from theme-set documents.
+class ThemeRegistry {
+ public:
+  /// Reads a theme-set document and adds or replaces its themes by name. On
+  /// failure (not JSON, a theme without a name, a colour that is not colour
+  /// text) nothing changes and the error tells what was wrong.
+  tavix_core::Status load(std::string_view document);
+  /// The configuration registered under exactly this name, or nullptr.
+  const ThemeConfig* find(std::string_view name) const;
+
+ private:
+  std::vector<ThemeConfig> themes_;
+};
+
+/// The toolkit theme: the installed light and dark configurations, the mode
+/// and the font settings. `refresh_windows` applies its active configuration.
+struct ToolkitTheme {
+  std::optional<ThemeConfig> light;
+  std::optional<ThemeConfig> dark;
+  bool dark_mode = true;
+  double font_size = 15;
+  std::string mono_family = "monospace";
+  float mono_size = 12;
+  bool shadow = false;
+  bool ring = true;
+
+  /// The configuration of the current mode, or nullptr when none is installed.
+  const ThemeConfig* active() const;
+};
+
+/// The process-wide registry and toolkit theme. UI thread only.
+ThemeRegistry& registry();
+ToolkitTheme& toolkit();
+
+/// Emits `applied` after every refresh, for views that cache colours or fonts.
+class ThemeNotifier : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+ Q_SIGNALS:
+  void applied();
+};
+ThemeNotifier& notifier();
+
+/// Applies the toolkit theme's active configuration to the application:
+/// QPalette, base font, the application style sheet and every QScintilla
+/// editor's styles; then re-polishes and repaints every widget and emits
+/// `notifier().applied()`. Without an active configuration only the repaint
+/// happens. UI thread; needs the QApplication.
+void refresh_windows();
+
+/// Builds the document from `ui()`, loads it, installs "Tavix Light" and
+/// "Tavix Dark" as the toolkit's configurations, sets the mode from
+/// `ui().is_dark`, the fonts (base 15, mono 12 × zoom) and flags (no shadow,
+/// ring on), and refreshes all windows. A load error is discarded. UI thread.
+void apply();
+
+}  // namespace tavix::theme

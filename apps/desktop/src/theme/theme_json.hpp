@@ -1,0 +1,20 @@
+#pragma once
+// The theme-set document handed to the Qt theme layer: two themes, "Tavix
+// Dark" and "Tavix Light", from the palettes of the chosen rows.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavix::theme {
+
+/// The compact JSON document for the chosen dark and light rows of THEMES
+/// (both valid indexes), the monospace family and the zoom, which scales only
+/// the monospace size. Pure; any thread.
+std::string theme_json(std::string_view mono, std::size_t dark, std::size_t light, float zoom);
+
+/// The 27 editor syntax styles of the document, in its order.
+extern const std::array<std::string_view, 27> kSyntaxStyleNames;
+
+}  // namespace tavix::theme

@@ -1,0 +1,97 @@
+#include "widgets/icons.hpp"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <cstdio>
+
+#include "widgets/palette_now.hpp"
+
+// Outside any namespace, as Qt requires.
+static void init_icon_resources() { Q_INIT_RESOURCE(icons); }
+
+namespace tavix::widgets {
+
+namespace {
+
+void ensure_resources() {
+  static bool done = (init_icon_resources(), true);
+  (void)done;
+}
+
+class TintedIconEngine : public QIconEngine {
+ public:
+  TintedIconEngine(QString name, Paint paint) : name_(std::move(name)), paint_(paint) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    paint_icon(*painter, rect, name_.toStdString(), paint_.resolve(palette_now()));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pm;
+  }
+  QIconEngine* clone() const override { return new TintedIconEngine(name_, paint_); }
+
+ private:
+  QString name_;
+  Paint paint_;
+};
+
+}  // namespace
+
+QString icon_path(std::string_view name) {
+  QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  if (n.startsWith(QLatin1String("icons/"))) n.remove(0, 6);
+  if (n.endsWith(QLatin1String(".svg"))) n.chop(4);
+  return QStringLiteral(":/icons/") + n + QStringLiteral(".svg");
+}
+
+bool has_icon(std::string_view name) {
+  ensure_resources();
+  return QFile::exists(icon_path(name));
+}
+
+QImage icon_mask(std::string_view name, int pixels) {
+  ensure_resources();
+  static QHash<QString, QImage> cache;
+  QString path = icon_path(name);
+  QString key = path + QLatin1Char('@') + QString::number(pixels);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QSvgRenderer renderer(path);
+  if (renderer.isValid()) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, pixels, pixels));
+  } else {
+    std::fprintf(stderr, "[tavix] no icon %s\n", path.toUtf8().constData());
+  }
+  cache.insert(key, image);
+  return image;
+}
+
+void paint_icon(QPainter& painter, const QRectF& target, std::string_view name, const QColor& color) {
+  qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  int pixels = std::max(1, static_cast<int>(std::lround(target.width() * dpr)));
+  QImage tinted = icon_mask(name, pixels);
+  {
+    QPainter p(&tinted);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(tinted.rect(), color);
+  }
+  tinted.setDevicePixelRatio(dpr);
+  painter.drawImage(target, tinted);
+}
+
+QIcon tinted_icon(std::string_view name, Paint paint) {
+  return QIcon(new TintedIconEngine(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), paint));
+}
+
+}  // namespace tavix::widgets

@@ -1,0 +1,14 @@
+#include "widgets/palette_now.hpp"
+
+#include "theme/themes.hpp"
+#include "theme/ui.hpp"
+
+namespace tavix::widgets {
+
+const theme::Palette& palette_now() {
+  if (theme::ui_installed()) return theme::ui().palette;
+  static const theme::Palette fallback = theme::THEMES[theme::kTavixDark].palette();
+  return fallback;
+}
+
+}  // namespace tavix::widgets

@@ -1,0 +1,166 @@
+// The Qt theme layer: the registry, apply, the application palette and the
+// editor styles, and the system appearance sources.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+#include "theme/editor_style.hpp"
+#include "theme/registry.hpp"
+#include "theme/style_sheet.hpp"
+#include "theme/system_appearance.hpp"
+#include "theme/theme_json.hpp"
+#include "theme/ui.hpp"
+
+namespace tavix::theme {
+namespace {
+
+QColor qcolor(const Hsla& c) {
+  Rgba8 b = rgba8(c);
+  return QColor(b.r, b.g, b.b, b.a);
+}
+
+TEST(ColorText, ParsesSixAndEightDigitsOnly) {
+  EXPECT_EQ(parse_color_text("#4F8CFFE5"), QColor(0x4F, 0x8C, 0xFF, 0xE5));
+  EXPECT_EQ(parse_color_text("#ffffff"), QColor(255, 255, 255, 255));
+  for (const char* bad : {"", "#", "FFFFFF", "#FFF", "#FFFFFFF", "#GGGGGG", "#FFFFFFFFF", " #FFFFFF"})
+    EXPECT_EQ(parse_color_text(bad), std::nullopt) << bad;
+}
+
+TEST(Registry, LoadsTheDocumentAndReplacesByName) {
+  ThemeRegistry r;
+  ASSERT_TRUE(r.load(theme_json("Menlo", 0, 9, 1.0f)).ok());
+  const ThemeConfig* dark = r.find("Tavix Dark");
+  const ThemeConfig* light = r.find("Tavix Light");
+  ASSERT_TRUE(dark && light);
+  EXPECT_TRUE(dark->dark);
+  EXPECT_FALSE(light->dark);
+  EXPECT_EQ(dark->mono_family, "Menlo");
+  EXPECT_EQ(dark->mono_size, 12.0);
+  EXPECT_EQ(dark->colors.size(), 71u);
+  EXPECT_EQ(dark->highlight.size(), 9u);
+  EXPECT_EQ(dark->syntax.size(), 27u);
+  EXPECT_EQ(dark->color("ring"), QColor(0x4F, 0x8C, 0xFF, 0x99));
+  EXPECT_EQ(dark->color("no.such.key"), QColor(0, 0, 0, 0));
+  ASSERT_TRUE(dark->syntax_style("comment"));
+  EXPECT_TRUE(dark->syntax_style("comment")->italic);
+  EXPECT_EQ(r.find("tavix dark"), nullptr);
+
+  ASSERT_TRUE(r.load(theme_json("Menlo", 5, 10, 1.0f)).ok());
+  EXPECT_EQ(r.find("Tavix Dark")->color("background"), QColor(0x0A, 0x0F, 0x1D));
+
+  // A broken document changes nothing.
+  EXPECT_FALSE(r.load("{\"themes\":[{\"name\":\"Tavix Dark\",\"colors\":{\"background\":\"red\"}}]}").ok());
+  EXPECT_FALSE(r.load("not json").ok());
+  EXPECT_FALSE(r.load("{\"themes\":[{\"mode\":\"dark\"}]}").ok());
+  EXPECT_EQ(r.find("Tavix Dark")->color("background"), QColor(0x0A, 0x0F, 0x1D));
+}
+
+TEST(EditorStyle, CapturesMapToTheLongestKnownPrefix) {
+  EXPECT_EQ(editor_style("keyword"), 1);
+  EXPECT_EQ(editor_style("keyword.operator"), 2);
+  EXPECT_EQ(editor_style("function.call"), editor_style("function") + 1);
+  EXPECT_EQ(editor_style("string.special.symbol"), editor_style("string.special"));
+  EXPECT_EQ(editor_style("variable.parameter"), editor_style("variable"));
+  EXPECT_EQ(editor_style("label"), 27);
+  EXPECT_EQ(editor_style("embedded"), kPlainStyle);
+  EXPECT_EQ(editor_style(""), kPlainStyle);
+}
+
+class ApplyTest : public ::testing::Test {
+ protected:
+  void install(std::size_t dark, std::size_t light, bool is_dark, float zoom = 1.0f) {
+    Ui state;
+    state.dark = dark;
+    state.light = light;
+    state.mode = is_dark ? Mode::Dark : Mode::Light;
+    state.is_dark = is_dark;
+    state.zoom = zoom;
+    state.mono = "DejaVu Sans Mono";
+    state.palette = THEMES[is_dark ? dark : light].palette();
+    install_ui(state);
+    apply();
+  }
+};
+
+TEST_F(ApplyTest, InstallsBothConfigurationsAndFollowsTheMode) {
+  QSignalSpy applied(&notifier(), &ThemeNotifier::applied);
+  install(3, 11, true, 1.1f);
+  EXPECT_EQ(applied.count(), 1);
+  ASSERT_TRUE(toolkit().dark && toolkit().light);
+  EXPECT_EQ(toolkit().active(), &*toolkit().dark);
+  EXPECT_EQ(toolkit().mono_size, 12.0f * 1.1f);
+  EXPECT_EQ(toolkit().font_size, 15);
+  EXPECT_TRUE(toolkit().ring);
+  EXPECT_FALSE(toolkit().shadow);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), qcolor(THEMES[3].palette().bg_app()));
+  EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), qcolor(THEMES[3].palette().text()));
+  EXPECT_EQ(QApplication::font().pixelSize(), 15);
+  EXPECT_TRUE(qApp->styleSheet().contains("QScrollBar"));
+
+  install(3, 11, false);
+  EXPECT_EQ(toolkit().active(), &*toolkit().light);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), qcolor(THEMES[11].palette().bg_app()));
+}
+
+TEST_F(ApplyTest, EditorsFollowThemeAndZoom) {
+  QsciScintilla editor;
+  using S = QsciScintillaBase;
+  auto fore = [&editor](int style) {
+    long bgr = editor.SendScintilla(S::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  };
+  auto size = [&editor] { return editor.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, 32ul); };
+
+  install(0, 9, true, 1.0f);
+  EXPECT_EQ(fore(editor_style("keyword")), qcolor(THEMES[0].palette().sql_keyword()));
+  EXPECT_EQ(fore(editor_style("string")), qcolor(THEMES[0].palette().sql_string()));
+  EXPECT_EQ(editor.SendScintilla(S::SCI_STYLEGETITALIC, static_cast<unsigned long>(editor_style("comment"))), 1);
+  long at_one = size();
+
+  install(0, 10, false, 2.0f);
+  EXPECT_EQ(fore(editor_style("keyword")), qcolor(THEMES[10].palette().sql_keyword()));
+  EXPECT_EQ(size(), at_one * 2);
+}
+
+TEST_F(ApplyTest, OverlayAndFocusRingComeFromTheConfiguration) {
+  install(0, 9, true);
+  const ThemeConfig& t = *toolkit().active();
+  QString sheet = app_style_sheet(t, true, 0.75);
+  EXPECT_TRUE(sheet.contains("*[tavix=\"overlay\"] { background-color: rgba(0, 0, 0, 153); }"));
+  EXPECT_TRUE(sheet.contains(qss_color(t.color("ring"))));
+  EXPECT_FALSE(app_style_sheet(t, false, 0.75).contains(qss_color(t.color("ring"))));
+}
+
+class FakeAppearance : public SystemAppearance {
+ public:
+  explicit FakeAppearance(bool dark) : dark_(dark) {}
+  bool is_dark() override { return dark_; }
+
+ private:
+  bool dark_;
+};
+
+TEST(SystemAppearance, PortalValuesAndPaletteFallback) {
+  EXPECT_EQ(color_scheme_is_dark(1), true);
+  EXPECT_EQ(color_scheme_is_dark(2), false);
+  EXPECT_EQ(color_scheme_is_dark(0), std::nullopt);
+  EXPECT_EQ(color_scheme_is_dark(7), std::nullopt);
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+  EXPECT_TRUE(palette_is_dark(dark));
+  EXPECT_FALSE(palette_is_dark(light));
+
+  set_system_appearance(std::make_unique<FakeAppearance>(true));
+  EXPECT_TRUE(system_is_dark());
+  set_system_appearance(std::make_unique<FakeAppearance>(false));
+  EXPECT_FALSE(system_is_dark());
+  set_system_appearance(nullptr);
+}
+
+}  // namespace
+}  // namespace tavix::theme

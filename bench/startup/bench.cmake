@@ -1,0 +1,12 @@
+# startup: time to the start-up line, against a bare Qt Widgets window.
+if(TARGET tavix)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+  add_executable(bench_startup_bare ${BENCH_DIR}/bare_window.cpp)
+  target_link_libraries(bench_startup_bare PRIVATE tavix_flags Qt6::Widgets)
+  set_target_properties(bench_startup_bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+  tavix_bench(startup SOURCES ${BENCH_DIR}/startup_bench.cpp)
+  add_dependencies(bench_startup tavix bench_startup_bare)
+  target_compile_definitions(bench_startup PRIVATE
+    TAVIX_APP_BINARY="$<TARGET_FILE:tavix>" TAVIX_BARE_BINARY="$<TARGET_FILE:bench_startup_bare>")
+endif()
