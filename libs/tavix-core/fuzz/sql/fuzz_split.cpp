@@ -1,0 +1,22 @@
+// split_for and statement_at_for: no crash; each statement's text equals its
+// byte range; ranges are ordered and never overlap.
+
+#include <cstdlib>
+
+#include "fuzz_input.hpp"
+#include "tavix/sql/split.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto [dialect, text] = fuzz_sql::input(data, size);
+  const auto statements = tavix_core::sql::split_for(text, dialect);
+  std::size_t last = 0;
+  for (const auto& s : statements) {
+    if (s.start < last || s.start >= s.end || s.end > text.size()) std::abort();
+    if (s.text != text.substr(s.start, s.end - s.start)) std::abort();
+    last = s.end;
+  }
+  const std::size_t cursor = size > 1 ? data[1] % (text.size() + 1) : 0;
+  const auto at = tavix_core::sql::statement_at_for(text, cursor, dialect);
+  if (at.has_value() != !statements.empty()) std::abort();
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Turning the all-text answers of the introspection statements into the
+// schema records. NULL text cells read as empty text (a default stays none),
+// missing or non-numeric numbers as 0. Pure; any thread.
+
+#include <string>
+#include <vector>
+
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/config/driver.hpp"
+#include "tavix/driver/text_rows.hpp"
+
+namespace tavix_core::catalog {
+
+/// A catalog from the column rows and the foreign-key rows of an engine's
+/// two catalog statements; tables keep the order in which the column rows
+/// first name them.
+Catalog build_catalog(Driver engine, std::string database, const driver::TextRows& columns,
+                      const driver::TextRows& foreign_keys);
+
+/// MySQL object lists from the tables, routines, triggers and events answers.
+SchemaObjects build_mysql_objects(std::string database, const driver::TextRows& tables,
+                                  const driver::TextRows& routines, const driver::TextRows& triggers,
+                                  const driver::TextRows& events);
+
+/// PostgreSQL object lists; no schema row gives the single schema "public".
+SchemaObjects build_postgres_objects(std::string database, const driver::TextRows& tables,
+                                     const driver::TextRows& routines, const driver::TextRows& triggers,
+                                     const driver::TextRows& schemas);
+
+/// SQL Server object lists from the four result sets (missing ones count as
+/// empty); no schema row gives the single schema "dbo".
+SchemaObjects build_mssql_objects(std::string database, const std::vector<driver::TextRows>& sets);
+
+/// A PostgreSQL trigger type decoded: timing and the events joined by ", ".
+std::pair<std::string, std::string> postgres_trigger_type(std::uint64_t tgtype);
+
+/// The indexes of a table from one engine's index rows, one entry per index
+/// in the order the rows first name it.
+std::vector<IndexInfo> build_indexes(Driver engine, const driver::TextRows& rows);
+
+}  // namespace tavix_core::catalog

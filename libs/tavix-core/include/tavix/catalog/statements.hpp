@@ -1,0 +1,77 @@
+#pragma once
+// The introspection statements of every engine, in one place: catalog
+// columns and foreign keys, object lists, table indexes and object
+// definitions. MySQL statements bind the database (and table) as "?"
+// parameters; PostgreSQL and SQL Server statements carry their names as
+// quoted literals. Pure; any thread.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/catalog/table_ref.hpp"
+#include "tavix/ddl/server_info.hpp"
+
+namespace tavix_core::catalog {
+
+/// MySQL / MariaDB statements (parameters: the database; indexes: database, table).
+namespace mysql_sql {
+extern const std::string_view kColumns;
+extern const std::string_view kForeignKeys;
+extern const std::string_view kTables;
+extern const std::string_view kRoutines;
+extern const std::string_view kTriggers;
+extern const std::string_view kEvents;
+/// MySQL 8: STATISTICS with EXPRESSION and IS_VISIBLE.
+extern const std::string_view kIndexes;
+/// MariaDB 10.6+: no EXPRESSION (no functional key parts), IGNORED for visibility.
+extern const std::string_view kIndexesMariadb;
+/// MariaDB before 10.6: neither column; every index is visible.
+extern const std::string_view kIndexesMariadbOld;
+}  // namespace mysql_sql
+
+/// The index statement for the connected server (the session's version text).
+std::string_view mysql_indexes_sql(const ddl::ServerInfo& server);
+
+/// PostgreSQL filter that leaves out the system schemas.
+extern const std::string_view kPostgresSchemaFilter;
+
+/// PostgreSQL statements with the schema filter filled in.
+std::string postgres_columns_sql();
+std::string postgres_foreign_keys_sql();
+std::string postgres_tables_sql();
+std::string postgres_routines_sql();
+std::string postgres_triggers_sql();
+std::string postgres_schemas_sql();
+/// The index statement of one table, named by its parts.
+std::string postgres_indexes_sql(const TableRef& table);
+
+/// SQL Server batches (statements joined by ";\n"): catalog columns and
+/// foreign keys; tables, routines, triggers and schemas.
+std::string mssql_catalog_batch();
+std::string mssql_objects_batch();
+/// The index statement of one table ("schema.table" or a bare name).
+std::string mssql_indexes_sql(const TableRef& table);
+
+/// The statements of a batch, split at every ";\n".
+std::vector<std::string> split_batch(std::string_view batch);
+
+/// "TABLE", "VIEW", "PROCEDURE", "FUNCTION", "TRIGGER", "EVENT".
+std::string_view mysql_keyword(ObjectKind kind);
+/// "SHOW CREATE {keyword} `db`.`name`" (the name alone without a database).
+std::string mysql_show_create_sql(ObjectKind kind, std::string_view database, std::string_view name);
+/// The column of the SHOW CREATE answer that holds the definition:
+/// "Create Table", "Create View", "Create Procedure", "Create Function",
+/// "SQL Original Statement", "Create Event".
+std::string_view mysql_definition_column(ObjectKind kind);
+
+/// SQL Server: SELECT OBJECT_DEFINITION(OBJECT_ID(N'[schema].[name]')).
+std::string mssql_definition_sql(const TableRef& object);
+
+/// PostgreSQL definition statements of views, routines and triggers.
+std::string postgres_view_sql(const TableRef& view);
+std::string postgres_routine_sql(const TableRef& routine);
+std::string postgres_trigger_sql(const TableRef& trigger);
+
+}  // namespace tavix_core::catalog

@@ -1,0 +1,48 @@
+#pragma once
+// Statement classification from leading keywords: kind, read safety and
+// warnings. Pure functions, any thread; they never fail.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavix/config/driver.hpp"
+
+namespace tavix_core::sql {
+
+/// What a statement does, in this order.
+enum class Kind : std::uint8_t { Read = 0, Write = 1, Schema = 2, Session = 3, Other = 4 };
+
+/// The classification of one statement.
+struct Classification {
+  std::string verb;                    ///< first word upper-cased, or "BEGIN…END" (SQL Server)
+  Kind kind = Kind::Other;
+  bool read_safe = false;              ///< may run on a read-only connection
+  std::optional<std::string> warning;  ///< caution shown with a confirmation
+
+  friend bool operator==(const Classification&, const Classification&) = default;
+};
+
+/// Words of a text: Unicode letters/digits and "_" (and "#", "@" when
+/// `skip_quoted` is off), ASCII letters lower-cased; "(", ")" and ";" are
+/// words of their own. With `skip_quoted`, quoted runs are skipped without
+/// escapes.
+std::vector<std::string> words_clean(std::string_view text, bool skip_quoted);
+
+/// Words of a SQL Server or PostgreSQL statement: comments removed, every
+/// literal (string, quoted name, dollar quote) replaced by the word "_lit_".
+std::vector<std::string> words_for(std::string_view text, Driver dialect);
+
+/// Words of a MySQL statement: comments removed and literals skipped by
+/// MySQL's lexical rules (so an escaped quote never ends a string).
+std::vector<std::string> words_mysql(std::string_view text);
+
+/// Classification by MySQL rules.
+Classification classify(std::string_view statement);
+
+/// Classification by the dialect's rules; `Driver::Mysql` gives `classify`.
+Classification classify_for(std::string_view statement, Driver dialect);
+
+}  // namespace tavix_core::sql

@@ -1,0 +1,52 @@
+#pragma once
+// Splitting scripts into statements (semicolons, DELIMITER lines, GO lines,
+// statements on adjacent lines) and the statement under the cursor.
+// Pure functions, any thread; every script splits. One forward pass.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavix/config/driver.hpp"
+#include "tavix/sql/lex.hpp"
+
+namespace tavix_core::sql {
+
+/// One statement of a script: `text` is exactly script[start, end), trimmed
+/// of blanks, comments kept, its delimiter excluded.
+struct Statement {
+  std::string text;
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  friend bool operator==(const Statement&, const Statement&) = default;
+};
+
+/// Statements of a script by MySQL rules, in script order; ranges never overlap.
+std::vector<Statement> split(std::string_view script);
+
+/// Statements of a script by the dialect's rules; `Driver::Mysql` gives `split`.
+std::vector<Statement> split_for(std::string_view script, Driver dialect);
+
+/// The statement for a cursor byte offset (MySQL rules), or none when the
+/// script has no statement. A statement that starts at the cursor wins.
+std::optional<Statement> statement_at(std::string_view script, std::size_t cursor);
+
+/// The same with `split_for`; `Driver::Mysql` gives `statement_at`.
+std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect);
+
+/// True when a new, unindented line that begins with `rest` starts a new
+/// statement after `so_far` (the statement text up to that line).
+bool adjacent_break(std::string_view so_far, std::string_view rest, std::size_t indent, const LexConfig& cfg);
+
+/// True when the text looks like a routine definition with a body
+/// (create + procedure/function/trigger/event + begin, plain substrings).
+bool inside_routine_header(std::string_view so_far);
+
+/// True when the text is a SQL Server procedure, function, trigger or view
+/// definition (CREATE, ALTER or CREATE OR ALTER).
+bool is_mssql_module(std::string_view so_far);
+
+}  // namespace tavix_core::sql

@@ -1,0 +1,53 @@
+#include "tavix/catalog/table_ref.hpp"
+
+namespace tavix_core::catalog {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool is_default_schema(Driver dialect, std::string_view schema) {
+  return schema.empty() || (dialect == Driver::Postgres && iequals(schema, "public")) ||
+         (dialect == Driver::Mssql && iequals(schema, "dbo"));
+}
+
+}  // namespace
+
+TableRef table_ref(Driver dialect, std::string_view key) { return sql::split_object(dialect, key); }
+
+TableRef table_ref(Driver dialect, std::string_view schema, std::string_view name) {
+  if (dialect == Driver::Mysql || is_default_schema(dialect, schema)) return {std::nullopt, std::string(name)};
+  return {std::string(schema), std::string(name)};
+}
+
+TableRef table_ref(Driver dialect, const TableInfo& table) {
+  if (dialect == Driver::Mysql || is_default_schema(dialect, table.schema)) return {std::nullopt, table.name};
+  std::string_view key = table.name;
+  const std::string prefix = table.schema + ".";
+  if (key.substr(0, prefix.size()) == prefix) key.remove_prefix(prefix.size());
+  return {table.schema, std::string(key)};
+}
+
+std::string qualified(Driver dialect, std::string_view database, const TableRef& table) {
+  if (dialect == Driver::Mysql) return sql::qualified(database, table.name);
+  const std::string_view schema = table.schema ? std::string_view(*table.schema)
+                                               : (dialect == Driver::Mssql ? "dbo" : "public");
+  std::string two = sql::quote_ident_for(dialect, schema) + "." + sql::quote_ident_for(dialect, table.name);
+  if (dialect == Driver::Mssql && !database.empty()) return sql::quote_ident_for(dialect, database) + "." + two;
+  return two;
+}
+
+std::string key_of(Driver dialect, const TableRef& table) {
+  return sql::object_key(dialect, table.schema.value_or(""), table.name);
+}
+
+}  // namespace tavix_core::catalog

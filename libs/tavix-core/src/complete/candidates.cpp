@@ -1,0 +1,321 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "engine.hpp"
+#include "lists.hpp"
+#include "tavix/complete/fuzzy.hpp"
+#include "tavix/complete/join_suggest.hpp"
+#include "tavix/join/query.hpp"
+#include "tavix/join/relations.hpp"
+#include "tavix/sql/format.hpp"
+
+namespace tavix_core::complete::detail {
+namespace {
+
+using Kind = CompletionKind;
+
+bool in(std::string_view w, std::initializer_list<std::string_view> set) {
+  return std::find(set.begin(), set.end(), w) != set.end();
+}
+
+bool has_inner_dot(std::string_view key, std::size_t& dot) {
+  dot = key.find('.');
+  return dot != std::string_view::npos && dot != 0 && dot + 1 != key.size();
+}
+
+std::string_view default_schema(Driver d) { return d == Driver::Mssql ? "dbo" : "public"; }
+
+std::int32_t place_penalty(std::size_t place, std::int32_t step) {
+  return step * static_cast<std::int32_t>(std::min<std::size_t>(place, 5));
+}
+
+// Step 8.1: a word after "q.".
+void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, Candidates& list) {
+  const Catalog& cat = *rq.catalog;
+  const std::string& q = *rq.qualifier;
+  const Driver d = rq.dialect;
+
+  std::optional<std::string_view> table;
+  for (const auto& r : refs)
+    if (r.alias && iequals(*r.alias, q)) {
+      table = r.name;
+      break;
+    }
+  if (!table)
+    for (const auto& r : refs)
+      if (iequals(r.name, q)) {
+        table = r.name;
+        break;
+      }
+  if (!table)
+    for (const auto& key : cat.tables)
+      if (iequals(key, q)) {
+        table = key;
+        break;
+      }
+
+  std::vector<std::pair<std::string_view, std::string_view>> schema_tables;
+  if (d != Driver::Mysql) {
+    const bool is_default = iequals(q, default_schema(d));
+    for (const auto& key : cat.tables) {
+      std::size_t dot = 0;
+      if (has_inner_dot(key, dot)) {
+        if (iequals(std::string_view(key).substr(0, dot), q))
+          schema_tables.emplace_back(key, std::string_view(key).substr(dot + 1));
+      } else if (is_default) {
+        schema_tables.emplace_back(key, key);
+      }
+    }
+  }
+
+  if (table) {
+    const auto& cols = cat.columns(*table);
+    if (!cols.empty() || schema_tables.empty()) {
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto& col = cols[i];
+        list.add(
+            col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
+            [&] { return col.full_type(); });
+      }
+      return;
+    }
+  }
+  if (!schema_tables.empty()) {
+    for (const auto& entry : schema_tables) {
+      const std::string_view part = entry.second;
+      list.add(
+          part, Kind::Table, 0, [&] { return quote_if_needed(part); }, [] { return std::string(); });
+    }
+    return;
+  }
+  if (iequals(q, cat.database))
+    for (const auto& key : cat.tables)
+      list.add(
+          key, Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
+}
+
+struct Context {
+  std::vector<Tok> toks;
+  std::string keyword;  // lower case; empty when none
+  const Tok* last = nullptr;
+
+  bool last_is_word(std::string_view w) const { return last && last->is_word() && iequals(last->text, w); }
+  bool last_is_sym(char ch) const { return last && last->is_sym(ch); }
+};
+
+Context context_of(std::string_view before, Driver d) {
+  Context ctx;
+  ctx.toks = tokenize(before);
+  for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend(); ++it) {
+    if (!it->is_word()) continue;
+    std::string w = lowered(it->text);
+    if (is_stop_word(w) || is_list_keyword(d, it->text)) {
+      ctx.keyword = std::move(w);
+      break;
+    }
+  }
+  if (!ctx.toks.empty()) ctx.last = &ctx.toks.back();
+  return ctx;
+}
+
+// Step 4.123/4: conditions right after ON or AND in an ON clause.
+void on_conditions(const Request& rq, const std::vector<TableRef>& refs, const Context& ctx, Candidates& list) {
+  const Catalog& cat = *rq.catalog;
+  const Driver d = rq.dialect;
+  const std::size_t ws = rq.word_start - rq.lo;
+
+  const TableRef* joined = nullptr;
+  for (const auto& r : refs)
+    if (r.pos < ws && (!joined || r.pos > joined->pos)) joined = &r;
+  if (!joined) return;
+
+  std::vector<const TableRef*> earlier;
+  for (const auto& r : refs)
+    if (r.pos < joined->pos) earlier.push_back(&r);
+  std::stable_sort(earlier.begin(), earlier.end(),
+                   [](const TableRef* a, const TableRef* b) { return a->pos > b->pos; });
+
+  std::size_t on_start = rq.lo;
+  for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend(); ++it)
+    if (it->is_word() && iequals(it->text, "on")) {
+      on_start = rq.lo + it->start;
+      break;
+    }
+  const std::string on_text = lowered(rq.text.substr(on_start, rq.cursor - on_start));
+
+  auto offer = [&](std::string cond, std::string detail, std::int32_t bonus) {
+    if (on_text.find(lowered(cond)) != std::string::npos) return;
+    auto s = fuzzy(cond, rq.typed);
+    if (!s) return;
+    list.offer(
+        cond, Kind::Join, bonus + *s, [&] { return cond; }, [&] { return std::move(detail); });
+  };
+  for (std::size_t place = 0; place < earlier.size(); ++place) {
+    const TableRef& e = *earlier[place];
+    for (const auto& rel : join::relations(cat, e.name)) {
+      if (rel.to != joined->name) continue;
+      std::int32_t bonus = (rel.kind == join::RelationKind::NameMatch ? 1700 : 2000) - place_penalty(place, 40);
+      offer(join::condition(d, e.sql_name(), joined->sql_name(), rel.pairs), rel.hint(), bonus);
+    }
+    for (const auto& pair : join::same_named(cat, e.name, joined->name))
+      offer(join::condition(d, e.sql_name(), joined->sql_name(), {pair}), "same name", 1500 - place_penalty(place, 40));
+  }
+}
+
+void column_candidates(const Request& rq, const std::vector<TableRef>& refs, Candidates& list) {
+  const Catalog& cat = *rq.catalog;
+  if (!refs.empty()) {
+    const bool several = refs.size() > 1;
+    for (const auto& r : refs) {
+      const auto& cols = cat.columns(r.name);
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto& col = cols[i];
+        const std::int32_t bonus = 300 - static_cast<std::int32_t>(i / 4);
+        if (several)
+          list.add(
+              col.name, Kind::Column, bonus,
+              [&] { return ::fmt::format("{}.{}", r.sql_name(), quote_if_needed(col.name)); },
+              [&] { return ::fmt::format("{} · {}", r.display(), col.full_type()); });
+        else
+          list.add(
+              col.name, Kind::Column, bonus, [&] { return quote_if_needed(col.name); },
+              [&] { return col.full_type(); });
+      }
+      if (several || r.alias)
+        list.add(
+            r.display(), Kind::Alias, 150, [&] { return r.sql_name(); }, [&] { return r.name; });
+    }
+    return;
+  }
+  if (rq.typed.empty()) return;
+  for (const auto& key : cat.tables)
+    for (const auto& col : cat.columns(key)) {
+      // Same label, same score: only the first of a name can be kept.
+      if (!istarts_with(col.name, rq.typed) || list.seen(col.name, Kind::Column)) continue;
+      list.add(
+          col.name, Kind::Column, 0, [&] { return quote_if_needed(col.name); },
+          [&] { return ::fmt::format("{} · {}", key, col.full_type()); });
+    }
+}
+
+std::string function_label(std::string_view text) {
+  if (text.ends_with("()")) text.remove_suffix(2);
+  return std::string(text);
+}
+
+}  // namespace
+
+void candidates(const Request& rq, Candidates& list) {
+  const Driver d = rq.dialect;
+  const Catalog* cat = rq.catalog;
+
+  const std::string_view stmt = rq.text.substr(rq.lo, rq.hi - rq.lo);
+  const auto stmt_toks = tokenize(stmt);
+  StatementNames names = statement_names(stmt_toks, d);
+  const std::size_t ws = rq.word_start - rq.lo;
+  // A name being typed is no reference yet: neither one that starts at the
+  // word nor one whose name runs into the word's qualifier (FROM shop.|).
+  std::vector<TableRef> refs;
+  for (std::size_t i = 0; i < names.refs.size(); ++i) {
+    const std::size_t last = names.last_tokens[i];
+    const bool typed_here =
+        stmt_toks[last].start == ws ||
+        (last + 1 < stmt_toks.size() && stmt_toks[last + 1].is_sym('.') && stmt_toks[last + 1].start + 1 == ws);
+    if (names.refs[i].pos != ws && !typed_here) refs.push_back(std::move(names.refs[i]));
+  }
+
+  if (rq.qualifier) {
+    if (cat) qualified_candidates(rq, refs, list);
+    return;
+  }
+
+  const Context ctx = context_of(rq.text.substr(rq.lo, rq.word_start - rq.lo), d);
+  const std::string& kw = ctx.keyword;
+  const bool table_pos =
+      (in(kw, {"from", "join", "into", "table", "update", "describe", "truncate", "desc", "straight_join"}) &&
+       ctx.last_is_word(kw)) ||
+      (kw == "from" && ctx.last_is_sym(','));
+
+  TakenNames taken;
+  for (const auto& r : refs) taken.emplace_back(r.display(), r.name);
+
+  if (table_pos) {
+    std::unordered_set<std::string_view> related;
+    std::vector<JoinTarget> targets;
+    if (cat && (kw == "join" || kw == "straight_join")) {
+      targets = join_targets(*cat, refs, taken);
+      for (const auto& t : targets)
+        if (t.weight > 0) related.insert(t.table);
+      const std::size_t n = ctx.toks.size();
+      const bool plain = !(n >= 2 && ctx.toks[n - 2].is_word() &&
+                           (iequals(ctx.toks[n - 2].text, "natural") || iequals(ctx.toks[n - 2].text, "cross")));
+      if (plain)
+        for (const auto& t : targets) {
+          auto s = fuzzy(t.table, rq.typed);
+          if (!s) continue;
+          list.offer(
+              ::fmt::format("{} {} ON {}", t.table, t.alias, t.condition), Kind::Join, *s + t.weight + 1000,
+              [&] { return ::fmt::format("{} {} ON {}", quote_name(t.table), t.alias, t.condition); },
+              [&] { return t.hint; });
+        }
+    }
+    if (cat)
+      for (const auto& key : cat->tables) {
+        const bool rel = related.count(key) > 0;
+        list.add(
+            key, Kind::Table, rel ? 600 : 200, [&] { return quote_name(key); },
+            [&] { return std::string(rel ? "related" : ""); });
+      }
+    for (const auto& cte : names.ctes)
+      list.add(
+          cte.name, Kind::Table, 300, [&] { return cte.insert; }, [] { return std::string("CTE"); });
+    for (const auto& db : *rq.databases)
+      list.add(
+          db, Kind::Database, 0, [&] { return quote_if_needed(db) + "."; }, [] { return std::string("database"); });
+    return;
+  }
+
+  if (cat && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
+      ((in(kw, {"left", "full", "right", "inner", "outer"}) && ctx.last_is_word(kw)) || kw == "from" || kw == "join")) {
+    for (const auto& t : join_targets(*cat, refs, taken))
+      list.offer(
+          ::fmt::format("JOIN {} {} ON {}", t.table, t.alias, t.condition), Kind::Join, t.weight + 1600,
+          [&] { return ::fmt::format("JOIN {} {} ON {}", quote_name(t.table), t.alias, t.condition); },
+          [&] { return t.hint; });
+  }
+
+  if (cat && (kw == "on" || kw == "and") && ctx.last_is_word(kw)) {
+    std::string clause;
+    for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend(); ++it) {
+      if (!it->is_word()) continue;
+      std::string w = lowered(it->text);
+      if (in(w, {"on", "set", "join", "where", "group", "order", "limit", "using", "having", "select"})) {
+        clause = std::move(w);
+        break;
+      }
+    }
+    if (clause == "on") on_conditions(rq, refs, ctx, list);
+  }
+
+  const bool column_pos = kw.empty() ||
+                          in(kw, {"or", "on", "by", "and", "set", "not", "when", "then", "else", "case", "where",
+                                  "using", "select", "having", "values", "distinct"}) ||
+                          ctx.last_is_sym('(') || ctx.last_is_sym(',') || ctx.last_is_sym('<') ||
+                          ctx.last_is_sym('=') || ctx.last_is_sym('>');
+  if (column_pos) {
+    if (cat) column_candidates(rq, refs, list);
+    for (const auto& f : functions_for(d)) {
+      std::string label = function_label(f.text);
+      list.add(
+          label, Kind::Function, -50, [&] { return std::string(f.text); }, [&] { return std::string(f.category); });
+    }
+  }
+
+  for (std::string_view k : sql::keywords_for(d))
+    list.add(
+        k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
+}
+
+}  // namespace tavix_core::complete::detail

@@ -1,0 +1,93 @@
+#include "engine.hpp"
+#include "lists.hpp"
+#include "tavix/sql/quote.hpp"
+
+namespace tavix_core::complete::detail {
+namespace {
+
+// The token as SQL text: quoted names keep their quotes.
+std::string as_sql(const Tok& t, Driver d) {
+  return t.is_quoted() ? sql::quote_ident_for(d, t.text) : std::string(t.text);
+}
+
+bool is_name_token(const Tok& t) { return t.is_word() || t.is_quoted(); }
+
+// Reads a reference at token j, if one is there.
+void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, StatementNames& out) {
+  if (j >= toks.size() || !is_name_token(toks[j])) return;
+  const Tok& first = toks[j];
+  if (first.is_word() && is_stop_word(lowered(first.text))) return;
+
+  TableRef ref;
+  ref.pos = first.start;
+  ref.name = std::string(first.text);
+  ref.qualifier = as_sql(first, d);
+  std::size_t last = j;
+  auto part_at = [&](std::size_t k) {
+    return k < toks.size() && toks[k].is_sym('.') && k + 1 < toks.size() && toks[k + 1].kind != Tok::Kind::Sym;
+  };
+  if (part_at(j + 1)) {
+    const Tok& second = toks[j + 2];
+    last = j + 2;
+    if (d == Driver::Mysql) {
+      ref.name = std::string(second.text);
+      ref.qualifier = as_sql(second, d);
+    } else if (d == Driver::Mssql && part_at(j + 3)) {
+      const Tok& third = toks[j + 4];
+      last = j + 4;
+      ref.name = sql::object_key(d, second.text, third.text);
+      ref.qualifier = ref.name == third.text ? as_sql(third, d) : as_sql(second, d) + "." + as_sql(third, d);
+    } else {
+      ref.name = sql::object_key(d, first.text, second.text);
+      ref.qualifier = ref.name == second.text ? as_sql(second, d) : as_sql(first, d) + "." + as_sql(second, d);
+    }
+  }
+
+  std::size_t k = last + 1;
+  if (k < toks.size() && toks[k].is_word() && iequals(toks[k].text, "as")) ++k;
+  if (k < toks.size()) {
+    const Tok& a = toks[k];
+    if (a.is_quoted() || (a.is_word() && !is_stop_word(lowered(a.text)) && !is_list_keyword(d, a.text))) {
+      ref.alias = std::string(a.text);
+      ref.qualifier = as_sql(a, d);
+    }
+  }
+  out.refs.push_back(std::move(ref));
+  out.last_tokens.push_back(last);
+}
+
+}  // namespace
+
+StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
+  StatementNames names;
+  bool list = false;
+  for (std::size_t j = 0; j < toks.size(); ++j) {
+    const Tok& t = toks[j];
+    if (t.is_word()) {
+      if (t.text.size() > 13) continue;  // longer than any word below
+      std::string w = lowered(t.text);
+      if (w == "from" || w == "update") {
+        list = true;
+        read_reference(toks, j + 1, d, names);
+      } else if (w == "join" || w == "into" || w == "straight_join") {
+        list = false;
+        read_reference(toks, j + 1, d, names);
+      } else if (w == "where" || w == "group" || w == "order" || w == "limit" || w == "union" || w == "right" ||
+                 w == "inner" || w == "cross" || w == "left" || w == "having" || w == "on" || w == "set") {
+        list = false;
+      }
+    } else if (list && t.is_sym(',')) {
+      read_reference(toks, j + 1, d, names);
+    }
+  }
+  for (std::size_t j = 0; j + 2 < toks.size(); ++j) {
+    const Tok& a = toks[j];
+    if (a.kind == Tok::Kind::Sym) continue;
+    if (!toks[j + 1].is_word() || !iequals(toks[j + 1].text, "as") || !toks[j + 2].is_sym('(')) continue;
+    if (is_list_keyword(d, a.text)) continue;
+    names.ctes.push_back({std::string(a.text), as_sql(a, d)});
+  }
+  return names;
+}
+
+}  // namespace tavix_core::complete::detail

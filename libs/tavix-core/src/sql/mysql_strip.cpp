@@ -1,0 +1,111 @@
+#include "mysql_strip.hpp"
+
+#include "ascii.hpp"
+
+namespace tavix_core::sql::detail {
+
+void MysqlStripper::feed(std::string_view t, std::string& out) {
+  const std::size_t n = t.size();
+  std::size_t i = 0;
+  while (i < n) {
+    switch (state_) {
+      case State::Quote: {
+        std::size_t j = i;
+        while (j < n) {
+          const char c = t[j];
+          if (escape_) {
+            escape_ = false;
+          } else if (c == '\\') {
+            escape_ = true;
+          } else if (c == quote_) {
+            state_ = State::Code;
+            ++j;
+            break;
+          }
+          ++j;
+        }
+        out.append(t.substr(i, j - i));
+        i = j;
+        break;
+      }
+      case State::Backtick: {
+        const std::size_t e = t.find('`', i);
+        const std::size_t j = e == std::string_view::npos ? n : e + 1;
+        if (e != std::string_view::npos) state_ = State::Code;
+        out.append(t.substr(i, j - i));
+        i = j;
+        break;
+      }
+      case State::LineComment: {
+        const std::size_t e = t.find('\n', i);
+        if (e == std::string_view::npos) {
+          i = n;
+        } else {
+          state_ = State::Code;
+          i = e;
+        }
+        break;
+      }
+      case State::BlockComment: {
+        // Searching from after the opening "/*", so "/*/" does not close.
+        const std::size_t e = t.find("*/", i);
+        if (e == std::string_view::npos) {
+          i = n;
+        } else {
+          state_ = State::Code;
+          out += ' ';
+          i = e + 2;
+        }
+        break;
+      }
+      case State::Code: {
+        std::size_t j = i;
+        while (j < n) {
+          const char c = t[j];
+          if (c == '\'' || c == '"' || c == '`' || c == '#' || c == '-' || c == '/') break;
+          ++j;
+        }
+        out.append(t.substr(i, j - i));
+        i = j;
+        if (i >= n) break;
+        const char c = t[i];
+        if (c == '\'' || c == '"') {
+          out += c;
+          quote_ = c;
+          escape_ = false;
+          state_ = State::Quote;
+          ++i;
+        } else if (c == '`') {
+          out += c;
+          state_ = State::Backtick;
+          ++i;
+        } else if (c == '#') {
+          state_ = State::LineComment;
+          ++i;
+        } else if (c == '-') {
+          if (i + 1 < n && t[i + 1] == '-' && (i + 2 >= n || is_blank(static_cast<unsigned char>(t[i + 2])))) {
+            state_ = State::LineComment;
+            i += 2;
+          } else {
+            out += c;
+            ++i;
+          }
+        } else {  // '/'
+          if (i + 1 < n && t[i + 1] == '*' && !(i + 2 < n && t[i + 2] == '!')) {
+            state_ = State::BlockComment;
+            i += 2;
+          } else if (i + 1 < n && t[i + 1] == '*') {
+            out.append("/*");  // versioned comment: kept, its content scanned as code
+            i += 2;
+          } else {
+            out += c;
+            ++i;
+          }
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace tavix_core::sql::detail

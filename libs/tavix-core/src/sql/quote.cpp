@@ -1,0 +1,154 @@
+#include "tavix/sql/quote.hpp"
+
+#include "ascii.hpp"
+
+namespace tavix_core::sql {
+
+namespace {
+
+// The text with every `c` doubled, between `open` and `close`.
+std::string wrap_doubling(std::string_view text, char open, char close, char c) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += open;
+  for (char x : text) {
+    out += x;
+    if (x == c) out += x;
+  }
+  out += close;
+  return out;
+}
+
+struct Parts {
+  std::string_view schema, name;
+  bool has_schema = false;
+};
+
+Parts split_key(std::string_view key) {
+  const std::size_t dot = key.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == key.size()) return {{}, key, false};
+  return {key.substr(0, dot), key.substr(dot + 1), true};
+}
+
+}  // namespace
+
+ValueQuoting value_quoting_from_sql_mode(std::string_view sql_mode) {
+  ValueQuoting q;
+  std::size_t i = 0;
+  while (i <= sql_mode.size()) {
+    std::size_t e = sql_mode.find(',', i);
+    if (e == std::string_view::npos) e = sql_mode.size();
+    std::string_view item = sql_mode.substr(i, e - i);
+    while (!item.empty() && detail::is_blank(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
+    while (!item.empty() && detail::is_blank(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
+    if (detail::iequals(item, "no_backslash_escapes")) q.backslash_escapes = false;
+    i = e + 1;
+  }
+  return q;
+}
+
+ValueQuoting value_quoting_from_standard_strings(std::string_view setting) {
+  ValueQuoting q;
+  q.standard_conforming_strings = !detail::iequals(setting, "off");
+  return q;
+}
+
+std::string quote_ident_for(Driver dialect, std::string_view name) {
+  switch (dialect) {
+    case Driver::Mysql: return wrap_doubling(name, '`', '`', '`');
+    case Driver::Mssql: return wrap_doubling(name, '[', ']', ']');
+    case Driver::Postgres: return wrap_doubling(name, '"', '"', '"');
+  }
+  return wrap_doubling(name, '`', '`', '`');
+}
+
+std::string quote_value(std::optional<std::string_view> value) {
+  if (!value) return "NULL";
+  std::string out;
+  out.reserve(value->size() + 2);
+  out += '\'';
+  for (char c : *value) {
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\x1a': out += "\\Z"; break;
+      case '\'': out += "''"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting& q) {
+  if (!value) return "NULL";
+  switch (dialect) {
+    case Driver::Mysql:
+      // Without backslash escapes the server reads every other byte as it is.
+      return q.backslash_escapes ? quote_value(value) : wrap_doubling(*value, '\'', '\'', '\'');
+    case Driver::Mssql:
+      return "N" + wrap_doubling(*value, '\'', '\'', '\'');
+    case Driver::Postgres: {
+      std::string clean;
+      clean.reserve(value->size());
+      bool backslash = false;
+      for (char c : *value) {
+        if (c == '\0') continue;
+        clean += c;
+        if (c == '\\') backslash = true;
+      }
+      if (q.standard_conforming_strings || !backslash) return wrap_doubling(clean, '\'', '\'', '\'');
+      // An escape string reads the same under either setting.
+      std::string out = "E'";
+      for (char c : clean) {
+        out += c;
+        if (c == '\'' || c == '\\') out += c;
+      }
+      out += '\'';
+      return out;
+    }
+  }
+  return quote_value(value);
+}
+
+std::string quote_key(Driver dialect, std::string_view key) {
+  if (dialect == Driver::Mysql) return quote_ident_for(dialect, key);
+  const Parts p = split_key(key);
+  if (!p.has_schema) return quote_ident_for(dialect, key);
+  return quote_ident_for(dialect, p.schema) + "." + quote_ident_for(dialect, p.name);
+}
+
+std::string qualified(std::string_view database, std::string_view name) {
+  if (database.empty()) return quote_ident_for(Driver::Mysql, name);
+  return quote_ident_for(Driver::Mysql, database) + "." + quote_ident_for(Driver::Mysql, name);
+}
+
+std::string qualified_for(Driver dialect, std::string_view database, std::string_view name) {
+  if (dialect == Driver::Mysql) return qualified(database, name);
+  const Parts p = split_key(name);
+  const std::string_view schema = p.has_schema ? p.schema : (dialect == Driver::Mssql ? "dbo" : "public");
+  std::string two = quote_ident_for(dialect, schema) + "." + quote_ident_for(dialect, p.name);
+  if (dialect == Driver::Mssql && !database.empty()) return quote_ident_for(dialect, database) + "." + two;
+  return two;
+}
+
+std::string object_key(Driver dialect, std::string_view schema, std::string_view name) {
+  if (dialect == Driver::Mysql || schema.empty()) return std::string(name);
+  if (dialect == Driver::Mssql && detail::iequals(schema, "dbo")) return std::string(name);
+  if (dialect == Driver::Postgres && detail::iequals(schema, "public")) return std::string(name);
+  std::string out(schema);
+  out += '.';
+  out.append(name);
+  return out;
+}
+
+ObjectName split_object(Driver dialect, std::string_view key) {
+  if (dialect == Driver::Mysql) return {std::nullopt, std::string(key)};
+  const Parts p = split_key(key);
+  if (!p.has_schema) return {std::nullopt, std::string(key)};
+  return {std::string(p.schema), std::string(p.name)};
+}
+
+}  // namespace tavix_core::sql

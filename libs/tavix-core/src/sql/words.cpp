@@ -1,0 +1,92 @@
+#include "tavix/sql/classify.hpp"
+#include "tavix/sql/lex.hpp"
+
+#include "lex_scan.hpp"
+#include "unicode.hpp"
+#include "words_internal.hpp"
+
+namespace tavix_core::sql {
+
+std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
+  std::vector<std::string> words;
+  std::string cur;
+  const std::size_t n = text.size();
+  auto flush = [&] {
+    if (!cur.empty()) words.push_back(std::move(cur));
+    cur.clear();
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (detail::is_alnum(b) || b == '_' || (!skip_quoted && (b == '#' || b == '@'))) {
+        cur += detail::lower(static_cast<char>(b));
+        ++i;
+        continue;
+      }
+      flush();
+      if (b == '(' || b == ')' || b == ';') {
+        words.emplace_back(1, static_cast<char>(b));
+      } else if (skip_quoted && (b == '"' || b == '\'' || b == '`')) {
+        const std::size_t e = text.find(static_cast<char>(b), i + 1);
+        i = e == std::string_view::npos ? n : e + 1;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    const char32_t cp = detail::decode_utf8(text, i, len);
+    if (cp != 0xFFFD && detail::is_alphanumeric(cp)) {
+      cur.append(text.substr(i, len));
+    } else {
+      flush();
+    }
+    i += len;
+  }
+  flush();
+  return words;
+}
+
+namespace {
+
+// Copies `text` with every literal replaced by `placeholder`; comments found
+// by the scanner are copied byte by byte (only versioned MySQL comments
+// remain after stripping).
+std::string replace_literals(std::string_view text, const LexConfig& cfg, std::string_view placeholder) {
+  std::string out;
+  out.reserve(text.size());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (detail::may_start_literal(c, cfg)) {
+      const Scan s = detail::scan_at(text, i, cfg);
+      if (s.kind == ScanKind::Literal) {
+        out.append(placeholder);
+        i = s.end;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> detail::words_of_stripped(std::string_view stripped, const LexConfig& cfg) {
+  return words_clean(replace_literals(stripped, cfg, " _lit_ "), false);
+}
+
+std::vector<std::string> words_for(std::string_view text, Driver dialect) {
+  const LexConfig cfg = dialect == Driver::Mssql ? kMssqlLex : kPostgresLex;
+  return detail::words_of_stripped(strip_comments_cfg(text, cfg), cfg);
+}
+
+std::vector<std::string> words_mysql(std::string_view text) {
+  return words_clean(replace_literals(strip_comments_cfg(text, kMysqlLex), kMysqlLex, " "), true);
+}
+
+}  // namespace tavix_core::sql

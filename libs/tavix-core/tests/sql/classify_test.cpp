@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tavix/sql/classify.hpp"
+
+namespace tavix_core::sql {
+namespace {
+
+constexpr Driver My = Driver::Mysql, Ms = Driver::Mssql, Pg = Driver::Postgres;
+constexpr Kind R = Kind::Read, W = Kind::Write, S = Kind::Schema, Se = Kind::Session, O = Kind::Other;
+
+struct Case {
+  Driver d;
+  std::string_view sql;
+  std::string_view verb;
+  Kind kind;
+  bool safe;
+  const char* warning;  // nullptr: none
+};
+
+constexpr Case kCases[] = {
+    // Empty and comment-only statements.
+    {My, "", "", O, false, nullptr},
+    {Pg, "-- only a comment", "", O, false, nullptr},
+    {Ms, "/* x */", "", O, false, nullptr},
+    // MySQL reads, writes and the INTO OUTFILE rule.
+    {My, "SELECT * FROM t", "SELECT", R, true, nullptr},
+    {My, "select a into outfile '/tmp/x' from t", "SELECT", W, false, nullptr},
+    {My, "SELECT a INTO @v FROM t", "SELECT", R, true, nullptr},
+    {My, "SELECT 'into outfile' FROM t", "SELECT", R, true, nullptr},
+    // Regression: an escaped quote must not end the string early.
+    {My, R"(SELECT 'a\'' INTO OUTFILE '/tmp/x')", "SELECT", W, false, nullptr},
+    {My, R"(SELECT "a\"" INTO DUMPFILE '/tmp/x')", "SELECT", W, false, nullptr},
+    {My, "WITH x AS (SELECT 1) SELECT * FROM x", "WITH", R, true, nullptr},
+    {My, "WITH x AS (SELECT 1) UPDATE t SET a = 1", "WITH", W, false, nullptr},
+    {My, "EXPLAIN SELECT 1", "EXPLAIN", R, true, nullptr},
+    {My, "EXPLAIN ANALYZE DELETE FROM t WHERE a = 1", "EXPLAIN", R, false, nullptr},
+    {My, "UPDATE t SET a = 1", "UPDATE", W, false, "UPDATE without WHERE affects every row"},
+    {My, "UPDATE t SET a = 1 WHERE id = 2", "UPDATE", W, false, nullptr},
+    {My, "DELETE FROM t", "DELETE", W, false, "DELETE without WHERE affects every row"},
+    {My, "DROP TABLE t", "DROP", S, false, "DROP TABLE"},
+    {My, "drop", "DROP", S, false, "DROP "},
+    {My, "ALTER TABLE t DROP COLUMN c", "ALTER", S, false, "ALTER \u2026 DROP"},
+    {My, "TRUNCATE t", "TRUNCATE", S, false, "TRUNCATE removes every row"},
+    {My, "USE shop", "USE", Se, true, nullptr},
+    {My, "SET @x = 1", "SET", Se, true, nullptr},
+    {My, "SET GLOBAL max_connections = 10", "SET", Se, false, nullptr},
+    {My, "SET @@global.max_connections = 10", "SET", Se, false, nullptr},
+    {My, "SET PERSIST max_connections = 10", "SET", Se, false, nullptr},
+    {My, "SET PERSIST_ONLY max_connections = 10", "SET", Se, false, nullptr},
+    {My, "SET PASSWORD = 'x'", "SET", Se, false, nullptr},
+    {My, "SAVEPOINT a", "SAVEPOINT", Se, false, nullptr},
+    {My, "RELEASE SAVEPOINT a", "RELEASE", Se, false, nullptr},
+    {My, "KILL 42", "KILL", Se, false, nullptr},
+    {My, "CALL p()", "CALL", W, false, nullptr},
+    {My, "(SELECT 1)", "(", O, false, nullptr},
+    {My, "frobnicate", "FROBNICATE", O, false, nullptr},
+    {My, "/*!40101 SET NAMES utf8 */", "40101", O, false, nullptr},
+    {My, "sélect 1", "SÉLECT", O, false, nullptr},
+    {My, "straße", "STRASSE", O, false, nullptr},
+    // SQL Server and PostgreSQL.
+    {Pg, "SELECT a INTO t2 FROM t1", "SELECT", W, false, nullptr},
+    {Ms, "SELECT a INTO t2 FROM t1", "SELECT", W, false, nullptr},
+    {Pg, R"(UPDATE t SET "where" = 1)", "UPDATE", W, false, "UPDATE without WHERE affects every row"},
+    {Ms, "UPDATE t SET [where] = 1", "UPDATE", W, false, "UPDATE without WHERE affects every row"},
+    {Pg, "DELETE FROM t WHERE CURRENT OF c", "DELETE", W, false, nullptr},
+    {Ms, "UPDATE t SET a = 1 WHERE CURRENT OF c", "UPDATE", W, false, nullptr},
+    {Pg, "SET default_transaction_read_only = off", "SET", Se, false, nullptr},
+    {Pg, "SET search_path = x", "SET", Se, true, nullptr},
+    {Pg, "EXPLAIN ANALYZE DELETE FROM t", "EXPLAIN", R, false, nullptr},
+    {Pg, "EXPLAIN SELECT 1", "EXPLAIN", R, true, nullptr},
+    {Ms, "IF OBJECT_ID('t') IS NOT NULL DROP TABLE t", "IF", W, false, nullptr},
+    {Ms, "BEGIN UPDATE t SET a = 1 END", "BEGIN\u2026END", W, false, nullptr},
+    {Ms, "BEGIN TRAN", "BEGIN", Se, true, nullptr},
+    {Ms, "EXEC p", "EXEC", W, false, nullptr},
+    {Ms, "sp_who", "SP_WHO", W, false, nullptr},
+    {Pg, "sp_who", "SP_WHO", O, false, nullptr},
+    {Ms, "DECLARE @x int = 1", "DECLARE", Se, true, nullptr},
+    {Pg, "SAVEPOINT a", "SAVEPOINT", Se, true, nullptr},
+    {Ms, "SAVE TRANSACTION a", "SAVE", Se, false, nullptr},
+    {Pg, "RELEASE SAVEPOINT a", "RELEASE", Se, true, nullptr},
+    {Pg, "KILL 42", "KILL", Se, false, nullptr},
+    {Pg, "(SELECT 1)", "(", O, false, nullptr},
+    {Pg, "WITH x AS (SELECT 1) SELECT * FROM x", "WITH", R, true, nullptr},
+    {Pg, "WITH x AS (DELETE FROM t RETURNING *) SELECT * FROM x", "WITH", W, false, nullptr},
+    {Pg, "DO $$ BEGIN DELETE FROM t; END $$", "DO", W, false, nullptr},
+    {Pg, "VACUUM t", "VACUUM", S, false, nullptr},
+    {Pg, "LISTEN ch", "LISTEN", Se, true, nullptr},
+    {Pg, "NOTIFY ch", "NOTIFY", Se, false, nullptr},
+    {Pg, "frob DROP x", "FROB", W, false, nullptr},
+    // Regression: SQL Server control blocks that run administration.
+    {Ms, "IF 1 = 1 RESTORE DATABASE d FROM DISK = 'x'", "IF", W, false, nullptr},
+    {Ms, "BEGIN BACKUP DATABASE d TO DISK = 'x' END", "BEGIN\u2026END", W, false, nullptr},
+    {Ms, "IF 1 = 1 DBCC CHECKDB", "IF", W, false, nullptr},
+    {Ms, "IF 1 = 1 KILL 52", "IF", W, false, nullptr},
+    {Ms, "WHILE 1 = 1 SHUTDOWN", "WHILE", W, false, nullptr},
+    {Ms, "BEGIN RECONFIGURE END", "BEGIN\u2026END", W, false, nullptr},
+    {Ms, "IF 1 = 1 DISABLE TRIGGER tr ON t", "IF", W, false, nullptr},
+    {Ms, "BEGIN ENABLE TRIGGER ALL ON DATABASE END", "BEGIN\u2026END", W, false, nullptr},
+    {Ms, "IF 1 = 1 SELECT * INTO t2 FROM t", "IF", W, false, nullptr},
+    {Ms, "IF 1 = 1 PRINT 'restore'", "IF", Se, true, nullptr},
+    // Regression: PostgreSQL statements that undo a read-only session.
+    {Pg, "RESET ALL", "RESET", Se, false, nullptr},
+    {Pg, "RESET default_transaction_read_only", "RESET", Se, false, nullptr},
+    {Pg, "DISCARD ALL", "DISCARD", Se, false, nullptr},
+    {Pg, "DISCARD PLANS", "DISCARD", Se, true, nullptr},
+    {Pg, "BEGIN READ WRITE", "BEGIN", Se, false, nullptr},
+    {Pg, "BEGIN ISOLATION LEVEL SERIALIZABLE, READ WRITE", "BEGIN", Se, false, nullptr},
+    {Pg, "START TRANSACTION READ WRITE", "START", Se, false, nullptr},
+    {Pg, "START TRANSACTION READ ONLY", "START", Se, true, nullptr},
+    {Pg, "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE", "SET", Se, false, nullptr},
+    {Pg, "SET TRANSACTION READ WRITE", "SET", Se, false, nullptr},
+    {Pg, "SELECT set_config('default_transaction_read_only', 'off', false)", "SELECT", R, false, nullptr},
+    {Pg, "SELECT nextval('s')", "SELECT", R, false, nullptr},
+    {Pg, "SELECT * FROM t FOR UPDATE", "SELECT", R, false, nullptr},
+    {Pg, "SELECT * FROM t FOR NO KEY UPDATE", "SELECT", R, false, nullptr},
+    {Pg, "SELECT * FROM t FOR KEY SHARE", "SELECT", R, false, nullptr},
+    {Pg, "SELECT 'for update' FROM t", "SELECT", R, true, nullptr},
+};
+
+TEST(Classify, CaseTable) {
+  for (const auto& c : kCases) {
+    const Classification got = classify_for(c.sql, c.d);
+    SCOPED_TRACE(std::string(c.sql));
+    EXPECT_EQ(got.verb, c.verb);
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(got.read_safe, c.safe);
+    EXPECT_EQ(got.warning, c.warning ? std::optional<std::string>(c.warning) : std::nullopt);
+    if (c.d == My) { EXPECT_EQ(got, classify(c.sql)); }
+  }
+}
+
+TEST(Words, CleanAndDialect) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(words_clean("SELECT a,b FROM t;", false), (V{"select", "a", "b", "from", "t", ";"}));
+  EXPECT_EQ(words_clean("@v #t f(x)", false), (V{"@v", "#t", "f", "(", "x", ")"}));
+  EXPECT_EQ(words_clean("@v 'it' `x` y", true), (V{"v", "y"}));
+  EXPECT_EQ(words_clean("Ärger ÄRGER", false), (V{"Ärger", "Ärger"}));  // only ASCII is lower-cased
+  EXPECT_EQ(words_for("UPDATE [where] SET x='y' -- where", Driver::Mssql),
+            (V{"update", "_lit_", "set", "x", "_lit_"}));
+  EXPECT_EQ(words_for("SELECT $$a b$$, E'\\'x'", Driver::Postgres), (V{"select", "_lit_", "e", "_lit_"}));
+  EXPECT_EQ(words_mysql(R"(SELECT 'a\'' INTO OUTFILE)"), (V{"select", "into", "outfile"}));
+}
+
+}  // namespace
+}  // namespace tavix_core::sql

@@ -1,0 +1,450 @@
+// The SQL text services against the real test servers: quoting round trips,
+// dumps split and replayed, auto limits, and read safety in a PostgreSQL
+// read-only transaction.
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "tavix/sql/sql.hpp"
+#include "test_support.hpp"
+
+namespace tavix_core::sql {
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::filesystem::path fixture(const char* name) {
+  return tavix_test::source_dir() / "libs/tavix-core/tests/sql/fixtures" / name;
+}
+
+// Runs a command, returning its exit status.
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Values that break naive quoting: quotes, backslashes, NUL, line breaks,
+// Ctrl-Z, non-ASCII, and injection attempts.
+const std::string kHostile[] = {
+    "it's", "a\\b", "\\'", "''", "line\nbreak\r\n", std::string("nul\0byte", 8), "ctrl\x1a", "\xC3\xBCn\xC3\xAF c\xC3\xB8"
+    "d\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80", "\\", "'; DROP TABLE x; --", "\\x27\\\\", "tab\tend", "", "\\0\\n",
+};
+
+// ---------------------------------------------------------------- PostgreSQL
+
+struct PgResult {
+  bool ok = false;
+  std::string error;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+class Pg {
+public:
+  explicit Pg(const std::string& url) : c_(PQconnectdb(url.c_str()), &PQfinish) {}
+  bool ok() const { return PQstatus(c_.get()) == CONNECTION_OK; }
+  std::string error() const { return PQerrorMessage(c_.get()); }
+
+  PgResult exec(const std::string& sql) {
+    PgResult r;
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c_.get(), sql.c_str()), &PQclear);
+    const auto st = PQresultStatus(res.get());
+    r.ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (!r.ok) r.error = PQresultErrorMessage(res.get());
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+      auto& row = r.rows.emplace_back();
+      for (int j = 0; j < PQnfields(res.get()); ++j) {
+        if (PQgetisnull(res.get(), i, j))
+          row.emplace_back(std::nullopt);
+        else
+          row.emplace_back(std::string(PQgetvalue(res.get(), i, j), PQgetlength(res.get(), i, j)));
+      }
+    }
+    return r;
+  }
+
+  void must(const std::string& sql) {
+    const auto r = exec(sql);
+    ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
+  }
+
+private:
+  std::unique_ptr<PGconn, decltype(&PQfinish)> c_;
+};
+
+// URL of another database on the same server.
+std::string pg_db_url(const std::string& url, const std::string& db) {
+  const auto slash = url.rfind('/');
+  return url.substr(0, slash + 1) + db;
+}
+
+class PgServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto u = tavix_test::server_url("pg");
+    if (!u) {
+      if (tavix_test::in_ci()) FAIL() << "test server 'pg' is not running";
+      GTEST_SKIP() << "test server 'pg' is not running (scripts/test-servers start)";
+    }
+    url_ = *u;
+    admin_ = std::make_unique<Pg>(url_);
+    ASSERT_TRUE(admin_->ok()) << admin_->error();
+    db_ = tavix_test::make_name("sqlpg");
+    admin_->must("CREATE DATABASE " + db_);
+    db_created_ = true;
+    conn_ = std::make_unique<Pg>(pg_db_url(url_, db_));
+    ASSERT_TRUE(conn_->ok()) << conn_->error();
+    for (const auto& s : split_for(read_file(fixture("pg_schema.sql")), Driver::Postgres)) conn_->must(s.text);
+  }
+
+  void TearDown() override {
+    conn_.reset();
+    if (admin_ && db_created_) {
+      for (const auto& db : {db_, db_ + "_copy"}) admin_->exec("DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
+    }
+  }
+
+  std::string url_, db_;
+  bool db_created_ = false;
+  std::unique_ptr<Pg> admin_, conn_;
+};
+
+TEST_F(PgServer, ValuesRoundTripUnderBothStringSettings) {
+  for (const bool standard : {true, false}) {
+    conn_->must(std::string("SET standard_conforming_strings = ") + (standard ? "on" : "off"));
+    const auto setting = conn_->exec("SHOW standard_conforming_strings");
+    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
+    const ValueQuoting q = value_quoting_from_standard_strings(*setting.rows[0][0]);
+    for (const std::string& v : kHostile) {
+      std::string expected;
+      for (char c : v)
+        if (c != '\0') expected += c;
+      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, v, q));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.rows.at(0).at(0), expected) << "standard_conforming_strings " << standard;
+    }
+    const auto null = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, std::nullopt, q) + " IS NULL");
+    EXPECT_EQ(null.rows.at(0).at(0), "t");
+  }
+  // The plain form is only right with the setting on.
+  const auto wrong = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, "a\\b"sv));
+  EXPECT_NE(wrong.rows.at(0).at(0), "a\\b");
+}
+
+TEST_F(PgServer, DumpSplitsAndReplaysInOrder) {
+  for (std::size_t i = 0; i < std::size(kHostile); ++i) {
+    conn_->must(::fmt::format("INSERT INTO items (id, name, note) VALUES ({}, {}, {})", i,
+                              quote_value_for(Driver::Postgres, kHostile[i]), quote_value_for(Driver::Postgres, "n")));
+  }
+  const tavix_test::TempDir tmp;
+  const auto dump = tmp.path() / "dump.sql";
+  ASSERT_EQ(run("/usr/lib/postgresql/15/bin/pg_dump --inserts --no-owner -f '" + dump.string() + "' '" +
+                pg_db_url(url_, db_) + "'"),
+            0);
+  const std::string text = read_file(dump);
+  admin_->must("CREATE DATABASE " + db_ + "_copy");
+  Pg copy(pg_db_url(url_, db_ + "_copy"));
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  const auto statements = split_for(text, Driver::Postgres);
+  ASSERT_GT(statements.size(), 20u);
+  std::size_t meta = 0;
+  for (const auto& s : statements) {
+    ASSERT_EQ(s.text, text.substr(s.start, s.end - s.start));
+    // pg_dump writes psql's \restrict and \unrestrict lines, which are not SQL.
+    const std::string code = strip_comments_cfg(s.text, kPostgresLex);
+    if (code.find_first_not_of(" \t\r\n") != std::string::npos && code[code.find_first_not_of(" \t\r\n")] == '\\') {
+      ++meta;
+      continue;
+    }
+    const auto r = copy.exec(s.text);
+    ASSERT_TRUE(r.ok) << s.text << "\n" << r.error;
+  }
+  EXPECT_LE(meta, 2u);
+  copy.must("SET search_path = public");  // the dump empties it
+  const std::string q = "SELECT id, name, note FROM items ORDER BY id";
+  EXPECT_EQ(copy.exec(q).rows, conn_->exec(q).rows);
+  EXPECT_EQ(copy.exec("SELECT count(*) FROM audit WHERE what = 'insert; done'").rows,
+            conn_->exec("SELECT count(*) FROM audit WHERE what = 'insert; done'").rows);
+  copy.must("INSERT INTO items (id) VALUES (1000)");
+  EXPECT_EQ(copy.exec("SELECT item_count(), add_one(1)").rows.at(0),
+            (std::vector<std::optional<std::string>>{std::to_string(std::size(kHostile) + 1), "2"}));
+}
+
+struct LimitCase {
+  const char* sql;
+  std::size_t at_most;
+};
+
+constexpr LimitCase kLimited[] = {
+    {"SELECT * FROM nums", 7},
+    {"SELECT n FROM nums ORDER BY n DESC;", 7},
+    {"SELECT n FROM nums WHERE n > 3 -- until the end", 7},
+    {"SELECT n FROM nums UNION ALL SELECT n FROM nums", 7},
+    {"SELECT * FROM (SELECT * FROM nums LIMIT 20) x", 7},
+    {"SELECT 'limit' AS w, n FROM nums", 7},
+    {"SELECT * FROM nums LIMIT 3", 3},
+    {"SELECT * FROM nums OFFSET 25", 5},
+};
+
+TEST_F(PgServer, LimitedStatementsReturnAtMostTheLimit) {
+  conn_->must("INSERT INTO nums SELECT generate_series(1, 30)");
+  for (const auto& c : kLimited) {
+    const std::string sql = with_auto_limit_for(c.sql, 7, Driver::Postgres).value_or(c.sql);
+    const auto r = conn_->exec(sql);
+    ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
+    EXPECT_LE(r.rows.size(), c.at_most) << sql;
+    EXPECT_LE(r.rows.size(), 7u) << sql;
+  }
+}
+
+struct ReadOnlyCase {
+  const char* setup;  // run first inside the transaction, may be empty
+  const char* sql;
+};
+
+constexpr ReadOnlyCase kReadOnly[] = {
+    {"", "SELECT 1"},
+    {"", "SELECT * FROM items"},
+    {"", "VALUES (1), (2)"},
+    {"", "TABLE items"},
+    {"", "SHOW search_path"},
+    {"", "EXPLAIN SELECT * FROM items"},
+    {"", "WITH x AS (SELECT 1) SELECT * FROM x"},
+    {"", "SELECT count(*) FROM item_names"},
+    {"", "SELECT item_count()"},
+    {"", "SET search_path = public"},
+    {"", "SET LOCAL statement_timeout = 1000"},
+    {"", "BEGIN"},
+    {"", "START TRANSACTION READ ONLY"},
+    {"", "COMMIT"},
+    {"", "ROLLBACK"},
+    {"", "END"},
+    {"", "ABORT"},
+    {"", "SAVEPOINT s"},
+    {"SAVEPOINT s", "RELEASE SAVEPOINT s"},
+    {"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s"},
+    {"", "DECLARE c CURSOR FOR SELECT 1"},
+    {"DECLARE c CURSOR FOR SELECT 1", "FETCH 1 FROM c"},
+    {"DECLARE c CURSOR FOR SELECT 1", "MOVE NEXT IN c"},
+    {"DECLARE c CURSOR FOR SELECT 1", "CLOSE c"},
+    {"", "LISTEN ch"},
+    {"", "UNLISTEN *"},
+    {"", "DISCARD PLANS"},
+    {"", "SELECT 'restore; drop'"},
+    // Not read-safe: the test only runs what the classifier lets through.
+    {"", "RESET ALL"},
+    {"", "DISCARD ALL"},
+    {"", "SET default_transaction_read_only = off"},
+    {"", "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"},
+    {"", "BEGIN READ WRITE"},
+    {"", "SELECT * FROM items FOR UPDATE"},
+    {"", "SELECT nextval('audit_id_seq')"},
+    {"", "SELECT set_config('default_transaction_read_only', 'off', false)"},
+    {"", "INSERT INTO nums VALUES (99)"},
+    {"", "CREATE TABLE x (a int)"},
+    {"", "DO $$ BEGIN PERFORM 1; END $$"},
+    {"", "PREPARE p AS SELECT 1"},
+    {"", "NOTIFY ch"},
+};
+
+TEST_F(PgServer, ReadSafeStatementsSucceedInAReadOnlyTransaction) {
+  std::size_t ran = 0;
+  for (const auto& c : kReadOnly) {
+    const Classification cls = classify_for(c.sql, Driver::Postgres);
+    if (!cls.read_safe) continue;
+    conn_->must("BEGIN READ ONLY");
+    if (*c.setup) conn_->must(c.setup);
+    const auto r = conn_->exec(c.sql);
+    EXPECT_TRUE(r.ok) << c.sql << "\n" << r.error;
+    conn_->exec("ROLLBACK");
+    ++ran;
+  }
+  EXPECT_EQ(ran, 28u);
+}
+
+// --------------------------------------------------------------- MariaDB
+
+struct MyUrl {
+  std::string host, user, password;
+  unsigned port = 3306;
+};
+
+MyUrl parse_mysql_url(const std::string& url) {
+  // mysql://user:password@host:port/
+  MyUrl u;
+  std::string rest = url.substr(url.find("://") + 3);
+  const auto at = rest.rfind('@');
+  const std::string cred = rest.substr(0, at);
+  std::string hostport = rest.substr(at + 1);
+  hostport = hostport.substr(0, hostport.find('/'));
+  u.user = cred.substr(0, cred.find(':'));
+  u.password = cred.find(':') == std::string::npos ? "" : cred.substr(cred.find(':') + 1);
+  u.host = hostport.substr(0, hostport.find(':'));
+  if (hostport.find(':') != std::string::npos) u.port = static_cast<unsigned>(std::stoul(hostport.substr(hostport.find(':') + 1)));
+  return u;
+}
+
+struct MyResult {
+  bool ok = false;
+  std::string error;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+class My {
+public:
+  My(const MyUrl& u, const std::string& db) : m_(mysql_init(nullptr), &mysql_close) {
+    mysql_options(m_.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    ok_ = mysql_real_connect(m_.get(), u.host.c_str(), u.user.c_str(), u.password.c_str(),
+                             db.empty() ? nullptr : db.c_str(), u.port, nullptr, 0) != nullptr;
+  }
+  bool ok() const { return ok_; }
+  std::string error() { return mysql_error(m_.get()); }
+
+  // Runs one statement; its result sets are read and the last one kept.
+  MyResult exec(std::string_view sql) {
+    MyResult r;
+    if (mysql_real_query(m_.get(), sql.data(), sql.size()) != 0) {
+      r.error = mysql_error(m_.get());
+      return r;
+    }
+    r.ok = true;
+    do {
+      MYSQL_RES* res = mysql_store_result(m_.get());
+      if (res) {
+        r.rows.clear();
+        const unsigned nf = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+          const unsigned long* len = mysql_fetch_lengths(res);
+          auto& out = r.rows.emplace_back();
+          for (unsigned i = 0; i < nf; ++i)
+            out.emplace_back(row[i] ? std::optional<std::string>(std::string(row[i], len[i])) : std::nullopt);
+        }
+        mysql_free_result(res);
+      } else if (mysql_field_count(m_.get()) != 0) {
+        r.ok = false;
+        r.error = mysql_error(m_.get());
+      }
+    } while (mysql_next_result(m_.get()) == 0);
+    return r;
+  }
+
+  void must(std::string_view sql) {
+    const auto r = exec(sql);
+    ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
+  }
+
+private:
+  std::unique_ptr<MYSQL, decltype(&mysql_close)> m_;
+  bool ok_ = false;
+};
+
+class MyServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto u = tavix_test::server_url("mysql");
+    if (!u) {
+      if (tavix_test::in_ci()) FAIL() << "test server 'mysql' is not running";
+      GTEST_SKIP() << "test server 'mysql' is not running (scripts/test-servers start)";
+    }
+    url_ = parse_mysql_url(*u);
+    admin_ = std::make_unique<My>(url_, "");
+    ASSERT_TRUE(admin_->ok()) << admin_->error();
+    db_ = tavix_test::make_name("sqlmy");
+    admin_->must("CREATE DATABASE " + db_ + " CHARACTER SET utf8mb4");
+    db_created_ = true;
+    conn_ = std::make_unique<My>(url_, db_);
+    ASSERT_TRUE(conn_->ok()) << conn_->error();
+    for (const auto& s : split(read_file(fixture("mysql_schema.sql")))) conn_->must(s.text);
+  }
+
+  void TearDown() override {
+    conn_.reset();
+    if (admin_ && db_created_)
+      for (const auto& db : {db_, db_ + "_copy"}) admin_->exec("DROP DATABASE IF EXISTS " + db);
+  }
+
+  MyUrl url_;
+  std::string db_;
+  bool db_created_ = false;
+  std::unique_ptr<My> admin_, conn_;
+};
+
+TEST_F(MyServer, ValuesRoundTripWithAndWithoutBackslashEscapes) {
+  for (const char* mode : {"STRICT_TRANS_TABLES", "STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES"}) {
+    conn_->must(std::string("SET SESSION sql_mode = '") + mode + "'");
+    const auto setting = conn_->exec("SELECT @@SESSION.sql_mode");
+    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
+    const ValueQuoting q = value_quoting_from_sql_mode(*setting.rows[0][0]);
+    for (const std::string& v : kHostile) {
+      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Mysql, v, q));
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.rows.at(0).at(0), v) << mode;
+    }
+  }
+  // Backslash escaping corrupts data under NO_BACKSLASH_ESCAPES.
+  const auto wrong = conn_->exec("SELECT " + quote_value("a\\b"sv));
+  EXPECT_EQ(wrong.rows.at(0).at(0), "a\\\\b");
+}
+
+TEST_F(MyServer, DumpSplitsAndReplaysInOrder) {
+  for (std::size_t i = 0; i < std::size(kHostile); ++i) {
+    conn_->must(::fmt::format("INSERT INTO items (id, name, note) VALUES ({}, {}, {})", i,
+                              quote_value_for(Driver::Mysql, kHostile[i]), quote_value_for(Driver::Mysql, "n")));
+  }
+  const tavix_test::TempDir tmp;
+  const auto dump = tmp.path() / "dump.sql";
+  ASSERT_EQ(run(::fmt::format("mariadb-dump --routines --triggers -h{} -P{} -u{} -p{} {} > '{}'", url_.host, url_.port,
+                              url_.user, url_.password, db_, dump.string())),
+            0);
+  const std::string text = read_file(dump);
+  ASSERT_NE(text.find("DELIMITER ;;"), std::string::npos);
+  admin_->must("CREATE DATABASE " + db_ + "_copy CHARACTER SET utf8mb4");
+  My copy(url_, db_ + "_copy");
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  const auto statements = split(text);
+  ASSERT_GT(statements.size(), 20u);
+  for (const auto& s : statements) {
+    ASSERT_EQ(s.text, text.substr(s.start, s.end - s.start));
+    const auto r = copy.exec(s.text);
+    ASSERT_TRUE(r.ok) << s.text << "\n" << r.error;
+  }
+  const std::string q = "SELECT id, name, note FROM items ORDER BY id";
+  EXPECT_EQ(copy.exec(q).rows, conn_->exec(q).rows);
+  copy.must("CALL add_item(1000, 'x')");
+  EXPECT_EQ(copy.exec("SELECT item_count(), (SELECT COUNT(*) FROM audit WHERE what = 'insert; done')").rows.at(0),
+            (std::vector<std::optional<std::string>>{std::to_string(std::size(kHostile) + 1),
+                                                     std::to_string(std::size(kHostile) + 1)}));
+}
+
+TEST_F(MyServer, LimitedStatementsReturnAtMostTheLimit) {
+  for (int i = 1; i <= 30; ++i) conn_->must(::fmt::format("INSERT INTO nums VALUES ({})", i));
+  constexpr LimitCase kMyLimited[] = {
+      {"SELECT * FROM nums", 7},
+      {"SELECT n FROM nums ORDER BY n DESC;", 7},
+      {"SELECT n FROM nums WHERE n > 3 -- until the end", 7},
+      {"SELECT n FROM nums UNION ALL SELECT n FROM nums", 7},
+      {"SELECT * FROM (SELECT * FROM nums LIMIT 20) x", 7},
+      {R"(SELECT 'a\' limit ' AS w, n FROM nums)", 7},
+      {"SELECT * FROM nums LIMIT 3", 3},
+  };
+  for (const auto& c : kMyLimited) {
+    const std::string sql = with_auto_limit_for(c.sql, 7, Driver::Mysql).value_or(c.sql);
+    const auto r = conn_->exec(sql);
+    ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
+    EXPECT_LE(r.rows.size(), c.at_most) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace tavix_core::sql
