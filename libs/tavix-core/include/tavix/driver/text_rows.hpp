@@ -1,0 +1,37 @@
+#pragma once
+// The small all-text result that introspection queries return.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavix_core::driver {
+
+/// Column names and rows of text cells (none for NULL). Plain value; any
+/// thread. Rows and columns are 0-based positions.
+struct TextRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+
+  /// The cell as a new string; empty when the row or column does not exist
+  /// or the cell is NULL.
+  std::string s(std::size_t row, std::size_t col) const;
+
+  /// The text of `s` without leading and trailing Unicode white space, read
+  /// as a 64-bit float and truncated toward zero with saturation: "12.9"
+  /// gives 12, "1e3" 1000, "-5", "abc", NaN and NULL give 0, values past the
+  /// u64 range give the largest u64.
+  std::uint64_t n(std::size_t row, std::size_t col) const;
+
+  /// The cell of the first column whose name equals `name` with ASCII letters
+  /// compared without case (every other byte exactly); none when no column
+  /// matches, the row or cell does not exist, or the cell is NULL. Borrowed:
+  /// valid while the TextRows lives unchanged.
+  std::optional<std::string_view> get(std::size_t row, std::string_view name) const;
+
+  friend bool operator==(const TextRows&, const TextRows&) = default;
+};
+
+}  // namespace tavix_core::driver

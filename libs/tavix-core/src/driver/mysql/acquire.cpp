@@ -1,0 +1,92 @@
+// Taking connections from the pool, a session's first connection, and a
+// console's dedicated one.
+
+#include <exception>
+
+#include "link.hpp"
+#include "tavix/runtime/race.hpp"
+#include "tavix/runtime/runtime.hpp"
+
+namespace tavix_core::driver::mysql {
+
+using detail::Link;
+using detail::PoolState;
+
+asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool) {
+  const std::shared_ptr<PoolState> state = pool->state_ptr();
+  for (;;) {
+    auto waiter = std::make_shared<detail::Waiter>();
+    PoolState::Take t = state->take(waiter);
+    if (t.closed) co_return Error::message("The connection pool is closed");
+    std::unique_ptr<Link> link = std::move(t.link);
+    bool open_new = t.open_new;
+    if (!link && !open_new) {
+      std::exception_ptr aborted;
+      try {
+        co_await waiter->notify.wait();
+      } catch (...) {
+        aborted = std::current_exception();
+      }
+      if (aborted) {
+        state->abandon(waiter);
+        std::rethrow_exception(aborted);
+      }
+      // The pool wrote these under its lock before it woke us.
+      link = std::move(waiter->link);
+      open_new = std::exchange(waiter->may_open, false);
+      if (!link && !open_new) continue;  // woken by close(): the next take says so
+    }
+    if (link) {
+      // An idle connection may have been killed or timed out meanwhile.
+      auto check = [link = std::move(link)]() mutable -> std::unique_ptr<Link> {
+        if (mysql_ping(link->handle()) != 0) return nullptr;  // closes it and frees its place
+        return std::move(link);
+      };
+      std::unique_ptr<Link> alive = co_await run_blocking(std::move(check));
+      if (alive) co_return std::make_shared<Connection>(state, std::move(alive));
+      continue;
+    }
+    auto open = [state]() { return detail::open_link(state->settings, state, detail::kPooledLimits); };
+    Result<std::unique_ptr<Link>> opened = co_await run_blocking(std::move(open));
+    if (!opened.ok()) co_return std::move(opened).error();
+    co_return std::make_shared<Connection>(state, std::move(*opened));
+  }
+}
+
+asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password,
+                                           PoolOptions options) {
+  std::shared_ptr<Pool> pool = Pool::create(profile, std::move(password), std::move(options));
+  Error timed_out = Error::friendly(std::string(kTimedOutText));
+  auto first_conn = conn(pool);
+  Result<std::shared_ptr<Connection>> first =
+      co_await with_timeout(kConnectLimit, std::move(first_conn), std::move(timed_out));
+  if (!first.ok()) {
+    pool->close();
+    co_return std::move(first).error();
+  }
+  Result<TextRows> rows = co_await query_text(*first, "SELECT VERSION()");
+  first->reset();
+  if (!rows.ok()) {
+    pool->close();
+    co_return std::move(rows).error();
+  }
+  Connected connected{pool, rows->s(0, 0)};
+  co_return connected;
+}
+
+asio::awaitable<Result<OpenedConn>> open_conn(std::shared_ptr<Pool> pool, std::string database) {
+  Result<std::shared_ptr<Connection>> taken = co_await conn(pool);
+  if (!taken.ok()) co_return std::move(taken).error();
+  std::shared_ptr<Connection> c = std::move(*taken);
+  if (!database.empty()) {
+    Status used = co_await exec(c, "USE " + quote_ident(database));
+    if (!used.ok()) co_return std::move(used).error();
+  }
+  Result<TextRows> current = co_await query_text(c, "SELECT DATABASE()");
+  if (!current.ok()) co_return std::move(current).error();
+  const std::uint32_t id = c->id();
+  OpenedConn opened{current->s(0, 0), std::move(c), id};
+  co_return opened;
+}
+
+}  // namespace tavix_core::driver::mysql

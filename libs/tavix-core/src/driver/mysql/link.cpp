@@ -1,0 +1,138 @@
+// Opening, setting up, resetting and closing Connector/C handles.
+
+#include "link.hpp"
+
+#include <openssl/x509.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "tavix/lib/error_convert.hpp"
+
+namespace tavix_core::driver::mysql::detail {
+
+namespace {
+
+// mysql_library_init is not thread-safe; every handle is made after it.
+void ensure_library() {
+  static std::once_flag once;
+  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+// Trust anchors of verify-full when the pool names none: OpenSSL's default
+// bundle (Debian: /usr/lib/ssl/cert.pem, the system's CA certificates).
+std::string default_ca_file() {
+  const char* file = X509_get_default_cert_file();
+  std::error_code ec;
+  if (file && std::filesystem::exists(file, ec)) return file;
+  return {};
+}
+
+void set_timeout(MYSQL* m, mysql_option option, unsigned seconds) {
+  if (seconds > 0) mysql_optionsv(m, option, &seconds);
+}
+
+}  // namespace
+
+Link::~Link() {
+  if (m_) mysql_close(m_);
+  if (auto pool = pool_.lock()) pool->place_freed();
+}
+
+Error error_of(MYSQL* m) {
+  return from_mysql_error(MysqlErrorShape::from_errno(mysql_errno(m), mysql_sqlstate(m), mysql_error(m)));
+}
+
+std::string raw_error(MYSQL* m) { return mysql_error(m); }
+
+void drain(MYSQL* m) {
+  for (;;) {
+    if (MYSQL_RES* res = mysql_use_result(m)) mysql_free_result(res);
+    if (mysql_next_result(m) != 0) return;
+  }
+}
+
+Status exec_raw(MYSQL* m, std::string_view sql) {
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return error_of(m);
+  for (;;) {
+    if (MYSQL_RES* res = mysql_use_result(m)) {
+      while (mysql_fetch_row(res)) {
+      }
+      mysql_free_result(res);
+    }
+    if (mysql_errno(m) != 0) {
+      Error e = error_of(m);
+      drain(m);
+      return e;
+    }
+    const int next = mysql_next_result(m);
+    if (next > 0) return error_of(m);
+    if (next < 0) return {};
+  }
+}
+
+Status run_setup(MYSQL* m, const Settings& s) {
+  TAVIX_TRY(exec_raw(m, "SET NAMES utf8mb4"));
+  if (s.read_only) TAVIX_TRY(exec_raw(m, "SET SESSION TRANSACTION READ ONLY"));
+  return {};
+}
+
+Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits) {
+  ensure_library();
+  // The link exists (and counts) before the handle, so every way out frees its place.
+  auto link = std::make_unique<Link>(std::move(pool));
+  link->m_ = mysql_init(nullptr);
+  MYSQL* m = link->m_;
+  if (!m) return Error::io("Couldn't create a MySQL client (out of memory)");
+
+  unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" means the TCP port too
+  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // A server must not be able to read local files (LOAD DATA LOCAL INFILE).
+  unsigned local_infile = 0;
+  mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+  set_timeout(m, MYSQL_OPT_CONNECT_TIMEOUT, limits.connect);
+  set_timeout(m, MYSQL_OPT_READ_TIMEOUT, limits.read);
+  set_timeout(m, MYSQL_OPT_WRITE_TIMEOUT, limits.write);
+
+  if (s.tls) {
+    // Set both ways explicitly: Connector/C's own default differs by version.
+    my_bool enforce = 1;
+    my_bool verify = s.verify ? 1 : 0;
+    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (s.verify) {
+      const std::string ca = s.ca_file.empty() ? default_ca_file() : s.ca_file;
+      if (!ca.empty()) mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
+    }
+  }
+
+  const char* db = s.database.empty() ? nullptr : s.database.c_str();
+  if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,
+                          CLIENT_MULTI_RESULTS)) {
+    return error_of(m);
+  }
+  link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
+  TAVIX_TRY(run_setup(m, s));
+  return link;
+}
+
+bool reset_link(MYSQL* m, const Settings& s) {
+  if (mysql_reset_connection(m) != 0) return false;
+  if (!s.database.empty()) {
+    if (mysql_select_db(m, s.database.c_str()) != 0) return false;
+  } else {
+    // A USE cannot be undone without a database to go back to: such a
+    // connection is closed rather than lent out in the wrong database.
+    if (mysql_real_query(m, "SELECT DATABASE()", 17) != 0) return false;
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res) return false;
+    MYSQL_ROW row = mysql_fetch_row(res);
+    const bool none = row && row[0] == nullptr;
+    mysql_free_result(res);
+    if (!none) return false;
+  }
+  return run_setup(m, s).ok();
+}
+
+}  // namespace tavix_core::driver::mysql::detail

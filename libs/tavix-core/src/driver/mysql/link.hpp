@@ -1,0 +1,145 @@
+#pragma once
+// Internal: one Connector/C handle and the pool state that counts it.
+// Only this module's .cpp files include it (it pulls in <mysql.h>).
+
+#include <mysql.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavix/driver/mysql.hpp"
+#include "tavix/lib/error.hpp"
+#include "tavix/runtime/notify.hpp"
+
+namespace tavix_core::driver::mysql::detail {
+
+using Clock = std::chrono::steady_clock;
+
+/// What every connection of a pool is opened with.
+struct Settings {
+  std::string host;
+  std::uint16_t port = 3306;
+  std::string user;
+  std::string password;
+  std::string database;
+  bool tls = false;
+  bool verify = false;
+  std::string ca_file;
+  bool read_only = false;
+};
+
+/// Time limits of one link, in seconds (0: the library's default).
+struct Limits {
+  unsigned connect = 0;
+  unsigned read = 0;
+  unsigned write = 0;
+};
+
+/// Limits of a pooled link: only the connect is bounded (statements may run long).
+inline constexpr Limits kPooledLimits{12, 0, 0};
+/// Limits of the short-lived link that carries a KILL.
+inline constexpr Limits kKillLimits{5, 5, 5};
+
+class PoolState;
+
+/// One Connector/C handle. While alive it counts against its pool's cap (when
+/// it has one); destroying it closes the handle and frees that place.
+class Link {
+ public:
+  explicit Link(std::weak_ptr<PoolState> pool) : pool_(std::move(pool)) {}
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  MYSQL* handle() const { return m_; }
+  std::uint32_t id() const { return id_; }
+
+  MYSQL* m_ = nullptr;
+  std::uint32_t id_ = 0;
+  Clock::time_point idle_since{};
+
+ private:
+  std::weak_ptr<PoolState> pool_;
+};
+
+/// Connector/C's error on `m`, converted.
+Error error_of(MYSQL* m);
+/// Connector/C's own message on `m`.
+std::string raw_error(MYSQL* m);
+
+/// Opens a link with the settings and runs the setup statements. The link
+/// counts against `pool` from the start, so a failure frees its place.
+Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits);
+
+/// The session statements every new (and every reset) connection runs.
+Status run_setup(MYSQL* m, const Settings& s);
+
+/// Runs `sql` and reads and drops every result.
+Status exec_raw(MYSQL* m, std::string_view sql);
+
+/// Reads and drops whatever results of the last query are still pending.
+void drain(MYSQL* m);
+
+/// Puts a used connection back in shape for the next borrower: server-side
+/// reset, the default database, the setup statements. False: close it.
+bool reset_link(MYSQL* m, const Settings& s);
+
+/// Sends "KILL QUERY {}" (or "KILL {}") on a link of its own, outside any
+/// pool's cap, with the short time limits. Blocking.
+Status kill_now(const Settings& s, std::uint32_t connection_id, bool whole_connection);
+
+/// A waiter for a connection: woken with a link, or with leave to open one.
+struct Waiter {
+  Notify notify;
+  std::unique_ptr<Link> link;
+  bool may_open = false;
+};
+
+/// The pool proper. Links are counted in `open`: idle, lent, or being opened.
+class PoolState : public std::enable_shared_from_this<PoolState> {
+ public:
+  PoolState(Settings s, PoolOptions o) : settings(std::move(s)), options(std::move(o)) {}
+
+  /// Takes an idle link (most recently returned first), or reserves a place
+  /// to open one, or queues `waiter`. Exactly one of the three is set.
+  struct Take {
+    std::unique_ptr<Link> link;
+    bool open_new = false;
+    bool closed = false;
+  };
+  Take take(const std::shared_ptr<Waiter>& waiter);
+
+  /// A usable link comes back: to the oldest waiter, else to the idle list.
+  void give_back(std::unique_ptr<Link> link);
+  /// A counted link was closed, or a reserved place went unused.
+  void place_freed();
+  /// A waiter gave up: leaves the queue; whatever it was handed goes on.
+  void abandon(const std::shared_ptr<Waiter>& waiter);
+  /// Idle links unused since `before`, taken out of the list.
+  std::vector<std::unique_ptr<Link>> take_stale(Clock::time_point before);
+  /// Marks the pool closed, wakes the waiters, returns the idle links.
+  std::vector<std::unique_ptr<Link>> close();
+
+  bool is_closed() const;
+  std::size_t open_count() const;
+  std::size_t idle_count() const;
+
+  const Settings settings;
+  const PoolOptions options;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Link>> idle_;
+  std::deque<std::shared_ptr<Waiter>> waiters_;
+  std::size_t open_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tavix_core::driver::mysql::detail

@@ -1,0 +1,25 @@
+# driver/mysql: MySQL/MariaDB through Connector/C (on the blocking pool).
+tavix_core_module(driver/mysql
+  SOURCES
+    ${TAVIX_MODULE_DIR}/acquire.cpp
+    ${TAVIX_MODULE_DIR}/convert.cpp
+    ${TAVIX_MODULE_DIR}/link.cpp
+    ${TAVIX_MODULE_DIR}/pool.cpp
+    ${TAVIX_MODULE_DIR}/query.cpp
+    ${TAVIX_MODULE_DIR}/run_statement.cpp
+  DEPS lib config result runtime session history driver/mod
+  PRIVATE PkgConfig::MARIADB OpenSSL::Crypto)
+
+tavix_core_test(driver/mysql
+  SOURCES
+    ${TAVIX_CORE_TESTS}/driver/mysql/convert_test.cpp
+  DEPS driver/mysql)
+
+# Against the test server.
+tavix_core_test(driver/mysql_server
+  SOURCES
+    ${TAVIX_CORE_TESTS}/driver/mysql/connect_test.cpp
+    ${TAVIX_CORE_TESTS}/driver/mysql/pool_test.cpp
+    ${TAVIX_CORE_TESTS}/driver/mysql/run_test.cpp
+  DEPS driver/mysql
+  SERVER)

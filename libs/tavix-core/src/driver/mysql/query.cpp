@@ -1,0 +1,248 @@
+// Small queries on a connection: ping, statements whose results are
+// dropped, all-text results (text and binary protocol), and kills.
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+#include "link.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/result/cell_text.hpp"
+#include "tavix/runtime/runtime.hpp"
+
+namespace tavix_core::driver::mysql {
+
+namespace {
+
+// Rows of every result of `sql`, under the names of the first result with columns.
+Result<TextRows> text_rows(MYSQL* m, std::string_view sql) {
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
+  TextRows out;
+  bool named = false;
+  for (;;) {
+    if (MYSQL_RES* res = mysql_store_result(m)) {
+      const unsigned n = mysql_num_fields(res);
+      if (!named) {
+        const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        for (unsigned i = 0; i < n; ++i) out.columns.push_back(utf8_lossy({fields[i].name, fields[i].name_length}));
+        named = true;
+      }
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* len = mysql_fetch_lengths(res);
+        auto& cells = out.rows.emplace_back();
+        cells.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+          if (row[i]) {
+            cells.emplace_back(utf8_lossy({row[i], len[i]}));
+          } else {
+            cells.emplace_back(std::nullopt);
+          }
+        }
+      }
+      mysql_free_result(res);
+    } else if (mysql_field_count(m) != 0) {
+      Error e = detail::error_of(m);
+      detail::drain(m);
+      return e;
+    }
+    const int next = mysql_next_result(m);
+    if (next > 0) return detail::error_of(m);
+    if (next < 0) return out;
+  }
+}
+
+Error stmt_error(MYSQL_STMT* st) {
+  return from_mysql_error(
+      MysqlErrorShape::from_errno(mysql_stmt_errno(st), mysql_stmt_sqlstate(st), mysql_stmt_error(st)));
+}
+
+// Where one result column of a prepared statement lands.
+struct OutCell {
+  std::int64_t integer = 0;
+  float f = 0;
+  double d = 0;
+  MYSQL_TIME time{};
+  std::vector<char> bytes;
+  unsigned long length = 0;
+  my_bool is_null = 0;
+  my_bool error = 0;
+};
+
+bool is_integer(enum_field_types t) {
+  return t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_SHORT || t == MYSQL_TYPE_LONG || t == MYSQL_TYPE_INT24 ||
+         t == MYSQL_TYPE_LONGLONG || t == MYSQL_TYPE_YEAR;
+}
+
+bool is_date(enum_field_types t) {
+  return t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE || t == MYSQL_TYPE_DATETIME || t == MYSQL_TYPE_TIMESTAMP ||
+         t == MYSQL_TYPE_DATETIME2 || t == MYSQL_TYPE_TIMESTAMP2;
+}
+
+bool is_time(enum_field_types t) { return t == MYSQL_TYPE_TIME || t == MYSQL_TYPE_TIME2; }
+
+Value value_of(const MYSQL_FIELD& f, const OutCell& c) {
+  if (c.is_null) return std::monostate{};
+  if (is_integer(f.type)) {
+    if (f.flags & UNSIGNED_FLAG) return static_cast<std::uint64_t>(c.integer);
+    return c.integer;
+  }
+  if (f.type == MYSQL_TYPE_FLOAT) return c.f;
+  if (f.type == MYSQL_TYPE_DOUBLE) return c.d;
+  if (is_time(f.type)) {
+    // Connector/C folds the days into the hours.
+    return TimeValue{c.time.neg != 0, c.time.day,    c.time.hour,
+                     c.time.minute,   c.time.second, static_cast<std::uint32_t>(c.time.second_part)};
+  }
+  if (is_date(f.type)) {
+    return DateValue{static_cast<std::int32_t>(c.time.year),
+                     c.time.month,
+                     c.time.day,
+                     c.time.hour,
+                     c.time.minute,
+                     c.time.second,
+                     static_cast<std::uint32_t>(c.time.second_part)};
+  }
+  return std::string(c.bytes.data(), std::min<std::size_t>(c.length, c.bytes.size()));
+}
+
+Result<TextRows> prepared_rows(MYSQL* m, std::string_view sql, const std::vector<std::optional<std::string>>& params) {
+  MYSQL_STMT* st = mysql_stmt_init(m);
+  if (!st) return detail::error_of(m);
+  struct Closer {
+    MYSQL_STMT* st;
+    ~Closer() { mysql_stmt_close(st); }
+  } closer{st};
+
+  if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) return stmt_error(st);
+  if (mysql_stmt_param_count(st) != params.size()) {
+    return Error::message(
+        ::fmt::format("The statement expects {} parameters, not {}", mysql_stmt_param_count(st), params.size()));
+  }
+  std::vector<MYSQL_BIND> in(params.size());
+  std::vector<my_bool> in_null(params.size());
+  std::vector<unsigned long> in_len(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    std::memset(&in[i], 0, sizeof(MYSQL_BIND));
+    in[i].buffer_type = MYSQL_TYPE_STRING;
+    in_null[i] = params[i] ? 0 : 1;
+    in[i].is_null = &in_null[i];
+    if (params[i]) {
+      in[i].buffer = const_cast<char*>(params[i]->data());
+      in_len[i] = params[i]->size();
+      in[i].buffer_length = in_len[i];
+      in[i].length = &in_len[i];
+    }
+  }
+  if (!in.empty() && mysql_stmt_bind_param(st, in.data())) return stmt_error(st);
+  if (mysql_stmt_execute(st) != 0) return stmt_error(st);
+
+  my_bool update_max = 1;
+  mysql_stmt_attr_set(st, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max);
+  if (mysql_stmt_store_result(st) != 0) return stmt_error(st);
+  MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+  TextRows out;
+  if (!meta) return out;  // a statement without a result
+  struct MetaFree {
+    MYSQL_RES* r;
+    ~MetaFree() { mysql_free_result(r); }
+  } meta_free{meta};
+
+  const unsigned n = mysql_num_fields(meta);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+  std::vector<OutCell> cells(n);
+  std::vector<MYSQL_BIND> outb(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const MYSQL_FIELD& f = fields[i];
+    out.columns.push_back(utf8_lossy({f.name, f.name_length}));
+    MYSQL_BIND& b = outb[i];
+    std::memset(&b, 0, sizeof(MYSQL_BIND));
+    OutCell& c = cells[i];
+    b.is_null = &c.is_null;
+    b.error = &c.error;
+    b.length = &c.length;
+    if (is_integer(f.type)) {
+      b.buffer_type = MYSQL_TYPE_LONGLONG;
+      b.buffer = &c.integer;
+      b.is_unsigned = (f.flags & UNSIGNED_FLAG) ? 1 : 0;
+    } else if (f.type == MYSQL_TYPE_FLOAT) {
+      b.buffer_type = MYSQL_TYPE_FLOAT;
+      b.buffer = &c.f;
+    } else if (f.type == MYSQL_TYPE_DOUBLE) {
+      b.buffer_type = MYSQL_TYPE_DOUBLE;
+      b.buffer = &c.d;
+    } else if (is_date(f.type) || is_time(f.type)) {
+      b.buffer_type = is_time(f.type) ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
+      b.buffer = &c.time;
+    } else {
+      c.bytes.resize(std::max<unsigned long>(f.max_length, 1));
+      b.buffer_type = MYSQL_TYPE_BLOB;
+      b.buffer = c.bytes.data();
+      b.buffer_length = c.bytes.size();
+    }
+  }
+  if (mysql_stmt_bind_result(st, outb.data())) return stmt_error(st);
+  std::vector<Value> row(n);
+  for (;;) {
+    const int r = mysql_stmt_fetch(st);
+    if (r == MYSQL_NO_DATA) break;
+    if (r == 1) return stmt_error(st);
+    for (unsigned i = 0; i < n; ++i) row[i] = value_of(fields[i], cells[i]);
+    auto& text = out.rows.emplace_back();
+    text.reserve(n);
+    for (unsigned i = 0; i < n; ++i) text.push_back(opt(row, i));
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+Status kill_now(const Settings& s, std::uint32_t connection_id, bool whole_connection) {
+  // No default database: one that was dropped meanwhile must not block a stop.
+  Settings bare = s;
+  bare.database.clear();
+  TAVIX_TRY_ASSIGN(link, open_link(bare, {}, kKillLimits));
+  const std::string sql =
+      whole_connection ? ::fmt::format("KILL {}", connection_id) : ::fmt::format("KILL QUERY {}", connection_id);
+  return exec_raw(link->handle(), sql);
+}
+
+}  // namespace detail
+
+asio::awaitable<Status> ping(std::shared_ptr<Connection> conn) {
+  auto call = [conn]() -> Status {
+    MYSQL* m = conn->quiet_link().handle();
+    if (mysql_ping(m) != 0) return detail::error_of(m);
+    return {};
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql) {
+  auto call = [conn, sql = std::move(sql)]() { return detail::exec_raw(conn->link().handle(), sql); };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, std::string sql) {
+  auto call = [conn, sql = std::move(sql)]() { return text_rows(conn->link().handle(), sql); };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<Result<TextRows>> query_prepared(std::shared_ptr<Connection> conn, std::string sql,
+                                                 std::vector<std::optional<std::string>> params) {
+  auto call = [conn, sql = std::move(sql), params = std::move(params)]() {
+    return prepared_rows(conn->link().handle(), sql, params);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint32_t connection_id, bool whole_connection) {
+  auto state = pool->state_ptr();
+  auto call = [state, connection_id, whole_connection]() {
+    return detail::kill_now(state->settings, connection_id, whole_connection);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+}  // namespace tavix_core::driver::mysql

@@ -1,0 +1,113 @@
+// The MySQL statement runner: one text-protocol query, its result sets
+// streamed with mysql_use_result into the statement-run contract.
+
+#include "link.hpp"
+#include "tavix/driver/statement_run.hpp"
+#include "tavix/result/cell_text.hpp"
+#include "tavix/runtime/runtime.hpp"
+
+namespace tavix_core::driver::mysql {
+
+namespace {
+
+std::vector<ColumnMeta> columns_of(MYSQL_RES* res) {
+  const unsigned n = mysql_num_fields(res);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  std::vector<ColumnMeta> out;
+  out.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const MYSQL_FIELD& f = fields[i];
+    FieldInfo info;
+    info.type = static_cast<std::uint8_t>(f.type);
+    info.flags = f.flags;
+    info.charsetnr = f.charsetnr;
+    info.length = f.length;
+    info.name.assign(f.name, f.name_length);
+    info.table.assign(f.table, f.table_length);
+    info.org_table.assign(f.org_table, f.org_table_length);
+    info.org_name.assign(f.org_name, f.org_name_length);
+    info.schema.assign(f.db, f.db_length);
+    out.push_back(column_meta(info));
+  }
+  return out;
+}
+
+std::string info_of(MYSQL* m) {
+  const char* info = mysql_info(m);
+  return info ? utf8_lossy(info) : std::string();
+}
+
+void fail(StatementRun& run, MYSQL* m) { run.error(detail::error_of(m), detail::raw_error(m)); }
+
+// Streams the rows of one result set; kills the statement at the row cap.
+void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Settings& settings,
+                 std::uint32_t connection_id) {
+  run.columns(columns_of(res));
+  const unsigned n = mysql_num_fields(res);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    if (!run.keeping()) continue;  // over the cap: read and dropped until the kill lands
+    const unsigned long* len = mysql_fetch_lengths(res);
+    RowBatch& batch = run.batch();
+    for (unsigned i = 0; i < n; ++i) {
+      if (row[i]) {
+        batch.add({row[i], len[i]});
+      } else {
+        batch.add_null();
+      }
+    }
+    if (run.row_added()) (void)detail::kill_now(settings, connection_id, false);
+  }
+  if (mysql_errno(m) != 0) {
+    fail(run, m);
+  } else {
+    run.end({0, 0, info_of(m)});
+  }
+}
+
+Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id) {
+  const std::string& sql = run.sql();
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+    run.start_failed(detail::error_of(m), detail::raw_error(m));
+    return run.finish();
+  }
+  for (;;) {
+    if (MYSQL_RES* res = mysql_use_result(m)) {
+      stream_rows(run, m, res, settings, connection_id);
+      mysql_free_result(res);
+    } else if (mysql_field_count(m) == 0) {
+      // An OK packet: a result set without columns.
+      run.columns({});
+      run.end({mysql_affected_rows(m), mysql_insert_id(m), info_of(m)});
+    } else {
+      fail(run, m);
+    }
+    if (run.failed()) break;
+    const int next = mysql_next_result(m);
+    if (next < 0) break;
+    if (next > 0) {
+      fail(run, m);
+      break;
+    }
+  }
+  // Also after an error, so the connection never reports "Commands out of sync".
+  detail::drain(m);
+  return run.finish();
+}
+
+}  // namespace
+
+asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::string sql,
+                                      config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                      std::shared_ptr<Pool> pool, std::shared_ptr<Execution> execution,
+                                      RunOptions options, std::uint32_t connection_id) {
+  std::string database = profile.database;
+  StatementRun::Inputs inputs{std::move(sql),     std::move(profile),   std::move(database),
+                              std::move(history), std::move(execution), options.max_rows};
+  auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id]() mutable {
+    StatementRun run(std::move(inputs));
+    return run_now(conn->link().handle(), run, state->settings, connection_id);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+}  // namespace tavix_core::driver::mysql

@@ -1,0 +1,150 @@
+// History: loading the tail of history.jsonl, appending lines, searching.
+
+#include "tavix/history/history.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "tavix/config/data_dir.hpp"
+#include "tavix/json/utf8.hpp"
+
+namespace tavix_core::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// Lines split at "\n" with a closing "\r" removed; text after the last
+// "\n" is a line only when it is not empty.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string lower(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<History> History::open(const fs::path& path) {
+  std::shared_ptr<History> h(new History());
+  if (auto text = read_file(path); text && json::is_valid_utf8(*text)) {
+    const auto lines = split_lines(*text);
+    const std::size_t first = lines.size() > kMemoryLimit ? lines.size() - kMemoryLimit : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+      if (auto entry = HistoryEntry::from_line(lines[i])) h->entries_.push_back(std::move(*entry));
+    }
+  }
+  // Statements are kept verbatim: the file is private to the user.
+  h->fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (h->fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(h->fd_, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(h->fd_, st.st_mode & 0700);
+  }
+  return h;
+}
+
+History::~History() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void History::record(HistoryEntry entry) {
+  {
+    std::lock_guard lock(file_mutex_);
+    if (fd_ >= 0) {
+      std::string line = entry.to_line();
+      line.push_back('\n');
+      write_all(fd_, line);
+    }
+  }
+  std::lock_guard lock(entries_mutex_);
+  entries_.push_back(std::move(entry));
+  while (entries_.size() > kMemoryLimit) entries_.pop_front();
+  revision_.fetch_add(1, std::memory_order_release);
+}
+
+std::vector<HistoryEntry> History::search(const std::optional<std::string>& connection_id, std::string_view text,
+                                          std::size_t limit) const {
+  std::vector<HistoryEntry> found;
+  if (limit == 0) return found;
+  const std::string needle = lower(text);
+  std::lock_guard lock(entries_mutex_);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (connection_id && it->connection_id != *connection_id) continue;
+    if (!needle.empty() && lower(it->sql).find(needle) == std::string::npos) continue;
+    found.push_back(*it);
+    if (found.size() >= limit) break;
+  }
+  return found;
+}
+
+std::size_t History::size() const {
+  std::lock_guard lock(entries_mutex_);
+  return entries_.size();
+}
+
+bool History::has_file() const {
+  std::lock_guard lock(file_mutex_);
+  return fd_ >= 0;
+}
+
+std::shared_ptr<History> SharedHistory::get() const {
+  static const std::shared_ptr<History> shared = History::open(config::data_dir() / "history.jsonl");
+  return shared;
+}
+
+}  // namespace tavix_core::history

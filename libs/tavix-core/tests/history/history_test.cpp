@@ -1,0 +1,277 @@
+#include "tavix/history/history.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/config/data_dir.hpp"
+#include "test_support.hpp"
+
+namespace history = tavix_core::history;
+namespace fs = std::filesystem;
+using history::History;
+using history::HistoryEntry;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+HistoryEntry entry(std::string sql, std::string connection_id = "c1") {
+  HistoryEntry e;
+  e.at = "2025-03-04 05:06:07";
+  e.connection_id = std::move(connection_id);
+  e.connection = "Local";
+  e.database = "db";
+  e.sql = std::move(sql);
+  e.ms = 1.5;
+  e.origin = "editor";
+  return e;
+}
+
+std::string line_of(int i) { return entry(fmt::format("SELECT {}", i)).to_line() + "\n"; }
+
+TEST(HistoryEntry, CreateCopiesTheProfileAndMeasuresMilliseconds) {
+  tavix_core::config::ConnectionConfig profile;
+  profile.id = "id-7";
+  profile.name = "Staging PG";
+  auto e = HistoryEntry::create(profile, "app", "SELECT 1", std::chrono::seconds(2) + std::chrono::nanoseconds(345'600'000),
+                                10, std::nullopt, std::nullopt, "editor");
+  EXPECT_EQ(e.connection_id, "id-7");
+  EXPECT_EQ(e.connection, "Staging PG");
+  EXPECT_EQ(e.database, "app");
+  EXPECT_DOUBLE_EQ(e.ms, 2345.6);
+  EXPECT_EQ(e.rows, 10u);
+  EXPECT_FALSE(e.affected);
+  ASSERT_EQ(e.at.size(), 19u) << e.at;
+  for (std::size_t i = 0; i < e.at.size(); ++i) {
+    const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+    if (want == '0') {
+      EXPECT_TRUE(e.at[i] >= '0' && e.at[i] <= '9') << e.at;
+    } else {
+      EXPECT_EQ(e.at[i], want) << e.at;
+    }
+  }
+  auto negative = HistoryEntry::create(profile, "", "", std::chrono::nanoseconds(-5), {}, {}, {}, "grid");
+  EXPECT_EQ(negative.ms, 0.0);
+}
+
+TEST(HistoryEntry, LineHasEveryKeyInOrderAndStaysOnOneLine) {
+  auto e = entry("SELECT 1,\n  2");
+  e.ms = 12.0;
+  EXPECT_EQ(e.to_line(),
+            R"({"at":"2025-03-04 05:06:07","connection_id":"c1","connection":"Local","database":"db",)"
+            R"("sql":"SELECT 1,\n  2","ms":12.0,"rows":null,"affected":null,"error":null,"origin":"editor"})");
+  e.rows = 3;
+  e.affected = 0;
+  e.error = "boom \"x\"";
+  auto back = HistoryEntry::from_line(e.to_line());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, e);
+}
+
+TEST(HistoryEntry, FromLineAcceptsAndRefuses) {
+  const std::string base = R"("at":"t","connection_id":"c","connection":"n","database":"d","sql":"s","ms":3)";
+  struct Case {
+    const char* name;
+    std::string line;
+    bool loads;
+  };
+  const Case kCases[] = {
+      {"minimal without optionals", "{" + base + R"(,"origin":"editor"})", true},
+      {"keys in another order", R"({"origin":"grid","ms":1e2,"sql":"s","database":"","connection":"n","connection_id":"c","at":"x"})", true},
+      {"extra key", "{" + base + R"(,"origin":"editor","extra":[1,{}]})", true},
+      {"nulls", "{" + base + R"(,"rows":null,"affected":null,"error":null,"origin":"editor"})", true},
+      {"white space around", " \t{" + base + R"(,"origin":"editor"}  )", true},
+      {"no origin", "{" + base + "}", false},
+      {"negative rows", "{" + base + R"(,"rows":-1,"origin":"editor"})", false},
+      {"fractional affected", "{" + base + R"(,"affected":1.5,"origin":"editor"})", false},
+      {"sql twice", "{" + base + R"(,"sql":"t","origin":"editor"})", false},
+      {"ms as text", R"({"at":"t","connection_id":"c","connection":"n","database":"d","sql":"s","ms":"3","origin":"e"})", false},
+      {"error a number", "{" + base + R"(,"error":5,"origin":"editor"})", false},
+      {"two objects", "{" + base + R"(,"origin":"editor"}{})", false},
+      {"an array", "[]", false},
+      {"blank", "", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(HistoryEntry::from_line(c.line).has_value(), c.loads) << c.name;
+  auto min = HistoryEntry::from_line("{" + base + R"(,"origin":"editor"})");
+  ASSERT_TRUE(min);
+  EXPECT_FALSE(min->rows);
+  EXPECT_FALSE(min->affected);
+  EXPECT_FALSE(min->error);
+  EXPECT_EQ(min->ms, 3.0);
+}
+
+TEST(History, NoFileStartsEmptyCreatesItPrivateAndAppends) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  auto h = History::open(path);
+  EXPECT_EQ(h->size(), 0u);
+  EXPECT_EQ(h->revision(), 0u);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(mode_of(path), 0600u);
+  h->record(entry("SELECT 1"));
+  EXPECT_EQ(h->revision(), 1u);
+  EXPECT_EQ(slurp(path), entry("SELECT 1").to_line() + "\n");
+  // Another process start reads it back.
+  auto again = History::open(path);
+  ASSERT_EQ(again->size(), 1u);
+  EXPECT_EQ(again->search(std::nullopt, "", 10).front(), entry("SELECT 1"));
+}
+
+TEST(History, ExistingWideFileIsNarrowedToOwnerOnly) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  spit(path, line_of(1));
+  ::chmod(path.c_str(), 0644);
+  auto h = History::open(path);
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(h->size(), 1u);
+}
+
+TEST(History, LoadsOnlyTheLastFiveThousandLines) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += line_of(i);
+  spit(path, text);
+  auto h = History::open(path);
+  ASSERT_EQ(h->size(), 5000u);
+  EXPECT_EQ(h->search(std::nullopt, "", 1).front().sql, "SELECT 5999");
+  auto all = h->search(std::nullopt, "", 6000);
+  ASSERT_EQ(all.size(), 5000u);
+  EXPECT_EQ(all.back().sql, "SELECT 1000");
+
+  h->record(entry("SELECT new"));
+  all = h->search(std::nullopt, "", 6000);
+  ASSERT_EQ(all.size(), 5000u);
+  EXPECT_EQ(all.front().sql, "SELECT new");
+  EXPECT_EQ(all.back().sql, "SELECT 1001");
+  EXPECT_EQ(count_lines(slurp(path)), 6001u);
+}
+
+TEST(History, UnreadableLinesCountAgainstTheWindow) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  std::string text;
+  for (int i = 0; i < 5990; ++i) {
+    text += line_of(i);
+    if (i >= 5000 && i % 100 == 0) text += i % 200 == 0 ? "\n" : "{broken\n";  // 10 bad lines
+  }
+  spit(path, text);
+  auto h = History::open(path);
+  EXPECT_EQ(h->size(), 4990u);
+  EXPECT_EQ(h->search(std::nullopt, "", 6000).back().sql, "SELECT 1000");
+}
+
+TEST(History, FileContentVariants) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t loaded;
+  };
+  const std::string two = line_of(1) + line_of(2);
+  const Case kCases[] = {
+      {"windows line ends", line_of(1).insert(line_of(1).size() - 1, "\r") + line_of(2).insert(line_of(2).size() - 1, "\r"), 2},
+      {"last line without line feed", two.substr(0, two.size() - 1), 2},
+      {"an invalid UTF-8 byte anywhere", two + "\xff\n", 0},
+      {"empty file", "", 0},
+  };
+  for (const auto& c : kCases) {
+    tavix_test::TempDir tmp;
+    const fs::path path = tmp.path() / "history.jsonl";
+    spit(path, c.text);
+    auto h = History::open(path);
+    EXPECT_EQ(h->size(), c.loaded) << c.name;
+    h->record(entry("SELECT after"));
+    EXPECT_TRUE(slurp(path).ends_with(entry("SELECT after").to_line() + "\n")) << c.name;
+  }
+}
+
+TEST(History, WithoutAFileEntriesStillReachMemory) {
+  tavix_test::TempDir tmp;
+  auto h = History::open(tmp.path() / "missing-folder" / "history.jsonl");
+  EXPECT_FALSE(h->has_file());
+  h->record(entry("SELECT 1"));
+  h->record(entry("SELECT 2"));
+  EXPECT_EQ(h->revision(), 2u);
+  EXPECT_EQ(h->search(std::nullopt, "select", 10).size(), 2u);
+}
+
+TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
+  tavix_test::TempDir tmp;
+  auto h = History::open(tmp.path() / "history.jsonl");
+  for (int i = 0; i < 10; ++i) h->record(entry(fmt::format("SELECT {} FROM t", i), i % 2 ? "odd" : "even"));
+  h->record(entry("UPDATE ÉTÉ SET x = 1", "even"));
+  struct Case {
+    const char* name;
+    std::optional<std::string> connection;
+    std::string text;
+    std::size_t limit;
+    std::vector<std::string> sqls;
+  };
+  const Case kCases[] = {
+      {"lower-case text matches upper-case sql", std::nullopt, "select 9", 10, {"SELECT 9 FROM t"}},
+      {"limit keeps the newest", std::nullopt, "from", 3, {"SELECT 9 FROM t", "SELECT 8 FROM t", "SELECT 7 FROM t"}},
+      {"connection id", "odd", "", 2, {"SELECT 9 FROM t", "SELECT 7 FROM t"}},
+      {"connection id is case-sensitive", "ODD", "", 10, {}},
+      {"unicode lower-casing", std::nullopt, "été", 10, {"UPDATE ÉTÉ SET x = 1"}},
+      {"text is not trimmed", std::nullopt, " 3 ", 10, {"SELECT 3 FROM t"}},
+      {"limit 0", std::nullopt, "", 0, {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> got;
+    for (const auto& e : h->search(c.connection, c.text, c.limit)) got.push_back(e.sql);
+    EXPECT_EQ(got, c.sqls) << c.name;
+  }
+}
+
+TEST(History, ConcurrentRecordsKeepEveryLineWhole) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  auto h = History::open(path);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([h, t] {
+      for (int i = 0; i < 200; ++i) h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)));
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(h->revision(), 1600u);
+  auto reread = History::open(path);
+  EXPECT_EQ(reread->size(), 1600u);
+}
+
+TEST(History, SharedLivesInTheDataFolder) {
+  tavix_test::TempHome home;
+  auto first = history::SHARED.get();
+  EXPECT_EQ(first, history::SHARED.get());
+  history::SHARED->record(entry("SELECT shared"));
+  const fs::path path = tavix_core::config::data_dir() / "history.jsonl";
+  EXPECT_EQ(slurp(path), entry("SELECT shared").to_line() + "\n");
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(mode_of(path.parent_path()), 0700u);
+}
+
+}  // namespace
