@@ -80,10 +80,10 @@ std::optional<double> peer_psql(const std::string& url) {
   auto parsed = config::ConnectionConfig::from_url(url);
   if (!parsed.ok()) return std::nullopt;
   const auto& [profile, password] = *parsed;
-  return time_command({"psql", "-X", "-At", "-o", "/dev/null", "-h", profile.host, "-p", std::to_string(profile.port),
-                       "-U", profile.user, "-d", profile.database.empty() ? "postgres" : profile.database, "-c",
-                       kQuery},
-                      {"PGPASSWORD=" + password, "PGSSLMODE=disable"});
+  return time_command(
+      {"psql", "-X", "-At", "-o", "/dev/null", "-h", profile.host, "-p", std::to_string(profile.port), "-U",
+       profile.user, "-d", profile.database.empty() ? "postgres" : profile.database, "-c", kQuery},
+      {"PGPASSWORD=" + password, "PGSSLMODE=disable"});
 }
 
 }  // namespace fetch_bench

@@ -1,0 +1,397 @@
+#include "client.hpp"
+
+#include <fcntl.h>
+#include <openssl/ssl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <system_error>
+
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/runtime/race.hpp"
+#include "tavix/runtime/runtime.hpp"
+
+namespace tavix_core::driver::postgres::detail {
+
+namespace {
+
+struct ConnFinisher {
+  void operator()(PGconn* c) const noexcept { PQfinish(c); }
+};
+
+std::optional<std::string> field(const PGresult* r, int code) {
+  const char* v = PQresultErrorField(r, code);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+// Waits until `fd` is ready, with a descriptor of its own: libpq may replace
+// the socket between connect steps.
+asio::awaitable<std::error_code> wait_fd(int fd, bool write) {
+  asio::posix::stream_descriptor d(runtime().get_executor(), fd);
+  std::error_code ec;
+  try {
+    co_await d.async_wait(write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
+                          asio::redirect_error(asio::use_awaitable, ec));
+  } catch (...) {
+    d.release();
+    throw;
+  }
+  d.release();
+  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+  co_return ec;
+}
+
+Error socket_error(const std::error_code& ec) { return Error::io(ec.message()); }
+
+// libpq's own words for a passed connect_timeout.
+Error timeout_error() {
+  PgErrorShape shape;
+  shape.library_text = "timeout expired";
+  return from_pg_error(std::move(shape));
+}
+
+}  // namespace
+
+Error connection_error(PGconn* conn) {
+  PgErrorShape shape;
+  shape.library_text = conn ? PQerrorMessage(conn) : "out of memory";
+  return from_pg_error(std::move(shape));
+}
+
+Error result_error(const PGresult* r, PGconn* conn) {
+  if (!r) return connection_error(conn);
+  PgErrorShape shape;
+  if (auto code = field(r, PG_DIAG_SQLSTATE)) {
+    PgServerReport report;
+    report.severity = field(r, PG_DIAG_SEVERITY_NONLOCALIZED).value_or(field(r, PG_DIAG_SEVERITY).value_or("ERROR"));
+    report.code = std::move(*code);
+    report.message = field(r, PG_DIAG_MESSAGE_PRIMARY).value_or("");
+    report.detail = field(r, PG_DIAG_MESSAGE_DETAIL);
+    report.hint = field(r, PG_DIAG_MESSAGE_HINT);
+    shape.report = std::move(report);
+  } else {
+    const char* text = PQresultErrorMessage(r);
+    shape.library_text = text && *text ? text : PQerrorMessage(conn);
+  }
+  return from_pg_error(std::move(shape));
+}
+
+asio::awaitable<Result<PGconn*>> connect_raw(const char* const* keywords, const char* const* values,
+                                             std::chrono::steady_clock::duration limit) {
+  std::unique_ptr<PGconn, ConnFinisher> conn(PQconnectStartParams(keywords, values, 0));
+  if (!conn) co_return Error::io("out of memory");
+  // libpq keeps no error fields for a failed connect: the verbose text
+  // carries the SQLSTATE that the conversion reads back.
+  PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+  if (PQstatus(conn.get()) == CONNECTION_BAD) co_return connection_error(conn.get());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+  for (;;) {
+    if (status == PGRES_POLLING_OK) break;
+    if (status == PGRES_POLLING_FAILED) co_return connection_error(conn.get());
+    const int fd = PQsocket(conn.get());
+    if (fd < 0) co_return connection_error(conn.get());
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= Duration::zero()) co_return timeout_error();
+    auto waited = co_await with_timeout(left, wait_fd(fd, status == PGRES_POLLING_WRITING));
+    if (!waited) co_return timeout_error();
+    if (*waited) co_return socket_error(*waited);
+    status = PQconnectPoll(conn.get());
+  }
+  co_return conn.release();
+}
+
+// ---- Core --------------------------------------------------------------
+
+// The waits use a duplicate of libpq's socket: libpq closes its own
+// descriptor when the connection fails, and its number may then be reused
+// by another connection that the reactor must keep watching.
+Core::Core(PGconn* conn) : conn_(conn), socket_(runtime().get_executor()) {
+  const int fd = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
+  std::error_code ec;
+  if (fd >= 0) socket_.assign(fd, ec);
+  if (fd < 0 || ec) {
+    if (fd >= 0 && ec) ::close(fd);
+    mark_closed();
+  }
+}
+
+Core::~Core() { PQfinish(conn_); }  // then the duplicate closes with socket_
+
+asio::awaitable<void> connection_task(std::shared_ptr<Core> core);
+
+std::shared_ptr<Core> Core::adopt(PGconn* conn) {
+  std::shared_ptr<Core> core(new Core(conn));
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  PQsetnonblocking(conn, 1);
+  core->cancel_ = std::shared_ptr<PGcancel>(PQgetCancel(conn), CancelDeleter{});
+  auto task = spawn(connection_task(core));  // detached: the handle is dropped
+  return core;
+}
+
+void Core::shutdown() {
+  {
+    std::lock_guard lock(state_mutex_);
+    closing_ = true;
+  }
+  wake_.notify_one();
+}
+
+asio::awaitable<std::error_code> Core::wait_socket(bool write) {
+  std::error_code ec;
+  co_await socket_.async_wait(
+      write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
+      asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+  co_return ec;
+}
+
+bool Core::ssl_pending() const {
+  if (!PQsslInUse(conn_)) return false;
+  auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
+  return ssl && SSL_pending(ssl) > 0;
+}
+
+asio::awaitable<Status> Core::read_more() {
+  // Bytes OpenSSL already decrypted never show on the socket.
+  if (!ssl_pending()) {
+    if (auto ec = co_await wait_socket(false)) {
+      mark_closed();
+      co_return socket_error(ec);
+    }
+  }
+  if (!PQconsumeInput(conn_)) {
+    if (PQstatus(conn_) == CONNECTION_BAD) mark_closed();
+    co_return connection_error(conn_);
+  }
+  co_return Status{};
+}
+
+asio::awaitable<Lease> Core::lease() {
+  auto self = shared_from_this();
+  auto users = co_await users_.lock();
+  bool direct;
+  {
+    std::lock_guard lock(state_mutex_);
+    direct = task_done_;
+    if (!direct) lease_wanted_ = true;
+  }
+  if (direct) co_return Lease(self, std::move(users), false);
+  wake_.notify_one();
+  try {
+    co_await granted_.wait();
+  } catch (...) {
+    bool was_granted;
+    {
+      std::lock_guard lock(state_mutex_);
+      was_granted = !lease_wanted_;
+      lease_wanted_ = false;
+      if (was_granted) granted_.try_wait();
+    }
+    if (was_granted) released_.notify_one();
+    throw;
+  }
+  bool parked;
+  {
+    std::lock_guard lock(state_mutex_);
+    parked = !task_done_;
+  }
+  co_return Lease(self, std::move(users), parked);
+}
+
+void Core::released() { released_.notify_one(); }
+
+// Reads and drops what is left of an answer that a lessee left unfinished.
+asio::awaitable<void> Core::settle() {
+  for (;;) {
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+      mark_closed();
+      co_return;
+    }
+    const int flushed = PQflush(conn_);
+    if (flushed < 0) co_return;
+    if (flushed == 1) {
+      if (co_await wait_socket(true)) co_return;
+      continue;
+    }
+    if (PQisBusy(conn_)) {
+      if (!(co_await read_more()).ok()) co_return;
+      continue;
+    }
+    PgResult r(PQgetResult(conn_));
+    if (!r) co_return;
+    if (!(co_await skip_copy(PQresultStatus(r.get()))).ok()) co_return;
+  }
+}
+
+asio::awaitable<Status> Core::skip_copy(ExecStatusType status) {
+  if (status == PGRES_COPY_IN) {
+    for (;;) {
+      const int r = PQputCopyEnd(conn_, "COPY FROM STDIN is not supported here");
+      if (r < 0) co_return connection_error(conn_);
+      if (r == 1) co_return Status{};
+      if (auto ec = co_await wait_socket(true)) co_return socket_error(ec);
+    }
+  }
+  if (status != PGRES_COPY_OUT && status != PGRES_COPY_BOTH) co_return Status{};
+  for (;;) {
+    char* buf = nullptr;
+    const int n = PQgetCopyData(conn_, &buf, 1);
+    if (n > 0) {
+      PQfreemem(buf);
+    } else if (n == 0) {
+      auto s = co_await read_more();
+      if (!s.ok()) co_return s;
+    } else {
+      co_return Status{};
+    }
+  }
+}
+
+asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
+  PGconn* conn = core->conn_;
+  for (;;) {
+    bool grant = false;
+    bool stop = false;
+    {
+      std::lock_guard lock(core->state_mutex_);
+      if (core->closing_) {
+        stop = true;
+      } else if (core->lease_wanted_) {
+        core->lease_wanted_ = false;
+        core->granted_.notify_one();
+        grant = true;
+      }
+    }
+    if (stop) break;
+    if (grant) {
+      co_await core->released_.wait();
+      if (core->transaction_status() == PQTRANS_ACTIVE) {
+        co_await core->settle();
+        core->note_status();
+      }
+      continue;
+    }
+    if (core->closed()) break;
+    auto woke = co_await race(core->wait_socket(false), core->wake_.wait());
+    if (woke.index() == 1) continue;
+    if (std::get<0>(woke) || !PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
+      core->mark_closed();
+      break;
+    }
+    while (PGnotify* n = PQnotifies(conn)) PQfreemem(n);
+  }
+  {
+    std::lock_guard lock(core->state_mutex_);
+    core->task_done_ = true;
+    if (core->lease_wanted_) {
+      core->lease_wanted_ = false;
+      core->granted_.notify_one();
+    }
+  }
+}
+
+// ---- Lease -------------------------------------------------------------
+
+Lease::Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, bool parked)
+    : core_(std::move(core)), users_(std::move(users)), parked_(parked) {}
+
+Lease::~Lease() {
+  if (core_) core_->note_status();
+  if (core_ && parked_) core_->released();
+  users_.unlock();
+}
+
+PGconn* Lease::conn() const { return core_->conn_; }
+
+asio::awaitable<Status> Lease::flush() {
+  for (;;) {
+    const int r = PQflush(conn());
+    if (r == 0) co_return Status{};
+    if (r < 0) co_return connection_error(conn());
+    if (auto ec = co_await core_->wait_socket(true)) co_return socket_error(ec);
+  }
+}
+
+asio::awaitable<Status> Lease::send_query(const std::string& text, bool single_row) {
+  if (!PQsendQuery(conn(), text.c_str())) co_return connection_error(conn());
+  if (single_row) PQsetSingleRowMode(conn());
+  co_return co_await flush();
+}
+
+asio::awaitable<Status> Lease::send_prepare(const std::string& text) {
+  if (!PQsendPrepare(conn(), "", text.c_str(), 0, nullptr)) co_return connection_error(conn());
+  co_return co_await flush();
+}
+
+asio::awaitable<Status> Lease::send_describe() {
+  if (!PQsendDescribePrepared(conn(), "")) co_return connection_error(conn());
+  co_return co_await flush();
+}
+
+asio::awaitable<Status> Lease::wait_ready() {
+  while (PQisBusy(conn())) {
+    auto s = co_await core_->read_more();
+    if (!s.ok()) co_return s;
+  }
+  co_return Status{};
+}
+
+asio::awaitable<std::optional<Status>> Lease::wait_ready_or(Notify& stop) {
+  while (PQisBusy(conn())) {
+    if (!core_->ssl_pending()) {
+      auto woke = co_await race(core_->wait_socket(false), stop.wait());
+      if (woke.index() == 1) co_return std::nullopt;
+      if (const auto& ec = std::get<0>(woke)) {
+        core_->mark_closed();
+        co_return Status(socket_error(ec));
+      }
+    }
+    if (!PQconsumeInput(conn())) {
+      if (PQstatus(conn()) == CONNECTION_BAD) core_->mark_closed();
+      co_return Status(connection_error(conn()));
+    }
+  }
+  co_return Status{};
+}
+
+PgResult Lease::take() { return PgResult(PQgetResult(conn())); }
+
+asio::awaitable<Status> Lease::skip_copy(ExecStatusType status) { return core_->skip_copy(status); }
+
+asio::awaitable<Result<std::vector<PgResult>>> Lease::exec(const std::string& text) {
+  if (auto sent = co_await send_query(text, false); !sent.ok()) co_return std::move(sent).error();
+  std::vector<PgResult> results;
+  std::optional<Error> error;
+  for (;;) {
+    if (auto s = co_await flush(); !s.ok()) co_return std::move(s).error();
+    if (auto s = co_await wait_ready(); !s.ok()) co_return std::move(s).error();
+    PgResult r = take();
+    if (!r) break;
+    switch (PQresultStatus(r.get())) {
+      case PGRES_TUPLES_OK:
+      case PGRES_COMMAND_OK:
+      case PGRES_EMPTY_QUERY:
+        results.push_back(std::move(r));
+        break;
+      case PGRES_COPY_IN:
+      case PGRES_COPY_OUT:
+      case PGRES_COPY_BOTH:
+        if (auto s = co_await skip_copy(PQresultStatus(r.get())); !s.ok()) co_return std::move(s).error();
+        break;
+      default:
+        if (!error) error = result_error(r.get(), conn());
+        break;
+    }
+  }
+  if (error) co_return std::move(*error);
+  co_return results;
+}
+
+}  // namespace tavix_core::driver::postgres::detail

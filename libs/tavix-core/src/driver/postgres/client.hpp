@@ -1,0 +1,172 @@
+#pragma once
+// One libpq connection driven non-blocking on the runtime. A detached task
+// owns the socket while the connection is idle (it notices a server that
+// hung up and discards notifications); a request takes a Lease, during which
+// the task is parked and the lessee drives the socket itself. When the lease
+// ends the task first reads the rest of any unfinished answer, so the next
+// request always starts on a quiet connection.
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+
+#include "tavix/driver/postgres.hpp"
+#include "tavix/lib/error.hpp"
+#include "tavix/runtime/async_mutex.hpp"
+#include "tavix/runtime/notify.hpp"
+
+namespace tavix_core::driver::postgres::detail {
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const noexcept { PQclear(r); }
+};
+/// An owned PGresult.
+using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct CancelDeleter {
+  void operator()(PGcancel* c) const noexcept { PQfreeCancel(c); }
+};
+
+/// The Error of a failure without a result: PQerrorMessage of the connection.
+Error connection_error(PGconn* conn);
+/// The Error of a failed result: the server's report when it has one.
+Error result_error(const PGresult* r, PGconn* conn);
+
+/// The raw connect: PQconnectStartParams and PQconnectPoll with socket waits,
+/// bounded by `limit`. Takes parallel null-terminated keyword/value lists.
+/// Cancellable (the half-open connection is closed).
+asio::awaitable<Result<PGconn*>> connect_raw(const char* const* keywords, const char* const* values,
+                                             std::chrono::steady_clock::duration limit);
+
+class Core;
+
+/// Exclusive use of a connection for one request. Move-only; dropping it
+/// hands the connection back to its task. Any thread, one at a time.
+class Lease {
+ public:
+  Lease(Lease&&) noexcept = default;
+  Lease& operator=(Lease&&) noexcept = default;
+  ~Lease();
+
+  PGconn* conn() const;
+
+  /// PQsendQuery of the text, then all of it written out. Single-row mode
+  /// on request (every statement of the text then streams row by row).
+  asio::awaitable<Status> send_query(const std::string& text, bool single_row);
+  /// PQsendPrepare of the unnamed statement, written out.
+  asio::awaitable<Status> send_prepare(const std::string& text);
+  /// PQsendDescribePrepared of the unnamed statement, written out.
+  asio::awaitable<Status> send_describe();
+
+  /// Waits until the next result can be taken without blocking. An Error
+  /// when the connection fails.
+  asio::awaitable<Status> wait_ready();
+  /// The same, but gives none as soon as `stop` is signalled first.
+  asio::awaitable<std::optional<Status>> wait_ready_or(Notify& stop);
+  /// The next result (PQgetResult) after wait_ready; null at the end of the answer.
+  PgResult take();
+  /// After a COPY result: refuses an upload, reads and drops a download.
+  asio::awaitable<Status> skip_copy(ExecStatusType status);
+
+  /// Runs a text to its end without single-row mode and gives every result
+  /// (the first failed one ends it with its Error).
+  asio::awaitable<Result<std::vector<PgResult>>> exec(const std::string& text);
+
+ private:
+  friend class Core;
+  Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, bool parked);
+  asio::awaitable<Status> flush();
+
+  std::shared_ptr<Core> core_;
+  AsyncMutex::Guard users_;
+  bool parked_ = false;  // the task waits for this lease to end
+};
+
+/// State shared by the connection's handle, its leases and its task.
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  /// Takes over a connected PGconn: non-blocking mode, notices dropped,
+  /// cancel data read, and the connection task started and detached.
+  static std::shared_ptr<Core> adopt(PGconn* conn);
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  /// True once the connection has ended (server gone, socket failed, shut down).
+  bool closed() const { return closed_.load(std::memory_order_acquire); }
+  /// Asks the task to close the connection when it is next idle.
+  void shutdown();
+
+  /// Waits for exclusive use of the connection, in arrival order. A
+  /// connection that has ended still gives a lease (its calls then fail).
+  /// Cancellable.
+  asio::awaitable<Lease> lease();
+
+  /// The cancel data of the connection (server address, backend key).
+  std::shared_ptr<PGcancel> cancel_data() const { return cancel_; }
+
+  /// The transaction status when the last lease ended (or, after an
+  /// unfinished answer, once the task had read it to its end).
+  PGTransactionStatusType transaction_status() const {
+    return static_cast<PGTransactionStatusType>(xact_.load(std::memory_order_acquire));
+  }
+
+  /// Types looked up on this connection's server, by oid. Lessee only.
+  std::unordered_map<std::uint32_t, PgType> types;
+
+ private:
+  friend class Lease;
+  friend asio::awaitable<void> connection_task(std::shared_ptr<Core> core);
+  explicit Core(PGconn* conn);
+
+  asio::awaitable<std::error_code> wait_socket(bool write);
+  bool ssl_pending() const;
+  asio::awaitable<Status> read_more();
+  void mark_closed() { closed_.store(true, std::memory_order_release); }
+  asio::awaitable<void> settle();
+  asio::awaitable<Status> skip_copy(ExecStatusType status);
+  void released();
+  void note_status() { xact_.store(PQtransactionStatus(conn_), std::memory_order_release); }
+
+  PGconn* conn_;
+  asio::posix::stream_descriptor socket_;
+  std::shared_ptr<PGcancel> cancel_;
+  std::atomic<bool> closed_{false};
+  std::atomic<int> xact_{PQTRANS_IDLE};
+
+  AsyncMutex users_;  // lessees, one at a time, first come first served
+  std::mutex state_mutex_;
+  bool lease_wanted_ = false;  // a lessee waits to be granted
+  bool closing_ = false;       // the handle is gone
+  bool task_done_ = false;     // the task no longer touches the connection
+  Notify wake_;                // lease wanted, or closing
+  Notify granted_;
+  Notify released_;
+};
+
+/// The owning handle of a connection: dropping it asks the task to close
+/// the connection (the last reference to Core then finishes it).
+class Client {
+ public:
+  explicit Client(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+  ~Client() { core_->shutdown(); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  Core& core() const { return *core_; }
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace tavix_core::driver::postgres::detail
