@@ -170,7 +170,8 @@ Result<ShellInfo> probe(std::chrono::milliseconds timeout) {
 }
 
 asio::awaitable<Result<ShellInfo>> info(std::chrono::milliseconds timeout) {
-  co_return co_await run_blocking([timeout] { return probe(timeout); });
+  auto call = [timeout] { return probe(timeout); };
+  co_return co_await run_blocking(std::move(call));
 }
 
 }  // namespace tavix_core::backup::shell
