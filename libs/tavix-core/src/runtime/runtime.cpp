@@ -2,15 +2,19 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <string>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -91,24 +95,49 @@ struct Runtime {
 
   void start() {
     for (int i = 0; i < kRuntimeWorkers; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        ++running;
+      }
       start_named(std::thread([this] {
         t_runtime_thread = true;
         for (;;) {
           try {
             io.run();
-            return;
+            break;
           } catch (const std::exception& e) {
             std::fprintf(stderr, "[tavix] a runtime task threw: %s\n", e.what());
           }
         }
+        // Stopped only at exit: park here so that what the abandoned tasks
+        // hold stays reachable and nothing is torn down under them.
+        std::unique_lock lock(mutex);
+        --running;
+        stopped.notify_all();
+        parked.wait(lock, [] { return false; });
       }));
     }
+  }
+
+  // At exit, tasks are abandoned: the workers stop running handlers before
+  // static objects that handlers touch (Asio's error categories) are destroyed.
+  void stop_for_exit() {
+    io.stop();
+    std::unique_lock lock(mutex);
+    const int self = t_runtime_thread ? 1 : 0;
+    stopped.wait_for(lock, std::chrono::seconds(2), [&] { return running <= self; });
   }
 
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   BlockingPool pool;
+  std::mutex mutex;
+  std::condition_variable stopped;
+  std::condition_variable parked;
+  int running = 0;
 };
+
+Runtime* g_runtime = nullptr;
 
 // Never destroyed: tasks still running at exit are abandoned with the process.
 Runtime* build_runtime() {
@@ -116,6 +145,14 @@ Runtime* build_runtime() {
   try {
     auto* rt = new Runtime();
     rt->start();
+    // Build the categories first so that they outlive the exit hook.
+    (void)asio::error::get_misc_category();
+    (void)asio::error::get_netdb_category();
+    (void)asio::error::get_addrinfo_category();
+    (void)asio::system_category();
+    (void)std::generic_category();
+    g_runtime = rt;
+    std::atexit([] { g_runtime->stop_for_exit(); });
     return rt;
   } catch (const std::exception& e) {
     fatal(e.what());
