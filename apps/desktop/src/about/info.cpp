@@ -7,21 +7,16 @@
 
 #include <fmt/format.h>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix::about {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\n\r\f\v";
-  size_t start = text.find_first_not_of(kBlank);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlank) - start + 1);
-}
 
 // The value of KEY=VALUE in os-release text, quotes and escapes removed.
 std::string os_release_value(std::string_view text, std::string_view key) {
   while (!text.empty()) {
     size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
+    std::string_view line = tavix_core::chars::trim_space(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') continue;
     std::string_view raw = line.substr(key.size() + 1);
@@ -49,7 +44,7 @@ std::string system_info_text(const app::BuildInfo& build, std::string_view os_li
 std::string os_line(const std::optional<std::string>& sw_vers_output, const std::optional<std::string>& os_release,
                     std::string_view arch) {
   if (sw_vers_output) {
-    std::string_view version = trim(*sw_vers_output);
+    std::string_view version = tavix_core::chars::trim_space(*sw_vers_output);
     return ::fmt::format("macOS{}{} · {}", version.empty() ? "" : " ", version, arch);
   }
   std::string name = os_release ? os_release_value(*os_release, "NAME") : std::string();

@@ -4,7 +4,7 @@ tavix_app_module(about
     ${TAVIX_MODULE_DIR}/info.cpp
     ${TAVIX_MODULE_DIR}/about.cpp
   DEPS app keys
-  LIBS tavix_core_backup_shell)
+  LIBS tavix_core_backup_shell tavix_core_text)
 
 tavix_app_test(about
   SOURCES

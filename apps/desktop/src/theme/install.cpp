@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/utf8.hpp"
 #include "theme/appearance.hpp"
 #include "theme/registry.hpp"
 #include "theme/system_appearance.hpp"
@@ -27,7 +27,7 @@ std::string read_prefs_file() {
 std::optional<std::string> dev_theme() {
   if (!qEnvironmentVariableIsSet("TAVIX_DEV_THEME")) return std::nullopt;
   std::string value = qgetenv("TAVIX_DEV_THEME").toStdString();
-  if (!tavix_core::json::is_valid_utf8(value)) return std::nullopt;
+  if (!tavix_core::chars::is_valid_utf8(value)) return std::nullopt;
   return value;
 }
 

@@ -14,7 +14,7 @@ tavix_app_module(theme
     ${TAVIX_MODULE_DIR}/app_hooks.cpp
     ${TAVIX_MODULE_DIR}/install.cpp
   DEPS app
-  LIBS tavix_core_json tavix_core_saved tavix_core_config tavix_qscintilla Qt6::DBus)
+  LIBS tavix_core_json tavix_core_saved tavix_core_config tavix_core_text tavix_qscintilla Qt6::DBus)
 
 tavix_app_test(theme
   SOURCES

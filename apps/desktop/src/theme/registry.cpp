@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tavix/json/parse.hpp"
+#include "tavix/text/ascii.hpp"
 #include "theme/theme_json.hpp"
 #include "theme/ui.hpp"
 
@@ -13,13 +14,6 @@ using tavix_core::Error;
 using tavix_core::Result;
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 QColor find_in(const std::vector<std::pair<std::string, QColor>>& list, std::string_view key) {
   for (const auto& [name, color] : list)
@@ -89,7 +83,7 @@ std::optional<QColor> parse_color_text(std::string_view text) {
   if (text[0] != '#') return std::nullopt;
   int bytes[4] = {0, 0, 0, 255};
   for (std::size_t i = 1, b = 0; i < text.size(); i += 2, ++b) {
-    int hi = hex_value(text[i]), lo = hex_value(text[i + 1]);
+    int hi = tavix_core::chars::hex_value(text[i]), lo = tavix_core::chars::hex_value(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[b] = hi * 16 + lo;
   }

@@ -10,6 +10,7 @@
 
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix::theme {
 
@@ -22,15 +23,6 @@ constexpr std::array<std::string_view, 3> kModeNames = {"dark", "light", "system
 constexpr std::array<std::string_view, 7> kMonoFamilies = {
     "JetBrains Mono", "SF Mono", "Menlo", "Cascadia Mono", "Consolas", "DejaVu Sans Mono", "Liberation Mono",
 };
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ascii_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 // One member by its expected type; false when the type is wrong.
 bool take_text(const json::Value& v, std::optional<std::string>& out) {
@@ -115,7 +107,7 @@ std::string prefs_text(const Ui& ui) {
 
 std::optional<std::size_t> theme_index(std::string_view name) {
   for (std::size_t i = 0; i < THEMES.size(); ++i)
-    if (equal_ascii_folded(name, THEMES[i].name)) return i;
+    if (tavix_core::chars::iequals(name, THEMES[i].name)) return i;
   return std::nullopt;
 }
 

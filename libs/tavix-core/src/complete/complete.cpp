@@ -12,7 +12,6 @@
 #include "tavix/sql/split.hpp"
 
 namespace tavix_core::complete {
-using detail::ascii_lower;
 using detail::iequals;
 
 std::string quote_if_needed(std::string_view name) {
@@ -165,7 +164,7 @@ CompletionResult complete_impl(std::string_view text, std::size_t cursor, const 
   rq.catalog = catalog;
   rq.databases = &databases;
   rq.typed.assign(text.substr(ws, c - ws));
-  for (char& ch : rq.typed) ch = ascii_lower(ch);
+  for (char& ch : rq.typed) ch = chars::lower(ch);
   if (ws > lo && text[ws - 1] == '.' && ws - 1 != lo) rq.qualifier = qualifier_before(text, lo, ws - 1, d);
 
   detail::Candidates found(rq.typed);

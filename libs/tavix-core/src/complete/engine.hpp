@@ -10,32 +10,15 @@
 
 #include "tavix/complete/complete.hpp"
 #include "tavix/complete/fuzzy.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete::detail {
 
 inline constexpr std::size_t kMaxCompletions = 200;
 
-inline char ascii_lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-inline bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-inline bool istarts_with(std::string_view s, std::string_view lower_prefix) {
-  if (s.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i)
-    if (ascii_lower(s[i]) != lower_prefix[i]) return false;
-  return true;
-}
-
-inline std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = ascii_lower(ch);
-  return out;
-}
+using chars::iequals;
+using chars::istarts_with;
+using chars::lowered;
 
 /// One completion request after steps 1 to 3 (statement, literals, word).
 struct Request {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix_core::complete {
 namespace {
-
-char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 bool is_sep(char ch) { return ch == ' ' || ch == '.' || ch == '_'; }
 
@@ -68,7 +68,7 @@ std::optional<std::int32_t> fuzzy(std::string_view candidate, std::string_view t
   // than any before comes by.
   thread_local std::string buf;
   buf.assign(candidate);
-  for (char& ch : buf) ch = lower(ch);
+  for (char& ch : buf) ch = chars::lower(ch);
   std::string_view c = buf;
 
   if (c == typed) return 1200;

@@ -8,7 +8,7 @@ tavix_core_module(complete
     ${TAVIX_MODULE_DIR}/candidates.cpp
     ${TAVIX_MODULE_DIR}/join_suggest.cpp
     ${TAVIX_MODULE_DIR}/complete.cpp
-  DEPS join sql catalog)
+  DEPS join sql catalog text)
 
 tavix_core_test(complete
   SOURCES

@@ -1,23 +1,19 @@
 #include "tavix/complete/complete.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete {
 namespace {
 
-bool is_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r'; }
-
-bool is_ascii_alnum(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-}
+using chars::is_alnum;
 
 bool is_high(char ch) { return static_cast<unsigned char>(ch) >= 0x80; }
 
 bool word_start(char ch, Driver d) {
-  return is_ascii_alnum(ch) || ch == '_' || ch == '$' || is_high(ch) ||
-         (d == Driver::Mssql && (ch == '#' || ch == '@'));
+  return is_alnum(ch) || ch == '_' || ch == '$' || is_high(ch) || (d == Driver::Mssql && (ch == '#' || ch == '@'));
 }
 
 bool word_char(char ch, Driver d) {
-  return is_ascii_alnum(ch) || ch == '_' || ch == '$' || is_high(ch) || (d == Driver::Mssql && ch == '#');
+  return is_alnum(ch) || ch == '_' || ch == '$' || is_high(ch) || (d == Driver::Mssql && ch == '#');
 }
 
 // Index just past a string that opens at `i` with `quote`; a backslash skips
@@ -44,7 +40,7 @@ std::vector<Tok> tokenize(std::string_view s) {
   const std::size_t n = s.size();
   while (i < n) {
     const char ch = s[i];
-    if (is_space(ch)) {
+    if (chars::is_blank(ch)) {
       ++i;
       continue;
     }

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "tavix/json/fields.hpp"
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::config {
 
@@ -42,23 +43,6 @@ std::optional<E> from_text(const std::array<json::EnumText<E>, N>& table, std::s
   return std::nullopt;
 }
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string_view text(Environment e) { return text_of(kEnvironments, e); }
@@ -67,10 +51,10 @@ std::optional<Environment> environment_from_text(std::string_view s) { return fr
 std::optional<SslMode> ssl_mode_from_text(std::string_view s) { return from_text(kSslModes, s); }
 
 std::optional<SslMode> parse_ssl_mode(std::string_view s) {
-  if (equals_ascii_ci(s, "disable")) return SslMode::Disable;
-  if (equals_ascii_ci(s, "prefer") || s == "allow") return SslMode::Prefer;
-  if (equals_ascii_ci(s, "require")) return SslMode::Require;
-  if (equals_ascii_ci(s, "verify-full") || s == "verify-ca") return SslMode::VerifyFull;
+  if (chars::iequals(s, "disable")) return SslMode::Disable;
+  if (chars::iequals(s, "prefer") || s == "allow") return SslMode::Prefer;
+  if (chars::iequals(s, "require")) return SslMode::Require;
+  if (chars::iequals(s, "verify-full") || s == "verify-ca") return SslMode::VerifyFull;
   return std::nullopt;
 }
 
@@ -78,14 +62,14 @@ std::string pct_decode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && chars::hex_value(s[i + 1]) >= 0 && chars::hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(chars::hex_value(s[i + 1]) * 16 + chars::hex_value(s[i + 2]));
       i += 2;
     } else {
       out += s[i];
     }
   }
-  if (!json::is_valid_utf8(out)) return std::string(s);
+  if (!chars::is_valid_utf8(out)) return std::string(s);
   return out;
 }
 

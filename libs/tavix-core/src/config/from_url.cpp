@@ -3,21 +3,15 @@
 #include <fmt/format.h>
 
 #include "tavix/config/connection_config.hpp"
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::config {
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool truth(std::string_view value) {
-  std::string v = lower_ascii(value);
+  std::string v = chars::lowered(value);
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
@@ -36,7 +30,7 @@ std::optional<std::uint16_t> read_port(std::string_view s) {
 }  // namespace
 
 Result<std::pair<ConnectionConfig, std::string>> ConnectionConfig::from_url(std::string_view url) {
-  std::string_view text = json::trim_white_space(url);
+  std::string_view text = chars::trim_white_space(url);
   std::size_t sep = text.find("://");
   if (sep == std::string_view::npos) return Error::message("URL must start with mysql://, sqlserver:// or postgres://");
   std::string_view scheme = text.substr(0, sep);
@@ -111,7 +105,7 @@ Result<std::pair<ConnectionConfig, std::string>> ConnectionConfig::from_url(std:
       value = piece.substr(eq + 1);
     }
     if (key.empty()) continue;
-    std::string k = lower_ascii(key);
+    std::string k = chars::lowered(key);
     if (k == "ssl" || k == "tls" || k == "encrypt") {
       c.tls = truth(value);
     } else if (k == "sslmode" || k == "ssl-mode") {

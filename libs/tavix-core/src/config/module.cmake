@@ -6,7 +6,7 @@ tavix_core_module(config
     ${TAVIX_MODULE_DIR}/from_url.cpp
     ${TAVIX_MODULE_DIR}/data_dir.cpp
     ${TAVIX_MODULE_DIR}/uuid.cpp
-  DEPS lib json)
+  DEPS lib json text)
 
 tavix_core_test(config
   SOURCES

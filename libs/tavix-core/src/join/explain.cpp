@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include "tavix/join/relations.hpp"
+#include "tavix/text/utf8.hpp"
 #include "unicode.hpp"
 
 namespace tavix_core::join {
@@ -13,7 +14,7 @@ std::string noun(std::string_view name) {
   std::string spaced;
   bool after_lower = false;
   for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = detail::next_cp(s, i);
+    char32_t cp = chars::next_code_point(s, i);
     if (cp == '-' || cp == '_') {
       spaced.push_back(' ');
       after_lower = false;
@@ -36,7 +37,7 @@ std::string noun(std::string_view name) {
   };
   for (std::size_t i = 0; i < spaced.size();) {
     std::size_t at = i;
-    char32_t cp = detail::next_cp(spaced, i);
+    char32_t cp = chars::next_code_point(spaced, i);
     if (u_isUWhiteSpace(static_cast<UChar32>(cp)))
       flush();
     else
@@ -56,7 +57,7 @@ std::string one(std::string_view name) {
 std::string cap(std::string_view text) {
   if (text.empty()) return {};
   std::size_t i = 0;
-  char32_t cp = detail::next_cp(text, i);
+  char32_t cp = chars::next_code_point(text, i);
   std::string out;
   detail::append_upper(out, cp);
   out.append(text.substr(i));

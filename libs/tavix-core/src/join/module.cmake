@@ -7,7 +7,7 @@ tavix_core_module(join
     ${TAVIX_MODULE_DIR}/query.cpp
     ${TAVIX_MODULE_DIR}/build.cpp
     ${TAVIX_MODULE_DIR}/explain.cpp
-  DEPS catalog sql
+  DEPS catalog sql text
   PRIVATE ICU::uc)
 
 tavix_core_test(join

@@ -8,10 +8,11 @@
 
 #include "tavix/sql/format.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
 #include "unicode.hpp"
 
 namespace tavix_core::join {
-using detail::iequals;
+using chars::iequals;
 
 namespace {
 
@@ -75,7 +76,7 @@ struct ReservedSet {
 
   explicit ReservedSet(Driver dialect) {
     auto keep = [&](std::string_view w) {
-      words.insert(detail::ascii_lowered(w));
+      words.insert(chars::lowered(w));
       longest = std::max(longest, w.size());
     };
     for (auto w : kReservedWords) keep(w);
@@ -103,7 +104,7 @@ bool is_keyword(Driver dialect, std::string_view word) {
   if (word.empty() || word.size() > set.longest) return false;
   char buf[64];
   if (word.size() > sizeof buf) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = detail::ascii_lower(word[i]);
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = chars::lower(word[i]);
   return set.words.find(std::string_view(buf, word.size())) != set.words.end();
 }
 

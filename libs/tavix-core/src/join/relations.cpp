@@ -5,11 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 #include "unicode.hpp"
 
 namespace tavix_core::join {
-using detail::ascii_lowered;
-using detail::iequals;
+using chars::iequals;
 
 std::vector<std::string> words(std::string_view name) {
   std::string_view s = detail::last_part(name);
@@ -21,7 +22,7 @@ std::vector<std::string> words(std::string_view name) {
     cur.clear();
   };
   for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = detail::next_cp(s, i);
+    char32_t cp = chars::next_code_point(s, i);
     const bool ascii = cp < 0x80;
     const bool upper = ascii ? (cp >= 'A' && cp <= 'Z') : detail::is_uppercase(cp);
     const bool lower = ascii ? (cp >= 'a' && cp <= 'z') : detail::is_lowercase(cp);
@@ -46,7 +47,7 @@ std::vector<std::string> words(std::string_view name) {
 }
 
 std::string singular(std::string_view text) {
-  std::string t = ascii_lowered(text);
+  std::string t = chars::lowered(text);
   const std::size_t n = t.size();
   auto ends = [&](std::string_view suffix) { return t.size() >= suffix.size() && t.ends_with(suffix); };
   if (n >= 3 && ends("ies")) return t.substr(0, n - 3) + "y";
@@ -72,7 +73,7 @@ std::pair<std::string, std::string> table_stems(std::string_view table) {
 }
 
 std::optional<std::string> id_stem(std::string_view column) {
-  std::string s = ascii_lowered(column);
+  std::string s = chars::lowered(column);
   if (!s.ends_with("id")) return std::nullopt;
   s.resize(s.size() - 2);
   while (!s.empty() && s.back() == '_') s.pop_back();
@@ -100,8 +101,7 @@ namespace {
 // An id stem as a range of the column name, not yet lower-cased.
 std::optional<std::string_view> raw_id_stem(std::string_view column) {
   const std::size_t n = column.size();
-  if (n < 2 || detail::ascii_lower(column[n - 2]) != 'i' || detail::ascii_lower(column[n - 1]) != 'd')
-    return std::nullopt;
+  if (n < 2 || chars::lower(column[n - 2]) != 'i' || chars::lower(column[n - 1]) != 'd') return std::nullopt;
   std::string_view s = column.substr(0, n - 2);
   while (!s.empty() && s.back() == '_') s.remove_suffix(1);
   if (s.size() < 2) return std::nullopt;
@@ -119,7 +119,7 @@ bool same_text(std::string_view a, bool skip_a, std::string_view b, bool skip_b)
     if (skip_b)
       while (j < b.size() && b[j] == '_') ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (detail::ascii_lower(a[i]) != b[j]) return false;
+    if (chars::lower(a[i]) != b[j]) return false;
     ++i;
     ++j;
   }
@@ -146,7 +146,7 @@ char stem_lead(std::string_view table) {
   bool ies = true;
   for (char ch : detail::last_part(table)) {
     if (static_cast<unsigned char>(ch) >= 0x80) return 0;
-    char c = detail::ascii_lower(ch);
+    char c = chars::lower(ch);
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) continue;
     if (letters < 3) ies = ies && c == "ies"[letters];
     if (!letters) first = c;
@@ -157,7 +157,7 @@ char stem_lead(std::string_view table) {
 
 char raw_lead(std::string_view raw_stem) {
   for (char ch : raw_stem)
-    if (ch != '_') return static_cast<unsigned char>(ch) >= 0x80 ? 0 : detail::ascii_lower(ch);
+    if (ch != '_') return static_cast<unsigned char>(ch) >= 0x80 ? 0 : chars::lower(ch);
   return 0;
 }
 

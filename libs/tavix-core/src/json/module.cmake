@@ -3,11 +3,10 @@
 tavix_core_module(json
   SOURCES
     ${TAVIX_MODULE_DIR}/value.cpp
-    ${TAVIX_MODULE_DIR}/utf8.cpp
     ${TAVIX_MODULE_DIR}/parse.cpp
     ${TAVIX_MODULE_DIR}/write.cpp
     ${TAVIX_MODULE_DIR}/fields.cpp
-  DEPS lib)
+  DEPS lib text)
 
 tavix_core_test(json
   SOURCES

@@ -8,7 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::json {
 
@@ -24,13 +25,6 @@ namespace {
 constexpr int kMaxDepth = 128;
 // Objects up to this size look for duplicate keys by a linear scan.
 constexpr std::size_t kLinearKeys = 24;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class Parser {
  public:
@@ -146,7 +140,7 @@ class Parser {
       }
       if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (c >= 0x80) {
-        std::size_t len = utf8_sequence(s_, i_);
+        std::size_t len = chars::utf8_sequence(s_, i_);
         if (len == 0) return fail("invalid unicode code point");
         out.append(s_.substr(i_, len));
         advance_plain(len);
@@ -199,7 +193,7 @@ class Parser {
           if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone surrogate in hex escape", start);
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, cp);
+        chars::append_utf8(out, cp);
         return true;
       }
       default:
@@ -213,7 +207,7 @@ class Parser {
     cp = 0;
     for (int k = 0; k < 4; ++k) {
       if (eof()) return fail("EOF while parsing a string");
-      int d = hex_digit(peek());
+      int d = chars::hex_value(peek());
       if (d < 0) return fail("invalid escape");
       cp = cp * 16 + static_cast<std::uint32_t>(d);
       advance();

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::json {
 
@@ -58,9 +58,9 @@ std::string quote(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      std::size_t len = utf8_sequence(s, i);
+      std::size_t len = chars::utf8_sequence(s, i);
       if (len == 0) {
-        out += "\xEF\xBF\xBD";
+        out += chars::kReplacementUtf8;
         ++i;
       } else {
         out.append(s.substr(i, len));

@@ -3,6 +3,7 @@
 
 #include "error_rules.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
 
@@ -34,7 +35,7 @@ constexpr Alias kTdsAliases[] = {
 template <std::size_t N>
 std::string with_aliases(std::string_view text, const Alias (&aliases)[N]) {
   std::string match(text);
-  const std::string low = detail::ascii_lower(text);
+  const std::string low = chars::lowered(text);
   for (const auto& a : aliases) {
     if (low.find(a.wording) != std::string::npos) {
       match += '\n';

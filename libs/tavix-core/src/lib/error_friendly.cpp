@@ -2,21 +2,14 @@
 
 #include "error_rules.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
 
 namespace detail {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::optional<std::string> friendly_io_error_for(std::string_view match, std::string_view shown) {
-  const std::string low = ascii_lower(match);
+  const std::string low = chars::lowered(match);
   auto has = [&](std::string_view s) { return low.find(s) != std::string::npos; };
   if (has("connection refused")) {
     return "Connection refused: nothing is listening on that host and port. Is the server running, and is the port "

@@ -11,7 +11,4 @@ namespace tavix_core::detail {
 /// of its aliases); the TLS sentence quotes `shown`, the text the user reads.
 std::optional<std::string> friendly_io_error_for(std::string_view match, std::string_view shown);
 
-/// A copy with the ASCII letters A to Z in lower case; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
-
 }  // namespace tavix_core::detail

@@ -5,6 +5,7 @@ tavix_core_module(lib
     ${TAVIX_MODULE_DIR}/error_convert.cpp
     ${TAVIX_MODULE_DIR}/error_friendly.cpp
     ${TAVIX_MODULE_DIR}/os_error.cpp
+  DEPS text
   PUBLIC fmt::fmt tavix_asio)
 
 tavix_core_test(lib

@@ -8,7 +8,8 @@
 #include <fmt/format.h>
 
 #include "tavix/result/column_meta.hpp"
-#include "utf8.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core {
 
@@ -21,18 +22,6 @@ constexpr std::string_view kReturnSymbol = "\xE2\x8F\x8E";  // U+23CE
 bool is_hex_kind(std::uint8_t kind) { return kind == kKindBinary || kind == kKindGeometry; }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) { return detail::utf8_valid(bytes); }
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  detail::utf8_for_each(bytes, [&](std::string_view ch) {
-    out += ch;
-    return true;
-  });
-  return out;
-}
 
 std::string hex(std::string_view bytes) {
   std::string out(2 + 2 * bytes.size(), '0');
@@ -62,7 +51,7 @@ std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t 
   std::string out;
   out.reserve(std::min(bytes.size(), limit) + kEllipsis.size());
   std::size_t taken = 0;
-  detail::utf8_for_each(bytes, [&](std::string_view ch) {
+  chars::for_each_utf8(bytes, [&](std::string_view ch) {
     if (taken == limit) {
       out += kEllipsis;
       return false;
@@ -99,16 +88,6 @@ std::string_view CellText::view() const {
 }
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // ±inf or ±0 for a well-formed decimal that from_chars found out of range:
 // the sign of the decimal order of magnitude decides.
@@ -148,10 +127,10 @@ std::optional<double> numeric_key(std::string_view bytes) {
     s.remove_prefix(1);
   }
   if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
-  if (ascii_iequals(s, "inf") || ascii_iequals(s, "infinity")) {
+  if (chars::iequals(s, "inf") || chars::iequals(s, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  if (ascii_iequals(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (chars::iequals(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
   // Digits, point and exponent only: from_chars would also take "nan(...)" and "inf" prefixes.
   for (char c : s) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nullopt;

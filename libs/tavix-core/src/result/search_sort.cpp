@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "tavix/result/result_set.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::array<unsigned char, 256> kFold = [] {
   std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(chars::lower(static_cast<char>(i)));
   return t;
 }();
 
@@ -36,7 +37,7 @@ class FoldedScanner {
  public:
   FoldedScanner(std::string_view hay, std::string_view needle) : hay_(hay), needle_(needle) {
     first_ = static_cast<unsigned char>(needle_[0]);
-    upper_ = first_ >= 'a' && first_ <= 'z' ? static_cast<unsigned char>(first_ - 'a' + 'A') : first_;
+    upper_ = static_cast<unsigned char>(chars::upper(static_cast<char>(first_)));
     next_first_ = find_byte(first_, 0);
     next_upper_ = upper_ == first_ ? kNone : find_byte(upper_, 0);
   }

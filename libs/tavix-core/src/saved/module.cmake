@@ -2,7 +2,7 @@
 tavix_core_module(saved
   SOURCES
     ${TAVIX_MODULE_DIR}/write_atomic.cpp
-  DEPS lib json config timefmt)
+  DEPS lib config text timefmt)
 
 tavix_core_test(saved
   SOURCES

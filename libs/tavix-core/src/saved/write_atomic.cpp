@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "tavix/config/data_dir.hpp"
-#include "tavix/json/utf8.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::saved {
@@ -22,14 +22,8 @@ namespace {
 
 std::string with_number(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
 
-// The path as UTF-8 text, malformed bytes shown as U+FFFD.
-std::string display(const fs::path& p) {
-  const std::string& raw = p.native();
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) json::append_utf8(out, json::next_code_point(raw, i));
-  return out;
-}
+// The path as UTF-8 text, each malformed byte shown as U+FFFD.
+std::string display(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
 
 Error save_error(const fs::path& path, const std::string& reason) {
   return Error::message(::fmt::format("Couldn't save {}: {}", display(path), reason));

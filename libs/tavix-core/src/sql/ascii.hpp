@@ -1,40 +1,30 @@
 #pragma once
-// Byte-level helpers shared by the SQL scanners (internal).
+// Byte-level helpers shared by the SQL scanners (internal); the generic ones
+// come from the text module.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix_core::sql::detail {
 
-inline bool is_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool is_alnum(unsigned char c) { return is_alpha(c) || is_digit(c); }
+using chars::iequals;
+using chars::is_alnum;
+using chars::is_alpha;
+using chars::is_blank;
+using chars::is_digit;
+using chars::lower;
+using chars::upper;
+
 inline bool is_word_byte(unsigned char c) { return is_alnum(c) || c == '_'; }
-/// Space, tab, line feed, form feed, carriage return.
-inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-inline std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-inline bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+inline std::string ascii_lower(std::string_view s) { return chars::lowered(s); }
 
 /// True when text[pos..] begins with `word` (lower-case), ASCII case-insensitively.
 inline bool istarts_at(std::string_view text, std::size_t pos, std::string_view word) {
-  if (pos > text.size() || text.size() - pos < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(text[pos + i]) != word[i]) return false;
-  return true;
+  return pos <= text.size() && ::tavix_core::chars::istarts_with(text.substr(pos), word);
 }
 
 /// Trims blanks (space, tab, LF, FF, CR) from both ends of [a, b).

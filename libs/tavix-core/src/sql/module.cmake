@@ -14,9 +14,10 @@ tavix_core_module(sql
     ${TAVIX_MODULE_DIR}/probe.cpp
     ${TAVIX_MODULE_DIR}/quote.cpp
     ${TAVIX_MODULE_DIR}/split.cpp
+    ${TAVIX_MODULE_DIR}/statement_at.cpp
     ${TAVIX_MODULE_DIR}/unicode.cpp
     ${TAVIX_MODULE_DIR}/words.cpp
-  DEPS lib
+  DEPS lib text
   PUBLIC fmt::fmt
   PRIVATE ICU::uc)
 
@@ -31,6 +32,7 @@ tavix_core_test(sql
     ${TAVIX_CORE_TESTS}/sql/quote_test.cpp
     ${TAVIX_CORE_TESTS}/sql/split_reference_test.cpp
     ${TAVIX_CORE_TESTS}/sql/split_test.cpp
+    ${TAVIX_CORE_TESTS}/sql/statement_at_test.cpp
   DEPS sql)
 
 # Against the test servers: the client libraries are linked into the test only.

@@ -16,6 +16,10 @@ class StatementProbe {
 public:
   StatementProbe(std::string_view script, const LexConfig& cfg);
 
+  /// Reads from `script` from now on; it must equal the old script on every
+  /// byte read so far.
+  void rebind(std::string_view script) { script_ = script; }
+
   /// Starts a new statement at `start` when it is not the current one.
   void begin_at(std::size_t start);
 

@@ -31,7 +31,9 @@ void spit(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t count_lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
@@ -56,8 +58,9 @@ TEST(HistoryEntry, CreateCopiesTheProfileAndMeasuresMilliseconds) {
   tavix_core::config::ConnectionConfig profile;
   profile.id = "id-7";
   profile.name = "Staging PG";
-  auto e = HistoryEntry::create(profile, "app", "SELECT 1", std::chrono::seconds(2) + std::chrono::nanoseconds(345'600'000),
-                                10, std::nullopt, std::nullopt, "editor");
+  auto e =
+      HistoryEntry::create(profile, "app", "SELECT 1", std::chrono::seconds(2) + std::chrono::nanoseconds(345'600'000),
+                           10, std::nullopt, std::nullopt, "editor");
   EXPECT_EQ(e.connection_id, "id-7");
   EXPECT_EQ(e.connection, "Staging PG");
   EXPECT_EQ(e.database, "app");
@@ -100,7 +103,8 @@ TEST(HistoryEntry, FromLineAcceptsAndRefuses) {
   };
   const Case kCases[] = {
       {"minimal without optionals", "{" + base + R"(,"origin":"editor"})", true},
-      {"keys in another order", R"({"origin":"grid","ms":1e2,"sql":"s","database":"","connection":"n","connection_id":"c","at":"x"})", true},
+      {"keys in another order",
+       R"({"origin":"grid","ms":1e2,"sql":"s","database":"","connection":"n","connection_id":"c","at":"x"})", true},
       {"extra key", "{" + base + R"(,"origin":"editor","extra":[1,{}]})", true},
       {"nulls", "{" + base + R"(,"rows":null,"affected":null,"error":null,"origin":"editor"})", true},
       {"white space around", " \t{" + base + R"(,"origin":"editor"}  )", true},
@@ -108,7 +112,8 @@ TEST(HistoryEntry, FromLineAcceptsAndRefuses) {
       {"negative rows", "{" + base + R"(,"rows":-1,"origin":"editor"})", false},
       {"fractional affected", "{" + base + R"(,"affected":1.5,"origin":"editor"})", false},
       {"sql twice", "{" + base + R"(,"sql":"t","origin":"editor"})", false},
-      {"ms as text", R"({"at":"t","connection_id":"c","connection":"n","database":"d","sql":"s","ms":"3","origin":"e"})", false},
+      {"ms as text",
+       R"({"at":"t","connection_id":"c","connection":"n","database":"d","sql":"s","ms":"3","origin":"e"})", false},
       {"error a number", "{" + base + R"(,"error":5,"origin":"editor"})", false},
       {"two objects", "{" + base + R"(,"origin":"editor"}{})", false},
       {"an array", "[]", false},
@@ -193,7 +198,8 @@ TEST(History, FileContentVariants) {
   };
   const std::string two = line_of(1) + line_of(2);
   const Case kCases[] = {
-      {"windows line ends", line_of(1).insert(line_of(1).size() - 1, "\r") + line_of(2).insert(line_of(2).size() - 1, "\r"), 2},
+      {"windows line ends",
+       line_of(1).insert(line_of(1).size() - 1, "\r") + line_of(2).insert(line_of(2).size() - 1, "\r"), 2},
       {"last line without line feed", two.substr(0, two.size() - 1), 2},
       {"an invalid UTF-8 byte anywhere", two + "\xff\n", 0},
       {"empty file", "", 0},
@@ -254,7 +260,8 @@ TEST(History, ConcurrentRecordsKeepEveryLineWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([h, t] {
-      for (int i = 0; i < 200; ++i) h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)));
+      for (int i = 0; i < 200; ++i)
+        h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)));
     });
   }
   for (auto& th : threads) th.join();

@@ -20,6 +20,7 @@ TEST(JoinWords, CasesOfNames) {
       {"___", {}},
       {"ÉtatCivil", {"état", "civil"}},
       {"Straße-Nr", {"straße", "nr"}},
+      {"user\xC1\x89\x44", {"user", "d"}},  // an overlong "I" is two ill-formed bytes, not a letter
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(words(name), expected) << name;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix_core {
 
 /// Engines in their numeric order; engine tables are indexed by this value.
@@ -33,15 +35,7 @@ constexpr std::optional<Driver> driver_from_text(std::string_view s) {
 /// The driver named by a URL scheme, compared with ASCII letters lower-cased:
 /// mysql, mariadb; sqlserver, mssql; postgres, postgresql, pg. Else none.
 constexpr std::optional<Driver> driver_from_scheme(std::string_view scheme) {
-  auto is = [&](std::string_view name) {
-    if (scheme.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      char c = scheme[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != name[i]) return false;
-    }
-    return true;
-  };
+  auto is = [&](std::string_view name) { return chars::iequals(scheme, name); };
   if (is("mysql") || is("mariadb")) return Driver::Mysql;
   if (is("sqlserver") || is("mssql")) return Driver::Mssql;
   if (is("postgres") || is("postgresql") || is("pg")) return Driver::Postgres;

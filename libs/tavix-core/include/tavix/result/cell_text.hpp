@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "tavix/text/utf8.hpp"
+
 namespace tavix_core {
 
 /// The text of a cell for display on one line, at most `limit` characters
@@ -23,11 +25,12 @@ std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t 
 /// "0x" and two upper-case hex digits per byte ("0x01AB"); "0x" for no bytes.
 std::string hex(std::string_view bytes);
 
-/// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
+/// True when the bytes are well-formed UTF-8 (from the text module).
+using chars::is_valid_utf8;
 
-/// The bytes as UTF-8, each ill-formed sequence (maximal subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+/// The bytes as UTF-8, each ill-formed sequence (maximal subpart) replaced by
+/// U+FFFD (from the text module; the default mode is the one cells use).
+using chars::utf8_lossy;
 
 /// Text of a cell: borrowed from the result set when its bytes are valid
 /// UTF-8 (valid while the read lock that produced it is held), else an owned

@@ -13,7 +13,8 @@
 
 #include "tavix/backup/shell.hpp"
 #include "tavix/runtime/runtime.hpp"
-#include "text.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 extern char** environ;
 
@@ -162,8 +163,11 @@ Result<ShellInfo> probe(std::chrono::milliseconds timeout) {
   if (auto* failed = std::get_if<SpawnFailed>(&run))
     return Error::message(::fmt::format("Can't run {}: {}", path.string(), std::strerror(failed->error)));
   const Output& output = std::get<Output>(run);
-  std::string text = std::string(detail::trim(detail::utf8_lossy(output.out)));
-  if (text.empty()) text = std::string(detail::trim(detail::utf8_lossy(output.err)));
+  auto shown = [](std::string_view bytes) {
+    return std::string(chars::trim_space(chars::utf8_lossy(bytes, chars::Lossy::EachByte)));
+  };
+  std::string text = shown(output.out);
+  if (text.empty()) text = shown(output.err);
   if (!WIFEXITED(output.status) || WEXITSTATUS(output.status) != 0)
     return Error::message(::fmt::format("{} failed: {}", path.string(), text));
   return ShellInfo{path, version_token(text), std::move(text)};

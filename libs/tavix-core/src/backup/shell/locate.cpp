@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "tavix/backup/shell.hpp"
-#include "text.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::backup::shell {
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ constexpr std::string_view kInstallHint =
 
 std::vector<fs::path> candidates() {
   std::vector<fs::path> out;
-  if (const char* env = std::getenv("TAVIX_MYSQLSH"); env && *env && detail::is_utf8(env)) out.emplace_back(env);
+  if (const char* env = std::getenv("TAVIX_MYSQLSH"); env && *env && chars::is_valid_utf8(env)) out.emplace_back(env);
   if (const char* path = std::getenv("PATH")) {
     std::string_view rest = path;
     while (true) {

@@ -9,8 +9,8 @@
 #include "store_file.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
-#include "tavix/json/utf8.hpp"
 #include "tavix/saved/write_atomic.hpp"
+#include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::config {
@@ -156,7 +156,7 @@ Status ConnectionStore::save_group(Group group) {
 }
 
 Status ConnectionStore::rename_group(std::string_view old_name, std::string_view new_name) {
-  std::string name(json::trim_white_space(new_name));
+  std::string name(chars::trim_white_space(new_name));
   if (name.empty()) return Error::message("Group name can't be empty");
   {
     std::lock_guard c(connections_mutex_);

@@ -3,7 +3,7 @@ tavix_core_module(config/store
   SOURCES
     ${TAVIX_MODULE_DIR}/store_file.cpp
     ${TAVIX_MODULE_DIR}/connection_store.cpp
-  DEPS config json saved secret timefmt)
+  DEPS config json saved secret text timefmt)
 
 tavix_core_test(config/store
   SOURCES ${TAVIX_CORE_TESTS}/config_store/connection_store_test.cpp

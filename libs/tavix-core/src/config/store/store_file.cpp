@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "store_file.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/json/fields.hpp"
@@ -30,6 +32,23 @@ json::Value group_to_json(const Group& g) {
 const json::Array* member_array(const json::Object& o, std::string_view key) {
   const json::Value* v = o.find(key);
   return v && v->is_array() ? &v->as_array() : nullptr;
+}
+
+// Keeps each element of the array member `key` that `read` accepts; notes
+// the others, and a member that is not an array.
+template <class T, class Read, class Note>
+void salvage_list(const json::Object& o, std::string_view key, Read read, std::vector<T>& out, Note& note) {
+  if (const auto* items = member_array(o, key)) {
+    for (const auto& item : *items) {
+      auto value = read(item);
+      if (value.ok())
+        out.push_back(std::move(value).value());
+      else
+        note(value.error());
+    }
+  } else if (o.find(key)) {
+    note(Error::message(::fmt::format("field `{}` must be an array", key)));
+  }
 }
 
 }  // namespace
@@ -67,28 +86,8 @@ StoreFile salvage_store_file(std::string_view text, std::string* first_problem) 
   auto note = [&](const Error& e) {
     if (first_problem->empty()) *first_problem = e.text();
   };
-  if (const auto* connections = member_array(obj, "connections")) {
-    for (const auto& c : *connections) {
-      auto profile = ConnectionConfig::from_json(c);
-      if (profile.ok())
-        file.connections.push_back(std::move(profile).value());
-      else
-        note(profile.error());
-    }
-  } else if (obj.find("connections")) {
-    note(Error::message("field `connections` must be an array"));
-  }
-  if (const auto* groups = member_array(obj, "groups")) {
-    for (const auto& g : *groups) {
-      auto group = group_from_json(g);
-      if (group.ok())
-        file.groups.push_back(std::move(group).value());
-      else
-        note(group.error());
-    }
-  } else if (obj.find("groups")) {
-    note(Error::message("field `groups` must be an array"));
-  }
+  salvage_list(obj, "connections", ConnectionConfig::from_json, file.connections, note);
+  salvage_list(obj, "groups", group_from_json, file.groups, note);
   return file;
 }
 

@@ -1,0 +1,369 @@
+#pragma once
+// The two statement scanners behind split, split_for and statement_at_for
+// (internal). A scanner is a plain value: a copy taken at a line start can be
+// resumed later on any script that equals the old one up to `read_until()`.
+//
+// A sink receives what a scan finds:
+//   statement(a, b)  a statement's trimmed range that holds code;
+//   done(start)      after the next statement's start moved; true ends the scan;
+//   line(scanner)    at each line start that follows a line feed, before the
+//                    line is looked at.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ascii.hpp"
+#include "lex_scan.hpp"
+#include "probe.hpp"
+#include "split_words.hpp"
+#include "tavix/config/driver.hpp"
+#include "tavix/sql/lex.hpp"
+#include "unicode.hpp"
+
+namespace tavix_core::sql::detail {
+
+/// The piece holds something besides white space and comments.
+bool has_content(std::string_view piece, const LexConfig& cfg);
+
+/// A GO line of SQL Server at `c`: "GO", an optional repeat count, nothing
+/// else but a trailing comment. Sets `line_end` to its line feed (or the end).
+bool go_line(std::string_view script, std::size_t c, std::size_t& line_end);
+
+/// The leading run of ASCII letters at text[pos..], lower-cased into `buf`;
+/// runs longer than the buffer give an empty word (no listed word is that long).
+inline std::string_view word_at(std::string_view text, std::size_t pos, char (&buf)[24]) {
+  std::size_t k = 0;
+  while (pos + k < text.size() && is_alpha(static_cast<unsigned char>(text[pos + k]))) {
+    if (k == sizeof buf) return {};
+    buf[k] = lower(text[pos + k]);
+    ++k;
+  }
+  return {buf, k};
+}
+
+inline std::size_t indent_at(std::string_view text, std::size_t j) {
+  std::size_t g = 0;
+  while (j + g < text.size() && (text[j + g] == ' ' || text[j + g] == '\t')) ++g;
+  return g;
+}
+
+/// The line above line start j (j >= 2) is empty: from j-2 back over spaces,
+/// tabs and carriage returns a line feed is found.
+inline bool empty_line_above(std::string_view text, std::size_t j) {
+  if (j < 2) return false;
+  std::size_t k = j - 2;
+  for (;;) {
+    const char c = text[k];
+    if (c == '\n') return true;
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+    if (k == 0) return false;
+    --k;
+  }
+}
+
+inline bool word_start_ok(std::string_view s, std::size_t j) {
+  if (j == 0) return true;
+  const auto b = static_cast<unsigned char>(s[j - 1]);
+  return !(is_alnum(b) || b == '#' || b == '.' || b == '@' || b == '_');
+}
+
+template <class Sink>
+void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b) {
+  trim_blanks(script, a, b);
+  if (a >= b || !has_content(script.substr(a, b - a), cfg)) return;
+  sink.statement(a, b);
+}
+
+/// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
+class MysqlScan {
+public:
+  explicit MysqlScan(std::string_view script) : script_(script), probe_(script, kMysqlLex) {}
+
+  /// Points the scanner at a script that equals the old one up to `read_until()`.
+  void rebind(std::string_view script) {
+    script_ = script;
+    probe_.rebind(script);
+  }
+
+  /// Where the scan stands.
+  std::size_t pos() const { return j_; }
+  /// Every decision so far read bytes before this offset only.
+  std::size_t read_until() const { return j_; }
+
+  template <class Sink>
+  void run(Sink& sink);
+
+private:
+  std::string_view script_;
+  StatementProbe probe_;
+  std::string delim_ = ";";
+  long long depth_ = 0;
+  std::size_t start_ = 0;
+  std::size_t j_ = 0;
+};
+
+template <class Sink>
+void MysqlScan::run(Sink& sink) {
+  const std::string_view script = script_;
+  const std::size_t n = script.size();
+  long long depth = depth_;
+  std::size_t start = start_;
+  std::size_t j = j_;
+  bool line_start = true;  // scans begin, and copies are taken, at line starts
+  char buf[24];
+  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, kMysqlLex, a, b); };
+  while (j < n) {
+    if (line_start) {
+      if (j > 0 && script[j - 1] == '\n') {
+        depth_ = depth;
+        start_ = start;
+        j_ = j;
+        sink.line(*this);
+      }
+      const std::size_t g = indent_at(script, j);
+      const std::size_t c = j + g;
+      if (n - c >= 10 && istarts_at(script, c, "delimiter") && script[c + 9] == ' ') {
+        emit(start, j);
+        std::size_t e = script.find('\n', c + 10);
+        if (e == std::string_view::npos) e = n;
+        const std::string_view value = trim_white(script.substr(c + 10, e - (c + 10)));
+        if (!value.empty()) delim_.assign(value);
+        start = e;
+        if (sink.done(start)) return;
+        j = e;
+        continue;
+      }
+      if (depth == 0 && start < j && delim_ == ";") {
+        probe_.begin_at(start);
+        const std::string_view word = word_at(script, c, buf);
+        if (empty_line_above(script, j) && one_of(word, kStarters)) {
+          probe_.advance(j);
+          if (probe_.has_content() && !probe_.routine_header()) {
+            emit(start, j);
+            start = j;
+            if (sink.done(start)) return;
+          }
+        } else if (g == 0 && one_of(word, kLineStarters)) {
+          probe_.advance(j);
+          if (probe_.adjacent_break(script.substr(c), g)) {
+            emit(start, j);
+            start = j;
+            if (sink.done(start)) return;
+          }
+        }
+      }
+    }
+    const char ch = script[j];
+    if (ch == delim_[0] && script.compare(j, delim_.size(), delim_) == 0) {
+      emit(start, j);
+      depth = 0;
+      line_start = false;
+      start = j + delim_.size();
+      if (sink.done(start)) return;
+      j = start;
+      continue;
+    }
+    line_start = false;
+    switch (ch) {
+      case '\'':
+      case '"':
+        j = quoted_end(script, j, ch, true);
+        continue;
+      case '`':
+        j = quoted_end(script, j, '`', false);
+        continue;
+      case '(':
+        ++depth;
+        break;
+      case ')':
+        --depth;
+        break;
+      case '#':
+      case '-':
+        if (ch == '#' || (j + 1 < n && script[j + 1] == '-' && (j + 2 >= n || is_blank(script[j + 2])))) {
+          const std::size_t e = script.find('\n', j);
+          j = e == std::string_view::npos ? n : e;
+          continue;
+        }
+        break;
+      case '/':
+        if (j + 1 < n && script[j + 1] == '*') {
+          const std::size_t e = script.find("*/", j + 2);
+          j = e == std::string_view::npos ? n : e + 2;
+          continue;
+        }
+        break;
+      case '\n':
+        line_start = true;
+        break;
+      default:
+        break;
+    }
+    ++j;
+  }
+  emit(start, n);
+}
+
+/// SQL Server and PostgreSQL rules: semicolons outside parentheses and
+/// blocks, GO lines (SQL Server), module bodies.
+class DialectScan {
+public:
+  DialectScan(std::string_view script, Driver dialect)
+      : script_(script), cfg_(lex_config_for(dialect)), mssql_(dialect == Driver::Mssql), probe_(script, cfg_) {}
+
+  void rebind(std::string_view script) {
+    script_ = script;
+    probe_.rebind(script);
+  }
+
+  std::size_t pos() const { return j_; }
+  /// The word after BEGIN may lie past the line it is on.
+  std::size_t read_until() const { return reach_ > j_ ? reach_ : j_; }
+
+  template <class Sink>
+  void run(Sink& sink);
+
+private:
+  std::string_view script_;
+  LexConfig cfg_;
+  bool mssql_;
+  StatementProbe probe_;
+  long long pdepth_ = 0;
+  long long bdepth_ = 0;
+  std::size_t start_ = 0;
+  std::size_t j_ = 0;
+  std::size_t reach_ = 0;
+};
+
+template <class Sink>
+void DialectScan::run(Sink& sink) {
+  const std::string_view script = script_;
+  const LexConfig cfg = cfg_;
+  const bool mssql = mssql_;
+  const std::size_t n = script.size();
+  long long pdepth = pdepth_, bdepth = bdepth_;
+  std::size_t start = start_;
+  std::size_t j = j_;
+  bool line_start = true;
+  char buf[24];
+  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
+  auto module_at = [&](std::size_t end) {
+    probe_.begin_at(start);
+    probe_.advance(end);
+    return probe_.mssql_module();
+  };
+  while (j < n) {
+    if (line_start) {
+      if (j > 0 && script[j - 1] == '\n') {
+        pdepth_ = pdepth;
+        bdepth_ = bdepth;
+        start_ = start;
+        j_ = j;
+        sink.line(*this);
+      }
+      const std::size_t g = indent_at(script, j);
+      const std::size_t c = j + g;
+      std::size_t line_end = 0;
+      if (mssql && go_line(script, c, line_end)) {
+        emit(start, j);
+        start = line_end;
+        pdepth = bdepth = 0;
+        if (sink.done(start)) return;
+        line_start = false;
+        j = line_end;
+        continue;
+      }
+      if (pdepth == 0 && bdepth == 0 && start < j) {
+        const std::string_view word = word_at(script, c, buf);
+        const bool starter =
+            one_of(word, kStarters) || (mssql ? one_of(word, kMssqlStarters) : one_of(word, kPostgresStarters));
+        if (starter && empty_line_above(script, j)) {
+          probe_.begin_at(start);
+          probe_.advance(j);
+          if (probe_.has_content() && !(mssql && probe_.mssql_module())) {
+            emit(start, j);
+            start = j;
+            if (sink.done(start)) return;
+          }
+        } else if (g == 0 && one_of(word, kLineStarters)) {
+          if (!(mssql && module_at(j))) {
+            probe_.begin_at(start);
+            probe_.advance(j);
+            if (probe_.adjacent_break(script.substr(c), g)) {
+              emit(start, j);
+              start = j;
+              if (sink.done(start)) return;
+            }
+          }
+        }
+      }
+      if (g > 0) {
+        line_start = false;
+        j = c;
+        continue;
+      }
+    }
+    const auto ch = static_cast<unsigned char>(script[j]);
+    if (may_start_literal(ch, cfg)) {
+      const Scan s = scan_at(script, j, cfg);
+      if (s.kind != ScanKind::Nothing) {
+        j = s.end;
+        line_start = script[j - 1] == '\n';
+        continue;
+      }
+    }
+    line_start = false;
+    switch (ch) {
+      case '\n':
+        line_start = true;
+        break;
+      case '(':
+        ++pdepth;
+        break;
+      case ')':
+        --pdepth;
+        break;
+      case ';':
+        if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j))) {
+          emit(start, j);
+          pdepth = bdepth = 0;
+          start = j + 1;
+          if (sink.done(start)) return;
+        }
+        break;
+      default:
+        if ((is_alpha(ch) || ch == '_') && word_start_ok(script, j)) {
+          std::size_t e = j;
+          while (e < n && (is_word_byte(static_cast<unsigned char>(script[e])) || script[e] == '$')) ++e;
+          const std::string_view w = script.substr(j, e - j);
+          if (iequals(w, "end")) {
+            if (bdepth > 0) --bdepth;
+          } else if (iequals(w, "case")) {
+            ++bdepth;
+          } else if (iequals(w, "begin")) {
+            std::size_t k = e;
+            while (k < n && (script[k] == ' ' || (script[k] >= 9 && script[k] <= 13))) ++k;
+            std::size_t m = k;
+            while (m < n && is_word_byte(static_cast<unsigned char>(script[m]))) ++m;
+            if (m + 1 > reach_) reach_ = m < n ? m + 1 : n;
+            const std::string_view next = script.substr(k, m - k);
+            if (mssql) {
+              if (!(iequals(next, "tran") || iequals(next, "transaction") || iequals(next, "distributed") ||
+                    iequals(next, "dialog") || iequals(next, "conversation")))
+                ++bdepth;
+            } else if (iequals(next, "atomic")) {
+              ++bdepth;
+            }
+          }
+          j = e;
+          continue;
+        }
+        break;
+    }
+    ++j;
+  }
+  emit(start, n);
+}
+
+}  // namespace tavix_core::sql::detail
