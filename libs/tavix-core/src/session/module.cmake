@@ -1,8 +1,14 @@
-# session: live sessions, their consoles and the executions that runs publish.
+# session: live sessions and their consoles.
 tavix_core_module(session
   SOURCES
-    ${TAVIX_MODULE_DIR}/execution.cpp
-  DEPS lib result runtime)
+    ${TAVIX_MODULE_DIR}/statement_rules.cpp
+    ${TAVIX_MODULE_DIR}/server_queries.cpp
+    ${TAVIX_MODULE_DIR}/session.cpp
+    ${TAVIX_MODULE_DIR}/console.cpp
+    ${TAVIX_MODULE_DIR}/mysql_engine.cpp
+    ${TAVIX_MODULE_DIR}/postgres_engine.cpp
+    ${TAVIX_MODULE_DIR}/mssql_engine.cpp
+  DEPS lib result runtime config sql history catalog session/execution driver/mod driver/mysql driver/postgres)
 
 tavix_core_test(session
   SOURCES
@@ -13,3 +19,17 @@ tavix_core_test(session
 tavix_core_test(session_first_id
   SOURCES ${TAVIX_CORE_TESTS}/session/first_id_test.cpp
   DEPS session)
+
+# Console rules and the session's query texts (no server).
+tavix_core_test(session_rules
+  SOURCES ${TAVIX_CORE_TESTS}/session/statement_rules_test.cpp
+  DEPS session)
+
+# Sessions and consoles against the test servers.
+tavix_core_test(session_server
+  SOURCES
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+    ${TAVIX_CORE_TESTS}/session/session_server_test.cpp
+    ${TAVIX_CORE_TESTS}/session/console_server_test.cpp
+  DEPS session
+  SERVER)

@@ -1,0 +1,136 @@
+#pragma once
+// A live session: one connected profile with its server version, the
+// engine's pool of shared connections, the query history and the cached
+// schema catalogs.
+//
+// Every awaitable here runs on the database runtime (tavix_core::runtime());
+// callers on the UI thread spawn them and await the join handle. A session is
+// shared by many tasks at once: its fields never change after connect, the
+// pools lock for themselves and the catalog map has its own mutex.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/driver/conn.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core {
+
+struct Catalog;
+class Console;
+
+namespace history {
+class History;
+}
+
+/// What SQL Server operations answer until that driver joins the build.
+inline constexpr std::string_view kMssqlUnavailable = "SQL Server support isn't available in this build";
+
+/// A connection that belongs to one console alone.
+struct DedicatedConn {
+  driver::Conn conn;
+  /// The database the connection is in after opening; possibly empty.
+  std::string database;
+  /// MySQL connection id, SQL Server session id or PostgreSQL backend pid.
+  std::uint32_t server_id = 0;
+  /// What stops a statement on it from outside.
+  driver::CancelHandle cancel;
+};
+
+/// One connected profile. Always shared (std::shared_ptr); not copyable.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  /// Connects the profile: builds the engine's pool, takes a first
+  /// connection (12 s; 14 s in all on PostgreSQL, "Timed out after 12 s"),
+  /// reads the version line over it and gives it back. The version is the
+  /// MySQL VERSION() text unchanged, "SQL Server {year} ({product})" /
+  /// "Azure SQL {product}", or "PostgreSQL {number}". Fails with the
+  /// converted driver error; nothing of a half-built pool is kept. The
+  /// password is used for the login only and kept nowhere else.
+  static asio::awaitable<Result<std::shared_ptr<Session>>> connect(config::ConnectionConfig config,
+                                                                   std::string password);
+
+  /// A session over an engine pool that the caller built (tests and tools).
+  static std::shared_ptr<Session> create(config::ConnectionConfig config, std::string version, driver::Pool pool,
+                                         std::shared_ptr<history::History> history);
+
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  /// The profile as connected, unchanged.
+  const config::ConnectionConfig& config() const { return config_; }
+  /// The engine of the profile; it selects every engine branch and dialect.
+  Driver driver() const { return config_.driver; }
+  /// The server's product and version line.
+  const std::string& version() const { return version_; }
+  /// The engine's pool; its alternative matches driver().
+  const driver::Pool& pool() const { return pool_; }
+  /// The process-wide history store that statement runners record through.
+  const std::shared_ptr<history::History>& history() const { return history_; }
+
+  /// Opens a connection that belongs to one console: MySQL takes one out of
+  /// the pool and keeps it (USE of a non-empty name, then SELECT DATABASE());
+  /// SQL Server connects a new client (use_db, then DB_NAME() and @@SPID);
+  /// PostgreSQL opens a new connection to the name, else the profile's
+  /// database, else "postgres". Fails with the converted driver error.
+  asio::awaitable<Result<DedicatedConn>> open_conn(std::optional<std::string> database);
+
+  /// One round trip on a pooled connection (MySQL ping, "SELECT 1"
+  /// elsewhere). No time limit of its own.
+  asio::awaitable<Status> ping();
+
+  /// Closes the engine's pool (MySQL waits for the pool to shut down).
+  /// Consoles keep their own connections. Cannot fail.
+  asio::awaitable<void> disconnect();
+
+  /// A console on a connection opened now by `open_conn`; its database is
+  /// the one open_conn reported. Fails as open_conn.
+  asio::awaitable<Result<std::shared_ptr<Console>>> console(std::optional<std::string> database);
+
+  /// Runs one query in `database` (possibly empty) on a pooled connection and
+  /// returns its rows as text. SQL Server prefixes "USE [db];\n"; PostgreSQL
+  /// runs in the first non-empty of the name, the profile's database,
+  /// "postgres". Fails with the converted driver error.
+  asio::awaitable<Result<driver::TextRows>> query_text(std::string database, std::string query);
+
+  /// The exact row count of a table (optionally "schema.table") under an
+  /// optional WHERE condition. Fails with the converted driver error, or
+  /// (Message) when the filter holds a second statement.
+  asio::awaitable<Result<std::uint64_t>> count(std::string database, std::string table,
+                                               std::optional<std::string> filter);
+
+  /// Stops another server session's running query, or with `terminate` ends
+  /// the session, over a pooled connection: MySQL KILL QUERY / KILL, SQL
+  /// Server KILL, PostgreSQL pg_cancel_backend / pg_terminate_backend (its
+  /// true or false answer is not examined).
+  asio::awaitable<Status> kill(std::uint32_t id, bool terminate);
+
+  /// The cached catalog of a database, or null.
+  std::shared_ptr<const Catalog> cached_catalog(const std::string& database) const;
+  /// Stores (replaces) the cached catalog of a database; null forgets it.
+  void cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog);
+
+ private:
+  Session(config::ConnectionConfig config, std::string version, driver::Pool pool,
+          std::shared_ptr<history::History> history);
+
+  const config::ConnectionConfig config_;
+  const std::string version_;
+  const driver::Pool pool_;
+  const std::shared_ptr<history::History> history_;
+
+  mutable std::mutex catalogs_mutex_;
+  std::map<std::string, std::shared_ptr<const Catalog>, std::less<>> catalogs_;
+};
+
+}  // namespace tavix_core

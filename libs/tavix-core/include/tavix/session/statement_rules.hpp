@@ -1,0 +1,50 @@
+#pragma once
+// The per-statement rules of a console run: read-only, confirmation with
+// safe mode and Production profiles, USE tracking and the auto limit.
+
+#include <string>
+#include <string_view>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/session/run_options.hpp"
+#include "tavix/sql/classify.hpp"
+
+namespace tavix_core {
+
+/// What a console does with one statement of a run.
+struct StatementPlan {
+  enum class Action {
+    Run,      ///< run `text`
+    Blocked,  ///< refused on a read-only profile; `text` is the message
+    Confirm,  ///< stop the run and ask; `text` is "{question}\n\n{statement}"
+  };
+  Action action = Action::Run;
+  /// The statement to run (auto-limited when that applies), the blocked
+  /// message, or the confirmation text.
+  std::string text;
+  /// The statement is a USE: the console reads its database back afterwards.
+  bool use = false;
+  sql::Classification classification;
+
+  friend bool operator==(const StatementPlan&, const StatementPlan&) = default;
+};
+
+/// "Blocked: {verb} isn't allowed on a read-only connection".
+std::string blocked_message(std::string_view verb);
+
+/// True for a MySQL statement that would slip past the server-side guard of
+/// a read-only profile although the classifier counts it read-safe: a switch
+/// back to read-write (SET ... TRANSACTION READ WRITE, START TRANSACTION
+/// READ WRITE, SET transaction_read_only / tx_read_only) or another
+/// statement run under MariaDB's SET STATEMENT ... FOR. Other dialects:
+/// false (their classifier already counts such statements unsafe).
+bool lifts_read_only(std::string_view statement, Driver dialect);
+
+/// Decides one statement of a run under the profile's read_only, safe_mode
+/// and environment and the run's options: the read-only rule first, then the
+/// confirmation (skipped when `options.confirmed`), then the USE marker and
+/// the auto limit (when present and not 0). Pure; any thread.
+StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
+                             const RunOptions& options);
+
+}  // namespace tavix_core

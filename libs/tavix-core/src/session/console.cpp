@@ -1,0 +1,248 @@
+#include "tavix/session/console.hpp"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine.hpp"
+#include "tavix/driver/statement_run.hpp"
+#include "tavix/history/history.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/session/server_queries.hpp"
+#include "tavix/session/session.hpp"
+#include "tavix/session/statement_rules.hpp"
+
+namespace tavix_core {
+
+using session_engine::ops_for;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& statements) {
+  std::string out;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0) out += ";\n";
+    out += statements[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+Console::Console(std::shared_ptr<Session> session, DedicatedConn conn)
+    : session_(std::move(session)),
+      conn_(std::move(conn.conn)),
+      database_(std::move(conn.database)),
+      cancel_(std::move(conn.cancel)),
+      server_id_(conn.server_id) {}
+
+Console::~Console() = default;
+
+std::shared_ptr<Console> Console::create(std::shared_ptr<Session> session, DedicatedConn conn) {
+  return std::shared_ptr<Console>(new Console(std::move(session), std::move(conn)));
+}
+
+std::string Console::database() const {
+  std::shared_lock lock(database_mutex_);
+  return database_;
+}
+
+void Console::set_database(std::string name) {
+  std::unique_lock lock(database_mutex_);
+  database_ = std::move(name);
+}
+
+std::shared_ptr<Execution> Console::current() const {
+  std::lock_guard lock(current_mutex_);
+  return current_;
+}
+
+asio::awaitable<Console::Slot> Console::lock() {
+  auto self = shared_from_this();
+  auto guard = co_await conn_mutex_.lock();
+  co_return Slot(std::move(self), std::move(guard));
+}
+
+asio::awaitable<Result<driver::Conn*>> Console::ensure(Slot& slot) {
+  if (slot.conn()) co_return &*slot.conn();
+  auto opened = co_await session_->open_conn(database());
+  if (!opened.ok()) co_return std::move(opened).error();
+  server_id_.store(opened->server_id, std::memory_order_release);
+  {
+    std::lock_guard lock(cancel_mutex_);
+    cancel_ = std::move(opened->cancel);
+  }
+  slot.conn() = std::move(opened->conn);
+  co_return &*slot.conn();
+}
+
+std::shared_ptr<Execution> Console::run(std::vector<std::string> statements, RunOptions options) {
+  auto exec = Execution::create();
+  bool start = false;
+  {
+    std::lock_guard lock(current_mutex_);
+    current_ = exec;
+    pending_.push_back(PendingRun{exec, std::move(statements), options});
+    start = !std::exchange(draining_, true);
+  }
+  if (start) spawn(drain(shared_from_this()));
+  return exec;
+}
+
+asio::awaitable<void> Console::drain(std::shared_ptr<Console> self) {
+  for (;;) {
+    std::optional<PendingRun> next;
+    {
+      std::lock_guard lock(self->current_mutex_);
+      if (self->pending_.empty()) {
+        self->draining_ = false;
+        co_return;
+      }
+      next.emplace(std::move(self->pending_.front()));
+      self->pending_.pop_front();
+    }
+    co_await run_task(self, std::move(*next));
+  }
+}
+
+asio::awaitable<void> Console::run_task(std::shared_ptr<Console> self, PendingRun run) {
+  const auto& exec = run.exec;
+  std::exception_ptr failure;
+  try {
+    auto slot = co_await self->lock();
+    co_await self->run_locked(slot, exec, run.statements, run.options);
+    exec->finish();
+    co_await self->release(exec);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && !exec->done()) {
+    // Not expected: a runner or a client library threw. The run still ends.
+    std::string what = "unknown error";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    exec->push(ResultSet::finished(joined(run.statements), ::fmt::format("The run failed: {}", what)));
+    exec->finish();
+  }
+  if (failure) {
+    std::lock_guard lock(self->cancel_mutex_);
+    if (self->active_ == exec) self->active_.reset();
+  }
+}
+
+asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Execution>& exec,
+                                          const std::vector<std::string>& statements, const RunOptions& options) {
+  auto conn = co_await ensure(slot);
+  if (!conn.ok()) {
+    exec->push(ResultSet::finished(joined(statements), conn.error().text()));
+    co_return;
+  }
+  {
+    std::lock_guard lock(cancel_mutex_);
+    active_ = exec;
+  }
+  Session& session = *session_;
+  const auto& ops = ops_for(session.driver());
+  const std::uint32_t id = server_id();
+  bool use_marker = false;
+
+  for (const std::string& statement : statements) {
+    if (exec->cancelled()) break;
+    StatementPlan plan = plan_statement(statement, session.config(), options);
+    if (plan.action == StatementPlan::Action::Blocked) {
+      exec->push(ResultSet::finished(statement, plan.text));
+      if (session.history()) {
+        session.history()->record(history::HistoryEntry::create(session.config(), database(), statement,
+                                                                std::chrono::nanoseconds(0), std::nullopt, std::nullopt,
+                                                                plan.text, std::string(driver::kEditorOrigin)));
+      }
+      if (options.stop_on_error) break;
+      continue;
+    }
+    if (plan.action == StatementPlan::Action::Confirm) {
+      exec->set_confirmation(std::move(plan.text));
+      break;
+    }
+    if (plan.use) use_marker = true;
+
+    auto outcome =
+        co_await ops.run_statement(session, **conn, std::move(plan.text), exec, options, id, plan.classification.kind);
+    if (outcome.ok()) continue;
+    if (outcome.error().is_io()) {
+      const bool alive = co_await ops.alive(**conn);
+      if (!alive) {
+        slot.conn().reset();
+        break;
+      }
+    }
+    if (options.stop_on_error) break;
+  }
+
+  if (use_marker && slot.conn()) {
+    if (auto query = current_database_query(session.driver())) {
+      auto name = co_await ops.first_cell(*slot.conn(), std::string(*query));
+      if (name.ok() && name->has_value()) set_database(std::move(**name));
+    }
+  }
+}
+
+asio::awaitable<void> Console::release(const std::shared_ptr<Execution>& exec) {
+  std::optional<JoinHandle<void>> pending;
+  std::optional<driver::CancelHandle> handle;
+  {
+    std::lock_guard lock(cancel_mutex_);
+    if (active_ == exec) active_.reset();
+    pending = std::move(pending_cancel_);
+    pending_cancel_.reset();
+    if (pending) {
+      handle = cancel_;
+      cancel_ended_.cancel();
+    }
+  }
+  if (!pending) co_return;
+  (void)co_await pending->join();
+  if (handle) co_await ops_for(session_->driver()).after_stop(session_, std::move(*handle));
+}
+
+void Console::cancel() {
+  auto exec = current();
+  if (!exec || exec->done()) return;
+  // The flag is set under the same lock that the run takes to start and to
+  // end its hold on the connection: either the engine cancel below is
+  // registered before the run lets the connection go (and the run waits for
+  // it), or the run has not started a statement yet and sees the flag first.
+  std::lock_guard lock(cancel_mutex_);
+  if (!exec->cancel()) return;  // already asked to stop
+  // A run still waiting for the connection needs no engine cancel, and the
+  // run on the connection now belongs to an earlier execution that must run
+  // to its end.
+  if (active_ != exec || !cancel_) return;
+  cancel_ended_ = CancelToken();
+  pending_cancel_ = spawn(ops_for(session_->driver()).cancel(session_, *cancel_, cancel_ended_));
+}
+
+asio::awaitable<Status> Console::use_database(std::string name) {
+  auto self = shared_from_this();
+  auto slot = co_await lock();
+  if (session_->driver() == Driver::Postgres) {
+    slot.conn().reset();
+    set_database(name);
+    auto conn = co_await ensure(slot);
+    if (!conn.ok()) co_return std::move(conn).error();
+    co_return Status();
+  }
+  auto conn = co_await ensure(slot);
+  if (!conn.ok()) co_return std::move(conn).error();
+  auto selected = co_await ops_for(session_->driver()).select_database(**conn, name);
+  if (!selected.ok()) co_return selected;
+  set_database(std::move(name));
+  co_return Status();
+}
+
+}  // namespace tavix_core

@@ -1,0 +1,90 @@
+#pragma once
+// The engine half of sessions and consoles: one table of operations per
+// engine, chosen by the profile's driver. Session and Console hold the
+// engine-neutral logic; each engine file (mysql_engine.cpp,
+// postgres_engine.cpp, mssql_engine.cpp) fills its table from its driver.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/driver/conn.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
+#include "tavix/runtime/cancel_token.hpp"
+#include "tavix/session/run_options.hpp"
+#include "tavix/session/session.hpp"
+#include "tavix/sql/classify.hpp"
+
+namespace tavix_core {
+class Execution;
+}
+
+namespace tavix_core::session_engine {
+
+/// What an engine's connect step gives: the session's pool and version line.
+struct Connected {
+  driver::Pool pool;
+  std::string version;
+};
+
+/// The operations a session and its consoles need of one engine. Every
+/// function runs on the runtime; errors are the driver's converted errors.
+struct EngineOps {
+  /// Pool, first connection (with the engine's limit), version line.
+  asio::awaitable<Result<Connected>> (*connect)(const config::ConnectionConfig& profile, std::string password);
+  /// A connection of a console's own (Session::open_conn).
+  asio::awaitable<Result<DedicatedConn>> (*open_conn)(Session& session, std::optional<std::string> database);
+  /// One round trip on a pooled connection.
+  asio::awaitable<Status> (*ping)(Session& session);
+  /// Closes the pool.
+  asio::awaitable<void> (*disconnect)(Session& session);
+  /// The engine's statement runner on a console's connection.
+  asio::awaitable<Status> (*run_statement)(Session& session, driver::Conn& conn, std::string text,
+                                           std::shared_ptr<Execution> exec, RunOptions options, std::uint32_t server_id,
+                                           sql::Kind kind);
+  /// The health check after an Io error: false when the connection is dead.
+  asio::awaitable<bool> (*alive)(driver::Conn& conn);
+  /// The first cell of a one-row query on a console's connection (USE
+  /// tracking); none when NULL or absent.
+  asio::awaitable<Result<std::optional<std::string>>> (*first_cell)(driver::Conn& conn, std::string query);
+  /// Selects a database on a console's connection (MySQL, SQL Server).
+  asio::awaitable<Status> (*select_database)(driver::Conn& conn, std::string name);
+  /// Session::query_text.
+  asio::awaitable<Result<driver::TextRows>> (*query_text)(Session& session, std::string database, std::string query);
+  /// Session::count with the query already built.
+  asio::awaitable<Result<std::uint64_t>> (*count)(Session& session, std::string database, std::string query);
+  /// Session::kill.
+  asio::awaitable<Status> (*kill)(Session& session, std::uint32_t id, bool terminate);
+  /// The engine's cancel of a console's statement; outcome ignored.
+  /// `ended` is cancelled once the run has let go of the statement, so an
+  /// engine may repeat its request until then.
+  asio::awaitable<void> (*cancel)(std::shared_ptr<Session> session, driver::CancelHandle handle, CancelToken ended);
+  /// Run once the runner of a cancelled statement has returned, before the
+  /// connection serves anyone else: an engine whose runner can return
+  /// while the server still runs the statement stops it for good here.
+  asio::awaitable<void> (*after_stop)(std::shared_ptr<Session> session, driver::CancelHandle handle);
+};
+
+extern const EngineOps kMysqlOps;
+extern const EngineOps kMssqlOps;
+extern const EngineOps kPostgresOps;
+
+/// The table of an engine.
+inline const EngineOps& ops_for(Driver engine) {
+  switch (engine) {
+    case Driver::Mysql:
+      return kMysqlOps;
+    case Driver::Mssql:
+      return kMssqlOps;
+    case Driver::Postgres:
+      return kPostgresOps;
+  }
+  return kMysqlOps;
+}
+
+}  // namespace tavix_core::session_engine

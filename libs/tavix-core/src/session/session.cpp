@@ -1,0 +1,94 @@
+#include "tavix/session/session.hpp"
+
+#include <utility>
+
+#include "engine.hpp"
+#include "tavix/history/history.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/server_queries.hpp"
+
+namespace tavix_core {
+
+using session_engine::ops_for;
+
+Session::Session(config::ConnectionConfig config, std::string version, driver::Pool pool,
+                 std::shared_ptr<history::History> history)
+    : config_(std::move(config)), version_(std::move(version)), pool_(std::move(pool)), history_(std::move(history)) {}
+
+Session::~Session() = default;
+
+std::shared_ptr<Session> Session::create(config::ConnectionConfig config, std::string version, driver::Pool pool,
+                                         std::shared_ptr<history::History> history) {
+  return std::shared_ptr<Session>(
+      new Session(std::move(config), std::move(version), std::move(pool), std::move(history)));
+}
+
+asio::awaitable<Result<std::shared_ptr<Session>>> Session::connect(config::ConnectionConfig config,
+                                                                   std::string password) {
+  auto connected = co_await ops_for(config.driver).connect(config, std::move(password));
+  if (!connected.ok()) co_return std::move(connected).error();
+  // The first use reads history.jsonl: keep that off the runtime's workers.
+  auto shared_history = [] { return history::SHARED.get(); };
+  auto history = co_await run_blocking(std::move(shared_history));
+  co_return create(std::move(config), std::move(connected->version), std::move(connected->pool), std::move(history));
+}
+
+// Each operation holds a reference to the session while it works, so a
+// caller may drop its own as soon as it has spawned the task.
+asio::awaitable<Result<DedicatedConn>> Session::open_conn(std::optional<std::string> database) {
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).open_conn(*self, std::move(database));
+}
+
+asio::awaitable<Status> Session::ping() {
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).ping(*self);
+}
+
+asio::awaitable<void> Session::disconnect() {
+  auto self = shared_from_this();
+  co_await ops_for(driver()).disconnect(*self);
+}
+
+asio::awaitable<Result<std::shared_ptr<Console>>> Session::console(std::optional<std::string> database) {
+  auto self = shared_from_this();
+  auto opened = co_await open_conn(std::move(database));
+  if (!opened.ok()) co_return std::move(opened).error();
+  co_return Console::create(std::move(self), std::move(opened).value());
+}
+
+asio::awaitable<Result<driver::TextRows>> Session::query_text(std::string database, std::string query) {
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).query_text(*self, std::move(database), std::move(query));
+}
+
+asio::awaitable<Result<std::uint64_t>> Session::count(std::string database, std::string table,
+                                                      std::optional<std::string> filter) {
+  auto query = count_query(driver(), database, table, filter);
+  if (!query.ok()) co_return std::move(query).error();
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).count(*self, std::move(database), std::move(query).value());
+}
+
+asio::awaitable<Status> Session::kill(std::uint32_t id, bool terminate) {
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).kill(*self, id, terminate);
+}
+
+std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& database) const {
+  std::lock_guard lock(catalogs_mutex_);
+  auto found = catalogs_.find(database);
+  return found == catalogs_.end() ? nullptr : found->second;
+}
+
+void Session::cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog) {
+  std::lock_guard lock(catalogs_mutex_);
+  if (catalog) {
+    catalogs_[database] = std::move(catalog);
+  } else {
+    catalogs_.erase(database);
+  }
+}
+
+}  // namespace tavix_core

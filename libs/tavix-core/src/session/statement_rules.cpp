@@ -1,0 +1,61 @@
+#include "tavix/session/statement_rules.hpp"
+
+#include <fmt/format.h>
+
+#include "tavix/sql/confirm.hpp"
+#include "tavix/sql/limit.hpp"
+
+namespace tavix_core {
+
+std::string blocked_message(std::string_view verb) {
+  return ::fmt::format("Blocked: {} isn't allowed on a read-only connection", verb);
+}
+
+bool lifts_read_only(std::string_view statement, Driver dialect) {
+  if (dialect != Driver::Mysql) return false;
+  const auto words = sql::words_mysql(statement);
+  if (words.empty()) return false;
+  const std::string& first = words[0];
+  if (first != "set" && first != "start" && first != "begin") return false;
+  if (first == "set" && words.size() > 1 && words[1] == "statement") return true;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "transaction_read_only" || words[i] == "tx_read_only") return true;
+    if (words[i] == "read" && i + 1 < words.size() && words[i + 1] == "write") return true;
+  }
+  return false;
+}
+
+StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
+                             const RunOptions& options) {
+  const Driver dialect = profile.driver;
+  StatementPlan plan;
+  plan.classification = sql::classify_for(statement, dialect);
+  const auto& c = plan.classification;
+
+  if (profile.read_only && (!c.read_safe || lifts_read_only(statement, dialect))) {
+    plan.action = StatementPlan::Action::Blocked;
+    plan.text = blocked_message(c.verb);
+    return plan;
+  }
+
+  if (!options.confirmed) {
+    const bool production = profile.environment == config::Environment::Production;
+    if (auto question = sql::confirmation_for(statement, profile.safe_mode, production, dialect)) {
+      plan.action = StatementPlan::Action::Confirm;
+      plan.text = ::fmt::format("{}\n\n{}", *question, statement);
+      return plan;
+    }
+  }
+
+  plan.use = c.kind == sql::Kind::Session && c.verb == "USE";
+  if (options.auto_limit && *options.auto_limit != 0) {
+    if (auto limited = sql::with_auto_limit_for(statement, *options.auto_limit, dialect)) {
+      plan.text = std::move(*limited);
+      return plan;
+    }
+  }
+  plan.text = std::string(statement);
+  return plan;
+}
+
+}  // namespace tavix_core

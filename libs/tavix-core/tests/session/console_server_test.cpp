@@ -1,0 +1,352 @@
+// Consoles against the test servers: ordering of runs, cancel, read-only,
+// confirmations, the auto limit, USE tracking and a lost connection.
+
+#include <cctype>
+#include <functional>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "session_test_support.hpp"
+#include "tavix/history/history.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/session/statement_rules.hpp"
+#include "test_support.hpp"
+
+namespace session_test {
+namespace {
+
+using ConsoleTest = EngineTest;
+
+std::string sleep_sql(Driver engine, int seconds_tenths) {
+  const double seconds = seconds_tenths / 10.0;
+  return engine == Driver::Mysql ? ::fmt::format("SELECT SLEEP({})", seconds)
+                                 : ::fmt::format("SELECT pg_sleep({})", seconds);
+}
+
+std::string log_table(Driver engine) {
+  return engine == Driver::Mysql ? "CREATE TABLE log (seq INT AUTO_INCREMENT PRIMARY KEY, tag INT)"
+                                 : "CREATE TABLE log (seq SERIAL PRIMARY KEY, tag INT)";
+}
+
+// True once the server shows the connection running a statement.
+bool busy_on_server(Driver engine, std::uint32_t id, const std::function<driver::TextRows(const std::string&)>& rows) {
+  const std::string sql =
+      engine == Driver::Mysql
+          ? ::fmt::format("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = {} AND COMMAND = 'Query'", id)
+          : ::fmt::format("SELECT count(*) FROM pg_stat_activity WHERE pid = {} AND state = 'active'", id);
+  return rows(sql).n(0, 0) == 1;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST_P(ConsoleTest, RunsInArrivalOrder) {
+  setup(log_table(engine()));
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  auto first = console->run({sleep_sql(engine(), 3), "INSERT INTO log (tag) VALUES (1)"}, confirmed());
+  auto second = console->run({"INSERT INTO log (tag) VALUES (2)"}, confirmed());
+  auto third = console->run({"INSERT INTO log (tag) VALUES (3)"}, confirmed());
+  EXPECT_EQ(console->current(), third);
+  wait_done(third);
+  EXPECT_TRUE(first->done());
+  EXPECT_TRUE(second->done());
+  auto logged = rows("SELECT tag FROM log ORDER BY seq");
+  ASSERT_EQ(logged.rows.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(logged.s(i, 0), std::to_string(i + 1));
+}
+
+TEST_P(ConsoleTest, EmptyListEndsAtOnce) {
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  auto exec = run_done(*console, {});
+  EXPECT_TRUE(exec->results().empty());
+  EXPECT_EQ(exec->version(), 1U);
+  EXPECT_GE(exec->elapsed_us(), 1U);
+}
+
+TEST_P(ConsoleTest, CancelBeforeTheSlotIsTakenRunsNothing) {
+  setup(log_table(engine()));
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  auto first = console->run({sleep_sql(engine(), 5), "SELECT 1"}, confirmed());
+  auto second = console->run({"INSERT INTO log (tag) VALUES (2)"}, confirmed());
+  console->cancel();  // acts on the second, which still waits
+  wait_done(second);
+  EXPECT_TRUE(second->cancelled());
+  EXPECT_TRUE(second->results().empty());
+  wait_done(first);
+  // The first runs to its end: the cancel did not reach its statement.
+  EXPECT_FALSE(first->cancelled());
+  ASSERT_EQ(first->results().size(), 2U);
+  EXPECT_EQ(first->results()[0]->status(), kStatusDone);
+  EXPECT_EQ(first->results()[1]->status(), kStatusDone);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM log").n(0, 0), 0U);
+
+  console->cancel();  // after the end: nothing happens
+  EXPECT_FALSE(first->cancelled());
+  auto after = run_done(*console, {"SELECT 7"});
+  ASSERT_EQ(after->results().size(), 1U);
+  EXPECT_EQ(cell(after->results()[0], 0, 0), "7");
+}
+
+TEST_P(ConsoleTest, CancelStopsALongStatementAndTheRest) {
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  auto exec = console->run({sleep_sql(engine(), 3000), "SELECT 2", "SELECT 3"}, RunOptions{});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto query = [this](const std::string& sql) { return rows(sql); };
+  while (!busy_on_server(engine(), console->server_id(), query) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(exec->done());
+  console->cancel();
+  wait_done(exec);
+  EXPECT_TRUE(exec->cancelled());
+  auto results = exec->results();
+  ASSERT_EQ(results.size(), 1U) << "no statement starts after a cancel";
+  EXPECT_EQ(results[0]->status(), kStatusStopped);
+  EXPECT_EQ(results[0]->info(), "Stopped");
+
+  auto after = run_done(*console, {"SELECT 5"});
+  ASSERT_EQ(after->results().size(), 1U);
+  EXPECT_EQ(after->results()[0]->status(), kStatusDone);
+  EXPECT_EQ(cell(after->results()[0], 0, 0), "5");
+}
+
+TEST_P(ConsoleTest, ReadOnlyBlocksWritesAndTheServerRefusesThem) {
+  setup("CREATE TABLE t (a INT)");
+  setup("INSERT INTO t VALUES (1)");
+  // A function that writes: the classifier sees a plain SELECT of it.
+  setup(is_mysql()
+            ? "CREATE FUNCTION bump() RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO t VALUES (9); RETURN 1; END"
+            : "CREATE FUNCTION bump() RETURNS int LANGUAGE sql AS 'INSERT INTO t VALUES (9) RETURNING 1'");
+  auto profile = profile_;
+  profile.read_only = true;
+  profile.id = tavix_test::make_name("ro");
+  auto session = connect(profile);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  const std::string blocked = "Blocked: UPDATE isn't allowed on a read-only connection";
+
+  for (bool stop : {true, false}) {
+    RunOptions options = confirmed();
+    options.stop_on_error = stop;
+    auto exec = run_done(*console, {"SELECT 1", "UPDATE t SET a = 2", "SELECT 2"}, options);
+    auto results = exec->results();
+    ASSERT_EQ(results.size(), stop ? 2U : 3U);
+    EXPECT_EQ(results[0]->status(), kStatusDone);
+    EXPECT_EQ(results[1]->sql(), "UPDATE t SET a = 2");
+    EXPECT_EQ(results[1]->status(), kStatusFailed);
+    EXPECT_EQ(results[1]->error(), blocked);
+    EXPECT_EQ(exec->error(), blocked);
+  }
+  auto recorded = history::SHARED->search(profile.id, "UPDATE t SET a = 2", 10);
+  ASSERT_EQ(recorded.size(), 2U);
+  EXPECT_EQ(recorded[0].error, blocked);
+  EXPECT_EQ(recorded[0].database, db_);
+  EXPECT_EQ(recorded[0].origin, "editor");
+  EXPECT_EQ(recorded[0].ms, 0.0);
+
+  // The server refuses what the classifier lets through, also after an
+  // attempt to switch the session back to read-write.
+  const std::string lift =
+      is_mysql() ? "SET SESSION TRANSACTION READ WRITE" : "SET default_transaction_read_only = off";
+  auto exec = run_done(*console, {lift, "SELECT bump()"}, confirmed());
+  auto results = exec->results();
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_EQ(results[0]->error(), "Blocked: SET isn't allowed on a read-only connection");
+  ASSERT_EQ(results[1]->status(), kStatusFailed);
+  const std::string refused = lower(results[1]->error().value_or(""));
+  EXPECT_TRUE(refused.find("read only") != std::string::npos || refused.find("read-only") != std::string::npos)
+      << refused;
+  auto pooled = sync(session->query_text(db_, "INSERT INTO t VALUES (7)"));
+  ASSERT_FALSE(pooled.ok());
+  EXPECT_NE(pooled.error().text().find("25006"), std::string::npos) << pooled.error().text();
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 1U);
+}
+
+TEST_P(ConsoleTest, ConfirmationsFollowSafeModeAndProduction) {
+  setup("CREATE TABLE t (a INT)");
+  setup("INSERT INTO t VALUES (1), (2)");
+  struct Case {
+    bool safe_mode;
+    bool production;
+    const char* statement;
+    const char* question;  // null: runs without asking
+  };
+  const Case cases[] = {
+      {true, false, "DELETE FROM t", "DELETE without WHERE affects every row"},
+      {true, false, "INSERT INTO t VALUES (5)", "INSERT changes data or schema"},
+      {false, true, "UPDATE t SET a = 3 WHERE a = 1", "UPDATE on a Production connection"},
+      {true, true, "DELETE FROM t", "DELETE without WHERE affects every row, on a Production connection"},
+      {false, false, "DELETE FROM t WHERE a = 100", nullptr},
+      {true, true, "SELECT a FROM t", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    auto profile = profile_;
+    profile.safe_mode = c.safe_mode;
+    profile.environment = c.production ? config::Environment::Production : config::Environment::Staging;
+    auto session = connect(profile);
+    auto console = console_of(session);
+    ASSERT_TRUE(console);
+    RunOptions options;
+    options.stop_on_error = true;
+    auto exec = run_done(*console, {"SELECT 1", c.statement, "SELECT 2"}, options);
+    if (c.question) {
+      EXPECT_EQ(exec->needs_confirmation(), ::fmt::format("{}\n\n{}", c.question, c.statement));
+      EXPECT_EQ(exec->results().size(), 1U);
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 2U);
+    } else {
+      EXPECT_FALSE(exec->needs_confirmation());
+      EXPECT_EQ(exec->results().size(), 3U);
+    }
+  }
+  // Confirmed, the statement runs.
+  auto profile = profile_;
+  profile.safe_mode = true;
+  auto session = connect(profile);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  auto exec = run_done(*console, {"DELETE FROM t"}, confirmed());
+  EXPECT_FALSE(exec->needs_confirmation());
+  ASSERT_EQ(exec->results().size(), 1U);
+  EXPECT_EQ(exec->results()[0]->affected(), 2U);
+}
+
+TEST_P(ConsoleTest, AutoLimitRewritesPlainSelects) {
+  setup("CREATE TABLE t (a INT)");
+  setup("INSERT INTO t VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)");
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  struct Case {
+    std::optional<std::uint64_t> limit;
+    const char* statement;
+    const char* ran;
+    std::uint64_t rows;
+  };
+  const Case cases[] = {
+      {3, "SELECT a FROM t ORDER BY a;", "SELECT a FROM t ORDER BY a\nLIMIT 3", 3},
+      {3, "SELECT a FROM t ORDER BY a LIMIT 5", "SELECT a FROM t ORDER BY a LIMIT 5", 5},
+      {0, "SELECT a FROM t", "SELECT a FROM t", 10},
+      {std::nullopt, "SELECT a FROM t", "SELECT a FROM t", 10},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.auto_limit = c.limit;
+    auto exec = run_done(*console, {c.statement}, options);
+    ASSERT_EQ(exec->results().size(), 1U);
+    EXPECT_EQ(exec->results()[0]->sql(), c.ran);
+    EXPECT_EQ(exec->results()[0]->row_count(), c.rows) << c.statement;
+  }
+}
+
+TEST_P(ConsoleTest, FollowsTheCurrentDatabase) {
+  const std::string other = tavix_test::make_name("tx_other");
+  setup("CREATE DATABASE " + other);
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  EXPECT_EQ(console->database(), db_);
+  const std::string current = is_mysql() ? "SELECT DATABASE()" : "SELECT current_database()";
+
+  if (is_mysql()) {
+    auto exec = run_done(*console, {::fmt::format("use `{}`", other), current});
+    EXPECT_EQ(console->database(), other);
+    EXPECT_EQ(cell(exec->results()[1], 0, 0), other);
+  }
+  EXPECT_TRUE(sync(console->use_database(other)).ok());
+  EXPECT_EQ(console->database(), other);
+  EXPECT_TRUE(sync(console->use_database(db_)).ok());
+  EXPECT_EQ(console->database(), db_);
+  auto exec = run_done(*console, {current});
+  EXPECT_EQ(cell(exec->results()[0], 0, 0), db_);
+
+  auto missing = sync(console->use_database("tx_no_such_db"));
+  EXPECT_FALSE(missing.ok());
+  if (is_mysql()) {
+    EXPECT_EQ(console->database(), db_);
+  } else {
+    // PostgreSQL keeps the new name: the next run tries it again and fails
+    // as a whole, with one failed result set.
+    EXPECT_EQ(console->database(), "tx_no_such_db");
+    auto failed = run_done(*console, {"SELECT 1", "SELECT 2"});
+    ASSERT_EQ(failed->results().size(), 1U);
+    EXPECT_EQ(failed->results()[0]->sql(), "SELECT 1;\nSELECT 2");
+    EXPECT_EQ(failed->results()[0]->status(), kStatusFailed);
+    EXPECT_EQ(failed->version(), 2U);
+    EXPECT_TRUE(sync(console->use_database(db_)).ok());
+  }
+  console.reset();
+  const std::string drop = is_mysql() ? "DROP DATABASE " + other : "DROP DATABASE " + other + " WITH (FORCE)";
+  setup(drop);
+}
+
+TEST_P(ConsoleTest, ALostConnectionIsCheckedAndReplaced) {
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  const std::uint32_t old_id = console->server_id();
+  ASSERT_TRUE(sync(admin_->kill(old_id, true)).ok());
+  const std::string listed =
+      is_mysql() ? ::fmt::format("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = {}", old_id)
+                 : ::fmt::format("SELECT count(*) FROM pg_stat_activity WHERE pid = {}", old_id);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rows(listed).n(0, 0) != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  auto broken = run_done(*console, {"SELECT 1", "SELECT 2", "SELECT 3"});
+  auto results = broken->results();
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.size(), 1U) << "the run ends at the dead connection";
+  EXPECT_EQ(results[0]->status(), kStatusFailed);
+
+  const std::string current = is_mysql() ? "SELECT DATABASE()" : "SELECT current_database()";
+  auto again = run_done(*console, {current});
+  ASSERT_EQ(again->results().size(), 1U);
+  EXPECT_EQ(again->results()[0]->status(), kStatusDone) << again->error().value_or("");
+  EXPECT_EQ(cell(again->results()[0], 0, 0), db_);
+  EXPECT_NE(console->server_id(), old_id);
+}
+
+// A stop at any moment of a run, from before the statement is sent to while
+// it runs, ends the run and leaves the connection free for the next one.
+TEST_P(ConsoleTest, AStopAtAnyMomentLeavesTheConsoleUsable) {
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  for (int k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
+    auto exec = console->run({sleep_sql(engine(), 3000)}, RunOptions{});
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * k));
+    console->cancel();
+    wait_done(exec);
+    // Stopped before its statement started (no result), as it started (a
+    // failed result "Stopped") or while it ran (a stopped result).
+    auto results = exec->results();
+    ASSERT_LE(results.size(), 1U);
+    if (!results.empty()) {
+      const auto& r = results[0];
+      EXPECT_TRUE(r->status() == kStatusStopped || (r->status() == kStatusFailed && r->error() == "Stopped"))
+          << int(r->status()) << " " << r->error().value_or("");
+    }
+    auto after = run_done(*console, {"SELECT 5"});
+    ASSERT_EQ(after->results().size(), 1U);
+    ASSERT_EQ(cell(after->results()[0], 0, 0), "5");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConsoleTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+}  // namespace
+}  // namespace session_test

@@ -1,0 +1,112 @@
+#include "session_test_support.hpp"
+
+#include <thread>
+
+#include "test_support.hpp"
+
+namespace session_test {
+namespace {
+
+// Every test process keeps its history file in a temporary data folder.
+class HomeEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { home_ = std::make_unique<tavix_test::TempHome>(); }
+  void TearDown() override { home_.reset(); }
+
+ private:
+  std::unique_ptr<tavix_test::TempHome> home_;
+};
+
+[[maybe_unused]] testing::Environment* const kHome = testing::AddGlobalTestEnvironment(new HomeEnvironment);
+
+}  // namespace
+
+void wait_done(const std::shared_ptr<Execution>& exec) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!exec->done() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(exec->done()) << "the run did not end";
+}
+
+std::shared_ptr<Execution> run_done(Console& console, std::vector<std::string> statements, RunOptions options) {
+  auto exec = console.run(std::move(statements), options);
+  wait_done(exec);
+  return exec;
+}
+
+std::string cell(const std::shared_ptr<ResultSet>& result, std::uint64_t row, std::size_t col) {
+  auto rows = result->rows();
+  const CellRef c = rows->cell(row, col);
+  if (c.is_absent()) return "<none>";
+  if (c.is_null()) return "<null>";
+  return rows->text(row, col)->str();
+}
+
+RunOptions confirmed() {
+  RunOptions options;
+  options.confirmed = true;
+  return options;
+}
+
+const char* server_name(Driver engine) { return engine == Driver::Mysql ? "mysql" : "pg"; }
+
+std::string engine_param_name(const testing::TestParamInfo<Driver>& info) {
+  return info.param == Driver::Mysql ? "MySQL" : "PostgreSQL";
+}
+
+void EngineTest::SetUp() {
+  TAVIX_REQUIRE_SERVER(server_name(engine()), url);
+  auto parsed = config::ConnectionConfig::from_url(url);
+  ASSERT_TRUE(parsed.ok()) << url;
+  std::tie(profile_, password_) = std::move(parsed).value();
+  profile_.environment = config::Environment::Development;
+  admin_ = connect(profile_);
+  ASSERT_TRUE(admin_);
+  db_ = tavix_test::make_name("tx_session");
+  auto made = sync(admin_->query_text("", "CREATE DATABASE " + db_));
+  ASSERT_TRUE(made.ok()) << made.error().text();
+  profile_.database = db_;
+}
+
+void EngineTest::TearDown() {
+  if (!admin_) return;
+  if (!db_.empty()) {
+    const std::string drop =
+        is_mysql() ? "DROP DATABASE IF EXISTS " + db_ : "DROP DATABASE IF EXISTS " + db_ + " WITH (FORCE)";
+    auto dropped = sync(admin_->query_text("", drop));
+    EXPECT_TRUE(dropped.ok()) << dropped.error().text();
+  }
+  sync(admin_->disconnect());
+}
+
+std::shared_ptr<Session> EngineTest::connect(const config::ConnectionConfig& profile) {
+  auto session = sync(Session::connect(profile, password_));
+  if (!session.ok()) {
+    ADD_FAILURE() << "connect failed: " << session.error().text();
+    return nullptr;
+  }
+  return std::move(session).value();
+}
+
+void EngineTest::setup(const std::string& sql) {
+  auto done = sync(admin_->query_text(db_, sql));
+  ASSERT_TRUE(done.ok()) << sql << ": " << done.error().text();
+}
+
+driver::TextRows EngineTest::rows(const std::string& sql) {
+  auto done = sync(admin_->query_text(db_, sql));
+  EXPECT_TRUE(done.ok()) << sql << ": " << done.error().text();
+  return done.ok() ? std::move(done).value() : driver::TextRows{};
+}
+
+std::shared_ptr<Console> EngineTest::console_of(const std::shared_ptr<Session>& session) {
+  auto console = sync(session->console(db_));
+  if (!console.ok()) {
+    ADD_FAILURE() << "console failed: " << console.error().text();
+    return nullptr;
+  }
+  return std::move(console).value();
+}
+
+}  // namespace session_test
