@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tavix/catalog/stamp.hpp"
 #include "tavix/config/driver.hpp"
 
 namespace tavix_core {
@@ -74,6 +75,9 @@ struct Catalog {
   std::vector<std::string> tables;
   ColumnMap table_columns;
   std::vector<ForeignKey> foreign_keys;
+  /// Tells this value apart from every other catalog (a copy gets its own),
+  /// for caches of data derived from it.
+  CatalogStamp stamp;
 
   /// The columns stored under exactly `table`, or an empty list. No allocation.
   const std::vector<ColumnInfo>& columns(std::string_view table) const;

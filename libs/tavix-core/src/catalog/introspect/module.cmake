@@ -4,11 +4,16 @@
 tavix_core_module(catalog/introspect
   SOURCES
     ${TAVIX_MODULE_DIR}/assemble.cpp
+    ${TAVIX_MODULE_DIR}/definitions.cpp
+    ${TAVIX_MODULE_DIR}/load.cpp
     ${TAVIX_MODULE_DIR}/statements.cpp
-  DEPS catalog sql driver/mod ddl/common ddl/mssql)
+  DEPS catalog sql driver/mod driver/mysql driver/postgres session ddl/common ddl/mssql ddl/postgres)
 
 tavix_core_test(catalog_introspect
   SOURCES
     ${TAVIX_CORE_TESTS}/catalog/introspect/assemble_test.cpp
     ${TAVIX_CORE_TESTS}/catalog/introspect/statements_test.cpp
   DEPS catalog/introspect)
+# g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
+# inlines them into large coroutines (a known false positive).
+target_compile_options(tavix_core_catalog_introspect PRIVATE -Wno-mismatched-new-delete)

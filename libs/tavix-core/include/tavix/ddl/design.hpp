@@ -1,0 +1,228 @@
+#pragma once
+// The table design model: one table's columns, indexes, foreign keys and
+// options as plain values, independent of the engine. Every column, index
+// and foreign key carries an id from one process-wide counter (it names the
+// object while it is edited) and the name it had on the server when loaded.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavix_core::ddl {
+
+/// The process-wide id counter; the first id handed out is 1.
+extern std::atomic<std::uint32_t> NEXT_ID;
+
+/// A new id from NEXT_ID (one atomic fetch-and-add). Any thread.
+std::uint32_t next_id();
+
+/// A column type: the name in upper case as the engine writes it, and its
+/// parameters.
+struct ColumnType {
+  std::string name;
+  /// ENUM / SET members, unquoted.
+  std::vector<std::string> values;
+  /// Length, display width, precision, M or fractional-second digits.
+  std::optional<std::uint32_t> length;
+  /// Scale, or D of (M,D).
+  std::optional<std::uint32_t> scale;
+  /// MySQL UNSIGNED.
+  bool is_unsigned = false;
+  bool zerofill = false;
+
+  friend bool operator==(const ColumnType&, const ColumnType&) = default;
+};
+
+/// A column default.
+struct DefaultValue {
+  enum class Kind : std::uint8_t { None, Null, Literal, Expression, CurrentTimestamp };
+  Kind kind = Kind::None;
+  /// The constant (unquoted) of Literal, the expression of Expression.
+  std::string text;
+
+  static DefaultValue none() { return {}; }
+  static DefaultValue null() { return {Kind::Null, {}}; }
+  static DefaultValue literal(std::string t) { return {Kind::Literal, std::move(t)}; }
+  static DefaultValue expression(std::string t) { return {Kind::Expression, std::move(t)}; }
+  static DefaultValue current_timestamp() { return {Kind::CurrentTimestamp, {}}; }
+
+  friend bool operator==(const DefaultValue&, const DefaultValue&) = default;
+};
+
+/// How a generated column is computed.
+enum class GeneratedKind : std::uint8_t { Virtual, Stored };
+
+/// A generated (computed) column's expression and kind.
+struct Generated {
+  std::string expression;
+  GeneratedKind kind = GeneratedKind::Virtual;
+
+  friend bool operator==(const Generated&, const Generated&) = default;
+};
+
+/// One column of a design.
+struct ColumnDef {
+  std::uint32_t id = 0;
+  std::optional<std::string> original_name;
+  std::string name;
+  ColumnType ty;
+  bool nullable = true;
+  DefaultValue default_value;
+  /// AUTO_INCREMENT on MySQL, identity on SQL Server and PostgreSQL.
+  bool auto_increment = false;
+  /// MySQL ON UPDATE CURRENT_TIMESTAMP.
+  bool on_update_now = false;
+  std::string charset;
+  std::string collation;
+  std::string comment;
+  std::optional<Generated> generated;
+  /// MySQL invisible column.
+  bool invisible = false;
+
+  /// A nullable column with a new id, no default and no other attribute.
+  static ColumnDef create(std::string name, ColumnType ty);
+
+  friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
+};
+
+/// The kind of an index; PostgreSQL and SQL Server offer the first three.
+enum class IndexKind : std::uint8_t { Primary, Unique, Index, Fulltext, Spatial };
+
+/// One key part: a column, or an expression for a functional part.
+struct IndexPart {
+  std::string column;
+  /// A part whose expression is blank is a plain column part.
+  std::string expression;
+  /// Prefix length of a plain part (MySQL).
+  std::optional<std::uint32_t> prefix;
+  bool descending = false;
+
+  friend bool operator==(const IndexPart&, const IndexPart&) = default;
+};
+
+/// One index, the primary key included.
+struct IndexDef {
+  std::uint32_t id = 0;
+  std::optional<std::string> original_name;
+  /// "PRIMARY" for the primary key.
+  std::string name;
+  IndexKind kind = IndexKind::Index;
+  std::vector<IndexPart> parts;
+  /// MySQL USING clause, PostgreSQL access method; empty for the default.
+  std::string method;
+  /// False for a MySQL INVISIBLE / MariaDB IGNORED index.
+  bool visible = true;
+  std::string comment;
+
+  /// An index with a new id and one ascending plain part per column; a
+  /// Primary index is named "PRIMARY" whatever `name` says.
+  static IndexDef create(std::string name, IndexKind kind, const std::vector<std::string>& columns);
+
+  friend bool operator==(const IndexDef&, const IndexDef&) = default;
+};
+
+/// One foreign key.
+struct ForeignKeyDef {
+  std::uint32_t id = 0;
+  std::optional<std::string> original_name;
+  std::string name;
+  std::vector<std::string> columns;
+  /// Schema of the referenced table; empty for the table's own schema.
+  std::string ref_schema;
+  std::string ref_table;
+  std::vector<std::string> ref_columns;
+  std::string on_update;
+  std::string on_delete;
+
+  /// A key with a new id and "RESTRICT" as both rules.
+  static ForeignKeyDef create(std::string name, std::vector<std::string> columns, std::string ref_table,
+                              std::vector<std::string> ref_columns);
+
+  friend bool operator==(const ForeignKeyDef&, const ForeignKeyDef&) = default;
+};
+
+/// Table options; an empty text means not set. Only the comment is used by
+/// every engine; the rest are MySQL's.
+struct TableOptions {
+  std::string engine;
+  std::string charset;
+  std::string collation;
+  std::string comment;
+  std::optional<std::uint64_t> auto_increment;
+  std::string row_format;
+  /// Convert existing columns when the character set changes.
+  bool convert = false;
+
+  friend bool operator==(const TableOptions&, const TableOptions&) = default;
+};
+
+/// One table's design. Plain value: a copy keeps every id.
+struct TableDesign {
+  /// The database (MySQL, SQL Server) or schema that holds the table.
+  std::string schema;
+  /// The name on the server at load time; none for a table still to create.
+  std::optional<std::string> original_name;
+  /// The name as edited; may carry "schema." in front on PostgreSQL and SQL Server.
+  std::string name;
+  std::vector<ColumnDef> columns;
+  std::vector<IndexDef> indexes;
+  std::vector<ForeignKeyDef> foreign_keys;
+  TableOptions options;
+
+  friend bool operator==(const TableDesign&, const TableDesign&) = default;
+};
+
+/// How serious a validation finding is; errors block applying.
+enum class Severity : std::uint8_t { Error, Warning };
+
+/// The object a finding is about.
+struct IssueTarget {
+  enum class Kind : std::uint8_t { Table, Column, Index, ForeignKey };
+  Kind kind = Kind::Table;
+  /// The object's id; 0 for the table.
+  std::uint32_t id = 0;
+
+  friend bool operator==(const IssueTarget&, const IssueTarget&) = default;
+};
+
+/// The input of the target a finding belongs to.
+enum class IssueField : std::uint8_t {
+  Name,
+  Type,
+  Length,
+  Scale,
+  Values,
+  Zerofill,
+  Nullable,
+  Default,
+  AutoIncrement,
+  OnUpdate,
+  Charset,
+  Collation,
+  Generated,
+  Kind,
+  Columns,
+  Visible,
+  RefTable,
+  RefColumns,
+  Rules,
+  Engine,
+  AutoIncrementValue,
+  RowFormat,
+  Table,
+};
+
+/// One validation finding with its final sentence.
+struct Issue {
+  std::string message;
+  IssueTarget target;
+  Severity severity = Severity::Error;
+  IssueField field = IssueField::Table;
+
+  friend bool operator==(const Issue&, const Issue&) = default;
+};
+
+}  // namespace tavix_core::ddl

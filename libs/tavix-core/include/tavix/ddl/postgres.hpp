@@ -1,0 +1,104 @@
+#pragma once
+// PostgreSQL table definitions: the type table, type parsing and writing,
+// CREATE TABLE generation and the reading of an existing table's design.
+// Everything but `postgres::load_design` is a pure function; any thread.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/ddl/design.hpp"
+#include "tavix/ddl/server_info.hpp"
+#include "tavix/ddl/types.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core {
+class Session;
+}
+
+namespace tavix_core::ddl {
+
+/// The PostgreSQL dialect. Stateless.
+struct PostgresDialect {
+  /// The type table, in picker order (30 rows).
+  static std::span<const TypeSpec> types();
+  /// The row named `name` after ASCII upper-casing, or none.
+  static const TypeSpec* type_spec(std::string_view name);
+
+  /// Reads a type as the server or a user writes it ("character varying(20)",
+  /// "timestamp(3) with time zone", "integer[]"). Never fails.
+  static ColumnType parse_type(std::string_view text);
+  /// The type as PostgreSQL writes it: NAME, NAME(length), NAME(length,scale).
+  static std::string type_sql(const ColumnType& type);
+
+  /// The default expression of a column, or none when it has none.
+  static std::optional<std::string> default_sql(const ColumnDef& column);
+  /// One column's definition clause: name, type, collation, identity or
+  /// generation, NOT NULL and default.
+  static std::string column_sql(const ColumnDef& column);
+  /// The key parts: quoted columns or "(expression)", with " DESC".
+  static std::string parts_sql(const std::vector<IndexPart>& parts);
+  /// "[CONSTRAINT "name" ]PRIMARY KEY (...)"; unnamed for "" and "primary".
+  static std::string pk_clause(const IndexDef& index);
+  /// CREATE [UNIQUE] INDEX, or ALTER TABLE ... ADD PRIMARY KEY.
+  static std::string index_sql(const IndexDef& index, std::string_view table);
+  /// "[CONSTRAINT "name" ]FOREIGN KEY (...) REFERENCES t (...) ON DELETE .. ON UPDATE ..".
+  static std::string fk_sql(const ForeignKeyDef& fk);
+  /// COMMENT ON COLUMN t."c" IS 'text' (NULL for an empty comment).
+  static std::string column_comment(std::string_view table, std::string_view column, std::string_view comment);
+
+  /// The CREATE TABLE statement with the other indexes and the comments
+  /// after it, joined by ";\n" (no semicolon after the last). The server is
+  /// not consulted.
+  static std::string create_sql(const TableDesign& design, const ServerInfo& server);
+};
+
+namespace postgres {
+
+/// The numbers inside a type's parentheses: the first is `length`, the
+/// second `scale`; pieces that are no numbers are skipped.
+ColumnType parse_args(std::string_view text);
+
+/// Names in double quotes (inner quotes doubled), joined by ", ".
+std::string qlist(const std::vector<std::string>& names);
+
+/// A column default as pg_get_expr writes it: NULL, a typed NULL, a quoted
+/// literal (its cast dropped), a number or true/false, else an expression.
+DefaultValue parse_default(std::string_view text);
+
+/// The four catalog statements that read a table's design, in order:
+/// columns, index key parts, foreign-key columns, table comment. `table` is
+/// a table key ("orders", "sales.orders").
+std::vector<std::string> design_statements(std::string_view table);
+
+/// The same with the relation named by its own schema and name, so that
+/// names holding dots address the right table.
+std::vector<std::string> design_statements(std::string_view schema, std::string_view name);
+
+/// Builds the design from the answers of the four statements (ids taken in
+/// the order columns, indexes, foreign keys). Fails with "Table {} not found
+/// in {}" when the column answer is empty.
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
+                                     const driver::TextRows& columns, const driver::TextRows& indexes,
+                                     const driver::TextRows& foreign_keys, const driver::TextRows& comment);
+
+/// Reads the design of `table` (a table key) in `database` ("" = the
+/// profile's, else "postgres") with the four statements above on pooled
+/// connections. Fails with the statements' errors or "Table {} not found in {}".
+asio::awaitable<Result<TableDesign>> load_design(std::shared_ptr<Session> session, std::string database,
+                                                 std::string table);
+
+/// The same for a table named by its schema (empty for "public") and its
+/// own name. The design's name is "schema.name", or "public.name" when the
+/// name itself holds a dot, so that it splits back into the same parts.
+asio::awaitable<Result<TableDesign>> load_design(std::shared_ptr<Session> session, std::string database,
+                                                 std::string schema, std::string name);
+
+}  // namespace postgres
+}  // namespace tavix_core::ddl

@@ -1,0 +1,41 @@
+#pragma once
+// The session's row-change work: which columns identify a row of a table,
+// and applying a list of changes in one transaction on a pooled connection,
+// all or nothing, with one history entry ("grid") per statement.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/catalog/table_ref.hpp"
+#include "tavix/edit/row_change.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core {
+class Session;
+}
+
+namespace tavix_core::edit {
+
+/// Session::row_key: the primary key's columns, else those of the first
+/// unique index whose columns are all NOT NULL columns of the table (by the
+/// catalog), else an empty list. Fails with the index or catalog error.
+asio::awaitable<Result<std::vector<std::string>>> row_key(std::shared_ptr<Session> session, std::string database,
+                                                          std::string table);
+
+/// Session::apply_changes: runs every change's statement in one transaction
+/// and commits, returning the affected rows in all. A read-only profile
+/// fails at once ("This connection is read-only", ReadOnly). A failing
+/// statement, or an update or delete that matched no row (the row changed
+/// meanwhile), rolls everything back and fails (Server) with the reason,
+/// "Rolled back. Statement:" and that statement; nothing is committed.
+asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> session, std::string database,
+                                                     std::string table, std::vector<RowChange> changes);
+/// The same for a table named by its parts.
+asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> session, std::string database,
+                                                     catalog::TableRef table, std::vector<RowChange> changes);
+
+}  // namespace tavix_core::edit

@@ -1,0 +1,117 @@
+// Object definitions: SHOW CREATE on MySQL, the stored definition or the
+// generated CREATE TABLE on SQL Server and PostgreSQL.
+
+#include <fmt/format.h>
+
+#include "tavix/catalog/load.hpp"
+#include "tavix/catalog/statements.hpp"
+#include "tavix/ddl/mssql.hpp"
+#include "tavix/ddl/postgres.hpp"
+#include "tavix/driver/mysql.hpp"
+#include "tavix/session/session.hpp"
+
+namespace tavix_core::catalog {
+
+namespace {
+
+std::string display_name(Driver d, const TableRef& ref) { return key_of(d, ref); }
+
+// The definition cell of a SHOW CREATE answer: the kind's column by its name
+// (the longest cell can be sql_mode for routines, triggers and events), else
+// the longest cell, the later one on equal lengths.
+std::string definition_cell(const driver::TextRows& rows, ObjectKind kind) {
+  const std::string_view column = mysql_definition_column(kind);
+  for (const auto& name : rows.columns)
+    if (name == column) return std::string(rows.get(0, column).value_or(""));
+  std::string best;
+  const std::size_t n = rows.rows.empty() ? 0 : rows.rows[0].size();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::string cell = rows.s(0, c);
+    if (cell.size() >= best.size()) best = std::move(cell);
+  }
+  return best;
+}
+
+std::string trim_end(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
+                                               std::string name) {
+  auto conn = co_await driver::mysql::conn(std::get<0>(s->pool()));
+  if (!conn) co_return std::move(conn).error();
+  auto rows = co_await driver::mysql::query_text(*conn, mysql_show_create_sql(kind, database, name));
+  if (!rows) co_return std::move(rows).error();
+  if (rows->rows.empty()) co_return Error::server(::fmt::format("{} not found", name));
+  co_return definition_cell(*rows, kind);
+}
+
+asio::awaitable<Result<std::string>> mssql_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
+                                               TableRef ref) {
+  const std::string shown = display_name(Driver::Mssql, ref);
+  if (kind == ObjectKind::Table) {
+    auto design = co_await ddl::mssql::load_design(s, database, shown);
+    if (!design) co_return std::move(design).error();
+    co_return ddl::MssqlDialect::create_sql(*design, ddl::ServerInfo::parse(s->version()));
+  }
+  auto rows = co_await s->query_text(database, mssql_definition_sql(ref));
+  if (!rows) co_return std::move(rows).error();
+  if (rows->rows.empty() || rows->rows[0].empty() || !rows->rows[0][0])
+    co_return Error::server(::fmt::format("{} not found (or no permission to view its definition)", shown));
+  co_return *rows->rows[0][0];
+}
+
+asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
+                                                  TableRef ref) {
+  if (kind == ObjectKind::Event) co_return Error::server("PostgreSQL has no events");
+  if (database.empty()) database = s->config().database.empty() ? "postgres" : s->config().database;
+  const std::string shown = display_name(Driver::Postgres, ref);
+  if (kind == ObjectKind::Table) {
+    auto design = co_await ddl::postgres::load_design(s, database, ref.schema.value_or(""), ref.name);
+    if (!design) co_return std::move(design).error();
+    co_return ddl::PostgresDialect::create_sql(*design, ddl::ServerInfo::parse(s->version()));
+  }
+  if (kind == ObjectKind::View) {
+    auto rows = co_await s->query_text(database, postgres_view_sql(ref));
+    if (!rows) co_return std::move(rows).error();
+    if (rows->rows.empty() || rows->rows[0].size() < 2 || !rows->rows[0][1])
+      co_return Error::server(::fmt::format("{} not found", shown));
+    const char* keyword = rows->s(0, 0) == "m" ? "CREATE MATERIALIZED VIEW" : "CREATE OR REPLACE VIEW";
+    std::string text = ::fmt::format("{} {} AS\n{}", keyword, qualified(Driver::Postgres, "", ref),
+                                     trim_end(*rows->rows[0][1]));
+    co_return text;
+  }
+  const bool trigger = kind == ObjectKind::Trigger;
+  // (Built before the await: g++ 12 destroys a conditional's temporary twice there.)
+  std::string query = postgres_trigger_sql(ref);
+  if (!trigger) query = postgres_routine_sql(ref);
+  auto rows = co_await s->query_text(database, std::move(query));
+  if (!rows) co_return std::move(rows).error();
+  if (rows->rows.empty() || rows->rows[0].empty() || !rows->rows[0][0])
+    co_return Error::server(::fmt::format("{} not found", shown));
+  std::string text = *rows->rows[0][0];
+  if (trigger) text += ";";
+  co_return text;
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
+                                         std::string name) {
+  if (s->driver() == Driver::Mysql) co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name));
+  const Driver d = s->driver();
+  co_return co_await ddl(std::move(s), std::move(database), kind, table_ref(d, name));
+}
+
+asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
+                                         TableRef name) {
+  switch (s->driver()) {
+    case Driver::Mysql: co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name.name));
+    case Driver::Mssql: co_return co_await mssql_ddl(std::move(s), std::move(database), kind, std::move(name));
+    case Driver::Postgres: co_return co_await postgres_ddl(std::move(s), std::move(database), kind, std::move(name));
+  }
+  co_return Error::message("Unknown engine");
+}
+
+}  // namespace tavix_core::catalog

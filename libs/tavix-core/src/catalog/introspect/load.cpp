@@ -1,0 +1,161 @@
+// The session's catalog, object lists and indexes.
+
+#include "tavix/catalog/load.hpp"
+
+#include <array>
+
+#include "tavix/catalog/assemble.hpp"
+#include "tavix/catalog/statements.hpp"
+#include "tavix/ddl/server_info.hpp"
+#include "tavix/driver/mysql.hpp"
+#include "tavix/driver/postgres.hpp"
+#include "tavix/session/session.hpp"
+
+namespace tavix_core::catalog {
+
+namespace my = driver::mysql;
+namespace pg = driver::postgres;
+using driver::TextRows;
+
+namespace {
+
+// The text parameters of a prepared statement (kept out of coroutine bodies:
+// g++ 12 mishandles braced lists there).
+std::vector<std::optional<std::string>> params(std::string a) { return {std::move(a)}; }
+std::vector<std::optional<std::string>> params(std::string a, std::string b) { return {std::move(a), std::move(b)}; }
+
+std::string pg_database(const Session& s, const std::string& database) {
+  if (!database.empty()) return database;
+  if (!s.config().database.empty()) return s.config().database;
+  return "postgres";
+}
+
+// The statements of a SQL Server batch, one text query each.
+asio::awaitable<Result<std::vector<TextRows>>> mssql_sets(Session& s, std::string database, std::string batch) {
+  std::vector<TextRows> out;
+  for (auto& statement : split_batch(batch)) {
+    auto rows = co_await s.query_text(database, std::move(statement));
+    if (!rows) co_return std::move(rows).error();
+    out.push_back(std::move(rows).value());
+  }
+  co_return out;
+}
+
+asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) {
+  switch (s.driver()) {
+    case Driver::Mysql: {
+      auto conn = co_await my::conn(std::get<0>(s.pool()));
+      if (!conn) co_return std::move(conn).error();
+      auto cols = co_await my::query_prepared(*conn, std::string(mysql_sql::kColumns), params(database));
+      if (!cols) co_return std::move(cols).error();
+      auto fks = co_await my::query_prepared(*conn, std::string(mysql_sql::kForeignKeys), params(database));
+      if (!fks) co_return std::move(fks).error();
+      co_return build_catalog(Driver::Mysql, database, *cols, *fks);
+    }
+    case Driver::Postgres: {
+      const std::string db = pg_database(s, database);
+      auto& pools = *std::get<2>(s.pool());
+      auto cols = co_await pg::query_text(pools, db, postgres_columns_sql());
+      if (!cols) co_return std::move(cols).error();
+      auto fks = co_await pg::query_text(pools, db, postgres_foreign_keys_sql());
+      if (!fks) co_return std::move(fks).error();
+      co_return build_catalog(Driver::Postgres, db, *cols, *fks);
+    }
+    case Driver::Mssql: {
+      auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
+      if (!sets) co_return std::move(sets).error();
+      static const TextRows kEmpty;
+      const auto& v = *sets;
+      co_return build_catalog(Driver::Mssql, database, v.size() > 0 ? v[0] : kEmpty, v.size() > 1 ? v[1] : kEmpty);
+    }
+  }
+  co_return Error::message("Unknown engine");
+}
+
+std::array<std::string_view, 4> mysql_object_statements() {
+  return {mysql_sql::kTables, mysql_sql::kRoutines, mysql_sql::kTriggers, mysql_sql::kEvents};
+}
+
+std::vector<std::string> postgres_object_statements() {
+  return {postgres_tables_sql(), postgres_routines_sql(), postgres_triggers_sql(), postgres_schemas_sql()};
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Session> s, std::string database,
+                                                             bool reload) {
+  if (!reload) {
+    if (auto cached = s->cached_catalog(database)) co_return cached;
+  }
+  auto built = co_await read_catalog(*s, database);
+  if (!built) co_return std::move(built).error();
+  auto shared = std::make_shared<const Catalog>(std::move(built).value());
+  s->cache_catalog(database, shared);
+  co_return shared;
+}
+
+asio::awaitable<Result<SchemaObjects>> objects(std::shared_ptr<Session> s, std::string database) {
+  switch (s->driver()) {
+    case Driver::Mysql: {
+      auto conn = co_await my::conn(std::get<0>(s->pool()));
+      if (!conn) co_return std::move(conn).error();
+      std::vector<TextRows> answers;
+      for (std::string_view statement : mysql_object_statements()) {
+        auto rows = co_await my::query_prepared(*conn, std::string(statement), params(database));
+        if (!rows) co_return std::move(rows).error();
+        answers.push_back(std::move(rows).value());
+      }
+      co_return build_mysql_objects(database, answers[0], answers[1], answers[2], answers[3]);
+    }
+    case Driver::Postgres: {
+      const std::string db = pg_database(*s, database);
+      auto& pools = *std::get<2>(s->pool());
+      std::vector<TextRows> answers;
+      for (std::string statement : postgres_object_statements()) {
+        auto rows = co_await pg::query_text(pools, db, std::move(statement));
+        if (!rows) co_return std::move(rows).error();
+        answers.push_back(std::move(rows).value());
+      }
+      co_return build_postgres_objects(db, answers[0], answers[1], answers[2], answers[3]);
+    }
+    case Driver::Mssql: {
+      auto sets = co_await mssql_sets(*s, database, mssql_objects_batch());
+      if (!sets) co_return std::move(sets).error();
+      co_return build_mssql_objects(database, *sets);
+    }
+  }
+  co_return Error::message("Unknown engine");
+}
+
+asio::awaitable<Result<std::vector<IndexInfo>>> indexes(std::shared_ptr<Session> s, std::string database,
+                                                        std::string table) {
+  const Driver d = s->driver();
+  co_return co_await indexes(std::move(s), std::move(database), table_ref(d, table));
+}
+
+asio::awaitable<Result<std::vector<IndexInfo>>> indexes(std::shared_ptr<Session> s, std::string database,
+                                                        TableRef table) {
+  switch (s->driver()) {
+    case Driver::Mysql: {
+      auto conn = co_await my::conn(std::get<0>(s->pool()));
+      if (!conn) co_return std::move(conn).error();
+      const std::string_view statement = mysql_indexes_sql(ddl::ServerInfo::parse(s->version()));
+      auto rows = co_await my::query_prepared(*conn, std::string(statement), params(database, table.name));
+      if (!rows) co_return std::move(rows).error();
+      co_return build_indexes(Driver::Mysql, *rows);
+    }
+    case Driver::Postgres: {
+      auto rows = co_await pg::query_text(*std::get<2>(s->pool()), pg_database(*s, database), postgres_indexes_sql(table));
+      if (!rows) co_return std::move(rows).error();
+      co_return build_indexes(Driver::Postgres, *rows);
+    }
+    case Driver::Mssql: {
+      auto rows = co_await s->query_text(database, mssql_indexes_sql(table));
+      if (!rows) co_return std::move(rows).error();
+      co_return build_indexes(Driver::Mssql, *rows);
+    }
+  }
+  co_return Error::message("Unknown engine");
+}
+
+}  // namespace tavix_core::catalog

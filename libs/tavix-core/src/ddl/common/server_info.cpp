@@ -1,0 +1,105 @@
+#include "tavix/ddl/server_info.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tavix/ddl/common.hpp"
+
+namespace tavix_core::ddl {
+
+namespace {
+
+// A whole unsigned 32-bit number: an optional "+" then digits only.
+std::optional<std::uint32_t> whole(std::string_view piece) {
+  if (piece.empty() || piece.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
+  return common::parse_u32(piece);
+}
+
+std::vector<std::uint32_t> numbers(std::string_view token) {
+  std::vector<std::uint32_t> out;
+  std::size_t i = 0;
+  while (i <= token.size()) {
+    std::size_t dot = token.find('.', i);
+    if (dot == std::string_view::npos) dot = token.size();
+    if (auto n = whole(token.substr(i, dot - i))) out.push_back(*n);
+    i = dot + 1;
+  }
+  return out;
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+std::string_view flavor_name(Flavor f) {
+  switch (f) {
+    case Flavor::MySql: return "MySQL";
+    case Flavor::MariaDb: return "MariaDB";
+    case Flavor::SqlServer: return "SQL Server";
+    case Flavor::Postgres: return "PostgreSQL";
+  }
+  return "MySQL";
+}
+
+ServerInfo ServerInfo::parse(std::string_view text) {
+  const std::string l = common::to_lower(text);
+  ServerInfo info;
+  std::vector<std::uint32_t> nums;
+  std::uint32_t default_major = 0;
+  if (starts_with(l, "postgresql") || starts_with(l, "sql server") || starts_with(l, "azure sql")) {
+    info.flavor = starts_with(l, "postgresql") ? Flavor::Postgres : Flavor::SqlServer;
+    // The last token that starts with a digit and has a dot.
+    std::vector<std::string_view> tokens;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == ' ' || text[i] == '(') {
+        tokens.push_back(text.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    std::string_view version;
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+      if (!it->empty() && (*it)[0] >= '0' && (*it)[0] <= '9' && it->find('.') != std::string_view::npos) {
+        version = *it;
+        break;
+      }
+    }
+    while (!version.empty() && version.back() == ')') version.remove_suffix(1);
+    nums = numbers(version);
+  } else {
+    info.flavor = l.find("mariadb") != std::string::npos ? Flavor::MariaDb : Flavor::MySql;
+    std::string_view rest = text;
+    if (info.flavor == Flavor::MariaDb && starts_with(rest, "5.5.5-")) rest.remove_prefix(6);
+    std::size_t n = 0;
+    while (n < rest.size() && ((rest[n] >= '0' && rest[n] <= '9') || rest[n] == '.')) ++n;
+    nums = numbers(rest.substr(0, n));
+    default_major = 8;
+  }
+  if (nums.empty()) {
+    info.major = default_major;
+    return info;
+  }
+  info.major = nums[0];
+  info.minor = nums.size() > 1 ? nums[1] : 0;
+  info.patch = nums.size() > 2 ? nums[2] : 0;
+  return info;
+}
+
+bool ServerInfo::at_least(std::uint32_t ma, std::uint32_t mi, std::uint32_t pa) const {
+  if (major != ma) return major > ma;
+  if (minor != mi) return minor > mi;
+  return patch >= pa;
+}
+
+bool ServerInfo::generated_columns() const {
+  if (flavor == Flavor::MySql) return at_least(5, 7, 6);
+  if (flavor == Flavor::MariaDb) return at_least(10, 2, 0);
+  return false;
+}
+
+std::string ServerInfo::label() const {
+  return ::fmt::format("{} {}.{}.{}", flavor_name(flavor), major, minor, patch);
+}
+
+}  // namespace tavix_core::ddl

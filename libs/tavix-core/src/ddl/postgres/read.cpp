@@ -1,0 +1,148 @@
+// Reading an existing PostgreSQL table's design from the system catalogs.
+
+#include <fmt/format.h>
+
+#include "tavix/catalog/table_ref.hpp"
+#include "tavix/ddl/common.hpp"
+#include "tavix/ddl/postgres.hpp"
+#include "tavix/sql/quote.hpp"
+
+namespace tavix_core::ddl::postgres {
+
+namespace {
+
+constexpr std::string_view kColumns =
+    "SELECT a.attname, format_type(a.atttypid, a.atttypmod), NOT a.attnotnull, pg_get_expr(ad.adbin, ad.adrelid), "
+    "a.attidentity, a.attgenerated, COALESCE(co.collname, ''), COALESCE(col_description(a.attrelid, a.attnum), '') "
+    "FROM pg_attribute a LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum "
+    "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default' "
+    "WHERE a.attrelid = {} AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+
+constexpr std::string_view kIndexes =
+    "SELECT i.relname, ix.indisprimary, ix.indisunique, COALESCE(a.attname, ''), CASE WHEN k.attnum = 0 THEN "
+    "pg_get_indexdef(ix.indexrelid, k.ord::int, true) ELSE '' END, (ix.indoption[(k.ord - 1)::int] & 1) = 1, "
+    "am.amname, ix.indisvalid FROM pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = "
+    "i.relam CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON "
+    "a.attrelid = ix.indrelid AND a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} AND k.ord <= "
+    "ix.indnkeyatts ORDER BY ix.indisprimary DESC, i.relname, k.ord";
+
+constexpr std::string_view kForeignKeys =
+    "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype FROM "
+    "pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
+    "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
+    "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
+    "ra.attnum = k.refcol WHERE con.contype = 'f' AND con.conrelid = {} ORDER BY con.conname, k.ord";
+
+constexpr std::string_view kComment = "SELECT COALESCE(obj_description({}, 'pg_class'), '')";
+
+std::string rule(std::string_view code) {
+  if (code == "c") return "CASCADE";
+  if (code == "n") return "SET NULL";
+  if (code == "r") return "RESTRICT";
+  if (code == "d") return "SET DEFAULT";
+  return "NO ACTION";
+}
+
+std::vector<std::string> statements_for(const std::string& quoted) {
+  const std::string rel =
+      ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
+  return {::fmt::format(::fmt::runtime(kColumns), rel), ::fmt::format(::fmt::runtime(kIndexes), rel),
+          ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel)};
+}
+
+}  // namespace
+
+DefaultValue parse_default(std::string_view text) {
+  const std::string_view t = common::trim(text);
+  const std::string l = common::to_lower(t);
+  if (l == "null") return DefaultValue::null();
+  if (l.size() > 5 && l.substr(0, 6) == "null::") return DefaultValue::null();
+  std::string_view lit = t;
+  if (!t.empty() && t.front() == '\'') {
+    const std::size_t cast = t.rfind("::");
+    if (cast != std::string_view::npos) lit = t.substr(0, cast);
+  }
+  if (auto s = common::string_literal(lit)) return DefaultValue::literal(*s);
+  if (common::is_number(t)) return DefaultValue::literal(std::string(t));
+  if (t == "true" || t == "false") return DefaultValue::literal(std::string(t));
+  return DefaultValue::expression(std::string(t));
+}
+
+std::vector<std::string> design_statements(std::string_view table) {
+  return statements_for(sql::qualified_for(Driver::Postgres, "", table));
+}
+
+std::vector<std::string> design_statements(std::string_view schema, std::string_view name) {
+  return statements_for(catalog::qualified(Driver::Postgres, "", catalog::table_ref(Driver::Postgres, schema, name)));
+}
+
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
+                                     const driver::TextRows& cols, const driver::TextRows& idx,
+                                     const driver::TextRows& fks, const driver::TextRows& comment) {
+  if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
+  TableDesign d;
+  d.schema = std::string(database);
+  d.name = std::string(table);
+  d.original_name = d.name;
+  for (std::size_t r = 0; r < cols.rows.size(); ++r) {
+    ColumnDef c = ColumnDef::create(cols.s(r, 0), PostgresDialect::parse_type(cols.s(r, 1)));
+    c.original_name = c.name;
+    c.nullable = cols.s(r, 2) == "t";
+    c.auto_increment = !cols.s(r, 4).empty();
+    const auto& row = cols.rows[r];
+    const bool has_default = row.size() > 3 && row[3].has_value();
+    const std::string generated = cols.s(r, 5);
+    if (generated.size() == 1 && has_default && generated == "s")
+      c.generated = Generated{*row[3], GeneratedKind::Stored};
+    else if (has_default)
+      c.default_value = parse_default(*row[3]);
+    c.collation = cols.s(r, 6);
+    c.comment = cols.s(r, 7);
+    d.columns.push_back(std::move(c));
+  }
+  for (std::size_t r = 0; r < idx.rows.size(); ++r) {
+    const std::string name = idx.s(r, 0);
+    IndexPart part{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"};
+    IndexDef* found = nullptr;
+    for (auto& ix : d.indexes)
+      if (ix.name == name) found = &ix;
+    if (found) {
+      found->parts.push_back(std::move(part));
+      continue;
+    }
+    IndexDef ix;
+    ix.id = next_id();
+    ix.name = name;
+    ix.original_name = name;
+    ix.kind = idx.s(r, 1) == "t" ? IndexKind::Primary : idx.s(r, 2) == "t" ? IndexKind::Unique : IndexKind::Index;
+    ix.method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6);
+    ix.visible = idx.s(r, 7) == "t";
+    ix.parts.push_back(std::move(part));
+    d.indexes.push_back(std::move(ix));
+  }
+  for (std::size_t r = 0; r < fks.rows.size(); ++r) {
+    const std::string name = fks.s(r, 0);
+    ForeignKeyDef* found = nullptr;
+    for (auto& fk : d.foreign_keys)
+      if (fk.name == name) found = &fk;
+    if (found) {
+      found->columns.push_back(fks.s(r, 1));
+      found->ref_columns.push_back(fks.s(r, 4));
+      continue;
+    }
+    ForeignKeyDef fk;
+    fk.id = next_id();
+    fk.name = name;
+    fk.original_name = name;
+    fk.columns = {fks.s(r, 1)};
+    fk.ref_table = sql::object_key(Driver::Postgres, fks.s(r, 2), fks.s(r, 3));
+    fk.ref_columns = {fks.s(r, 4)};
+    fk.on_update = rule(fks.s(r, 5));
+    fk.on_delete = rule(fks.s(r, 6));
+    d.foreign_keys.push_back(std::move(fk));
+  }
+  d.options.comment = comment.s(0, 0);
+  return d;
+}
+
+}  // namespace tavix_core::ddl::postgres

@@ -1,0 +1,156 @@
+// The PostgreSQL type table, type parsing and type SQL.
+
+#include <array>
+
+#include "tavix/ddl/common.hpp"
+#include "tavix/ddl/postgres.hpp"
+
+namespace tavix_core::ddl {
+
+namespace {
+
+using K = ParamKind;
+using F = Family;
+
+constexpr std::array<TypeSpec, 30> kTypes{{
+    {K::None, false, 0, 0, 0, "SMALLINT", "2 bytes · −32,768…32,767", F::Integer},
+    {K::None, false, 0, 0, 0, "INTEGER", "4 bytes · −2.1B…2.1B", F::Integer},
+    {K::None, false, 0, 0, 0, "BIGINT", "8 bytes · ±9.2×10¹⁸", F::Integer},
+    {K::PrecisionScale, false, 1000, 1000, 18, "NUMERIC", "Exact · precision up to 1000 (or unconstrained)",
+     F::FixedPoint},
+    {K::None, false, 0, 0, 0, "MONEY", "Currency (locale dependent)", F::FixedPoint},
+    {K::None, false, 0, 0, 0, "REAL", "4-byte approximate", F::FloatingPoint},
+    {K::None, false, 0, 0, 0, "DOUBLE PRECISION", "8-byte approximate", F::FloatingPoint},
+    {K::None, false, 0, 0, 0, "BOOLEAN", "true / false / NULL", F::Bit},
+    {K::Length, false, 1, 10485760, 1, "CHAR", "Fixed length, blank padded", F::String},
+    {K::Length, false, 1, 10485760, 255, "VARCHAR", "Variable length (no length = unlimited)", F::String},
+    {K::None, false, 0, 0, 0, "TEXT", "Unlimited text", F::Text},
+    {K::None, false, 0, 0, 0, "CITEXT", "Case-insensitive text (extension)", F::Text},
+    {K::None, false, 0, 0, 0, "BYTEA", "Binary string", F::Blob},
+    {K::None, false, 0, 0, 0, "DATE", "Calendar date", F::DateTime},
+    {K::FractionalSeconds, false, 0, 0, 0, "TIME", "Time of day · precision 0–6", F::DateTime},
+    {K::FractionalSeconds, false, 0, 0, 0, "TIMETZ", "Time of day with time zone", F::DateTime},
+    {K::FractionalSeconds, false, 0, 0, 0, "TIMESTAMP", "Date and time without time zone · precision 0–6",
+     F::DateTime},
+    {K::FractionalSeconds, false, 0, 0, 0, "TIMESTAMPTZ", "Date and time with time zone (stored as UTC)",
+     F::DateTime},
+    {K::None, false, 0, 0, 0, "INTERVAL", "Time span", F::DateTime},
+    {K::None, false, 0, 0, 0, "UUID", "128-bit UUID", F::Other},
+    {K::None, false, 0, 0, 0, "JSONB", "Binary JSON (indexable)", F::Json},
+    {K::None, false, 0, 0, 0, "JSON", "JSON text, kept as written", F::Json},
+    {K::None, false, 0, 0, 0, "INET", "IPv4/IPv6 host or network", F::Other},
+    {K::None, false, 0, 0, 0, "CIDR", "IPv4/IPv6 network", F::Other},
+    {K::None, false, 0, 0, 0, "MACADDR", "MAC address", F::Other},
+    {K::None, false, 0, 0, 0, "XML", "XML document", F::Other},
+    {K::None, false, 0, 0, 0, "TSVECTOR", "Full-text search document", F::Other},
+    {K::None, false, 0, 0, 0, "INT4RANGE", "Range of integer", F::Other},
+    {K::None, false, 0, 0, 0, "TSTZRANGE", "Range of timestamptz", F::Other},
+    {K::None, false, 0, 0, 0, "POINT", "Point on a plane", F::Spatial},
+}};
+
+struct Alias {
+  std::string_view key, name;
+};
+
+constexpr Alias kAliases[] = {
+    {"int", "INTEGER"},
+    {"int4", "INTEGER"},
+    {"integer", "INTEGER"},
+    {"serial", "INTEGER"},
+    {"int2", "SMALLINT"},
+    {"smallint", "SMALLINT"},
+    {"smallserial", "SMALLINT"},
+    {"int8", "BIGINT"},
+    {"bigint", "BIGINT"},
+    {"bigserial", "BIGINT"},
+    {"char", "CHAR"},
+    {"bpchar", "CHAR"},
+    {"character", "CHAR"},
+    {"varchar", "VARCHAR"},
+    {"character varying", "VARCHAR"},
+    {"real", "REAL"},
+    {"float4", "REAL"},
+    {"float", "DOUBLE PRECISION"},
+    {"float8", "DOUBLE PRECISION"},
+    {"double precision", "DOUBLE PRECISION"},
+    {"bool", "BOOLEAN"},
+    {"boolean", "BOOLEAN"},
+    {"numeric", "NUMERIC"},
+    {"decimal", "NUMERIC"},
+    {"time", "TIME"},
+    {"time without time zone", "TIME"},
+    {"timetz", "TIMETZ"},
+    {"time with time zone", "TIMETZ"},
+    {"timestamp", "TIMESTAMP"},
+    {"timestamp without time zone", "TIMESTAMP"},
+    {"timestamptz", "TIMESTAMPTZ"},
+    {"timestamp with time zone", "TIMESTAMPTZ"},
+};
+
+}  // namespace
+
+std::span<const TypeSpec> PostgresDialect::types() { return kTypes; }
+
+const TypeSpec* PostgresDialect::type_spec(std::string_view name) {
+  const std::string up = common::to_upper(name);
+  for (const auto& t : kTypes)
+    if (t.name == up) return &t;
+  return nullptr;
+}
+
+ColumnType postgres::parse_args(std::string_view text) {
+  ColumnType out;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t comma = text.find(',', i);
+    if (comma == std::string_view::npos) comma = text.size();
+    if (auto n = common::parse_u32(text.substr(i, comma - i))) {
+      if (!out.length)
+        out.length = n;
+      else if (!out.scale)
+        out.scale = n;
+    }
+    i = comma + 1;
+  }
+  return out;
+}
+
+ColumnType PostgresDialect::parse_type(std::string_view text) {
+  const std::string l = common::to_lower(common::trim(text));
+  if (l.size() >= 2 && l.substr(l.size() - 2) == "[]") {
+    ColumnType element = parse_type(std::string_view(l).substr(0, l.size() - 2));
+    ColumnType out;
+    out.name = common::to_upper(type_sql(element) + "[]");
+    return out;
+  }
+  std::string key = l;
+  ColumnType args;
+  const std::size_t open = l.find('('), close = l.find(')');
+  if (open != std::string::npos && close != std::string::npos && close > open) {
+    const std::string base(common::trim(std::string_view(l).substr(0, open)));
+    const std::string tail(common::trim(std::string_view(l).substr(close + 1)));
+    key = tail.empty() ? base : base + " " + tail;
+    args = postgres::parse_args(std::string_view(l).substr(open + 1, close - open - 1));
+  }
+  ColumnType out;
+  out.name = common::to_upper(key);
+  for (const auto& a : kAliases)
+    if (a.key == key) out.name = std::string(a.name);
+  out.length = args.length;
+  out.scale = args.scale;
+  if ((out.name == "TIME" || out.name == "TIMETZ" || out.name == "TIMESTAMP" || out.name == "TIMESTAMPTZ") &&
+      out.length == 6u)
+    out.length.reset();
+  return out;
+}
+
+std::string PostgresDialect::type_sql(const ColumnType& type) {
+  if (type.length && type.scale) return type.name + "(" + std::to_string(*type.length) + "," + std::to_string(*type.scale) + ")";
+  if (type.length) {
+    if (type.name.size() >= 2 && type.name.substr(type.name.size() - 2) == "[]") return type.name;
+    return type.name + "(" + std::to_string(*type.length) + ")";
+  }
+  return type.name;
+}
+
+}  // namespace tavix_core::ddl

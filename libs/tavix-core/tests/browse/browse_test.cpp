@@ -1,0 +1,130 @@
+#include "tavix/browse/browse.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavix_core {
+namespace {
+
+struct OpCase {
+  FilterOp op;
+  const char* value;
+  const char* mysql;
+  const char* mssql;
+  const char* postgres;
+};
+
+// One row per operator (and the escaping cases), the condition on each engine.
+constexpr OpCase kOps[] = {
+    {FilterOp::Eq, "o'k", "`c` = 'o''k'", "[c] = N'o''k'", "\"c\" = 'o''k'"},
+    {FilterOp::Ne, "1", "`c` <> '1'", "[c] <> N'1'", "\"c\" <> '1'"},
+    {FilterOp::Lt, "1", "`c` < '1'", "[c] < N'1'", "\"c\" < '1'"},
+    {FilterOp::Gt, "1", "`c` > '1'", "[c] > N'1'", "\"c\" > '1'"},
+    {FilterOp::Le, "1", "`c` <= '1'", "[c] <= N'1'", "\"c\" <= '1'"},
+    {FilterOp::Ge, "1", "`c` >= '1'", "[c] >= N'1'", "\"c\" >= '1'"},
+    {FilterOp::Contains, "50%", "`c` LIKE '%50\\\\%%'", "[c] LIKE N'%50\\%%' ESCAPE '\\'",
+     "\"c\"::text LIKE '%50\\%%' ESCAPE '\\'"},
+    {FilterOp::Contains, "a_b\\[x]", "`c` LIKE '%a\\\\_b\\\\\\\\[x]%'", "[c] LIKE N'%a\\_b\\\\\\[x]%' ESCAPE '\\'",
+     "\"c\"::text LIKE '%a\\_b\\\\[x]%' ESCAPE '\\'"},
+    {FilterOp::NotContains, "x", "`c` NOT LIKE '%x%'", "[c] NOT LIKE N'%x%' ESCAPE '\\'",
+     "\"c\"::text NOT LIKE '%x%' ESCAPE '\\'"},
+    {FilterOp::StartsWith, "x", "`c` LIKE 'x%'", "[c] LIKE N'x%' ESCAPE '\\'", "\"c\"::text LIKE 'x%' ESCAPE '\\'"},
+    {FilterOp::EndsWith, "x", "`c` LIKE '%x'", "[c] LIKE N'%x' ESCAPE '\\'", "\"c\"::text LIKE '%x' ESCAPE '\\'"},
+    {FilterOp::Like, "a%_", "`c` LIKE 'a%_'", "[c] LIKE N'a%_'", "\"c\"::text LIKE 'a%_'"},
+    {FilterOp::NotLike, "a%", "`c` NOT LIKE 'a%'", "[c] NOT LIKE N'a%'", "\"c\"::text NOT LIKE 'a%'"},
+    {FilterOp::In, "a, ,b", "`c` IN ('a', '', 'b')", "[c] IN (N'a', N'', N'b')", "\"c\" IN ('a', '', 'b')"},
+    {FilterOp::In, "", "`c` IN ('')", "[c] IN (N'')", "\"c\" IN ('')"},
+    {FilterOp::NotIn, "1,2", "`c` NOT IN ('1', '2')", "[c] NOT IN (N'1', N'2')", "\"c\" NOT IN ('1', '2')"},
+    {FilterOp::Between, "1 and 5", "`c` BETWEEN '1' AND '5'", "[c] BETWEEN N'1' AND N'5'", "\"c\" BETWEEN '1' AND '5'"},
+    {FilterOp::Between, "1,5", "`c` BETWEEN '1' AND '5'", "[c] BETWEEN N'1' AND N'5'", "\"c\" BETWEEN '1' AND '5'"},
+    {FilterOp::Between, "7", "`c` BETWEEN '7' AND '7'", "[c] BETWEEN N'7' AND N'7'", "\"c\" BETWEEN '7' AND '7'"},
+    {FilterOp::Between, "1 AND 5", "`c` BETWEEN '1 AND 5' AND '1 AND 5'", "[c] BETWEEN N'1 AND 5' AND N'1 AND 5'",
+     "\"c\" BETWEEN '1 AND 5' AND '1 AND 5'"},
+    {FilterOp::IsNull, "ignored", "`c` IS NULL", "[c] IS NULL", "\"c\" IS NULL"},
+    {FilterOp::IsNotNull, "ignored", "`c` IS NOT NULL", "[c] IS NOT NULL", "\"c\" IS NOT NULL"},
+    {FilterOp::IsEmpty, "", "(`c` = '' OR `c` IS NULL)", "([c] = '' OR [c] IS NULL)",
+     "(\"c\"::text = '' OR \"c\" IS NULL)"},
+    {FilterOp::Sql, " c > 1 ", "( c > 1 )", "( c > 1 )", "( c > 1 )"},
+};
+
+TEST(Filter, EveryOperatorOnEveryEngine) {
+  for (const auto& c : kOps) {
+    const Filter f{"c", c.value, true, c.op};
+    EXPECT_EQ(f.to_sql_for(Driver::Mysql), c.mysql) << filter_op_label(c.op) << " " << c.value;
+    EXPECT_EQ(f.to_sql_for(Driver::Mssql), c.mssql) << filter_op_label(c.op) << " " << c.value;
+    EXPECT_EQ(f.to_sql_for(Driver::Postgres), c.postgres) << filter_op_label(c.op) << " " << c.value;
+  }
+  EXPECT_EQ((Filter{"c", "1", false, FilterOp::Eq}.to_sql_for(Driver::Mysql)), std::nullopt);
+  EXPECT_EQ((Filter{"c", "  ", true, FilterOp::Sql}.to_sql_for(Driver::Mysql)), std::nullopt);
+  EXPECT_EQ((Filter{"a]b", "1", true, FilterOp::Eq}.to_sql_for(Driver::Mssql)), "[a]]b] = N'1'");
+  EXPECT_EQ(filter_op_label(FilterOp::Ne), "≠");
+  EXPECT_EQ(filter_op_from(19), std::nullopt);
+  EXPECT_EQ(filter_op_from(18), FilterOp::Sql);
+}
+
+TEST(BrowseSpec, WorkedExample) {
+  BrowseSpec spec;
+  spec.filters = {{"status", "open", true, FilterOp::Eq}, {"name", "50%", true, FilterOp::Contains}};
+  spec.sort = {{"id", false}};
+  spec.limit = 300;
+  spec.offset = 600;
+  EXPECT_EQ(spec.to_sql_for(Driver::Mssql, "shop", "orders"),
+            "SELECT * FROM [shop].[dbo].[orders] WHERE [status] = N'open' AND [name] LIKE N'%50\\%%' ESCAPE '\\' "
+            "ORDER BY [id] DESC OFFSET 600 ROWS FETCH NEXT 300 ROWS ONLY");
+  EXPECT_EQ(spec.to_sql_for(Driver::Mysql, "shop", "orders"),
+            "SELECT * FROM `shop`.`orders` WHERE `status` = 'open' AND `name` LIKE '%50\\\\%%' ORDER BY `id` DESC "
+            "LIMIT 300 OFFSET 600");
+  EXPECT_EQ(spec.to_sql_for(Driver::Postgres, "shop", "orders"),
+            "SELECT * FROM \"public\".\"orders\" WHERE \"status\" = 'open' AND \"name\"::text LIKE '%50\\%%' ESCAPE "
+            "'\\' ORDER BY \"id\" DESC LIMIT 300 OFFSET 600");
+}
+
+TEST(BrowseSpec, WindowsAndClauses) {
+  BrowseSpec spec;
+  EXPECT_EQ(spec.to_sql_for(Driver::Mysql, "", "t"), "SELECT * FROM `t`");
+  spec.limit = 0;
+  spec.offset = 50;
+  EXPECT_EQ(spec.to_sql_for(Driver::Mssql, "", "t"), "SELECT * FROM [dbo].[t]");
+  spec.limit = 10;
+  spec.offset = 0;
+  EXPECT_EQ(spec.to_sql_for(Driver::Mssql, "", "t"),
+            "SELECT * FROM [dbo].[t] ORDER BY (SELECT NULL) OFFSET 0 ROWS FETCH NEXT 10 ROWS ONLY");
+  EXPECT_EQ(spec.to_sql_for(Driver::Postgres, "db", "s.t"), "SELECT * FROM \"s\".\"t\" LIMIT 10");
+  spec.sort = {{"a", true}, {"b", false}};
+  EXPECT_EQ(spec.to_sql_for(Driver::Mssql, "", "t"),
+            "SELECT * FROM [dbo].[t] ORDER BY [a] ASC, [b] DESC OFFSET 0 ROWS FETCH NEXT 10 ROWS ONLY");
+  spec.where_sql = "  x > 1  ";
+  spec.filters = {{"c", "1", true, FilterOp::Eq}, {"d", "", false, FilterOp::Eq}};
+  EXPECT_EQ(spec.where_clause_for(Driver::Postgres), "\"c\" = '1' AND (x > 1)");
+  EXPECT_TRUE(spec.has_raw_sql());
+  spec.where_sql = " ";
+  EXPECT_FALSE(spec.has_raw_sql());
+  EXPECT_EQ((BrowseSpec{}.where_clause_for(Driver::Mysql)), std::nullopt);
+  // A table whose own name holds a dot, named by its parts.
+  EXPECT_EQ(BrowseSpec{}.to_sql_for(Driver::Postgres, "", catalog::table_ref(Driver::Postgres, "public", "a.b")),
+            "SELECT * FROM \"public\".\"a.b\"");
+}
+
+TEST(BrowseSpec, TypedConditionsStayOneCondition) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"a = 1", true},          {"a = ';' OR b = ')'", true}, {"(a = 1) OR (b = 2)", true},
+      {"a = 1;", true},         {"a = 1; DELETE FROM t", false}, {"1) OR (1", false},
+      {"1) INTO OUTFILE '/tmp/x' -- ", false}, {"(a = 1", false}, {"a = 1 -- ; drop", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(browse::check_condition(c.text, Driver::Mysql).ok(), c.ok) << c.text;
+  EXPECT_EQ(browse::check_condition("1; SELECT 2", Driver::Postgres).error().text(),
+            "The filter must be a single condition, not several statements");
+  BrowseSpec spec;
+  spec.filters = {{"c", "1) OR (1", true, FilterOp::Sql}};
+  EXPECT_FALSE(browse::check_spec(spec, Driver::Postgres).ok());
+  spec.filters[0].op = FilterOp::Eq;  // a quoted value is never looked into
+  EXPECT_TRUE(browse::check_spec(spec, Driver::Postgres).ok());
+  EXPECT_EQ(browse::count_sql_for(Driver::Mysql, "shop", catalog::table_ref(Driver::Mysql, "t"), spec),
+            "SELECT COUNT(*) FROM `shop`.`t` WHERE `c` = '1) OR (1'");
+}
+
+}  // namespace
+}  // namespace tavix_core

@@ -1,0 +1,197 @@
+// Browsing with every filter operator and paging, and row changes in one
+// transaction, against the fixture schema.
+
+#include <fmt/format.h>
+
+#include "fixture.hpp"
+#include "tavix/browse/run.hpp"
+#include "tavix/edit/apply.hpp"
+
+namespace catalog_server {
+namespace {
+
+using namespace tavix_core;
+
+class RowsTest : public FixtureTest {
+ protected:
+  void SetUp() override {
+    FixtureTest::SetUp();
+    if (!admin_) return;
+    setup(is_mysql() ? "CREATE TABLE words (id INT PRIMARY KEY, w VARCHAR(20), n INT)"
+                     : "CREATE TABLE words (id int PRIMARY KEY, w text, n int)");
+    setup("INSERT INTO words VALUES (1, 'apple', 10), (2, '50%', 20), (3, 'a_b', 30), (4, 'axb', 40), "
+          "(5, 'back\\\\slash', 50), (6, '', 60), (7, NULL, 70), (8, 'Banana', 80)");
+  }
+
+  // The ids a browse returns, in order; "error: ..." when it failed.
+  std::string ids(const BrowseSpec& spec, std::shared_ptr<Session> on = nullptr) {
+    auto exec = browse::browse(on ? on : session_, db_, "words", spec);
+    wait_done(exec);
+    auto results = exec->results();
+    if (results.size() != 1) return "results: " + std::to_string(results.size());
+    if (auto e = results[0]->error()) return "error: " + *e;
+    std::string out;
+    const std::uint64_t n = results[0]->rows()->count();
+    for (std::uint64_t r = 0; r < n; ++r) out += (out.empty() ? "" : ",") + cell(results[0], r, 0);
+    return out;
+  }
+};
+
+struct FilterCase {
+  const char* column;
+  FilterOp op;
+  const char* value;
+  const char* ids;
+};
+
+// Comparisons on the numbers (text order depends on the collation), the
+// text operators on the words, LIKE escaping with "%", "_" and "\".
+constexpr FilterCase kCases[] = {
+    {"n", FilterOp::Eq, "10", "1"},
+    {"n", FilterOp::Ne, "10", "2,3,4,5,6,7,8"},
+    {"n", FilterOp::Lt, "30", "1,2"},
+    {"n", FilterOp::Gt, "70", "8"},
+    {"n", FilterOp::Le, "20", "1,2"},
+    {"n", FilterOp::Ge, "70", "7,8"},
+    {"w", FilterOp::Contains, "%", "2"},
+    {"w", FilterOp::Contains, "_", "3"},
+    {"w", FilterOp::Contains, "\\", "5"},
+    {"w", FilterOp::NotContains, "a", "2,6"},
+    {"w", FilterOp::StartsWith, "a_", "3"},
+    {"w", FilterOp::EndsWith, "%", "2"},
+    {"w", FilterOp::Like, "a_b", "3,4"},
+    {"w", FilterOp::NotLike, "%a%", "2,6"},
+    {"w", FilterOp::In, "apple, axb", "1,4"},
+    {"w", FilterOp::NotIn, "apple,axb,", "2,3,5,8"},
+    {"n", FilterOp::Between, "20 and 40", "2,3,4"},
+    {"n", FilterOp::Between, "20,30", "2,3"},
+    {"w", FilterOp::IsNull, "x", "7"},
+    {"w", FilterOp::IsNotNull, "", "1,2,3,4,5,6,8"},
+    {"w", FilterOp::IsEmpty, "", "6,7"},
+    {"", FilterOp::Sql, "id > 6", "7,8"},
+};
+
+TEST_P(RowsTest, EveryFilterOperatorAndPaging) {
+  ASSERT_TRUE(session_);
+  for (const auto& c : kCases) {
+    BrowseSpec spec;
+    spec.filters = {{c.column, c.value, true, c.op}};
+    spec.sort = {{"id", true}};
+    EXPECT_EQ(ids(spec), c.ids) << filter_op_label(c.op) << " " << c.value;
+  }
+  BrowseSpec page;
+  page.sort = {{"n", false}};
+  page.limit = 3;
+  page.offset = 2;
+  EXPECT_EQ(ids(page), "6,5,4");
+  page.offset = 0;
+  EXPECT_EQ(ids(page), "8,7,6");
+  page.where_sql = "no_such_column = 1";
+  EXPECT_EQ(ids(page).rfind("error: ", 0), 0u);
+  page.where_sql = "1 = 1; DELETE FROM words";
+  EXPECT_EQ(ids(page), "error: The filter must be a single condition, not several statements");
+  auto count = sync(browse::count(session_, db_, catalog::table_ref(engine(), "words"),
+                                  BrowseSpec{{{"w", "a", true, FilterOp::Contains}}, "", {}, 0, 0}));
+  ASSERT_TRUE(count.ok()) << count.error().text();
+  EXPECT_EQ(*count, 5u);
+}
+
+TEST_P(RowsTest, ReadOnlyRawSqlCannotWrite) {
+  ASSERT_TRUE(session_);
+  config::ConnectionConfig ro = profile_;
+  ro.read_only = true;
+  auto reader = connect(ro);
+  ASSERT_TRUE(reader);
+  BrowseSpec spec;
+  spec.sort = {{"id", true}};
+  if (is_mysql()) {
+    setup("CREATE FUNCTION writes() RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO words VALUES (99, 'w', 0); "
+          "RETURN 1; END");
+    spec.where_sql = "writes() = 1";
+    EXPECT_EQ(ids(spec, reader).rfind("error: ", 0), 0u);
+  } else {
+    // A session setting changed inside the read is rolled back with it.
+    spec.where_sql = "set_config('default_transaction_read_only', 'off', false) IS NOT NULL";
+    EXPECT_EQ(ids(spec, reader), "1,2,3,4,5,6,7,8");
+    spec.where_sql = "nextval('sq') > 0";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ids(spec, reader).rfind("error: ", 0), 0u);
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM words").s(0, 0), "8");
+  auto refused = sync(edit::apply_changes(reader, db_, "words", {}));
+  EXPECT_EQ(refused.error().kind(), Error::Kind::ReadOnly);
+  EXPECT_EQ(refused.error().text(), "This connection is read-only");
+  sync(reader->disconnect());
+}
+
+TEST_P(RowsTest, ChangesApplyAllOrNothing) {
+  ASSERT_TRUE(session_);
+  auto key = sync(edit::row_key(session_, db_, "words"));
+  ASSERT_TRUE(key.ok()) << key.error().text();
+  EXPECT_EQ(*key, std::vector<std::string>{"id"});
+  auto customers_key = sync(edit::row_key(session_, db_, "customers"));
+  EXPECT_EQ(*customers_key, std::vector<std::string>{"id"});
+
+  const std::vector<RowChange> failing = {
+      RowChange::update({{"id", "1"}}, {{"w", "pear"}}),
+      RowChange::remove({{"id", "2"}}),
+      RowChange::insert({{"id", "3"}, {"w", "duplicate"}}),
+      RowChange::insert({{"id", "100"}}),
+      RowChange::remove({{"id", "4"}}),
+  };
+  auto failed = sync(edit::apply_changes(session_, db_, "words", failing));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind(), Error::Kind::Server);
+  const std::string third = edit::change_sql_for(engine(), db_, "words", failing[2]);
+  const std::string& message = failed.error().text();
+  EXPECT_EQ(message.substr(message.size() - third.size()), third);
+  EXPECT_NE(message.find("\n\nRolled back. Statement:\n"), std::string::npos);
+  EXPECT_EQ(rows("SELECT w FROM words WHERE id = 1").s(0, 0), "apple");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM words").s(0, 0), "8");
+
+  // A change whose row went away meanwhile matches nothing: all rolled back.
+  auto stale = sync(edit::apply_changes(session_, db_, "words",
+                                        {RowChange::update({{"id", "1"}}, {{"w", "pear"}}),
+                                         RowChange::update({{"id", "42"}}, {{"w", "gone"}})}));
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().text().rfind("Change 2 matched no row", 0), 0u) << stale.error().text();
+  EXPECT_EQ(rows("SELECT w FROM words WHERE id = 1").s(0, 0), "apple");
+
+  // An update to the values the row already has still matches it.
+  auto applied = sync(edit::apply_changes(session_, db_, "words",
+                                          {RowChange::update({{"id", "1"}}, {{"w", "apple"}}),
+                                           RowChange::update({{"id", "2"}, {"w", "50%"}}, {{"n", std::nullopt}}),
+                                           RowChange::insert({{"id", "9"}, {"w", "new"}}),
+                                           RowChange::remove({{"id", "7"}, {"w", std::nullopt}})}));
+  ASSERT_TRUE(applied.ok()) << applied.error().text();
+  EXPECT_EQ(*applied, is_mysql() ? 3u : 4u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM words WHERE n IS NULL").s(0, 0), "2");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM words").s(0, 0), "8");
+  auto empty = sync(edit::apply_changes(session_, db_, "words", {}));
+  EXPECT_EQ(*empty, 0u);
+}
+
+TEST_P(RowsTest, PartitionedTableChangesOneRow) {
+  ASSERT_TRUE(session_);
+  if (is_mysql()) GTEST_SKIP() << "ctid keys are PostgreSQL's";
+  // Each partition's first row sits at the same ctid.
+  setup("INSERT INTO events VALUES (1, '2024-02-01', 'a'), (1, '2024-08-01', 'b')");
+  auto done = sync(edit::apply_changes(session_, db_, "events",
+                                       {RowChange::update({{"id", "1"}, {"day", "2024-02-01"}}, {{"label", "z"}})}));
+  ASSERT_TRUE(done.ok()) << done.error().text();
+  EXPECT_EQ(*done, 1u);
+  EXPECT_EQ(rows("SELECT string_agg(label, ',' ORDER BY day) FROM events").s(0, 0), "z,b");
+  auto removed = sync(edit::apply_changes(session_, db_, "events", {RowChange::remove({{"id", "1"}, {"label", "b"}})}));
+  EXPECT_EQ(*removed, 1u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM events").s(0, 0), "1");
+  // The dotted table in public, not b in schema a.
+  setup("INSERT INTO \"a.b\" VALUES (1, 'v')");
+  auto dotted = sync(edit::apply_changes(session_, db_, catalog::table_ref(Driver::Postgres, "public", "a.b"),
+                                         {RowChange::update({{"id", "1"}}, {{"v", "w"}})}));
+  ASSERT_TRUE(dotted.ok()) << dotted.error().text();
+  EXPECT_EQ(rows("SELECT v FROM \"a.b\"").s(0, 0), "w");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+}  // namespace
+}  // namespace catalog_server

@@ -1,0 +1,53 @@
+#include "tavix/edit/row_change.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavix_core::edit {
+namespace {
+
+struct Case {
+  Driver d;
+  RowChange change;
+  const char* want;
+};
+
+TEST(RowChange, StatementsPerEngine) {
+  const ColumnValues key = {{"id", "7"}, {"k", std::nullopt}};
+  const ColumnValues values = {{"name", "O'Hara"}, {"note", std::nullopt}};
+  const Case cases[] = {
+      {Driver::Mysql, RowChange::update(key, values),
+       "UPDATE `shop`.`t` SET `name` = 'O''Hara', `note` = NULL WHERE `id` = '7' AND `k` IS NULL LIMIT 1"},
+      {Driver::Mssql, RowChange::update(key, values),
+       "UPDATE TOP (1) [shop].[dbo].[t] SET [name] = N'O''Hara', [note] = NULL WHERE [id] = N'7' AND [k] IS NULL"},
+      {Driver::Postgres, RowChange::update(key, values),
+       "UPDATE \"public\".\"t\" SET \"name\" = 'O''Hara', \"note\" = NULL WHERE (tableoid, ctid) = (SELECT tableoid, "
+       "ctid FROM \"public\".\"t\" WHERE \"id\" = '7' AND \"k\" IS NULL LIMIT 1)"},
+      {Driver::Mysql, RowChange::insert(values), "INSERT INTO `shop`.`t` (`name`, `note`) VALUES ('O''Hara', NULL)"},
+      {Driver::Mysql, RowChange::insert({}), "INSERT INTO `shop`.`t` () VALUES ()"},
+      {Driver::Mssql, RowChange::insert({}), "INSERT INTO [shop].[dbo].[t] DEFAULT VALUES"},
+      {Driver::Postgres, RowChange::insert({}), "INSERT INTO \"public\".\"t\" DEFAULT VALUES"},
+      {Driver::Mysql, RowChange::remove(key), "DELETE FROM `shop`.`t` WHERE `id` = '7' AND `k` IS NULL LIMIT 1"},
+      {Driver::Mssql, RowChange::remove(key), "DELETE TOP (1) FROM [shop].[dbo].[t] WHERE [id] = N'7' AND [k] IS NULL"},
+      {Driver::Postgres, RowChange::remove({{"id", "7"}}),
+       "DELETE FROM \"public\".\"t\" WHERE (tableoid, ctid) = (SELECT tableoid, ctid FROM \"public\".\"t\" WHERE "
+       "\"id\" = '7' LIMIT 1)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(change_sql_for(c.d, "shop", "t", c.change), c.want);
+}
+
+TEST(RowChange, PreviewAndMessages) {
+  EXPECT_EQ(preview_for(Driver::Postgres, "", "t", {}), "BEGIN;\nCOMMIT;");
+  EXPECT_EQ(preview_for(Driver::Mssql, "db", "s.t", {RowChange::insert({})}),
+            "BEGIN TRANSACTION;\nINSERT INTO [db].[s].[t] DEFAULT VALUES;\nCOMMIT;");
+  EXPECT_EQ(preview_for(Driver::Mysql, "", "t", {RowChange::remove({{"a", "1"}})}),
+            "START TRANSACTION;\nDELETE FROM `t` WHERE `a` = '1' LIMIT 1;\nCOMMIT;");
+  EXPECT_EQ(rolled_back_message("boom", "X"), "boom\n\nRolled back. Statement:\nX");
+  EXPECT_EQ(key_exists_sql_for(Driver::Mssql, "", catalog::table_ref(Driver::Mssql, "t"), {{"a", "1"}}),
+            "SELECT TOP (1) 1 FROM [dbo].[t] WHERE [a] = N'1'");
+  EXPECT_EQ(change_sql_for(Driver::Postgres, "", catalog::table_ref(Driver::Postgres, "public", "a.b"),
+                           RowChange::insert({{"x", "1"}})),
+            "INSERT INTO \"public\".\"a.b\" (\"x\") VALUES ('1')");
+}
+
+}  // namespace
+}  // namespace tavix_core::edit
