@@ -1,6 +1,8 @@
 // Completion latency: complete_impl on a catalog of 5,000 tables × 30 columns
 // and a 1 MB editor text with the cursor in the middle, against the 16 ms
-// frame budget; a 1,000-table run shows how it grows with the catalog.
+// frame budget; a 1,000-table run shows how it grows with the catalog. Also
+// typing into the text (it changes at every request) and the first request
+// on a catalog just loaded.
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +134,50 @@ Stats measure_split(int runs) {
   return summary(std::move(ms));
 }
 
+// Typing a word into the 1 MB text, one request per keystroke: the text
+// changes at the cursor each time.
+Stats measure_typing(const Catalog& cat, int runs) {
+  const std::string word = "col_4_account";
+  std::size_t at = 0;
+  std::string text = make_text("SELECT * FROM customers_0 c WHERE ", at);
+  at += std::string_view("SELECT * FROM customers_0 c WHERE ").size();
+  const std::vector<std::string> dbs = {"bench"};
+  complete::DialectGuard guard(Driver::Mysql);
+  std::vector<double> ms;
+  std::size_t typed = 0;
+  for (int i = 0; i < runs + 5; ++i) {
+    if (typed == word.size()) {
+      text.erase(at, typed);
+      typed = 0;
+    }
+    text.insert(at + typed, 1, word[typed]);
+    ++typed;
+    auto t0 = std::chrono::steady_clock::now();
+    complete::complete_impl(text, at + typed, &cat, dbs);
+    auto t1 = std::chrono::steady_clock::now();
+    if (i >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return summary(std::move(ms));
+}
+
+// The first requests on a catalog just loaded (a new value), which build its
+// lookup tables: the slowest of a join clause, an ON condition and a column
+// prefix without FROM.
+double first_request_ms(const Catalog& loaded) {
+  double worst = 0;
+  for (const char* sql :
+       {"SELECT * FROM customers_0 c JOIN ", "SELECT * FROM customers_0 c JOIN orders_1 o ON ", "SELECT col_1"}) {
+    const Catalog fresh = loaded;
+    const std::string text = sql;
+    complete::DialectGuard guard(Driver::Mysql);
+    auto t0 = std::chrono::steady_clock::now();
+    complete::complete_impl(text, text.size(), &fresh, {});
+    auto t1 = std::chrono::steady_clock::now();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main() {
@@ -168,11 +214,17 @@ int main() {
               worst_p99_big, worst_p99_small, worst_p99_big / worst_p99_small);
   std::printf("without the 1 MB text: worst p99 %.3f ms with 5000 tables, %.3f ms with 1000 (×%.2f)\n",
               worst_engine_big, worst_engine_small, worst_engine_big / worst_engine_small);
+  const Stats typing = measure_typing(big, 200);
+  std::printf("typing a word into the 1 MB text, 5000 tables: p50 %.3f ms  p99 %.3f ms\n", typing.p50, typing.p99);
+  const double first = first_request_ms(big);
+  std::printf("first request on a newly loaded catalog of 5000 tables: %.3f ms\n", first);
   std::printf("figure complete_p50 %.3f ms\n", p50);
   std::printf("figure complete_p99 %.3f ms\n", worst_p99_big);
   std::printf("figure complete_p99_1000_tables %.3f ms\n", worst_p99_small);
   std::printf("figure complete_p99_statement_alone %.3f ms\n", worst_engine_big);
   std::printf("figure statement_lookup_1mb_p99 %.3f ms\n", split.p99);
+  std::printf("figure complete_typing_p99 %.3f ms\n", typing.p99);
+  std::printf("figure complete_first_request %.3f ms\n", first);
   std::printf("ratio complete_frame_budget %.2f\n", kFrameMs / worst_p99_big);
   return 0;
 }

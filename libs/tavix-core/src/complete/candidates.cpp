@@ -3,12 +3,12 @@
 
 #include <fmt/format.h>
 
+#include "catalog_index.hpp"
 #include "engine.hpp"
 #include "lists.hpp"
 #include "tavix/complete/fuzzy.hpp"
 #include "tavix/complete/join_suggest.hpp"
 #include "tavix/join/query.hpp"
-#include "tavix/join/relations.hpp"
 #include "tavix/sql/format.hpp"
 
 namespace tavix_core::complete::detail {
@@ -49,24 +49,25 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
         table = r.name;
         break;
       }
+  const TableKeys& keys = index_of(cat)->keys(cat);
+  const std::string lower_q = lowered(q);
   if (!table)
-    for (const auto& key : cat.tables)
-      if (iequals(key, q)) {
-        table = key;
-        break;
-      }
+    if (auto it = keys.first.find(lower_q); it != keys.first.end()) table = cat.tables[it->second];
 
+  // Tables of schema q in catalog order: keys "q.name", and on the default
+  // schema also the keys without a schema part.
   std::vector<std::pair<std::string_view, std::string_view>> schema_tables;
   if (d != Driver::Mysql) {
-    const bool is_default = iequals(q, default_schema(d));
-    for (const auto& key : cat.tables) {
+    static const Positions kNone;
+    auto in_schema = keys.by_schema.find(lower_q);
+    const Positions& dotted = in_schema == keys.by_schema.end() ? kNone : in_schema->second;
+    const Positions& plain = iequals(q, default_schema(d)) ? keys.unqualified : kNone;
+    Positions all;
+    std::merge(dotted.begin(), dotted.end(), plain.begin(), plain.end(), std::back_inserter(all));
+    for (std::uint32_t i : all) {
+      const std::string_view key = cat.tables[i];
       std::size_t dot = 0;
-      if (has_inner_dot(key, dot)) {
-        if (iequals(std::string_view(key).substr(0, dot), q))
-          schema_tables.emplace_back(key, std::string_view(key).substr(dot + 1));
-      } else if (is_default) {
-        schema_tables.emplace_back(key, key);
-      }
+      schema_tables.emplace_back(key, has_inner_dot(key, dot) ? key.substr(dot + 1) : key);
     }
   }
 
@@ -91,9 +92,11 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     return;
   }
   if (iequals(q, cat.database))
-    for (const auto& key : cat.tables)
-      list.add(
-          key, Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
+    for (std::size_t i = 0; i < cat.tables.size(); ++i) {
+      const std::string& key = cat.tables[i];
+      list.add_lowered(
+          key, keys.lowered[i], Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
+    }
 }
 
 struct Context {
@@ -152,9 +155,10 @@ void on_conditions(const Request& rq, const std::vector<TableRef>& refs, const C
     list.offer(
         cond, Kind::Join, bonus + *s, [&] { return cond; }, [&] { return std::move(detail); });
   };
+  const JoinTables& joins = index_of(cat)->joins(cat);
   for (std::size_t place = 0; place < earlier.size(); ++place) {
     const TableRef& e = *earlier[place];
-    for (const auto& rel : join::relations(cat, e.name)) {
+    for (const auto& rel : relations(cat, joins, e.name)) {
       if (rel.to != joined->name) continue;
       std::int32_t bonus = (rel.kind == join::RelationKind::NameMatch ? 1700 : 2000) - place_penalty(place, 40);
       offer(join::condition(d, e.sql_name(), joined->sql_name(), rel.pairs), rel.hint(), bonus);
@@ -190,14 +194,14 @@ void column_candidates(const Request& rq, const std::vector<TableRef>& refs, Can
     return;
   }
   if (rq.typed.empty()) return;
-  for (const auto& key : cat.tables)
-    for (const auto& col : cat.columns(key)) {
-      // Same label, same score: only the first of a name can be kept.
-      if (!istarts_with(col.name, rq.typed) || list.seen(col.name, Kind::Column)) continue;
-      list.add(
-          col.name, Kind::Column, 0, [&] { return quote_if_needed(col.name); },
-          [&] { return ::fmt::format("{} · {}", key, col.full_type()); });
-    }
+  // Same label, same score: only the first column of a name can be kept.
+  for (const auto& e : index_of(cat)->names(cat).with_prefix(rq.typed)) {
+    const ColumnInfo* col = column_at(cat, e.table, e.column);
+    if (!col) continue;
+    list.add_lowered(
+        e.name, e.lowered, Kind::Column, 0, [&] { return quote_if_needed(e.name); },
+        [&] { return ::fmt::format("{} · {}", cat.tables[e.table], col->full_type()); });
+  }
 }
 
 std::string function_label(std::string_view text) {
@@ -261,13 +265,16 @@ void candidates(const Request& rq, Candidates& list) {
               [&] { return t.hint; });
         }
     }
-    if (cat)
-      for (const auto& key : cat->tables) {
-        const bool rel = related.count(key) > 0;
-        list.add(
-            key, Kind::Table, rel ? 600 : 200, [&] { return quote_name(key); },
+    if (cat) {
+      const TableKeys& keys = index_of(*cat)->keys(*cat);
+      for (std::size_t i = 0; i < cat->tables.size(); ++i) {
+        const std::string& key = cat->tables[i];
+        const bool rel = !related.empty() && related.count(key) > 0;
+        list.add_lowered(
+            key, keys.lowered[i], Kind::Table, rel ? 600 : 200, [&] { return quote_name(key); },
             [&] { return std::string(rel ? "related" : ""); });
       }
+    }
     for (const auto& cte : names.ctes)
       list.add(
           cte.name, Kind::Table, 300, [&] { return cte.insert; }, [] { return std::string("CTE"); });

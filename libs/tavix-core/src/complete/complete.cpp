@@ -176,12 +176,14 @@ namespace detail {
 
 std::vector<Completion> Candidates::take() {
   std::vector<Completion> out;
-  out.reserve(index_.size());
+  out.reserve(live_);
   for (std::size_t i = 0; i < items_.size(); ++i)
     if (!dead_[i]) out.push_back(std::move(items_[i]));
   items_.clear();
   dead_.clear();
+  heap_.clear();
   index_.clear();
+  live_ = 0;
   return out;
 }
 

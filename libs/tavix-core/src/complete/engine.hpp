@@ -1,6 +1,8 @@
 #pragma once
 // Internals of the completion engine shared by its source files.
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -53,10 +55,15 @@ struct StatementNames {
 /// Table references and CTE names of the statement's tokens.
 StatementNames statement_names(const std::vector<Tok>& toks, Driver dialect);
 
-/// The candidates of one request, one per (label, kind): of several with
-/// the same label and kind only the best scored (the earliest of equals)
-/// is kept, which is what sorting and then dropping later duplicates keeps.
-/// Insert and detail texts are built only for candidates that are kept.
+/// `fuzzy` for a candidate whose ASCII letters are already lower-cased.
+std::optional<std::int32_t> fuzzy_lowered(std::string_view lowered, std::string_view typed);
+
+/// The candidates of one request that can still reach the result: one per
+/// (label, kind), the best scored (the earliest of equals), which is what
+/// sorting and then dropping later duplicates keeps; and of those only the
+/// 200 best so far, since a candidate below the 200th can never come back
+/// (later ones only raise the bar). Insert and detail texts are built only
+/// for candidates that are kept when offered.
 class Candidates {
  public:
   explicit Candidates(std::string_view typed) : typed_(typed) {}
@@ -69,25 +76,34 @@ class Candidates {
     if (s) offer(label, kind, bonus + *s, make_insert, make_detail);
   }
 
+  /// The same for a label whose ASCII-lower-cased form is at hand.
+  template <class MakeInsert, class MakeDetail>
+  void add_lowered(std::string_view label, std::string_view lowered, CompletionKind kind, std::int32_t bonus,
+                   MakeInsert make_insert, MakeDetail make_detail) {
+    auto s = fuzzy_lowered(lowered, typed_);
+    if (s) offer(label, kind, bonus + *s, make_insert, make_detail);
+  }
+
   /// A candidate with a score of its own.
   template <class MakeInsert, class MakeDetail>
   void offer(std::string_view label, CompletionKind kind, std::int32_t score, MakeInsert make_insert,
              MakeDetail make_detail) {
+    // Below the 200th it could not even replace a kept one of its label.
+    if (live_ >= kMaxCompletions && !beats_worst(score, label)) return;
     auto it = index_.find(Key{label, kind});
     if (it != index_.end()) {
       if (items_[it->second].score >= score) return;
-      dead_[it->second] = 1;
-      index_.erase(it);
+      drop(it->second);
     }
+    const auto at = static_cast<std::uint32_t>(items_.size());
     items_.push_back({std::string(label), make_insert(), make_detail(), score, kind});
     dead_.push_back(0);
-    index_.emplace(Key{items_.back().label, kind}, items_.size() - 1);
+    index_.emplace(Key{items_.back().label, kind}, at);
+    heap_.push_back(at);
+    std::push_heap(heap_.begin(), heap_.end(), Better{this});
+    ++live_;
+    if (live_ > kMaxCompletions) drop(worst());
   }
-
-  std::size_t size() const { return index_.size(); }
-
-  /// A candidate with this label and kind is already kept.
-  bool seen(std::string_view label, CompletionKind kind) const { return index_.count(Key{label, kind}) > 0; }
 
   /// The kept candidates in the order they were offered.
   std::vector<Completion> take();
@@ -103,10 +119,53 @@ class Candidates {
       return std::hash<std::string_view>{}(k.label) * 31 + static_cast<std::size_t>(k.kind);
     }
   };
+  // The ranking order: score, then shorter label, then label bytes, then
+  // the order offered. The heap's top is the worst kept candidate.
+  struct Better {
+    const Candidates* c;
+    bool operator()(std::uint32_t x, std::uint32_t y) const {
+      const Completion& a = c->items_[x];
+      const Completion& b = c->items_[y];
+      if (a.score != b.score) return a.score > b.score;
+      if (a.label.size() != b.label.size()) return a.label.size() < b.label.size();
+      if (int cmp = a.label.compare(b.label)) return cmp < 0;
+      return x < y;
+    }
+  };
+
+  // A new candidate (offered after every kept one) ranks above the worst.
+  bool beats_worst(std::int32_t score, std::string_view label) {
+    const Completion& w = items_[worst()];
+    if (score != w.score) return score > w.score;
+    if (label.size() != w.label.size()) return label.size() < w.label.size();
+    return label.compare(w.label) < 0;
+  }
+
+  // The worst kept candidate; candidates replaced by a better one of their
+  // label leave the heap here.
+  std::uint32_t worst() {
+    while (dead_[heap_.front()]) {
+      std::pop_heap(heap_.begin(), heap_.end(), Better{this});
+      heap_.pop_back();
+    }
+    return heap_.front();
+  }
+
+  void drop(std::uint32_t i) {
+    index_.erase(Key{items_[i].label, items_[i].kind});
+    dead_[i] = 1;
+    --live_;
+    if (!heap_.empty() && heap_.front() == i) {
+      std::pop_heap(heap_.begin(), heap_.end(), Better{this});
+      heap_.pop_back();
+    }
+  }
 
   std::string_view typed_;
   std::deque<Completion> items_;  // a deque: labels never move, the keys view them
   std::vector<char> dead_;
+  std::vector<std::uint32_t> heap_;
+  std::size_t live_ = 0;
   std::unordered_map<Key, std::size_t, KeyHash> index_;
 };
 

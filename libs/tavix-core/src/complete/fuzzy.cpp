@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete {
@@ -27,7 +28,7 @@ bool later_word_starts_with(std::string_view c, std::string_view t) {
     ++i;  // the separator
     std::size_t start = i;
     while (i < c.size() && !is_sep(c[i])) ++i;
-    if (i - start >= t.size() && c.compare(start, t.size(), t) == 0) return true;
+    if (i - start >= t.size() && c[start] == t[0] && c.compare(start, t.size(), t) == 0) return true;
   }
   return false;
 }
@@ -61,18 +62,27 @@ std::int32_t subsequence_skips(std::string_view c, std::string_view t) {
 
 std::optional<std::int32_t> fuzzy(std::string_view candidate, std::string_view typed) {
   if (typed.empty()) return 0;
-  const auto len = static_cast<std::int32_t>(candidate.size());
-  const auto tlen = static_cast<std::int32_t>(typed.size());
-
   // One reused buffer per thread: the copy allocates only when a longer name
   // than any before comes by.
   thread_local std::string buf;
   buf.assign(candidate);
   for (char& ch : buf) ch = chars::lower(ch);
-  std::string_view c = buf;
+  return detail::fuzzy_lowered(buf, typed);
+}
+
+namespace detail {
+
+std::optional<std::int32_t> fuzzy_lowered(std::string_view c, std::string_view typed) {
+  if (typed.empty()) return 0;
+  const auto len = static_cast<std::int32_t>(c.size());
+  const auto tlen = static_cast<std::int32_t>(typed.size());
 
   if (c == typed) return 1200;
-  if (c.size() >= typed.size() && c.compare(0, typed.size(), typed) == 0) return 1000 - std::min(len - tlen, 200);
+  // Every rule below needs the first byte of `typed` somewhere in `c`.
+  const std::size_t first = c.find(typed[0]);
+  if (first == std::string_view::npos) return std::nullopt;
+  if (first == 0 && c.size() >= typed.size() && c.compare(0, typed.size(), typed) == 0)
+    return 1000 - std::min(len - tlen, 200);
   if (later_word_starts_with(c, typed)) return 700 - len;
   if (c.find(typed) != std::string_view::npos) return 500 - len;
   std::int32_t skips = subsequence_skips(c, typed);
@@ -80,4 +90,5 @@ std::optional<std::int32_t> fuzzy(std::string_view candidate, std::string_view t
   return 300 - std::min(skips, 250);
 }
 
+}  // namespace detail
 }  // namespace tavix_core::complete

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "catalog_index.hpp"
 #include "tavix/join/query.hpp"
-#include "tavix/join/relations.hpp"
 
 namespace tavix_core::complete {
 
@@ -26,9 +26,10 @@ std::vector<JoinTarget> join_targets(const Catalog& catalog, const std::vector<T
 
   // Table and condition of every target so far, the table length-prefixed.
   std::unordered_set<std::string> seen;
+  const auto& index = detail::index_of(catalog)->joins(catalog);
   for (std::size_t place = 0; place < order.size(); ++place) {
     const TableRef& ref = *order[place];
-    for (const auto& rel : join::relations(catalog, ref.name)) {
+    for (const auto& rel : detail::relations(catalog, index, ref.name)) {
       std::string alias = join::alias_for(d, rel.to, taken_aliases);
       std::string cond = join::condition(d, ref.sql_name(), alias, rel.pairs);
       if (!seen.insert(std::to_string(rel.to.size()) + ':' + rel.to + cond).second) continue;

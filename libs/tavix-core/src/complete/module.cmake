@@ -5,6 +5,8 @@ tavix_core_module(complete
     ${TAVIX_MODULE_DIR}/tokenize.cpp
     ${TAVIX_MODULE_DIR}/lists.cpp
     ${TAVIX_MODULE_DIR}/references.cpp
+    ${TAVIX_MODULE_DIR}/catalog_index.cpp
+    ${TAVIX_MODULE_DIR}/indexed_relations.cpp
     ${TAVIX_MODULE_DIR}/candidates.cpp
     ${TAVIX_MODULE_DIR}/join_suggest.cpp
     ${TAVIX_MODULE_DIR}/complete.cpp
@@ -15,6 +17,8 @@ tavix_core_test(complete
     ${TAVIX_CORE_TESTS}/complete/fuzzy_test.cpp
     ${TAVIX_CORE_TESTS}/complete/complete_test.cpp
     ${TAVIX_CORE_TESTS}/complete/join_suggest_test.cpp
+    ${TAVIX_CORE_TESTS}/complete/catalog_index_test.cpp
+    ${TAVIX_CORE_TESTS}/complete/candidates_test.cpp
   DEPS complete)
 
 tavix_core_test(complete/server

@@ -88,17 +88,19 @@ namespace {
 
 // Keeps every statement with its text.
 class Collect {
-public:
+ public:
   explicit Collect(std::string_view script) : script_(script) {}
 
-  void statement(std::size_t a, std::size_t b) { out_.push_back(Statement{std::string(script_.substr(a, b - a)), a, b}); }
+  void statement(std::size_t a, std::size_t b) {
+    out_.push_back(Statement{std::string(script_.substr(a, b - a)), a, b});
+  }
   static bool done(std::size_t) { return false; }
   template <class Scan>
   static void line(const Scan&) {}
 
   std::vector<Statement> take() { return std::move(out_); }
 
-private:
+ private:
   std::string_view script_;
   std::vector<Statement> out_;
 };

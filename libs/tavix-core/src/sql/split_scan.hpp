@@ -77,7 +77,7 @@ void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::siz
 
 /// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
 class MysqlScan {
-public:
+ public:
   explicit MysqlScan(std::string_view script) : script_(script), probe_(script, kMysqlLex) {}
 
   /// Points the scanner at a script that equals the old one up to `read_until()`.
@@ -94,7 +94,7 @@ public:
   template <class Sink>
   void run(Sink& sink);
 
-private:
+ private:
   std::string_view script_;
   StatementProbe probe_;
   std::string delim_ = ";";
@@ -208,7 +208,7 @@ void MysqlScan::run(Sink& sink) {
 /// SQL Server and PostgreSQL rules: semicolons outside parentheses and
 /// blocks, GO lines (SQL Server), module bodies.
 class DialectScan {
-public:
+ public:
   DialectScan(std::string_view script, Driver dialect)
       : script_(script), cfg_(lex_config_for(dialect)), mssql_(dialect == Driver::Mssql), probe_(script, cfg_) {}
 
@@ -224,7 +224,7 @@ public:
   template <class Sink>
   void run(Sink& sink);
 
-private:
+ private:
   std::string_view script_;
   LexConfig cfg_;
   bool mssql_;

@@ -40,7 +40,7 @@ struct Mark {
 
 template <class Scan>
 class Locate {
-public:
+ public:
   Locate(std::size_t cursor, Seen seen, std::vector<Mark<Scan>>* marks, std::size_t next_mark)
       : cursor_(cursor), seen_(seen), marks_(marks), next_mark_(next_mark) {}
 
@@ -69,7 +69,7 @@ public:
   // after a statement starts at least one byte past its end.
   std::optional<Span> answer() const { return seen_.last ? seen_.last : seen_.first; }
 
-private:
+ private:
   std::size_t cursor_;
   Seen seen_;
   std::vector<Mark<Scan>>* marks_;
@@ -137,9 +137,9 @@ std::optional<Span> locate(Scan fresh, Memo<Scan>& memo, std::string_view script
 std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect) {
   thread_local Memo<MysqlScan> mysql_memo;
   thread_local Memo<DialectScan> dialect_memo;
-  const std::optional<Span> s =
-      dialect == Driver::Mysql ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
-                               : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
+  const std::optional<Span> s = dialect == Driver::Mysql
+                                    ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
+                                    : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
   if (!s) return std::nullopt;
   return Statement{std::string(script.substr(s->start, s->end - s->start)), s->start, s->end};
 }

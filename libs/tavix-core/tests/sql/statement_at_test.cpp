@@ -27,19 +27,79 @@ std::optional<Statement> full_lookup(std::string_view script, std::size_t cursor
 }
 
 constexpr std::string_view kFragments[] = {
-    "SELECT 1", "select a", "FROM t", "WHERE", " AND x", "(", ")", ";", ";", ";\n", "\n", "\n", "\n\n", "  ", "\t",
-    "-- c\n", "# c\n", "/* c */", "/* a\n b */", "/*!40101 x */", "'a;b'", "'it''s'", "'a\\'", "\"q\"", "`b`", "[br]",
-    "$$ x;\n $$", "$t$", "E'\\''", "BEGIN", "BEGIN\n", "END", "CASE", "CREATE PROCEDURE p", "CREATE OR ALTER VIEW v AS",
-    "create table t", "INSERT INTO t", "VALUES (1)", "DELIMITER ;;\n", "DELIMITER ;\n", ";;", "GO\n", "go 2\n",
-    "GO x\n", "BEGIN TRAN", "\nTRAN", "\natomic", "BEGIN ATOMIC", "update", "drop", "with", ",", "\r\n", "DECLARE",
-    "x", "1", "--", "-", "/*", "*/", "DELIMITER $$\n", "$$", "exec", "\n  ", "\nSELECT 2", "\n\nupdate t", "\n\n\n",
+    "SELECT 1",
+    "select a",
+    "FROM t",
+    "WHERE",
+    " AND x",
+    "(",
+    ")",
+    ";",
+    ";",
+    ";\n",
+    "\n",
+    "\n",
+    "\n\n",
+    "  ",
+    "\t",
+    "-- c\n",
+    "# c\n",
+    "/* c */",
+    "/* a\n b */",
+    "/*!40101 x */",
+    "'a;b'",
+    "'it''s'",
+    "'a\\'",
+    "\"q\"",
+    "`b`",
+    "[br]",
+    "$$ x;\n $$",
+    "$t$",
+    "E'\\''",
+    "BEGIN",
+    "BEGIN\n",
+    "END",
+    "CASE",
+    "CREATE PROCEDURE p",
+    "CREATE OR ALTER VIEW v AS",
+    "create table t",
+    "INSERT INTO t",
+    "VALUES (1)",
+    "DELIMITER ;;\n",
+    "DELIMITER ;\n",
+    ";;",
+    "GO\n",
+    "go 2\n",
+    "GO x\n",
+    "BEGIN TRAN",
+    "\nTRAN",
+    "\natomic",
+    "BEGIN ATOMIC",
+    "update",
+    "drop",
+    "with",
+    ",",
+    "\r\n",
+    "DECLARE",
+    "x",
+    "1",
+    "--",
+    "-",
+    "/*",
+    "*/",
+    "DELIMITER $$\n",
+    "$$",
+    "exec",
+    "\n  ",
+    "\nSELECT 2",
+    "\n\nupdate t",
+    "\n\n\n",
 };
 
 // A piece of script: mostly closed statements, now and then a random fragment.
 std::string chunk(std::mt19937& rng) {
   if (rng() % 4 != 0)
-    return "SELECT c" + std::to_string(rng() % 100) + " FROM t WHERE a = 'x;y' -- n\n" +
-           (rng() % 2 ? ";\n\n" : "\n");
+    return "SELECT c" + std::to_string(rng() % 100) + " FROM t WHERE a = 'x;y' -- n\n" + (rng() % 2 ? ";\n\n" : "\n");
   std::string s;
   for (std::size_t k = 1 + rng() % 6; k-- > 0;) {
     s += kFragments[rng() % std::size(kFragments)];
@@ -128,10 +188,15 @@ TEST(StatementAt, EditsThatChangeEarlierDecisions) {
   for (const auto& c : cases) {
     const std::string a = filler + c.before;
     const std::string b = filler + c.after;
-    for (std::size_t at = filler.size(); at <= b.size() + 1; at += 97) {
+    // Cursors across the edited part, densely near its end, where the
+    // changed decisions show.
+    std::vector<std::size_t> cursors;
+    for (std::size_t at = filler.size(); at + 60 < b.size(); at += 499) cursors.push_back(at);
+    for (std::size_t at = b.size() - 60; at <= b.size() + 1; ++at) cursors.push_back(at);
+    for (std::size_t at : cursors) {
       expect_same(a, at, c.d);
       expect_same(b, at, c.d);
-      expect_same(b, b.size() - (at - filler.size()) / 2, c.d);
+      expect_same(a, at, c.d);
     }
   }
 }

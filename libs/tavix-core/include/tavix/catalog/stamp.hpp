@@ -12,7 +12,7 @@ namespace tavix_core {
 /// fresh number, for the source of a move too (both hold other contents
 /// afterwards); numbers are never reused. Any thread.
 class CatalogStamp {
-public:
+ public:
   CatalogStamp() : value_(next()) {}
   CatalogStamp(const CatalogStamp&) : value_(next()) {}
   CatalogStamp(CatalogStamp&& from) noexcept : value_(next()) { from.value_ = next(); }
@@ -29,7 +29,7 @@ public:
 
   std::uint64_t value() const { return value_; }
 
-private:
+ private:
   static std::uint64_t next() {
     static std::atomic<std::uint64_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
