@@ -8,7 +8,8 @@ tavix_core_module(session
     ${TAVIX_MODULE_DIR}/mysql_engine.cpp
     ${TAVIX_MODULE_DIR}/postgres_engine.cpp
     ${TAVIX_MODULE_DIR}/mssql_engine.cpp
-  DEPS lib result runtime config sql history catalog session/execution driver/mod driver/mysql driver/postgres)
+  DEPS lib result runtime config sql history catalog session/execution driver/mod driver/mysql driver/postgres
+    driver/mssql)
 
 tavix_core_test(session
   SOURCES
@@ -33,3 +34,9 @@ tavix_core_test(session_server
     ${TAVIX_CORE_TESTS}/session/console_server_test.cpp
   DEPS session
   SERVER)
+
+# SQL Server sessions and consoles against the scripted TDS responder.
+tavix_core_test(session_mssql
+  SOURCES ${TAVIX_CORE_TESTS}/session/mssql_session_test.cpp
+  DEPS session
+  LIBS tavix_tds_responder)

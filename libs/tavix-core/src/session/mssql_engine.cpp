@@ -1,46 +1,118 @@
-// SQL Server sessions and consoles. The SQL Server driver (FreeTDS) joins
-// the build later; until then every operation answers with one plain
-// sentence. When it joins, this table is filled from driver/mssql (and the
-// module gains that dependency): connect runs kMssqlVersionQuery with `rows`
-// and builds the version with mssql_version_from; open_conn uses
-// connect_client, use_db and kMssqlConsoleQuery; the runner gets the
-// statement's kind; alive runs kMssqlAliveQuery within 3 s and reads it with
-// mssql_alive_answer; first_cell runs "SELECT DB_NAME()"; query_text is
-// pooled_rows with mssql_batch_in; count reads n(0, 0) of it; kill sends
-// kill_query on a client from Pool::get. The cancel stays a no-op: the
-// runner sends the TDS attention itself.
+// SQL Server sessions and consoles on driver/mssql. A console owns a client
+// of its own; everything else borrows one from the session's pool. The
+// cancel is a no-op: the runner sends the TDS attention itself.
+
+#include <chrono>
+#include <utility>
 
 #include "engine.hpp"
+#include "tavix/driver/mssql.hpp"
+#include "tavix/runtime/race.hpp"
+#include "tavix/session/execution.hpp"
+#include "tavix/session/server_queries.hpp"
 
 namespace tavix_core::session_engine {
 namespace {
 
-Error unavailable() { return Error::message(std::string(kMssqlUnavailable)); }
+namespace ms = driver::mssql;
 
-asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig&, std::string) { co_return unavailable(); }
+/// The liveness check's limit.
+constexpr std::chrono::seconds kAliveLimit{3};
 
-asio::awaitable<Result<DedicatedConn>> open_conn(Session&, std::optional<std::string>) { co_return unavailable(); }
+std::shared_ptr<ms::Pool> pool_of(Session& session) { return std::get<std::shared_ptr<ms::Pool>>(session.pool()); }
 
-asio::awaitable<Status> ping(Session&) { co_return unavailable(); }
+std::shared_ptr<ms::Client> client_of(driver::Conn& conn) { return std::get<std::shared_ptr<ms::Client>>(conn); }
 
-asio::awaitable<void> disconnect(Session&) { co_return; }
-
-asio::awaitable<Status> run_statement(Session&, driver::Conn&, std::string, std::shared_ptr<Execution>, RunOptions,
-                                      std::uint32_t, sql::Kind) {
-  co_return unavailable();
+asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
+  ms::ClientConfig config = ms::build_config(profile, std::move(password), profile.database);
+  auto opened = co_await ms::connect_client(config);
+  if (!opened.ok()) co_return std::move(opened).error();
+  std::shared_ptr<ms::Client> client = std::move(opened).value();
+  auto answer = co_await ms::rows(client, std::string(kMssqlVersionQuery));
+  if (!answer.ok()) co_return std::move(answer).error();
+  auto pool = ms::Pool::create(std::move(config));
+  pool->put(std::move(client));
+  Connected out{driver::Pool(std::move(pool)), mssql_version_from(*answer)};
+  co_return out;
 }
 
-asio::awaitable<bool> alive(driver::Conn&) { co_return false; }
+// A client of its own, in the named database when one is given; a failure
+// after the login drops (closes) it.
+asio::awaitable<Result<DedicatedConn>> open_conn(Session& session, std::optional<std::string> database) {
+  const ms::ClientConfig config = pool_of(session)->config();
+  auto opened = co_await ms::connect_client(config);
+  if (!opened.ok()) co_return std::move(opened).error();
+  std::shared_ptr<ms::Client> client = std::move(opened).value();
+  if (database && !database->empty()) {
+    auto used = co_await ms::use_db(client, std::move(*database));
+    if (!used.ok()) co_return std::move(used).error();
+  }
+  auto answer = co_await ms::rows(client, std::string(kMssqlConsoleQuery));
+  if (!answer.ok()) co_return std::move(answer).error();
+  const auto id = static_cast<std::uint32_t>(answer->n(0, 1));
+  DedicatedConn out{driver::Conn(std::move(client)), answer->s(0, 0), id, driver::CancelHandle(driver::MssqlCancel{})};
+  co_return out;
+}
 
-asio::awaitable<Result<std::optional<std::string>>> first_cell(driver::Conn&, std::string) { co_return unavailable(); }
+asio::awaitable<Status> ping(Session& session) {
+  auto answer = co_await ms::pooled_rows(pool_of(session), std::string(), std::string(kMssqlAliveQuery));
+  if (!answer.ok()) co_return std::move(answer).error();
+  co_return Status();
+}
 
-asio::awaitable<Status> select_database(driver::Conn&, std::string) { co_return unavailable(); }
+asio::awaitable<void> disconnect(Session& session) {
+  pool_of(session)->close();
+  co_return;
+}
 
-asio::awaitable<Result<driver::TextRows>> query_text(Session&, std::string, std::string) { co_return unavailable(); }
+asio::awaitable<Status> run_statement(Session& session, driver::Conn& conn, std::string text,
+                                      std::shared_ptr<Execution> exec, RunOptions options, std::uint32_t,
+                                      sql::Kind kind) {
+  co_return co_await ms::run_statement(session.config(), session.history(), client_of(conn), std::move(exec),
+                                       std::move(text), options, kind);
+}
 
-asio::awaitable<Result<std::uint64_t>> count(Session&, std::string, std::string) { co_return unavailable(); }
+// A check that runs out of time breaks the client (rows' rule), so it
+// counts as dead either way.
+asio::awaitable<bool> alive(driver::Conn& conn) {
+  auto query = ms::rows(client_of(conn), std::string(kMssqlAliveQuery));
+  auto answer = co_await with_timeout(kAliveLimit, std::move(query));
+  co_return answer && answer->ok() && mssql_alive_answer(**answer);
+}
 
-asio::awaitable<Status> kill(Session&, std::uint32_t, bool) { co_return unavailable(); }
+asio::awaitable<Result<std::optional<std::string>>> first_cell(driver::Conn& conn, std::string query) {
+  auto answer = co_await ms::rows(client_of(conn), std::move(query));
+  if (!answer.ok()) co_return std::move(answer).error();
+  if (answer->rows.empty() || answer->rows[0].empty()) co_return std::optional<std::string>();
+  co_return answer->rows[0][0];
+}
+
+asio::awaitable<Status> select_database(driver::Conn& conn, std::string name) {
+  co_return co_await ms::use_db(client_of(conn), std::move(name));
+}
+
+// pooled_rows puts "USE [database];\n" before the query itself.
+asio::awaitable<Result<driver::TextRows>> query_text(Session& session, std::string database, std::string query) {
+  co_return co_await ms::pooled_rows(pool_of(session), std::move(database), std::move(query));
+}
+
+asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string database, std::string query) {
+  auto answer = co_await query_text(session, std::move(database), std::move(query));
+  if (!answer.ok()) co_return std::move(answer).error();
+  co_return answer->n(0, 0);
+}
+
+// KILL ends the server session whatever `terminate` says. The client goes
+// back to the pool after a server error too, but not once it is broken.
+asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+  auto got = co_await pool_of(session)->get();
+  if (!got.ok()) co_return std::move(got).error();
+  std::shared_ptr<ms::Pooled> guard = std::move(got).value();
+  auto answer = co_await ms::rows(guard->client(), kill_query(Driver::Mssql, id, terminate));
+  if (guard->client()->is_dead()) guard->take();
+  if (!answer.ok()) co_return std::move(answer).error();
+  co_return Status();
+}
 
 asio::awaitable<void> cancel(std::shared_ptr<Session>, driver::CancelHandle, CancelToken) { co_return; }
 

@@ -197,15 +197,5 @@ TEST(SessionTexts, DatabaseSelection) {
   EXPECT_FALSE(current_database_query(Driver::Postgres));
 }
 
-TEST(SqlServerSession, SaysItIsMissingFromThisBuild) {
-  config::ConnectionConfig p;
-  p.driver = Driver::Mssql;
-  auto session = block_on(Session::connect(p, "secret"));
-  ASSERT_TRUE(session.ok());
-  ASSERT_FALSE(session->ok());
-  EXPECT_TRUE(session->error().is_message());
-  EXPECT_EQ(session->error().text(), "SQL Server support isn't available in this build");
-}
-
 }  // namespace
 }  // namespace tavix_core
