@@ -2,5 +2,5 @@
 # each test server, beside the engine's own command-line client reading the
 # same query. One source file per engine (see engines.hpp).
 tavix_bench(fetch
-  SOURCES ${BENCH_DIR}/main.cpp ${BENCH_DIR}/mysql.cpp ${BENCH_DIR}/postgres.cpp
+  SOURCES ${BENCH_DIR}/main.cpp ${BENCH_DIR}/measure.cpp ${BENCH_DIR}/mysql.cpp ${BENCH_DIR}/postgres.cpp
   LIBS tavix_core_driver_mysql tavix_core_driver_postgres tavix_core_config)

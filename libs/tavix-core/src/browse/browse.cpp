@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "tavix/ddl/common.hpp"
 #include "tavix/sql/lex.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core {
 
@@ -17,9 +17,7 @@ constexpr std::array<std::string_view, kFilterOpCount> kLabels = {
     "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN", "IS NULL", "IS NOT NULL", "is empty", "SQL",
 };
 
-std::string_view trim(std::string_view s) { return ddl::common::trim(s); }
-
-bool blank(std::string_view s) { return trim(s).empty(); }
+bool blank(std::string_view s) { return chars::trim_white_space(s).empty(); }
 
 std::string literal(Driver d, std::string_view text) { return sql::quote_value_for(d, text); }
 
@@ -40,7 +38,8 @@ std::string value_list(Driver d, std::string_view value) {
   while (true) {
     const std::size_t comma = value.find(',', i);
     if (!out.empty() || i > 0) out += ", ";
-    out += literal(d, trim(value.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
+    out += literal(d, chars::trim_white_space(
+                          value.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
     if (comma == std::string_view::npos) break;
     i = comma + 1;
   }
@@ -88,7 +87,8 @@ std::optional<std::string> Filter::to_sql_for(Driver d) const {
     case FilterOp::NotIn: return ::fmt::format("{} NOT IN ({})", col, value_list(d, value));
     case FilterOp::Between: {
       const auto [low, high] = bounds(value);
-      return ::fmt::format("{} BETWEEN {} AND {}", col, literal(d, trim(low)), literal(d, trim(high)));
+      return ::fmt::format("{} BETWEEN {} AND {}", col, literal(d, chars::trim_white_space(low)),
+                           literal(d, chars::trim_white_space(high)));
     }
     case FilterOp::IsNull: return col + " IS NULL";
     case FilterOp::IsNotNull: return col + " IS NOT NULL";
@@ -104,7 +104,8 @@ std::optional<std::string> BrowseSpec::where_clause_for(Driver d) const {
   std::vector<std::string> parts;
   for (const auto& f : filters)
     if (auto c = f.to_sql_for(d)) parts.push_back(std::move(*c));
-  if (const std::string_view raw = trim(where_sql); !raw.empty()) parts.push_back("(" + std::string(raw) + ")");
+  if (const std::string_view raw = chars::trim_white_space(where_sql); !raw.empty())
+    parts.push_back("(" + std::string(raw) + ")");
   if (parts.empty()) return std::nullopt;
   return ::fmt::format("{}", ::fmt::join(parts, " AND "));
 }

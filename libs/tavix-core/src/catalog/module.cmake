@@ -4,7 +4,7 @@ tavix_core_module(catalog
   SOURCES
     ${TAVIX_MODULE_DIR}/catalog.cpp
     ${TAVIX_MODULE_DIR}/table_ref.cpp
-  DEPS lib sql)
+  DEPS lib text sql)
 
 tavix_core_test(catalog
   SOURCES

@@ -1,23 +1,14 @@
 #include "tavix/catalog/table_ref.hpp"
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix_core::catalog {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool is_default_schema(Driver dialect, std::string_view schema) {
-  return schema.empty() || (dialect == Driver::Postgres && iequals(schema, "public")) ||
-         (dialect == Driver::Mssql && iequals(schema, "dbo"));
+  return schema.empty() || (dialect == Driver::Postgres && chars::iequals(schema, "public")) ||
+         (dialect == Driver::Mssql && chars::iequals(schema, "dbo"));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include <unicode/unistr.h>
 
 #include "tavix/config/data_dir.hpp"
-#include "tavix/json/utf8.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::history {
 
@@ -54,12 +55,7 @@ bool is_ascii(std::string_view s) {
 }
 
 std::string lower(std::string_view text) {
-  if (is_ascii(text)) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (is_ascii(text)) return chars::lowered(text);
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
       .toLower(icu::Locale::getRoot())
@@ -82,7 +78,7 @@ void write_all(int fd, std::string_view bytes) {
 
 std::shared_ptr<History> History::open(const fs::path& path) {
   std::shared_ptr<History> h(new History());
-  if (auto text = read_file(path); text && json::is_valid_utf8(*text)) {
+  if (auto text = read_file(path); text && chars::is_valid_utf8(*text)) {
     const auto lines = split_lines(*text);
     const std::size_t first = lines.size() > kMemoryLimit ? lines.size() - kMemoryLimit : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {

@@ -18,10 +18,7 @@ std::shared_ptr<my::Pool> pool_of(Session& session) { return std::get<std::share
 std::shared_ptr<my::Connection> conn_of(driver::Conn& conn) { return std::get<std::shared_ptr<my::Connection>>(conn); }
 
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
-  // Built in a statement of its own: under g++ 12 the defaulted options
-  // (an aggregate temporary) inside a co_await would be destroyed twice.
-  auto connecting = my::connect(profile, std::move(password));
-  auto connected = co_await std::move(connecting);
+  auto connected = co_await my::connect(profile, std::move(password));
   if (!connected.ok()) co_return std::move(connected).error();
   Connected out{driver::Pool(std::move(connected->pool)), std::move(connected->version)};
   co_return out;

@@ -4,6 +4,7 @@
 
 #include "tavix/sql/lex.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
 namespace {
@@ -21,14 +22,6 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool is_blank_text(std::string_view text) {
-  for (char c : text)
-    if (!is_blank(c)) return false;
-  return true;
-}
-
 // True when a ";" outside literals and comments is followed by more than
 // blanks and further semicolons.
 bool holds_second_statement(std::string_view text, Driver engine) {
@@ -36,7 +29,7 @@ bool holds_second_statement(std::string_view text, Driver engine) {
   const auto semicolon = masked.find(';');
   if (semicolon == std::string::npos) return false;
   for (std::size_t i = semicolon; i < masked.size(); ++i)
-    if (masked[i] != ';' && !is_blank(masked[i])) return true;
+    if (masked[i] != ';' && !chars::is_space(static_cast<unsigned char>(masked[i]))) return true;
   return false;
 }
 
@@ -83,7 +76,7 @@ bool mssql_alive_answer(const driver::TextRows& answer) {
 Result<std::string> count_query(Driver engine, std::string_view database, std::string_view table,
                                 const std::optional<std::string>& filter) {
   std::string query = ::fmt::format("SELECT COUNT(*) FROM {}", sql::qualified_for(engine, database, table));
-  if (filter && !is_blank_text(*filter)) {
+  if (filter && !chars::trim_space(*filter).empty()) {
     if (holds_second_statement(*filter, engine)) {
       return Error::message("The filter must be a single condition, not several statements");
     }

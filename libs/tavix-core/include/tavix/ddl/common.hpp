@@ -8,15 +8,11 @@
 
 namespace tavix_core::ddl::common {
 
-/// The text without leading and trailing Unicode white space.
-std::string_view trim(std::string_view text);
+// Trimming, lowering and case-blind comparison are chars::trim_white_space,
+// chars::lowered and chars::iequals (tavix/text).
 
-/// ASCII letters folded; every other byte kept.
+/// A copy with a to z raised; every other byte kept.
 std::string to_upper(std::string_view text);
-std::string to_lower(std::string_view text);
-
-/// Equal with ASCII letters compared without case; other bytes exactly.
-bool iequals(std::string_view a, std::string_view b);
 
 /// A foreign-key rule normalised: trimmed, upper case, "_" as " ", and
 /// "NO ACTION" when empty ("set_null" gives "SET NULL").

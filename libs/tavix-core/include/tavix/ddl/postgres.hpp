@@ -72,6 +72,10 @@ std::string qlist(const std::vector<std::string>& names);
 /// literal (its cast dropped), a number or true/false, else an expression.
 DefaultValue parse_default(std::string_view text);
 
+/// A foreign-key rule from its pg_constraint code: "c" CASCADE, "n" SET
+/// NULL, "r" RESTRICT, "d" SET DEFAULT, anything else NO ACTION.
+std::string foreign_key_rule(std::string_view code);
+
 /// The four catalog statements that read a table's design, in order:
 /// columns, index key parts, foreign-key columns, table comment. `table` is
 /// a table key ("orders", "sales.orders").

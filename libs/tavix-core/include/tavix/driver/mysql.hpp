@@ -127,8 +127,11 @@ struct Connected {
 
 /// Builds the pool, takes one connection within 12 s (else the Friendly
 /// error "Timed out after 12 s"), reads the version and gives it back.
-asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password,
-                                           PoolOptions options = {});
+asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password, PoolOptions options);
+
+/// The same with the default PoolOptions. (An overload, not a default
+/// argument: g++ 12 destroys a defaulted argument twice inside co_await.)
+asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password);
 
 /// A connection from the pool: an idle one that answers a ping (a dead one
 /// is closed and replaced), else a new one while fewer than 12 are open,

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "tavix/ddl/mssql.hpp"
+#include "tavix/ddl/postgres.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::catalog {
 
@@ -27,24 +29,10 @@ std::int64_t to_i64(const std::string& text) {
   return ec == std::errc() && ptr == text.data() + text.size() ? v : 0;
 }
 
-std::string pg_rule(const std::string& code) {
-  if (code == "c") return "CASCADE";
-  if (code == "n") return "SET NULL";
-  if (code == "r") return "RESTRICT";
-  if (code == "d") return "SET DEFAULT";
-  return "NO ACTION";
-}
-
 std::string underscores_to_spaces(std::string s) {
   for (char& c : s)
     if (c == '_') c = ' ';
   return s;
-}
-
-std::string trimmed(std::string s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // Appends the column of one row to its table, in first-seen table order.
@@ -124,9 +112,7 @@ Catalog build_catalog(Driver engine, std::string database, const TextRows& cols,
         key = sql::object_key(engine, cols.s(r, 0), cols.s(r, 1));
         col.name = cols.s(r, 2);
         col.column_type = ddl::mssql::type_text(cols.s(r, 3), to_i64(cols.s(r, 4)), cols.n(r, 5), cols.n(r, 6));
-        col.data_type = cols.s(r, 3);
-        for (char& ch : col.data_type)
-          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        col.data_type = chars::lowered(cols.s(r, 3));
         col.nullable = cols.s(r, 7) == "1";
         if (cols.s(r, 8) == "1")
           col.extra = "IDENTITY";
@@ -158,8 +144,8 @@ Catalog build_catalog(Driver engine, std::string database, const TextRows& cols,
       fk.ref_table = sql::object_key(engine, fks.s(r, 4), fks.s(r, 5));
       fk.ref_columns = {fks.s(r, 6)};
       if (engine == Driver::Postgres) {
-        fk.on_update = pg_rule(fks.s(r, 7));
-        fk.on_delete = pg_rule(fks.s(r, 8));
+        fk.on_update = ddl::postgres::foreign_key_rule(fks.s(r, 7));
+        fk.on_delete = ddl::postgres::foreign_key_rule(fks.s(r, 8));
       } else {
         fk.on_update = underscores_to_spaces(fks.s(r, 7));
         fk.on_delete = underscores_to_spaces(fks.s(r, 8));
@@ -255,7 +241,7 @@ SchemaObjects build_mssql_objects(std::string database, const std::vector<TextRo
     TableInfo t;
     t.schema = tables.s(r, 0);
     t.name = sql::object_key(ms, t.schema, tables.s(r, 1));
-    t.is_view = trimmed(tables.s(r, 2)) == "V";
+    t.is_view = chars::trim_space(tables.s(r, 2)) == "V";
     t.rows = tables.n(r, 3);
     t.data_bytes = tables.n(r, 4);
     t.index_bytes = tables.n(r, 5);
@@ -268,7 +254,7 @@ SchemaObjects build_mssql_objects(std::string database, const std::vector<TextRo
   }
   const TextRows& routines = set(1);
   for (std::size_t r = 0; r < routines.rows.size(); ++r) {
-    const std::string code = trimmed(routines.s(r, 2));
+    const std::string code(chars::trim_space(routines.s(r, 2)));
     RoutineInfo info{sql::object_key(ms, routines.s(r, 0), routines.s(r, 1)), routines.s(r, 0), ObjectKind::Function, ""};
     if (code == "P" || code == "PC")
       info.kind = ObjectKind::Procedure;
@@ -319,8 +305,7 @@ std::vector<IndexInfo> build_indexes(Driver engine, const TextRows& rows) {
         info.primary = rows.s(r, 2) == "t";
         part = rows.s(r, 3);
         info.index_type = rows.s(r, 4);
-        for (char& c : info.index_type)
-          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : info.index_type) c = chars::upper(c);
         info.cardinality = rows.n(r, 5);
         info.visible = rows.s(r, 6) == "t";
         info.detail = rows.s(r, 7);

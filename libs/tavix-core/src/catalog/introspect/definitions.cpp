@@ -9,6 +9,7 @@
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/driver/mysql.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::catalog {
 
@@ -30,11 +31,6 @@ std::string definition_cell(const driver::TextRows& rows, ObjectKind kind) {
     if (cell.size() >= best.size()) best = std::move(cell);
   }
   return best;
-}
-
-std::string trim_end(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
-  return s;
 }
 
 asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
@@ -79,7 +75,7 @@ asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, st
       co_return Error::server(::fmt::format("{} not found", shown));
     const char* keyword = rows->s(0, 0) == "m" ? "CREATE MATERIALIZED VIEW" : "CREATE OR REPLACE VIEW";
     std::string text = ::fmt::format("{} {} AS\n{}", keyword, qualified(Driver::Postgres, "", ref),
-                                     trim_end(*rows->rows[0][1]));
+                                     chars::trim_white_space_end(*rows->rows[0][1]));
     co_return text;
   }
   const bool trigger = kind == ObjectKind::Trigger;

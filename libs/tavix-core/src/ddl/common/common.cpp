@@ -1,6 +1,8 @@
 #include "tavix/ddl/common.hpp"
 
 #include "tavix/ddl/types.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl {
 
@@ -27,62 +29,14 @@ std::string_view family_label(Family f) {
 
 namespace tavix_core::ddl::common {
 
-namespace {
-
-// Length of the UTF-8 White_Space code point at the start of `s`, or 0.
-std::size_t space_at_start(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (s.size() < 3) return 0;
-  const unsigned c1 = b(1), c2 = b(2);
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;
-  if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;
-  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;
-  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;
-  return 0;
-}
-
-std::size_t space_at_end(std::string_view s) {
-  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
-    if (space_at_start(s.substr(s.size() - n)) == n) return n;
-  return 0;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-std::string_view trim(std::string_view s) {
-  while (std::size_t n = space_at_start(s)) s.remove_prefix(n);
-  while (std::size_t n = space_at_end(s)) s.remove_suffix(n);
-  return s;
-}
-
 std::string to_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = upper(c);
+  for (char& c : out) c = chars::upper(c);
   return out;
-}
-
-std::string to_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 std::string norm_rule(std::string_view rule) {
-  std::string out = to_upper(trim(rule));
+  std::string out = to_upper(chars::trim_white_space(rule));
   if (out.empty()) return "NO ACTION";
   for (char& c : out)
     if (c == '_') c = ' ';
@@ -90,7 +44,7 @@ std::string norm_rule(std::string_view rule) {
 }
 
 std::optional<std::string> string_literal(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = chars::trim_white_space(text);
   if (t.size() >= 2 && (t[0] == 'N' || t[0] == 'n' || t[0] == 'E') && t[1] == '\'')
     t.remove_prefix(2);
   else if (!t.empty() && t[0] == '\'')
@@ -114,7 +68,7 @@ std::optional<std::string> string_literal(std::string_view text) {
 }
 
 bool is_number(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = chars::trim_white_space(text);
   if (t.empty()) return false;
   while (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
   if (t.empty()) return false;
@@ -130,7 +84,7 @@ bool is_number(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = chars::trim_white_space(text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return std::nullopt;
   std::uint64_t v = 0;

@@ -5,7 +5,7 @@ tavix_core_module(ddl/common
     ${TAVIX_MODULE_DIR}/common.cpp
     ${TAVIX_MODULE_DIR}/design.cpp
     ${TAVIX_MODULE_DIR}/server_info.cpp
-  DEPS lib)
+  DEPS lib text)
 
 tavix_core_test(ddl/common
   SOURCES ${TAVIX_CORE_TESTS}/ddl/common/common_test.cpp

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "tavix/ddl/common.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::ddl {
 
@@ -28,8 +29,6 @@ std::vector<std::uint32_t> numbers(std::string_view token) {
   return out;
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 }  // namespace
 
 std::string_view flavor_name(Flavor f) {
@@ -43,12 +42,12 @@ std::string_view flavor_name(Flavor f) {
 }
 
 ServerInfo ServerInfo::parse(std::string_view text) {
-  const std::string l = common::to_lower(text);
+  const std::string l = chars::lowered(text);
   ServerInfo info;
   std::vector<std::uint32_t> nums;
   std::uint32_t default_major = 0;
-  if (starts_with(l, "postgresql") || starts_with(l, "sql server") || starts_with(l, "azure sql")) {
-    info.flavor = starts_with(l, "postgresql") ? Flavor::Postgres : Flavor::SqlServer;
+  if (l.starts_with("postgresql") || l.starts_with("sql server") || l.starts_with("azure sql")) {
+    info.flavor = l.starts_with("postgresql") ? Flavor::Postgres : Flavor::SqlServer;
     // The last token that starts with a digit and has a dot.
     std::vector<std::string_view> tokens;
     std::size_t start = 0;
@@ -60,7 +59,8 @@ ServerInfo ServerInfo::parse(std::string_view text) {
     }
     std::string_view version;
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-      if (!it->empty() && (*it)[0] >= '0' && (*it)[0] <= '9' && it->find('.') != std::string_view::npos) {
+      if (!it->empty() && chars::is_digit(static_cast<unsigned char>((*it)[0])) &&
+          it->find('.') != std::string_view::npos) {
         version = *it;
         break;
       }
@@ -70,9 +70,9 @@ ServerInfo ServerInfo::parse(std::string_view text) {
   } else {
     info.flavor = l.find("mariadb") != std::string::npos ? Flavor::MariaDb : Flavor::MySql;
     std::string_view rest = text;
-    if (info.flavor == Flavor::MariaDb && starts_with(rest, "5.5.5-")) rest.remove_prefix(6);
+    if (info.flavor == Flavor::MariaDb && rest.starts_with("5.5.5-")) rest.remove_prefix(6);
     std::size_t n = 0;
-    while (n < rest.size() && ((rest[n] >= '0' && rest[n] <= '9') || rest[n] == '.')) ++n;
+    while (n < rest.size() && (chars::is_digit(static_cast<unsigned char>(rest[n])) || rest[n] == '.')) ++n;
     nums = numbers(rest.substr(0, n));
     default_major = 8;
   }

@@ -5,6 +5,8 @@
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl {
 
@@ -38,7 +40,7 @@ std::string rule(std::string_view text) {
 std::string MssqlDialect::column_body(const ColumnDef& c) {
   std::string out = ident(c.name) + " ";
   if (c.generated) {
-    out += ::fmt::format("AS ({}){}", common::trim(c.generated->expression),
+    out += ::fmt::format("AS ({}){}", chars::trim_white_space(c.generated->expression),
                          c.generated->kind == GeneratedKind::Stored ? " PERSISTED" : "");
     return out;
   }
@@ -62,13 +64,13 @@ std::optional<std::string> MssqlDialect::default_sql(const ColumnDef& c) {
       const Family f = family_of(c.ty);
       if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint || f == Family::Bit) &&
           common::is_number(d.text))
-        return std::string(common::trim(d.text));
-      if (f == Family::Bit && common::iequals(d.text, "true")) return "1";
-      if (f == Family::Bit && common::iequals(d.text, "false")) return "0";
+        return std::string(chars::trim_white_space(d.text));
+      if (f == Family::Bit && chars::iequals(d.text, "true")) return "1";
+      if (f == Family::Bit && chars::iequals(d.text, "false")) return "0";
       return unicode(d.text);
     }
     case DefaultValue::Kind::Expression: {
-      const std::string_view t = common::trim(d.text);
+      const std::string_view t = chars::trim_white_space(d.text);
       if (t.empty() || t.front() != '(' || t.back() != ')') return "(" + std::string(t) + ")";
       return std::string(t);
     }
@@ -96,7 +98,7 @@ std::string MssqlDialect::parts_sql(const std::vector<IndexPart>& parts) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) out += ", ";
-    const std::string_view expr = common::trim(parts[i].expression);
+    const std::string_view expr = chars::trim_white_space(parts[i].expression);
     out += expr.empty() ? ident(parts[i].column) : std::string(expr);
     if (parts[i].descending) out += " DESC";
   }
@@ -104,7 +106,7 @@ std::string MssqlDialect::parts_sql(const std::vector<IndexPart>& parts) {
 }
 
 std::string MssqlDialect::pk_name(std::string_view index_name, std::string_view table) {
-  if (!index_name.empty() && !common::iequals(index_name, "primary")) return std::string(index_name);
+  if (!index_name.empty() && !chars::iequals(index_name, "primary")) return std::string(index_name);
   return "PK_" + std::string(split_name(table).base);
 }
 
@@ -124,7 +126,7 @@ std::string MssqlDialect::index_sql(const IndexDef& ix, std::string_view full_re
 
 std::string MssqlDialect::fk_sql(const ForeignKeyDef& fk, std::string_view database) {
   std::string out = fk.name.empty() ? std::string() : "CONSTRAINT " + ident(fk.name) + " ";
-  const std::string ref = !fk.ref_schema.empty() && !common::iequals(fk.ref_schema, database)
+  const std::string ref = !fk.ref_schema.empty() && !chars::iequals(fk.ref_schema, database)
                               ? sql::qualified_for(Driver::Mssql, fk.ref_schema, fk.ref_table)
                               : mssql::two_part(fk.ref_table);
   out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}) ON DELETE {} ON UPDATE {}", mssql::qlist(fk.columns), ref,

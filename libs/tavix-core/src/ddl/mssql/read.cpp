@@ -7,6 +7,8 @@
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl::mssql {
 
@@ -61,7 +63,7 @@ std::string qlist(const std::vector<std::string>& names) {
 
 std::string type_text(std::string_view type_name, std::int64_t max_length, std::uint64_t precision,
                       std::uint64_t scale) {
-  const std::string n = common::to_lower(type_name);
+  const std::string n = chars::lowered(type_name);
   if (n == "char" || n == "binary" || n == "varchar" || n == "varbinary")
     return max_length < 0 ? n + "(max)" : ::fmt::format("{}({})", n, max_length);
   if (n == "nchar" || n == "nvarchar") return max_length < 0 ? n + "(max)" : ::fmt::format("{}({})", n, max_length / 2);
@@ -72,7 +74,7 @@ std::string type_text(std::string_view type_name, std::int64_t max_length, std::
 }
 
 std::string unwrap_default(std::string_view definition) {
-  std::string_view t = common::trim(definition);
+  std::string_view t = chars::trim_white_space(definition);
   while (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     const std::string_view inner = t.substr(1, t.size() - 2);
     int depth = 0;
@@ -87,14 +89,14 @@ std::string unwrap_default(std::string_view definition) {
       }
     }
     if (!balanced || depth != 0) break;
-    t = common::trim(inner);
+    t = chars::trim_white_space(inner);
   }
   return std::string(t);
 }
 
 DefaultValue parse_default(std::string_view definition) {
   const std::string t = unwrap_default(definition);
-  if (common::iequals(t, "null")) return DefaultValue::null();
+  if (chars::iequals(t, "null")) return DefaultValue::null();
   if (auto s = common::string_literal(t)) return DefaultValue::literal(*s);
   if (common::is_number(t)) return DefaultValue::literal(t);
   return DefaultValue::expression(t);

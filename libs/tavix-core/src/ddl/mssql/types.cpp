@@ -5,6 +5,8 @@
 
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/mssql.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl {
 
@@ -84,18 +86,18 @@ const TypeSpec* MssqlDialect::type_spec(std::string_view name) {
 }
 
 ColumnType MssqlDialect::parse_type(std::string_view text) {
-  const std::string l = common::to_lower(common::trim(text));
+  const std::string l = chars::lowered(chars::trim_white_space(text));
   std::string_view base = l, args;
   bool has_args = false;
   if (const std::size_t open = l.find('('); open != std::string::npos) {
-    base = common::trim(std::string_view(l).substr(0, open));
+    base = chars::trim_white_space(std::string_view(l).substr(0, open));
     args = std::string_view(l).substr(open + 1);
     while (!args.empty() && args.back() == ')') args.remove_suffix(1);
     has_args = true;
   }
   ColumnType out;
   out.name = common::to_upper(base);
-  if (has_args && common::trim(args) == "max" &&
+  if (has_args && chars::trim_white_space(args) == "max" &&
       (out.name == "VARCHAR" || out.name == "NVARCHAR" || out.name == "VARBINARY")) {
     out.name += "(MAX)";
     return out;

@@ -6,6 +6,8 @@
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl::postgres {
 
@@ -35,14 +37,6 @@ constexpr std::string_view kForeignKeys =
 
 constexpr std::string_view kComment = "SELECT COALESCE(obj_description({}, 'pg_class'), '')";
 
-std::string rule(std::string_view code) {
-  if (code == "c") return "CASCADE";
-  if (code == "n") return "SET NULL";
-  if (code == "r") return "RESTRICT";
-  if (code == "d") return "SET DEFAULT";
-  return "NO ACTION";
-}
-
 std::vector<std::string> statements_for(const std::string& quoted) {
   const std::string rel =
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
@@ -52,9 +46,17 @@ std::vector<std::string> statements_for(const std::string& quoted) {
 
 }  // namespace
 
+std::string foreign_key_rule(std::string_view code) {
+  if (code == "c") return "CASCADE";
+  if (code == "n") return "SET NULL";
+  if (code == "r") return "RESTRICT";
+  if (code == "d") return "SET DEFAULT";
+  return "NO ACTION";
+}
+
 DefaultValue parse_default(std::string_view text) {
-  const std::string_view t = common::trim(text);
-  const std::string l = common::to_lower(t);
+  const std::string_view t = chars::trim_white_space(text);
+  const std::string l = chars::lowered(t);
   if (l == "null") return DefaultValue::null();
   if (l.size() > 5 && l.substr(0, 6) == "null::") return DefaultValue::null();
   std::string_view lit = t;
@@ -137,8 +139,8 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     fk.columns = {fks.s(r, 1)};
     fk.ref_table = sql::object_key(Driver::Postgres, fks.s(r, 2), fks.s(r, 3));
     fk.ref_columns = {fks.s(r, 4)};
-    fk.on_update = rule(fks.s(r, 5));
-    fk.on_delete = rule(fks.s(r, 6));
+    fk.on_update = foreign_key_rule(fks.s(r, 5));
+    fk.on_delete = foreign_key_rule(fks.s(r, 6));
     d.foreign_keys.push_back(std::move(fk));
   }
   d.options.comment = comment.s(0, 0);

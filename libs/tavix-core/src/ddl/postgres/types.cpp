@@ -4,6 +4,8 @@
 
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/postgres.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl {
 
@@ -116,7 +118,7 @@ ColumnType postgres::parse_args(std::string_view text) {
 }
 
 ColumnType PostgresDialect::parse_type(std::string_view text) {
-  const std::string l = common::to_lower(common::trim(text));
+  const std::string l = chars::lowered(chars::trim_white_space(text));
   if (l.size() >= 2 && l.substr(l.size() - 2) == "[]") {
     ColumnType element = parse_type(std::string_view(l).substr(0, l.size() - 2));
     ColumnType out;
@@ -127,8 +129,8 @@ ColumnType PostgresDialect::parse_type(std::string_view text) {
   ColumnType args;
   const std::size_t open = l.find('('), close = l.find(')');
   if (open != std::string::npos && close != std::string::npos && close > open) {
-    const std::string base(common::trim(std::string_view(l).substr(0, open)));
-    const std::string tail(common::trim(std::string_view(l).substr(close + 1)));
+    const std::string base(chars::trim_white_space(std::string_view(l).substr(0, open)));
+    const std::string tail(chars::trim_white_space(std::string_view(l).substr(close + 1)));
     key = tail.empty() ? base : base + " " + tail;
     args = postgres::parse_args(std::string_view(l).substr(open + 1, close - open - 1));
   }

@@ -74,6 +74,10 @@ asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std
   co_return connected;
 }
 
+asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password) {
+  return connect(std::move(profile), std::move(password), PoolOptions{});
+}
+
 asio::awaitable<Result<OpenedConn>> open_conn(std::shared_ptr<Pool> pool, std::string database) {
   Result<std::shared_ptr<Connection>> taken = co_await conn(pool);
   if (!taken.ok()) co_return std::move(taken).error();

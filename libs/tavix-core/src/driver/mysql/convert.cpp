@@ -8,6 +8,7 @@
 
 #include "tavix/driver/mysql.hpp"
 #include "tavix/result/cell_text.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core::driver::mysql {
 
@@ -149,16 +150,6 @@ std::optional<std::string> opt(std::span<const Value> row, std::size_t index) {
   return utf8_lossy(*bytes);
 }
 
-std::string quote_ident(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out.push_back('`');
-  for (char c : name) {
-    if (c == '`') out.push_back('`');
-    out.push_back(c);
-  }
-  out.push_back('`');
-  return out;
-}
+std::string quote_ident(std::string_view name) { return sql::quote_ident_for(Driver::Mysql, name); }
 
 }  // namespace tavix_core::driver::mysql

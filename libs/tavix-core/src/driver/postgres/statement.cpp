@@ -1,7 +1,5 @@
 // run_statement: one statement text into result sets under the run contract.
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "client.hpp"
@@ -11,6 +9,7 @@
 #include "tavix/runtime/race.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/sql/lex.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::driver::postgres {
 
@@ -45,7 +44,7 @@ bool holds_several_statements(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[p]);
     if (c == ';') {
       after_end = true;
-    } else if (after_end && !std::isspace(c)) {
+    } else if (after_end && !chars::is_space(c)) {
       return true;
     }
     ++p;

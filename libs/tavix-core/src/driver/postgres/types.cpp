@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tavix/driver/postgres.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::driver::postgres {
 
@@ -38,8 +39,7 @@ constexpr Builtin kBuiltins[] = {
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = chars::upper(c);
   return out;
 }
 

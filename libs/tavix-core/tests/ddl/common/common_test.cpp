@@ -63,7 +63,9 @@ TEST(DdlCommon, TextHelpers) {
       {"-", false},    {"1e5", false}, {" 42 ", true},  {"", false},
   };
   for (const auto& [text, want] : numbers) EXPECT_EQ(common::is_number(text), want) << text;
-  EXPECT_EQ(common::trim("\xC2\xA0 x \xE3\x80\x80"), "x");
+  // Unicode white space around a number is trimmed too.
+  EXPECT_TRUE(common::is_number("\xC2\xA0 42 \xE3\x80\x80"));
+  EXPECT_EQ(common::parse_u32("\u20037\u00A0"), 7u);
 }
 
 TEST(DesignModel, IdsAndConstructors) {

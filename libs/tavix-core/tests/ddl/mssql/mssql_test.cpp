@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../column_type_support.hpp"
+
 namespace tavix_core::ddl {
 namespace {
 
-ColumnType type(std::string name, std::optional<std::uint32_t> length = {}, std::optional<std::uint32_t> scale = {}) {
-  ColumnType t;
-  t.name = std::move(name);
-  t.length = length;
-  t.scale = scale;
-  return t;
-}
+using test::type;
 
 TEST(MssqlDialect, ParseAndWriteTypes) {
   const std::pair<const char*, ColumnType> cases[] = {

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../column_type_support.hpp"
+
 namespace tavix_core::ddl {
 namespace {
 
-ColumnType type(std::string name, std::optional<std::uint32_t> length = {}, std::optional<std::uint32_t> scale = {}) {
-  ColumnType t;
-  t.name = std::move(name);
-  t.length = length;
-  t.scale = scale;
-  return t;
-}
+using test::type;
 
 TEST(PostgresDialect, ParseType) {
   const std::pair<const char*, ColumnType> cases[] = {
@@ -133,6 +129,14 @@ TEST(PostgresRead, ParseDefault) {
 }
 
 driver::TextRows rows(std::vector<std::vector<std::optional<std::string>>> r) { return {{}, std::move(r)}; }
+
+TEST(PostgresRead, ForeignKeyRules) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c", "CASCADE"},     {"n", "SET NULL"},  {"r", "RESTRICT"},
+      {"d", "SET DEFAULT"}, {"a", "NO ACTION"}, {"", "NO ACTION"},
+  };
+  for (const auto& [code, want] : cases) EXPECT_EQ(postgres::foreign_key_rule(code), want) << code;
+}
 
 TEST(PostgresRead, DesignFromRows) {
   const auto none = rows({});

@@ -184,12 +184,7 @@ TEST_F(PgConnect, SilentServerTimesOut) {
 
 class PgPools : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto url = tavix_test::server_url("pg");
-    if (!url) return;
-    auto p = pg_test::server_profile(*url);
-    db_ = new pg_test::TestDatabase(p->first, p->second, "pgpool");
-  }
+  static void SetUpTestSuite() { db_ = pg_test::open_test_database("pgpool").release(); }
   static void TearDownTestSuite() {
     delete db_;
     db_ = nullptr;

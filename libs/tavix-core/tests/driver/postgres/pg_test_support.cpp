@@ -16,6 +16,14 @@ std::optional<std::pair<config::ConnectionConfig, std::string>> server_profile(c
   return std::make_pair(std::move(profile), std::move(password));
 }
 
+std::unique_ptr<TestDatabase> open_test_database(const std::string& prefix) {
+  auto url = tavix_test::server_url("pg");
+  if (!url) return nullptr;
+  auto p = server_profile(*url);
+  if (!p) return nullptr;
+  return std::make_unique<TestDatabase>(std::move(p->first), std::move(p->second), prefix);
+}
+
 namespace {
 
 std::shared_ptr<pg::Pools> pools_for(const config::ConnectionConfig& profile, const std::string& password) {

@@ -54,6 +54,9 @@ class TestDatabase {
   std::shared_ptr<pg::Pools> pools_;
 };
 
+/// A TestDatabase on the "pg" test server; null when none is configured.
+std::unique_ptr<TestDatabase> open_test_database(const std::string& prefix);
+
 /// Text run on a connection, blocking.
 Result<std::vector<pg::SimpleMessage>> exec_on(pg::PgConn& conn, const std::string& text);
 

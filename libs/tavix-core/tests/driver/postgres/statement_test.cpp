@@ -33,10 +33,8 @@ std::string cell(const ResultSet& rs, std::uint64_t row, std::size_t col) {
 class PgStatement : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto url = tavix_test::server_url("pg");
-    if (!url) return;
-    auto p = pg_test::server_profile(*url);
-    db_ = new pg_test::TestDatabase(p->first, p->second, "pgstmt");
+    db_ = pg_test::open_test_database("pgstmt").release();
+    if (!db_) return;
     db_->exec(
         "CREATE TYPE mood AS ENUM ('sad', 'happy');"
         "CREATE DOMAIN posint AS int4 CHECK (VALUE > 0);"

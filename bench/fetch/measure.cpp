@@ -1,0 +1,37 @@
+// The shared half of each engine's fetch.
+
+#include "measure.hpp"
+
+#include "tavix/result/result_set.hpp"
+
+namespace fetch_bench {
+
+namespace {
+
+// Kept between runs so the last run's memory is still resident when measured.
+std::shared_ptr<tavix_core::Execution> g_last;
+
+}  // namespace
+
+void release_last_run() { g_last.reset(); }
+
+Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
+               std::chrono::steady_clock::time_point end, double rss_before, bool measure_memory) {
+  const auto rs = exec->results()[0];
+  Run run;
+  run.seconds = std::chrono::duration<double>(end - start).count();
+  const auto first = rs->started() + std::chrono::microseconds(rs->first_row_us()) - start;
+  run.first_batch_ms = std::chrono::duration<double, std::milli>(first).count();
+  run.rows = rs->row_count();
+  run.cells = run.rows * rs->columns().size();
+  {
+    auto rows = rs->rows();
+    for (const auto& col : rows->cols()) run.raw_bytes += static_cast<double>(col.byte_count());
+  }
+  run.stored_bytes = static_cast<double>(rs->allocated_bytes());
+  g_last = std::move(exec);
+  if (measure_memory) run.rss_delta_bytes = resident_bytes() - rss_before;
+  return run;
+}
+
+}  // namespace fetch_bench

@@ -1,0 +1,51 @@
+#pragma once
+// What every engine's fetch shares: one statement timed into a ResultSet,
+// then the result's sizes read off it.
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "engines.hpp"
+#include "tavix/session/execution.hpp"
+
+namespace fetch_bench {
+
+/// Prints "[fetch] <error>" for an outcome that failed, outside (the task)
+/// or inside (the operation); true when both succeeded.
+template <class Outcome>
+bool succeeded(const Outcome& outcome) {
+  if (outcome.ok() && outcome->ok()) return true;
+  std::fprintf(stderr, "[fetch] %s\n", outcome.ok() ? outcome->error().text().c_str() : outcome.error().text().c_str());
+  return false;
+}
+
+/// Frees the previous run's result, before this run's memory is measured.
+void release_last_run();
+
+/// The Run of an execution whose statement ran from `start` to `end`; keeps
+/// the execution until the next run so its memory stays resident.
+Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
+               std::chrono::steady_clock::time_point end, double rss_before, bool measure_memory);
+
+/// Times `run_statement(exec)` (which blocks until the statement ends and
+/// gives its outcome) on a fresh Execution; none when it failed or gave no
+/// result set.
+template <class RunStatement>
+std::optional<Run> measure(bool measure_memory, RunStatement&& run_statement) {
+  release_last_run();
+  const double rss_before = measure_memory ? resident_bytes() : 0;
+  auto exec = tavix_core::Execution::create();
+  const auto start = std::chrono::steady_clock::now();
+  auto outcome = run_statement(exec);
+  const auto end = std::chrono::steady_clock::now();
+  if (!succeeded(outcome)) return std::nullopt;
+  if (exec->results().empty()) {
+    std::fprintf(stderr, "[fetch] no result\n");
+    return std::nullopt;
+  }
+  return finish_run(std::move(exec), start, end, rss_before, measure_memory);
+}
+
+}  // namespace fetch_bench
