@@ -1,4 +1,5 @@
 #include "tavix/join/relations.hpp"
+#include "tavix/join/relation_set.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -161,45 +162,12 @@ char raw_lead(std::string_view raw_stem) {
   return 0;
 }
 
-// The relations found so far, with an index by `to` for the "already
-// related" test (a catalog may give thousands of name matches).
-class Found {
- public:
-  explicit Found(std::vector<Relation>& list) : list_(list) {}
-
-  void add(Relation r) {
-    list_.push_back(std::move(r));
-    by_to_[list_.back().to].push_back(list_.size() - 1);
-  }
-
-  // Some relation to `other` has a pair with first column `first` (and
-  // second column `second` when given).
-  bool related(std::string_view other, std::string_view first, std::optional<std::string_view> second) const {
-    auto it = by_to_.find(other);
-    if (it == by_to_.end()) return false;
-    for (std::size_t i : it->second)
-      for (const auto& [a, b] : list_[i].pairs)
-        if (iequals(a, first) && (!second || iequals(b, *second))) return true;
-    return false;
-  }
-
- private:
-  std::vector<Relation>& list_;
-  std::unordered_map<std::string, std::vector<std::size_t>, CatalogKeyHash, std::equal_to<>> by_to_;
-};
-
-std::vector<ColumnPair> zip(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<ColumnPair> out;
-  out.reserve(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) out.emplace_back(a[i], b[i]);
-  return out;
-}
 
 }  // namespace
 
 std::vector<Relation> relations(const Catalog& catalog, std::string_view table) {
   std::vector<Relation> out;
-  Found found(out);
+  RelationSet found(out);
   const std::string subject(table);
 
   // Declared foreign keys.
