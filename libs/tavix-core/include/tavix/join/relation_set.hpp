@@ -18,7 +18,7 @@ namespace tavix_core::join {
 /// The relations found so far, with an index by `to` for the "already
 /// related" test (a catalog may give thousands of name matches).
 class RelationSet {
-public:
+ public:
   explicit RelationSet(std::vector<Relation>& list) : list_(list) {}
 
   void add(Relation r) {
@@ -37,7 +37,7 @@ public:
     return false;
   }
 
-private:
+ private:
   std::vector<Relation>& list_;
   std::unordered_map<std::string, std::vector<std::size_t>, CatalogKeyHash, std::equal_to<>> by_to_;
 };

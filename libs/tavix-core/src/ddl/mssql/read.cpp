@@ -117,9 +117,9 @@ std::vector<std::string> design_statements(std::string_view table) {
   return out;
 }
 
-Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
-                                     const driver::TextRows& cols, const driver::TextRows& idx,
-                                     const driver::TextRows& fks, const driver::TextRows& comment) {
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
+                                     const driver::TextRows& idx, const driver::TextRows& fks,
+                                     const driver::TextRows& comment) {
   if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
   TableDesign d;
   d.schema = std::string(database);
@@ -137,7 +137,8 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     if (collation != cols.s(r, 12)) c.collation = collation;
     const std::string computed = cols.s(r, 9);
     if (!computed.empty())
-      c.generated = Generated{unwrap_default(computed), cols.s(r, 10) == "1" ? GeneratedKind::Stored : GeneratedKind::Virtual};
+      c.generated =
+          Generated{unwrap_default(computed), cols.s(r, 10) == "1" ? GeneratedKind::Stored : GeneratedKind::Virtual};
     c.comment = cols.s(r, 11);
     d.columns.push_back(std::move(c));
   }
@@ -160,27 +161,10 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     ix.parts.push_back(std::move(part));
     d.indexes.push_back(std::move(ix));
   }
-  for (std::size_t r = 0; r < fks.rows.size(); ++r) {
-    const std::string name = fks.s(r, 0);
-    ForeignKeyDef* found = nullptr;
-    for (auto& fk : d.foreign_keys)
-      if (fk.name == name) found = &fk;
-    if (found) {
-      found->columns.push_back(fks.s(r, 1));
-      found->ref_columns.push_back(fks.s(r, 4));
-      continue;
-    }
-    ForeignKeyDef fk;
-    fk.id = next_id();
-    fk.name = name;
-    fk.original_name = name;
-    fk.columns = {fks.s(r, 1)};
-    fk.ref_table = sql::object_key(Driver::Mssql, fks.s(r, 2), fks.s(r, 3));
-    fk.ref_columns = {fks.s(r, 4)};
-    fk.on_update = common::norm_rule(fks.s(r, 5));
-    fk.on_delete = common::norm_rule(fks.s(r, 6));
-    d.foreign_keys.push_back(std::move(fk));
-  }
+  common::add_foreign_key_rows(
+      d, fks,
+      [](const std::string& schema, const std::string& table) { return sql::object_key(Driver::Mssql, schema, table); },
+      [](const std::string& text) { return common::norm_rule(text); });
   d.options.comment = comment.s(0, 0);
   return d;
 }

@@ -78,9 +78,9 @@ std::vector<std::string> design_statements(std::string_view schema, std::string_
   return statements_for(catalog::qualified(Driver::Postgres, "", catalog::table_ref(Driver::Postgres, schema, name)));
 }
 
-Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
-                                     const driver::TextRows& cols, const driver::TextRows& idx,
-                                     const driver::TextRows& fks, const driver::TextRows& comment) {
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
+                                     const driver::TextRows& idx, const driver::TextRows& fks,
+                                     const driver::TextRows& comment) {
   if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
   TableDesign d;
   d.schema = std::string(database);
@@ -122,27 +122,12 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     ix.parts.push_back(std::move(part));
     d.indexes.push_back(std::move(ix));
   }
-  for (std::size_t r = 0; r < fks.rows.size(); ++r) {
-    const std::string name = fks.s(r, 0);
-    ForeignKeyDef* found = nullptr;
-    for (auto& fk : d.foreign_keys)
-      if (fk.name == name) found = &fk;
-    if (found) {
-      found->columns.push_back(fks.s(r, 1));
-      found->ref_columns.push_back(fks.s(r, 4));
-      continue;
-    }
-    ForeignKeyDef fk;
-    fk.id = next_id();
-    fk.name = name;
-    fk.original_name = name;
-    fk.columns = {fks.s(r, 1)};
-    fk.ref_table = sql::object_key(Driver::Postgres, fks.s(r, 2), fks.s(r, 3));
-    fk.ref_columns = {fks.s(r, 4)};
-    fk.on_update = foreign_key_rule(fks.s(r, 5));
-    fk.on_delete = foreign_key_rule(fks.s(r, 6));
-    d.foreign_keys.push_back(std::move(fk));
-  }
+  common::add_foreign_key_rows(
+      d, fks,
+      [](const std::string& schema, const std::string& table) {
+        return sql::object_key(Driver::Postgres, schema, table);
+      },
+      [](const std::string& text) { return foreign_key_rule(text); });
   d.options.comment = comment.s(0, 0);
   return d;
 }
