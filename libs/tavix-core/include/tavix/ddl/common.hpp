@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tavix/ddl/design.hpp"
 
@@ -33,6 +34,24 @@ bool is_number(std::string_view text);
 /// The text is trimmed first.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
+/// The entry of `list` (indexes or foreign keys) with that name, or a new one
+/// appended with a fresh id and the name as name and original name; `added`
+/// tells which.
+template <class Def>
+Def& named(std::vector<Def>& list, const std::string& name, bool& added) {
+  for (auto& def : list)
+    if (def.name == name) {
+      added = false;
+      return def;
+    }
+  Def& def = list.emplace_back();
+  def.id = next_id();
+  def.name = name;
+  def.original_name = name;
+  added = true;
+  return def;
+}
+
 /// Adds catalogue rows of foreign-key columns to the design: per row the
 /// constraint name, the column, the referenced schema, table and column, and
 /// the update and delete rules; rows of one constraint name are its column
@@ -41,25 +60,15 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 template <class Rows, class RefTable, class Rule>
 void add_foreign_key_rows(TableDesign& d, const Rows& fks, RefTable&& ref_table, Rule&& rule) {
   for (std::size_t r = 0; r < fks.rows.size(); ++r) {
-    const std::string name = fks.s(r, 0);
-    ForeignKeyDef* found = nullptr;
-    for (auto& fk : d.foreign_keys)
-      if (fk.name == name) found = &fk;
-    if (found) {
-      found->columns.push_back(fks.s(r, 1));
-      found->ref_columns.push_back(fks.s(r, 4));
-      continue;
+    bool added = false;
+    ForeignKeyDef& fk = named(d.foreign_keys, fks.s(r, 0), added);
+    if (added) {
+      fk.ref_table = ref_table(fks.s(r, 2), fks.s(r, 3));
+      fk.on_update = rule(fks.s(r, 5));
+      fk.on_delete = rule(fks.s(r, 6));
     }
-    ForeignKeyDef fk;
-    fk.id = next_id();
-    fk.name = name;
-    fk.original_name = name;
-    fk.columns = {fks.s(r, 1)};
-    fk.ref_table = ref_table(fks.s(r, 2), fks.s(r, 3));
-    fk.ref_columns = {fks.s(r, 4)};
-    fk.on_update = rule(fks.s(r, 5));
-    fk.on_delete = rule(fks.s(r, 6));
-    d.foreign_keys.push_back(std::move(fk));
+    fk.columns.push_back(fks.s(r, 1));
+    fk.ref_columns.push_back(fks.s(r, 4));
   }
 }
 

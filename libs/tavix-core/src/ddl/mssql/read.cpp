@@ -143,23 +143,13 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     d.columns.push_back(std::move(c));
   }
   for (std::size_t r = 0; r < idx.rows.size(); ++r) {
-    const std::string name = idx.s(r, 0);
-    IndexPart part{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"};
-    IndexDef* found = nullptr;
-    for (auto& ix : d.indexes)
-      if (ix.name == name) found = &ix;
-    if (found) {
-      found->parts.push_back(std::move(part));
-      continue;
+    bool added = false;
+    IndexDef& ix = common::named(d.indexes, idx.s(r, 0), added);
+    if (added) {
+      ix.kind = idx.s(r, 1) == "1" ? IndexKind::Primary : idx.s(r, 2) == "1" ? IndexKind::Unique : IndexKind::Index;
+      ix.visible = idx.s(r, 5) != "1";
     }
-    IndexDef ix;
-    ix.id = next_id();
-    ix.name = name;
-    ix.original_name = name;
-    ix.kind = idx.s(r, 1) == "1" ? IndexKind::Primary : idx.s(r, 2) == "1" ? IndexKind::Unique : IndexKind::Index;
-    ix.visible = idx.s(r, 5) != "1";
-    ix.parts.push_back(std::move(part));
-    d.indexes.push_back(std::move(ix));
+    ix.parts.push_back(IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"});
   }
   common::add_foreign_key_rows(
       d, fks,

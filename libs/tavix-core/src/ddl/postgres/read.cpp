@@ -103,24 +103,14 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     d.columns.push_back(std::move(c));
   }
   for (std::size_t r = 0; r < idx.rows.size(); ++r) {
-    const std::string name = idx.s(r, 0);
-    IndexPart part{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"};
-    IndexDef* found = nullptr;
-    for (auto& ix : d.indexes)
-      if (ix.name == name) found = &ix;
-    if (found) {
-      found->parts.push_back(std::move(part));
-      continue;
+    bool added = false;
+    IndexDef& ix = common::named(d.indexes, idx.s(r, 0), added);
+    if (added) {
+      ix.kind = idx.s(r, 1) == "t" ? IndexKind::Primary : idx.s(r, 2) == "t" ? IndexKind::Unique : IndexKind::Index;
+      ix.method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6);
+      ix.visible = idx.s(r, 7) == "t";
     }
-    IndexDef ix;
-    ix.id = next_id();
-    ix.name = name;
-    ix.original_name = name;
-    ix.kind = idx.s(r, 1) == "t" ? IndexKind::Primary : idx.s(r, 2) == "t" ? IndexKind::Unique : IndexKind::Index;
-    ix.method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6);
-    ix.visible = idx.s(r, 7) == "t";
-    ix.parts.push_back(std::move(part));
-    d.indexes.push_back(std::move(ix));
+    ix.parts.push_back(IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"});
   }
   common::add_foreign_key_rows(
       d, fks,
