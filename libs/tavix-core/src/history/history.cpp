@@ -63,22 +63,26 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-void write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
+    if (n == 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 }  // namespace
 
 std::shared_ptr<History> History::open(const fs::path& path) {
   std::shared_ptr<History> h(new History());
-  if (auto text = read_file(path); text && chars::is_valid_utf8(*text)) {
+  auto text = read_file(path);
+  if (text) {
+    // Lines are decoded one by one: a torn or corrupt line costs only itself.
     const auto lines = split_lines(*text);
     const std::size_t first = lines.size() > kMemoryLimit ? lines.size() - kMemoryLimit : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
@@ -87,6 +91,7 @@ std::shared_ptr<History> History::open(const fs::path& path) {
   }
   // Statements are kept verbatim: the file is private to the user.
   h->fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  h->torn_ = text && !text->empty() && text->back() != '\n';
   if (h->fd_ >= 0) {
     struct stat st {};
     if (::fstat(h->fd_, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(h->fd_, st.st_mode & 0700);
@@ -98,13 +103,15 @@ History::~History() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void History::record(HistoryEntry entry) {
-  {
+void History::record(HistoryEntry entry, Driver dialect) {
+  if (!carries_password(entry.sql, dialect)) {
     std::lock_guard lock(file_mutex_);
     if (fd_ >= 0) {
-      std::string line = entry.to_line();
+      std::string line = torn_ ? "\n" : "";
+      line += entry.to_line();
       line.push_back('\n');
-      write_all(fd_, line);
+      // After a failed write the file may end mid-line.
+      torn_ = !write_all(fd_, line);
     }
   }
   std::lock_guard lock(entries_mutex_);
