@@ -3,8 +3,7 @@
 #include "tavix/history/history.hpp"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,11 +22,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+bool pread_all(int fd, char* to, std::size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t got = ::pread(fd, to, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    n -= static_cast<std::size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+// The end of the file from the start of its last `max_lines` lines: only
+// that much is read, however long the file has grown.
+std::optional<std::string> read_tail(const fs::path& path, std::size_t max_lines) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const off_t size = st.st_size;
+  constexpr off_t kChunk = 1 << 20;
+  std::string chunk;
+  off_t start = 0;
+  std::size_t breaks = 0;
+  // A line feed as the very last byte ends the last line; it starts none.
+  off_t pos = size > 0 ? size - 1 : 0;
+  while (pos > 0 && breaks < max_lines) {
+    const off_t from = pos > kChunk ? pos - kChunk : 0;
+    chunk.resize(static_cast<std::size_t>(pos - from));
+    if (!pread_all(fd, chunk.data(), chunk.size(), from)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::size_t end = chunk.size();
+    while (end > 0) {
+      const void* nl = ::memrchr(chunk.data(), '\n', end);
+      if (!nl) break;
+      end = static_cast<std::size_t>(static_cast<const char*>(nl) - chunk.data());
+      if (++breaks == max_lines) {
+        start = from + static_cast<off_t>(end) + 1;
+        break;
+      }
+    }
+    pos = from;
+  }
+  std::string text(static_cast<std::size_t>(size - start), '\0');
+  const bool ok = pread_all(fd, text.data(), text.size(), start);
+  ::close(fd);
+  if (!ok) return std::nullopt;
   return text;
 }
 
@@ -80,7 +126,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::shared_ptr<History> History::open(const fs::path& path) {
   std::shared_ptr<History> h(new History());
-  auto text = read_file(path);
+  auto text = read_tail(path, kMemoryLimit);
   if (text) {
     // Lines are decoded one by one: a torn or corrupt line costs only itself.
     const auto lines = split_lines(*text);

@@ -70,25 +70,25 @@ bool SavedQuery::matches(std::string_view text) const {
   return false;
 }
 
-json::Value to_json(const SavedQuery& q) {
-  json::Array tags;
-  for (const auto& t : q.tags) tags.emplace_back(t);
-  json::Object o;
-  o.add("id", q.id)
-      .add("name", q.name)
-      .add("sql", q.sql)
-      .add("folder", q.folder)
-      .add("connection_id", q.connection_id)
-      .add("connection_name", q.connection_name)
-      .add("database", q.database)
-      .add("description", q.description)
-      .add("tags", std::move(tags))
-      .add("created", q.created)
-      .add("updated", q.updated)
-      .add("last_run", q.last_run)
-      .add("run_count", q.run_count)
-      .add("favorite", q.favorite);
-  return json::Value(std::move(o));
+void write_json(json::Writer& w, const SavedQuery& q) {
+  w.begin_object();
+  w.key("id").string(q.id);
+  w.key("name").string(q.name);
+  w.key("sql").string(q.sql);
+  w.key("folder").string(q.folder);
+  w.key("connection_id").optional_string(q.connection_id);
+  w.key("connection_name").optional_string(q.connection_name);
+  w.key("database").optional_string(q.database);
+  w.key("description").string(q.description);
+  w.key("tags").begin_array();
+  for (const auto& t : q.tags) w.string(t);
+  w.end_array();
+  w.key("created").string(q.created);
+  w.key("updated").string(q.updated);
+  w.key("last_run").optional_string(q.last_run);
+  w.key("run_count").uint(q.run_count);
+  w.key("favorite").boolean(q.favorite);
+  w.end_object();
 }
 
 namespace {
@@ -141,14 +141,21 @@ Result<SavedQuery> saved_query_from(const json::Value& v) {
 }
 
 std::string saved_file_text(const SavedFile& file) {
-  json::Array queries;
-  queries.reserve(file.queries.size());
-  for (const auto& q : file.queries) queries.push_back(to_json(q));
-  json::Array folders;
-  for (const auto& f : file.folders) folders.emplace_back(f);
-  json::Object root;
-  root.add("version", file.version).add("queries", std::move(queries)).add("folders", std::move(folders));
-  return json::to_pretty(json::Value(std::move(root)), 2);
+  // Streamed: the store rewrites the whole file on every change.
+  std::size_t estimate = 64;
+  for (const auto& q : file.queries) estimate += 420 + q.sql.size() + q.name.size() + q.description.size();
+  json::Writer w(2);
+  w.reserve(estimate);
+  w.begin_object();
+  w.key("version").uint(file.version);
+  w.key("queries").begin_array();
+  for (const auto& q : file.queries) write_json(w, q);
+  w.end_array();
+  w.key("folders").begin_array();
+  for (const auto& f : file.folders) w.string(f);
+  w.end_array();
+  w.end_object();
+  return w.take();
 }
 
 Result<SavedFile> read_saved_file(std::string_view text) {

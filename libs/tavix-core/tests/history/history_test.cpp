@@ -176,6 +176,34 @@ TEST(History, LoadsOnlyTheLastFiveThousandLines) {
   EXPECT_EQ(count_lines(slurp(path)), 6001u);
 }
 
+TEST(History, LongFilesAreReadFromTheEnd) {
+  // Lines long enough that the window spans several read chunks.
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  std::string text;
+  for (int i = 0; i < 12000; ++i) text += entry(fmt::format("SELECT {} -- {}", i, std::string(i % 700, 'x'))).to_line() + "\n";
+  ASSERT_GT(text.size(), 3u << 20);
+  struct Case {
+    const char* name;
+    std::string ending;
+    std::size_t loaded;
+    const char* oldest;
+  };
+  const Case kCases[] = {
+      {"ends with a line feed", "", 5000, "SELECT 7000 -- "},
+      {"a blank last line counts", "\n", 4999, "SELECT 7001 -- "},
+      {"a torn last line counts", "{\"torn", 4999, "SELECT 7001 -- "},
+  };
+  for (const auto& c : kCases) {
+    spit(path, text + c.ending);
+    auto h = History::open(path);
+    auto all = h->search(std::nullopt, "", 6000);
+    ASSERT_EQ(all.size(), c.loaded) << c.name;
+    EXPECT_TRUE(all.front().sql.starts_with("SELECT 11999 -- ")) << c.name;
+    EXPECT_TRUE(all.back().sql.starts_with(c.oldest)) << c.name << ": " << all.back().sql.substr(0, 20);
+  }
+}
+
 TEST(History, UnreadableLinesCountAgainstTheWindow) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "history.jsonl";

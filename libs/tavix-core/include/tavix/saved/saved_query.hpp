@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tavix/json/value.hpp"
+#include "tavix/json/write.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix_core::saved {
@@ -71,7 +72,7 @@ std::string fold_case(std::string_view text);
 
 /// The query as a JSON object with all fourteen keys in field order, absent
 /// values as null.
-json::Value to_json(const SavedQuery& q);
+void write_json(json::Writer& w, const SavedQuery& q);
 
 /// One query object; missing keys (and null for the optional ones) take the
 /// `blank()` values, unknown keys are skipped. Fails (variant Message) on a
