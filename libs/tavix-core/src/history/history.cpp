@@ -109,6 +109,23 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// Whether the lower-cased `hay` contains `needle` (already lower-cased).
+// ASCII text is folded on the fly, without a copy per entry.
+bool contains_lowered(std::string_view hay, std::string_view needle) {
+  if (!is_ascii(hay)) return lower(hay).find(needle) != std::string::npos;
+  const std::size_t n = needle.size();
+  if (n > hay.size()) return false;
+  const char first = needle[0];
+  const char first_upper = chars::upper(first);
+  for (std::size_t i = 0; i + n <= hay.size(); ++i) {
+    if (hay[i] != first && hay[i] != first_upper) continue;
+    std::size_t k = 1;
+    while (k < n && chars::lower(hay[i + k]) == needle[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -174,7 +191,7 @@ std::vector<HistoryEntry> History::search(const std::optional<std::string>& conn
   std::lock_guard lock(entries_mutex_);
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     if (connection_id && it->connection_id != *connection_id) continue;
-    if (!needle.empty() && lower(it->sql).find(needle) == std::string::npos) continue;
+    if (!needle.empty() && !contains_lowered(it->sql, needle)) continue;
     found.push_back(*it);
     if (found.size() >= limit) break;
   }

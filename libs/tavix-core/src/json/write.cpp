@@ -1,5 +1,6 @@
 #include "tavix/json/write.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -67,7 +68,13 @@ std::string float_text(float f) { return shortest_text(f); }
 namespace {
 
 // Bytes that go out as they are: printable ASCII but the quote and backslash.
-constexpr bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+constexpr auto kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return t;
+}();
+
+constexpr bool plain(unsigned char c) { return kPlain[c]; }
 
 void append_quoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";

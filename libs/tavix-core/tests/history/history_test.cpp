@@ -348,6 +348,9 @@ TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
       {"connection id is case-sensitive", "ODD", "", 10, {}},
       {"unicode lower-casing", std::nullopt, "été", 10, {"UPDATE ÉTÉ SET x = 1"}},
       {"text is not trimmed", std::nullopt, " 3 ", 10, {"SELECT 3 FROM t"}},
+      {"mixed case text at the very end", std::nullopt, "1 FrOm T", 10, {"SELECT 1 FROM t"}},
+      {"text longer than every statement", std::nullopt, "select 1 from t where x = 1", 10, {}},
+      {"non-ASCII text never matches ASCII statements", std::nullopt, "séléct", 10, {}},
       {"limit 0", std::nullopt, "", 0, {}},
   };
   for (const auto& c : kCases) {

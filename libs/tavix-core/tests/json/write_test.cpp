@@ -152,6 +152,27 @@ TEST(Write, PrettyKeepsOrderWithTwoSpaces) {
   EXPECT_EQ(json::to_pretty(json::Value(json::Array{json::Value(true)}), 4), "[\n    true\n]");
 }
 
+TEST(Write, StreamingWriterGivesTheSameText) {
+  for (int indent : {2, -1}) {
+    json::Writer w(indent);
+    w.begin_object();
+    w.key("zeta").uint(1);
+    w.key("alpha").begin_array().value(json::Value(1.0)).value(json::Value(-3)).null().end_array();
+    w.key("empty_list").begin_array().end_array();
+    w.key("empty_map").begin_object().end_object();
+    w.key("groups").begin_array().begin_object().key("name").string("Work").key("collapsed").boolean(false);
+    w.end_object().end_array();
+    w.key("text").string("line\nnext");
+    w.key("none").optional_string(std::nullopt);
+    w.key("some").value(json::Value(std::optional<std::uint64_t>(7)));
+    w.end_object();
+    EXPECT_EQ(w.take(), indent < 0 ? json::to_compact(sample()) : json::to_pretty(sample())) << indent;
+  }
+  json::Writer scalar;
+  scalar.string("alone");
+  EXPECT_EQ(scalar.take(), "\"alone\"");
+}
+
 TEST(Write, CompactHasNoBlanks) {
   EXPECT_EQ(
       json::to_compact(sample()),
