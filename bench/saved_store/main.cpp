@@ -34,9 +34,10 @@ saved::SavedQuery make_query(std::size_t i) {
   saved::SavedQuery q;
   q.id = fmt::format("{:08x}-0000-4000-8000-{:012x}", i, i * 7919);
   q.name = fmt::format("Report {}", i);
-  q.sql = fmt::format("SELECT o.id, o.total, c.name\n  FROM orders o\n  JOIN customers c ON c.id = o.customer_id\n"
-                      " WHERE o.created_at > now() - interval '{} days'\n ORDER BY o.total DESC",
-                      i % 90);
+  q.sql = fmt::format(
+      "SELECT o.id, o.total, c.name\n  FROM orders o\n  JOIN customers c ON c.id = o.customer_id\n"
+      " WHERE o.created_at > now() - interval '{} days'\n ORDER BY o.total DESC",
+      i % 90);
   q.folder = fmt::format("Team {}/Quarter {}", i % 12, i % 4);
   q.connection_id = "0b7c1e2a-1111-4222-8333-444455556666";
   q.connection_name = "Production";

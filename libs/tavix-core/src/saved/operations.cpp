@@ -144,9 +144,11 @@ std::vector<SavedQuery> SavedStore::search(const std::optional<std::string>& con
   };
   std::vector<Keyed> keys;
   keys.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) keys.push_back({fold_case(found[i].folder), fold_case(found[i].name), i});
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const Keyed& a, const Keyed& b) { return std::tie(a.folder, a.name) < std::tie(b.folder, b.name); });
+  for (std::size_t i = 0; i < found.size(); ++i)
+    keys.push_back({fold_case(found[i].folder), fold_case(found[i].name), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
+  });
   std::vector<SavedQuery> out;
   out.reserve(found.size());
   for (const auto& k : keys) out.push_back(std::move(found[k.index]));

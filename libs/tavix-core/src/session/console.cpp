@@ -158,10 +158,10 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     if (plan.action == StatementPlan::Action::Blocked) {
       exec->push(ResultSet::finished(statement, plan.text));
       if (session.history()) {
-        session.history()->record(history::HistoryEntry::create(session.config(), database(), statement,
-                                                                std::chrono::nanoseconds(0), std::nullopt, std::nullopt,
-                                                                plan.text, std::string(driver::kEditorOrigin)),
-                                  session.driver());
+        session.history()->record(
+            history::HistoryEntry::create(session.config(), database(), statement, std::chrono::nanoseconds(0),
+                                          std::nullopt, std::nullopt, plan.text, std::string(driver::kEditorOrigin)),
+            session.driver());
       }
       if (options.stop_on_error) break;
       continue;

@@ -181,7 +181,8 @@ TEST(History, LongFilesAreReadFromTheEnd) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "history.jsonl";
   std::string text;
-  for (int i = 0; i < 12000; ++i) text += entry(fmt::format("SELECT {} -- {}", i, std::string(i % 700, 'x'))).to_line() + "\n";
+  for (int i = 0; i < 12000; ++i)
+    text += entry(fmt::format("SELECT {} -- {}", i, std::string(i % 700, 'x'))).to_line() + "\n";
   ASSERT_GT(text.size(), 3u << 20);
   struct Case {
     const char* name;
@@ -233,8 +234,7 @@ TEST(History, FileContentVariants) {
        line_of(1).insert(line_of(1).size() - 1, "\r") + line_of(2).insert(line_of(2).size() - 1, "\r"), 2},
       {"last line without line feed", two.substr(0, two.size() - 1), 2},
       {"an invalid UTF-8 byte anywhere", line_of(1) + "\xff\n" + line_of(2), 2},
-      {"an invalid UTF-8 byte inside a statement",
-       line_of(1) + latin1 + line_of(2), 2},
+      {"an invalid UTF-8 byte inside a statement", line_of(1) + latin1 + line_of(2), 2},
       {"a torn last line", two + R"({"at":"2025-03-04 05:0)", 2},
       {"a torn last line after a line feed", two + "\n{\"at\"", 2},
       {"empty file", "", 0},
@@ -248,8 +248,9 @@ TEST(History, FileContentVariants) {
     h->record(entry("SELECT after"), tavix_core::Driver::Mysql);
     h->record(entry("SELECT later"), tavix_core::Driver::Mysql);
     const std::string after = slurp(path);
-    EXPECT_TRUE(after.ends_with("\n" + entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n") ||
-                (c.text.empty() && after == entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n"))
+    EXPECT_TRUE(
+        after.ends_with("\n" + entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n") ||
+        (c.text.empty() && after == entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n"))
         << c.name;
     // Nothing old was swallowed by the new lines, and they read back.
     EXPECT_TRUE(after.starts_with(c.text)) << c.name;
@@ -310,9 +311,9 @@ TEST(History, PasswordStatementsStayInMemoryOnly) {
   EXPECT_EQ(h->revision(), 4u);
   std::vector<std::string> in_memory;
   for (const auto& e : h->search(std::nullopt, "", 10)) in_memory.push_back(e.sql);
-  EXPECT_EQ(in_memory, (std::vector<std::string>{"SELECT 2", "ALTER ROLE app PASSWORD 'hunter2'",
-                                                 "CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'",
-                                                 "SELECT password FROM users"}));
+  EXPECT_EQ(in_memory,
+            (std::vector<std::string>{"SELECT 2", "ALTER ROLE app PASSWORD 'hunter2'",
+                                      "CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'", "SELECT password FROM users"}));
   const std::string file = slurp(path);
   EXPECT_EQ(file, entry("SELECT password FROM users").to_line() + "\n" + entry("SELECT 2").to_line() + "\n");
   EXPECT_EQ(file.find("s3cret"), std::string::npos);
@@ -332,7 +333,8 @@ TEST(History, WithoutAFileEntriesStillReachMemory) {
 TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
   tavix_test::TempDir tmp;
   auto h = History::open(tmp.path() / "history.jsonl");
-  for (int i = 0; i < 10; ++i) h->record(entry(fmt::format("SELECT {} FROM t", i), i % 2 ? "odd" : "even"), tavix_core::Driver::Mysql);
+  for (int i = 0; i < 10; ++i)
+    h->record(entry(fmt::format("SELECT {} FROM t", i), i % 2 ? "odd" : "even"), tavix_core::Driver::Mysql);
   h->record(entry("UPDATE ÉTÉ SET x = 1", "even"), tavix_core::Driver::Mysql);
   struct Case {
     const char* name;
@@ -368,7 +370,8 @@ TEST(History, ConcurrentRecordsKeepEveryLineWhole) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([h, t] {
       for (int i = 0; i < 200; ++i)
-        h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)), tavix_core::Driver::Mysql);
+        h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)),
+                  tavix_core::Driver::Mysql);
     });
   }
   for (auto& th : threads) th.join();

@@ -18,7 +18,10 @@ TEST(FolderPath, Normalize) {
       {"spaces inside a piece stay", "My reports / Q 1", "My reports/Q 1"},
       {"case stays", "A/a", "A/a"},
       {"backslash is an ordinary character", "a\\b / c", "a\\b/c"},
-      {"tab, line feed and no-break space are white space", "\ta\n/\xC2\xA0" "b\xC2\xA0", "a/b"},
+      {"tab, line feed and no-break space are white space",
+       "\ta\n/\xC2\xA0"
+       "b\xC2\xA0",
+       "a/b"},
       {"lone slash", "/", ""},
       {"slashes and spaces", " / // ", ""},
       {"empty", "", ""},
@@ -39,10 +42,17 @@ TEST(FolderPath, ParentAndInOrBelow) {
     bool expected;
   };
   const Case kCases[] = {
-      {"Reports", "Reports", true},       {"Reports/2024", "Reports", true}, {"Reports/2024/Q1", "Reports", true},
-      {"Reports2024", "Reports", false},  {"Reports 2", "Reports", false},   {"reports/x", "Reports", false},
-      {"Rep", "Reports", false},          {"Reports", "", false},            {"", "", false},
-      {"A/B/C", "A/B", true},             {"A/BC", "A/B", false},
+      {"Reports", "Reports", true},
+      {"Reports/2024", "Reports", true},
+      {"Reports/2024/Q1", "Reports", true},
+      {"Reports2024", "Reports", false},
+      {"Reports 2", "Reports", false},
+      {"reports/x", "Reports", false},
+      {"Rep", "Reports", false},
+      {"Reports", "", false},
+      {"", "", false},
+      {"A/B/C", "A/B", true},
+      {"A/BC", "A/B", false},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(saved::in_or_below(c.path, c.folder), c.expected) << c.path << " in " << c.folder;

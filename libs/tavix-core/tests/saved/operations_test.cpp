@@ -88,8 +88,7 @@ TEST(UniqueName, Table) {
       {"non-ASCII case folding", "été", "", std::nullopt, "été 2"},
       {"stored names are not trimmed", "Padded", "", std::nullopt, "Padded"},
   };
-  for (const auto& c : kCases)
-    EXPECT_EQ(saved::unique_name(qs, c.wanted, c.folder, c.except), c.expected) << c.name;
+  for (const auto& c : kCases) EXPECT_EQ(saved::unique_name(qs, c.wanted, c.folder, c.except), c.expected) << c.name;
 }
 
 TEST(FolderTree, FoldersAndChildren) {
@@ -103,7 +102,9 @@ TEST(FolderTree, FoldersAndChildren) {
       {"ancestors of a query's folder", {query("1", "q", "a/b/c")}, {}, {"a", "a/b", "a/b/c"}},
       {"listed entries are normalised", {}, {"x / y", "/", "  "}, {"x", "x/y"}},
       {"case-folded order, equal up to case in byte order", {}, {"b", "a", "B"}, {"a", "B", "b"}},
-      {"slash and space sort below letters", {query("1", "q", "Reports2")}, {"Reports/2024", "Reports 2"},
+      {"slash and space sort below letters",
+       {query("1", "q", "Reports2")},
+       {"Reports/2024", "Reports 2"},
        {"Reports", "Reports 2", "Reports/2024", "Reports2"}},
       {"each once", {query("1", "q", "a"), query("2", "q", "a/b")}, {"a", "a/b/"}, {"a", "a/b"}},
   };
@@ -198,10 +199,18 @@ TEST(FolderTree, DeleteFolder) {
        {{"ab", "A"}, {"abc", "A/C"}, {"abc2", "A/BC"}, {"top", ""}},
        {"A/BC", "A/C", "Z"}},
       {"deletes the queries with it", "A/B", true, 2, {{"abc2", "A/BC"}, {"top", ""}}, {"Z", "A/BC"}},
-      {"a folder that does not exist", "Q", false, 0,
-       {{"ab", "A/B"}, {"abc", "A/B/C"}, {"abc2", "A/BC"}, {"top", ""}}, {"A/B", "A/B/C", "A/BC", "Z"}},
-      {"a top-level folder moves to the top level", "A", false, 3,
-       {{"ab", "B"}, {"abc", "B/C"}, {"abc2", "BC"}, {"top", ""}}, {"B", "B/C", "BC", "Z"}},
+      {"a folder that does not exist",
+       "Q",
+       false,
+       0,
+       {{"ab", "A/B"}, {"abc", "A/B/C"}, {"abc2", "A/BC"}, {"top", ""}},
+       {"A/B", "A/B/C", "A/BC", "Z"}},
+      {"a top-level folder moves to the top level",
+       "A",
+       false,
+       3,
+       {{"ab", "B"}, {"abc", "B/C"}, {"abc2", "BC"}, {"top", ""}},
+       {"B", "B/C", "BC", "Z"}},
   };
   for (const auto& c : kCases) {
     Fixture f(queries, listed);
@@ -238,8 +247,14 @@ TEST(Operations, UpsertCleansTheRecord) {
       {"40 multi-byte characters stay whole", "", multibyte + "é", {}, "", multibyte, {}, ""},
       {"the cut may end in a blank", "", std::string(39, 'z') + "  tail", {}, "", std::string(39, 'z') + " ", {}, ""},
       {"blank everything", "\t", " \n ", {}, "", "Untitled query", {}, ""},
-      {"tags trimmed, blank dropped, order and duplicates kept", "T", "", {" b ", "", "a", "  ", "b"}, "", "T",
-       {"b", "a", "b"}, ""},
+      {"tags trimmed, blank dropped, order and duplicates kept",
+       "T",
+       "",
+       {" b ", "", "a", "  ", "b"},
+       "",
+       "T",
+       {"b", "a", "b"},
+       ""},
       {"folder normalised", " Name ", "", {}, " a / b ", "Name", {}, "a/b"},
   };
   for (const auto& c : kCases) {
@@ -365,8 +380,8 @@ TEST(Operations, MoveTo) {
 }
 
 TEST(Operations, SearchFiltersAndSorts) {
-  Fixture f({query("1", "Daily", "b"), query("2", "x", "C", "c1"), query("3", "B", "b", "c2"),
-             query("4", "a", "b"), query("5", "Top", ""), query("6", "daily", "b"), query("7", "Daily", "b")});
+  Fixture f({query("1", "Daily", "b"), query("2", "x", "C", "c1"), query("3", "B", "b", "c2"), query("4", "a", "b"),
+             query("5", "Top", ""), query("6", "daily", "b"), query("7", "Daily", "b")});
   struct Case {
     const char* name;
     std::optional<std::string> connection;

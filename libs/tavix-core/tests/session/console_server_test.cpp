@@ -185,19 +185,21 @@ TEST_P(ConsoleTest, PasswordStatementsReachMemoryButNotTheHistoryFile) {
   const std::string account = tavix_test::make_name("acct");
   const std::string secret = tavix_test::make_name("Secret");
   const std::vector<std::string> hidden =
-      is_mysql() ? std::vector<std::string>{::fmt::format("CREATE USER '{}'@'%' IDENTIFIED BY '{}1'", account, secret),
-                                            ::fmt::format("ALTER USER '{}'@'%' IDENTIFIED BY '{}2'", account, secret),
-                                            ::fmt::format("SET PASSWORD FOR '{}'@'%' = PASSWORD('{}3')", account, secret)}
-                 : std::vector<std::string>{::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}1'", account, secret),
-                                            ::fmt::format("ALTER ROLE {} WITH PASSWORD '{}2'", account, secret),
-                                            ::fmt::format("ALTER USER {} PASSWORD '{}3'", account, secret)};
-  const std::vector<std::string> shown = {
-      "SELECT 'x' AS password",
-      is_mysql() ? ::fmt::format("DROP USER '{}'@'%'", account) : ::fmt::format("DROP ROLE {}", account)};
+      is_mysql()
+          ? std::vector<std::string>{::fmt::format("CREATE USER '{}'@'%' IDENTIFIED BY '{}1'", account, secret),
+                                     ::fmt::format("ALTER USER '{}'@'%' IDENTIFIED BY '{}2'", account, secret),
+                                     ::fmt::format("SET PASSWORD FOR '{}'@'%' = PASSWORD('{}3')", account, secret)}
+          : std::vector<std::string>{::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}1'", account, secret),
+                                     ::fmt::format("ALTER ROLE {} WITH PASSWORD '{}2'", account, secret),
+                                     ::fmt::format("ALTER USER {} PASSWORD '{}3'", account, secret)};
+  const std::vector<std::string> shown = {"SELECT 'x' AS password", is_mysql()
+                                                                        ? ::fmt::format("DROP USER '{}'@'%'", account)
+                                                                        : ::fmt::format("DROP ROLE {}", account)};
   std::vector<std::string> all = hidden;
   all.insert(all.end(), shown.begin(), shown.end());
   auto exec = run_done(*console, all, confirmed());
-  for (const auto& r : exec->results()) EXPECT_EQ(r->status(), kStatusDone) << r->sql() << ": " << r->error().value_or("");
+  for (const auto& r : exec->results())
+    EXPECT_EQ(r->status(), kStatusDone) << r->sql() << ": " << r->error().value_or("");
 
   std::vector<std::string> remembered;
   for (const auto& e : history::SHARED->search(profile.id, "", 10)) remembered.insert(remembered.begin(), e.sql);

@@ -17,10 +17,10 @@ namespace tavix_core::saved {
 /// A named piece of SQL kept in a folder of the library. Plain value; fields
 /// in the key order of the file.
 struct SavedQuery {
-  std::string id;      ///< random UUID v4; lookups compare it byte for byte
-  std::string name;    ///< shown in the library
-  std::string sql;     ///< exactly as saved
-  std::string folder;  ///< normalised folder path, "" for the top level
+  std::string id;                              ///< random UUID v4; lookups compare it byte for byte
+  std::string name;                            ///< shown in the library
+  std::string sql;                             ///< exactly as saved
+  std::string folder;                          ///< normalised folder path, "" for the top level
   std::optional<std::string> connection_id;    ///< the only profile it is offered with; none: every profile
   std::optional<std::string> connection_name;  ///< that profile's name when saved
   std::optional<std::string> database;         ///< selected first when opened

@@ -155,7 +155,7 @@ Status StatementRun::finish() {
     }
     in_.history->record(history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
                                                       std::move(error), std::string(kEditorOrigin)),
-                          in_.profile.driver);
+                        in_.profile.driver);
   }
   final_ = outcome_ ? Status(*outcome_) : Status();
   return *final_;
