@@ -2,6 +2,7 @@
 
 #include "tavix/history/history.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -95,9 +96,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  unsigned char all = 0;
+  for (unsigned char c : s) all |= c;  // no early exit: the loop vectorises
+  return all < 0x80;
 }
 
 std::string lower(std::string_view text) {
@@ -117,11 +118,22 @@ bool contains_lowered(std::string_view hay, std::string_view needle) {
   if (n > hay.size()) return false;
   const char first = needle[0];
   const char first_upper = chars::upper(first);
-  for (std::size_t i = 0; i + n <= hay.size(); ++i) {
-    if (hay[i] != first && hay[i] != first_upper) continue;
+  const char* const base = hay.data();
+  const std::size_t last = hay.size() - n;  // last possible start
+  auto next = [&](char c, std::size_t from) -> std::size_t {
+    if (from > last) return std::string_view::npos;
+    const void* p = std::memchr(base + from, c, last - from + 1);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : std::string_view::npos;
+  };
+  std::size_t lo = next(first, 0);
+  std::size_t up = first_upper == first ? std::string_view::npos : next(first_upper, 0);
+  while (lo != std::string_view::npos || up != std::string_view::npos) {
+    const std::size_t at = std::min(lo, up);
     std::size_t k = 1;
-    while (k < n && chars::lower(hay[i + k]) == needle[k]) ++k;
+    while (k < n && chars::lower(base[at + k]) == needle[k]) ++k;
     if (k == n) return true;
+    if (at == lo) lo = next(first, at + 1);
+    if (at == up) up = next(first_upper, at + 1);
   }
   return false;
 }
