@@ -78,12 +78,7 @@ std::string with_params(const std::string& name, std::optional<std::uint32_t> a,
 
 std::span<const TypeSpec> MssqlDialect::types() { return kTypes; }
 
-const TypeSpec* MssqlDialect::type_spec(std::string_view name) {
-  const std::string up = common::to_upper(name);
-  for (const auto& t : kTypes)
-    if (t.name == up) return &t;
-  return nullptr;
-}
+const TypeSpec* MssqlDialect::type_spec(std::string_view name) { return common::find_type(kTypes, name); }
 
 ColumnType MssqlDialect::parse_type(std::string_view text) {
   const std::string l = chars::lowered(chars::trim_white_space(text));

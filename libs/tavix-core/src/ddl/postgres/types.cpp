@@ -93,12 +93,7 @@ constexpr Alias kAliases[] = {
 
 std::span<const TypeSpec> PostgresDialect::types() { return kTypes; }
 
-const TypeSpec* PostgresDialect::type_spec(std::string_view name) {
-  const std::string up = common::to_upper(name);
-  for (const auto& t : kTypes)
-    if (t.name == up) return &t;
-  return nullptr;
-}
+const TypeSpec* PostgresDialect::type_spec(std::string_view name) { return common::find_type(kTypes, name); }
 
 ColumnType postgres::parse_args(std::string_view text) {
   ColumnType out;

@@ -24,7 +24,7 @@ TEST(ServerInfo, Parse) {
       {" 8.0.1", Flavor::MySql, 8, 0, 0},
       {"5.7", Flavor::MySql, 5, 7, 0},
       {"PostgreSQL 16.2", Flavor::Postgres, 16, 2, 0},
-      {"PostgreSQL 16.2 (Debian 16.2-1.pgdg120+2)", Flavor::Postgres, 16, 0, 0},
+      {"PostgreSQL 16.2 (Debian 16.2-1.pgdg120+2)", Flavor::Postgres, 16, 2, 0},
       {"PostgreSQL", Flavor::Postgres, 0, 0, 0},
       {"POSTGRESQL 15.4", Flavor::Postgres, 15, 4, 0},
       {"SQL Server 2022 (16.0.4135.4)", Flavor::SqlServer, 16, 0, 4135},
@@ -59,7 +59,7 @@ TEST(DdlCommon, TextHelpers) {
   for (const auto& [text, want] : literals) EXPECT_EQ(common::string_literal(text), want) << text;
 
   const std::pair<const char*, bool> numbers[] = {
-      {"-12.5", true}, {"+-3", true}, {"1.2.3", false}, {".", true},
+      {"-12.5", true}, {"+-3", false}, {"1.2.3", false}, {".", true},
       {"-", false},    {"1e5", false}, {" 42 ", true},  {"", false},
   };
   for (const auto& [text, want] : numbers) EXPECT_EQ(common::is_number(text), want) << text;
