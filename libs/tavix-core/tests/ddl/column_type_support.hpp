@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tavix/ddl/design.hpp"
@@ -19,3 +20,16 @@ inline ColumnType type(std::string name, std::optional<std::uint32_t> length = {
 }
 
 }  // namespace tavix_core::ddl::test
+
+namespace tavix_core::ddl {
+
+// Readable failure messages for the tables of types.
+inline void PrintTo(const ColumnType& t, std::ostream* os) {
+  *os << t.name << " length=" << (t.length ? std::to_string(*t.length) : "-")
+      << " scale=" << (t.scale ? std::to_string(*t.scale) : "-");
+  for (const auto& v : t.values) *os << " [" << v << "]";
+  if (t.is_unsigned) *os << " unsigned";
+  if (t.zerofill) *os << " zerofill";
+}
+
+}  // namespace tavix_core::ddl
