@@ -3,7 +3,8 @@
 // index kinds, foreign-key rules, row formats, identifier quoting, type
 // parsing and writing, and the defaults of a new column and a new table.
 // MySqlDialect, MssqlDialect and PostgresDialect implement it; each is
-// stateless and has one constant instance, picked by `dialect_for`. Every
+// stateless and has one constant instance, picked by `dialect_for`
+// (tavix/ddl/dialects.hpp). Every
 // operation is pure and may run on any thread (new ids come from NEXT_ID).
 
 #include <span>
@@ -11,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tavix/config/driver.hpp"
 #include "tavix/ddl/design.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/ddl/server_meta.hpp"
@@ -79,11 +79,6 @@ class Dialect {
  private:
   const Ops* ops_;
 };
-
-/// The dialect of a connection's driver (MariaDB uses MySQL's). The
-/// instances live with the engines: a caller links ddl/mysql, ddl/postgres
-/// and ddl/mssql.
-const Dialect& dialect_for(Driver driver);
 
 namespace common {
 

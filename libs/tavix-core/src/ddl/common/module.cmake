@@ -1,13 +1,12 @@
 # ddl/common: the table design model, the server description, the Dialect
 # interface and the helpers every DDL dialect shares. Pure values and
-# functions. `dialect_for` refers to the engines' instances: its callers link
-# ddl/mysql, ddl/postgres and ddl/mssql.
+# functions. `dialect_for` (tavix/ddl/dialects.hpp) is header-only: its
+# callers link ddl/mysql, ddl/postgres and ddl/mssql.
 tavix_core_module(ddl/common
   SOURCES
     ${TAVIX_MODULE_DIR}/common.cpp
     ${TAVIX_MODULE_DIR}/design.cpp
     ${TAVIX_MODULE_DIR}/dialect.cpp
-    ${TAVIX_MODULE_DIR}/dialect_for.cpp
     ${TAVIX_MODULE_DIR}/matching.cpp
     ${TAVIX_MODULE_DIR}/server_info.cpp
     ${TAVIX_MODULE_DIR}/server_meta.cpp

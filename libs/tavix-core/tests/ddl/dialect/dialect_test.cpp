@@ -1,4 +1,4 @@
-#include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/dialects.hpp"
 
 #include <gtest/gtest.h>
 

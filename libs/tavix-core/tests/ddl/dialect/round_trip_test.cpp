@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/dialects.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/ddl/mysql.hpp"
 #include "tavix/ddl/postgres.hpp"
