@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tavix/ddl/design.hpp"
 
@@ -12,10 +13,20 @@ namespace tavix_core::ddl::test {
 
 inline ColumnType type(std::string name, std::optional<std::uint32_t> length = {},
                        std::optional<std::uint32_t> scale = {}) {
-  ColumnType t;
-  t.name = std::move(name);
-  t.length = length;
-  t.scale = scale;
+  return ColumnType::named(std::move(name), length, scale);
+}
+
+/// The type with MySQL's UNSIGNED and ZEROFILL flags set as given.
+inline ColumnType flags(ColumnType t, bool is_unsigned, bool zerofill = false) {
+  t.is_unsigned = is_unsigned;
+  t.zerofill = zerofill;
+  return t;
+}
+
+/// An ENUM or SET with these members.
+inline ColumnType members(std::string name, std::vector<std::string> values) {
+  ColumnType t = type(std::move(name));
+  t.values = std::move(values);
   return t;
 }
 

@@ -38,6 +38,15 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 /// The same for an unsigned 64-bit decimal.
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 
+/// The pieces between commas that are numbers as parse_u32 reads them, in
+/// order; the others are skipped ("x, 5" gives 5).
+std::vector<std::uint32_t> numbers(std::string_view args);
+
+/// NAME(length,scale), NAME(length) or NAME: the parameters a type text
+/// carries, in decimal without blanks.
+std::string with_params(std::string_view name, std::optional<std::uint32_t> length,
+                        std::optional<std::uint32_t> scale = {});
+
 /// Column names on the server mapped to their names in the draft, for every
 /// draft column whose original name is an original column's name.
 using RenameMap = std::unordered_map<std::string, std::string>;

@@ -105,4 +105,26 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_uns
 
 std::optional<std::uint64_t> parse_u64(std::string_view text) { return parse_unsigned<std::uint64_t>(text); }
 
+std::vector<std::uint32_t> numbers(std::string_view args) {
+  std::vector<std::uint32_t> out;
+  std::size_t i = 0;
+  while (i <= args.size()) {
+    std::size_t comma = args.find(',', i);
+    if (comma == std::string_view::npos) comma = args.size();
+    if (auto n = parse_u32(args.substr(i, comma - i))) out.push_back(*n);
+    i = comma + 1;
+  }
+  return out;
+}
+
+std::string with_params(std::string_view name, std::optional<std::uint32_t> length,
+                        std::optional<std::uint32_t> scale) {
+  std::string out(name);
+  if (!length) return out;
+  out += '(' + std::to_string(*length);
+  if (scale) out += ',' + std::to_string(*scale);
+  out += ')';
+  return out;
+}
+
 }  // namespace tavix_core::ddl::common

@@ -120,12 +120,6 @@ std::size_t matching_close(std::string_view t, std::size_t open) {
   return std::string_view::npos;
 }
 
-std::string params(const std::string& name, std::optional<std::uint32_t> a, std::optional<std::uint32_t> b = {}) {
-  if (a && b) return name + "(" + std::to_string(*a) + "," + std::to_string(*b) + ")";
-  if (a) return name + "(" + std::to_string(*a) + ")";
-  return name;
-}
-
 }  // namespace
 
 std::span<const TypeSpec> MySqlDialect::types() { return kTypes; }
@@ -195,7 +189,7 @@ std::string MySqlDialect::type_sql(const ColumnType& type) {
   std::string out;
   switch (spec ? spec->kind : ParamKind::Width) {
     case ParamKind::PrecisionScale:
-    case ParamKind::MD: out = params(n, type.length, type.length ? type.scale : std::nullopt); break;
+    case ParamKind::MD: out = common::with_params(n, type.length, type.scale); break;
     case ParamKind::Values: {
       out = n + "(";
       for (std::size_t i = 0; i < type.values.size(); ++i) {
@@ -208,7 +202,7 @@ std::string MySqlDialect::type_sql(const ColumnType& type) {
     case ParamKind::None: out = n; break;
     case ParamKind::Width:
     case ParamKind::Length:
-    case ParamKind::FractionalSeconds: out = params(n, type.length); break;
+    case ParamKind::FractionalSeconds: out = common::with_params(n, type.length); break;
   }
   const bool numeric = !spec || spec->family == Family::Integer || spec->family == Family::FixedPoint ||
                        spec->family == Family::FloatingPoint;

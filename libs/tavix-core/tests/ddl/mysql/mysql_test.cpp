@@ -7,19 +7,9 @@
 namespace tavix_core::ddl {
 namespace {
 
+using test::flags;
+using test::members;
 using test::type;
-
-ColumnType flags(ColumnType t, bool is_unsigned, bool zerofill = false) {
-  t.is_unsigned = is_unsigned;
-  t.zerofill = zerofill;
-  return t;
-}
-
-ColumnType members(const char* name, std::vector<std::string> values) {
-  ColumnType t = type(name);
-  t.values = std::move(values);
-  return t;
-}
 
 TEST(MySqlDialect, ParseType) {
   const std::pair<const char*, ColumnType> cases[] = {

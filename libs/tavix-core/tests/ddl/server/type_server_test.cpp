@@ -14,19 +14,9 @@ namespace {
 using namespace session_test;
 using U = std::optional<std::uint32_t>;
 
-ColumnType t(const char* name, U length = {}, U scale = {}) { return ColumnType::named(name, length, scale); }
-
-ColumnType flagged(ColumnType type, bool is_unsigned, bool zerofill = false) {
-  type.is_unsigned = is_unsigned;
-  type.zerofill = zerofill;
-  return type;
-}
-
-ColumnType members(const char* name, std::vector<std::string> values) {
-  ColumnType type = t(name);
-  type.values = std::move(values);
-  return type;
-}
+ColumnType t(const char* name, U length = {}, U scale = {}) { return test::type(name, length, scale); }
+using test::flags;
+using test::members;
 
 // A column type as written, and as the server reports it back.
 struct Row {
@@ -40,16 +30,16 @@ std::vector<Row> mariadb_rows() {
   return {
       {t("TINYINT"), t("TINYINT", 4)},
       {t("TINYINT", 1), t("TINYINT", 1)},
-      {flagged(t("SMALLINT"), true), flagged(t("SMALLINT", 5), true)},
+      {flags(t("SMALLINT"), true), flags(t("SMALLINT", 5), true)},
       {t("SMALLINT"), t("SMALLINT", 6)},
       {t("MEDIUMINT"), t("MEDIUMINT", 9)},
-      {flagged(t("INT", 8), true, true), flagged(t("INT", 8), true, true)},
+      {flags(t("INT", 8), true, true), flags(t("INT", 8), true, true)},
       {t("INT"), t("INT", 11)},
-      {flagged(t("BIGINT"), true), flagged(t("BIGINT", 20), true)},
+      {flags(t("BIGINT"), true), flags(t("BIGINT", 20), true)},
       {t("BIGINT"), t("BIGINT", 20)},
       {t("DECIMAL"), t("DECIMAL", 10, 0)},
       {t("DECIMAL", 12), t("DECIMAL", 12, 0)},
-      {flagged(t("DECIMAL", 65, 30), true), flagged(t("DECIMAL", 65, 30), true)},
+      {flags(t("DECIMAL", 65, 30), true), flags(t("DECIMAL", 65, 30), true)},
       {t("FLOAT"), t("FLOAT")},
       {t("FLOAT", 8, 3), t("FLOAT", 8, 3)},
       {t("DOUBLE"), t("DOUBLE")},
