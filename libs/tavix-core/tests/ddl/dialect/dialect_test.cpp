@@ -92,6 +92,22 @@ TEST(Dialects, QuoteIdent) {
   for (const auto& c : cases) EXPECT_EQ(dialect_for(c.driver).quote_ident(c.name), c.want) << c.name;
 }
 
+TEST(Dialects, ListAndNameQuoters) {
+  const std::vector<std::string> names{"a", "x\"y", "p]q", "b`c"};
+  EXPECT_EQ(mysql::ident_list(names), "`a`, `x\"y`, `p]q`, `b``c`");
+  EXPECT_EQ(postgres::qlist(names), "\"a\", \"x\"\"y\", \"p]q\", \"b`c\"");
+  EXPECT_EQ(mssql::qlist(names), "[a], [x\"y], [p]]q], [b`c]");
+  EXPECT_EQ(mssql::two_part("s]x.t]y"), "[s]]x].[t]]y]");
+  EXPECT_EQ(mssql::two_part("orders."), "[dbo].[orders.]");
+
+  const std::pair<const char*, ColumnType> args[] = {
+      {"10, 2", ColumnType::named("", 10, 2)},     {"x, 5", ColumnType::named("", 5)},
+      {"+3,4,9", ColumnType::named("", 3, 4)},     {"-1, 2", ColumnType::named("", 2)},
+      {"", ColumnType::named("")},                 {"4294967296,7", ColumnType::named("", 7)},
+  };
+  for (const auto& [text, want] : args) EXPECT_EQ(postgres::parse_args(text), want) << text;
+}
+
 TEST(Dialects, TypeSpecLookup) {
   struct Case {
     Driver driver;
