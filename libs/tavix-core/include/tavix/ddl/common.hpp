@@ -1,5 +1,7 @@
 #pragma once
-// Text helpers shared by the engine dialects. Pure; any thread.
+// Helpers shared by the engine dialects: number and literal reading, rule
+// normalisation, type parameters, and the pairing of an edited design with
+// its loaded original. Pure; any thread.
 
 #include <cstdint>
 #include <optional>
