@@ -8,6 +8,7 @@ tavix_core_module(erd
     ${TAVIX_MODULE_DIR}/layout_component.cpp
     ${TAVIX_MODULE_DIR}/route.cpp
     ${TAVIX_MODULE_DIR}/text.cpp
+    ${TAVIX_MODULE_DIR}/saved.cpp
   DEPS lib catalog text json saved config)
 
 tavix_core_test(erd
@@ -16,4 +17,5 @@ tavix_core_test(erd
     ${TAVIX_CORE_TESTS}/erd/layout_test.cpp
     ${TAVIX_CORE_TESTS}/erd/route_test.cpp
     ${TAVIX_CORE_TESTS}/erd/text_test.cpp
+    ${TAVIX_CORE_TESTS}/erd/saved_test.cpp
   DEPS erd)
