@@ -18,4 +18,5 @@ tavix_core_test(erd
     ${TAVIX_CORE_TESTS}/erd/route_test.cpp
     ${TAVIX_CORE_TESTS}/erd/text_test.cpp
     ${TAVIX_CORE_TESTS}/erd/saved_test.cpp
+    ${TAVIX_CORE_TESTS}/erd/dbml_check_test.cpp
   DEPS erd)

@@ -1,5 +1,6 @@
 // Mermaid and DBML text of a diagram model.
 
+#include <algorithm>
 #include <string>
 
 #include "tavix/erd/model.hpp"
@@ -60,14 +61,41 @@ std::string mermaid_type(std::string_view type) {
   });
 }
 
-std::string dbml_name(std::string_view name) {
-  if (!name.empty() && only_of(name, "_")) return std::string(name);
-  return '"' + replaced(name, '"', "\\\"") + '"';
+// A DBML string literal: the parser reads backslash escapes inside quotes,
+// so a backslash or a line break written as it is would change the text or
+// end it early.
+std::string dbml_quoted(std::string_view s, std::string_view quote_as) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"')
+      out += quote_as;
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out + '"';
 }
 
+std::string dbml_name(std::string_view name) {
+  if (!name.empty() && only_of(name, "_")) return std::string(name);
+  return dbml_quoted(name, "\\\"");
+}
+
+// Beyond spaces, commas and single quotes, the parser refuses most other
+// punctuation in a bare type (a double quote, a backslash, "-", ":", "{"),
+// so those are quoted too.
 std::string dbml_type(std::string_view type) {
-  if (type.find_first_of(" ,'") == std::string_view::npos) return std::string(type);
-  return '"' + replaced(type, '"', "'") + '"';
+  const bool bare = std::all_of(type.begin(), type.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return chars::is_alnum(c) || c >= 0x80 || std::string_view("_()[].").find(ch) != std::string_view::npos;
+  });
+  if (bare) return std::string(type);
+  return dbml_quoted(type, "'");
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view sep) {

@@ -116,6 +116,10 @@ TEST(ErdText, NameAndTypeForms) {
       {"café", "varchar(10) \"x\"", "\"café\"", "varchar(10)__x_", "\"café\"", "\"varchar(10) 'x'\""},
       {"a.b", "numeric(5,0)", "\"a.b\"", "numeric(5-0)", "\"a.b\"", "\"numeric(5,0)\""},
       {"x\xff", "\xff", "\"x\xff\"", "_", "\"x\xff\"", "\xff"},
+      // The DBML parser reads escapes inside quotes and refuses punctuation in a bare type.
+      {"x\\", "a-b", "\"x\\\"", "a_b", "\"x\\\\\"", "\"a-b\""},
+      {"a\nb", "int[]", "\"a\nb\"", "int__", "\"a\\nb\"", "int[]"},
+      {"t", "enum('\\')", "t", "enum(___)", "t", "\"enum('\\\\')\""},
   };
   for (const auto& r : rows) {
     std::vector<tavix_core::erd::ErdTable> t(1);
