@@ -34,11 +34,15 @@ std::vector<Point> layout(const std::vector<Size>& sizes, const std::vector<Edge
   if (n == 0) return pos;
   const auto cleaned = clean_edges(edges, n);
 
-  std::vector<std::vector<std::size_t>> nbrs(n);
+  // Undirected neighbours: each pair in both directions, in pair order.
+  std::vector<EdgePair> both;
+  both.reserve(cleaned.size() * 2);
   for (const auto& [a, b] : cleaned) {
-    nbrs[a].push_back(b);
-    nbrs[b].push_back(a);
+    both.push_back({a, b});
+    both.push_back({b, a});
   }
+  const auto nbrs = grouped(
+      n, both, [](const EdgePair& e) { return e.first; }, [](const EdgePair& e) { return e.second; });
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> component(n, kNone);
   std::vector<std::vector<std::size_t>> components;
@@ -48,7 +52,7 @@ std::vector<Point> layout(const std::vector<Size>& sizes, const std::vector<Edge
     std::vector<std::size_t> members{s};
     component[s] = id;
     for (std::size_t at = 0; at < members.size(); ++at)
-      for (auto v : nbrs[members[at]])
+      for (auto v : nbrs.of(members[at]))
         if (component[v] == kNone) {
           component[v] = id;
           members.push_back(v);
@@ -60,7 +64,7 @@ std::vector<Point> layout(const std::vector<Size>& sizes, const std::vector<Edge
   // Each component's edges, sliced once so that the per-component work stays
   // proportional to its own size.
   std::vector<std::vector<EdgePair>> edges_of(components.size());
-  for (const auto& e : cleaned) edges_of[component[e.first]].push_back(e);
+  for (const auto& e : cleaned) edges_of[component[e.first]].push_back(e);  // stays sorted
   std::vector<std::size_t> local_of(n, kNone);
   for (const auto& members : components)
     for (std::size_t i = 0; i < members.size(); ++i) local_of[members[i]] = i;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <span>
 #include <limits>
 
 #include "layout_internal.hpp"
@@ -21,59 +21,59 @@ struct Block {
 };
 
 // Drops back edges found by an iterative depth-first search; returns the
-// successors and predecessors of the acyclic rest.
-void remove_cycles(const std::vector<Nodes>& succ, std::vector<Nodes>& d_succ, std::vector<Nodes>& d_pred) {
-  const std::size_t n = succ.size();
+// kept (acyclic) edges as (from, to) pairs in the order they were kept.
+std::vector<std::pair<std::size_t, std::size_t>> remove_cycles(const Lists& succ) {
+  const std::size_t n = succ.nodes();
   enum : std::uint8_t { kNew, kPath, kDone };
   std::vector<std::uint8_t> state(n, kNew);
   std::vector<std::pair<std::size_t, std::size_t>> stack;  // node, next successor
-  d_succ.assign(n, {});
-  d_pred.assign(n, {});
+  std::vector<std::pair<std::size_t, std::size_t>> kept;
+  kept.reserve(succ.items.size());
   for (std::size_t root = 0; root < n; ++root) {
     if (state[root] != kNew) continue;
     state[root] = kPath;
     stack.push_back({root, 0});
     while (!stack.empty()) {
       auto& [u, next] = stack.back();
-      if (next == succ[u].size()) {
+      if (next == succ.size(u)) {
         state[u] = kDone;
         stack.pop_back();
         continue;
       }
       const std::size_t from = u;
-      const std::size_t v = succ[u][next++];
+      const std::size_t v = succ.of(u)[next++];
       if (state[v] == kPath) continue;
-      d_succ[from].push_back(v);
-      d_pred[v].push_back(from);
+      kept.push_back({from, v});
       if (state[v] == kNew) {
         state[v] = kPath;
         stack.push_back({v, 0});
       }
     }
   }
+  return kept;
 }
 
-std::vector<std::size_t> longest_path_layers(const std::vector<Nodes>& d_succ, const std::vector<Nodes>& d_pred) {
-  const std::size_t n = d_succ.size();
+std::vector<std::size_t> longest_path_layers(const Lists& d_succ, const Lists& d_pred) {
+  const std::size_t n = d_succ.nodes();
   std::vector<std::size_t> layer(n, 0), remaining(n);
-  std::deque<std::size_t> queue;
+  std::vector<std::size_t> queue;  // first in, first out: read from `head`
+  queue.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    remaining[i] = d_succ[i].size();
+    remaining[i] = d_succ.size(i);
     if (remaining[i] == 0) queue.push_back(i);
   }
-  while (!queue.empty()) {
-    const std::size_t u = queue.front();
-    queue.pop_front();
-    for (auto p : d_pred[u]) {
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t u = queue[head];
+    for (auto p : d_pred.of(u)) {
       layer[p] = std::max(layer[p], layer[u] + 1);
       if (--remaining[p] == 0) queue.push_back(p);
     }
   }
   // A sink moves next to its nearest referencing table.
   for (std::size_t i = 0; i < n; ++i) {
-    if (!d_succ[i].empty() || d_pred[i].empty()) continue;
+    if (d_succ.size(i) != 0 || d_pred.size(i) == 0) continue;
     std::size_t lowest = std::numeric_limits<std::size_t>::max();
-    for (auto p : d_pred[i]) lowest = std::min(lowest, layer[p]);
+    for (auto p : d_pred.of(i)) lowest = std::min(lowest, layer[p]);
     layer[i] = lowest == 0 ? 0 : lowest - 1;
   }
   return layer;
@@ -85,7 +85,7 @@ void relative_positions(const Nodes& order, std::vector<double>& rel) {
 }
 
 // Eight barycentre sweeps, alternately down and up the layers.
-void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& layer, const std::vector<Nodes>& nbrs) {
+void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& layer, const Lists& nbrs) {
   std::vector<double> rel(layer.size(), 0.0);
   for (const auto& l : layers) relative_positions(l, rel);
   if (layers.size() < 2) return;
@@ -105,7 +105,7 @@ void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& la
         const std::size_t u = nodes[j];
         double sum = 0;
         std::size_t count = 0;
-        for (auto v : nbrs[u])
+        for (auto v : nbrs.of(u))
           if (layer[v] + 1 == l || layer[v] == l + 1) {
             sum += rel[v];
             ++count;
@@ -114,8 +114,10 @@ void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& la
         if (std::isnan(bary)) bary = rel[u];  // keeps the order strict and weak
         keys.push_back({bary, j, u});
       }
-      std::stable_sort(keys.begin(), keys.end(),
-                       [](const Key& a, const Key& b) { return a.bary < b.bary || (a.bary == b.bary && a.j < b.j); });
+      // (barycentre, index) is a strict total order, so this equals the
+      // stable sort by barycentre without its buffer.
+      std::sort(keys.begin(), keys.end(),
+                [](const Key& a, const Key& b) { return a.bary < b.bary || (a.bary == b.bary && a.j < b.j); });
       for (std::size_t j = 0; j < nodes.size(); ++j) nodes[j] = keys[j].node;
       relative_positions(nodes, rel);
     }
@@ -158,30 +160,39 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
   std::vector<Size> size_of(n);
   for (std::size_t i = 0; i < n; ++i) size_of[i] = sizes[members[i]];
 
-  std::vector<Nodes> succ(n), pred(n);
-  for (const auto& [a, b] : edges) {
-    succ[local_of[a]].push_back(local_of[b]);
-    pred[local_of[b]].push_back(local_of[a]);
-  }
+  // Edges come sorted by (child, parent), so both list kinds are ascending.
+  const auto succ = grouped(
+      n, edges, [&](const EdgePair& e) { return local_of[e.first]; }, [&](const EdgePair& e) { return local_of[e.second]; });
+  const auto pred = grouped(
+      n, edges, [&](const EdgePair& e) { return local_of[e.second]; }, [&](const EdgePair& e) { return local_of[e.first]; });
 
-  std::vector<Nodes> d_succ, d_pred;
-  remove_cycles(succ, d_succ, d_pred);
-  const auto layer = longest_path_layers(d_succ, d_pred);
+  std::vector<std::size_t> layer;
+  {
+    auto kept = remove_cycles(succ);
+    std::sort(kept.begin(), kept.end());
+    using Kept = std::pair<std::size_t, std::size_t>;
+    const auto d_succ = grouped(
+        n, kept, [](const Kept& e) { return e.first; }, [](const Kept& e) { return e.second; });
+    const auto d_pred = grouped(
+        n, kept, [](const Kept& e) { return e.second; }, [](const Kept& e) { return e.first; });
+    layer = longest_path_layers(d_succ, d_pred);
+  }
   const std::size_t layer_count = n ? *std::max_element(layer.begin(), layer.end()) + 1 : 0;
 
-  std::vector<Nodes> nbrs(n);
+  Lists nbrs;
+  nbrs.items.reserve(succ.items.size() + pred.items.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto& list = nbrs[i];
-    list.reserve(succ[i].size() + pred[i].size());
-    std::merge(succ[i].begin(), succ[i].end(), pred[i].begin(), pred[i].end(), std::back_inserter(list));
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    std::erase(list, i);
+    const auto from = nbrs.items.size();
+    std::merge(succ.of(i).begin(), succ.of(i).end(), pred.of(i).begin(), pred.of(i).end(),
+               std::back_inserter(nbrs.items));
+    const auto end = std::unique(nbrs.items.begin() + static_cast<std::ptrdiff_t>(from), nbrs.items.end());
+    nbrs.items.erase(std::remove(nbrs.items.begin() + static_cast<std::ptrdiff_t>(from), end, i), nbrs.items.end());
+    nbrs.close();
   }
-  // pred lists are ascending too: edges come sorted by child, so merge works.
 
   std::size_t hub = 0;
   for (std::size_t i = 1; i < n; ++i)
-    if (succ[i].size() + pred[i].size() > succ[hub].size() + pred[hub].size()) hub = i;
+    if (succ.size(i) + pred.size(i) > succ.size(hub) + pred.size(hub)) hub = i;
   std::vector<std::size_t> order;
   order.reserve(n);
   std::vector<bool> reached(n, false);
@@ -189,7 +200,7 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
     reached[hub] = true;
     order.push_back(hub);
     for (std::size_t at = 0; at < order.size(); ++at)
-      for (auto v : nbrs[order[at]])
+      for (auto v : nbrs.of(order[at]))
         if (!reached[v]) {
           reached[v] = true;
           order.push_back(v);
@@ -259,7 +270,7 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
         const std::size_t u = column[k];
         double sum = 0;
         std::size_t count = 0;
-        for (auto v : nbrs[u])
+        for (auto v : nbrs.of(u))
           if (down ? column_of[v] < c : column_of[v] > c) {
             sum += y[v] + size_of[v].second * 0.5;
             ++count;
