@@ -20,3 +20,11 @@ tavix_core_test(erd
     ${TAVIX_CORE_TESTS}/erd/saved_test.cpp
     ${TAVIX_CORE_TESTS}/erd/dbml_check_test.cpp
   DEPS erd)
+
+tavix_core_test(erd/server
+  SOURCES
+    ${TAVIX_CORE_TESTS}/erd/erd_server_test.cpp
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+  DEPS erd catalog/introspect session
+  SERVER)
+target_include_directories(tavix_core_erd_server_tests PRIVATE ${TAVIX_CORE_TESTS}/session)
