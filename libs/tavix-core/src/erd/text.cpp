@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "tavix/erd/model.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -99,12 +102,7 @@ std::string dbml_type(std::string_view type) {
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(parts, sep));
 }
 
 std::string dbml_endpoint(const ErdTable& t, const std::vector<std::string>& columns) {
