@@ -45,6 +45,7 @@ Timed time_layout(const std::vector<Size>& sizes, const std::vector<EdgePair>& e
                   int runs) {
   Timed t;
   std::vector<double> ms;
+  t.positions = layout(sizes, edges, gaps);  // warm-up, not timed
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
     t.positions = layout(sizes, edges, gaps);

@@ -84,8 +84,25 @@ void relative_positions(const Nodes& order, std::vector<double>& rel) {
   for (std::size_t i = 0; i < order.size(); ++i) rel[order[i]] = (static_cast<double>(i) + 0.5) / k;
 }
 
+// Each node's neighbours for which keep(node, neighbour) holds, in order.
+template <class Keep>
+Lists filtered(const Lists& nbrs, Keep keep) {
+  Lists out;
+  out.items.reserve(nbrs.items.size());
+  for (std::size_t u = 0; u < nbrs.nodes(); ++u) {
+    for (auto v : nbrs.of(u))
+      if (keep(u, v)) out.items.push_back(v);
+    out.close();
+  }
+  return out;
+}
+
 // Eight barycentre sweeps, alternately down and up the layers.
-void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& layer, const Lists& nbrs) {
+void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& layer, const Lists& all_nbrs) {
+  // Only neighbours in the layers next to a node's own count.
+  const auto nbrs = filtered(all_nbrs, [&](std::size_t u, std::size_t v) {
+    return layer[v] + 1 == layer[u] || layer[v] == layer[u] + 1;
+  });
   std::vector<double> rel(layer.size(), 0.0);
   for (const auto& l : layers) relative_positions(l, rel);
   if (layers.size() < 2) return;
@@ -105,11 +122,10 @@ void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& la
         const std::size_t u = nodes[j];
         double sum = 0;
         std::size_t count = 0;
-        for (auto v : nbrs.of(u))
-          if (layer[v] + 1 == l || layer[v] == l + 1) {
-            sum += rel[v];
-            ++count;
-          }
+        for (auto v : nbrs.of(u)) {
+          sum += rel[v];
+          ++count;
+        }
         double bary = count ? sum / static_cast<double>(count) : rel[u];
         if (std::isnan(bary)) bary = rel[u];  // keeps the order strict and weak
         keys.push_back({bary, j, u});
@@ -260,8 +276,11 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
   std::vector<double> target;
   std::vector<Block> blocks;
   std::vector<double> offset;
+  const auto left_nbrs = filtered(nbrs, [&](std::size_t u, std::size_t v) { return column_of[v] < column_of[u]; });
+  const auto right_nbrs = filtered(nbrs, [&](std::size_t u, std::size_t v) { return column_of[v] > column_of[u]; });
   for (int sweep = 0; sweep < 4; ++sweep) {
     const bool down = sweep % 2 == 0;
+    const Lists& looked_at = down ? left_nbrs : right_nbrs;
     for (std::size_t step = 0; step < columns.size(); ++step) {
       const std::size_t c = down ? step : columns.size() - 1 - step;
       const auto& column = columns[c];
@@ -270,11 +289,10 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
         const std::size_t u = column[k];
         double sum = 0;
         std::size_t count = 0;
-        for (auto v : nbrs.of(u))
-          if (down ? column_of[v] < c : column_of[v] > c) {
-            sum += y[v] + size_of[v].second * 0.5;
-            ++count;
-          }
+        for (auto v : looked_at.of(u)) {
+          sum += y[v] + size_of[v].second * 0.5;
+          ++count;
+        }
         target[k] = count ? sum / static_cast<double>(count) - size_of[u].second * 0.5 : y[u];
       }
       align_column(column, size_of, target, gaps.y_gap, y, blocks, offset);
