@@ -1,9 +1,12 @@
 #include "tavix/erd/saved.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -66,9 +69,19 @@ std::optional<std::string> read_whole(const fs::path& path, bool& failed) {
   return text;
 }
 
+// Halfway between the largest float and the next power of two: from here on
+// a double rounds to infinity (converting it with a cast would be undefined).
+constexpr double kFloatOverflow = 3.4028235677973366e38;
+
 Result<float> number(const json::Value& v, std::string_view field) {
   TAVIX_TRY_ASSIGN(d, json::number_of(v, field));
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  if (std::fabs(d) >= kFloatOverflow) return d > 0 ? kInf : -kInf;
   return static_cast<float>(d);
+}
+
+bool finite(std::span<const float> values) {
+  return std::all_of(values.begin(), values.end(), [](float f) { return std::isfinite(f); });
 }
 
 Result<std::vector<float>> numbers(const json::Value& v, std::string_view field, std::size_t count) {
@@ -131,7 +144,7 @@ Result<ErdNote> read_note(const json::Value& v) {
   return n;
 }
 
-json::Value finite_or(float f, float fallback) { return json::Value(std::isfinite(f) ? f : fallback); }
+float finite_or(float f, float fallback) { return std::isfinite(f) ? f : fallback; }
 
 }  // namespace
 
@@ -161,12 +174,12 @@ std::string saved_json(const ErdSaved& s) {
   for (const auto& n : s.notes)
     notes.push_back(json::Object()
                         .add("text", n.text)
-                        .add("x", finite_or(n.x, 0))
-                        .add("y", finite_or(n.y, 0))
-                        .add("w", finite_or(n.w, 200))
+                        .add("x", json::Value(finite_or(n.x, 0)))
+                        .add("y", json::Value(finite_or(n.y, 0)))
+                        .add("w", json::Value(finite_or(n.w, 200)))
                         .add("color", n.color));
   json::Value view;
-  if (s.view && std::isfinite((*s.view)[0]) && std::isfinite((*s.view)[1]) && std::isfinite((*s.view)[2]))
+  if (s.view && finite(*s.view))
     view = json::Array{json::Value((*s.view)[0]), json::Value((*s.view)[1]), json::Value((*s.view)[2])};
   json::Object root;
   root.add("positions", std::move(positions))
@@ -188,7 +201,8 @@ Result<ErdSaved> read_saved_json(std::string_view text) {
     TAVIX_TRY_ASSIGN(pf, f.fields("positions"));
     for (const auto& [name, value] : pf.object()) {
       TAVIX_TRY_ASSIGN(xy, numbers(value, "positions", 2));
-      s.positions.insert_or_assign(name, std::pair{xy[0], xy[1]});
+      // Too large for a float: the table is placed anew.
+      if (finite(xy)) s.positions.insert_or_assign(name, std::pair{xy[0], xy[1]});
     }
   }
   {
@@ -206,13 +220,16 @@ Result<ErdSaved> read_saved_json(std::string_view text) {
   TAVIX_TRY_ASSIGN(notes, f.array("notes"));
   for (const auto& n : *notes) {
     TAVIX_TRY_ASSIGN(note, read_note(n));
+    note.x = finite_or(note.x, 0);
+    note.y = finite_or(note.y, 0);
+    note.w = finite_or(note.w, 200);
     s.notes.push_back(std::move(note));
   }
   TAVIX_TRY_ASSIGN(detail, f.string("detail", ""));
   s.detail = std::move(detail);
   if (const auto* v = f.find("view"); v && !v->is_null()) {
     TAVIX_TRY_ASSIGN(view, numbers(*v, "view", 3));
-    s.view = std::array<float, 3>{view[0], view[1], view[2]};
+    if (finite(view)) s.view = std::array<float, 3>{view[0], view[1], view[2]};
   }
   TAVIX_TRY_ASSIGN(manual, f.boolean("manual", false));
   s.manual = manual;

@@ -167,6 +167,15 @@ TEST(ErdSaved, NonFiniteNumbersNeverReachTheFile) {
   EXPECT_EQ(back->positions, (std::map<std::string, std::pair<float, float>>{{"good", {1, 2}}}));
   EXPECT_EQ(back->notes, (std::vector<ErdNote>{{"n", 0, 0, 200, "c"}, {"m", 5, 6, 200, "c"}}));
   EXPECT_EQ(back->view, std::nullopt);
+
+  // Numbers beyond the float range read as values to replace, not as a bad file.
+  auto big = read_saved_json(R"({"positions": {"far": [1e39, 0], "near": [3.4028235e38, -3.4028235e38]},
+    "notes": [{"text": "t", "x": -1e300, "y": 2, "w": 1e39, "color": "c"}], "view": [0, 0, 1e39]})");
+  ASSERT_TRUE(big.ok()) << big.error().text();
+  EXPECT_EQ(big->positions, (std::map<std::string, std::pair<float, float>>{
+                                {"near", {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}}}));
+  EXPECT_EQ(big->notes, (std::vector<ErdNote>{{"t", 0, 2, 200, "c"}}));
+  EXPECT_EQ(big->view, std::nullopt);
 }
 
 TEST(ErdSaved, SafeFileNames) {

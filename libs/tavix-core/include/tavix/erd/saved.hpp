@@ -70,7 +70,8 @@ std::string saved_json(const ErdSaved& state);
 
 /// Reads the file's JSON text strictly: a repeated key, a wrong type, a
 /// missing group or note key, wrong array lengths, trailing text or invalid
-/// UTF-8 fail with the reason. Unknown keys are skipped.
+/// UTF-8 fail with the reason. Unknown keys are skipped. Numbers beyond the
+/// float range are handled as the writer handles non-finite ones.
 Result<ErdSaved> read_saved_json(std::string_view text);
 
 /// The stored state, or the default state when there is none or it cannot be
