@@ -135,7 +135,7 @@ ErdModel ErdModel::build(std::string schema, std::vector<ErdTable> tables, const
 }
 
 std::optional<std::size_t> ErdModel::table(std::string_view name) const {
-  auto it = by_name.find(std::string(name));
+  auto it = by_name.find(name);
   if (it == by_name.end()) return std::nullopt;
   return it->second;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -88,7 +89,7 @@ struct ErdModel {
   /// In the order of the specs given to build; unresolvable ones left out.
   std::vector<ErdEdge> edges;
   /// Exact table name to index; the later of two equal names wins.
-  std::unordered_map<std::string, std::size_t> by_name;
+  std::unordered_map<std::string, std::size_t, CatalogKeyHash, std::equal_to<>> by_name;
 
   /// The model of one database's catalog: its table list, then the column
   /// map's other keys in byte order; foreign keys into other schemas are
