@@ -10,11 +10,10 @@
 
 namespace tavix_core::json {
 
-std::string float_text(double d) {
-  if (!std::isfinite(d)) return "null";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // e.g. "-1.2345e+02"
+namespace {
+
+// The JSON text of to_chars' shortest scientific form ("-1.2345e+02").
+std::string from_scientific(std::string_view sci) {
   std::string out;
   if (sci.front() == '-') {
     out += '-';
@@ -49,6 +48,20 @@ std::string float_text(double d) {
   }
   return out;
 }
+
+template <class F>
+std::string shortest_text(F value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  return from_scientific(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+}  // namespace
+
+std::string float_text(double d) { return shortest_text(d); }
+
+std::string float_text(float f) { return shortest_text(f); }
 
 std::string quote(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -120,6 +133,8 @@ void scalar(std::string& out, const Value& v) {
         out += ::fmt::format("{}", v.as_uint());
       else if (v.is_int())
         out += ::fmt::format("{}", v.as_int());
+      else if (v.is_f32())
+        out += float_text(v.as_f32());
       else
         out += float_text(v.as_double());
       break;

@@ -22,6 +22,12 @@ std::string to_compact(const Value& v);
 /// Plain notation is used from 1e-5 up to below 1e16. Non-finite values give "null".
 std::string float_text(double d);
 
+/// The same for a float: the shortest text that reads back as the same float,
+/// so 1.1f -> "1.1" (not the double's "1.100000023841858"), 2.0f -> "2.0",
+/// 3.4028235e38f -> "3.4028235e38". Non-finite values give "null". A Value
+/// built from a float is written this way.
+std::string float_text(float f);
+
 /// A JSON string literal: quotes, backslashes and control characters escaped
 /// (\b \f \n \r \t, others as \u00XX), everything else as it is. Bytes that
 /// are not valid UTF-8 become U+FFFD so the output always reads back.
