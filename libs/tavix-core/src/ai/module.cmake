@@ -1,0 +1,26 @@
+# ai: the assistant's provider client.
+# provider: providers, ai.json, effective configurations, keys in the keychain.
+tavix_core_module(ai/provider
+  SOURCES ${TAVIX_MODULE_DIR}/provider.cpp
+  DEPS lib json text config saved secret)
+
+# sse: chat requests, the streamed reply parser, model lists.
+tavix_core_module(ai/sse
+  SOURCES ${TAVIX_MODULE_DIR}/sse.cpp
+  DEPS ai/provider json text)
+
+# prompt: task messages, system prompt, schema text, privacy line, SQL of a reply.
+tavix_core_module(ai/prompt
+  SOURCES
+    ${TAVIX_MODULE_DIR}/prompt.cpp
+    ${TAVIX_MODULE_DIR}/words.cpp
+  DEPS lib text sql catalog join)
+
+tavix_core_test(ai
+  SOURCES
+    ${TAVIX_CORE_TESTS}/ai/provider_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/build_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/stream_parser_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/models_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/prompt_test.cpp
+  DEPS ai/provider ai/sse ai/prompt)
