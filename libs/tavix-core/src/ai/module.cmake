@@ -24,3 +24,17 @@ tavix_core_test(ai
     ${TAVIX_CORE_TESTS}/ai/models_test.cpp
     ${TAVIX_CORE_TESTS}/ai/prompt_test.cpp
   DEPS ai/provider ai/sse ai/prompt)
+
+# client: streamed replies into shared runs, model lists, failure sentences (libcurl).
+tavix_core_module(ai/client
+  SOURCES
+    ${TAVIX_MODULE_DIR}/http.cpp
+    ${TAVIX_MODULE_DIR}/client.cpp
+  DEPS ai/provider ai/sse runtime json text
+  PRIVATE CURL::libcurl)
+
+# Streaming and model lists against the scripted provider stand-in.
+tavix_core_test(ai_client
+  SOURCES ${TAVIX_CORE_TESTS}/ai/client_test.cpp
+  DEPS ai/client secret
+  LIBS tavix_ai_server)
