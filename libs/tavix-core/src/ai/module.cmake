@@ -16,6 +16,11 @@ tavix_core_module(ai/prompt
     ${TAVIX_MODULE_DIR}/words.cpp
   DEPS lib text sql catalog join)
 
+# context: schema with row estimates, EXPLAIN plans in the plan-check run mode, mentioned tables.
+tavix_core_module(ai/context
+  SOURCES ${TAVIX_MODULE_DIR}/context.cpp
+  DEPS ai/prompt session catalog catalog/introspect sql runtime)
+
 tavix_core_test(ai
   SOURCES
     ${TAVIX_CORE_TESTS}/ai/provider_test.cpp
@@ -23,7 +28,8 @@ tavix_core_test(ai
     ${TAVIX_CORE_TESTS}/ai/stream_parser_test.cpp
     ${TAVIX_CORE_TESTS}/ai/models_test.cpp
     ${TAVIX_CORE_TESTS}/ai/prompt_test.cpp
-  DEPS ai/provider ai/sse ai/prompt)
+    ${TAVIX_CORE_TESTS}/ai/mentioned_test.cpp
+  DEPS ai/provider ai/sse ai/prompt ai/context)
 
 # client: streamed replies into shared runs, model lists, failure sentences (libcurl).
 tavix_core_module(ai/client
@@ -38,3 +44,16 @@ tavix_core_test(ai_client
   SOURCES ${TAVIX_CORE_TESTS}/ai/client_test.cpp
   DEPS ai/client secret
   LIBS tavix_ai_server)
+
+# Schema and plan checks against the test servers and the TDS responder.
+tavix_core_test(ai_context
+  SOURCES
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+    ${TAVIX_CORE_TESTS}/ai/context_server_test.cpp
+  DEPS ai/context
+  SERVER)
+
+tavix_core_test(ai_explain_mssql
+  SOURCES ${TAVIX_CORE_TESTS}/ai/explain_mssql_test.cpp
+  DEPS ai/context
+  LIBS tavix_tds_responder)
