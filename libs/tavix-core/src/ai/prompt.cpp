@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,28 +28,72 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
+// The focus words, for the three mention rules: equal to the name, equal to
+// the name without one trailing "s", or (4 bytes or more) a prefix of it.
+class Focus {
+ public:
+  explicit Focus(std::string_view focus) {
+    for (auto& w : detail::unicode_words(focus)) {
+      if (w.size() < 2) continue;
+      std::string lower = detail::unicode_lower(w);
+      if (lower.size() >= 4) lengths_.push_back(lower.size());
+      words_.insert(std::move(lower));
+    }
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
   }
-  return out;
-}
 
-bool mentioned(std::string_view lower_name, const std::vector<std::string>& words) {
-  for (const auto& w : words) {
-    if (w == lower_name) return true;
-    if (lower_name.ends_with('s') && w == lower_name.substr(0, lower_name.size() - 1)) return true;
-    if (w.size() >= 4 && lower_name.starts_with(w)) return true;
+  bool mentions(std::string_view lower_name) const {
+    if (words_.empty()) return false;
+    if (words_.contains(lower_name)) return true;
+    if (lower_name.ends_with('s') && words_.contains(lower_name.substr(0, lower_name.size() - 1))) return true;
+    for (std::size_t n : lengths_) {
+      if (n > lower_name.size()) break;
+      if (words_.contains(lower_name.substr(0, n))) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  std::vector<std::size_t> lengths_;
+};
+
+// The foreign keys of each table, in catalog order.
+using KeysByTable = std::unordered_map<std::string_view, std::vector<const ForeignKey*>>;
+
+// True when the table's line is sure to take more than `room` bytes: its
+// name and its columns alone do. Looks at no more columns than it needs.
+bool surely_longer(std::string_view table, const std::vector<ColumnInfo>& columns, std::size_t room) {
+  std::size_t n = 8 + table.size();  // "TABLE " "(" ")"
+  if (n > room) return true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    n += columns[i].name.size() + 1 + columns[i].full_type().size() + (i ? 2 : 0);
+    if (n > room) return true;
   }
   return false;
 }
 
-std::string table_line(const Catalog& catalog, const RowCounts& rows, const std::string& table) {
-  std::string line = "TABLE " + table + "(";
+void append_joined(std::string& out, const std::vector<std::string>& parts, char sep) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+}
+
+// The table's line (without its line feed) into `line`.
+void table_line(std::string& line, const std::string& table, const std::vector<ColumnInfo>& columns,
+                const KeysByTable& keys, const RowCounts& rows) {
+  line.clear();
+  line += "TABLE ";
+  line += table;
+  line += '(';
   bool first = true;
-  for (const auto& c : catalog.columns(table)) {
+  for (const auto& c : columns) {
     if (!first) line += ", ";
     first = false;
     line += c.name;
@@ -60,11 +106,17 @@ std::string table_line(const Catalog& catalog, const RowCounts& rows, const std:
     if (!c.nullable) line += " NOT NULL";
   }
   line += ')';
-  for (const auto& fk : catalog.foreign_keys)
-    if (fk.table == table)
-      line += fmt::format(" FK({})->{}({})", join(fk.columns, ","), fk.ref_table, join(fk.ref_columns, ","));
-  if (auto it = rows.find(table); it != rows.end() && it->second != 0) line += fmt::format(" ~{} rows", it->second);
-  return line;
+  if (auto it = keys.find(table); it != keys.end())
+    for (const ForeignKey* fk : it->second) {
+      line += " FK(";
+      append_joined(line, fk->columns, ',');
+      line += ")->";
+      line += fk->ref_table;
+      line += '(';
+      append_joined(line, fk->ref_columns, ',');
+      line += ')';
+    }
+  if (auto it = rows.find(table); it != rows.end() && it->second != 0) fmt::format_to(std::back_inserter(line), " ~{} rows", it->second);
 }
 
 // The first word after the opening parentheses of a text that starts with "(".
@@ -139,10 +191,7 @@ std::string system(std::string_view dialect, std::string_view version, std::stri
 
 std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, const RowCounts& rows,
                                                      std::string_view focus, std::uint64_t budget) {
-  std::vector<std::string> words;
-  for (auto& w : detail::unicode_words(focus))
-    if (w.size() >= 2) words.push_back(detail::unicode_lower(w));
-
+  const Focus words(focus);
   struct Candidate {
     const std::string* name;
     std::string lower;
@@ -152,11 +201,12 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
   candidates.reserve(catalog.tables.size());
   auto add = [&](const std::string& name) {
     std::string lower = detail::unicode_lower(name);
-    bool m = mentioned(lower, words);
+    const bool m = words.mentions(lower);
     candidates.push_back({&name, std::move(lower), m});
   };
   for (const auto& t : catalog.tables) add(t);
-  if (catalog.table_columns.size() > 0) {
+  // Tables with columns that the list lacks (the list's names are unique).
+  if (catalog.table_columns.size() != catalog.tables.size()) {
     std::vector<const std::string*> extra;
     std::unordered_set<std::string_view> listed(catalog.tables.begin(), catalog.tables.end());
     for (const auto& [name, cols] : catalog.table_columns)
@@ -168,23 +218,45 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
     if (a.mentioned != b.mentioned) return a.mentioned;
     return a.lower < b.lower;
   });
+  KeysByTable keys;
+  for (const auto& fk : catalog.foreign_keys) keys[fk.table].push_back(&fk);
 
   SchemaSummary summary;
   summary.database = catalog.database;
   std::string text;
-  std::vector<std::string> omitted;
+  text.reserve(std::min<std::uint64_t>(budget, 1 << 20) + 64);
+  std::vector<const std::string*> omitted;
+  std::string line;
   for (const auto& c : candidates) {
-    std::string line = table_line(catalog, rows, *c.name);
+    // Lines that cannot fit are never built.
+    const std::size_t room = budget > text.size() ? budget - text.size() : 0;
+    if (8 + c.name->size() > room) {
+      omitted.push_back(c.name);
+      continue;
+    }
+    const auto& columns = catalog.columns(*c.name);
+    if (surely_longer(*c.name, columns, room)) {
+      omitted.push_back(c.name);
+      continue;
+    }
+    table_line(line, *c.name, columns, keys, rows);
     if (text.size() + line.size() <= budget) {
       text += line;
       text += '\n';
       ++summary.tables;
-      summary.columns += catalog.columns(*c.name).size();
+      summary.columns += columns.size();
     } else {
-      omitted.push_back(*c.name);
+      omitted.push_back(c.name);
     }
   }
-  if (!omitted.empty()) text += "Other tables (columns omitted): " + join(omitted, ", ") + "\n";
+  if (!omitted.empty()) {
+    text += "Other tables (columns omitted): ";
+    for (std::size_t i = 0; i < omitted.size(); ++i) {
+      if (i) text += ", ";
+      text += *omitted[i];
+    }
+    text += '\n';
+  }
   summary.omitted = omitted.size();
   summary.chars = text.size();
   return {std::move(text), std::move(summary)};
