@@ -109,9 +109,8 @@ asio::awaitable<Result<std::string>> explain(std::shared_ptr<Session> session, s
   options.plan_check = true;
   auto exec = (*console)->run({std::move(statement)}, options);
   if (!co_await wait(exec, limit)) {
+    // The run rolls back on its own; it keeps the console open until then.
     (*console)->cancel();
-    // The run rolls back before the console closes; wait for it to let go.
-    (void)co_await wait(exec, std::chrono::seconds(10));
     co_return Error::message(fmt::format("EXPLAIN took longer than {} s.",
                                          std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
   }

@@ -315,16 +315,4 @@ bool is_checkable(std::string_view sql, Driver dialect) {
   return dialect == Driver::Mysql || one_plain_read(dialect);
 }
 
-std::string_view dialect_name(Driver driver) {
-  switch (driver) {
-    case Driver::Mysql:
-      return "MySQL";
-    case Driver::Mssql:
-      return "SQL Server";
-    case Driver::Postgres:
-      return "PostgreSQL";
-  }
-  return "MySQL";
-}
-
 }  // namespace tavix_core::ai

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../session/session_test_support.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/catalog/catalog.hpp"
@@ -156,6 +158,16 @@ TEST_P(AiContext, ShortenedLimitUnderAnotherSessionsLock) {
   auto locked = run_done(*locker, {is_mysql() ? "LOCK TABLES canary WRITE" : "BEGIN",
                                    is_mysql() ? "SELECT 1" : "LOCK TABLE canary IN ACCESS EXCLUSIVE MODE"});
   ASSERT_FALSE(locked->error().has_value()) << *locked->error();
+  // A check stopped while it waits leaves its console without a transaction.
+  auto console = console_of(session_);
+  RunOptions check;
+  check.plan_check = true;
+  check.stop_on_error = true;
+  auto waiting = console->run({"EXPLAIN SELECT * FROM canary"}, check);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(waiting->done());
+  console->cancel();
+  wait_done(waiting);
   const auto t0 = std::chrono::steady_clock::now();
   auto plan = explain("SELECT * FROM canary", false, std::chrono::seconds(1));
   ASSERT_FALSE(plan.ok());
@@ -164,6 +176,11 @@ TEST_P(AiContext, ShortenedLimitUnderAnotherSessionsLock) {
   (void)run_done(*locker, {is_mysql() ? "UNLOCK TABLES" : "ROLLBACK"});
   auto again = explain("SELECT * FROM canary");
   EXPECT_TRUE(again.ok()) << again.error().text();
+  auto after = run_done(*console, {is_mysql() ? "SELECT @@in_transaction"
+                                              : "SELECT (xact_start = query_start)::text FROM pg_stat_activity "
+                                                "WHERE pid = pg_backend_pid()"});
+  ASSERT_FALSE(after->error().has_value()) << *after->error();
+  EXPECT_EQ(cell(after->results().front(), 0, 0), is_mysql() ? "0" : "true");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AiContext, testing::Values(Driver::Mysql, Driver::Postgres),

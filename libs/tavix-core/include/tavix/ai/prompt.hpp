@@ -78,7 +78,4 @@ std::optional<std::string> extract_sql(std::string_view reply);
 /// PostgreSQL a text starting with "(" must open a SELECT, WITH or VALUES.
 bool is_checkable(std::string_view sql, Driver dialect = Driver::Mysql);
 
-/// The display name of an engine in prompts.
-std::string_view dialect_name(Driver driver);
-
 }  // namespace tavix_core::ai
