@@ -111,8 +111,19 @@ TEST_F(ClientTest, StreamingPerFormatAndScenario) {
       std::string text;
       std::string message;  // "{host}" stands for the server's host
     };
+    AiScript late = events({text_event(p, "late")});
+    late.header_delay = 60ms;
+    const std::string accented = "data: " + text_event(p, "h\xc3\xa9") + "\n\n";
+    const std::size_t mid = accented.find("\xc3") + 1;  // between the two bytes of "é"
+    AiScript split;
+    split.body = {{0ms, accented.substr(0, mid)}, {30ms, accented.substr(mid)}};
+    AiScript malformed = events({"{broken", text_event(p, "fine")});
+    malformed.body.insert(malformed.body.begin(), {0ms, ": comment\nevent: ping\n\n"});
     const std::vector<Case> cases = {
         {"normal reply", events({text_event(p, "Hel"), text_event(p, "lo"), "[DONE]"}), Kind::Done, "Hello", ""},
+        {"headers late but within the wait", late, Kind::Done, "late", ""},
+        {"chunk split inside a UTF-8 character", split, Kind::Done, "h\xc3\xa9", ""},
+        {"malformed and foreign lines skipped", malformed, Kind::Done, "fine", ""},
         {"slow reply under the wait", events({text_event(p, "a"), text_event(p, "b")}, 40ms), Kind::Done, "ab", ""},
         {"text then the output limit", events({text_event(p, "x"), stop_event(p)}), Kind::Done, "x" + cut, ""},
         {"output limit without text", events({stop_event(p)}), Kind::Failed, "",
