@@ -38,9 +38,9 @@ bool is_limit(const std::optional<std::string>& reason) {
   return reason && (*reason == "length" || *reason == "max_tokens" || *reason == "MAX_TOKENS");
 }
 
-// The installed models of a local server, or the sentence when none can be read.
+// The provider's models, or the sentence when they cannot be read.
 Result<std::vector<std::string>> fetch_models(const AiConfig& config, const ClientLimits& limits,
-                                              const std::atomic<bool>* cancelled, bool local) {
+                                              const std::atomic<bool>* cancelled) {
   if (auto client = detail::http_client(); !client) return client.error();
   auto [url, headers] = sse::models_request(config, get_key(config.provider));
   HttpCall call(url, headers, "", limits, cancelled);
@@ -48,15 +48,15 @@ Result<std::vector<std::string>> fetch_models(const AiConfig& config, const Clie
     case Step::Ready:
       break;
     case Step::TimedOut:
-      return Error::message(local ? local_down(config) : fmt::format("No response from {} after 15s.", config.host()));
+      return Error::message(fmt::format("No response from {} after 15s.", config.host()));
     case Step::Cancelled:
       return Error::message("Cancelled");
     default:
-      return Error::message(local ? local_down(config) : send_error(config, call.failure()));
+      return Error::message(send_error(config, call.failure()));
   }
   std::string body = call.rest(std::nullopt).value_or("");
   if (call.status() < 200 || call.status() > 299)
-    return Error::message(local ? local_down(config) : http_error(config, call.status(), body));
+    return Error::message(http_error(config, call.status(), body));
   return sse::parse_models(body, config.provider.wire_index());
 }
 
@@ -67,13 +67,9 @@ std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::st
   auto is_cancelled = [&run] { return run.cancelled(); };
 
   if (config.provider.local_lookup()) {
-    auto installed = fetch_models(config, limits, run.cancel_flag(), true);
+    auto installed = fetch_models(config, limits, run.cancel_flag());
     if (is_cancelled()) return std::nullopt;
-    if (!installed) {
-      // The client's own failure text stays; every other failure means the server is down.
-      if (auto client = detail::http_client(); !client) return client.error().text();
-      return local_down(config);
-    }
+    if (!installed) return local_down(config);  // whatever failed, the server counts as down
     auto pick = sse::best_local_match(config.model, *installed);
     if (!pick) return no_local_models(config);
     config.model = *pick;
@@ -243,7 +239,7 @@ std::shared_ptr<AiRun> stream(AiConfig config, std::string system, std::vector<M
 }
 
 asio::awaitable<Result<std::vector<std::string>>> list_models(AiConfig config) {
-  auto work = [config = std::move(config)] { return fetch_models(config, client_limits(), nullptr, false); };
+  auto work = [config = std::move(config)] { return fetch_models(config, client_limits(), nullptr); };
   co_return co_await run_blocking(std::move(work));
 }
 
