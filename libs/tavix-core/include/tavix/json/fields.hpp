@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "tavix/json/parse.hpp"
 #include "tavix/json/value.hpp"
@@ -98,6 +99,9 @@ class Fields {
 
   /// The array under key; a missing key gives an empty array.
   Result<const Array*> array(std::string_view key) const;
+  /// The array of strings under key; a missing key gives an empty list.
+  Result<std::vector<std::string>> strings(std::string_view key) const;
+  Result<std::vector<std::string>> required_strings(std::string_view key) const;
   /// The object under key as Fields; a missing key gives an empty object.
   Result<Fields> fields(std::string_view key) const;
 
