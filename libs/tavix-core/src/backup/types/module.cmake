@@ -7,4 +7,4 @@ tavix_core_module(backup/types
 
 tavix_core_test(backup/types
   SOURCES ${TAVIX_CORE_TESTS}/backup/types/types_test.cpp
-  DEPS backup/types)
+  DEPS backup/types backup/job)
