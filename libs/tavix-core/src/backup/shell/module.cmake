@@ -18,3 +18,5 @@ tavix_core_test(backup/shell
     ${TAVIX_CORE_TESTS}/backup/shell/parse_test.cpp
     ${TAVIX_CORE_TESTS}/backup/shell/run_test.cpp
   DEPS backup/shell)
+target_compile_definitions(tavix_core_backup_shell_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>")
+add_dependencies(tavix_core_backup_shell_tests fake-mysqlsh)
