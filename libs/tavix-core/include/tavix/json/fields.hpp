@@ -26,6 +26,14 @@ struct EnumText {
   E value;
 };
 
+/// The text of `value` in its table (the first row's text when it is missing).
+template <class E>
+std::string_view enum_text(std::type_identity_t<std::span<const EnumText<E>>> texts, E value) {
+  for (const auto& t : texts)
+    if (t.value == value) return t.text;
+  return texts.front().text;
+}
+
 /// "field `{field}` must be {expected}, found {describe(v)}" with the position.
 Error type_error(const Value& v, std::string_view field, std::string_view expected);
 

@@ -22,13 +22,6 @@ constexpr std::array<json::EnumText<RunStatus>, 5> kStatuses{{
     {"interrupted", RunStatus::Interrupted},
 }};
 
-template <class E, std::size_t N>
-json::Value text_of(const std::array<json::EnumText<E>, N>& table, E value) {
-  for (const auto& t : table)
-    if (t.value == value) return t.text;
-  return table[0].text;
-}
-
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr double kSampleWindow = 30.0;
@@ -39,8 +32,8 @@ constexpr double kLongestEta = 2'592'000.0;  // 30 days
 void set_clock(ClockFn fn) { g_clock.store(fn ? fn : &Clock::now); }
 Clock::time_point now() { return g_clock.load()(); }
 
-json::Value to_json(JobKind k) { return text_of(kKinds, k); }
-json::Value to_json(RunStatus s) { return text_of(kStatuses, s); }
+json::Value to_json(JobKind k) { return json::enum_text<JobKind>(kKinds, k); }
+json::Value to_json(RunStatus s) { return json::enum_text<RunStatus>(kStatuses, s); }
 Result<JobKind> job_kind_from_json(const json::Value& v) { return json::enum_of<JobKind>(v, "kind", kKinds); }
 Result<RunStatus> run_status_from_json(const json::Value& v) {
   return json::enum_of<RunStatus>(v, "status", kStatuses);

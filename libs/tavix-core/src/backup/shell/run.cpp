@@ -29,6 +29,7 @@ namespace tavix_core::backup::shell {
 
 namespace fs = std::filesystem;
 using job::Job;
+using Steady = std::chrono::steady_clock;  // real time, whatever clock the jobs read
 using job::LogLevel;
 
 namespace {
@@ -183,21 +184,21 @@ asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Crede
   auto err_reader = spawn(read_stream(child->take_stderr(), shared, job));
 
   bool stopping = false;
-  std::optional<job::Clock::time_point> deadline;
-  auto next_tick = job::Clock::now();
+  std::optional<Steady::time_point> deadline;
+  auto next_tick = Steady::now();
   Result<process::ExitStatus> status = Error::io("not waited");
   while (true) {
-    if (job::Clock::now() >= next_tick) {
+    if (Steady::now() >= next_tick) {
       if (watcher) watcher(job);
-      if (deadline && job::Clock::now() >= *deadline) {
+      if (deadline && Steady::now() >= *deadline) {
         child->signal(SIGKILL);
         deadline.reset();
       }
       next_tick += timing.tick;
-      if (next_tick < job::Clock::now()) next_tick = job::Clock::now();
+      if (next_tick < Steady::now()) next_tick = Steady::now();
       continue;
     }
-    const auto left = next_tick - job::Clock::now();
+    const auto left = next_tick - Steady::now();
     if (!stopping) {
       auto got = co_await race(race(child->async_wait(), job->cancelled()), sleep_for(left));
       if (got.index() != 0) continue;  // a tick
@@ -208,7 +209,7 @@ asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Crede
       }
       stopping = true;
       child->signal(SIGINT);
-      deadline = job::Clock::now() + timing.hard_stop;
+      deadline = Steady::now() + timing.hard_stop;
       job->log(LogLevel::Warning, std::string(kStoppingLine));
     } else {
       auto got = co_await race(child->async_wait(), sleep_for(left));

@@ -25,12 +25,6 @@ constexpr std::uint32_t kMaxThreads = 128;
 
 std::string path_text(const std::filesystem::path& p) { return chars::utf8_lossy(p.native()); }
 
-json::Value strings_value(const std::vector<std::string>& list) {
-  json::Array out;
-  for (const auto& s : list) out.emplace_back(s);
-  return out;
-}
-
 std::string compression_text(const types::DumpOptions& o) {
   if (o.compression == Compression::None) return "none";
   std::string name(types::text(o.compression));
@@ -103,17 +97,17 @@ std::string dump_script(const types::Scope& scope, const std::filesystem::path& 
   const std::string dir = js(path_text(folder));
   if (std::holds_alternative<types::Scope::Instance>(scope.member)) {
     opts.add("users", o.users).add("routines", o.routines).add("events", o.events);
-    if (!o.exclude_schemas.empty()) opts.add("excludeSchemas", strings_value(o.exclude_schemas));
+    if (!o.exclude_schemas.empty()) opts.add("excludeSchemas", json::string_array(o.exclude_schemas));
     filters(opts, o);
     return wrap(opts, ::fmt::format("util.dumpInstance({}, opts)", dir));
   }
   if (const auto* s = std::get_if<types::Scope::Schemas>(&scope.member)) {
     opts.add("routines", o.routines).add("events", o.events);
     filters(opts, o);
-    return wrap(opts, ::fmt::format("util.dumpSchemas({}, {}, opts)", js(strings_value(s->schemas)), dir));
+    return wrap(opts, ::fmt::format("util.dumpSchemas({}, {}, opts)", js(json::string_array(s->schemas)), dir));
   }
   const auto& t = std::get<types::Scope::Tables>(scope.member);
-  return wrap(opts, ::fmt::format("util.dumpTables({}, {}, {}, opts)", js(t.schema), js(strings_value(t.tables)), dir));
+  return wrap(opts, ::fmt::format("util.dumpTables({}, {}, {}, opts)", js(t.schema), js(json::string_array(t.tables)), dir));
 }
 
 std::string load_script(const std::filesystem::path& folder, const std::filesystem::path& progress_file,
@@ -139,7 +133,7 @@ std::string load_script(const std::filesystem::path& folder, const std::filesyst
   if (!target.empty())
     opts.add("schema", target);
   else if (!o.schemas.empty())
-    opts.add("includeSchemas", strings_value(o.schemas));
+    opts.add("includeSchemas", json::string_array(o.schemas));
   return wrap(opts, ::fmt::format("util.loadDump({}, opts)", js(path_text(folder))));
 }
 

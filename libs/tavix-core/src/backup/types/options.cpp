@@ -19,19 +19,6 @@ constexpr std::array<json::EnumText<Content>, 3> kContents{{
     {"dataonly", Content::DataOnly},
 }};
 
-template <class E, std::size_t N>
-std::string_view text_of(const std::array<json::EnumText<E>, N>& table, E value) {
-  for (const auto& t : table)
-    if (t.value == value) return t.text;
-  return table[0].text;
-}
-
-json::Value strings_value(const std::vector<std::string>& list) {
-  json::Array out;
-  for (const auto& s : list) out.emplace_back(s);
-  return out;
-}
-
 Result<std::optional<std::int32_t>> level_of(const json::Fields& f) {
   const json::Value* v = f.find("level");
   if (!v || v->is_null()) return std::optional<std::int32_t>();
@@ -45,8 +32,8 @@ Result<std::optional<std::int32_t>> level_of(const json::Fields& f) {
 
 }  // namespace
 
-std::string_view text(Compression c) { return text_of(kCompressions, c); }
-std::string_view text(Content c) { return text_of(kContents, c); }
+std::string_view text(Compression c) { return json::enum_text<Compression>(kCompressions, c); }
+std::string_view text(Content c) { return json::enum_text<Content>(kContents, c); }
 json::Value to_json(Compression c) { return text(c); }
 json::Value to_json(Content c) { return text(c); }
 
@@ -69,9 +56,9 @@ json::Value DumpOptions::to_json() const {
       .add("events", events)
       .add("triggers", triggers)
       .add("content", types::to_json(content))
-      .add("include_tables", strings_value(include_tables))
-      .add("exclude_tables", strings_value(exclude_tables))
-      .add("exclude_schemas", strings_value(exclude_schemas))
+      .add("include_tables", json::string_array(include_tables))
+      .add("exclude_tables", json::string_array(exclude_tables))
+      .add("exclude_schemas", json::string_array(exclude_schemas))
       .add("max_rate", max_rate)
       .add("full_verify", full_verify);
   return o;

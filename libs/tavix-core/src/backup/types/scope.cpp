@@ -9,13 +9,6 @@ namespace {
 
 constexpr std::string_view kWhat = "internally tagged enum Scope";
 
-json::Value strings_value(const std::vector<std::string>& list) {
-  json::Array out;
-  out.reserve(list.size());
-  for (const auto& s : list) out.emplace_back(s);
-  return out;
-}
-
 }  // namespace
 
 std::string Scope::label() const {
@@ -41,10 +34,10 @@ json::Value Scope::to_json() const {
   if (std::holds_alternative<Instance>(member)) {
     o.add("kind", "instance");
   } else if (const auto* s = std::get_if<Schemas>(&member)) {
-    o.add("kind", "schemas").add("schemas", strings_value(s->schemas));
+    o.add("kind", "schemas").add("schemas", json::string_array(s->schemas));
   } else {
     const auto& t = std::get<Tables>(member);
-    o.add("kind", "tables").add("schema", t.schema).add("tables", strings_value(t.tables));
+    o.add("kind", "tables").add("schema", t.schema).add("tables", json::string_array(t.tables));
   }
   return o;
 }
