@@ -28,25 +28,9 @@ namespace json = tavix_core::json;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using tavix_test::ScopedEnv;
+
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
