@@ -2,8 +2,6 @@
 
 #include "link.hpp"
 
-#include <openssl/x509.h>
-
 #include <filesystem>
 #include <mutex>
 

@@ -2,10 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "client.hpp"
 #include "tavix/driver/postgres.hpp"
