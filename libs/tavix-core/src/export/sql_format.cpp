@@ -77,7 +77,8 @@ class SqlRows final : public FormatOut {
         tail_ = "\nON DUPLICATE KEY UPDATE " + join(parts, ", ");
       }
     } else if (d_ == Driver::Postgres) {
-      head_ = fmt::format("INSERT INTO {} ({}) VALUES", table_, list);
+      head_ = fmt::format("INSERT INTO {} ({}) {}VALUES", table_, list,
+                          ctx.o.overriding_system_value ? "OVERRIDING SYSTEM VALUE " : "");
       if (mode == InsertMode::InsertIgnore) {
         tail_ = "\nON CONFLICT DO NOTHING";
       } else if (mode == InsertMode::Replace || mode == InsertMode::Upsert) {
@@ -254,6 +255,22 @@ void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std:
   }
   out += sql::quote_value_for(d, text, q);
 }
+
+}  // namespace tavix_core::export_::detail
+
+namespace tavix_core::export_ {
+
+std::string sql_literal(Driver dialect, std::optional<std::string_view> bytes, std::uint8_t kind,
+                        const sql::ValueQuoting& quoting) {
+  if (!bytes) return "NULL";
+  std::string out, scratch;
+  detail::append_sql_literal(out, dialect, *bytes, kind, quoting, scratch);
+  return out;
+}
+
+}  // namespace tavix_core::export_
+
+namespace tavix_core::export_::detail {
 
 std::unique_ptr<FormatOut> make_sql_format(const Ctx& ctx) { return std::make_unique<SqlRows>(ctx); }
 

@@ -65,6 +65,7 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
     else if (k == "columns") run.columns = export_cases::index_list(v);
     else if (k == "rows")
       for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
+    else if (k == "overriding") o.overriding_system_value = v == "1";
     else if (k == "stop_after") run.stop_after = std::stoull(v);
     else if (k == "backslash_escapes") run.q.backslash_escapes = v == "1";
     else if (k == "standard_strings") run.q.standard_conforming_strings = v == "1";

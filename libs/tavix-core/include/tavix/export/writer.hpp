@@ -41,6 +41,9 @@ struct ExportOptions {
   std::optional<std::span<const std::size_t>> keys;
   /// CREATE statement written first when sql.structure is set.
   std::optional<std::string_view> ddl;
+  /// PostgreSQL INSERT heads say OVERRIDING SYSTEM VALUE (identity columns
+  /// written with their values; the dump sets it).
+  bool overriding_system_value = false;
 };
 
 /// Takes one whole buffer; an error ends the run.
@@ -65,6 +68,13 @@ Result<std::uint64_t> write(const ResultSet& rs, const ExportOptions& options, c
 /// The output as text: empty when it is not valid UTF-8; a sink error keeps
 /// what was produced.
 std::string to_string(const ResultSet& rs, const ExportOptions& options, const sql::ValueQuoting& quoting);
+
+/// A cell as a SQL literal of the dialect, as the SQL formats write it:
+/// NULL for none; raw bytes as hex where the kind is binary (MySQL X'..'
+/// for binary, bit and geometry; SQL Server 0x.. for binary); number
+/// literals bare in numeric columns; everything else through `quoting`.
+std::string sql_literal(Driver dialect, std::optional<std::string_view> bytes, std::uint8_t kind,
+                        const sql::ValueQuoting& quoting);
 
 /// The field quoted when it holds the delimiter, the quote, "\n" or "\r"
 /// (quotes doubled inside); else unchanged.
