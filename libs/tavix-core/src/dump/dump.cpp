@@ -12,6 +12,7 @@
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
+#include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/session.hpp"
@@ -33,7 +34,49 @@ struct TablePlan {
   bool identity = false;
   /// PostgreSQL columns whose sequence is set past the rows.
   std::vector<std::string> sequences;
+  /// PostgreSQL serial columns and their sequences, quoted: the table's
+  /// CREATE text names a sequence it does not create.
+  std::vector<std::pair<std::string, std::string>> serials;
 };
+
+// The sequence of a serial default "nextval('name'::regclass)", each part
+// quoted again; none when the text has another shape.
+std::optional<std::string> serial_sequence(std::string_view def) {
+  constexpr std::string_view kHead = "nextval('", kTail = "'::regclass)";
+  if (def.substr(0, kHead.size()) != kHead || def.size() < kHead.size() + kTail.size() ||
+      def.substr(def.size() - kTail.size()) != kTail)
+    return std::nullopt;
+  std::string_view name = def.substr(kHead.size(), def.size() - kHead.size() - kTail.size());
+  std::string out, part;
+  std::size_t i = 0;
+  while (i <= name.size()) {
+    part.clear();
+    if (i < name.size() && name[i] == '"') {
+      ++i;
+      for (;; ++i) {
+        if (i >= name.size()) return std::nullopt;
+        if (name[i] == '"') {
+          if (i + 1 < name.size() && name[i + 1] == '"') {
+            part += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        part += name[i];
+      }
+    } else {
+      while (i < name.size() && name[i] != '.') part += name[i++];
+    }
+    if (part.empty() || (i < name.size() && name[i] != '.')) return std::nullopt;
+    if (!out.empty()) out += '.';
+    out += sql::quote_ident_for(Driver::Postgres, part);
+    if (i == name.size()) break;
+    ++i;  // the dot
+  }
+  return out;
+}
 
 bool generated(Driver d, const ColumnInfo& c) {
   const std::string extra = chars::lowered(c.extra);
@@ -54,9 +97,24 @@ TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
     if (generated(d, c)) p.skip.push_back(c.name);
     if (d != Driver::Mysql && c.extra == "IDENTITY") p.identity = true;
     if (d == Driver::Postgres && (c.extra == "IDENTITY" || c.extra == "SERIAL")) p.sequences.push_back(c.name);
+    if (d == Driver::Postgres && c.extra == "SERIAL" && c.default_value)
+      if (auto seq = serial_sequence(*c.default_value)) p.serials.emplace_back(c.name, *seq);
   }
   if (keys.size() == 1) p.key = keys[0];
   return p;
+}
+
+asio::awaitable<void> watch_cancel(std::shared_ptr<DumpProgress> progress) {
+  while (!progress->cancel.load()) co_await sleep_for(std::chrono::milliseconds(5));
+}
+
+// A session call that a stop interrupts within 5 ms (a lock on the server
+// may hold it for as long as the lock lasts).
+template <class T>
+asio::awaitable<Result<T>> unless_cancelled(std::shared_ptr<DumpProgress> progress, asio::awaitable<Result<T>> work) {
+  auto outcome = co_await race(std::move(work), watch_cancel(std::move(progress)));
+  if (outcome.index() != 0) co_return cancelled();
+  co_return std::move(std::get<0>(outcome));
 }
 
 // The last result set with columns, else the last one.
@@ -179,18 +237,22 @@ struct Dumper {
 
   asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole) {
     if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", name)); !s) co_return s;
-    if (settings.structure) {
-      std::string text;
-      if (settings.drop) text = drop_stmt(d, name, DropKind::Table, whole);
-      auto ddl = co_await catalog::ddl(session, database, ObjectKind::Table, name);
-      if (!ddl) co_return ddl.error();
-      text += create_text(*ddl) + "\n";
-      if (auto s = co_await put(std::move(text)); !s) co_return s;
-    }
-    if (!settings.data) co_return Status{};
     static const std::vector<ColumnInfo> kNone;
     const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
     const std::string qtable = sql::quote_key(d, name);
+    if (settings.structure) {
+      std::string text;
+      if (settings.drop) text = drop_stmt(d, name, DropKind::Table, whole);
+      for (const auto& [col, seq] : plan.serials) text += ::fmt::format("CREATE SEQUENCE IF NOT EXISTS {};\n", seq);
+      auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::Table, name));
+      if (!ddl) co_return ddl.error();
+      text += create_text(*ddl);
+      for (const auto& [col, seq] : plan.serials)
+        text += ::fmt::format("ALTER SEQUENCE {} OWNED BY {}.{};\n", seq, qtable, sql::quote_ident_for(d, col));
+      text += "\n";
+      if (auto s = co_await put(std::move(text)); !s) co_return s;
+    }
+    if (!settings.data) co_return Status{};
     if (d == Driver::Mssql && plan.identity)
       if (auto s = co_await put(::fmt::format("SET IDENTITY_INSERT {} ON;\n", qtable)); !s) co_return s;
     if (auto s = co_await rows(name, plan); !s) co_return s;
@@ -227,7 +289,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
                                           std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
                                           sql::ValueQuoting quoting) {
   const Driver d = session->driver();
-  auto listed = co_await catalog::objects(session, database);
+  auto listed = co_await unless_cancelled(progress, catalog::objects(session, database));
   if (!listed) co_return listed.error();
   const bool whole = !tables.has_value();
   std::vector<std::string> table_names;
@@ -243,14 +305,14 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   } else {
     table_names = *tables;
   }
-  auto cat = co_await catalog::load(session, database, false);
+  auto cat = co_await unless_cancelled(progress, catalog::load(session, database, false));
   if (!cat) co_return cat.error();
   if (whole && d != Driver::Mysql) {
     std::vector<Edge> edges;
     for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
     table_names = parents_first(table_names, edges);
   }
-  auto console = co_await session->console(database);
+  auto console = co_await unless_cancelled(progress, session->console(database));
   if (!console) co_return console.error();
   progress->total.store(table_names.size() + views.size());
 
@@ -276,7 +338,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
     std::vector<std::string> names, definitions;
     for (const auto& [name, materialized] : views) {
       if (progress->cancel.load()) co_return cancelled();
-      auto ddl = co_await catalog::ddl(session, database, ObjectKind::View, name);
+      auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::View, name));
       if (!ddl) co_return ddl.error();
       names.push_back(name);
       definitions.push_back(std::move(*ddl));
