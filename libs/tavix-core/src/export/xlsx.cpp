@@ -1,6 +1,7 @@
 // The Excel workbook: one sheet "Export" in an uncompressed ZIP archive,
-// written after the last row. The sheet part is written in three pieces
-// (opening, rows, closing) with its length and CRC taken over them.
+// written after the last row. The sheet rows are kept in 1 MiB blocks and
+// the sheet part is written piece by piece
+// (opening, blocks, closing) with its length and CRC taken over them.
 
 #include "tavix/export/xlsx.hpp"
 
@@ -93,16 +94,6 @@ std::uint32_t crc_of(std::uint32_t crc, std::string_view data) {
       crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-// CRC over large buffers in slices that fit zlib's 32-bit lengths.
-std::uint32_t crc_of_large(std::uint32_t crc, std::string_view data) {
-  constexpr std::size_t kSlice = 1u << 30;
-  while (data.size() > kSlice) {
-    crc = crc_of(crc, data.substr(0, kSlice));
-    data.remove_prefix(kSlice);
-  }
-  return crc_of(crc, data);
-}
-
 bool numeric_text(std::string_view s) {
   if (s.empty() || s.size() > 15) return false;
   return detail::is_number_literal(s);
@@ -122,43 +113,52 @@ class Xlsx final : public detail::FormatOut {
                                         tavix_core::fmt::count(limits_.columns),
                                         tavix_core::fmt::count(ctx_.cols.size())));
     if (ctx_.o.header) {
-      sheet_ += "<row r=\"1\">";
+      blocks_.emplace_back();
+      std::string& sheet = blocks_.back();
+      sheet += "<row r=\"1\">";
       for (std::size_t j = 0; j < ctx_.names.size(); ++j) {
-        sheet_ += "<c r=\"";
-        sheet_ += letters_[j];
-        sheet_ += "1\" s=\"1\" t=\"inlineStr\"><is><t>";
-        sheet_ += xml_escape(ctx_.names[j]);
-        sheet_ += "</t></is></c>";
+        sheet += "<c r=\"";
+        sheet += letters_[j];
+        sheet += "1\" s=\"1\" t=\"inlineStr\"><is><t>";
+        sheet += xml_escape(ctx_.names[j]);
+        sheet += "</t></is></c>";
       }
-      sheet_ += "</row>";
+      sheet += "</row>";
     }
     return {};
   }
 
   void row(std::string&, const Rows& rows, std::uint64_t r, std::uint64_t k) override {
+    // The rows are kept in blocks of about 1 MiB: no block is ever copied
+    // to grow, so the sheet costs its own size in memory and no more.
+    if (blocks_.empty() || blocks_.back().size() >= kBlock) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(kBlock + 64 * 1024);
+    }
+    std::string& sheet = blocks_.back();
     std::string num;
     detail::append_uint(num, k + 2);
-    sheet_ += "<row r=\"";
-    sheet_ += num;
-    sheet_ += "\">";
+    sheet += "<row r=\"";
+    sheet += num;
+    sheet += "\">";
     for (std::size_t j = 0; j < ctx_.cols.size(); ++j) {
       const CellRef cell = rows.cell(r, ctx_.cols[j]);
       if (!cell.has_value()) continue;
       const std::string_view text = detail::cell_text(cell.bytes(), scratch_);
-      sheet_ += "<c r=\"";
-      sheet_ += letters_[j];
-      sheet_ += num;
+      sheet += "<c r=\"";
+      sheet += letters_[j];
+      sheet += num;
       if (numeric_[j] && numeric_text(text)) {
-        sheet_ += "\"><v>";
-        sheet_ += text;
-        sheet_ += "</v></c>";
+        sheet += "\"><v>";
+        sheet += text;
+        sheet += "</v></c>";
       } else {
-        sheet_ += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-        append_xml(sheet_, text);
-        sheet_ += "</t></is></c>";
+        sheet += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        append_xml(sheet, text);
+        sheet += "</t></is></c>";
       }
     }
-    sheet_ += "</row>";
+    sheet += "</row>";
   }
 
   std::uint64_t row_limit() const override { return limits_.rows == 0 ? 0 : limits_.rows - 1; }
@@ -185,7 +185,9 @@ class Xlsx final : public detail::FormatOut {
       tail += ::fmt::format("<autoFilter ref=\"A1:{}1\"/>", ctx_.cols.empty() ? "A" : letters_.back());
     tail += "</worksheet>";
 
-    const std::uint64_t sheet_size = head.size() + sheet_.size() + tail.size();
+    std::uint64_t rows_size = 0;
+    for (const auto& b : blocks_) rows_size += b.size();
+    const std::uint64_t sheet_size = head.size() + rows_size + tail.size();
     std::uint64_t archive = 22;
     for (const Part& p : kFixedParts) archive += 30 + 46 + 2 * p.name.size() + p.data.size();
     archive += 30 + 46 + 2 * kSheetName.size() + sheet_size;
@@ -220,11 +222,13 @@ class Xlsx final : public detail::FormatOut {
       if (auto s = sink(p.data); !s) return s;
     }
     std::uint32_t crc = crc_of(0, head);
-    crc = crc_of_large(crc, sheet_);
+    for (const auto& b : blocks_) crc = crc_of(crc, b);
     crc = crc_of(crc, tail);
     if (auto s = entry(kSheetName, crc, static_cast<std::uint32_t>(sheet_size)); !s) return s;
-    for (std::string_view piece : {std::string_view(head), std::string_view(sheet_), std::string_view(tail)})
-      if (auto s = sink(piece); !s) return s;
+    if (auto s = sink(head); !s) return s;
+    for (const auto& b : blocks_)
+      if (auto s = sink(b); !s) return s;
+    if (auto s = sink(tail); !s) return s;
     std::string end;
     put32(end, 0x06054b50);
     put16(end, 0);
@@ -243,7 +247,8 @@ class Xlsx final : public detail::FormatOut {
   XlsxLimits limits_;
   std::vector<bool> numeric_;
   std::vector<std::string> letters_;
-  std::string sheet_;
+  static constexpr std::size_t kBlock = 1u << 20;
+  std::vector<std::string> blocks_;
   std::string scratch_;
 };
 
