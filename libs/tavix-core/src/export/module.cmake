@@ -19,4 +19,5 @@ tavix_core_test(export
   SOURCES
     ${TAVIX_CORE_TESTS}/export/options_test.cpp
     ${TAVIX_CORE_TESTS}/export/writer_test.cpp
+    ${TAVIX_CORE_TESTS}/export/xlsx_tools_test.cpp
   DEPS export)
