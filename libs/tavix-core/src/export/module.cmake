@@ -21,3 +21,12 @@ tavix_core_test(export
     ${TAVIX_CORE_TESTS}/export/writer_test.cpp
     ${TAVIX_CORE_TESTS}/export/xlsx_tools_test.cpp
   DEPS export)
+
+# Generated statements run on the test servers.
+tavix_core_test(export_server
+  SOURCES
+    ${TAVIX_CORE_TESTS}/export/export_server_test.cpp
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+  DEPS export session
+  SERVER)
+target_include_directories(tavix_core_export_server_tests PRIVATE ${TAVIX_CORE_TESTS}/session)

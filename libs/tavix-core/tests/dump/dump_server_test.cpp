@@ -102,44 +102,8 @@ class DumpServerTest : public EngineTest {
     auto made = sync(admin_->query_text(
         "", "CREATE DATABASE " + db + (is_mysql() ? " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin" : "")));
     EXPECT_TRUE(made.ok()) << made.error().text();
-    std::string cmd;
-    if (is_mysql()) {
-      setenv("MYSQL_PWD", password_.c_str(), 1);
-      cmd = "mariadb --batch --skip-ssl -h " + profile_.host + " -P " + std::to_string(profile_.port) + " -u " +
-            profile_.user + " " + db + " < " + script.string() + " 2>&1";
-    } else {
-      setenv("PGPASSWORD", password_.c_str(), 1);
-      cmd = "psql -X -q -v ON_ERROR_STOP=1 -h " + profile_.host + " -p " + std::to_string(profile_.port) + " -U " +
-            profile_.user + " -d " + db + " -f " + script.string() + " 2>&1 >/dev/null";
-    }
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    const int rc = p ? pclose(p) : -1;
-    EXPECT_EQ(rc, 0) << out;
+    run_script(db, script.string());
     return db;
-  }
-
-  // One text per row, every column in a lossless form, sorted.
-  std::vector<std::string> checksum_rows(const std::string& db, const std::string& table) {
-    std::string query;
-    if (is_mysql()) {
-      auto cols = sync(admin_->query_text(
-          db, "SELECT GROUP_CONCAT(CONCAT('COALESCE(HEX(CAST(`', column_name, '` AS BINARY)), ''~'')') ORDER BY "
-              "ordinal_position SEPARATOR ', ') FROM information_schema.columns WHERE table_schema = DATABASE() "
-              "AND table_name = '" + table + "'"));
-      EXPECT_TRUE(cols.ok());
-      query = "SELECT CONCAT_WS('|', " + cols->s(0, 0) + ") AS r FROM `" + table + "` ORDER BY r";
-    } else {
-      query = "SELECT t::text AS r FROM \"" + table + "\" t ORDER BY r";
-    }
-    auto rows = sync(admin_->query_text(db, query));
-    EXPECT_TRUE(rows.ok()) << table << ": " << (rows.ok() ? "" : rows.error().text());
-    std::vector<std::string> out;
-    if (rows.ok())
-      for (std::size_t r = 0; r < rows->rows.size(); ++r) out.push_back(rows->s(r, 0));
-    return out;
   }
 
   std::vector<std::string> tables() const {
@@ -176,7 +140,7 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   if (!is_mysql()) EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
   EXPECT_LT(script.find("-- View z_view"), script.find("-- View a_view"));
   const std::string db = restore(path);
-  for (const auto& t : tables()) EXPECT_EQ(checksum_rows(db, t), checksum_rows(db_, t)) << t;
+  for (const auto& t : tables()) EXPECT_EQ(table_rows(db, t), table_rows(db_, t)) << t;
   // Keys and sequences carry on after the restored rows.
   const std::string insert = is_mysql() ? "INSERT INTO a_child (parent, note) VALUES (NULL, 'new')"
                                         : "INSERT INTO a_child (parent, note) VALUES (NULL, 'new')";
@@ -199,7 +163,7 @@ TEST_P(DumpServerTest, OneTableRestoresAndDropsNothingElse) {
   EXPECT_NE(script.find("-- Contents: table b_parent\n"), std::string::npos);
   EXPECT_EQ(script.find("CASCADE"), std::string::npos);
   const std::string db = restore(path);
-  EXPECT_EQ(checksum_rows(db, "b_parent"), checksum_rows(db_, "b_parent"));
+  EXPECT_EQ(table_rows(db, "b_parent"), table_rows(db_, "b_parent"));
 }
 
 TEST_P(DumpServerTest, CancelUnderALockLeavesTheOldFile) {
