@@ -87,9 +87,10 @@ std::vector<Book> books() {
                  true,
                  UINT64_MAX,
                  "big,f,text\n12345678901234567890,100000,ab\tc\n-7,nan,\"<&>\"\"'\"\n"});
-  out.push_back({"gaps", {col("a", 3), col("b", 3), col("c", 3)}, {{std::nullopt, "x", std::nullopt}}, false,
-                 UINT64_MAX, "\n,x,\n"});
-  out.push_back({"nocolumns", {}, {}, true, UINT64_MAX, ""});
+  // Header off leaves row 1 empty; NULL cells are gaps.
+  out.push_back({"gaps", {col("a", 3), col("b", 3), col("c", 3)}, {{std::nullopt, "x", std::nullopt}, {"p", std::nullopt, "q"}},
+                 false, UINT64_MAX, ",,\n,x,\np,,q\n"});
+  out.push_back({"nocolumns", {}, {}, true, UINT64_MAX, "\n"});
   Book stopped{"stopped", {col("n", 0)}, {}, true, 1, "n\n"};
   for (int i = 0; i < 3000; ++i) stopped.rows.push_back({std::to_string(i)});
   for (int i = 0; i < 2048; ++i) stopped.csv += std::to_string(i) + "\n";
