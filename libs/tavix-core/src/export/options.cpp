@@ -54,13 +54,6 @@ constexpr std::array<json::EnumText<LineEnding>, 2> kLineTexts{{
     {"crlf", LineEnding::Crlf},
 }};
 
-template <class E, std::size_t N>
-std::string_view text_of(const std::array<json::EnumText<E>, N>& texts, E value) {
-  for (const auto& t : texts)
-    if (t.value == value) return t.text;
-  return texts[0].text;
-}
-
 // A one-character string; anything else is malformed.
 std::optional<char32_t> one_char(const json::Value& v) {
   if (!v.is_string()) return std::nullopt;
@@ -120,7 +113,7 @@ json::Value csv_value(const CsvOptions& o) {
   json::Object obj;
   obj.add("delimiter", o.delimiter ? json::Value(char_text(*o.delimiter)) : json::Value(nullptr));
   obj.add("quote", char_text(o.quote));
-  obj.add("line_ending", text_of(kLineTexts, o.line_ending));
+  obj.add("line_ending", json::enum_text<LineEnding>(kLineTexts, o.line_ending));
   obj.add("bom", o.bom);
   obj.add("null_text", o.null_text);
   return obj;
@@ -128,7 +121,7 @@ json::Value csv_value(const CsvOptions& o) {
 
 json::Value sql_value(const SqlOptions& o) {
   json::Object obj;
-  obj.add("mode", text_of(kModeTexts, o.mode));
+  obj.add("mode", json::enum_text<InsertMode>(kModeTexts, o.mode));
   obj.add("include_database", o.include_database);
   obj.add("include_auto_increment", o.include_auto_increment);
   obj.add("structure", o.structure);

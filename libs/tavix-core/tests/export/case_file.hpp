@@ -31,6 +31,14 @@ struct Case {
   std::string expected;
 };
 
+/// A result column of a name and kind.
+inline tavix_core::ColumnMeta col(std::string name, std::uint8_t kind) {
+  tavix_core::ColumnMeta m;
+  m.name = std::move(name);
+  m.kind = kind;
+  return m;
+}
+
 inline std::string unescape(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {

@@ -17,12 +17,7 @@ using tavix_core::Driver;
 
 namespace {
 
-tavix_core::ColumnMeta col(std::string name, std::uint8_t kind) {
-  tavix_core::ColumnMeta m;
-  m.name = std::move(name);
-  m.kind = kind;
-  return m;
-}
+using export_cases::col;
 
 struct WriterRun {
   ex::ExportOptions o;

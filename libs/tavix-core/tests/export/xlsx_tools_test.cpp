@@ -6,12 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "case_file.hpp"
 #include "tavix/export/writer.hpp"
 #include "test_support.hpp"
 
 namespace ex = tavix_core::export_;
 
 namespace {
+
+using export_cases::col;
 
 std::string shell(const std::string& cmd, int* rc = nullptr) {
   std::string out;
@@ -30,13 +33,6 @@ std::string slurp(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-tavix_core::ColumnMeta col(std::string name, std::uint8_t kind) {
-  tavix_core::ColumnMeta m;
-  m.name = std::move(name);
-  m.kind = kind;
-  return m;
 }
 
 struct Book {
