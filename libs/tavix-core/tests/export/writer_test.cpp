@@ -181,6 +181,21 @@ TEST(ExportStreaming, StopAfterFirstChunkClosesTheDocument) {
   EXPECT_EQ(text.substr(text.size() - 22, 4), "PK\x05\x06");
 }
 
+// SQL Server takes at most 1000 rows per INSERT ... VALUES, whatever the batch.
+TEST(ExportStreaming, SqlServerBatchesStopAtOneThousandRows) {
+  auto rs = numbers(2500);
+  WriterRun run;
+  run.o.format = ex::Format::Insert;
+  run.o.sql.batch = 5000;
+  run.o.driver = Driver::Mssql;
+  std::string text = collect(*rs, run);
+  EXPECT_EQ(count_of(text, "INSERT INTO"), 3u);
+  EXPECT_NE(text.find("  (999, N'v999');\nINSERT INTO"), std::string::npos);
+  run.o.driver = Driver::Postgres;
+  text = collect(*rs, run);
+  EXPECT_EQ(count_of(text, "INSERT INTO"), 1u);
+}
+
 // A statement that fails after 10 rows: the 10 rows are written and the
 // document ends normally.
 TEST(ExportStreaming, FailedSetClosesNormally) {
