@@ -26,12 +26,13 @@ struct EnumText {
   E value;
 };
 
-/// The text of `value` in its table (the first row's text when it is missing).
+/// The JSON text of an enumeration value: the first entry's text when no
+/// entry has the value.
 template <class E>
 std::string_view enum_text(std::type_identity_t<std::span<const EnumText<E>>> texts, E value) {
   for (const auto& t : texts)
     if (t.value == value) return t.text;
-  return texts.front().text;
+  return texts.empty() ? std::string_view() : texts[0].text;
 }
 
 /// "field `{field}` must be {expected}, found {describe(v)}" with the position.
