@@ -47,6 +47,9 @@ inline constexpr std::chrono::seconds kConnectLimit{12};
 /// Error of a connect that passed kConnectLimit.
 inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
 
+/// Error of a connection that asks for TLS to a server that offers none.
+inline constexpr std::string_view kNoTlsText = "The server doesn't offer TLS, and this connection requires it.";
+
 /// Settings of a pool beyond the profile. The defaults are the product's.
 struct PoolOptions {
   /// Connections open at a time, idle or lent.

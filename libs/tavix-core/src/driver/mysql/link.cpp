@@ -79,6 +79,7 @@ Status run_setup(MYSQL* m, const Settings& s) {
 
 Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits) {
   ensure_library();
+  const std::shared_ptr<PoolState> state = pool.lock();
   // The link exists (and counts) before the handle, so every way out frees its place.
   auto link = std::make_unique<Link>(std::move(pool));
   link->m_ = mysql_init(nullptr);
@@ -107,11 +108,23 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
     }
   }
 
+  // Connector/C refuses a server without TLS only when it checks the
+  // certificate; otherwise it would send the login in clear. Read once per
+  // pool, so every mode says the same.
+  if (s.tls && !(state && state->tls_offered.load())) {
+    const std::optional<bool> offered = server_offers_tls(s.host, s.port, limits.connect);
+    if (offered == false) return Error::friendly(std::string(kNoTlsText));
+    if (offered && state) state->tls_offered.store(true);
+  }
+
   const char* db = s.database.empty() ? nullptr : s.database.c_str();
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,
                           CLIENT_MULTI_RESULTS)) {
     return error_of(m);
   }
+  // Connector/C may fall back to plaintext although TLS was asked for: such
+  // a link is closed before any statement goes over it.
+  if (s.tls && !mysql_get_ssl_cipher(m)) return Error::friendly(std::string(kNoTlsText));
   link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
   TAVIX_TRY(run_setup(m, s));
   return link;
