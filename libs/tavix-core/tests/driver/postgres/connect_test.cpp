@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pg_test_support.hpp"
+#include "tavix/text/utf8.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -160,6 +161,18 @@ TEST_F(PgConnect, FailuresReadAsPlainSentences) {
     EXPECT_EQ(connected.error().kind(), c.kind) << connected.error().text();
     EXPECT_TRUE(connected.error().text().starts_with(c.starts)) << connected.error().text();
   }
+}
+
+// The server names what the client sent, byte for byte: the text must
+// still be UTF-8 (invalid bytes as U+FFFD).
+TEST_F(PgConnect, ConnectErrorsAreUtf8WhateverTheServerSent) {
+  auto profile = profile_;
+  profile.database = "tavix_\xff\xfe_db";
+  auto connected = connect(profile, password_);
+  ASSERT_FALSE(connected.ok());
+  const std::string& text = connected.error().text();
+  EXPECT_TRUE(tavix_core::chars::is_valid_utf8(text)) << text;
+  EXPECT_NE(text.find("tavix_\xEF\xBF\xBD"), std::string::npos) << text;
 }
 
 TEST_F(PgConnect, SilentServerTimesOut) {
