@@ -2,6 +2,7 @@
 tavix_core_module(saved
   SOURCES
     ${TAVIX_MODULE_DIR}/write_atomic.cpp
+    ${TAVIX_MODULE_DIR}/stale_temporaries.cpp
   DEPS lib config text timefmt)
 
 tavix_core_test(saved
