@@ -86,6 +86,25 @@ class HostileValues : public FixtureTest {
     expect_canaries();
   }
 
+  // Browsing with each value on a read-only profile: no error, nothing written.
+  void read_only_browse(const config::ConnectionConfig& profile) {
+    config::ConnectionConfig ro = profile;
+    ro.read_only = true;
+    auto reader = connect(ro);
+    ASSERT_TRUE(reader);
+    for (const std::string& value : kValues) {
+      auto exec = browse::browse(reader, db_, "vals", equal_to(value));
+      wait_done(exec);
+      ASSERT_EQ(exec->results().size(), 1u);
+      EXPECT_EQ(exec->results()[0]->error(), std::nullopt) << value;
+    }
+    auto refused = sync(edit::apply_changes(reader, db_, "vals", {RowChange::insert({{"id", "1"}, {"v", kValues[1]}})}));
+    EXPECT_EQ(refused.error().kind(), Error::Kind::ReadOnly);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM vals").s(0, 0), "0");
+    expect_canaries();
+    sync(reader->disconnect());
+  }
+
   // The statements the session builds, run on a console after it changed
   // its own string setting.
   void after_set(const std::string& set) {
@@ -119,6 +138,7 @@ class HostileValues : public FixtureTest {
 TEST_P(HostileValues, ReadBackThroughBrowseCountAndChanges) {
   ASSERT_TRUE(session_);
   round_trip(session_, "server default");
+  read_only_browse(profile_);
   if (is_mysql()) {
     after_set("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
   } else {
@@ -141,18 +161,7 @@ TEST_P(PostgresHostileValues, DatabaseWithStandardStringsOff) {
   EXPECT_FALSE(off->value_quoting().standard_conforming_strings);
   round_trip(off, "standard_conforming_strings off");
 
-  config::ConnectionConfig ro = profile_;
-  ro.read_only = true;
-  auto reader = connect(ro);
-  ASSERT_TRUE(reader);
-  for (const std::string& value : kValues) {
-    auto exec = browse::browse(reader, db_, "vals", equal_to(value));
-    wait_done(exec);
-    ASSERT_EQ(exec->results().size(), 1u);
-    EXPECT_EQ(exec->results()[0]->error(), std::nullopt) << value;
-  }
-  expect_canaries();
-  sync(reader->disconnect());
+  read_only_browse(profile_);
   sync(off->disconnect());
 }
 

@@ -79,7 +79,6 @@ Status run_setup(MYSQL* m, const Settings& s) {
 
 Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits) {
   ensure_library();
-  const std::shared_ptr<PoolState> state = pool.lock();
   // The link exists (and counts) before the handle, so every way out frees its place.
   auto link = std::make_unique<Link>(std::move(pool));
   link->m_ = mysql_init(nullptr);
@@ -109,13 +108,9 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
   }
 
   // Connector/C refuses a server without TLS only when it checks the
-  // certificate; otherwise it would send the login in clear. Read once per
-  // pool, so every mode says the same.
-  if (s.tls && !(state && state->tls_offered.load())) {
-    const std::optional<bool> offered = server_offers_tls(s.host, s.port, limits.connect);
-    if (offered == false) return Error::friendly(std::string(kNoTlsText));
-    if (offered && state) state->tls_offered.store(true);
-  }
+  // certificate; otherwise it would send the login in clear. Asked in every
+  // mode, so every mode says the same.
+  if (s.tls && refuses_tls(s.host, s.port, limits.connect)) return Error::friendly(std::string(kNoTlsText));
 
   const char* db = s.database.empty() ? nullptr : s.database.c_str();
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,

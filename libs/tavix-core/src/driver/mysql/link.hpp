@@ -4,14 +4,12 @@
 
 #include <mysql.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,10 +74,11 @@ Error error_of(MYSQL* m);
 /// Connector/C's own message on `m`.
 std::string raw_error(MYSQL* m);
 
-/// Whether the server's greeting offers TLS, read on a connection of its
-/// own within `seconds` (0: 12); none when no greeting could be read.
-/// Blocking.
-std::optional<bool> server_offers_tls(const std::string& host, std::uint16_t port, unsigned seconds);
+/// True when the server's greeting, read on a connection of its own within
+/// `seconds` (0: 12), offers no TLS; false when it does or no greeting
+/// came (the login then says why). A server that offered TLS is not asked
+/// again in this process. Blocking; any thread.
+bool refuses_tls(const std::string& host, std::uint16_t port, unsigned seconds);
 
 /// Opens a link with the settings and runs the setup statements. The link
 /// counts against `pool` from the start, so a failure frees its place.
@@ -138,8 +137,6 @@ class PoolState : public std::enable_shared_from_this<PoolState> {
   std::size_t open_count() const;
   std::size_t idle_count() const;
 
-  /// Set once a greeting of the pool's server offered TLS.
-  std::atomic<bool> tls_offered{false};
   const Settings settings;
   const PoolOptions options;
 

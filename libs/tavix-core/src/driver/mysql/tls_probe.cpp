@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "link.hpp"
 
@@ -63,9 +65,8 @@ std::optional<unsigned> greeting_capabilities(const std::string& payload) {
          static_cast<unsigned>(static_cast<unsigned char>(payload[at + 1])) << 8;
 }
 
-}  // namespace
-
-std::optional<bool> server_offers_tls(const std::string& host, std::uint16_t port, unsigned seconds) {
+// The greeting's answer; none when no greeting could be read.
+std::optional<bool> greeting_offers_tls(const std::string& host, std::uint16_t port, unsigned seconds) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 12);
   const int fd = connect_to(host, port, deadline);
   if (fd < 0) return std::nullopt;
@@ -91,6 +92,24 @@ std::optional<bool> server_offers_tls(const std::string& host, std::uint16_t por
   }
   ::close(fd);
   return offered;
+}
+
+}  // namespace
+
+bool refuses_tls(const std::string& host, std::uint16_t port, unsigned seconds) {
+  static std::mutex mutex;
+  static std::set<std::string> offered;  // "host:port"
+  const std::string key = host + ":" + std::to_string(port);
+  {
+    std::lock_guard lock(mutex);
+    if (offered.count(key)) return false;
+  }
+  const std::optional<bool> answer = greeting_offers_tls(host, port, seconds);
+  if (answer == true) {
+    std::lock_guard lock(mutex);
+    offered.insert(key);
+  }
+  return answer == false;
 }
 
 }  // namespace tavix_core::driver::mysql::detail

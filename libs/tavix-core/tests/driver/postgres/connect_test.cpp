@@ -124,10 +124,10 @@ TEST_F(PgConnect, UnixSocketFolderAsHost) {
   auto ca = tavix_test::server_ca();
   if (!ca) GTEST_SKIP() << "test server folder unknown";
   const auto folder = std::filesystem::path(*ca).parent_path().parent_path() / "pg";
-  if (!std::filesystem::exists(folder / ".s.PGSQL.55432")) GTEST_SKIP() << "no socket in " << folder;
+  const auto socket = folder / (".s.PGSQL." + std::to_string(profile_.port));
+  if (!std::filesystem::exists(socket)) GTEST_SKIP() << "no socket " << socket;
   auto profile = profile_;
   profile.host = folder.string();
-  profile.port = 55432;
   auto connected = connect(profile, password_);
   ASSERT_TRUE(connected.ok()) << connected.error().text();
   EXPECT_EQ(scalar_pooled(*connected->pools, "postgres", "SELECT coalesce(inet_client_addr()::text, 'socket')"),
