@@ -14,10 +14,10 @@ namespace tavix_core::sql {
 /// (Session::value_quoting()). The defaults are the servers' defaults.
 struct ValueQuoting {
   /// MySQL: backslash is an escape character; false under the sql_mode
-  /// NO_BACKSLASH_ESCAPES, where only quotes are doubled.
+  /// NO_BACKSLASH_ESCAPES.
   bool backslash_escapes = true;
-  /// PostgreSQL: standard_conforming_strings is on; when off, a value with
-  /// a backslash is written as an E'...' string with backslashes doubled.
+  /// PostgreSQL: standard_conforming_strings is on ('\' is then a plain
+  /// character outside E'...' strings).
   bool standard_conforming_strings = true;
 
   friend bool operator==(const ValueQuoting&, const ValueQuoting&) = default;
