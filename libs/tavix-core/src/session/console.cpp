@@ -151,6 +151,10 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   const auto& ops = ops_for(session.driver());
   const std::uint32_t id = server_id();
   bool use_marker = false;
+  if (options.plan_check && statements.size() != 1) {
+    exec->push(ResultSet::finished(joined(statements), "A plan check takes exactly one statement."));
+    co_return;
+  }
 
   for (const std::string& statement : statements) {
     if (exec->cancelled()) break;
@@ -158,9 +162,10 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     if (plan.action == StatementPlan::Action::Blocked) {
       exec->push(ResultSet::finished(statement, plan.text));
       if (session.history()) {
-        session.history()->record(history::HistoryEntry::create(session.config(), database(), statement,
-                                                                std::chrono::nanoseconds(0), std::nullopt, std::nullopt,
-                                                                plan.text, std::string(driver::kEditorOrigin)));
+        session.history()->record(
+            history::HistoryEntry::create(session.config(), database(), statement, std::chrono::nanoseconds(0),
+                                          std::nullopt, std::nullopt, plan.text, std::string(driver::kEditorOrigin)),
+            session.driver());
       }
       if (options.stop_on_error) break;
       continue;

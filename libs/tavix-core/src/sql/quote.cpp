@@ -62,6 +62,26 @@ std::string quote_ident_for(Driver dialect, std::string_view name) {
   return wrap_doubling(name, '`', '`', '`');
 }
 
+std::string quote_value(std::optional<std::string_view> value) {
+  if (!value) return "NULL";
+  std::string out;
+  out.reserve(value->size() + 2);
+  out += '\'';
+  for (char c : *value) {
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\x1a': out += "\\Z"; break;
+      case '\'': out += "''"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
 namespace {
 
 // MySQL reads a backslash by the sql_mode in force when the statement runs,

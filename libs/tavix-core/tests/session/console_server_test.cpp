@@ -7,12 +7,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "session_test_support.hpp"
+#include "tavix/config/data_dir.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/statement_rules.hpp"
@@ -176,6 +179,45 @@ TEST_P(ConsoleTest, ReadOnlyBlocksWritesAndTheServerRefusesThem) {
   ASSERT_FALSE(pooled.ok());
   EXPECT_NE(pooled.error().text().find("25006"), std::string::npos) << pooled.error().text();
   EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 1U);
+}
+
+TEST_P(ConsoleTest, PasswordStatementsReachMemoryButNotTheHistoryFile) {
+  auto profile = profile_;
+  profile.id = tavix_test::make_name("pw");
+  auto session = connect(profile);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  const std::string account = tavix_test::make_name("acct");
+  const std::string secret = tavix_test::make_name("Secret");
+  const std::vector<std::string> hidden =
+      is_mysql()
+          ? std::vector<std::string>{::fmt::format("CREATE USER '{}'@'%' IDENTIFIED BY '{}1'", account, secret),
+                                     ::fmt::format("ALTER USER '{}'@'%' IDENTIFIED BY '{}2'", account, secret),
+                                     ::fmt::format("SET PASSWORD FOR '{}'@'%' = PASSWORD('{}3')", account, secret)}
+          : std::vector<std::string>{::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}1'", account, secret),
+                                     ::fmt::format("ALTER ROLE {} WITH PASSWORD '{}2'", account, secret),
+                                     ::fmt::format("ALTER USER {} PASSWORD '{}3'", account, secret)};
+  const std::vector<std::string> shown = {"SELECT 'x' AS password", is_mysql()
+                                                                        ? ::fmt::format("DROP USER '{}'@'%'", account)
+                                                                        : ::fmt::format("DROP ROLE {}", account)};
+  std::vector<std::string> all = hidden;
+  all.insert(all.end(), shown.begin(), shown.end());
+  auto exec = run_done(*console, all, confirmed());
+  for (const auto& r : exec->results())
+    EXPECT_EQ(r->status(), kStatusDone) << r->sql() << ": " << r->error().value_or("");
+
+  std::vector<std::string> remembered;
+  for (const auto& e : history::SHARED->search(profile.id, "", 10)) remembered.insert(remembered.begin(), e.sql);
+  EXPECT_EQ(remembered, all);
+  std::ifstream in(config::data_dir() / "history.jsonl", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file.find(secret), std::string::npos);
+  for (const auto& sql : shown) {
+    history::HistoryEntry probe;
+    probe.sql = sql;
+    const std::string sql_json = probe.to_line().substr(probe.to_line().find("\"sql\":"));
+    EXPECT_NE(file.find(sql_json.substr(0, sql_json.find(",\"ms\""))), std::string::npos) << sql;
+  }
 }
 
 TEST_P(ConsoleTest, ConfirmationsFollowSafeModeAndProduction) {

@@ -56,6 +56,17 @@ const ValueCase kValues[] = {
     {Pg, "ünï", kStd, "'ünï'"},
 };
 
+// The backslash-escaped form of ENUM and SET members.
+TEST(Quote, BackslashEscapedValues) {
+  const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
+      {std::nullopt, "NULL"},
+      {"a\nb", R"('a\nb')"},
+      {R"(it's a \)", R"('it''s a \\')"},
+      {"\0\r\x1a"sv, R"('\0\r\Z')"},
+  };
+  for (const auto& [value, literal] : cases) EXPECT_EQ(quote_value(value), literal);
+}
+
 TEST(Quote, Values) {
   for (const auto& c : kValues) {
     EXPECT_EQ(quote_value_for(c.d, c.value, c.q), c.literal) << (c.value ? *c.value : "<null>");

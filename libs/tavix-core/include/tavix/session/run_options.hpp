@@ -19,6 +19,14 @@ struct RunOptions {
   bool confirmed = false;
   /// The run ends after the first statement that failed or was blocked.
   bool stop_on_error = false;
+  /// Plan check: the run holds exactly one statement, which only asks the
+  /// server for a plan. MySQL and PostgreSQL run it inside a read-only
+  /// transaction that is always rolled back (PostgreSQL sends it with the
+  /// extended protocol, which refuses a second command); SQL Server sends it
+  /// only after "SET SHOWPLAN_TEXT ON" succeeded and always ends with
+  /// "SET SHOWPLAN_TEXT OFF". A connection that cannot be brought back is
+  /// closed.
+  bool plan_check = false;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

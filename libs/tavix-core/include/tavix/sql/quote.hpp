@@ -32,6 +32,12 @@ ValueQuoting value_quoting_from_standard_strings(std::string_view setting);
 /// The name as one quoted identifier: `a``b`, [a]]b], "a""b".
 std::string quote_ident_for(Driver dialect, std::string_view name);
 
+/// MySQL string literal with backslash escapes, or "NULL" when absent. It
+/// reads right only while backslash escapes are on: values go through
+/// quote_value_for; this is for places that take no hex literal (ENUM
+/// and SET members).
+std::string quote_value(std::optional<std::string_view> value);
+
 /// String literal of the dialect, or "NULL" when absent, that reads the same
 /// whatever the server's string setting is when it runs (a console's SET can
 /// change it after connect; `q`, the session's setting, is not relied on).

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql::detail {
 
@@ -17,15 +18,6 @@ namespace {
 void ensure_library() {
   static std::once_flag once;
   std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
-
-// Trust anchors of verify-full when the pool names none: OpenSSL's default
-// bundle (Debian: /usr/lib/ssl/cert.pem, the system's CA certificates).
-std::string default_ca_file() {
-  const char* file = X509_get_default_cert_file();
-  std::error_code ec;
-  if (file && std::filesystem::exists(file, ec)) return file;
-  return {};
 }
 
 void set_timeout(MYSQL* m, mysql_option option, unsigned seconds) {
@@ -102,7 +94,7 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
     mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &enforce);
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (s.verify) {
-      const std::string ca = s.ca_file.empty() ? default_ca_file() : s.ca_file;
+      const std::string ca = s.ca_file.empty() ? system_ca_file() : s.ca_file;
       if (!ca.empty()) mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
     }
   }

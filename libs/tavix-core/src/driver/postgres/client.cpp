@@ -327,6 +327,13 @@ asio::awaitable<Status> Lease::send_query(const std::string& text, bool single_r
   co_return co_await flush();
 }
 
+asio::awaitable<Status> Lease::send_extended(const std::string& text) {
+  if (!PQsendQueryParams(conn(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+    co_return connection_error(conn());
+  PQsetSingleRowMode(conn());
+  co_return co_await flush();
+}
+
 asio::awaitable<Status> Lease::send_prepare(const std::string& text) {
   if (!PQsendPrepare(conn(), "", text.c_str(), 0, nullptr)) co_return connection_error(conn());
   co_return co_await flush();

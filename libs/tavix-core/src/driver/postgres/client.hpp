@@ -63,6 +63,10 @@ class Lease {
   /// PQsendQuery of the text, then all of it written out. Single-row mode
   /// on request (every statement of the text then streams row by row).
   asio::awaitable<Status> send_query(const std::string& text, bool single_row);
+  /// PQsendQueryParams of the text without parameters (the extended
+  /// protocol: a text holding two commands is refused), in single-row
+  /// mode, written out.
+  asio::awaitable<Status> send_extended(const std::string& text);
   /// PQsendPrepare of the unnamed statement, written out.
   asio::awaitable<Status> send_prepare(const std::string& text);
   /// PQsendDescribePrepared of the unnamed statement, written out.

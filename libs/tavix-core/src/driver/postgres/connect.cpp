@@ -10,6 +10,7 @@
 #include "client.hpp"
 #include "tavix/driver/postgres.hpp"
 #include "tavix/runtime/race.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/sql/quote.hpp"
 
 namespace tavix_core::driver::postgres {
@@ -22,15 +23,6 @@ using namespace std::chrono_literals;
 // ~/.postgresql defaults for what it names.
 constexpr const char* kNoFile = "/dev/null/tavix-none";
 
-constexpr const char* kFallbackBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-// The system trust store as one PEM bundle.
-std::string system_ca_file() {
-  if (const char* env = std::getenv(X509_get_default_cert_file_env()); env && *env) return env;
-  std::error_code ec;
-  if (const char* def = X509_get_default_cert_file(); def && std::filesystem::exists(def, ec)) return def;
-  return kFallbackBundle;
-}
 
 std::string tls_library_reason() {
   const unsigned long code = ERR_get_error();
@@ -115,7 +107,7 @@ Result<std::shared_ptr<const TlsConfig>> tls_for(config::SslMode mode) {
   auto tls = std::make_shared<TlsConfig>();
   if (mode == config::SslMode::VerifyFull) {
     tls->verify = true;
-    tls->root_cert_file = system_ca_file();
+    tls->root_cert_file = tavix_core::system_ca_file();
   }
   return std::shared_ptr<const TlsConfig>(std::move(tls));
 }
