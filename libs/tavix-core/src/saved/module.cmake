@@ -3,6 +3,7 @@
 tavix_core_module(saved
   SOURCES
     ${TAVIX_MODULE_DIR}/write_atomic.cpp
+    ${TAVIX_MODULE_DIR}/stale_temporaries.cpp
     ${TAVIX_MODULE_DIR}/folder_path.cpp
     ${TAVIX_MODULE_DIR}/saved_query.cpp
     ${TAVIX_MODULE_DIR}/saved_store.cpp

@@ -120,26 +120,27 @@ protected:
   std::unique_ptr<Pg> admin_, conn_;
 };
 
+// A literal quoted for the setting seen at connect must still read back
+// after a SET changed it: each value is quoted for each setting and read
+// under each.
 TEST_F(PgServer, ValuesRoundTripUnderBothStringSettings) {
+  const ValueQuoting quotings[] = {value_quoting_from_standard_strings("on"), value_quoting_from_standard_strings("off")};
   for (const bool standard : {true, false}) {
     conn_->must(std::string("SET standard_conforming_strings = ") + (standard ? "on" : "off"));
-    const auto setting = conn_->exec("SHOW standard_conforming_strings");
-    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
-    const ValueQuoting q = value_quoting_from_standard_strings(*setting.rows[0][0]);
-    for (const std::string& v : kHostile) {
-      std::string expected;
-      for (char c : v)
-        if (c != '\0') expected += c;
-      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, v, q));
-      ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.rows.at(0).at(0), expected) << "standard_conforming_strings " << standard;
+    for (const ValueQuoting& q : quotings) {
+      for (const std::string& v : kHostile) {
+        std::string expected;
+        for (char c : v)
+          if (c != '\0') expected += c;
+        const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, v, q));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows.at(0).at(0), expected)
+            << "standard_conforming_strings " << standard << ", quoted for " << q.standard_conforming_strings;
+      }
+      const auto null = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, std::nullopt, q) + " IS NULL");
+      EXPECT_EQ(null.rows.at(0).at(0), "t");
     }
-    const auto null = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, std::nullopt, q) + " IS NULL");
-    EXPECT_EQ(null.rows.at(0).at(0), "t");
   }
-  // The plain form is only right with the setting on.
-  const auto wrong = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, "a\\b"sv));
-  EXPECT_NE(wrong.rows.at(0).at(0), "a\\b");
 }
 
 TEST_F(PgServer, DumpSplitsAndReplaysInOrder) {
@@ -380,21 +381,20 @@ protected:
   std::unique_ptr<My> admin_, conn_;
 };
 
+// As on PostgreSQL: quoted for either sql_mode, read under either.
 TEST_F(MyServer, ValuesRoundTripWithAndWithoutBackslashEscapes) {
+  const ValueQuoting quotings[] = {value_quoting_from_sql_mode("STRICT_TRANS_TABLES"),
+                                   value_quoting_from_sql_mode("NO_BACKSLASH_ESCAPES")};
   for (const char* mode : {"STRICT_TRANS_TABLES", "STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES"}) {
     conn_->must(std::string("SET SESSION sql_mode = '") + mode + "'");
-    const auto setting = conn_->exec("SELECT @@SESSION.sql_mode");
-    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
-    const ValueQuoting q = value_quoting_from_sql_mode(*setting.rows[0][0]);
-    for (const std::string& v : kHostile) {
-      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Mysql, v, q));
-      ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.rows.at(0).at(0), v) << mode;
+    for (const ValueQuoting& q : quotings) {
+      for (const std::string& v : kHostile) {
+        const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Mysql, v, q));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows.at(0).at(0), v) << mode << ", quoted for backslash escapes " << q.backslash_escapes;
+      }
     }
   }
-  // Backslash escaping corrupts data under NO_BACKSLASH_ESCAPES.
-  const auto wrong = conn_->exec("SELECT " + quote_value("a\\b"sv));
-  EXPECT_EQ(wrong.rows.at(0).at(0), "a\\\\b");
 }
 
 TEST_F(MyServer, DumpSplitsAndReplaysInOrder) {
