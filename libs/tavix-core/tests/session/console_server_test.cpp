@@ -68,6 +68,27 @@ TEST_P(ConsoleTest, RunsInArrivalOrder) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(logged.s(i, 0), std::to_string(i + 1));
 }
 
+TEST_P(ConsoleTest, RepeatedBatchRunsItsStatementsInOrderThatManyTimes) {
+  setup(log_table(engine()));
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  RunOptions options = confirmed();
+  options.repeats = {{1, 2, 3}};
+  auto exec = console->run({"INSERT INTO log (tag) VALUES (0)", "INSERT INTO log (tag) VALUES (1)",
+                            "INSERT INTO log (tag) VALUES (2)", "INSERT INTO log (tag) VALUES (9)"},
+                           options);
+  wait_done(exec);
+  auto logged = rows("SELECT tag FROM log ORDER BY seq");
+  const std::vector<std::string> expected = {"0", "1", "2", "1", "2", "1", "2", "9"};
+  ASSERT_EQ(logged.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(logged.s(i, 0), expected[i]) << i;
+  const auto results = exec->results();
+  ASSERT_EQ(results.size(), expected.size());
+  EXPECT_NE(results[6]->info().find("Batch ran 3 times"), std::string::npos) << results[6]->info();
+  EXPECT_EQ(results[7]->info().find("Batch ran"), std::string::npos);
+}
+
 TEST_P(ConsoleTest, EmptyListEndsAtOnce) {
   auto session = connect(profile_);
   auto console = console_of(session);
