@@ -201,7 +201,9 @@ TEST(Scripts, FormattingKeepsStatements) {
   };
   for (const auto& c : cases) {
     const std::string formatted = format_impl(c.script, c.d);
-    if (!c.expected.empty()) EXPECT_EQ(formatted, c.expected) << c.name;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(formatted, c.expected) << c.name;
+    }
     EXPECT_EQ(literals_per_statement(formatted, c.d), literals_per_statement(c.script, c.d)) << c.name << "\n"
                                                                                              << formatted;
   }
