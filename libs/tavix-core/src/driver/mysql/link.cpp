@@ -2,12 +2,11 @@
 
 #include "link.hpp"
 
-#include <openssl/x509.h>
-
 #include <filesystem>
 #include <mutex>
 
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql::detail {
 
@@ -19,13 +18,12 @@ void ensure_library() {
   std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-// Trust anchors of verify-full when the pool names none: OpenSSL's default
-// bundle (Debian: /usr/lib/ssl/cert.pem, the system's CA certificates).
+// Trust anchors of verify-full when the pool names none: the system bundle,
+// or none when no such file exists.
 std::string default_ca_file() {
-  const char* file = X509_get_default_cert_file();
+  std::string file = system_ca_file();
   std::error_code ec;
-  if (file && std::filesystem::exists(file, ec)) return file;
-  return {};
+  return std::filesystem::exists(file, ec) ? file : std::string();
 }
 
 void set_timeout(MYSQL* m, mysql_option option, unsigned seconds) {

@@ -2,10 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "client.hpp"
 #include "tavix/driver/postgres.hpp"
@@ -20,16 +16,6 @@ using namespace std::chrono_literals;
 // A path that never exists (ENOTDIR), so libpq neither loads nor checks the
 // ~/.postgresql defaults for what it names.
 constexpr const char* kNoFile = "/dev/null/tavix-none";
-
-constexpr const char* kFallbackBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-// The system trust store as one PEM bundle.
-std::string system_ca_file() {
-  if (const char* env = std::getenv(X509_get_default_cert_file_env()); env && *env) return env;
-  std::error_code ec;
-  if (const char* def = X509_get_default_cert_file(); def && std::filesystem::exists(def, ec)) return def;
-  return kFallbackBundle;
-}
 
 std::string tls_library_reason() {
   const unsigned long code = ERR_get_error();
@@ -114,7 +100,7 @@ Result<std::shared_ptr<const TlsConfig>> tls_for(config::SslMode mode) {
   auto tls = std::make_shared<TlsConfig>();
   if (mode == config::SslMode::VerifyFull) {
     tls->verify = true;
-    tls->root_cert_file = system_ca_file();
+    tls->root_cert_file = tavix_core::system_ca_file();
   }
   return std::shared_ptr<const TlsConfig>(std::move(tls));
 }

@@ -115,6 +115,21 @@ TEST(ShellLocate, TakesTheFirstRegularFile) {
   }
 }
 
+TEST(ShellLocate, PassesOverFilesThatAreNotExecutable) {
+  tavix_test::TempDir dir;
+  fs::create_directories(dir.path() / "plain");
+  std::ofstream(dir.path() / "plain" / "mysqlsh") << "#!/bin/sh\n";
+  fs::permissions(dir.path() / "plain" / "mysqlsh", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(dir.path() / "bin");
+  fs::path runnable = write_script(dir.path() / "bin", "mysqlsh", "echo hi");
+
+  ScopedEnv path("PATH", (dir.path() / "plain").string() + ":" + (dir.path() / "bin").string());
+  ScopedEnv env("TAVIX_MYSQLSH", (dir.path() / "plain" / "mysqlsh").string());
+  auto found = shell::locate();
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, runnable);
+}
+
 TEST(ShellLocate, NotFoundNamesTheVariable) {
   tavix_test::TempDir dir;
   ScopedEnv env("TAVIX_MYSQLSH", (dir.path() / "missing").string());
@@ -179,9 +194,10 @@ TEST_F(ShellInfoTest, NonZeroExitIsAnErrorWithTheOutput) {
 }
 
 TEST_F(ShellInfoTest, UnrunnableFileIsReported) {
+  // Executable (so it is located) but in no format the system can start.
   fs::path p = dir_.path() / "mysqlsh";
-  std::ofstream(p) << "not a program\n";
-  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(p) << "\x7f""ELF not a program\n";
+  fs::permissions(p, fs::perms::owner_all);
   env_.emplace("TAVIX_MYSQLSH", p.string());
   auto got = shell::probe();
   ASSERT_FALSE(got.ok());
