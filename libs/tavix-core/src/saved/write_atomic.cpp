@@ -63,9 +63,9 @@ fs::path temporary_sibling(const fs::path& path) {
   return path.parent_path() / name;
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
+Status write_atomic(const fs::path& path, std::string_view bytes, Folders folders) {
   fs::path folder = path.parent_path();
-  if (!folder.empty()) config::ensure_folder(folder);  // a failure shows at the open below
+  if (!folder.empty() && folders == Folders::Create) config::ensure_folder(folder);  // a failure shows at the open below
   fs::path tmp = temporary_sibling(path);
 
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -9,9 +9,13 @@
 
 namespace tavix_core::saved {
 
+/// Whether write_atomic creates missing parent folders.
+enum class Folders { Create, MustExist };
+
 /// Replaces the whole content of `path` with `bytes`, written byte for byte.
 ///
-/// Missing parent folders are created (0700). The bytes go to the temporary
+/// Missing parent folders are created (0700) unless `folders` is MustExist,
+/// when a missing folder fails the write. The bytes go to the temporary
 /// sibling `temporary_sibling(path)` (created or truncated, mode 0600), which
 /// is forced to disk (F_FULLFSYNC where the system has it, else fsync) and
 /// renamed over the target; then the folder is synced. A reader sees the old
@@ -23,7 +27,7 @@ namespace tavix_core::saved {
 /// No lock is taken: callers that may write one target from several threads
 /// serialise their calls, since they would share the temporary file.
 /// Blocks on the disk; any thread.
-Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders = Folders::Create);
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,
