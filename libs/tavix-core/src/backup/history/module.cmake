@@ -7,4 +7,4 @@ tavix_core_module(backup/history
 
 tavix_core_test(backup/history
   SOURCES ${TAVIX_CORE_TESTS}/backup/history/history_test.cpp
-  DEPS backup/history)
+  DEPS backup/history timefmt config)
