@@ -16,6 +16,7 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include "tavix/lib/error_convert.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 extern char** environ;
@@ -26,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Error os_error(int e) { return Error::io(std::strerror(e)); }
+Error os_error(int e) { return Error::io(os_error_text(e)); }
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);

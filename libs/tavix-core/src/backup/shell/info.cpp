@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tavix/backup/shell.hpp"
+#include "tavix/lib/error_convert.hpp"
 #include "tavix/process/child.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/text/ascii.hpp"
@@ -68,7 +69,7 @@ std::variant<Output, SpawnFailed, TimedOut> run_version(const fs::path& program,
     std::array<pollfd, 2> fds{pollfd{out_r.fd, POLLIN, 0}, pollfd{err_r.fd, POLLIN, 0}};
     int ready = ::poll(fds.data(), fds.size(), remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return SpawnFailed{std::strerror(errno)};
+    if (ready < 0) return SpawnFailed{os_error_text(errno)};
     if (ready == 0) return TimedOut{};
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "tavix/json/write.hpp"
+#include "tavix/lib/error_convert.hpp"
 #include "tavix/process/child.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -139,18 +140,18 @@ std::string load_script(const std::filesystem::path& folder, const std::filesyst
 
 Status write_private(const std::filesystem::path& path, std::string_view contents) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Error::io(std::strerror(errno));
+  if (fd < 0) return Error::io(os_error_text(errno));
   while (!contents.empty()) {
     ssize_t n = ::write(fd, contents.data(), contents.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      std::string reason = n < 0 ? std::strerror(errno) : "failed to write whole buffer";
+      std::string reason = n < 0 ? os_error_text(errno) : "failed to write whole buffer";
       ::close(fd);
       return Error::io(std::move(reason));
     }
     contents.remove_prefix(static_cast<size_t>(n));
   }
-  if (::close(fd) != 0 && errno != EINTR) return Error::io(std::strerror(errno));
+  if (::close(fd) != 0 && errno != EINTR) return Error::io(os_error_text(errno));
   return {};
 }
 

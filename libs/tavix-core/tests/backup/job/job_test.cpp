@@ -117,7 +117,9 @@ TEST(JobState, EstimateOfTimeLeft) {
     clock.advance(std::chrono::seconds(c.now_after_last));
     auto eta = s.eta();
     ASSERT_EQ(eta.has_value(), c.expected.has_value()) << c.name;
-    if (eta) EXPECT_NEAR(seconds_of(eta), *c.expected, 1e-6) << c.name;
+    if (eta) {
+      EXPECT_NEAR(seconds_of(eta), *c.expected, 1e-6) << c.name;
+    }
   }
 }
 

@@ -94,9 +94,15 @@ TEST(ShellParseLine, ClassifiesEveryKind) {
   for (const Case& c : cases) {
     Parsed p = shell::parse_line(c.line);
     ASSERT_EQ(p.kind.index(), c.kind) << c.name;
-    if (auto* e = std::get_if<Parsed::ResultError>(&p.kind)) EXPECT_EQ(e->message, c.text) << c.name;
-    if (auto* s = std::get_if<Parsed::Stage>(&p.kind)) EXPECT_EQ(s->phase, c.text) << c.name;
-    if (auto* t = std::get_if<Parsed::Text>(&p.kind)) EXPECT_EQ(t->line, c.text) << c.name;
+    if (auto* e = std::get_if<Parsed::ResultError>(&p.kind)) {
+      EXPECT_EQ(e->message, c.text) << c.name;
+    }
+    if (auto* s = std::get_if<Parsed::Stage>(&p.kind)) {
+      EXPECT_EQ(s->phase, c.text) << c.name;
+    }
+    if (auto* t = std::get_if<Parsed::Text>(&p.kind)) {
+      EXPECT_EQ(t->line, c.text) << c.name;
+    }
   }
 }
 

@@ -9,12 +9,15 @@
 #include <thread>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include "tavix/backup/shell.hpp"
 #include "tavix/backup/shell/run.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/process/child.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "test_support.hpp"
 
@@ -25,25 +28,9 @@ namespace json = tavix_core::json;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using tavix_test::ScopedEnv;
+
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -375,4 +362,46 @@ TEST(ShellCollector, KeepsTheLastEightErrorLinesAndSplitsLines) {
   m.flush(*j);
   EXPECT_TRUE(m.result_ok());
   EXPECT_EQ(m.marker_error(), "second");
+}
+
+TEST_F(ShellRunTest, StandInVersionThroughTheProbe) {
+  auto got = shell::probe();
+  ASSERT_TRUE(got.ok()) << got.error().text();
+  EXPECT_EQ(got->version, "8.4.0");
+  EXPECT_EQ(got->path, fs::path(FAKE_MYSQLSH_PATH));
+  scenario(R"({"version":{"stderr":"mysqlsh: broken install\n","exit":1}})");
+  auto broken = shell::probe();
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().text(), std::string(FAKE_MYSQLSH_PATH) + " failed: mysqlsh: broken install");
+  scenario(R"({"version":{"hang":true}})");
+  auto hung = shell::probe(200ms);
+  ASSERT_FALSE(hung.ok());
+  EXPECT_EQ(hung.error().text(), "mysqlsh --version timed out");
+}
+
+TEST_F(ShellRunTest, StandInRefusesOtherCommandLines) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--js", "--file", "x.js"},
+      {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host", "h", "--port", "3306", "--user",
+       "u", "--ssl-mode=REQUIRED", "--no-password", "--file", "x.js"},
+      {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host", "h", "--port", "3306", "--user",
+       "u", "--ssl-mode=VERIFY_IDENTITY", "--no-password", "--file", "x.js"},
+  };
+  for (const auto& args : cases) {
+    tavix_core::process::SpawnOptions o;
+    o.err = tavix_core::process::Stdio::Pipe;
+    auto child = tavix_core::process::Child::spawn(FAKE_MYSQLSH_PATH, args, o);
+    ASSERT_TRUE(child.ok());
+    int err = (*child)->take_stderr();
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(err, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(err);
+    auto status = (*child)->wait();
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->code(), 2) << args[10 < args.size() ? 10 : 0];
+    EXPECT_EQ(text, "fake-mysqlsh: unexpected arguments\n");
+  }
+  EXPECT_TRUE(records().empty());
 }

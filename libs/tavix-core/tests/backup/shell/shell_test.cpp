@@ -18,29 +18,9 @@
 namespace shell = tavix_core::backup::shell;
 namespace fs = std::filesystem;
 
+using tavix_test::ScopedEnv;
+
 namespace {
-
-// Sets (or unsets) one environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 fs::path write_script(const fs::path& dir, const std::string& name, const std::string& body) {
   fs::path path = dir / name;

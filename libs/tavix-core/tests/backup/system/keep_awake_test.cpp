@@ -18,7 +18,9 @@ TEST(KeepAwake, WithoutTheProgramHoldsNothing) {
   tavix_test::TempDir dir;
   KeepAwake none = KeepAwake::start_with(dir.path() / "caffeinate");
   EXPECT_FALSE(none.active());
-  if (!fs::exists(tavix_core::backup::system::kCaffeinate)) EXPECT_FALSE(KeepAwake::start().active());
+  if (!fs::exists(tavix_core::backup::system::kCaffeinate)) {
+    EXPECT_FALSE(KeepAwake::start().active());
+  }
 }
 
 TEST(KeepAwake, DropKillsAndReapsTheChild) {
