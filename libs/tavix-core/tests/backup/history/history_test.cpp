@@ -48,21 +48,9 @@ std::vector<std::string> ids(const std::vector<RunRecord>& runs) {
 // Points TAVIX_BACKUP_HISTORY at a file in a fresh folder.
 class HistoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TAVIX_BACKUP_HISTORY")) old_ = old;
-    file = dir.path() / "backup-history.json";
-    setenv("TAVIX_BACKUP_HISTORY", file.c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_)
-      setenv("TAVIX_BACKUP_HISTORY", old_->c_str(), 1);
-    else
-      unsetenv("TAVIX_BACKUP_HISTORY");
-  }
-
   tavix_test::TempDir dir;
-  fs::path file;
-  std::optional<std::string> old_;
+  fs::path file = dir.path() / "backup-history.json";
+  tavix_test::ScopedEnv env{"TAVIX_BACKUP_HISTORY", file.native()};
 };
 
 constexpr const char* kGolden = R"({
