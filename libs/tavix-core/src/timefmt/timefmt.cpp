@@ -37,19 +37,6 @@ const date::time_zone* local_zone() {
   return nullptr;
 }
 
-struct Local {
-  date::local_seconds time;
-  seconds offset;
-};
-
-Local to_local(date::sys_seconds t) {
-  if (const date::time_zone* z = local_zone()) {
-    auto info = z->get_info(t);
-    return {date::local_seconds{t.time_since_epoch() + info.offset}, info.offset};
-  }
-  return {date::local_seconds{t.time_since_epoch()}, seconds{0}};
-}
-
 // The fraction of `sub` (below one second) as ".ddd", ".dddddd" or ".ddddddddd".
 std::string fraction_text(nanoseconds sub, Fraction fraction) {
   if (fraction == Fraction::None) return {};
@@ -65,12 +52,6 @@ std::string offset_text(seconds offset) {
   char sign = total < 0 ? '-' : '+';
   if (total < 0) total = -total;
   return ::fmt::format("{}{:02}:{:02}", sign, total / 3600, total / 60 % 60);
-}
-
-std::string rfc3339(Instant at, Fraction fraction, bool local) {
-  auto secs = floor<seconds>(at);
-  Local l = local ? to_local(secs) : Local{date::local_seconds{secs.time_since_epoch()}, seconds{0}};
-  return date::format("%Y-%m-%dT%H:%M:%S", l.time) + fraction_text(at - secs, fraction) + offset_text(l.offset);
 }
 
 // Reads exactly n ASCII digits at s[i].
@@ -157,11 +138,14 @@ std::string local_format(std::string_view pattern, Instant at) {
   return date::format(fmt, secs);
 }
 
-std::string local_text(Instant at) { return date::format("%Y-%m-%d %H:%M:%S", to_local(floor<seconds>(at)).time); }
+std::string local_text(Instant at) {
+  auto wall = floor<seconds>(Zone::local().at(at).local());
+  return date::format("%Y-%m-%d %H:%M:%S", date::local_seconds{wall.time_since_epoch()});
+}
 
-std::string rfc3339_local(Instant at, Fraction fraction) { return rfc3339(at, fraction, true); }
+std::string rfc3339_local(Instant at, Fraction fraction) { return rfc3339(Zone::local().at(at), fraction); }
 
-std::string rfc3339_utc(Instant at, Fraction fraction) { return rfc3339(at, fraction, false); }
+std::string rfc3339_utc(Instant at, Fraction fraction) { return rfc3339(ZonedTime{at, seconds{0}}, fraction); }
 
 std::optional<Instant> parse_rfc3339(std::string_view s) {
   std::size_t i = 0;
