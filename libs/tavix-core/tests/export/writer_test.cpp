@@ -313,7 +313,9 @@ TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {
         },
         [](std::uint64_t) { return true; }, c.limits);
     ASSERT_FALSE(n.ok());
-    if (c.message) EXPECT_EQ(n.error().text(), c.message);
+    if (c.message) {
+      EXPECT_EQ(n.error().text(), c.message);
+    }
     else EXPECT_NE(n.error().text().find("An Excel workbook holds at most"), std::string::npos);
     EXPECT_EQ(bytes, 0u);
   }

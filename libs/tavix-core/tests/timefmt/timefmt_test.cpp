@@ -152,7 +152,9 @@ TEST(Timefmt, ZonesLookUpWallClockTimes) {
     auto l = z.lookup(*tf::parse_local_date_time(c.wall));
     EXPECT_EQ(l.kind, c.kind);
     auto text = [](const tf::ZonedTime& t) { return tf::rfc3339(t, tf::Fraction::AsNeeded, tf::ZeroOffset::Z); };
-    if (c.kind != Kind::Nonexistent) EXPECT_EQ(text(l.first), c.first);
+    if (c.kind != Kind::Nonexistent) {
+      EXPECT_EQ(text(l.first), c.first);
+    }
     if (c.kind == Kind::Ambiguous) {
       EXPECT_EQ(text(l.second), c.second);
       EXPECT_EQ(l.second.at - l.first.at, 1h);
