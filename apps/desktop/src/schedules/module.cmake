@@ -3,4 +3,4 @@ tavix_app_module(schedules
   SOURCES
     ${TAVIX_MODULE_DIR}/scheduler.cpp
   DEPS app
-  LIBS tavix_core_config)
+  LIBS tavix_core_config_store)

@@ -3,4 +3,4 @@ tavix_app_module(welcome
   SOURCES
     ${TAVIX_MODULE_DIR}/welcome.cpp
   DEPS widgets
-  LIBS tavix_core_config)
+  LIBS tavix_core_config_store)

@@ -17,5 +17,35 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/seams.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
   DEPS widgets menus keys about query welcome saved schedules
-  LIBS tavix_core_session tavix_core_catalog tavix_core_sql)
+  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
 target_compile_definitions(tavix_app_workspace PRIVATE TAVIX_DEV_HOOKS=$<BOOL:${TAVIX_DEV_HOOKS}>)
+
+tavix_app_test(workspace
+  SOURCES
+    ${TAVIX_APP_TESTS}/workspace/state_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/workspace_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/chrome_test.cpp
+  DEPS workspace)
+
+# The auto-connect rules, compiled with the hooks on and with them off.
+tavix_app_test(workspace_dev
+  SOURCES
+    ${TAVIX_MODULE_DIR}/dev_start.cpp
+    ${TAVIX_APP_TESTS}/workspace/dev_start_test.cpp
+  LIBS tavix_core_config)
+target_compile_definitions(tavix_app_workspace_dev_tests PRIVATE TAVIX_DEV_HOOKS=1)
+target_include_directories(tavix_app_workspace_dev_tests PRIVATE ${TAVIX_APP_SRC})
+tavix_app_test(workspace_dev_off
+  SOURCES
+    ${TAVIX_MODULE_DIR}/dev_start.cpp
+    ${TAVIX_APP_TESTS}/workspace/dev_start_off_test.cpp
+  LIBS tavix_core_config)
+target_compile_definitions(tavix_app_workspace_dev_off_tests PRIVATE TAVIX_DEV_HOOKS=0)
+target_include_directories(tavix_app_workspace_dev_off_tests PRIVATE ${TAVIX_APP_SRC})
+
+# Connecting to the test servers and the SQL Server responder.
+tavix_app_test(workspace_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
+  DEPS workspace
+  LIBS tavix_tds_responder)

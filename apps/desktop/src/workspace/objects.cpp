@@ -32,10 +32,11 @@ asio::awaitable<void> reload_catalog(std::shared_ptr<Session> session, std::stri
 }  // namespace
 
 void Workspace::load_objects() {
+  const Conn* conn = active_conn();
+  if (!conn || !conn->session) return;
+  std::shared_ptr<Session> session = conn->session;
   auto ticket = begin_load();
   if (!ticket) return;
-  std::shared_ptr<Session> session = active_conn()->session;
-  if (!session) return;
   ui::spawn<Result<SchemaObjects>>(this, objects_then_catalog(std::move(session), ticket->database),
                                    [this, ticket = *ticket](Result<Result<SchemaObjects>> outcome) {
                                      bool aborted = !outcome.ok();
@@ -59,8 +60,9 @@ void Workspace::set_database(std::string name) {
   load_objects();
 }
 
-FocusArea Workspace::focus_area() const {
-  QWidget* focused = QApplication::focusWidget();
+FocusArea Workspace::focus_area() const { return focus_area_of(QApplication::focusWidget()); }
+
+FocusArea Workspace::focus_area_of(const QWidget* focused) const {
   if (!focused || focused == this || !isAncestorOf(focused)) return FocusArea::Workspace;
   if (focused == tree_filter || (sidebar_ && sidebar_->isAncestorOf(focused))) return FocusArea::Sidebar;
   if (tab_body_ && tab_body_->isAncestorOf(focused)) return FocusArea::Tab;

@@ -102,7 +102,12 @@ void Workspace::refocus() {
 }
 
 void Workspace::sync_visibility() {
-  // Server tabs poll only while shown; they join with the server tab view.
+  Conn* conn = active_conn();
+  if (!conn) return;
+  for (std::size_t k = 0; k < conn->tabs.size(); ++k) {
+    const TabView& view = conn->tabs[k].view;
+    if (view.kind == TabKind::Server && view.view) view.view->setProperty("shown", k == conn->active_tab);
+  }
 }
 
 void Workspace::show_modal(Modal m) {

@@ -57,7 +57,6 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   tree_filter = new QLineEdit(this);
   tree_filter->setObjectName("tree-filter");
   tree_filter->setPlaceholderText("Filter objects");
-  tree_filter->hide();
   text_viewer = new widgets::CodeEditor("sql", this);
   text_viewer->setObjectName("text-viewer");
   text_viewer->hide();
@@ -128,6 +127,11 @@ void Workspace::build() {
   rail_ = slot(this, "rail", 48, 0);
   body->addWidget(rail_);
   sidebar_ = slot(this, "sidebar", static_cast<int>(sidebar_width), 0);
+  auto* side = new QVBoxLayout(sidebar_);
+  side->setContentsMargins(8, 8, 8, 8);
+  tree_filter->setParent(sidebar_);
+  side->addWidget(tree_filter);
+  side->addStretch(1);
   body->addWidget(sidebar_);
   drag_handle_ = slot(this, "sidebar-drag", 4, 0);
   drag_handle_->setCursor(Qt::SplitHCursor);

@@ -83,6 +83,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void toggle_group(std::string key);
   /// Where the keyboard focus is for Refresh.
   FocusArea focus_area() const;
+  /// The same for a given focused widget (null: none).
+  FocusArea focus_area_of(const QWidget* focused) const;
 
   // Tabs.
   query::QueryTab* new_query(std::string sql);
@@ -90,6 +92,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void close_tab(std::size_t index);
   void on_tab_event(const TabEvent& event);
   void refocus();
+  /// Tells the server tabs of the active connection which one is shown (the
+  /// view's "shown" property).
   void sync_visibility();
   /// Activates tab `index` of the active connection.
   void activate_tab(std::size_t index);
@@ -123,6 +127,7 @@ class Workspace : public QWidget, public WorkspaceState {
   std::size_t sync_count() const { return sync_count_; }
 
   QWidget* tab_body() const { return tab_body_; }
+  QWidget* sidebar() const { return sidebar_; }
 
   /// Called when the window title changes ("Tavix — {name}").
   std::function<void(const std::string&)> set_title;

@@ -1,0 +1,214 @@
+// The workspace widget without a server: start-up variables, tabs and their
+// events, the refresh focus, and the registry of open query tabs.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <cstdlib>
+
+#include "keys/defaults.hpp"
+#include "menus/menus.hpp"
+#include "query/query_tab.hpp"
+#include "saved/tabs_registry.hpp"
+#include "saved/workspace_slot.hpp"
+#include "widgets/toast.hpp"
+#include "workspace_support.hpp"
+
+namespace tavix::app {
+namespace {
+
+using workspace_test::offline_conn;
+using workspace_test::settle;
+using workspace_test::temp_store;
+
+/// Sets a variable for the life of the object.
+class Var {
+ public:
+  Var(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~Var() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WorkspaceStart, Defaults) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  EXPECT_TRUE(ws.conns.empty());
+  EXPECT_TRUE(ws.show_connections);
+  EXPECT_TRUE(ws.scheduler_started);
+  EXPECT_FALSE(ws.hud_open);
+  EXPECT_TRUE(ws.inspector_open);
+  EXPECT_EQ(ws.tree_filter->placeholderText(), "Filter objects");
+  EXPECT_EQ(saved::WORKSPACE.data(), &ws);
+}
+
+TEST(WorkspaceStart, SwitchVariablesAreExact) {
+  tavix_test::TempHome home;
+  struct Case {
+    const char* name;
+    const char* value;
+    bool scheduler, hud, inspector;
+  };
+  const Case cases[] = {
+      {"TAVIX_NO_SCHEDULER", "", false, false, true},  {"TAVIX_NO_SCHEDULER", "0", false, false, true},
+      {"TAVIX_DEV_HUD", "1", true, true, true},         {"TAVIX_DEV_HUD", "true", true, false, true},
+      {"TAVIX_DEV_HUD", "01", true, false, true},       {"TAVIX_DEV_INSPECTOR", "0", true, false, false},
+      {"TAVIX_DEV_INSPECTOR", "false", true, false, true},
+  };
+  for (const auto& c : cases) {
+    Var var(c.name, c.value);
+    Workspace ws(nullptr, {temp_store(home), false});
+    EXPECT_EQ(ws.scheduler_started, c.scheduler) << c.name << "=" << c.value;
+    EXPECT_EQ(ws.hud_open, c.hud) << c.name << "=" << c.value;
+    EXPECT_EQ(ws.inspector_open, c.inspector) << c.name << "=" << c.value;
+  }
+}
+
+TEST(WorkspaceTabs, NoConnectionNoTab) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  EXPECT_EQ(ws.new_query("SELECT 1"), nullptr);
+  ws.on_tab_event(tab_event::OpenQuery{"SELECT 2"});
+  EXPECT_TRUE(ws.conns.empty());
+  ws.add_tab(TabView{TabKind::Server, next_tab_id(), new QWidget});
+  settle();
+  EXPECT_TRUE(ws.conns.empty());
+}
+
+TEST(WorkspaceTabs, QueryTabsAreNumberedAndRegistered) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.add_conn(offline_conn("one"));
+  auto* q1 = ws.new_query("");
+  auto* q2 = ws.new_query("SELECT 2");
+  auto* q3 = ws.new_query("");
+  ASSERT_TRUE(q1 && q2 && q3);
+  EXPECT_EQ(q1->title(), "Query 1");
+  EXPECT_EQ(q3->title(), "Query 3");
+  EXPECT_EQ(q2->editor()->text_utf8(), "SELECT 2");
+  EXPECT_EQ(q2->database(), "app");
+  EXPECT_EQ(ws.conns[0].active_tab, 2u);
+  TabId third = ws.conns[0].tabs[2].view.id;
+  auto registered = [&](TabId id) {
+    return std::count_if(saved::tabs::REG.begin(), saved::tabs::REG.end(),
+                         [&](const auto& e) { return e.id == id; });
+  };
+  EXPECT_EQ(registered(third), 1);
+  ws.close_tab(2);
+  EXPECT_EQ(registered(third), 0);
+  EXPECT_EQ(ws.new_query("")->title(), "Query 4");
+  ws.add_conn(offline_conn("two"));
+  EXPECT_EQ(ws.new_query("")->title(), "Query 1");
+}
+
+TEST(WorkspaceTabs, ResultModeVariableIsExact) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.add_conn(offline_conn("one"));
+  {
+    Var var("TAVIX_DEV_RESULT_MODE", "Text");
+    EXPECT_EQ(ws.new_query("")->mode(), query::ResultMode::Grid);
+  }
+  Var var("TAVIX_DEV_RESULT_MODE", "text");
+  EXPECT_EQ(ws.new_query("")->mode(), query::ResultMode::Text);
+}
+
+TEST(WorkspaceTabs, BackToAServerTabMakesItPollAgain) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.add_conn(offline_conn("one"));
+  auto* server = new QWidget;
+  TabView server_view{TabKind::Server, next_tab_id(), server};
+  ws.add_tab(server_view);
+  EXPECT_TRUE(server->property("shown").toBool());
+  ws.add_tab(TabView{TabKind::Table, next_tab_id(), new QWidget});
+  EXPECT_FALSE(server->property("shown").toBool());
+  ws.on_tab_event(tab_event::Close{server_view.id});
+  ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
+  EXPECT_EQ(ws.conns[0].active_tab, 0u);
+  EXPECT_TRUE(server->property("shown").toBool());
+  // Back to a tab that is gone leaves the tabs as they are.
+  ws.add_tab(TabView{TabKind::Table, next_tab_id(), new QWidget});
+  ws.on_tab_event(tab_event::Close{next_tab_id()});
+  EXPECT_EQ(ws.conns[0].tabs.size(), 2u);
+}
+
+TEST(WorkspaceTabs, ToastEventShowsItsText) {
+  tavix_test::TempHome home;
+  QWidget window;
+  auto* ws = new Workspace(&window, {temp_store(home), false});
+  window.resize(800, 600);
+  ws->on_tab_event(tab_event::Toast{"No foreign keys reference a.b"});
+  auto* shown = widgets::current_toast(&window);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text(), "No foreign keys reference a.b");
+}
+
+TEST(WorkspaceRefresh, SidebarFocusTargetsTheObjects) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.add_conn(offline_conn("one"));
+  auto* q = ws.new_query("");
+  settle();
+  EXPECT_EQ(ws.focus_area_of(ws.tree_filter), FocusArea::Sidebar);
+  EXPECT_EQ(ws.focus_area_of(q->editor()), FocusArea::Tab);
+  EXPECT_EQ(ws.focus_area_of(&ws), FocusArea::Workspace);
+  EXPECT_EQ(ws.focus_area_of(nullptr), FocusArea::Workspace);
+  QWidget elsewhere;
+  EXPECT_EQ(ws.focus_area_of(&elsewhere), FocusArea::Workspace);
+}
+
+TEST(WorkspaceGroups, ToggleTwiceRestores) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.add_conn(offline_conn("one"));
+  ws.conns[0].collapsed = {"app/tables"};
+  ws.toggle_group("app/views");
+  EXPECT_EQ(ws.conns[0].collapsed, (std::set<std::string>{"app/tables", "app/views"}));
+  ws.toggle_group("app/views");
+  EXPECT_EQ(ws.conns[0].collapsed, (std::set<std::string>{"app/tables"}));
+}
+
+TEST(WorkspaceMenus, RebuiltOnlyWhenAFlagChanges) {
+  if (!menus::initialized()) {
+    keys::bind();
+    menus::init();
+  }
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  settle();
+  std::size_t builds = menus::build_count();
+  ws.sidebar_open = false;
+  ws.sidebar_open = true;
+  ws.notify();
+  settle();
+  EXPECT_EQ(menus::build_count(), builds);
+  ws.inspector_open = !ws.inspector_open;
+  ws.notify();
+  ws.notify();
+  settle();
+  EXPECT_EQ(menus::build_count(), builds + 1);
+  EXPECT_EQ(menus::state().inspector, ws.inspector_open);
+}
+
+TEST(WorkspaceSync, NotifiesAreCoalesced) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, {temp_store(home), false});
+  settle();
+  std::size_t before = ws.sync_count();
+  for (int i = 0; i < 5; ++i) ws.notify();
+  settle();
+  EXPECT_EQ(ws.sync_count(), before + 1);
+}
+
+}  // namespace
+}  // namespace tavix::app
