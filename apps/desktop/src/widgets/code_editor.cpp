@@ -15,9 +15,8 @@ CodeEditor::CodeEditor(QString language, QWidget* parent)
   keys::adapt_editor_keys(*this);
   placeholder_->setObjectName("code-editor-placeholder");
   placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QPalette pal = placeholder_->palette();
-  pal.setColor(QPalette::WindowText, Paint(theme::PaletteEntry::TextDim).resolve(palette_now()));
-  placeholder_->setPalette(pal);
+  placeholder_->setStyleSheet(QString("color: %1; background: transparent;")
+                                  .arg(Paint(theme::PaletteEntry::TextDim).resolve(palette_now()).name()));
   placeholder_->move(6, 4);
   placeholder_->hide();
   connect(this, &QsciScintilla::textChanged, this, &CodeEditor::sync_placeholder);

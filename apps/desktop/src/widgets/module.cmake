@@ -17,6 +17,7 @@ tavix_app_module(widgets
 tavix_app_test(widgets
   SOURCES
     ${TAVIX_APP_TESTS}/widgets/widgets_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/feedback_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

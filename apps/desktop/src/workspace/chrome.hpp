@@ -66,6 +66,8 @@ class TitleBar : public QFrame {
   void set_menu_bar(QMenuBar* bar);
   /// Redraws from the items; the connection row is rebuilt only when they changed.
   void sync(const std::vector<ConnTabItem>& items, QMenuBar* bar, bool connection_layout, bool inspector_open);
+  /// Takes the colours of the palette in use; the next sync rebuilds.
+  void restyle();
 
  Q_SIGNALS:
   void conn_clicked(std::size_t index);
@@ -80,6 +82,7 @@ class TitleBar : public QFrame {
   QHBoxLayout* row_;
   QHBoxLayout* conns_;
   QWidget* menu_slot_;
+  QWidget* search_ = nullptr;
   widgets::Button* inspector_ = nullptr;
   widgets::Button* theme_ = nullptr;
   std::vector<ConnTabItem> items_;
@@ -92,6 +95,8 @@ class TabStrip : public QScrollArea {
  public:
   explicit TabStrip(QWidget* parent = nullptr);
   void sync(const std::vector<TabItem>& items);
+  /// Takes the colours of the palette in use; the next sync rebuilds.
+  void restyle();
 
  Q_SIGNALS:
   void tab_clicked(std::size_t index);

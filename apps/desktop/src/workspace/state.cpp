@@ -1,6 +1,7 @@
 #include "workspace/state.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -152,6 +153,8 @@ bool WorkspaceState::drag_move(float x, bool left_held) {
 }
 
 void WorkspaceState::drag_release() { sidebar_drag.active = false; }
+
+int zoom_percent(float zoom) { return static_cast<int>(std::lround(static_cast<double>(zoom) * 100.0)); }
 
 RefreshTarget refresh_target(FocusArea focus, std::optional<TabKind> active_kind, bool has_connection) {
   if (!has_connection) return RefreshTarget::Nothing;

@@ -129,6 +129,9 @@ struct WorkspaceState {
   void drag_release();
 };
 
+/// The zoom toast's percentage: zoom × 100 rounded, halves away from zero.
+int zoom_percent(float zoom);
+
 /// What Refresh reloads for a focus area and the active tab's kind.
 RefreshTarget refresh_target(FocusArea focus, std::optional<TabKind> active_kind, bool has_connection);
 

@@ -67,12 +67,17 @@ TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
   auto* inner = new QWidget;
   inner->setObjectName("tabstrip-row");
   inner->setAttribute(Qt::WA_StyledBackground);
-  inner->setStyleSheet(QString("QWidget#tabstrip-row { background: %1; border-bottom: 1px solid %2; }")
-                           .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
   row_ = new QHBoxLayout(inner);
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(0);
   setWidget(inner);
+  restyle();
+}
+
+void TabStrip::restyle() {
+  widget()->setStyleSheet(QString("QWidget#tabstrip-row { background: %1; border-bottom: 1px solid %2; }")
+                              .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
+  built_ = false;
 }
 
 void TabStrip::sync(const std::vector<TabItem>& items) {

@@ -51,8 +51,7 @@ TitleBar::TitleBar(QWidget* parent) : QFrame(parent) {
   setObjectName("title-bar");
   setFixedHeight(38);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString("QFrame#title-bar { background: %1; border-bottom: 1px solid %2; }")
-                    .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
+  restyle();
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -80,11 +79,8 @@ TitleBar::TitleBar(QWidget* parent) : QFrame(parent) {
   search->setObjectName("search-btn");
   search->setFixedSize(240, 30);
   search->setCursor(Qt::PointingHandCursor);
-  search->setStyleSheet(
-      QString("QFrame#search-btn { background: %1; border: 1px solid %2; border-radius: 6px; }"
-              "QFrame#search-btn:hover { border-color: %3; } QLabel { color: %4; font-size: 12px; }")
-          .arg(css(PaletteEntry::BgInput), css(PaletteEntry::Border), css(PaletteEntry::BorderStrong),
-               css(PaletteEntry::TextDim)));
+  search_ = search;
+  restyle();
   auto* sl = new QHBoxLayout(search);
   sl->setContentsMargins(8, 0, 8, 0);
   sl->setSpacing(6);
@@ -103,6 +99,18 @@ TitleBar::TitleBar(QWidget* parent) : QFrame(parent) {
   theme_->setToolTip("Toggle theme");
   QObject::connect(theme_, &QAbstractButton::clicked, this, &TitleBar::theme_clicked);
   row_->addWidget(theme_);
+}
+
+void TitleBar::restyle() {
+  setStyleSheet(QString("QFrame#title-bar { background: %1; border-bottom: 1px solid %2; }")
+                    .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
+  if (search_)
+    search_->setStyleSheet(
+        QString("QFrame#search-btn { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                "QFrame#search-btn:hover { border-color: %3; } QLabel { color: %4; font-size: 12px; }")
+            .arg(css(PaletteEntry::BgInput), css(PaletteEntry::Border), css(PaletteEntry::BorderStrong),
+                 css(PaletteEntry::TextDim)));
+  built_ = false;
 }
 
 void TitleBar::set_menu_bar(QMenuBar* bar) {

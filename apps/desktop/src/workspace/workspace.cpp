@@ -26,7 +26,11 @@
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "welcome/welcome.hpp"
+#include "theme/registry.hpp"
+#include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/widgets.hpp"
+#include "workspace/chrome_style.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/dev_start.hpp"
 
@@ -163,6 +167,27 @@ void Workspace::build() {
   status_ = slot(this, "status-bar", 0, 24);
   column->addWidget(status_);
 
+  // The zoom toast floats over the bottom of the window.
+  zoom_toast_ = new QFrame(this);
+  zoom_toast_->setObjectName("zoom-toast");
+  zoom_toast_->setFixedHeight(34);
+  auto* zl = new QHBoxLayout(zoom_toast_);
+  zl->setContentsMargins(14, 0, 14, 0);
+  zl->setSpacing(8);
+  zl->addWidget(widgets::icon("icons/a-large-small.svg", theme::PaletteEntry::Accent, 14, zoom_toast_));
+  zl->addWidget(new QLabel("Text size", zoom_toast_));
+  zoom_text_ = new QLabel(zoom_toast_);
+  zoom_text_->setObjectName("zoom-percent");
+  zl->addWidget(zoom_text_);
+  zoom_toast_->hide();
+  style();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
+    style();
+    title_bar_->restyle();
+    tab_strip_->restyle();
+    notify();
+  });
+
   QObject::connect(title_bar_, &TitleBar::conn_clicked, this, [this](std::size_t i) { activate_conn(i); });
   QObject::connect(title_bar_, &TitleBar::conn_closed, this, [this](std::size_t i) { disconnect(i); });
   QObject::connect(title_bar_, &TitleBar::plus_clicked, this, [this] { show_connection_list(); });
@@ -276,6 +301,42 @@ void Workspace::sync() {
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
   tab_strip_->sync(tab_items(*this));
   sync_tab_body();
+  sync_zoom_toast();
+}
+
+void Workspace::style() {
+  using theme::PaletteEntry;
+  QString panel = css(PaletteEntry::BgPanel), border = css(PaletteEntry::Border);
+  setStyleSheet(
+      QString("QWidget#workspace { background: %1; color: %2; font-size: 13px; }"
+              "QWidget#rail { background: %3; border-right: 1px solid %4; }"
+              "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
+              "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
+              "QWidget#status-bar { background: %3; border-top: 1px solid %4; }"
+              "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
+              "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
+              "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
+              "QLabel#zoom-percent { color: %2; font-weight: 600; }")
+          .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
+               css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));
+}
+
+void Workspace::sync_zoom_toast() {
+  if (!zoom_flash) {
+    zoom_toast_->hide();
+    return;
+  }
+  float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
+  zoom_text_->setText(QString("%1%").arg(zoom_percent(zoom)));
+  zoom_toast_->adjustSize();
+  zoom_toast_->move((width() - zoom_toast_->width()) / 2, height() - 64 - zoom_toast_->height());
+  zoom_toast_->show();
+  zoom_toast_->raise();
+}
+
+void Workspace::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (zoom_flash) sync_zoom_toast();
 }
 
 void Workspace::sync_menus() {

@@ -3,6 +3,7 @@
 // the connection list, and the chrome around them. Built once; its plain
 // state (WorkspaceState) holds every decision, this widget applies it.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -139,6 +140,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void build();
@@ -151,6 +153,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void follow_tab_database();
   std::optional<std::string> tab_database(const TabView& view) const;
   void show_about();
+  void sync_zoom_toast();
+  void style();
 
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
@@ -165,6 +169,8 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* tab_column_ = nullptr;
   QStackedWidget* tab_body_ = nullptr;
   QWidget* hint_ = nullptr;
+  QWidget* zoom_toast_ = nullptr;
+  QLabel* zoom_text_ = nullptr;
 };
 
 }  // namespace tavix::app

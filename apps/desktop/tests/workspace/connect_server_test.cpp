@@ -145,6 +145,31 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   EXPECT_FALSE(ws->conns[0].objects);
 }
 
+TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
+  TAVIX_REQUIRE_SERVER(GetParam(), url);
+  auto [profile, password] = profile_of(url);
+  {
+    // A failed auto-connect drops the hooks: a later connect is the user's.
+    Workspace ws(nullptr, {temp_store(home), false});
+    ws.dev_hooks_pending = true;
+    ws.connect(profile, password + "-not-it");
+    ASSERT_TRUE(wait_for([&] { return !ws.connecting; }));
+    EXPECT_FALSE(ws.dev_hooks_pending);
+    ws.connect(profile, password);
+    ASSERT_TRUE(wait_for([&] { return ws.conns.size() == 1 && !ws.conns[0].loading; }));
+    EXPECT_FALSE(ws.dev_conn);
+  }
+  // A successful one records its connection; its first load consumes the hooks.
+  profile.database = std::string(GetParam()) == "pg" ? "postgres" : "mysql";
+  Workspace ws(nullptr, {temp_store(home), false});
+  ws.dev_hooks_pending = true;
+  ws.connect(profile, password);
+  ASSERT_TRUE(wait_for([&] { return ws.conns.size() == 1; }));
+  EXPECT_EQ(ws.dev_conn, ws.conns[0].id);
+  ASSERT_TRUE(wait_for([&] { return !ws.conns[0].loading; }));
+  EXPECT_FALSE(ws.dev_hooks_pending);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerConnect, testing::Values("mysql", "pg"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <cstdlib>
 
+#include "app/hooks.hpp"
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
@@ -208,6 +210,87 @@ TEST(WorkspaceSync, NotifiesAreCoalesced) {
   for (int i = 0; i < 5; ++i) ws.notify();
   settle();
   EXPECT_EQ(ws.sync_count(), before + 1);
+}
+
+}  // namespace
+}  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+TEST(WorkspaceSeams, OpenTableSelectsTheFirstRowsOfItsParts) {
+  using tavix_core::Driver;
+  struct Case {
+    const char* name;
+    Driver driver;
+    std::uint64_t auto_limit;
+    std::optional<std::string> schema;
+    std::string table;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"dotted parts stay apart", Driver::Postgres, 250, "a.b", "c.d", "SELECT *\nFROM \"a.b\".\"c.d\"\nLIMIT 250;"},
+      {"no limit means 1000", Driver::Mysql, 0, std::nullopt, "orders", "SELECT *\nFROM `shop`.`orders`\nLIMIT 1000;"},
+      {"SQL Server top", Driver::Mssql, 5, "sales", "x]y", "SELECT TOP (5) *\nFROM [shop].[sales].[x]]y];"},
+  };
+  for (const auto& c : cases) {
+    tavix_test::TempHome home;
+    Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+    Conn conn = workspace_test::offline_conn("one");
+    conn.profile.driver = c.driver;
+    conn.profile.auto_limit = c.auto_limit;
+    ws.add_conn(std::move(conn));
+    tavix_core::catalog::TableRef ref;
+    ref.schema = c.schema;
+    ref.name = c.table;
+    ws.open_table("shop", ref);
+    ASSERT_EQ(ws.conns[0].tabs.size(), 1u) << c.name;
+    auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
+    ASSERT_TRUE(q) << c.name;
+    EXPECT_EQ(q->editor()->text_utf8(), c.sql) << c.name;
+    EXPECT_EQ(q->last_run(), std::vector<std::string>{c.sql}) << c.name;
+  }
+}
+
+TEST(WorkspaceChrome, ZoomToastPercent) {
+  const std::pair<float, int> cases[] = {{0.6f, 60}, {1.1f, 110}, {2.5f, 250}, {1.0f, 100}, {0.625f, 63}};
+  for (auto [zoom, percent] : cases) EXPECT_EQ(zoom_percent(zoom), percent) << zoom;
+}
+
+TEST(WorkspaceChrome, InWindowMenuBarComesFirst) {
+  tavix_test::TempHome home;
+  Var var("TAVIX_DEV_MENUBAR", "");
+  Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+  ws.show();
+  workspace_test::settle();
+  ASSERT_TRUE(ws.menu_bar);
+  QWidget* bar = ws.findChild<QWidget*>("title-bar");
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->isAncestorOf(ws.menu_bar));
+  EXPECT_LT(ws.menu_bar->mapTo(bar, QPoint(0, 0)).x(), bar->findChild<QWidget*>("conn-plus")->mapTo(bar, QPoint(0, 0)).x());
+  menus::set_in_window_bar(nullptr);
+}
+
+TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
+  tavix_test::TempHome home;
+  Hooks saved = hooks();
+  std::vector<std::pair<int, bool>> calls;
+  bool dark = true;
+  hooks().appearance = [&] {
+    Appearance a;
+    a.is_dark = dark;
+    a.mode = 2;
+    return a;
+  };
+  hooks().set_pref = [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); };
+  Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+  auto* theme = ws.findChild<QAbstractButton*>("theme");
+  ASSERT_TRUE(theme);
+  theme->click();
+  dark = false;
+  theme->click();
+  hooks() = saved;
+  EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{1, true}, {0, false}}));
 }
 
 }  // namespace
