@@ -4,7 +4,6 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QLabel>
 #include <QString>
 
 namespace tavix::widgets {
@@ -17,18 +16,19 @@ class CodeEditor : public QsciScintilla {
 
   const QString& language() const { return language_; }
   void set_placeholder(const QString& text);
-  QString placeholder() const { return placeholder_->text(); }
+  const QString& placeholder() const { return placeholder_; }
+  /// Whether the placeholder is drawn (the editor is empty).
+  bool placeholder_shown() const { return !placeholder_.isEmpty() && length() == 0; }
   /// The text as UTF-8.
   std::string text_utf8() const;
   void set_text_utf8(std::string_view text);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  void sync_placeholder();
   QString language_;
-  QLabel* placeholder_;
+  QString placeholder_;
 };
 
 }  // namespace tavix::widgets

@@ -206,8 +206,9 @@ void Workspace::build() {
     Conn* conn = active_conn();
     if (!conn || k >= conn->tabs.size() || conn->tabs[k].view.kind != TabKind::Query) return;
     Modal m;
-    m.kind = Modal::Kind::Message;
-    m.title = "Rename tab";
+    m.kind = Modal::Kind::Rename;
+    m.tab = conn->tabs[k].view.id;
+    if (auto* q = conn->tabs[k].view.as<query::QueryTab>()) m.text = q->title();
     show_modal(std::move(m));
   });
 }

@@ -38,15 +38,14 @@ TEST(CodeEditor, PlaceholderWhileEmpty) {
   editor.resize(300, 200);
   editor.show();
   EXPECT_EQ(editor.language(), "json");
+  EXPECT_FALSE(editor.placeholder_shown());
   editor.set_placeholder("SELECT …");
-  auto* hint = editor.findChild<QLabel*>("code-editor-placeholder");
-  ASSERT_TRUE(hint);
-  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(editor.placeholder_shown());
   editor.set_text_utf8("{\"a\": \"é\"}");
-  EXPECT_FALSE(hint->isVisible());
+  EXPECT_FALSE(editor.placeholder_shown());
   EXPECT_EQ(editor.text_utf8(), "{\"a\": \"é\"}");
   editor.set_text_utf8("");
-  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(editor.placeholder_shown());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QStackedWidget>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "query/query_tab.hpp"
@@ -127,6 +128,53 @@ TEST_F(Chrome, MiddleClickAndCrossCloseAnInactiveTab) {
   settle();
   EXPECT_EQ(ws.conns[0].active_tab, 0u);
   EXPECT_EQ(static_cast<QStackedWidget*>(ws.tab_body())->currentWidget(), q);
+}
+
+TEST_F(Chrome, DoubleClickRenamesOnlyQueryTabs) {
+  ws.add_conn(offline_conn("one"));
+  ws.new_query("");
+  ws.add_tab(TabView{TabKind::Server, next_tab_id(), new QWidget});
+  settle();
+  QTest::mouseDClick(find(ws, "tab-1"), Qt::LeftButton, {}, QPoint(20, 10));
+  settle();
+  EXPECT_FALSE(ws.modal);
+  // A real double click starts with a press, which activates the tab.
+  QTest::mousePress(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
+  QTest::mouseDClick(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
+  settle();
+  ASSERT_TRUE(ws.modal);
+  EXPECT_EQ(ws.modal->kind, Modal::Kind::Rename);
+  EXPECT_EQ(ws.modal->tab, ws.conns[0].tabs[0].view.id);
+  EXPECT_EQ(ws.modal->text, "Query 1");
+  EXPECT_EQ(ws.conns[0].active_tab, 0u);
+}
+
+TEST_F(Chrome, SidebarDragIsClampedAndEndsOnRelease) {
+  ws.add_conn(offline_conn("one"));
+  ws.notify();
+  settle();
+  QWidget* handle = find(ws, "sidebar-drag");
+  ASSERT_TRUE(handle && handle->isVisible());
+  QPoint start = handle->mapTo(&ws, QPoint(2, 100));
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+  auto move = [&](int dx, Qt::MouseButtons buttons) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), ws.mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                  Qt::NoButton, buttons, {});
+    QCoreApplication::sendEvent(&ws, &e);
+    settle();
+  };
+  move(40, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 304.0f);
+  EXPECT_EQ(find(ws, "sidebar")->width(), 304);
+  move(-400, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 200.0f);
+  move(900, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 480.0f);
+  // The button was let go outside the window: the next move ends the drag.
+  move(10, Qt::NoButton);
+  EXPECT_FALSE(ws.sidebar_drag.active);
+  move(0, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 480.0f);
 }
 
 TEST(ChromeItems, LongLabelsStopAt220) {

@@ -11,6 +11,7 @@
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/server_queries.hpp"
 #include "tavix/session/session.hpp"
+#include "home_environment.hpp"
 #include "tds/responder.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
@@ -25,15 +26,7 @@ using workspace_test::settle;
 using workspace_test::temp_store;
 
 // History and data files of the whole process stay in one temporary home.
-class HomeEnvironment : public testing::Environment {
- public:
-  void SetUp() override { home_.emplace(); }
-  void TearDown() override { home_.reset(); }
-
- private:
-  std::optional<tavix_test::TempHome> home_;
-};
-const auto* const kHome = testing::AddGlobalTestEnvironment(new HomeEnvironment);
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
 bool wait_for(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
