@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +68,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// Whether the in-app scheduler was started.
   bool scheduler_started = false;
 
-  // Connecting.
+  // Connecting. (These names hide QObject::connect and QObject::disconnect
+  // inside the class: write QObject::connect there.)
   /// Opens a session for the profile and lists its databases; the outcome
   /// arrives later on the UI thread. Dropped while another connect runs.
   void connect(tavix_core::config::ConnectionConfig profile, std::string password);
@@ -130,10 +130,8 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* tab_body() const { return tab_body_; }
   QWidget* sidebar() const { return sidebar_; }
 
-  /// Called when the window title changes ("Tavix — {name}").
-  std::function<void(const std::string&)> set_title;
-
  Q_SIGNALS:
+  /// The window title after a connect ("Tavix — {name}").
   void title_changed(const QString& title);
 
  protected:

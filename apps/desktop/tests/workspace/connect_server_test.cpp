@@ -131,9 +131,12 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   ASSERT_TRUE(wait_for([&] { return ws->conns.size() == 1 && !ws->conns[0].loading; }));
   std::string missing = tavix_test::make_name("missing");
   ws->set_database(missing);
-  ASSERT_TRUE(wait_for([&] { return !ws->conns[0].loading; }));
+  EXPECT_TRUE(ws->conns[0].loading);
+  ASSERT_TRUE(wait_for([&] {
+    auto* shown = widgets::current_toast(&window);
+    return shown && shown->text().contains(QString::fromStdString(missing));
+  })) << "loading " << ws->conns[0].loading << ", objects " << ws->conns[0].objects.has_value();
   auto* toast = widgets::current_toast(&window);
-  ASSERT_TRUE(toast);
   EXPECT_TRUE(toast->text().startsWith("Couldn't load objects: ")) << toast->text().toStdString();
   EXPECT_FALSE(ws->conns[0].objects);
 }
