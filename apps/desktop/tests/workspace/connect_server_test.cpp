@@ -14,6 +14,7 @@
 #include "home_environment.hpp"
 #include "tds/responder.hpp"
 #include "welcome/welcome.hpp"
+#include "workspace/dev_start.hpp"
 #include "widgets/toast.hpp"
 #include "workspace_support.hpp"
 
@@ -164,6 +165,26 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
   EXPECT_EQ(ws.dev_conn, ws.conns[0].id);
   ASSERT_TRUE(wait_for([&] { return !ws.conns[0].loading; }));
   EXPECT_FALSE(ws.dev_hooks_pending);
+}
+
+TEST_P(ServerConnect, DeveloperUrlConnectsOnlyInADeveloperBuild) {
+  TAVIX_REQUIRE_SERVER(GetParam(), url);
+  setenv("TAVIX_DEV_URL", url.c_str(), 1);
+  setenv("TAVIX_DEV_ENV", "staging", 1);
+  Workspace ws(nullptr, {temp_store(home), true});
+  unsetenv("TAVIX_DEV_URL");
+  unsetenv("TAVIX_DEV_ENV");
+  if (!dev_hooks_built()) {
+    EXPECT_FALSE(ws.connecting);
+    EXPECT_FALSE(ws.dev_hooks_pending);
+    return;
+  }
+  ASSERT_TRUE(wait_for([&] { return !ws.connecting; }));
+  ASSERT_EQ(ws.conns.size(), 1u) << ws.welcome->error.value_or("");
+  EXPECT_EQ(ws.conns[0].profile.name, "Sandbox");
+  EXPECT_EQ(ws.conns[0].profile.environment, tavix_core::config::Environment::Staging);
+  EXPECT_FALSE(ws.conns[0].profile.save_password);
+  EXPECT_EQ(ws.dev_conn, ws.conns[0].id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerConnect, testing::Values("mysql", "pg"),

@@ -14,7 +14,9 @@
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
 #include "saved/workspace_slot.hpp"
+#include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
+#include "workspace/dev_start.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -73,6 +75,22 @@ TEST(WorkspaceStart, SwitchVariablesAreExact) {
     EXPECT_EQ(ws.hud_open, c.hud) << c.name << "=" << c.value;
     EXPECT_EQ(ws.inspector_open, c.inspector) << c.name << "=" << c.value;
   }
+}
+
+TEST(WorkspaceStart, DeveloperFormOnlyInADeveloperBuild) {
+  tavix_test::TempHome home;
+  Var form("TAVIX_DEV_FORM", "1");
+  {
+    Workspace ws(nullptr, {temp_store(home), true});
+    EXPECT_EQ(ws.welcome->form_open(), dev_hooks_built());
+    EXPECT_FALSE(ws.connecting);
+  }
+  // A URL that from_url rejects: no connect and no form either.
+  Var url("TAVIX_DEV_URL", "oracle://scott@127.0.0.1/x");
+  Workspace ws(nullptr, {temp_store(home), true});
+  EXPECT_FALSE(ws.welcome->form_open());
+  EXPECT_FALSE(ws.connecting);
+  EXPECT_FALSE(ws.dev_hooks_pending);
 }
 
 TEST(WorkspaceTabs, NoConnectionNoTab) {

@@ -107,9 +107,14 @@ std::string initial_database(std::string_view profile_database, const std::vecto
 
 asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session) {
   Driver engine = session->driver();
-  auto rows = co_await session->query_text(std::string(), std::string(database_list_query(engine)));
-  if (!rows.ok()) co_return std::move(rows).error();
-  co_return database_infos(engine, rows.value());
+  // On PostgreSQL a database dropped between reading pg_database and
+  // pg_database_size fails the whole statement: read the list again.
+  int tries = engine == Driver::Postgres ? 3 : 1;
+  for (int attempt = 1;; ++attempt) {
+    auto rows = co_await session->query_text(std::string(), std::string(database_list_query(engine)));
+    if (rows.ok()) co_return database_infos(engine, rows.value());
+    if (attempt >= tries) co_return std::move(rows).error();
+  }
 }
 
 }  // namespace tavix_core

@@ -52,7 +52,9 @@ std::string initial_database(std::string_view profile_database, const std::vecto
 
 /// Lists the server's databases over a pooled connection: MySQL and SQL
 /// Server with no database, PostgreSQL in the profile's database or
-/// "postgres". Fails with the driver's error. Runs on the runtime.
+/// "postgres". Fails with the driver's error; on PostgreSQL, where a
+/// database dropped while it is measured fails the statement, after three
+/// tries. Runs on the runtime.
 asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session);
 
 }  // namespace tavix_core
