@@ -1,13 +1,6 @@
 #pragma once
-// The title bar and the tab strip: what they show as plain items built from
-// the workspace state, and the widgets that draw them. The widgets rebuild
-// their rows only when the items change.
-
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QMenuBar>
-#include <QPointer>
-#include <QScrollArea>
+// What the title bar and the tab strip show, as plain items built from the
+// workspace state.
 
 #include <cstddef>
 #include <string>
@@ -16,10 +9,6 @@
 #include "tavix/config/connection_config.hpp"
 #include "theme/color.hpp"
 #include "workspace/conn.hpp"
-
-namespace tavix::widgets {
-class Button;
-}
 
 namespace tavix::app {
 
@@ -58,60 +47,5 @@ std::vector<TabItem> tab_items(const WorkspaceState& state);
 
 /// The icon of a tab kind ("icons/file-code.svg", ...).
 std::string_view tab_icon(TabKind kind);
-
-class TitleBar : public QFrame {
-  Q_OBJECT
- public:
-  explicit TitleBar(QWidget* parent = nullptr);
-  void set_menu_bar(QMenuBar* bar);
-  /// Redraws from the items; the connection row is rebuilt only when they changed.
-  void sync(const std::vector<ConnTabItem>& items, QMenuBar* bar, bool connection_layout, bool inspector_open);
-  /// Takes the colours of the palette in use; the next sync rebuilds.
-  void restyle();
-
- Q_SIGNALS:
-  void conn_clicked(std::size_t index);
-  void conn_closed(std::size_t index);
-  void plus_clicked();
-  void search_clicked();
-  void inspector_clicked();
-  void theme_clicked();
-
- private:
-  void rebuild();
-  QHBoxLayout* row_;
-  QHBoxLayout* conns_;
-  QWidget* menu_slot_;
-  QWidget* search_ = nullptr;
-  widgets::Button* inspector_ = nullptr;
-  widgets::Button* theme_ = nullptr;
-  std::vector<ConnTabItem> items_;
-  bool built_ = false;
-  bool inspector_state_ = true;
-};
-
-class TabStrip : public QScrollArea {
-  Q_OBJECT
- public:
-  explicit TabStrip(QWidget* parent = nullptr);
-  void sync(const std::vector<TabItem>& items);
-  /// Takes the colours of the palette in use; the next sync rebuilds.
-  void restyle();
-
- Q_SIGNALS:
-  void tab_clicked(std::size_t index);
-  void tab_closed(std::size_t index);
-  void tab_renamed(std::size_t index);
-  void plus_clicked();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void rebuild();
-  QHBoxLayout* row_;
-  std::vector<TabItem> items_;
-  bool built_ = false;
-};
 
 }  // namespace tavix::app

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/env.hpp"
 #include "app/spawn.hpp"
 #include "saved/restore.hpp"
 #include "tavix/runtime/runtime.hpp"
@@ -74,7 +73,7 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>>
   load_objects();
   saved::tabs::restore(*this, profile.id);
   if (dev) {
-    if (auto page = dev_backup_page(profile.driver, [](const char* n) { return env_text(n); })) open_backup(*page);
+    if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);
   }
   std::string title = fmt::format("Tavix — {}", profile.name);
   if (QWidget* w = window(); w && w != this) w->setWindowTitle(QString::fromStdString(title));

@@ -5,7 +5,6 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/conn.cpp
     ${TAVIX_MODULE_DIR}/state.cpp
     ${TAVIX_MODULE_DIR}/dev_start.cpp
-    ${TAVIX_MODULE_DIR}/chrome.hpp
     ${TAVIX_MODULE_DIR}/chrome_items.cpp
     ${TAVIX_MODULE_DIR}/chrome_style.cpp
     ${TAVIX_MODULE_DIR}/title_bar.cpp

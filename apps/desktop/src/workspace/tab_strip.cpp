@@ -1,3 +1,5 @@
+#include "workspace/tab_strip.hpp"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -6,7 +8,6 @@
 #include "keys/label.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
-#include "workspace/chrome.hpp"
 #include "workspace/chrome_style.hpp"
 
 namespace tavix::app {

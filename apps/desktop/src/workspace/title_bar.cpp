@@ -1,10 +1,13 @@
+#include "workspace/title_bar.hpp"
+
+#include <functional>
+
 #include <QLabel>
 #include <QMouseEvent>
 
 #include "keys/label.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
-#include "workspace/chrome.hpp"
 #include "workspace/chrome_style.hpp"
 
 namespace tavix::app {

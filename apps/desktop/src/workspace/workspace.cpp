@@ -32,6 +32,8 @@
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
 #include "workspace/chrome.hpp"
+#include "workspace/tab_strip.hpp"
+#include "workspace/title_bar.hpp"
 #include "workspace/dev_start.hpp"
 
 namespace tavix::app {
@@ -104,8 +106,9 @@ void Workspace::start(const WorkspaceOptions& options) {
   if (env_text("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
   if (title_bar_) title_bar_->set_menu_bar(menu_bar);
   // 14-15: the developer auto-connect.
+  dev_env_ = options.env ? options.env : EnvReader([](const char* name) { return env_text(name); });
   if (!options.dev_start) return;
-  DevStart dev = dev_start([](const char* name) { return env_text(name); });
+  DevStart dev = dev_start(dev_env_);
   if (dev.connect) {
     dev_hooks_pending = true;
     connect(std::move(dev.connect->first), std::move(dev.connect->second));

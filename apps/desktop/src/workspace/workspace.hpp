@@ -18,6 +18,7 @@
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
+#include "workspace/dev_start.hpp"
 #include "workspace/state.hpp"
 
 namespace tavix::welcome {
@@ -48,6 +49,8 @@ struct WorkspaceOptions {
   /// Read the developer auto-connect variables (off in tests that build
   /// several workspaces).
   bool dev_start = true;
+  /// Where the developer variables are read; empty: the environment.
+  EnvReader env;
 };
 
 class Workspace : public QWidget, public WorkspaceState {
@@ -154,6 +157,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void sync_zoom_toast();
   void style();
 
+  EnvReader dev_env_;
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;

@@ -20,7 +20,6 @@ namespace {
 using tavix_core::config::Environment;
 using workspace_test::offline_conn;
 using workspace_test::settle;
-using workspace_test::temp_store;
 
 QWidget* find(QWidget& root, const char* id) { return root.findChild<QWidget*>(id); }
 
@@ -31,7 +30,7 @@ bool shown(QWidget& root, const char* id) {
 
 class Chrome : public testing::Test {
  protected:
-  Chrome() : ws(nullptr, {temp_store(home), false}) {
+  Chrome() : ws(nullptr, workspace_test::options(home)) {
     ws.resize(1200, 800);
     ws.show();
     settle();
@@ -179,7 +178,7 @@ TEST_F(Chrome, SidebarDragIsClampedAndEndsOnRelease) {
 
 TEST(ChromeItems, LongLabelsStopAt220) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.resize(1200, 800);
   ws.show();
   ws.add_conn(offline_conn("one"));

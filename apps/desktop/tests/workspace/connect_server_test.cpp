@@ -24,7 +24,6 @@ namespace {
 using tavix_core::Driver;
 using tavix_core::config::ConnectionConfig;
 using workspace_test::settle;
-using workspace_test::temp_store;
 
 // History and data files of the whole process stay in one temporary home.
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
@@ -70,7 +69,7 @@ class ServerConnect : public testing::TestWithParam<const char*> {
 TEST_P(ServerConnect, WelcomeEventConnects) {
   TAVIX_REQUIRE_SERVER(GetParam(), url);
   QWidget window;
-  auto* ws = new Workspace(&window, {temp_store(home), false});
+  auto* ws = new Workspace(&window, workspace_test::options(home));
   auto [profile, password] = profile_of(url);
   profile.name = "Test server";
   // A double click sends the event twice: one connection opens.
@@ -104,7 +103,7 @@ TEST_P(ServerConnect, WelcomeEventConnects) {
 
 TEST_P(ServerConnect, BadPasswordShowsNameAndSentence) {
   TAVIX_REQUIRE_SERVER(GetParam(), url);
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   auto [profile, password] = profile_of(url);
   profile.name = "Wrong";
   ws.connect(profile, password + "-not-it");
@@ -126,7 +125,7 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   tavix_test::TempHome home;
   QWidget window;
   window.resize(900, 600);
-  auto* ws = new Workspace(&window, {temp_store(home), false});
+  auto* ws = new Workspace(&window, workspace_test::options(home));
   auto [profile, password] = profile_of(url);
   ws->connect(profile, password);
   ASSERT_TRUE(wait_for([&] { return ws->conns.size() == 1 && !ws->conns[0].loading; }));
@@ -147,7 +146,7 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
   auto [profile, password] = profile_of(url);
   {
     // A failed auto-connect drops the hooks: a later connect is the user's.
-    Workspace ws(nullptr, {temp_store(home), false});
+    Workspace ws(nullptr, workspace_test::options(home));
     ws.dev_hooks_pending = true;
     ws.connect(profile, password + "-not-it");
     ASSERT_TRUE(wait_for([&] { return !ws.connecting; }));
@@ -158,7 +157,7 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
   }
   // A successful one records its connection; its first load consumes the hooks.
   profile.database = std::string(GetParam()) == "pg" ? "postgres" : "mysql";
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.dev_hooks_pending = true;
   ws.connect(profile, password);
   ASSERT_TRUE(wait_for([&] { return ws.conns.size() == 1; }));
@@ -169,11 +168,13 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
 
 TEST_P(ServerConnect, DeveloperUrlConnectsOnlyInADeveloperBuild) {
   TAVIX_REQUIRE_SERVER(GetParam(), url);
-  setenv("TAVIX_DEV_URL", url.c_str(), 1);
-  setenv("TAVIX_DEV_ENV", "staging", 1);
-  Workspace ws(nullptr, {temp_store(home), true});
-  unsetenv("TAVIX_DEV_URL");
-  unsetenv("TAVIX_DEV_ENV");
+  // The variables come from a reader: setenv would race the runtime's threads.
+  EnvReader env = [&](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "TAVIX_DEV_URL") return url;
+    if (std::string(name) == "TAVIX_DEV_ENV") return std::string("staging");
+    return std::nullopt;
+  };
+  Workspace ws(nullptr, workspace_test::options(home, true, env));
   if (!dev_hooks_built()) {
     EXPECT_FALSE(ws.connecting);
     EXPECT_FALSE(ws.dev_hooks_pending);
@@ -198,7 +199,7 @@ TEST(MariadbConnect, UserWhoSeesOnlySystemSchemas) {
   auto [profile, password] = profile_of(url);
   profile.user = user;
   profile.database.clear();
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.connect(profile, "pw-" + user);
   bool done = wait_for([&] { return !ws.connecting; });
   admin(url, "", "DROP USER '" + user + "'@'%'");
@@ -223,7 +224,7 @@ TEST(PostgresConnect, TemplatesLastAndRevokedConnectHasNoSize) {
   profile.user = role;
   // No database named: the list is read through "postgres".
   profile.database.clear();
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.connect(profile, "pw");
   bool done = wait_for([&] { return !ws.connecting; });
   admin(url, "", "DROP DATABASE " + db);
@@ -274,7 +275,7 @@ TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {
   profile.host = server.address();
   profile.port = server.port();
   profile.user = "tavix";
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.connect(profile, "secret");
   ASSERT_TRUE(wait_for([&] { return !ws.connecting; }));
   ASSERT_EQ(ws.conns.size(), 1u) << ws.welcome->error.value_or("");

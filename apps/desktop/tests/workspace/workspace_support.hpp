@@ -20,6 +20,16 @@ inline std::shared_ptr<tavix_core::config::ConnectionStore> temp_store(const tav
                                                      tavix_core::memory_secret_store());
 }
 
+/// A workspace over the home's store; `dev_start` reads the developer variables.
+inline tavix::app::WorkspaceOptions options(const tavix_test::TempHome& home, bool dev_start = false,
+                                            tavix::app::EnvReader env = {}) {
+  tavix::app::WorkspaceOptions o;
+  o.store = temp_store(home);
+  o.dev_start = dev_start;
+  o.env = std::move(env);
+  return o;
+}
+
 /// Runs the pending syncs.
 inline void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

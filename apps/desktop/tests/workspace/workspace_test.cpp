@@ -24,7 +24,6 @@ namespace {
 
 using workspace_test::offline_conn;
 using workspace_test::settle;
-using workspace_test::temp_store;
 
 /// Sets a variable for the life of the object.
 class Var {
@@ -45,7 +44,7 @@ class Var {
 
 TEST(WorkspaceStart, Defaults) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   EXPECT_TRUE(ws.conns.empty());
   EXPECT_TRUE(ws.show_connections);
   EXPECT_TRUE(ws.scheduler_started);
@@ -70,7 +69,7 @@ TEST(WorkspaceStart, SwitchVariablesAreExact) {
   };
   for (const auto& c : cases) {
     Var var(c.name, c.value);
-    Workspace ws(nullptr, {temp_store(home), false});
+    Workspace ws(nullptr, workspace_test::options(home));
     EXPECT_EQ(ws.scheduler_started, c.scheduler) << c.name << "=" << c.value;
     EXPECT_EQ(ws.hud_open, c.hud) << c.name << "=" << c.value;
     EXPECT_EQ(ws.inspector_open, c.inspector) << c.name << "=" << c.value;
@@ -81,13 +80,13 @@ TEST(WorkspaceStart, DeveloperFormOnlyInADeveloperBuild) {
   tavix_test::TempHome home;
   Var form("TAVIX_DEV_FORM", "1");
   {
-    Workspace ws(nullptr, {temp_store(home), true});
+    Workspace ws(nullptr, workspace_test::options(home, true));
     EXPECT_EQ(ws.welcome->form_open(), dev_hooks_built());
     EXPECT_FALSE(ws.connecting);
   }
   // A URL that from_url rejects: no connect and no form either.
   Var url("TAVIX_DEV_URL", "oracle://scott@127.0.0.1/x");
-  Workspace ws(nullptr, {temp_store(home), true});
+  Workspace ws(nullptr, workspace_test::options(home, true));
   EXPECT_FALSE(ws.welcome->form_open());
   EXPECT_FALSE(ws.connecting);
   EXPECT_FALSE(ws.dev_hooks_pending);
@@ -95,7 +94,7 @@ TEST(WorkspaceStart, DeveloperFormOnlyInADeveloperBuild) {
 
 TEST(WorkspaceTabs, NoConnectionNoTab) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   EXPECT_EQ(ws.new_query("SELECT 1"), nullptr);
   ws.on_tab_event(tab_event::OpenQuery{"SELECT 2"});
   EXPECT_TRUE(ws.conns.empty());
@@ -106,7 +105,7 @@ TEST(WorkspaceTabs, NoConnectionNoTab) {
 
 TEST(WorkspaceTabs, QueryTabsAreNumberedAndRegistered) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.add_conn(offline_conn("one"));
   auto* q1 = ws.new_query("");
   auto* q2 = ws.new_query("SELECT 2");
@@ -132,7 +131,7 @@ TEST(WorkspaceTabs, QueryTabsAreNumberedAndRegistered) {
 
 TEST(WorkspaceTabs, ResultModeVariableIsExact) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.add_conn(offline_conn("one"));
   {
     Var var("TAVIX_DEV_RESULT_MODE", "Text");
@@ -144,7 +143,7 @@ TEST(WorkspaceTabs, ResultModeVariableIsExact) {
 
 TEST(WorkspaceTabs, BackToAServerTabMakesItPollAgain) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.add_conn(offline_conn("one"));
   auto* server = new QWidget;
   TabView server_view{TabKind::Server, next_tab_id(), server};
@@ -165,7 +164,7 @@ TEST(WorkspaceTabs, BackToAServerTabMakesItPollAgain) {
 TEST(WorkspaceTabs, ToastEventShowsItsText) {
   tavix_test::TempHome home;
   QWidget window;
-  auto* ws = new Workspace(&window, {temp_store(home), false});
+  auto* ws = new Workspace(&window, workspace_test::options(home));
   window.resize(800, 600);
   ws->on_tab_event(tab_event::Toast{"No foreign keys reference a.b"});
   auto* shown = widgets::current_toast(&window);
@@ -175,7 +174,7 @@ TEST(WorkspaceTabs, ToastEventShowsItsText) {
 
 TEST(WorkspaceRefresh, SidebarFocusTargetsTheObjects) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.add_conn(offline_conn("one"));
   auto* q = ws.new_query("");
   settle();
@@ -189,7 +188,7 @@ TEST(WorkspaceRefresh, SidebarFocusTargetsTheObjects) {
 
 TEST(WorkspaceGroups, ToggleTwiceRestores) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.add_conn(offline_conn("one"));
   ws.conns[0].collapsed = {"app/tables"};
   ws.toggle_group("app/views");
@@ -204,7 +203,7 @@ TEST(WorkspaceMenus, RebuiltOnlyWhenAFlagChanges) {
     menus::init();
   }
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   settle();
   std::size_t builds = menus::build_count();
   ws.sidebar_open = false;
@@ -222,7 +221,7 @@ TEST(WorkspaceMenus, RebuiltOnlyWhenAFlagChanges) {
 
 TEST(WorkspaceSync, NotifiesAreCoalesced) {
   tavix_test::TempHome home;
-  Workspace ws(nullptr, {temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   settle();
   std::size_t before = ws.sync_count();
   for (int i = 0; i < 5; ++i) ws.notify();
@@ -253,7 +252,7 @@ TEST(WorkspaceSeams, OpenTableSelectsTheFirstRowsOfItsParts) {
   };
   for (const auto& c : cases) {
     tavix_test::TempHome home;
-    Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+    Workspace ws(nullptr, workspace_test::options(home));
     Conn conn = workspace_test::offline_conn("one");
     conn.profile.driver = c.driver;
     conn.profile.auto_limit = c.auto_limit;
@@ -278,7 +277,7 @@ TEST(WorkspaceChrome, ZoomToastPercent) {
 TEST(WorkspaceChrome, InWindowMenuBarComesFirst) {
   tavix_test::TempHome home;
   Var var("TAVIX_DEV_MENUBAR", "");
-  Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   ws.show();
   workspace_test::settle();
   ASSERT_TRUE(ws.menu_bar);
@@ -301,7 +300,7 @@ TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
     return a;
   };
   hooks().set_pref = [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); };
-  Workspace ws(nullptr, {workspace_test::temp_store(home), false});
+  Workspace ws(nullptr, workspace_test::options(home));
   auto* theme = ws.findChild<QAbstractButton*>("theme");
   ASSERT_TRUE(theme);
   theme->click();
