@@ -49,6 +49,20 @@ void admin(const std::string& url, const std::string& database, const std::strin
   (void)closed;
 }
 
+/// Waits until no load runs and every query tab has its console (or the
+/// workspace shows why it has none), so that no runtime task is still on
+/// its way back when the test ends.
+void quiet(Workspace& ws) {
+  EXPECT_TRUE(wait_for([&] {
+    for (const auto& conn : ws.conns) {
+      if (conn.loading) return false;
+      for (const auto& tab : conn.tabs)
+        if (auto* q = tab.view.as<query::QueryTab>(); q && !q->console() && !ws.modal) return false;
+    }
+    return true;
+  }));
+}
+
 std::vector<std::string> names(const Conn& conn) {
   std::vector<std::string> out;
   for (const auto& d : conn.databases) out.push_back(d.name);
@@ -93,6 +107,7 @@ TEST_P(ServerConnect, WelcomeEventConnects) {
   // The same profile again: a second connection; closing one keeps it marked.
   ws->connect(profile, password);
   ASSERT_TRUE(wait_for([&] { return ws->conns.size() == 2; }));
+  quiet(*ws);
   ws->disconnect(0);
   EXPECT_TRUE(ws->welcome->open_ids.count(profile.id));
   ws->disconnect(0);
@@ -139,6 +154,7 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   auto* toast = widgets::current_toast(&window);
   EXPECT_TRUE(toast->text().startsWith("Couldn't load objects: ")) << toast->text().toStdString();
   EXPECT_FALSE(ws->conns[0].objects);
+  quiet(*ws);
 }
 
 TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
@@ -154,6 +170,7 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
     ws.connect(profile, password);
     ASSERT_TRUE(wait_for([&] { return ws.conns.size() == 1 && !ws.conns[0].loading; }));
     EXPECT_FALSE(ws.dev_conn);
+    quiet(ws);
   }
   // A successful one records its connection; its first load consumes the hooks.
   profile.database = std::string(GetParam()) == "pg" ? "postgres" : "mysql";
@@ -164,6 +181,7 @@ TEST_P(ServerConnect, DeveloperConnectGatesTheHooks) {
   EXPECT_EQ(ws.dev_conn, ws.conns[0].id);
   ASSERT_TRUE(wait_for([&] { return !ws.conns[0].loading; }));
   EXPECT_FALSE(ws.dev_hooks_pending);
+  quiet(ws);
 }
 
 TEST_P(ServerConnect, DeveloperUrlConnectsOnlyInADeveloperBuild) {
@@ -186,6 +204,7 @@ TEST_P(ServerConnect, DeveloperUrlConnectsOnlyInADeveloperBuild) {
   EXPECT_EQ(ws.conns[0].profile.environment, tavix_core::config::Environment::Staging);
   EXPECT_FALSE(ws.conns[0].profile.save_password);
   EXPECT_EQ(ws.dev_conn, ws.conns[0].id);
+  quiet(ws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerConnect, testing::Values("mysql", "pg"),
@@ -210,6 +229,7 @@ TEST(MariadbConnect, UserWhoSeesOnlySystemSchemas) {
       << testing::PrintToString(names(conn));
   EXPECT_EQ(conn.current_database, "");
   EXPECT_FALSE(conn.loading);
+  quiet(ws);
 }
 
 TEST(PostgresConnect, TemplatesLastAndRevokedConnectHasNoSize) {
@@ -244,6 +264,7 @@ TEST(PostgresConnect, TemplatesLastAndRevokedConnectHasNoSize) {
   ASSERT_NE(at("postgres"), conn.databases.end());
   EXPECT_GT(at("postgres")->bytes, 0u);
   EXPECT_EQ(at(db)->charset, "UTF8");
+  quiet(ws);
 }
 
 TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {
@@ -286,6 +307,7 @@ TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {
   EXPECT_EQ(conn.databases[0].collation, "Latin1_General_CI_AS");
   EXPECT_TRUE(conn.databases[1].system);
   EXPECT_TRUE(conn.databases[3].system);
+  quiet(ws);
 }
 
 }  // namespace
