@@ -312,3 +312,43 @@ TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
 
 }  // namespace
 }  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+TEST(WorkspaceFollow, SidebarFollowsTheQueryTabsDatabase) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.add_conn(workspace_test::offline_conn("one"));
+  auto* q = ws.new_query("");
+  auto* other = new QWidget;
+  workspace_test::settle();
+  EXPECT_EQ(ws.conns[0].current_database, "app");
+  ws.conns[0].objects = tavix_core::SchemaObjects{"app", {}, {}, {}, {}, {}};
+  // A USE in the tab: the sidebar switches and drops the old lists.
+  q->use_database("shop");
+  workspace_test::settle();
+  EXPECT_EQ(ws.conns[0].current_database, "shop");
+  EXPECT_FALSE(ws.conns[0].objects);
+  // A server tab has no database: switching to it changes nothing.
+  ws.add_tab(TabView{TabKind::Server, next_tab_id(), other});
+  workspace_test::settle();
+  EXPECT_EQ(ws.conns[0].current_database, "shop");
+  // The picker while a server tab is active: only the sidebar changes.
+  ws.set_database("archive");
+  EXPECT_EQ(ws.conns[0].current_database, "archive");
+  EXPECT_EQ(q->database(), "shop");
+  // Back on the same query tab and database: the key is the one last
+  // followed (the server tab has none), so the picker's choice stays.
+  ws.activate_tab(0);
+  workspace_test::settle();
+  EXPECT_EQ(ws.conns[0].current_database, "archive");
+  // A second query tab on another database is followed.
+  auto* second = ws.new_query("");
+  second->use_database("logs");
+  workspace_test::settle();
+  EXPECT_EQ(ws.conns[0].current_database, "logs");
+}
+
+}  // namespace
+}  // namespace tavix::app
