@@ -27,20 +27,18 @@ tavix_app_test(workspace
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
-tavix_app_test(workspace_dev
-  SOURCES
-    ${TAVIX_MODULE_DIR}/dev_start.cpp
-    ${TAVIX_APP_TESTS}/workspace/dev_start_test.cpp
-  LIBS tavix_core_config)
-target_compile_definitions(tavix_app_workspace_dev_tests PRIVATE TAVIX_DEV_HOOKS=1)
-target_include_directories(tavix_app_workspace_dev_tests PRIVATE ${TAVIX_APP_SRC})
-tavix_app_test(workspace_dev_off
-  SOURCES
-    ${TAVIX_MODULE_DIR}/dev_start.cpp
-    ${TAVIX_APP_TESTS}/workspace/dev_start_off_test.cpp
-  LIBS tavix_core_config)
-target_compile_definitions(tavix_app_workspace_dev_off_tests PRIVATE TAVIX_DEV_HOOKS=0)
-target_include_directories(tavix_app_workspace_dev_off_tests PRIVATE ${TAVIX_APP_SRC})
+foreach(variant IN ITEMS "dev;1;dev_start_test" "dev_off;0;dev_start_off_test")
+  list(GET variant 0 name)
+  list(GET variant 1 hooks)
+  list(GET variant 2 source)
+  tavix_app_test(workspace_${name}
+    SOURCES
+      ${TAVIX_MODULE_DIR}/dev_start.cpp
+      ${TAVIX_APP_TESTS}/workspace/${source}.cpp
+    LIBS tavix_core_config)
+  target_compile_definitions(tavix_app_workspace_${name}_tests PRIVATE TAVIX_DEV_HOOKS=${hooks})
+  target_include_directories(tavix_app_workspace_${name}_tests PRIVATE ${TAVIX_APP_SRC})
+endforeach()
 
 # Connecting to the test servers and the SQL Server responder.
 tavix_app_test(workspace_server
