@@ -57,6 +57,9 @@ class QueryTab : public QWidget {
   void use_database(std::string name);
   /// Runs every statement of the editor.
   void run_all();
+  /// Runs the previous run's statements again (Refresh); nothing while a run
+  /// is in flight or before the first run.
+  void refresh();
   /// Stops the statement the console runs.
   void cancel();
   /// The statements of the previous run, in order.

@@ -79,9 +79,11 @@ void Workspace::refresh() {
     case RefreshTarget::Nothing:
       return;
     case RefreshTarget::QueryTab:
+      if (auto* q = view->as<query::QueryTab>()) q->refresh();
+      return;
     case RefreshTarget::TableTab:
     case RefreshTarget::ServerTab:
-      // Re-running belongs to the tab views; they join here with their refresh.
+      // The table and server tabs reload themselves once they exist.
       return;
     case RefreshTarget::Objects:
       break;
