@@ -158,13 +158,20 @@ void on_conditions(const Request& rq, const std::vector<TableRef>& refs, const C
   const JoinTables& joins = index_of(cat)->joins(cat);
   for (std::size_t place = 0; place < earlier.size(); ++place) {
     const TableRef& e = *earlier[place];
+    // A reference written twice under one name would compare a column with itself.
+    const bool same_ref = iequals(e.sql_name(), joined->sql_name());
     for (const auto& rel : relations(cat, joins, e.name)) {
       if (rel.to != joined->name) continue;
+      if (same_ref &&
+          std::all_of(rel.pairs.begin(), rel.pairs.end(), [](const auto& p) { return p.first == p.second; }))
+        continue;
       std::int32_t bonus = (rel.kind == join::RelationKind::NameMatch ? 1700 : 2000) - place_penalty(place, 40);
       offer(join::condition(d, e.sql_name(), joined->sql_name(), rel.pairs), rel.hint(), bonus);
     }
-    for (const auto& pair : join::same_named(cat, e.name, joined->name))
+    for (const auto& pair : join::same_named(cat, e.name, joined->name)) {
+      if (same_ref && pair.first == pair.second) continue;
       offer(join::condition(d, e.sql_name(), joined->sql_name(), {pair}), "same name", 1500 - place_penalty(place, 40));
+    }
   }
 }
 
@@ -204,6 +211,58 @@ void column_candidates(const Request& rq, const std::vector<TableRef>& refs, Can
   }
 }
 
+// The keyword words right before the typed word, and the words right after
+// the range, in text order; enough for the longest keyword entry.
+struct Around {
+  std::vector<std::string_view> before;
+  std::vector<std::string_view> after;
+};
+
+Around words_around(const Request& rq, const Context& ctx, const std::vector<Tok>& stmt_toks) {
+  constexpr std::size_t kMost = 4;
+  Around a;
+  for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend() && a.before.size() < kMost; ++it) {
+    if (!it->is_word() || !(is_stop_word(lowered(it->text)) || is_list_keyword(rq.dialect, it->text))) break;
+    a.before.push_back(it->text);
+  }
+  std::reverse(a.before.begin(), a.before.end());
+  const std::size_t end = rq.word_end - rq.lo;
+  auto it = std::partition_point(stmt_toks.begin(), stmt_toks.end(), [&](const Tok& t) { return t.start < end; });
+  for (; it != stmt_toks.end() && it->is_word() && a.after.size() < kMost; ++it) a.after.push_back(it->text);
+  return a;
+}
+
+// A keyword entry of several words without the words the text already has
+// around the typed word: leading words said, in order, by the keywords just
+// before it, and trailing words that follow the range. Empty when none of
+// its words is there.
+std::string missing_words(std::string_view entry, const Around& around) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at <= entry.size();) {
+    std::size_t space = std::min(entry.find(' ', at), entry.size());
+    words.push_back(entry.substr(at, space - at));
+    at = space + 1;
+  }
+  const std::size_t n = words.size();
+  if (n < 2) return {};
+  std::size_t lead = 0;
+  for (std::string_view w : around.before)
+    if (lead + 1 < n && iequals(w, words[lead])) ++lead;
+  std::size_t trail = 0;
+  for (std::size_t m = std::min(n - 1 - lead, around.after.size()); m > 0 && trail == 0; --m) {
+    bool same = true;
+    for (std::size_t i = 0; i < m && same; ++i) same = iequals(words[n - m + i], around.after[i]);
+    if (same) trail = m;
+  }
+  if (lead == 0 && trail == 0) return {};
+  std::string out;
+  for (std::size_t i = lead; i < n - trail; ++i) {
+    if (!out.empty()) out += ' ';
+    out += words[i];
+  }
+  return out;
+}
+
 std::string function_label(std::string_view text) {
   if (text.ends_with("()")) text.remove_suffix(2);
   return std::string(text);
@@ -221,13 +280,19 @@ void candidates(const Request& rq, Candidates& list) {
   const std::size_t ws = rq.word_start - rq.lo;
   // A name being typed is no reference yet: neither one that starts at the
   // word nor one whose name runs into the word's qualifier (FROM shop.|).
+  // Join partners are those written before the typed word on its own
+  // subquery level: a join can only name tables already joined.
+  const std::uint32_t level = names.level_at(stmt_toks, ws);
   std::vector<TableRef> refs;
+  std::vector<TableRef> partners;
   for (std::size_t i = 0; i < names.refs.size(); ++i) {
     const std::size_t last = names.last_tokens[i];
     const bool typed_here =
         stmt_toks[last].start == ws ||
         (last + 1 < stmt_toks.size() && stmt_toks[last + 1].is_sym('.') && stmt_toks[last + 1].start + 1 == ws);
-    if (names.refs[i].pos != ws && !typed_here) refs.push_back(std::move(names.refs[i]));
+    if (names.refs[i].pos == ws || typed_here) continue;
+    if (names.refs[i].pos < ws && names.levels[i] == level) partners.push_back(names.refs[i]);
+    refs.push_back(std::move(names.refs[i]));
   }
 
   if (rq.qualifier) {
@@ -249,7 +314,7 @@ void candidates(const Request& rq, Candidates& list) {
     std::unordered_set<std::string_view> related;
     std::vector<JoinTarget> targets;
     if (cat && (kw == "join" || kw == "straight_join")) {
-      targets = join_targets(*cat, refs, taken);
+      targets = join_targets(*cat, partners, taken);
       for (const auto& t : targets)
         if (t.weight > 0) related.insert(t.table);
       const std::size_t n = ctx.toks.size();
@@ -286,7 +351,7 @@ void candidates(const Request& rq, Candidates& list) {
 
   if (cat && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
       ((in(kw, {"left", "full", "right", "inner", "outer"}) && ctx.last_is_word(kw)) || kw == "from" || kw == "join")) {
-    for (const auto& t : join_targets(*cat, refs, taken))
+    for (const auto& t : join_targets(*cat, partners, taken))
       list.offer(
           ::fmt::format("JOIN {} {} ON {}", t.table, t.alias, t.condition), Kind::Join, t.weight + 1600,
           [&] { return ::fmt::format("JOIN {} {} ON {}", quote_name(t.table), t.alias, t.condition); },
@@ -303,7 +368,7 @@ void candidates(const Request& rq, Candidates& list) {
         break;
       }
     }
-    if (clause == "on") on_conditions(rq, refs, ctx, list);
+    if (clause == "on") on_conditions(rq, partners, ctx, list);
   }
 
   const bool column_pos = kw.empty() ||
@@ -320,9 +385,17 @@ void candidates(const Request& rq, Candidates& list) {
     }
   }
 
-  for (std::string_view k : sql::keywords_for(d))
-    list.add(
-        k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
+  const Around around = words_around(rq, ctx, stmt_toks);
+  for (std::string_view k : sql::keywords_for(d)) {
+    std::string rest = k.find(' ') == std::string_view::npos ? std::string() : missing_words(k, around);
+    if (rest.empty()) {
+      list.add(
+          k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
+    } else if (auto s = fuzzy(rest, rq.typed)) {
+      list.offer(
+          k, Kind::Keyword, -100 + *s, [&] { return std::move(rest); }, [] { return std::string(); });
+    }
+  }
 }
 
 }  // namespace tavix_core::complete::detail

@@ -161,6 +161,7 @@ CompletionResult complete_impl(std::string_view text, std::size_t cursor, const 
   rq.hi = hi;
   rq.cursor = c;
   rq.word_start = ws;
+  rq.word_end = we;
   rq.catalog = catalog;
   rq.databases = &databases;
   rq.typed.assign(text.substr(ws, c - ws));

@@ -36,6 +36,8 @@ struct Request {
   /// The typed word, ASCII-lower-cased.
   std::string typed;
   std::optional<std::string> qualifier;
+  /// End of the range an accepted candidate replaces.
+  std::size_t word_end = 0;
 };
 
 /// A common table expression's name and its text as SQL.
@@ -49,10 +51,18 @@ struct StatementNames {
   std::vector<TableRef> refs;
   /// Index of each reference's last name token.
   std::vector<std::size_t> last_tokens;
+  /// The subquery level of each reference (0 is the statement itself).
+  std::vector<std::uint32_t> levels;
   std::vector<Cte> ctes;
+  /// The level in effect after each token.
+  std::vector<std::uint32_t> level_after;
+
+  /// The level at `offset` (from the statement's start).
+  std::uint32_t level_at(const std::vector<Tok>& toks, std::size_t offset) const;
 };
 
-/// Table references and CTE names of the statement's tokens.
+/// Table references and CTE names of the statement's tokens. A "(" followed
+/// by SELECT, WITH or VALUES opens a subquery level of its own.
 StatementNames statement_names(const std::vector<Tok>& toks, Driver dialect);
 
 /// `fuzzy` for a candidate whose ASCII letters are already lower-cased.

@@ -34,8 +34,10 @@ std::vector<JoinTarget> join_targets(const Catalog& catalog, const std::vector<T
       std::string cond = join::condition(d, ref.sql_name(), alias, rel.pairs);
       if (!seen.insert(std::to_string(rel.to.size()) + ':' + rel.to + cond).second) continue;
       std::int32_t weight = rel.kind == join::RelationKind::NameMatch ? 300 : 600;
+      // Every reference of the statement counts here, also those not given
+      // as join partners (later ones, other subquery levels).
       const bool in_statement =
-          std::any_of(refs.begin(), refs.end(), [&](const TableRef& r) { return r.name == rel.to; });
+          std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return t.second == rel.to; });
       if (in_statement) weight -= 700;
       weight -= 60 * static_cast<std::int32_t>(std::min<std::size_t>(place, 5));
       out.push_back({rel.to, std::move(alias), std::move(cond), weight, rel.hint()});

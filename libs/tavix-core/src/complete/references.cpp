@@ -12,8 +12,16 @@ std::string as_sql(const Tok& t, Driver d) {
 
 bool is_name_token(const Tok& t) { return t.is_word() || t.is_quoted(); }
 
-// Reads a reference at token j, if one is there.
+bool opens_subquery(const std::vector<Tok>& toks, std::size_t j) {
+  if (!toks[j].is_sym('(') || j + 1 >= toks.size() || !toks[j + 1].is_word()) return false;
+  const std::string_view w = toks[j + 1].text;
+  return iequals(w, "select") || iequals(w, "with") || iequals(w, "values");
+}
+
+// Reads a reference at token j, if one is there. Parentheses that group
+// joins, as servers print view definitions, are passed over.
 void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, StatementNames& out) {
+  while (j < toks.size() && toks[j].is_sym('(') && !opens_subquery(toks, j)) ++j;
   if (j >= toks.size() || !is_name_token(toks[j])) return;
   const Tok& first = toks[j];
   if (first.is_word() && is_stop_word(lowered(first.text))) return;
@@ -54,12 +62,39 @@ void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, State
   }
   out.refs.push_back(std::move(ref));
   out.last_tokens.push_back(last);
+  out.levels.push_back(j == 0 ? 0 : out.level_after[j - 1]);
+}
+
+// The level after each token: a subquery's "(" opens a new one, its ")"
+// returns to the level around it.
+std::vector<std::uint32_t> levels_of(const std::vector<Tok>& toks) {
+  std::vector<std::uint32_t> after(toks.size());
+  std::vector<std::uint32_t> open{0};  // the level each open "(" returns to, innermost last
+  std::uint32_t level = 0;
+  std::uint32_t next = 1;
+  for (std::size_t j = 0; j < toks.size(); ++j) {
+    if (toks[j].is_sym('(')) {
+      open.push_back(level);
+      if (opens_subquery(toks, j)) level = next++;
+    } else if (toks[j].is_sym(')') && open.size() > 1) {
+      level = open.back();
+      open.pop_back();
+    }
+    after[j] = level;
+  }
+  return after;
 }
 
 }  // namespace
 
+std::uint32_t StatementNames::level_at(const std::vector<Tok>& toks, std::size_t offset) const {
+  auto it = std::partition_point(toks.begin(), toks.end(), [&](const Tok& t) { return t.start < offset; });
+  return it == toks.begin() ? 0 : level_after[static_cast<std::size_t>(it - toks.begin()) - 1];
+}
+
 StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
   StatementNames names;
+  names.level_after = levels_of(toks);
   bool list = false;
   for (std::size_t j = 0; j < toks.size(); ++j) {
     const Tok& t = toks[j];

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "../join/server_db.hpp"
@@ -173,6 +175,70 @@ void check_server(Driver d, const char* which) {
     EXPECT_TRUE(!pos.expect || saw_expected) << which << ": expected kind missing at " << pos.marked;
   }
 }
+
+// Statements as servers print them and people write them; `label` names the
+// candidate to accept, else the first one is taken.
+struct FirstAccepted {
+  std::string marked;
+  std::string label;
+};
+
+std::vector<FirstAccepted> first_accepted(Driver d, const std::string& database) {
+  const std::string db = sql::quote_ident_for(d, database);
+  std::vector<FirstAccepted> out = {
+      {"SELECT c.| FROM ((orders o JOIN customers c ON o.customer_id = c.id) LEFT JOIN order_items i ON i.order_id = "
+       "o.id)",
+       ""},
+      {"SELECT * FROM order_items i JOIN | JOIN customers c ON c.id = o.customer_id", ""},
+      {"SELECT * FROM customers c JOIN orders o ON | JOIN order_items i ON i.order_id = o.id", ""},
+      {"SELECT * FROM order_items i WHERE EXISTS (SELECT 1 FROM orders o JOIN order_items i ON |)", ""},
+      {"SELECT * FROM orders o L| JOIN customers c ON c.id = o.customer_id", "LEFT JOIN"},
+      {"SELECT name FROM customers GROUP B| name", "GROUP BY"},
+      {"SELECT name FROM customers ORDER B| name", "ORDER BY"},
+      {"SELECT * FROM orders o LEFT OUTER J| customers c ON c.id = o.customer_id", "LEFT JOIN"},
+  };
+  if (d == Driver::Mysql)
+    out.push_back({"select `c`.| from ((" + db + ".`orders` `o` join " + db +
+                       ".`customers` `c` on(`o`.`customer_id` = "
+                       "`c`.`id`)) left join " +
+                       db + ".`order_items` `i` on(`i`.`order_id` = `o`.`id`))",
+                   ""});
+  else
+    out.push_back(
+        {"SELECT o.| FROM ((orders o JOIN customers c ON ((o.customer_id = c.id))) LEFT JOIN order_items i ON "
+         "((i.order_id = o.id)))",
+         ""});
+  return out;
+}
+
+void check_first_accepted(Driver d, const char* which) {
+  auto url = tavix_test::server_url(which);
+  if (!url) {
+    if (tavix_test::in_ci()) FAIL() << "test server '" << which << "' is not running";
+    GTEST_SKIP() << "test server '" << which << "' is not running (scripts/test-servers start)";
+  }
+  std::string error;
+  auto db = ServerDb::open(d, *url, "tavix_complete_real", error);
+  ASSERT_TRUE(db) << error;
+  for (const auto& sql : ddl(d)) ASSERT_EQ(db->exec(sql), std::nullopt) << sql;
+  const Catalog cat = catalog_for(d, db->name());
+
+  DialectGuard guard(d);
+  for (const auto& row : first_accepted(d, db->name())) {
+    const std::size_t cursor = row.marked.find('|');
+    const std::string text = row.marked.substr(0, cursor) + row.marked.substr(cursor + 1);
+    auto result = complete_impl(text, cursor, &cat, {});
+    auto it = std::find_if(result.completions.begin(), result.completions.end(),
+                           [&](const Completion& c) { return row.label.empty() || c.label == row.label; });
+    ASSERT_NE(it, result.completions.end()) << which << ": nothing offered at " << row.marked;
+    const std::string sql = text.substr(0, result.start) + it->insert + text.substr(std::max(result.end, cursor));
+    EXPECT_EQ(db->exec("EXPLAIN " + sql), std::nullopt) << which << ": " << sql;
+  }
+}
+
+TEST(CompleteServers, FirstCandidateInRealQueriesRunsOnPostgres) { check_first_accepted(Driver::Postgres, "pg"); }
+
+TEST(CompleteServers, FirstCandidateInRealQueriesRunsOnMariaDb) { check_first_accepted(Driver::Mysql, "mysql"); }
 
 TEST(CompleteServers, AcceptedCompletionsRunOnPostgres) { check_server(Driver::Postgres, "pg"); }
 

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tavix/ddl/design.hpp"
 
@@ -11,11 +13,34 @@ namespace tavix_core::ddl::test {
 
 inline ColumnType type(std::string name, std::optional<std::uint32_t> length = {},
                        std::optional<std::uint32_t> scale = {}) {
-  ColumnType t;
-  t.name = std::move(name);
-  t.length = length;
-  t.scale = scale;
+  return ColumnType::named(std::move(name), length, scale);
+}
+
+/// The type with MySQL's UNSIGNED and ZEROFILL flags set as given.
+inline ColumnType flags(ColumnType t, bool is_unsigned, bool zerofill = false) {
+  t.is_unsigned = is_unsigned;
+  t.zerofill = zerofill;
+  return t;
+}
+
+/// An ENUM or SET with these members.
+inline ColumnType members(std::string name, std::vector<std::string> values) {
+  ColumnType t = type(std::move(name));
+  t.values = std::move(values);
   return t;
 }
 
 }  // namespace tavix_core::ddl::test
+
+namespace tavix_core::ddl {
+
+// Readable failure messages for the tables of types.
+inline void PrintTo(const ColumnType& t, std::ostream* os) {
+  *os << t.name << " length=" << (t.length ? std::to_string(*t.length) : "-")
+      << " scale=" << (t.scale ? std::to_string(*t.scale) : "-");
+  for (const auto& v : t.values) *os << " [" << v << "]";
+  if (t.is_unsigned) *os << " unsigned";
+  if (t.zerofill) *os << " zerofill";
+}
+
+}  // namespace tavix_core::ddl

@@ -1,10 +1,13 @@
 #pragma once
-// Text helpers shared by the engine dialects. Pure; any thread.
+// Helpers shared by the engine dialects: number and literal reading, rule
+// normalisation, type parameters, and the pairing of an edited design with
+// its loaded original. Pure; any thread.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,13 +29,50 @@ std::string norm_rule(std::string_view rule);
 /// with doubled quotes inside), or none when the text is not exactly one.
 std::optional<std::string> string_literal(std::string_view text);
 
-/// After trimming and any leading signs: digits and at most one ".", at least
-/// one character.
+/// After trimming and at most one leading sign: digits and at most one ".",
+/// at least one character.
 bool is_number(std::string_view text);
 
 /// An unsigned 32-bit decimal: an optional "+" then digits, no overflow.
 /// The text is trimmed first.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+/// The same for an unsigned 64-bit decimal.
+std::optional<std::uint64_t> parse_u64(std::string_view text);
+
+/// The pieces between commas that are numbers as parse_u32 reads them, in
+/// order; the others are skipped ("x, 5" gives 5).
+std::vector<std::uint32_t> numbers(std::string_view args);
+
+/// NAME(length,scale), NAME(length) or NAME: the parameters a type text
+/// carries, in decimal without blanks.
+std::string with_params(std::string_view name, std::optional<std::uint32_t> length,
+                        std::optional<std::uint32_t> scale = {});
+
+/// Column names on the server mapped to their names in the draft, for every
+/// draft column whose original name is an original column's name.
+using RenameMap = std::unordered_map<std::string, std::string>;
+
+/// The rename map of a draft against the loaded columns (a later draft
+/// column with the same original name wins).
+RenameMap renames(const std::vector<ColumnDef>& original, const std::vector<ColumnDef>& draft);
+
+/// True when the original column list, mapped through `renames`, equals the
+/// draft's (same count, byte-exact).
+bool same_columns(const std::vector<std::string>& original, const std::vector<std::string>& draft,
+                  const RenameMap& renames);
+
+/// True when a paired index is unchanged: kind, method (ASCII case ignored)
+/// and the parts (original columns through `renames`, trimmed expressions,
+/// order). Names, comments, visibility and prefixes are not compared.
+bool same_index(const IndexDef& original, const IndexDef& draft, const RenameMap& renames);
+
+/// True when a paired foreign key is unchanged: name, columns through
+/// `renames`, referenced table (ASCII case ignored) and columns, and the
+/// normalised rules; with `restrict_is_no_action` RESTRICT equals NO ACTION.
+/// The referenced schema is not compared.
+bool same_fk(const ForeignKeyDef& original, const ForeignKeyDef& draft, const RenameMap& renames,
+             bool restrict_is_no_action);
 
 /// The entry of `list` (indexes or foreign keys) with that name, or a new one
 /// appended with a fresh id and the name as name and original name; `added`

@@ -33,6 +33,16 @@ struct ColumnType {
   bool is_unsigned = false;
   bool zerofill = false;
 
+  /// A type of that name with the given parameters and nothing else.
+  static ColumnType named(std::string name, std::optional<std::uint32_t> length = {},
+                          std::optional<std::uint32_t> scale = {}) {
+    ColumnType t;
+    t.name = std::move(name);
+    t.length = length;
+    t.scale = scale;
+    return t;
+  }
+
   friend bool operator==(const ColumnType&, const ColumnType&) = default;
 };
 
@@ -85,6 +95,12 @@ struct ColumnDef {
   /// A nullable column with a new id, no default and no other attribute.
   static ColumnDef create(std::string name, ColumnType ty);
 
+  /// True when both columns define the same thing: everything but id and
+  /// names compared, a nullable column without default (not generated, not
+  /// AUTO_INCREMENT) counting as DEFAULT NULL, charset and collation ignoring
+  /// ASCII case.
+  bool same_definition(const ColumnDef& other) const;
+
   friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
 };
 
@@ -120,6 +136,9 @@ struct IndexDef {
   /// An index with a new id and one ascending plain part per column; a
   /// Primary index is named "PRIMARY" whatever `name` says.
   static IndexDef create(std::string name, IndexKind kind, const std::vector<std::string>& columns);
+
+  /// The columns of the plain parts (blank expression), in part order.
+  std::vector<std::string> column_names() const;
 
   friend bool operator==(const IndexDef&, const IndexDef&) = default;
 };
@@ -171,6 +190,16 @@ struct TableDesign {
   std::vector<IndexDef> indexes;
   std::vector<ForeignKeyDef> foreign_keys;
   TableOptions options;
+
+  /// Removes the column with that id and its plain index parts (byte-exact
+  /// name); indexes left without parts go too. Foreign keys stay as they are.
+  /// An unknown id changes nothing.
+  void remove_column(std::uint32_t id);
+
+  /// Renames the column with that id and follows the rename (byte-exact) in
+  /// index parts and foreign-key columns; referenced columns and expressions
+  /// stay. An unknown id changes nothing; the caller checks the name is free.
+  void rename_column(std::uint32_t id, const std::string& name);
 
   friend bool operator==(const TableDesign&, const TableDesign&) = default;
 };

@@ -14,6 +14,7 @@
 #include <asio/awaitable.hpp>
 
 #include "tavix/ddl/design.hpp"
+#include "tavix/ddl/dialect.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/ddl/types.hpp"
 #include "tavix/driver/text_rows.hpp"
@@ -25,8 +26,14 @@ class Session;
 
 namespace tavix_core::ddl {
 
-/// The SQL Server dialect. Stateless.
-struct MssqlDialect {
+/// The SQL Server dialect. Stateless; its one instance is kMssqlDialect. The static
+/// members serve callers that know the engine; `Dialect` reaches the same
+/// functions.
+struct MssqlDialect final : Dialect {
+  constexpr MssqlDialect();
+
+  /// "SQL Server".
+  static std::string_view name();
   /// The type table, in picker order (36 rows).
   static std::span<const TypeSpec> types();
   /// The row named `name` after ASCII upper-casing ("nvarchar(max)" finds
@@ -37,6 +44,15 @@ struct MssqlDialect {
   static ColumnType parse_type(std::string_view text);
   /// The type as SQL Server writes it.
   static std::string type_sql(const ColumnType& type);
+  /// The identifier in square brackets, every "]" doubled.
+  static std::string quote_ident(std::string_view ident);
+  /// "NO ACTION", "CASCADE", "SET NULL", "SET DEFAULT".
+  static std::span<const std::string_view> fk_rules();
+  /// A nullable NVARCHAR(255) column with a new id.
+  static ColumnDef new_column(std::string name);
+  /// "new_table": id BIGINT identity primary key, name NVARCHAR(255), created_at
+  /// DATETIME2(3) NOT NULL DEFAULT CURRENT_TIMESTAMP. The metadata is unused.
+  static TableDesign starter_table(std::string schema, const ServerMeta& meta);
 
   /// The column without its default: name, then "AS (expr)[ PERSISTED]" for
   /// a computed column, else type, COLLATE, IDENTITY(1,1) and NULL/NOT NULL.
@@ -62,6 +78,20 @@ struct MssqlDialect {
   /// the descriptions, joined by ";\n". The server is not consulted.
   static std::string create_sql(const TableDesign& design, const ServerInfo& server);
 };
+
+namespace mssql {
+/// The operation table of MssqlDialect.
+inline constexpr Dialect::Ops kOps{
+    &MssqlDialect::name,        &MssqlDialect::types,      &common::always_available, &common::basic_index_kinds,
+    &MssqlDialect::fk_rules,    &common::no_row_formats, &MssqlDialect::quote_ident, &MssqlDialect::type_sql,
+    &MssqlDialect::parse_type,  &MssqlDialect::new_column, &MssqlDialect::starter_table,
+};
+}  // namespace mssql
+
+constexpr MssqlDialect::MssqlDialect() : Dialect(mssql::kOps) {}
+
+/// The one MssqlDialect.
+inline constexpr MssqlDialect kMssqlDialect{};
 
 namespace mssql {
 

@@ -13,6 +13,7 @@
 #include <asio/awaitable.hpp>
 
 #include "tavix/ddl/design.hpp"
+#include "tavix/ddl/dialect.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/ddl/types.hpp"
 #include "tavix/driver/text_rows.hpp"
@@ -24,8 +25,14 @@ class Session;
 
 namespace tavix_core::ddl {
 
-/// The PostgreSQL dialect. Stateless.
-struct PostgresDialect {
+/// The PostgreSQL dialect. Stateless; its one instance is kPostgresDialect. The static
+/// members serve callers that know the engine; `Dialect` reaches the same
+/// functions.
+struct PostgresDialect final : Dialect {
+  constexpr PostgresDialect();
+
+  /// "PostgreSQL".
+  static std::string_view name();
   /// The type table, in picker order (30 rows).
   static std::span<const TypeSpec> types();
   /// The row named `name` after ASCII upper-casing, or none.
@@ -36,6 +43,15 @@ struct PostgresDialect {
   static ColumnType parse_type(std::string_view text);
   /// The type as PostgreSQL writes it: NAME, NAME(length), NAME(length,scale).
   static std::string type_sql(const ColumnType& type);
+  /// The identifier in double quotes, inner quotes doubled.
+  static std::string quote_ident(std::string_view ident);
+  /// "NO ACTION", "RESTRICT", "CASCADE", "SET NULL", "SET DEFAULT".
+  static std::span<const std::string_view> fk_rules();
+  /// A nullable TEXT column with a new id.
+  static ColumnDef new_column(std::string name);
+  /// "new_table": id BIGINT identity primary key, name TEXT, created_at
+  /// TIMESTAMPTZ NOT NULL DEFAULT CURRENT_TIMESTAMP. The metadata is unused.
+  static TableDesign starter_table(std::string schema, const ServerMeta& meta);
 
   /// The default expression of a column, or none when it has none.
   static std::optional<std::string> default_sql(const ColumnDef& column);
@@ -58,6 +74,20 @@ struct PostgresDialect {
   /// not consulted.
   static std::string create_sql(const TableDesign& design, const ServerInfo& server);
 };
+
+namespace postgres {
+/// The operation table of PostgresDialect.
+inline constexpr Dialect::Ops kOps{
+    &PostgresDialect::name,        &PostgresDialect::types,      &common::always_available, &common::basic_index_kinds,
+    &PostgresDialect::fk_rules,    &common::no_row_formats, &PostgresDialect::quote_ident, &PostgresDialect::type_sql,
+    &PostgresDialect::parse_type,  &PostgresDialect::new_column, &PostgresDialect::starter_table,
+};
+}  // namespace postgres
+
+constexpr PostgresDialect::PostgresDialect() : Dialect(postgres::kOps) {}
+
+/// The one PostgresDialect.
+inline constexpr PostgresDialect kPostgresDialect{};
 
 namespace postgres {
 

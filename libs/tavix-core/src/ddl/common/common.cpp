@@ -1,5 +1,7 @@
 #include "tavix/ddl/common.hpp"
 
+#include <charconv>
+
 #include "tavix/ddl/types.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -69,8 +71,8 @@ std::optional<std::string> string_literal(std::string_view text) {
 
 bool is_number(std::string_view text) {
   std::string_view t = chars::trim_white_space(text);
-  if (t.empty()) return false;
-  while (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+  // One sign at most: "--5" would start a comment where it is written bare.
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
   if (t.empty()) return false;
   int dots = 0;
   for (char c : t) {
@@ -83,17 +85,46 @@ bool is_number(std::string_view text) {
   return true;
 }
 
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
+namespace {
+
+template <class U>
+std::optional<U> parse_unsigned(std::string_view text) {
   std::string_view t = chars::trim_white_space(text);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > 0xFFFFFFFFull) return std::nullopt;
+  if (t.starts_with('+')) t.remove_prefix(1);
+  // from_chars alone would take a leading "-" or stop early.
+  if (t.empty() || !chars::is_digit(static_cast<unsigned char>(t.front()))) return std::nullopt;
+  U v{};
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_unsigned<std::uint32_t>(text); }
+
+std::optional<std::uint64_t> parse_u64(std::string_view text) { return parse_unsigned<std::uint64_t>(text); }
+
+std::vector<std::uint32_t> numbers(std::string_view args) {
+  std::vector<std::uint32_t> out;
+  std::size_t i = 0;
+  while (i <= args.size()) {
+    std::size_t comma = args.find(',', i);
+    if (comma == std::string_view::npos) comma = args.size();
+    if (auto n = parse_u32(args.substr(i, comma - i))) out.push_back(*n);
+    i = comma + 1;
   }
-  return static_cast<std::uint32_t>(v);
+  return out;
+}
+
+std::string with_params(std::string_view name, std::optional<std::uint32_t> length,
+                        std::optional<std::uint32_t> scale) {
+  std::string out(name);
+  if (!length) return out;
+  out += '(' + std::to_string(*length);
+  if (scale) out += ',' + std::to_string(*scale);
+  out += ')';
+  return out;
 }
 
 }  // namespace tavix_core::ddl::common

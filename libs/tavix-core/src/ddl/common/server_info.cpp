@@ -11,19 +11,18 @@ namespace tavix_core::ddl {
 
 namespace {
 
-// A whole unsigned 32-bit number: an optional "+" then digits only.
-std::optional<std::uint32_t> whole(std::string_view piece) {
-  if (piece.empty() || piece.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
-  return common::parse_u32(piece);
-}
-
-std::vector<std::uint32_t> numbers(std::string_view token) {
+// The leading number of each dotted piece ("2-1" reads 2); pieces that start
+// with no digit are skipped.
+std::vector<std::uint32_t> leading_numbers(std::string_view token) {
   std::vector<std::uint32_t> out;
   std::size_t i = 0;
   while (i <= token.size()) {
     std::size_t dot = token.find('.', i);
     if (dot == std::string_view::npos) dot = token.size();
-    if (auto n = whole(token.substr(i, dot - i))) out.push_back(*n);
+    std::string_view piece = token.substr(i, dot - i);
+    std::size_t n = piece.starts_with('+') ? 1 : 0;
+    while (n < piece.size() && chars::is_digit(static_cast<unsigned char>(piece[n]))) ++n;
+    if (auto v = common::parse_u32(piece.substr(0, n))) out.push_back(*v);
     i = dot + 1;
   }
   return out;
@@ -48,7 +47,8 @@ ServerInfo ServerInfo::parse(std::string_view text) {
   std::uint32_t default_major = 0;
   if (l.starts_with("postgresql") || l.starts_with("sql server") || l.starts_with("azure sql")) {
     info.flavor = l.starts_with("postgresql") ? Flavor::Postgres : Flavor::SqlServer;
-    // The last token that starts with a digit and has a dot.
+    // The first token that starts with a digit and has a dot: the server's
+    // own version comes before any distribution suffix.
     std::vector<std::string_view> tokens;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -58,22 +58,22 @@ ServerInfo ServerInfo::parse(std::string_view text) {
       }
     }
     std::string_view version;
-    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-      if (!it->empty() && chars::is_digit(static_cast<unsigned char>((*it)[0])) &&
-          it->find('.') != std::string_view::npos) {
-        version = *it;
+    for (const std::string_view token : tokens) {
+      if (!token.empty() && chars::is_digit(static_cast<unsigned char>(token[0])) &&
+          token.find('.') != std::string_view::npos) {
+        version = token;
         break;
       }
     }
     while (!version.empty() && version.back() == ')') version.remove_suffix(1);
-    nums = numbers(version);
+    nums = leading_numbers(version);
   } else {
     info.flavor = l.find("mariadb") != std::string::npos ? Flavor::MariaDb : Flavor::MySql;
     std::string_view rest = text;
     if (info.flavor == Flavor::MariaDb && rest.starts_with("5.5.5-")) rest.remove_prefix(6);
     std::size_t n = 0;
     while (n < rest.size() && (chars::is_digit(static_cast<unsigned char>(rest[n])) || rest[n] == '.')) ++n;
-    nums = numbers(rest.substr(0, n));
+    nums = leading_numbers(rest.substr(0, n));
     default_major = 8;
   }
   if (nums.empty()) {

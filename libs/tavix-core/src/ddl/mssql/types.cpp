@@ -56,34 +56,11 @@ constexpr std::array<TypeSpec, 36> kTypes{{
     {K::None, false, 0, 0, 0, "GEOMETRY", "Planar spatial data", F::Spatial},
 }};
 
-std::vector<std::uint32_t> numbers(std::string_view args) {
-  std::vector<std::uint32_t> out;
-  std::size_t i = 0;
-  while (i <= args.size()) {
-    std::size_t comma = args.find(',', i);
-    if (comma == std::string_view::npos) comma = args.size();
-    if (auto n = common::parse_u32(args.substr(i, comma - i))) out.push_back(*n);
-    i = comma + 1;
-  }
-  return out;
-}
-
-std::string with_params(const std::string& name, std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
-  if (a && b) return name + "(" + std::to_string(*a) + "," + std::to_string(*b) + ")";
-  if (a) return name + "(" + std::to_string(*a) + ")";
-  return name;
-}
-
 }  // namespace
 
 std::span<const TypeSpec> MssqlDialect::types() { return kTypes; }
 
-const TypeSpec* MssqlDialect::type_spec(std::string_view name) {
-  const std::string up = common::to_upper(name);
-  for (const auto& t : kTypes)
-    if (t.name == up) return &t;
-  return nullptr;
-}
+const TypeSpec* MssqlDialect::type_spec(std::string_view name) { return common::find_type(kTypes, name); }
 
 ColumnType MssqlDialect::parse_type(std::string_view text) {
   const std::string l = chars::lowered(chars::trim_white_space(text));
@@ -102,7 +79,7 @@ ColumnType MssqlDialect::parse_type(std::string_view text) {
     out.name += "(MAX)";
     return out;
   }
-  const std::vector<std::uint32_t> nums = numbers(args);
+  const std::vector<std::uint32_t> nums = common::numbers(args);
   if (!nums.empty() && (((out.name == "TIME" || out.name == "DATETIME2" || out.name == "DATETIMEOFFSET") &&
                          nums[0] == 7) ||
                         (out.name == "FLOAT" && nums[0] == 53)))
@@ -117,10 +94,10 @@ std::string MssqlDialect::type_sql(const ColumnType& type) {
   const TypeSpec* spec = type_spec(type.name);
   const ParamKind kind = spec ? spec->kind : ParamKind::None;
   if (spec && (kind == ParamKind::Length || kind == ParamKind::FractionalSeconds))
-    return with_params(type.name, type.length, std::nullopt);
+    return common::with_params(type.name, type.length, std::nullopt);
   if (spec && kind == ParamKind::PrecisionScale && !type.length && type.scale)
-    return with_params(type.name, spec->c, type.scale);
-  return with_params(type.name, type.length, type.scale);
+    return common::with_params(type.name, spec->c, type.scale);
+  return common::with_params(type.name, type.length, type.scale);
 }
 
 }  // namespace tavix_core::ddl

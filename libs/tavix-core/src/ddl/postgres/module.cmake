@@ -3,6 +3,7 @@
 tavix_core_module(ddl/postgres
   SOURCES
     ${TAVIX_MODULE_DIR}/create.cpp
+    ${TAVIX_MODULE_DIR}/dialect.cpp
     ${TAVIX_MODULE_DIR}/load.cpp
     ${TAVIX_MODULE_DIR}/read.cpp
     ${TAVIX_MODULE_DIR}/types.cpp

@@ -1,6 +1,7 @@
 // The PostgreSQL type table, type parsing and type SQL.
 
 #include <array>
+#include <vector>
 
 #include "tavix/ddl/common.hpp"
 #include "tavix/ddl/postgres.hpp"
@@ -93,27 +94,13 @@ constexpr Alias kAliases[] = {
 
 std::span<const TypeSpec> PostgresDialect::types() { return kTypes; }
 
-const TypeSpec* PostgresDialect::type_spec(std::string_view name) {
-  const std::string up = common::to_upper(name);
-  for (const auto& t : kTypes)
-    if (t.name == up) return &t;
-  return nullptr;
-}
+const TypeSpec* PostgresDialect::type_spec(std::string_view name) { return common::find_type(kTypes, name); }
 
 ColumnType postgres::parse_args(std::string_view text) {
+  const std::vector<std::uint32_t> nums = common::numbers(text);
   ColumnType out;
-  std::size_t i = 0;
-  while (i <= text.size()) {
-    std::size_t comma = text.find(',', i);
-    if (comma == std::string_view::npos) comma = text.size();
-    if (auto n = common::parse_u32(text.substr(i, comma - i))) {
-      if (!out.length)
-        out.length = n;
-      else if (!out.scale)
-        out.scale = n;
-    }
-    i = comma + 1;
-  }
+  if (!nums.empty()) out.length = nums[0];
+  if (nums.size() > 1) out.scale = nums[1];
   return out;
 }
 
@@ -147,12 +134,9 @@ ColumnType PostgresDialect::parse_type(std::string_view text) {
 }
 
 std::string PostgresDialect::type_sql(const ColumnType& type) {
-  if (type.length && type.scale) return type.name + "(" + std::to_string(*type.length) + "," + std::to_string(*type.scale) + ")";
-  if (type.length) {
-    if (type.name.size() >= 2 && type.name.substr(type.name.size() - 2) == "[]") return type.name;
-    return type.name + "(" + std::to_string(*type.length) + ")";
-  }
-  return type.name;
+  // An array keeps its parameters inside its name.
+  if (type.length && !type.scale && type.name.ends_with("[]")) return type.name;
+  return common::with_params(type.name, type.length, type.scale);
 }
 
 }  // namespace tavix_core::ddl

@@ -71,6 +71,8 @@ TEST(MssqlDialect, DefaultSql) {
       {"DATETIME2", DefaultValue::current_timestamp(), "SYSDATETIME()"},
       {"datetime", DefaultValue::current_timestamp(), "SYSDATETIME()"},
       {"DATE", DefaultValue::current_timestamp(), "CAST(GETDATE() AS date)"},
+      // Two signs would start a comment if written bare.
+      {"INT", DefaultValue::literal("--5"), "N'--5'"},    {"INT", DefaultValue::literal("-5"), "-5"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MssqlDialect::default_sql(column("c", type(c.type), true, c.value)), c.want) << c.value.text;

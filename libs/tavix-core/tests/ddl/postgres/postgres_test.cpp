@@ -47,6 +47,9 @@ TEST(PostgresDialect, DefaultSql) {
   const Case cases[] = {
       {type("INTEGER"), DefaultValue::literal(" 42 "), "42"},
       {type("INTEGER"), DefaultValue::literal("4x"), "'4x'"},
+      // Two signs would start a comment if written bare.
+      {type("INTEGER"), DefaultValue::literal("--5"), "'--5'"},
+      {type("INTEGER"), DefaultValue::literal("+-5"), "'+-5'"},
       {type("BOOLEAN"), DefaultValue::literal("TRUE"), "true"},
       {type("BOOLEAN"), DefaultValue::literal("F"), "false"},
       {type("BOOLEAN"), DefaultValue::literal("yes"), "'yes'"},
