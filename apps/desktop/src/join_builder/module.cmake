@@ -1,0 +1,15 @@
+# join_builder: the join builder's model, its catalog load and region
+# counts, the Venn diagrams and the table picker.
+tavix_app_module(join_builder
+  SOURCES
+    ${TAVIX_MODULE_DIR}/count.cpp
+    ${TAVIX_MODULE_DIR}/join_builder.cpp
+    ${TAVIX_MODULE_DIR}/tasks.cpp
+  DEPS app keys widgets
+  LIBS tavix_core_join tavix_core_complete tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common)
+
+tavix_app_test(join_builder
+  SOURCES
+    ${TAVIX_APP_TESTS}/join_builder/model_test.cpp
+  DEPS join_builder)
+target_include_directories(tavix_app_join_builder_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
