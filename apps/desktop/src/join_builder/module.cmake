@@ -13,3 +13,11 @@ tavix_app_test(join_builder
     ${TAVIX_APP_TESTS}/join_builder/model_test.cpp
   DEPS join_builder)
 target_include_directories(tavix_app_join_builder_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# The load and the counts against the test servers.
+tavix_app_test(join_builder/server
+  SOURCES
+    ${TAVIX_APP_TESTS}/join_builder/server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS join_builder)
+target_include_directories(tavix_app_join_builder_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
