@@ -86,7 +86,7 @@ std::vector<TableChoice> JoinBuilder::table_choices(std::size_t position) const 
   std::vector<TableChoice> suggested, rest;
   if (!catalog) return suggested;
   auto listed = [&](std::string_view table) {
-    return std::any_of(suggested.begin(), suggested.end(), [&](const TableChoice& c) { return c.table == table; });
+    return std::any_of(suggested.begin(), suggested.end(), [&](const TableChoice& c) { return c.value == table; });
   };
   const std::vector<std::string> aliases = query.aliases();
   for (std::size_t q = std::min(position, query.steps.size() + 1); q-- > 0;) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "join_builder/choice.hpp"
 #include "join_builder/count.hpp"
 #include "join_builder/text_field.hpp"
 #include "keys/action.hpp"
@@ -44,15 +45,6 @@ struct JoinDevSettings {
   bool counts = false;
   bool pick = false;
   Insert insert = Insert::None;
-};
-
-/// One entry of a table picker.
-struct TableChoice {
-  std::string table;
-  std::string label;
-  std::string detail;
-  bool suggested = false;
-  friend bool operator==(const TableChoice&, const TableChoice&) = default;
 };
 
 /// The left table, the right table and their column pairs of the active step.

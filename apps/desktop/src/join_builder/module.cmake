@@ -7,6 +7,7 @@ tavix_app_module(join_builder
     ${TAVIX_MODULE_DIR}/tasks.cpp
     ${TAVIX_MODULE_DIR}/venn_geometry.cpp
     ${TAVIX_MODULE_DIR}/venn.cpp
+    ${TAVIX_MODULE_DIR}/picker.cpp
   DEPS app keys widgets
   LIBS tavix_core_join tavix_core_complete tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common tavix_core_fmt)
 
@@ -14,6 +15,7 @@ tavix_app_test(join_builder
   SOURCES
     ${TAVIX_APP_TESTS}/join_builder/model_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/venn_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/picker_test.cpp
   DEPS join_builder)
 target_include_directories(tavix_app_join_builder_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 

@@ -7,6 +7,7 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/icons.cpp
     ${TAVIX_MODULE_DIR}/elements.cpp
     ${TAVIX_MODULE_DIR}/widgets.cpp
+    ${TAVIX_MODULE_DIR}/popup_list.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
   DEPS theme
   LIBS Qt6::Svg)
@@ -14,6 +15,7 @@ tavix_app_module(widgets
 tavix_app_test(widgets
   SOURCES
     ${TAVIX_APP_TESTS}/widgets/widgets_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/popup_list_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 
