@@ -26,3 +26,9 @@ tavix_app_test(join_builder/server
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS join_builder)
 target_include_directories(tavix_app_join_builder_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# A window with every Venn picture and an open picker, for screenshots.
+add_executable(tavix_join_builder_gallery ${TAVIX_APP_TESTS}/join_builder/gallery_main.cpp)
+target_link_libraries(tavix_join_builder_gallery PRIVATE tavix_flags tavix_app_join_builder)
+target_include_directories(tavix_join_builder_gallery PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+set_target_properties(tavix_join_builder_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

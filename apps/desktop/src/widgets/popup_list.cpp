@@ -95,6 +95,7 @@ void PopupRows::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const theme::Palette& palette = palette_now();
   const QFont base = font();
+  painter.fillRect(viewport()->rect(), Paint(theme::PaletteEntry::BgElevated).resolve(palette));
   if (rows_.empty()) {
     painter.setFont(sized(base, 12));
     painter.setPen(Paint(theme::PaletteEntry::TextDim).resolve(palette));
@@ -166,6 +167,10 @@ void PopupRows::mouseReleaseEvent(QMouseEvent* event) {
 PopupList::PopupList(Options options, QWidget* parent) : QFrame(parent, Qt::Popup) {
   setFrameShape(QFrame::StyledPanel);
   setFixedWidth(std::max(options.width, 1));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Paint(theme::PaletteEntry::BgElevated).resolve(palette_now()));
+  setPalette(pal);
+  setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(0);
