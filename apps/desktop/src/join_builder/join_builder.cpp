@@ -6,8 +6,8 @@
 
 #include "tavix/complete/relations.hpp"
 #include "tavix/ddl/common.hpp"
-#include "tavix/text/utf8.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix::join_builder {
 
@@ -250,7 +250,8 @@ void JoinBuilder::apply_dev() {
     }
   }
   if (settings.counts) count_regions();
-  if (settings.insert != JoinDevSettings::Insert::None) finish(settings.insert == JoinDevSettings::Insert::InsertAndRun);
+  if (settings.insert != JoinDevSettings::Insert::None)
+    finish(settings.insert == JoinDevSettings::Insert::InsertAndRun);
 }
 
 std::optional<std::string> JoinBuilder::count_key() const {

@@ -14,7 +14,9 @@
 
 namespace tavix::join_builder {
 
-std::string pick_query(std::string_view text) { return tavix_core::chars::lowered(tavix_core::chars::trim_space(text)); }
+std::string pick_query(std::string_view text) {
+  return tavix_core::chars::lowered(tavix_core::chars::trim_space(text));
+}
 
 Ranking rank_choices(const std::vector<PickChoice>& choices, std::string_view search_text) {
   const std::string query = pick_query(search_text);

@@ -54,8 +54,8 @@ void paint_venn(QPainter& painter, const QRectF& bounds, JoinKind kind, bool nam
     painter.drawPath(path_of(circle(QPointF(bounds.x() + cx, bounds.y() + s.cy), s.r, 96), true));
 }
 
-Venn::Venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names,
-           std::optional<RegionCounts> counts, const theme::Palette& palette, int w, int h, QWidget* parent)
+Venn::Venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names, std::optional<RegionCounts> counts,
+           const theme::Palette& palette, int w, int h, QWidget* parent)
     : QWidget(parent), kind_(kind), names_(std::move(names)), counts_(counts), palette_(palette) {
   setFixedSize(w, h);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -73,14 +73,14 @@ void Venn::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(hsla_color(palette_[label.color]));
     const QRectF box(label.x - label.width / 2, label.y - 0.75 * font_px, label.width, font_px * 1.5);
-    const QString text =
-        QFontMetrics(font).elidedText(QString::fromStdString(label.text), Qt::ElideRight, static_cast<int>(box.width()));
+    const QString text = QFontMetrics(font).elidedText(QString::fromStdString(label.text), Qt::ElideRight,
+                                                       static_cast<int>(box.width()));
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
   }
 }
 
-Venn* venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names,
-           std::optional<RegionCounts> counts, const theme::Palette& palette, int w, int h) {
+Venn* venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names, std::optional<RegionCounts> counts,
+           const theme::Palette& palette, int w, int h) {
   return new Venn(kind, std::move(names), counts, palette, w, h);
 }
 

@@ -16,8 +16,8 @@ namespace tavix::join_builder {
 /// (and counts once known) in the builder, 64 × 38 without in the gallery.
 class Venn : public QWidget {
  public:
-  Venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names,
-       std::optional<RegionCounts> counts, const theme::Palette& palette, int w, int h, QWidget* parent = nullptr);
+  Venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names, std::optional<RegionCounts> counts,
+       const theme::Palette& palette, int w, int h, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -30,8 +30,8 @@ class Venn : public QWidget {
 };
 
 /// `venn`: the picture as a new widget.
-Venn* venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names,
-           std::optional<RegionCounts> counts, const theme::Palette& palette, int w, int h);
+Venn* venn(JoinKind kind, std::optional<std::pair<std::string, std::string>> names, std::optional<RegionCounts> counts,
+           const theme::Palette& palette, int w, int h);
 
 /// Paints the circles and regions, or the CROSS picture, into `bounds`.
 void paint_venn(QPainter& painter, const QRectF& bounds, JoinKind kind, bool names, const theme::Palette& palette);

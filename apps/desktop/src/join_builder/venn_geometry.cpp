@@ -11,7 +11,9 @@ namespace tavix::join_builder {
 namespace {
 constexpr double kPi = std::numbers::pi;
 
-void append(std::vector<QPointF>& out, const std::vector<QPointF>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(std::vector<QPointF>& out, const std::vector<QPointF>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 }  // namespace
 
 double crossing_angle(double r, double d) {
@@ -124,7 +126,9 @@ std::vector<VennLabel> venn_labels(JoinKind kind, const std::optional<std::pair<
     return {{a, 0.22 * w, y2, 0.4 * w, 600, PaletteEntry::Text}, {b, 0.78 * w, y2, 0.4 * w, 600, PaletteEntry::Text}};
   }
   const auto fill = filled(kind);
-  auto color = [&](Region r) { return fill[static_cast<std::size_t>(r)] ? PaletteEntry::Text : PaletteEntry::TextMuted; };
+  auto color = [&](Region r) {
+    return fill[static_cast<std::size_t>(r)] ? PaletteEntry::Text : PaletteEntry::TextMuted;
+  };
   const double left = s.lx - 0.45 * s.r;
   const double right = s.rx + 0.45 * s.r;
   const double width = std::max(s.r, 20.0);

@@ -23,13 +23,13 @@ using tavix_core::join::JoinKind;
 
 /// The sizes derived from a picture of w × h px.
 struct VennSizes {
-  double r = 0;     ///< radius of both circles: 0.44 h
-  double d = 0;     ///< distance of the centres: 1.05 r
-  double font = 0;  ///< 12 px with names, 10 px without
-  double cy = 0;    ///< centre line: h / 2
-  double lx = 0;    ///< left centre: w / 2 - d / 2
-  double rx = 0;    ///< right centre: w / 2 + d / 2
-  double alpha = 0; ///< angle of the crossing points seen from the left centre
+  double r = 0;      ///< radius of both circles: 0.44 h
+  double d = 0;      ///< distance of the centres: 1.05 r
+  double font = 0;   ///< 12 px with names, 10 px without
+  double cy = 0;     ///< centre line: h / 2
+  double lx = 0;     ///< left centre: w / 2 - d / 2
+  double rx = 0;     ///< right centre: w / 2 + d / 2
+  double alpha = 0;  ///< angle of the crossing points seen from the left centre
 };
 VennSizes venn_sizes(double w, double h, bool names);
 

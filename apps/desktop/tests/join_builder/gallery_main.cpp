@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     auto* cell = v_flex_gap(4);
     auto* title = new QLabel(titles[k]);
     cell->layout()->addWidget(title);
-    cell->layout()->addWidget(venn(kind, std::pair{"orders", "customers"}, RegionCounts{12, 340, 12345}, palette, 280, 150));
+    cell->layout()->addWidget(
+        venn(kind, std::pair{"orders", "customers"}, RegionCounts{12, 340, 12345}, palette, 280, 150));
     auto* row = h_flex_gap(6);
     row->layout()->addWidget(letter("A", palette));
     row->layout()->addWidget(venn(kind, std::nullopt, std::nullopt, palette, 64, 38));

@@ -20,24 +20,24 @@ using tavix_test::make_fk;
 // only by name; line_notes → order_lines on two columns; notes has one
 // column, blank none.
 std::shared_ptr<const tavix_core::Catalog> shop() {
-  return std::make_shared<const tavix_core::Catalog>(make_catalog(
-      "shop",
-      {
-          {"customers", {{"id", "PRI"}, {"name"}, {"email"}}},
-          {"orders", {{"id", "PRI"}, {"customer_id", "MUL"}, {"total"}}},
-          {"employees", {{"id", "PRI"}, {"manager_id", "MUL"}, {"name"}}},
-          {"invoices", {{"id", "PRI"}, {"order_id"}, {"amount"}}},
-          {"order_lines", {{"order_id", "PRI"}, {"line_no", "PRI"}, {"qty"}}},
-          {"line_notes", {{"id", "PRI"}, {"order_id"}, {"line_no"}, {"body"}}},
-          {"notes", {{"body"}}},
-          {"blank", {}},
-      },
-      {
-          make_fk("fk_orders_customer", "orders", {"customer_id"}, "customers", {"id"}, "shop"),
-          make_fk("fk_emp_manager", "employees", {"manager_id"}, "employees", {"id"}, "shop"),
-          make_fk("fk_notes_line", "line_notes", {"order_id", "line_no"}, "order_lines", {"order_id", "line_no"},
-                  "shop"),
-      }));
+  return std::make_shared<const tavix_core::Catalog>(
+      make_catalog("shop",
+                   {
+                       {"customers", {{"id", "PRI"}, {"name"}, {"email"}}},
+                       {"orders", {{"id", "PRI"}, {"customer_id", "MUL"}, {"total"}}},
+                       {"employees", {{"id", "PRI"}, {"manager_id", "MUL"}, {"name"}}},
+                       {"invoices", {{"id", "PRI"}, {"order_id"}, {"amount"}}},
+                       {"order_lines", {{"order_id", "PRI"}, {"line_no", "PRI"}, {"qty"}}},
+                       {"line_notes", {{"id", "PRI"}, {"order_id"}, {"line_no"}, {"body"}}},
+                       {"notes", {{"body"}}},
+                       {"blank", {}},
+                   },
+                   {
+                       make_fk("fk_orders_customer", "orders", {"customer_id"}, "customers", {"id"}, "shop"),
+                       make_fk("fk_emp_manager", "employees", {"manager_id"}, "employees", {"id"}, "shop"),
+                       make_fk("fk_notes_line", "line_notes", {"order_id", "line_no"}, "order_lines",
+                               {"order_id", "line_no"}, "shop"),
+                   }));
 }
 
 std::shared_ptr<JoinBuilder> builder(std::optional<std::string> first = {}, std::optional<std::string> second = {},
@@ -222,8 +222,8 @@ TEST(JoinBuilderModel, ActivePairAndCountKey) {
   auto b = loaded("customers", "orders");
   ASSERT_TRUE(b->active_pair());
   EXPECT_EQ(*b->active_pair(), (ActivePair{"customers", "orders", {{"id", "customer_id"}}}));
-  EXPECT_EQ(b->count_key(), tavix_core::join::region_counts_sql(Driver::Postgres, "customers", "orders",
-                                                                  {{"id", "customer_id"}}));
+  EXPECT_EQ(b->count_key(),
+            tavix_core::join::region_counts_sql(Driver::Postgres, "customers", "orders", {{"id", "customer_id"}}));
 
   struct Case {
     const char* name;
@@ -238,7 +238,9 @@ TEST(JoinBuilderModel, ActivePairAndCountKey) {
       {"cross kind", [](JoinBuilder& j) { j.query.steps[0].kind = JoinKind::Cross; },
        ActivePair{"customers", "orders", {{"id", "customer_id"}}}, false},
       {"two pairs on the base",
-       [](JoinBuilder& j) { j.query.steps[0].conds.push_back({"name", "total", 0}); },
+       [](JoinBuilder& j) {
+         j.query.steps[0].conds.push_back({"name", "total", 0});
+       },
        ActivePair{"customers", "orders", {{"id", "customer_id"}, {"name", "total"}}}, true},
   };
   for (const auto& c : cases) {

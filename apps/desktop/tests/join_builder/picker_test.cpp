@@ -41,7 +41,9 @@ TEST(PickerRanking, OrdersChoicesBySearchText) {
       {"only spaces is the empty query", plain({"zeta", "alpha"}), "   ", {"zeta", "alpha"}},
       {"exact above prefix", plain({"orders_archive", "orders"}), "orders", {"orders", "orders_archive"}},
       {"capitals rank like small letters", plain({"orders_archive", "Orders"}), "ORDERS", {"Orders", "orders_archive"}},
-      {"word start after a dot above contains", plain({"xcustomerx", "o.customer_id"}), "cust",
+      {"word start after a dot above contains",
+       plain({"xcustomerx", "o.customer_id"}),
+       "cust",
        {"o.customer_id", "xcustomerx"}},
       {"equal scores keep the caller's order", plain({"ab2", "ab1", "ab3"}), "ab", {"ab2", "ab1", "ab3"}},
       {"no match", plain({"orders", "customers"}), "qqq", {}},
@@ -51,8 +53,8 @@ TEST(PickerRanking, OrdersChoicesBySearchText) {
 }
 
 TEST(PickerRanking, SeparatorOnlyAboveTheFirstPlainChoiceOfAnEmptyQuery) {
-  std::vector<PickChoice> mixed = {{"o", "orders", "", true}, {"i", "invoices", "", true}, {"c", "customers", "", false},
-                                   {"n", "notes", "", false}};
+  std::vector<PickChoice> mixed = {
+      {"o", "orders", "", true}, {"i", "invoices", "", true}, {"c", "customers", "", false}, {"n", "notes", "", false}};
   EXPECT_EQ(rank_choices(mixed, "").separator, 2u);
   EXPECT_EQ(rank_choices(mixed, " ").separator, 2u);
   EXPECT_FALSE(rank_choices(mixed, "o").separator) << "typing removes the separator";
@@ -72,13 +74,14 @@ TEST(Picker, OpeningResetsTheSharedSearchAndAClickClosesThenCalls) {
   std::vector<std::string> log;
   auto b = model(&log);
   QWidget host;
-  auto* tables = picker(b, "jb-base", "orders", "Search tables", {{"orders", "orders", "3 cols", false},
-                                                                   {"customers", "customers", "", false}},
-                        [&](JoinBuilder& j, const std::string& v) {
-                          log.push_back("callback " + v);
-                          EXPECT_FALSE(j.search.text().empty());
-                        },
-                        230, &host);
+  auto* tables = picker(
+      b, "jb-base", "orders", "Search tables",
+      {{"orders", "orders", "3 cols", false}, {"customers", "customers", "", false}},
+      [&](JoinBuilder& j, const std::string& v) {
+        log.push_back("callback " + v);
+        EXPECT_FALSE(j.search.text().empty());
+      },
+      230, &host);
   auto* columns = picker(b, "jb-l0-0", "id", "Search columns", {{"c.id", "c.id", "", false}}, {}, 150, &host);
   host.show();
   EXPECT_EQ(tables->trigger()->objectName(), "jb-base-btn");

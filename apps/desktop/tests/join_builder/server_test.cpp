@@ -41,8 +41,8 @@ class JoinBuilderServer : public EngineTest {
                    std::string_view right_ref) {
     setup_all({
         fmt::format("CREATE TABLE {} ({} INT PRIMARY KEY, name VARCHAR(20))", q(left), q(left_id)),
-        fmt::format("CREATE TABLE {} (id INT PRIMARY KEY, {} INT REFERENCES {} ({}))", q(right), q(right_ref),
-                    q(left), q(left_id)),
+        fmt::format("CREATE TABLE {} (id INT PRIMARY KEY, {} INT REFERENCES {} ({}))", q(right), q(right_ref), q(left),
+                    q(left_id)),
         fmt::format("INSERT INTO {} VALUES (1, 'a'), (2, 'b'), (3, NULL), (4, 'd')", q(left)),
         fmt::format("INSERT INTO {} VALUES (10, 1), (11, 1), (12, 2), (13, NULL), (14, NULL)", q(right)),
     });
@@ -123,8 +123,16 @@ TEST_P(JoinBuilderServer, LoadChoosesBaseAndSecondTables) {
 }
 
 TEST_P(JoinBuilderServer, MissingDatabaseGivesItsErrorText) {
-  if (is_mysql()) GTEST_SKIP() << "MariaDB reads an unknown schema as one without tables";
   auto b = open("orders", std::nullopt, std::chrono::seconds(8), db_ + "_missing");
+  if (is_mysql()) {
+    // The catalog statements read information_schema, which knows no such
+    // schema: a catalog without tables, so nothing can be built.
+    ASSERT_TRUE(b->catalog) << b->error.value_or("");
+    EXPECT_TRUE(b->catalog->tables.empty());
+    EXPECT_EQ(b->query.base, "");
+    EXPECT_EQ(b->built().sql, "");
+    return;
+  }
   ASSERT_TRUE(b->error);
   EXPECT_NE(b->error->find(db_ + "_missing"), std::string::npos) << *b->error;
   EXPECT_FALSE(b->catalog);
@@ -139,8 +147,8 @@ TEST_P(JoinBuilderServer, CountsEqualHandComputedNumbers) {
   const bool my = is_mysql();
   const Case cases[] = {
       {"plain names", "customers", "id", "orders", "customer_id"},
-      {"quotes, backticks, brackets, dots and spaces",
-       my ? "cu\"st`o]m [er].s" : "cu\"st`o]m [er]s", "i\"d.x`]", "or'd\"er`s x", "c'u`st id\";--"},
+      {"quotes, backticks, brackets, dots and spaces", my ? "cu\"st`o]m [er].s" : "cu\"st`o]m [er]s", "i\"d.x`]",
+       "or'd\"er`s x", "c'u`st id\";--"},
       {"a name that ends an identifier", my ? "t`; DROP TABLE x; --" : "t\"; DROP TABLE x; --", "k", "r", "k"},
   };
   // All tables first: the session caches the catalog at the first load.
@@ -161,19 +169,22 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
   auto holder = console_of(holder_session);
   ASSERT_TRUE(holder);
   auto locked = run_done(*holder, is_mysql() ? std::vector<std::string>{"LOCK TABLES orders WRITE"}
-                                             : std::vector<std::string>{"BEGIN", "LOCK TABLE orders IN ACCESS "
-                                                                                 "EXCLUSIVE MODE"});
+                                             : std::vector<std::string>{"BEGIN",
+                                                                        "LOCK TABLE orders IN ACCESS "
+                                                                        "EXCLUSIVE MODE"});
   ASSERT_FALSE(locked->error()) << *locked->error();
 
   // Statements of counts on the server; with `running` only those still running.
   auto on_server = [&](bool running) {
-    const std::string sql =
-        is_mysql() ? fmt::format("SELECT COUNT(*) FROM information_schema.processlist WHERE ID <> CONNECTION_ID() "
-                                 "AND DB = '{}'{}",
-                                 db_, running ? " AND INFO LIKE '%a_only%'" : "")
-                   : fmt::format("SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query "
-                                 "LIKE '%AS a_only%'{}",
-                                 running ? " AND state = 'active'" : "");
+    const std::string sql = is_mysql()
+                                ? fmt::format(
+                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE ID <> CONNECTION_ID() "
+                                      "AND DB = '{}'{}",
+                                      db_, running ? " AND INFO LIKE '%a_only%'" : "")
+                                : fmt::format(
+                                      "SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query "
+                                      "LIKE '%AS a_only%'{}",
+                                      running ? " AND state = 'active'" : "");
     return rows(sql).n(0, 0);
   };
 

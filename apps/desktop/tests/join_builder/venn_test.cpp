@@ -130,8 +130,10 @@ TEST(Venn, CrossPictureAtBothSizes) {
     auto p = cross_picture(QRectF(0, 0, c.w, c.h), c.names);
     const double u = c.h - c.top - 6;
     ASSERT_EQ(p.lines.size(), 9u);
-    EXPECT_EQ(p.lines[0], (std::pair{QPointF(0.22 * c.w, c.top + u * 0.5 / 3), QPointF(0.78 * c.w, c.top + u * 0.5 / 3)}));
-    EXPECT_EQ(p.lines[5], (std::pair{QPointF(0.22 * c.w, c.top + u * 1.5 / 3), QPointF(0.78 * c.w, c.top + u * 2.5 / 3)}));
+    EXPECT_EQ(p.lines[0],
+              (std::pair{QPointF(0.22 * c.w, c.top + u * 0.5 / 3), QPointF(0.78 * c.w, c.top + u * 0.5 / 3)}));
+    EXPECT_EQ(p.lines[5],
+              (std::pair{QPointF(0.22 * c.w, c.top + u * 1.5 / 3), QPointF(0.78 * c.w, c.top + u * 2.5 / 3)}));
     EXPECT_DOUBLE_EQ(p.line_width, c.line);
     ASSERT_EQ(p.dots.size(), 6u);
     for (const auto& dot : p.dots) ASSERT_EQ(dot.size(), 97u);
