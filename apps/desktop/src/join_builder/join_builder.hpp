@@ -89,6 +89,9 @@ class JoinBuilder : public std::enable_shared_from_this<JoinBuilder> {
 
   /// A builder with the placeholder query; loads nothing (see `open`).
   explicit JoinBuilder(Options options);
+  // The input hooks point at this builder.
+  JoinBuilder(const JoinBuilder&) = delete;
+  JoinBuilder& operator=(const JoinBuilder&) = delete;
 
   /// A builder for the session's engine whose catalog load has started; the
   /// load's result is dropped when `view` is gone first.

@@ -14,6 +14,7 @@ tavix_app_module(join_builder
 tavix_app_test(join_builder
   SOURCES
     ${TAVIX_APP_TESTS}/join_builder/model_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/count_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/venn_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/picker_test.cpp
   DEPS join_builder)

@@ -97,21 +97,21 @@ QWidget* letter(const QString& text, const theme::Palette& palette, QWidget* par
   return badge;
 }
 
-QWidget* h_flex_gap(int gap, QWidget* parent) {
+namespace {
+
+QWidget* flex_gap(QBoxLayout::Direction direction, int gap, QWidget* parent) {
   auto* box = new QWidget(parent);
-  auto* layout = new QHBoxLayout(box);
+  auto* layout = new QBoxLayout(direction, box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(gap);
-  layout->setAlignment(Qt::AlignVCenter);
+  if (direction == QBoxLayout::LeftToRight) layout->setAlignment(Qt::AlignVCenter);
   return box;
 }
 
-QWidget* v_flex_gap(int gap, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(gap);
-  return box;
-}
+}  // namespace
+
+QWidget* h_flex_gap(int gap, QWidget* parent) { return flex_gap(QBoxLayout::LeftToRight, gap, parent); }
+
+QWidget* v_flex_gap(int gap, QWidget* parent) { return flex_gap(QBoxLayout::TopToBottom, gap, parent); }
 
 }  // namespace tavix::join_builder
