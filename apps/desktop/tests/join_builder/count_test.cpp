@@ -18,7 +18,11 @@ using tavix_core::RowBatch;
 
 std::shared_ptr<ResultSet> one_row(std::vector<std::optional<std::string>> cells) {
   std::vector<ColumnMeta> cols;
-  for (const char* name : {"a_only", "matched", "b_only"}) cols.push_back(ColumnMeta{.name = name});
+  for (const char* name : {"a_only", "matched", "b_only"}) {
+    ColumnMeta col;
+    col.name = name;
+    cols.push_back(col);
+  }
   cols.resize(cells.size());
   auto rs = ResultSet::create("SELECT", cols);
   RowBatch batch(cells.size());
