@@ -174,35 +174,43 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
                                                                         "EXCLUSIVE MODE"});
   ASSERT_FALSE(locked->error()) << *locked->error();
 
-  // Statements of counts on the server; with `running` only those still running.
-  auto on_server = [&](bool running) {
-    const std::string sql = is_mysql()
-                                ? fmt::format(
-                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE ID <> CONNECTION_ID() "
-                                      "AND DB = '{}'{}",
-                                      db_, running ? " AND INFO LIKE '%a_only%'" : "")
-                                : fmt::format(
-                                      "SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query "
-                                      "LIKE '%AS a_only%'{}",
-                                      running ? " AND state = 'active'" : "");
-    return rows(sql).n(0, 0);
+  // The server's ids of the connections running a count statement.
+  auto running = [&] {
+    const std::string sql =
+        is_mysql() ? "SELECT ID FROM information_schema.processlist WHERE ID <> CONNECTION_ID() AND INFO LIKE "
+                     "'%a_only%'"
+                   : "SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = 'active' AND query "
+                     "LIKE '%AS a_only%'";
+    std::vector<std::string> ids;
+    for (const auto& row : rows(sql).rows) ids.push_back(row.at(0).value_or(""));
+    return ids;
+  };
+  // Whether the count let go of that connection: closed on PostgreSQL; on
+  // MariaDB the session's pool takes a console's connection back (reset), so
+  // it is idle there.
+  auto released = [&](const std::string& id) {
+    const std::string sql =
+        is_mysql() ? fmt::format(
+                         "SELECT COUNT(*) FROM information_schema.processlist WHERE ID = {} AND COMMAND <> 'Sleep'", id)
+                   : fmt::format("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = {}", id);
+    return rows(sql).n(0, 0) == 0;
   };
 
   auto b = open("customers", "orders", std::chrono::milliseconds(300));
-  const auto before = on_server(false);
   auto key = b->count_key();
   ASSERT_TRUE(key);
   b->count_regions();
   b->count_regions();  // a second click while it runs
   ASSERT_TRUE(b->counts.at(*key).counting());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return on_server(true) == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return running().size() == 1; }, 5000));
+  const std::string id = running().at(0);
   QTest::qWait(100);
-  EXPECT_EQ(on_server(true), 1u) << "the second click started nothing";
+  EXPECT_EQ(running().size(), 1u) << "the second click started nothing";
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !b->counts.at(*key).counting(); }, 5000));
   EXPECT_EQ(b->counts.at(*key), (Count{Count::Message{"Counting took longer than 0.3 s and was stopped"}}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return on_server(true) == 0; }, 5000)) << "the statement is gone";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return on_server(false) <= before; }, 5000)) << "its connection is closed";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running().empty(); }, 5000)) << "the statement is gone";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return released(id); }, 5000)) << "its connection " << id << " is released";
 
   // A timed-out count starts again at the next click; once free it counts.
   b->count_regions();
