@@ -108,6 +108,15 @@ DefaultValue parse_default(std::string_view text);
 /// NULL, "r" RESTRICT, "d" SET DEFAULT, anything else NO ACTION.
 std::string foreign_key_rule(std::string_view code);
 
+/// The one statement that reads a table's indexes, for its design and for
+/// the index list: a row per key part, then one per INCLUDE column, the
+/// primary key first, then by index name. Cells: 0 index name, 1 primary,
+/// 2 unique, 3 column or "", 4 key expression or "", 5 descending, 6 access
+/// method, 7 valid, 8 predicate or "", 9 an INCLUDE column, 10 a partition's
+/// copy of its parent's index, 11 tuple estimate. `relation` is SQL that
+/// gives the table's oid, such as to_regclass('"public"."t"').
+std::string index_rows_sql(std::string_view relation);
+
 /// The six catalog statements that read a table's design, in order:
 /// columns, index key parts and INCLUDE columns, foreign-key columns, table
 /// comment, partitioning, CHECK constraints. `table` is a table key

@@ -20,16 +20,14 @@ constexpr std::string_view kColumns =
     "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default' "
     "WHERE a.attrelid = {} AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
 
-// Key parts and then INCLUDE columns (cell 9), with the predicate (cell 8)
-// and whether the index is a partition's copy of its parent's (cell 10).
 constexpr std::string_view kIndexes =
     "SELECT i.relname, ix.indisprimary, ix.indisunique, COALESCE(a.attname, ''), CASE WHEN k.attnum = 0 THEN "
     "pg_get_indexdef(ix.indexrelid, k.ord::int, true) ELSE '' END, (ix.indoption[(k.ord - 1)::int] & 1) = 1, "
     "am.amname, ix.indisvalid, COALESCE(pg_get_expr(ix.indpred, ix.indrelid), ''), k.ord > ix.indnkeyatts, EXISTS "
-    "(SELECT 1 FROM pg_inherits h WHERE h.inhrelid = ix.indexrelid) FROM pg_index ix JOIN pg_class i ON i.oid = "
-    "ix.indexrelid JOIN pg_am am ON am.oid = i.relam CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS "
-    "k(attnum, ord) LEFT JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum AND k.attnum > 0 "
-    "WHERE ix.indrelid = {} ORDER BY ix.indisprimary DESC, i.relname, k.ord";
+    "(SELECT 1 FROM pg_inherits h WHERE h.inhrelid = ix.indexrelid), GREATEST(i.reltuples, 0)::bigint FROM pg_index "
+    "ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = i.relam CROSS JOIN LATERAL "
+    "unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON a.attrelid = ix.indrelid AND "
+    "a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} ORDER BY ix.indisprimary DESC, i.relname, k.ord";
 
 constexpr std::string_view kForeignKeys =
     "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, con.conparentid <> 0 FROM "
@@ -53,12 +51,14 @@ constexpr std::string_view kChecks =
 std::vector<std::string> statements_for(const std::string& quoted) {
   const std::string rel =
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
-  return {::fmt::format(::fmt::runtime(kColumns), rel), ::fmt::format(::fmt::runtime(kIndexes), rel),
+  return {::fmt::format(::fmt::runtime(kColumns), rel), index_rows_sql(rel),
           ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel),
           ::fmt::format(::fmt::runtime(kPartition), rel), ::fmt::format(::fmt::runtime(kChecks), rel)};
 }
 
 }  // namespace
+
+std::string index_rows_sql(std::string_view relation) { return ::fmt::format(::fmt::runtime(kIndexes), relation); }
 
 std::string foreign_key_rule(std::string_view code) {
   if (code == "c") return "CASCADE";
