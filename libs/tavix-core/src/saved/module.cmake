@@ -3,11 +3,13 @@
 tavix_core_module(saved
   SOURCES
     ${TAVIX_MODULE_DIR}/write_atomic.cpp
+    ${TAVIX_MODULE_DIR}/stale_temporaries.cpp
     ${TAVIX_MODULE_DIR}/folder_path.cpp
     ${TAVIX_MODULE_DIR}/saved_query.cpp
     ${TAVIX_MODULE_DIR}/saved_store.cpp
     ${TAVIX_MODULE_DIR}/folder_tree.cpp
     ${TAVIX_MODULE_DIR}/operations.cpp
+    ${TAVIX_MODULE_DIR}/file_lock.cpp
   DEPS lib config json text timefmt
   PRIVATE ICU::uc)
 
@@ -18,4 +20,5 @@ tavix_core_test(saved
     ${TAVIX_CORE_TESTS}/saved/saved_query_test.cpp
     ${TAVIX_CORE_TESTS}/saved/saved_store_test.cpp
     ${TAVIX_CORE_TESTS}/saved/operations_test.cpp
+    ${TAVIX_CORE_TESTS}/saved/file_lock_test.cpp
   DEPS saved)

@@ -137,7 +137,9 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   const std::string script = slurp(path);
   // Parents before children where the engine checks keys while restoring;
   // a view after the view it names.
-  if (!is_mysql()) EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
+  if (!is_mysql()) {
+    EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
+  }
   EXPECT_LT(script.find("-- View z_view"), script.find("-- View a_view"));
   const std::string db = restore(path);
   for (const auto& t : tables()) EXPECT_EQ(table_rows(db, t), table_rows(db_, t)) << t;

@@ -97,11 +97,19 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
     }
   }
 
+  // Connector/C refuses a server without TLS only when it checks the
+  // certificate; otherwise it would send the login in clear. Asked in every
+  // mode, so every mode says the same.
+  if (s.tls && refuses_tls(s.host, s.port, limits.connect)) return Error::friendly(std::string(kNoTlsText));
+
   const char* db = s.database.empty() ? nullptr : s.database.c_str();
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,
                           CLIENT_MULTI_RESULTS)) {
     return error_of(m);
   }
+  // Connector/C may fall back to plaintext although TLS was asked for: such
+  // a link is closed before any statement goes over it.
+  if (s.tls && !mysql_get_ssl_cipher(m)) return Error::friendly(std::string(kNoTlsText));
   link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
   TAVIX_TRY(run_setup(m, s));
   return link;

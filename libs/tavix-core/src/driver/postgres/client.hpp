@@ -110,6 +110,9 @@ class Core : public std::enable_shared_from_this<Core> {
   bool closed() const { return closed_.load(std::memory_order_acquire); }
   /// Asks the task to close the connection when it is next idle.
   void shutdown();
+  /// Counts the connection as ended (its link failed, or the server said
+  /// it ends the session): closed() holds from now on.
+  void mark_closed() { closed_.store(true, std::memory_order_release); }
 
   /// Waits for exclusive use of the connection, in arrival order. A
   /// connection that has ended still gives a lease (its calls then fail).
@@ -136,7 +139,6 @@ class Core : public std::enable_shared_from_this<Core> {
   asio::awaitable<std::error_code> wait_socket(bool write);
   bool ssl_pending() const;
   asio::awaitable<Status> read_more();
-  void mark_closed() { closed_.store(true, std::memory_order_release); }
   asio::awaitable<void> settle();
   asio::awaitable<Status> skip_copy(ExecStatusType status);
   void released();

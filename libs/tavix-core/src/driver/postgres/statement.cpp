@@ -167,9 +167,24 @@ void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools)
   }
 }
 
+// A failure that left the link dead (the server ended the session, or a
+// TLS read or write failed after the handshake) is an I/O error on a closed
+// connection, so the console replaces it. The server's own report keeps its
+// words; the library's ("SSL SYSCALL error: EOF detected") are not a TLS
+// problem here.
+Error lost_or(Error e, PGconn* conn, detail::Core& core, const PGresult* r = nullptr) {
+  // FATAL: the server ends the session after this report.
+  const char* severity = r ? PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+  const bool ending = severity && (std::string_view(severity) == "FATAL" || std::string_view(severity) == "PANIC");
+  if (!ending && PQstatus(conn) != CONNECTION_BAD) return e;
+  core.mark_closed();
+  if (e.kind() == Error::Kind::Server) return Error::io(e.text());
+  return Error::io("The server closed the connection");
+}
+
 // Reads the answer of the sent text into the run to its end, or until a
 // stop, a failure or the row cap; true when a stop ended it.
-asio::awaitable<bool> read_answer(Lease& lease, StatementRun& run, Notify& stop,
+asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun& run, Notify& stop,
                                   const std::optional<Prepared>& prepared) {
   std::vector<bool> bools;
   bool in_rows = false;  // a result with columns is being read
@@ -182,7 +197,7 @@ asio::awaitable<bool> read_answer(Lease& lease, StatementRun& run, Notify& stop,
       break;
     }
     if (!ready->ok()) {
-      run.error(std::move(*ready).error());
+      run.error(lost_or(std::move(*ready).error(), lease.conn(), core));
       break;
     }
     PgResult r = lease.take();
@@ -208,11 +223,11 @@ asio::awaitable<bool> read_answer(Lease& lease, StatementRun& run, Notify& stop,
       continue;
     } else if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
       if (auto s = co_await lease.skip_copy(status); !s.ok()) {
-        run.error(std::move(s).error());
+        run.error(lost_or(std::move(s).error(), lease.conn(), core));
         break;
       }
     } else {
-      run.error(detail::result_error(r.get(), lease.conn()));
+      run.error(lost_or(detail::result_error(r.get(), lease.conn()), lease.conn(), core, r.get()));
       break;
     }
   }
@@ -246,7 +261,7 @@ asio::awaitable<Status> plan_check(PgConn& conn, Lease& lease, StatementRun& run
   if (auto sent = co_await lease.send_extended(run.sql()); !sent.ok()) {
     run.start_failed(std::move(sent).error());
   } else {
-    stopped = co_await read_answer(lease, run, stop, std::nullopt);
+    stopped = co_await read_answer(lease, conn.client->core(), run, stop, std::nullopt);
     if (stopped || run.capped()) co_await cancel(cancel_data(conn));
   }
   bool clean = (co_await drain(lease)).ok();
@@ -295,11 +310,11 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   if (execution->cancelled()) co_return run.stopped_before_start();
 
   if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) {
-    run.start_failed(std::move(sent).error());
+    run.start_failed(lost_or(std::move(sent).error(), lease.conn(), core));
     co_return run.finish();
   }
 
-  co_await read_answer(lease, run, stop, prepared);
+  co_await read_answer(lease, core, run, stop, prepared);
   if (run.capped()) co_await cancel(cancel_data(conn));
   co_return run.finish();
 }
