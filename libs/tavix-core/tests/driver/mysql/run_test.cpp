@@ -142,8 +142,12 @@ TEST_F(RunTest, BitFullTextIsTheServersDecimal) {
       EXPECT_EQ(display_cell(cell(0, r, 0), kKindBit, 40), decimal) << "row " << r;
     }
     // The cell still holds the stored bytes (0x03FF for ten ones).
-    if (w.bits == 10) EXPECT_EQ(cell(0, 3, 0), std::string("\x03\xFF"));
-    if (w.bits == 64) EXPECT_EQ(cell(0, 3, 1), "18446744073709551615");
+    if (w.bits == 10) {
+      EXPECT_EQ(cell(0, 3, 0), std::string("\x03\xFF"));
+    }
+    if (w.bits == 64) {
+      EXPECT_EQ(cell(0, 3, 1), "18446744073709551615");
+    }
   }
 }
 
