@@ -17,6 +17,8 @@
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/ddl/server_meta.hpp"
 #include "tavix/ddl/types.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
 #include "tavix/sql/quote.hpp"
 
 namespace tavix_core::ddl {
@@ -159,6 +161,58 @@ std::optional<std::string> index_method_sql(std::string_view method);
 /// foreign key. `meta.server` gates the version rules; without a catalog
 /// referenced tables of other designs go unchecked. Never fails.
 std::vector<Issue> validate(const TableDesign& design, const ServerMeta& meta, const Catalog* catalog);
+
+/// What a column's EXTRA text says.
+struct ExtraFlags {
+  bool auto_increment = false;
+  bool on_update = false;
+  bool default_generated = false;
+  bool invisible = false;
+  std::optional<GeneratedKind> generated;
+
+  friend bool operator==(const ExtraFlags&, const ExtraFlags&) = default;
+};
+
+/// The cell's text; empty past the row's end or for NULL.
+std::string row_str(const std::vector<std::optional<std::string>>& row, std::size_t index);
+
+/// The four metadata statements: character sets, collations, SHOW ENGINES
+/// and the schema's defaults (the database as a literal under
+/// `server.quoting`).
+std::vector<std::string> metadata_statements(std::string_view database, const ServerInfo& server);
+
+/// The metadata from the answers of the four statements; a refused SHOW
+/// ENGINES leaves the engine list empty, any other error is the result.
+Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const Result<driver::TextRows>& collations,
+                               const Result<driver::TextRows>& engines, const Result<driver::TextRows>& schema,
+                               const ServerInfo& server);
+
+/// The statements that read a table's design, in order: the statistics
+/// setting (MySQL 8 only), TABLES, COLUMNS, SHOW INDEX and the foreign-key
+/// columns. Literals use `server.quoting`.
+std::vector<std::string> design_statements(std::string_view database, std::string_view table,
+                                           const ServerInfo& server);
+
+/// Reads EXTRA: auto_increment, on update, generated kind,
+/// DEFAULT_GENERATED and INVISIBLE.
+ExtraFlags parse_extra(std::string_view extra);
+
+/// The value of a single-quoted literal as information_schema reports it
+/// (doubled quotes and backslash escapes decoded).
+std::string unquote(std::string_view text);
+
+/// A column's default from COLUMN_DEFAULT (none for SQL NULL), reading
+/// MariaDB's quoted literals and MySQL's bare ones apart.
+DefaultValue parse_default(const std::optional<std::string>& value, bool nullable, std::string_view data_type,
+                           const ExtraFlags& flags, const ServerInfo& server);
+
+/// The design from the TABLES row (cells ENGINE, charset, TABLE_COLLATION,
+/// TABLE_COMMENT, AUTO_INCREMENT, ROW_FORMAT, CREATE_OPTIONS), the COLUMNS
+/// rows, the SHOW INDEX answer and the foreign-key rows. Ids are taken for
+/// columns, then indexes, then keys. Never fails.
+TableDesign build_design(const ServerInfo& server, std::string_view database, std::string_view table,
+                         const std::vector<std::optional<std::string>>& options, const driver::TextRows& columns,
+                         const driver::TextRows& indexes, const driver::TextRows& foreign_keys);
 
 /// Bytes a value of the type takes in a row at `bytes_per_char` (TEXT,
 /// BLOB, JSON, spatial and unknown types count 12).

@@ -6,13 +6,17 @@ tavix_core_module(ddl/mysql
     ${TAVIX_MODULE_DIR}/alter.cpp
     ${TAVIX_MODULE_DIR}/create.cpp
     ${TAVIX_MODULE_DIR}/dialect.cpp
+    ${TAVIX_MODULE_DIR}/read.cpp
     ${TAVIX_MODULE_DIR}/text.cpp
     ${TAVIX_MODULE_DIR}/types.cpp
     ${TAVIX_MODULE_DIR}/validate.cpp
     ${TAVIX_MODULE_DIR}/validate_defaults.cpp
     ${TAVIX_MODULE_DIR}/validate_keys.cpp
-  DEPS ddl/common catalog sql)
+  DEPS ddl/common catalog sql driver/mod)
 
 tavix_core_test(ddl/mysql
-  SOURCES ${TAVIX_CORE_TESTS}/ddl/mysql/mysql_test.cpp
+  SOURCES
+    ${TAVIX_CORE_TESTS}/ddl/mysql/mysql_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/mysql/create_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/mysql/alter_test.cpp
   DEPS ddl/mysql)
