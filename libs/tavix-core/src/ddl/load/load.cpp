@@ -77,8 +77,10 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
   meta.default_collation = rows->s(0, 0);
   meta.server = server;
   if (!table) co_return std::pair(std::move(meta), std::optional<TableDesign>());
-  auto design = pg ? co_await postgres::load_design(session, database, *table)
-                   : co_await mssql::load_design(session, database, *table);
+  // One co_await per statement: g++ 12 mishandles co_await inside ?:.
+  Result<TableDesign> design = Error::message("");
+  if (pg) design = co_await postgres::load_design(session, database, *table);
+  else design = co_await mssql::load_design(session, database, *table);
   if (!design) co_return std::move(design).error();
   co_return std::pair(std::move(meta), std::optional<TableDesign>(std::move(design).value()));
 }
