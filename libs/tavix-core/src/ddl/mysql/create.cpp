@@ -106,7 +106,8 @@ std::string MySqlDialect::column_sql(const ColumnDef& c, const ServerInfo& s) {
                           : persistent                                ? "PERSISTENT"
                                                                       : "STORED";
     out += fmt::format(" GENERATED ALWAYS AS ({}) {}", chars::trim_white_space(c.generated->expression), storage);
-    out += null_word;
+    // MariaDB refuses NULL and NOT NULL on a generated column.
+    if (s.flavor != Flavor::MariaDb) out += null_word;
   } else {
     out += null_word;
     if (c.default_value.kind != DefaultValue::Kind::None) out += " DEFAULT " + default_text(c, s.quoting);

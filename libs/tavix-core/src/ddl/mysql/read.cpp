@@ -134,12 +134,14 @@ ExtraFlags parse_extra(std::string_view extra) {
   return f;
 }
 
-std::string unquote(std::string_view text) {
+namespace {
+
+// Backslash escapes decoded, and with `quotes` doubled quotes too.
+std::string decode(std::string_view body, bool quotes) {
   std::string out;
-  const std::string_view body = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view();
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
-    if (c == '\'' && i + 1 < body.size() && body[i + 1] == '\'') {
+    if (quotes && c == '\'' && i + 1 < body.size() && body[i + 1] == '\'') {
       out += '\'';
       ++i;
     } else if (c == '\\') {
@@ -151,6 +153,12 @@ std::string unquote(std::string_view text) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string unquote(std::string_view text) {
+  return decode(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view(), true);
 }
 
 DefaultValue parse_default(const std::optional<std::string>& value, bool nullable, std::string_view data_type,
@@ -197,6 +205,8 @@ TableDesign build_design(const ServerInfo& server, std::string_view database, st
     if (c.ty.name == "TINYINT" && chars::iequals(row_str(r, 2), "tinyint") && r.size() > 1 && r[1] &&
         chars::lowered(*r[1]).starts_with("bool"))
       c.ty.length = 1;
+    // COLUMN_TYPE writes a backslash in a member as two, in any sql_mode.
+    for (auto& v : c.ty.values) v = decode(v, false);
     const std::string collation = row_str(r, 8);
     if (!collation.empty() && !chars::iequals(collation, o.collation)) {
       c.charset = row_str(r, 7);

@@ -305,6 +305,8 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
                 fmt::format("Generated columns need MySQL 5.7.6+ / MariaDB 10.2+ ({} here)", run.server.label()));
       if (chars::trim_white_space(c.generated->expression).empty())
         run.add(t, IssueField::Generated, "Enter the generation expression");
+      if (!c.nullable && run.server.flavor == Flavor::MariaDb)
+        run.add(t, IssueField::Nullable, "Generated columns can't be NOT NULL on MariaDB");
       if (c.auto_increment) run.add(t, IssueField::AutoIncrement, "A generated column can't be AUTO_INCREMENT");
       const auto k = c.default_value.kind;
       if (k != DefaultValue::Kind::None && k != DefaultValue::Kind::Null)

@@ -104,7 +104,9 @@ TEST_P(DdlLoadTest, CancelledRunNeverReportsSuccess) {
   // Either the sleep failed, or it returned early and the run stopped.
   ASSERT_TRUE(done.error);
   EXPECT_LE(done.count, 2u);
-  if (done.count == 2) EXPECT_EQ(*done.error, "Stopped before every statement ran");
+  if (done.count == 2) {
+    EXPECT_EQ(*done.error, "Stopped before every statement ran");
+  }
   EXPECT_TRUE(rows(is_mysql() ? "SHOW TABLES LIKE 'g'" : "SELECT 1 FROM pg_tables WHERE tablename = 'g'").rows.empty());
 }
 

@@ -110,8 +110,9 @@ TEST(MySqlCreate, ColumnClauses) {
        "`s` DATETIME(3) NOT NULL DEFAULT CURRENT_TIMESTAMP(3) ON UPDATE CURRENT_TIMESTAMP(3)"},
       {"timestamp with zero fraction", stamp0, kMaria,
        "`s` DATETIME(0) NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP"},
-      {"stored generated", gen, kMaria, "`g` INT GENERATED ALWAYS AS (a + 1) STORED NOT NULL"},
-      {"persistent on MariaDB 10.1", gen, kMaria101, "`g` INT GENERATED ALWAYS AS (a + 1) PERSISTENT NOT NULL"},
+      // MariaDB refuses a NULL word on generated columns.
+      {"stored generated on MariaDB", gen, kMaria, "`g` INT GENERATED ALWAYS AS (a + 1) STORED"},
+      {"persistent on MariaDB 10.1", gen, kMaria101, "`g` INT GENERATED ALWAYS AS (a + 1) PERSISTENT"},
       {"stored on MySQL", gen, kMySql8, "`g` INT GENERATED ALWAYS AS (a + 1) STORED NOT NULL"},
       {"invisible and comment", hidden, kMaria, "`h` INT NULL INVISIBLE COMMENT 'back\\\\slash'"},
       {"comment without backslash escapes", hidden, no_backslash(kMaria), "`h` INT NULL INVISIBLE COMMENT 'back\\slash'"},
