@@ -141,10 +141,176 @@ std::vector<Row> default_rows() {
   };
 }
 
+IndexPart part(std::string column, U prefix = {}, bool desc = false) { return IndexPart{std::move(column), "", prefix, desc}; }
+
+ForeignKeyDef& fk(TableDesign& d, std::string_view name) {
+  for (auto& f : d.foreign_keys)
+    if (f.name == name) return f;
+  ADD_FAILURE() << "no foreign key " << name;
+  static ForeignKeyDef none;
+  return none;
+}
+
+std::vector<Row> type_rows() {
+  return {
+      {"type gates and canonical forms", kBase,
+       [](TableDesign& d) {
+         d.columns.push_back(nullable("u", type("UUID")));
+         d.columns.push_back(nullable("i6", type("INET6")));
+         d.columns.push_back(nullable("i4", type("INET4")));
+         d.columns.push_back(nullable("j", type("JSON")));
+         d.columns.push_back(nullable("bo", MySqlDialect::parse_type("BOOL")));
+         d.columns.push_back(nullable("de", type("DECIMAL", 65, 30)));
+         d.columns.push_back(nullable("do", type("DOUBLE", 8, 3)));
+         d.columns.push_back(nullable("y", type("YEAR")));
+       },
+       [](TableDesign& d) {
+         // JSON is LONGTEXT in utf8mb4_bin; YEAR reads as YEAR(4).
+         ColumnDef& j = column(d, "j");
+         j.ty = type("LONGTEXT");
+         j.charset = "utf8mb4";
+         j.collation = "utf8mb4_bin";
+         column(d, "y").ty.length = 4;
+       }},
+      // A NOT NULL column without a default can't be added to a table with rows.
+      {"POINT NOT NULL with SPATIAL", {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY)"},
+       [](TableDesign& d) {
+         ColumnDef pt = ColumnDef::create("pt", type("POINT"));
+         pt.nullable = false;
+         d.columns.push_back(pt);
+         d.indexes.push_back(IndexDef::create("sp", IndexKind::Spatial, {"pt"}));
+       },
+       // MariaDB reports a key length of 32 on the SPATIAL part.
+       [](TableDesign& d) { index(d, "sp").parts[0].prefix = 32; }},
+  };
+}
+
+std::vector<Row> index_rows() {
+  return {
+      {"UNIQUE and a prefix + DESC composite", kBase,
+       [](TableDesign& d) {
+         d.indexes.push_back(IndexDef::create("u", IndexKind::Unique, {"a"}));
+         IndexDef p = IndexDef::create("p", IndexKind::Index, {});
+         p.parts = {part("b", 5, true), part("c")};
+         p.comment = "it's";
+         d.indexes.push_back(p);
+       }},
+      {"index rename", base_with({"CREATE INDEX ib ON t (b)"}), [](TableDesign& d) { index(d, "ib").name = "ib2"; }},
+      {"IGNORED", base_with({"CREATE INDEX ib ON t (b)"}), [](TableDesign& d) { index(d, "ib").visible = false; }},
+      {"NOT IGNORED", base_with({"CREATE INDEX ib ON t (b) IGNORED"}),
+       [](TableDesign& d) { index(d, "ib").visible = true; }},
+      {"new primary key", kBase,
+       [](TableDesign& d) {
+         column(d, "c").nullable = false;
+         column(d, "c").default_value = DefaultValue::none();
+         index(d, "PRIMARY").parts.push_back(part("c"));
+       }},
+      {"drop a FK's only covering index", kWithFk,
+       [](TableDesign& d) { std::erase_if(d.indexes, [](const IndexDef& i) { return i.name == "fk_c"; }); },
+       [](TableDesign& d) {
+         // MariaDB adds an index of the constraint's name again.
+         IndexDef again = IndexDef::create("fk_c", IndexKind::Index, {"c"});
+         d.indexes.push_back(again);
+       }},
+  };
+}
+
+std::vector<Row> fk_rows() {
+  return {
+      {"FK ON DELETE CASCADE to SET NULL", kWithFk, [](TableDesign& d) { fk(d, "fk_c").on_delete = "SET NULL"; }},
+      {"FK rename", kWithFk, [](TableDesign& d) { fk(d, "fk_c").name = "fk_c2"; },
+       // MariaDB renames the index it made for the key.
+       [](TableDesign& d) { index(d, "fk_c").name = "fk_c2"; }},
+      {"drop a FK", kWithFk, [](TableDesign& d) { d.foreign_keys.clear(); }},
+      {"new FK on a widened column", kWithFk,
+       [](TableDesign& d) {
+         column(d, "code").ty.length = 30;
+         d.foreign_keys.push_back(ForeignKeyDef::create("fk_code", {"code"}, "p", {"code"}));
+       },
+       [](TableDesign& d) {
+         fk(d, "fk_code").on_delete = "RESTRICT";
+         d.indexes.push_back(IndexDef::create("fk_code", IndexKind::Index, {"code"}));
+       }},
+      {"table rename plus a new FK", kWithFk,
+       [](TableDesign& d) {
+         d.name = "t2";
+         d.foreign_keys.push_back(ForeignKeyDef::create("fk_code", {"code"}, "p", {"code"}));
+       },
+       [](TableDesign& d) { d.indexes.push_back(IndexDef::create("fk_code", IndexKind::Index, {"code"})); }, "t2"},
+  };
+}
+
+std::vector<Row> option_rows() {
+  return {
+      {"comment with a quote, engine Aria", kBase,
+       [](TableDesign& d) {
+         d.options.comment = "it's \\ here";
+         d.options.engine = "Aria";
+       },
+       [](TableDesign&) {}},
+      {"AUTO_INCREMENT 1000",
+       {"CREATE TABLE t (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, a INT)", "INSERT INTO t (a) VALUES (1), (2)"},
+       [](TableDesign& d) { d.options.auto_increment = 1000; }},
+      {"ROW_FORMAT COMPRESSED", kBase, [](TableDesign& d) { d.options.row_format = "COMPRESSED"; }},
+      {"ROW_FORMAT cleared",
+       {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY, b VARCHAR(20)) ROW_FORMAT=COMPRESSED",
+        "INSERT INTO t VALUES (1, 'x')"},
+       [](TableDesign& d) { d.options.row_format.clear(); }},
+      {"collation without convert", kBase,
+       [](TableDesign& d) {
+         d.options.charset = "utf8mb4";
+         d.options.collation = "utf8mb4_bin";
+       },
+       [](TableDesign& d) {
+         // The text column keeps the old character set.
+         column(d, "b").charset = "latin1";
+         column(d, "b").collation = "latin1_swedish_ci";
+       }},
+      {"collation with convert", kBase,
+       [](TableDesign& d) {
+         d.options.charset = "utf8mb4";
+         d.options.collation = "utf8mb4_bin";
+         d.options.convert = true;
+       }},
+  };
+}
+
 class MariaRoundTrip : public RoundTripTest {};
 
 TEST_P(MariaRoundTrip, Columns) {
   for (const Row& row : column_rows()) {
+    run(row);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_P(MariaRoundTrip, Types) {
+  for (const Row& row : type_rows()) {
+    run(row);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_P(MariaRoundTrip, Indexes) {
+  for (const Row& row : index_rows()) {
+    run(row);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_P(MariaRoundTrip, ForeignKeys) {
+  for (const Row& row : fk_rows()) {
+    run(row);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_P(MariaRoundTrip, Options) {
+  for (const Row& row : option_rows()) {
     run(row);
     TearDown();
     SetUp();
