@@ -56,7 +56,11 @@ TEST(MySqlCreate, ExampleTable) {
   d.options.row_format = "compressed";
   EXPECT_TRUE(MySqlDialect::create_sql(d, kMaria).ends_with(") ENGINE=InnoDB ROW_FORMAT=COMPRESSED AUTO_INCREMENT=2 COMMENT='it''s'"));
   // Through the interface the same text.
-  EXPECT_EQ(kMySqlDialect.create_sql(d, kMaria), MySqlDialect::create_sql(d, kMaria));
+  const Dialect& dialect = kMySqlDialect;
+  EXPECT_EQ(dialect.create_sql(d, kMaria), MySqlDialect::create_sql(d, kMaria));
+  EXPECT_EQ(dialect.column_sql(d.columns[1], kMaria), "`name` VARCHAR(20) CHARACTER SET utf8mb4 NULL");
+  ASSERT_TRUE(dialect.alter_sql(d, d, kMaria));
+  EXPECT_EQ(*dialect.alter_sql(d, d, kMaria), MySqlDialect::alter_sql(d, d, kMaria));
 }
 
 TEST(MySqlCreate, ColumnClauses) {
