@@ -63,6 +63,8 @@ struct Case {
   Severity severity = Severity::Error;
   /// Findings in all; the first is checked.
   std::size_t findings = 1;
+  /// The target column's position where the message does not tell.
+  int column = -1;
 };
 
 using K = IssueTarget::Kind;
@@ -94,7 +96,9 @@ void check(const std::vector<Case>& cases, const Catalog* catalog = nullptr) {
       continue;
     }
     ASSERT_EQ(issues.size(), c.findings) << c.what << ": " << (issues.empty() ? "none" : issues[0].message + " | " + issues.back().message);
-    const Issue want{c.message, IssueTarget{c.target, target_id(d, c.target, c.message)}, c.severity, c.field};
+    const std::uint32_t id = c.column >= 0 ? d.columns.at(static_cast<std::size_t>(c.column)).id
+                                           : target_id(d, c.target, c.message);
+    const Issue want{c.message, IssueTarget{c.target, id}, c.severity, c.field};
     EXPECT_EQ(issues[0].message, want.message) << c.what;
     EXPECT_EQ(issues[0], want) << c.what;
   }
@@ -212,7 +216,8 @@ TEST(MySqlValidate, ColumnRules) {
          g.generated = Generated{"`old` * 2", GeneratedKind::Virtual};
          d.columns.push_back(g);
        },
-       kMaria, "`old` is used by generated column `g`: update or drop that column first", K::Column, F::Name},
+       kMaria, "`old` is used by generated column `g`: update or drop that column first", K::Column, F::Name,
+       Severity::Error, 1, 0},
   });
 }
 
