@@ -20,4 +20,5 @@ tavix_core_test(ddl/mysql
     ${TAVIX_CORE_TESTS}/ddl/mysql/create_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/mysql/alter_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/mysql/validate_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/mysql/read_test.cpp
   DEPS ddl/mysql)
