@@ -11,6 +11,7 @@ tavix_core_test(ddl_load_server
     ${TAVIX_CORE_TESTS}/ddl/load/load_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_support.cpp
+    ${TAVIX_CORE_TESTS}/ddl/load/random_walk_server_test.cpp
     ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
   DEPS ddl/load session
   SERVER)
