@@ -1,6 +1,6 @@
 // ddl::load of one table on MariaDB against the floor of its statements on a
-// raw Connector/C connection. TAVIX_BENCH_DDL_BIG=0 skips the 5,000-table
-// schema.
+// raw Connector/C connection. TAVIX_BENCH_DDL_BIG=1 adds the 5,000-table
+// schema (half a minute of DDL on the shared server).
 
 #include <mysql.h>
 #include <unistd.h>
@@ -140,7 +140,7 @@ int main() {
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
       if (warm > 0 && raw > 0) std::printf("ratio ddl_load_warm_vs_raw %.3f\n", raw / warm);
-      if (env_or("TAVIX_BENCH_DDL_BIG", "1") != "0") {
+      if (env_or("TAVIX_BENCH_DDL_BIG", "0") != "0") {
         const auto made = Clock::now();
         if (pipe_script(fmt::format("{} {}", client, db), big_script())) {
           std::printf("mariadb: 5,000 tables created in %.0f ms\n", ms_since(made));

@@ -123,6 +123,10 @@ bool is_now_expr(std::string_view text);
 /// ignored, trimmed).
 bool is_bit_literal(std::string_view text);
 
+/// After trimming and at most one leading "+" or "-": one or more ASCII
+/// digits.
+bool is_integer_text(std::string_view text);
+
 /// Names in backticks (inner backticks doubled), joined by ", ".
 std::string ident_list(const std::vector<std::string>& names);
 

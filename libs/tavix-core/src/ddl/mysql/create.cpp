@@ -19,14 +19,6 @@ std::string timestamp(const ColumnType& type) {
                                           : std::string("CURRENT_TIMESTAMP");
 }
 
-bool digits_only(std::string_view t) {
-  if (t.starts_with('+') || t.starts_with('-')) t.remove_prefix(1);
-  if (t.empty()) return false;
-  for (char c : t)
-    if (!chars::is_digit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 std::string default_text(const ColumnDef& c, const sql::ValueQuoting& quoting) {
   const DefaultValue& d = c.default_value;
   switch (d.kind) {
@@ -38,7 +30,7 @@ std::string default_text(const ColumnDef& c, const sql::ValueQuoting& quoting) {
       if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) &&
           mysql::is_number(d.text))
         return trimmed;
-      if (f == Family::Bit && (mysql::is_bit_literal(d.text) || digits_only(trimmed))) return trimmed;
+      if (f == Family::Bit && (mysql::is_bit_literal(d.text) || mysql::is_integer_text(trimmed))) return trimmed;
       return mysql::literal(d.text, quoting);
     }
     case DefaultValue::Kind::Expression: {

@@ -110,12 +110,18 @@ std::vector<std::string> design_statements(std::string_view database, std::strin
       "WHERE TABLE_SCHEMA = {} AND TABLE_NAME = {} ORDER BY ORDINAL_POSITION",
       server.generated_columns() ? "GENERATION_EXPRESSION" : "''", lit(database, server), lit(table, server)));
   out.push_back("SHOW INDEX FROM " + sql::qualified(database, table));
+  // The rules come from subqueries with the schema and table as constants:
+  // joined, REFERENTIAL_CONSTRAINTS is read for every table of the server.
+  const std::string rule = fmt::format(
+      "(SELECT R.{{}} FROM information_schema.REFERENTIAL_CONSTRAINTS R WHERE R.CONSTRAINT_SCHEMA = {} AND "
+      "R.TABLE_NAME = {} AND R.CONSTRAINT_NAME = K.CONSTRAINT_NAME)",
+      lit(database, server), lit(table, server));
   out.push_back(fmt::format(
       "SELECT K.CONSTRAINT_NAME, K.COLUMN_NAME, K.REFERENCED_TABLE_SCHEMA, K.REFERENCED_TABLE_NAME, "
-      "K.REFERENCED_COLUMN_NAME, R.UPDATE_RULE, R.DELETE_RULE FROM information_schema.KEY_COLUMN_USAGE K JOIN "
-      "information_schema.REFERENTIAL_CONSTRAINTS R ON R.CONSTRAINT_SCHEMA = K.CONSTRAINT_SCHEMA AND "
-      "R.CONSTRAINT_NAME = K.CONSTRAINT_NAME AND R.TABLE_NAME = K.TABLE_NAME WHERE K.TABLE_SCHEMA = {} AND "
-      "K.TABLE_NAME = {} AND K.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY K.CONSTRAINT_NAME, K.ORDINAL_POSITION",
+      "K.REFERENCED_COLUMN_NAME, {} AS UPDATE_RULE, {} AS DELETE_RULE FROM information_schema.KEY_COLUMN_USAGE K "
+      "WHERE K.TABLE_SCHEMA = {} AND K.TABLE_NAME = {} AND K.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY "
+      "K.CONSTRAINT_NAME, K.ORDINAL_POSITION",
+      fmt::format(fmt::runtime(rule), "UPDATE_RULE"), fmt::format(fmt::runtime(rule), "DELETE_RULE"),
       lit(database, server), lit(table, server)));
   return out;
 }

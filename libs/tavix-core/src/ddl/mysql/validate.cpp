@@ -35,12 +35,6 @@ std::string unicode_lower(std::string_view s) {
   return out;
 }
 
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) chars::next_code_point(s, i);
-  return n;
-}
-
 bool numeric(Family f) { return f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint; }
 
 bool listed_charset(const ServerMeta& m, std::string_view name) {
@@ -163,6 +157,12 @@ bool first_of_key(const TableDesign& d, std::string_view column) {
 }
 
 }  // namespace
+
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) chars::next_code_point(s, i);
+  return n;
+}
 
 const Collation* Run::collation(std::string_view name) const {
   for (const auto& c : meta.collations)

@@ -8,21 +8,6 @@ namespace tavix_core::ddl::mysql::detail {
 
 namespace {
 
-bool signed_digits(std::string_view v) {
-  std::string_view t = chars::trim_white_space(v);
-  if (t.starts_with('+') || t.starts_with('-')) t.remove_prefix(1);
-  if (t.empty()) return false;
-  for (char c : t)
-    if (!chars::is_digit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) chars::next_code_point(s, i);
-  return n;
-}
-
 bool zero_date(std::string_view v) {
   if (v.empty()) return false;
   bool zero = false;
@@ -99,13 +84,13 @@ void check_defaults(Run& run, const ColumnDef& c, const TypeSpec& spec) {
       }
       const std::string_view trimmed = chars::trim_white_space(v);
       if (f == Family::Integer) {
-        if (!signed_digits(v)) run.add(t, IssueField::Default, fmt::format("'{}' isn't an integer", v));
+        if (!is_integer_text(v)) run.add(t, IssueField::Default, fmt::format("'{}' isn't an integer", v));
         else if (c.ty.is_unsigned && trimmed.starts_with('-'))
           run.add(t, IssueField::Default, "An UNSIGNED column can't default to a negative number");
       } else if (f == Family::FixedPoint || f == Family::FloatingPoint) {
         if (!is_number(v)) run.add(t, IssueField::Default, fmt::format("'{}' isn't a number", v));
       } else if (f == Family::Bit) {
-        if (!is_bit_literal(v) && !signed_digits(v))
+        if (!is_bit_literal(v) && !is_integer_text(v))
           run.add(t, IssueField::Default, "Use a number or b'0101' for a BIT default");
       } else if (f == Family::String || f == Family::Binary) {
         if (c.ty.length && char_count(v) > *c.ty.length)

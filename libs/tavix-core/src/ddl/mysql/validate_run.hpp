@@ -40,6 +40,9 @@ struct Run {
 /// "Table name is required" and the other two name rules.
 void check_name(Run& run, std::string_view name, std::string_view label, IssueTarget target);
 
+/// Unicode scalar values in a UTF-8 text.
+std::size_t char_count(std::string_view s);
+
 /// The design column of that name (ASCII case ignored), or null.
 const ColumnDef* find_column(const TableDesign& design, std::string_view name);
 

@@ -275,63 +275,31 @@ std::vector<Row> option_rows() {
   };
 }
 
-class MariaRoundTrip : public RoundTripTest {};
-
-TEST_P(MariaRoundTrip, Columns) {
-  for (const Row& row : column_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
+class MariaRoundTrip : public RoundTripTest {
+ protected:
+  // Each row in a fresh database of its own.
+  void run_all(const std::vector<Row>& rows, bool no_backslash_escapes = false) {
+    for (const Row& row : rows) {
+      run(row, no_backslash_escapes);
+      TearDown();
+      SetUp();
+    }
   }
-}
+};
 
-TEST_P(MariaRoundTrip, Types) {
-  for (const Row& row : type_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, Columns) { run_all(column_rows()); }
 
-TEST_P(MariaRoundTrip, Indexes) {
-  for (const Row& row : index_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, Types) { run_all(type_rows()); }
 
-TEST_P(MariaRoundTrip, ForeignKeys) {
-  for (const Row& row : fk_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, Indexes) { run_all(index_rows()); }
 
-TEST_P(MariaRoundTrip, Options) {
-  for (const Row& row : option_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, ForeignKeys) { run_all(fk_rows()); }
 
-TEST_P(MariaRoundTrip, Defaults) {
-  for (const Row& row : default_rows()) {
-    run(row);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, Options) { run_all(option_rows()); }
 
-TEST_P(MariaRoundTrip, DefaultsWithoutBackslashEscapes) {
-  for (const Row& row : default_rows()) {
-    run(row, true);
-    TearDown();
-    SetUp();
-  }
-}
+TEST_P(MariaRoundTrip, Defaults) { run_all(default_rows()); }
+
+TEST_P(MariaRoundTrip, DefaultsWithoutBackslashEscapes) { run_all(default_rows(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MariaRoundTrip, testing::Values(Driver::Mysql), session_test::engine_param_name);
 
