@@ -222,6 +222,16 @@ std::vector<Row> fk_rows() {
        // MariaDB renames the index it made for the key.
        [](TableDesign& d) { index(d, "fk_c").name = "fk_c2"; }},
       {"drop a FK", kWithFk, [](TableDesign& d) { d.foreign_keys.clear(); }},
+      {"FK into another database",
+       base_with({"CREATE DATABASE `{db}_o`", "CREATE TABLE `{db}_o`.q (id INT NOT NULL PRIMARY KEY)",
+                  "INSERT INTO `{db}_o`.q VALUES (100), (200), (300)"}),
+       [](TableDesign& d) {
+         ForeignKeyDef f = ForeignKeyDef::create("fk_q", {"c"}, "q", {"id"});
+         f.ref_schema = d.schema + "_o";
+         d.foreign_keys.push_back(f);
+       },
+       [](TableDesign& d) { d.indexes.push_back(IndexDef::create("fk_q", IndexKind::Index, {"c"})); }, "t",
+       {"DROP DATABASE IF EXISTS `{db}_o`"}},
       {"new FK on a widened column", kWithFk,
        [](TableDesign& d) {
          column(d, "code").ty.length = 30;

@@ -60,9 +60,22 @@ Data RoundTripTest::data(const std::string& table) {
   return out;
 }
 
+std::string with_db(std::string statement, const std::string& db) {
+  for (std::size_t at = statement.find("{db}"); at != std::string::npos; at = statement.find("{db}", at + db.size()))
+    statement.replace(at, 4, db);
+  return statement;
+}
+
 void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
   SCOPED_TRACE(row.what);
-  for (const auto& s : row.setup) setup(s);
+  struct Teardown {
+    RoundTripTest& test;
+    const Row& row;
+    ~Teardown() {
+      for (const auto& s : row.teardown) test.setup(with_db(s, test.db_));
+    }
+  } teardown{*this, row};
+  for (const auto& s : row.setup) setup(with_db(s, db_));
   auto session = connect(profile_);
   ASSERT_TRUE(session);
   sql::ValueQuoting quoting;

@@ -24,7 +24,12 @@ struct Row {
   std::function<void(TableDesign&)> expect = [](TableDesign&) {};
   /// The table's name after the edit.
   std::string table = "t";
+  /// Statements run afterwards, also when the row failed.
+  std::vector<std::string> teardown = {};
 };
+
+/// The statement with every "{db}" replaced by the database name.
+std::string with_db(std::string statement, const std::string& db);
 
 /// The design with ids cleared and every original name set to the name.
 TableDesign normalized(TableDesign d);
