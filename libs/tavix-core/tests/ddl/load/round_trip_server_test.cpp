@@ -231,7 +231,7 @@ std::vector<Row> fk_rows() {
          d.foreign_keys.push_back(f);
        },
        [](TableDesign& d) { d.indexes.push_back(IndexDef::create("fk_q", IndexKind::Index, {"c"})); }, "t",
-       {"DROP DATABASE IF EXISTS `{db}_o`"}},
+       {"DROP TABLE IF EXISTS `{db}`.t", "DROP DATABASE IF EXISTS `{db}_o`"}},
       {"new FK on a widened column", kWithFk,
        [](TableDesign& d) {
          column(d, "code").ty.length = 30;
