@@ -33,6 +33,12 @@ const std::vector<std::string> kWithFk = {
     "CONSTRAINT fk_c FOREIGN KEY (c) REFERENCES p (id) ON DELETE CASCADE)",
     "INSERT INTO t VALUES (1, 10, 'x', 100, 'a'), (2, 20, 'y''s', 200, 'b'), (3, NULL, NULL, 300, NULL)"};
 
+std::vector<std::string> with_fk_code() {
+  std::vector<std::string> out = kWithFk;
+  out.push_back("ALTER TABLE t ADD CONSTRAINT fk_code FOREIGN KEY (code) REFERENCES p (code)");
+  return out;
+}
+
 ColumnType int11() { return type("INT", 11); }
 
 void move_column(TableDesign& d, std::size_t from, std::size_t to) {
@@ -222,6 +228,7 @@ std::vector<Row> fk_rows() {
        // MariaDB renames the index it made for the key.
        [](TableDesign& d) { index(d, "fk_c").name = "fk_c2"; }},
       {"drop a FK", kWithFk, [](TableDesign& d) { d.foreign_keys.clear(); }},
+      {"widen a FK's column", with_fk_code(), [](TableDesign& d) { column(d, "code").ty.length = 30; }},
       {"FK into another database",
        base_with({"CREATE DATABASE `{db}_o`", "CREATE TABLE `{db}_o`.q (id INT NOT NULL PRIMARY KEY)",
                   "INSERT INTO `{db}_o`.q VALUES (100), (200), (300)"}),
