@@ -149,14 +149,6 @@ std::vector<Row> default_rows() {
 
 IndexPart part(std::string column, U prefix = {}, bool desc = false) { return IndexPart{std::move(column), "", prefix, desc}; }
 
-ForeignKeyDef& fk(TableDesign& d, std::string_view name) {
-  for (auto& f : d.foreign_keys)
-    if (f.name == name) return f;
-  ADD_FAILURE() << "no foreign key " << name;
-  static ForeignKeyDef none;
-  return none;
-}
-
 std::vector<Row> type_rows() {
   return {
       {"type gates and canonical forms", kBase,

@@ -33,21 +33,22 @@ ColumnDef nullable(std::string name, ColumnType type) {
   return c;
 }
 
-ColumnDef& column(TableDesign& d, std::string_view name) {
-  for (auto& c : d.columns)
-    if (c.name == name) return c;
-  ADD_FAILURE() << "no column " << name;
-  static ColumnDef none;
+namespace {
+
+template <class Def>
+Def& named(std::vector<Def>& list, std::string_view name, const char* what) {
+  for (auto& def : list)
+    if (def.name == name) return def;
+  ADD_FAILURE() << "no " << what << " " << name;
+  static Def none;
   return none;
 }
 
-IndexDef& index(TableDesign& d, std::string_view name) {
-  for (auto& i : d.indexes)
-    if (i.name == name) return i;
-  ADD_FAILURE() << "no index " << name;
-  static IndexDef none;
-  return none;
-}
+}  // namespace
+
+ColumnDef& column(TableDesign& d, std::string_view name) { return named(d.columns, name, "column"); }
+IndexDef& index(TableDesign& d, std::string_view name) { return named(d.indexes, name, "index"); }
+ForeignKeyDef& fk(TableDesign& d, std::string_view name) { return named(d.foreign_keys, name, "foreign key"); }
 
 Data RoundTripTest::data(const std::string& table) {
   const driver::TextRows r = rows("SELECT * FROM " + sql::quote_ident_for(Driver::Mysql, table));

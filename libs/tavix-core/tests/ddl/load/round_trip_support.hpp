@@ -40,6 +40,7 @@ ColumnDef nullable(std::string name, ColumnType type);
 /// The column, index or foreign key of that name; fails the test when missing.
 ColumnDef& column(TableDesign& d, std::string_view name);
 IndexDef& index(TableDesign& d, std::string_view name);
+ForeignKeyDef& fk(TableDesign& d, std::string_view name);
 
 /// Every column of a result by its name, per primary key value.
 using Data = std::map<std::string, std::map<std::string, std::optional<std::string>>>;
