@@ -329,6 +329,13 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
         run.add(t, IssueField::Default, "An AUTO_INCREMENT column can't have a DEFAULT");
     }
 
+    // The server refuses this on a table with rows; the design can't tell.
+    if (d.original_name && !c.original_name && f == Family::Spatial && !c.nullable &&
+        c.default_value.kind == DefaultValue::Kind::None && !c.generated)
+      run.add(t, IssueField::Nullable,
+              "A new NOT NULL geometry column can't be added to a table that has rows: allow NULL first, or empty "
+              "the table",
+              Severity::Warning);
     detail::check_defaults(run, c, *spec);
     row += row_bytes(c.ty, bpc);
   }

@@ -210,6 +210,19 @@ TEST(MySqlValidate, ColumnRules) {
        },
        kMaria, "AUTO_INCREMENT column `name` must be the first column of a key: add it to the primary key or an index",
        K::Column, F::AutoIncrement},
+      {"a new NOT NULL geometry column on a loaded table", [](TableDesign& d) {
+         d.original_name = d.name;
+         col(d, 1).ty = type("POINT");
+         col(d, 1).nullable = false;
+       },
+       kMaria,
+       "A new NOT NULL geometry column can't be added to a table that has rows: allow NULL first, or empty the table",
+       K::Column, F::Nullable, W},
+      {"a NOT NULL geometry column of a new table", [](TableDesign& d) {
+         col(d, 1).ty = type("POINT");
+         col(d, 1).nullable = false;
+       },
+       kMaria, ""},
       {"a renamed column in a generated expression", [](TableDesign& d) {
          col(d, 0).original_name = "old";
          ColumnDef g = ColumnDef::create("g", type("INT"));
