@@ -213,10 +213,13 @@ DefaultValue parse_default(const std::optional<std::string>& value, bool nullabl
 /// The design from the TABLES row (cells ENGINE, charset, TABLE_COLLATION,
 /// TABLE_COMMENT, AUTO_INCREMENT, ROW_FORMAT, CREATE_OPTIONS), the COLUMNS
 /// rows, the SHOW INDEX answer and the foreign-key rows. Ids are taken for
-/// columns, then indexes, then keys. Never fails.
+/// columns, then indexes, then keys. A table collation that the join gives
+/// no character set (MariaDB's uca1400 collations) takes it from
+/// `collations`, the server's list. Never fails.
 TableDesign build_design(const ServerInfo& server, std::string_view database, std::string_view table,
                          const std::vector<std::optional<std::string>>& options, const driver::TextRows& columns,
-                         const driver::TextRows& indexes, const driver::TextRows& foreign_keys);
+                         const driver::TextRows& indexes, const driver::TextRows& foreign_keys,
+                         std::span<const Collation> collations = {});
 
 /// Bytes a value of the type takes in a row at `bytes_per_char` (TEXT,
 /// BLOB, JSON, spatial and unknown types count 12).

@@ -62,7 +62,8 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
     answers.push_back(std::move(rows).value());
   }
   TableDesign design =
-      mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2], answers[3]);
+      mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2], answers[3],
+                          meta->collations);
   co_return std::pair(std::move(meta).value(), std::optional<TableDesign>(std::move(design)));
 }
 

@@ -187,12 +187,18 @@ DefaultValue parse_default(const std::optional<std::string>& value, bool nullabl
 
 TableDesign build_design(const ServerInfo& server, std::string_view database, std::string_view table,
                          const Row& options, const driver::TextRows& columns, const driver::TextRows& indexes,
-                         const driver::TextRows& foreign_keys) {
+                         const driver::TextRows& foreign_keys, std::span<const Collation> collations) {
   TableDesign d;
   TableOptions& o = d.options;
   o.engine = row_str(options, 0);
   o.charset = row_str(options, 1);
   o.collation = row_str(options, 2);
+  if (o.charset.empty() && !o.collation.empty())
+    for (const Collation& c : collations)
+      if (chars::iequals(c.name, o.collation)) {
+        o.charset = c.charset;
+        break;
+      }
   o.comment = row_str(options, 3);
   {
     const std::string raw = row_str(options, 4);

@@ -137,6 +137,14 @@ TEST(MySqlRead, MySql8Shapes) {
   EXPECT_EQ(d.indexes[1].parts, (std::vector<IndexPart>{{"", "lower(`v`)", std::nullopt, false}}));
 }
 
+TEST(MySqlRead, CharsetOfAnUnjoinedCollation) {
+  // MariaDB 10.10+ uca1400 collations have no row in the applicability join.
+  const Row options = {"InnoDB", std::nullopt, "utf8mb4_uca1400_ai_ci", "", std::nullopt, "Dynamic", ""};
+  const std::vector<Collation> listed = {{"utf8mb4_uca1400_ai_ci", "utf8mb4", false}};
+  EXPECT_EQ(mysql::build_design(kMaria, "s", "t", options, {}, {}, {}, listed).options.charset, "utf8mb4");
+  EXPECT_EQ(mysql::build_design(kMaria, "s", "t", options, {}, {}, {}).options.charset, "");
+}
+
 TEST(MySqlRead, Defaults) {
   const mysql::ExtraFlags none{};
   mysql::ExtraFlags generated;
