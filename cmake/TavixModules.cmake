@@ -26,13 +26,18 @@ function(tavix_core_module name)
   set_property(GLOBAL APPEND PROPERTY TAVIX_CORE_MODULES tavix_core_${id})
 endfunction()
 
-# tavix_core_test(<name> SOURCES ... [DEPS core modules...] [LIBS libs...] [SERVER])
-# Builds tavix_core_<name>_tests; SERVER marks tests that need the test servers.
+# tavix_core_test(<name> SOURCES ... [DEPS core modules...] [LIBS libs...] [SERVER]
+#                  [LAUNCHER command...])
+# Builds tavix_core_<name>_tests; SERVER marks tests that need the test servers;
+# LAUNCHER runs the tests (and their listing) through a command.
 function(tavix_core_test name)
-  cmake_parse_arguments(T "SERVER" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVER" "" "SOURCES;DEPS;LIBS;LAUNCHER" ${ARGN})
   string(REPLACE "/" "_" id "${name}")
   set(target tavix_core_${id}_tests)
   add_executable(${target} ${T_SOURCES})
+  if(T_LAUNCHER)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
+  endif()
   target_link_libraries(${target} PRIVATE tavix_flags tavix_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   foreach(dep IN LISTS T_DEPS)
     string(REPLACE "/" "_" dep_id "${dep}")

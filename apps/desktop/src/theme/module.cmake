@@ -23,5 +23,10 @@ tavix_app_test(theme
     ${TAVIX_APP_TESTS}/theme/theme_json_test.cpp
     ${TAVIX_APP_TESTS}/theme/registry_test.cpp
     ${TAVIX_APP_TESTS}/theme/appearance_test.cpp
-    ${TAVIX_APP_TESTS}/theme/portal_test.cpp
   DEPS theme)
+
+# The portal reader against its stand-in, on a session bus of its own.
+tavix_app_test(theme_portal
+  SOURCES ${TAVIX_APP_TESTS}/theme/portal_test.cpp
+  DEPS theme
+  LAUNCHER dbus-run-session --)

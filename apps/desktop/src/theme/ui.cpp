@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "tavix/json/parse.hpp"
@@ -44,15 +42,6 @@ std::optional<std::size_t> theme_of_kind(const std::optional<std::string>& name,
   auto index = theme_index(*name);
   if (index && THEMES[*index].dark == dark) return index;
   return std::nullopt;
-}
-
-// A float as the double that has its shortest decimal text, so the writer's
-// shortest double text is the float's shortest text (1.1f -> 1.1).
-double decimal_widen(float f) {
-  if (!std::isfinite(f)) return static_cast<double>(f);
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, f);
-  return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
 }
 
 float clamp_zoom(float z) {
@@ -101,7 +90,7 @@ std::string prefs_text(const Ui& ui) {
   o.add("dark_theme", std::string(THEMES[ui.dark].name));
   o.add("light_theme", std::string(THEMES[ui.light].name));
   o.add("mode", std::string(kModeNames[static_cast<std::size_t>(ui.mode)]));
-  o.add("zoom", decimal_widen(ui.zoom));
+  o.add("zoom", ui.zoom);
   return json::to_pretty(json::Value(std::move(o)), 2);
 }
 

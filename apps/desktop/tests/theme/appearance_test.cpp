@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/hooks.hpp"
@@ -195,18 +196,25 @@ TEST_F(AppearanceTest, PrefsFileIsReplacedNotRewrittenInPlace) {
   }
 }
 
+// The data folder's parent is a regular file (ENOTDIR), a failure that no
+// rights can get past.
 TEST_F(AppearanceTest, WriteFailureKeepsTheStateInMemory) {
   start();
-  fs::path dir = prefs_path().parent_path();
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(dir.c_str(), W_OK) == 0) {
-    fs::permissions(dir, fs::perms::owner_all);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
+  const fs::path saved_at = prefs_path();
+  const fs::path file = home.path() / "not-a-folder";
+  put(file, "");
+  const char* old_xdg = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> restore = old_xdg ? std::optional<std::string>(old_xdg) : std::nullopt;
+  setenv("XDG_DATA_HOME", (file / "data").c_str(), 1);
   zoom_in();
-  fs::permissions(dir, fs::perms::owner_all);
+  if (restore) {
+    setenv("XDG_DATA_HOME", restore->c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
   EXPECT_EQ(ui().zoom, 1.1f);
-  EXPECT_FALSE(fs::exists(prefs_path()));
+  EXPECT_FALSE(fs::exists(saved_at));
+  EXPECT_EQ(slurp(file), "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The desktop portal reader against a stand-in portal on the session bus.
-// Skipped without a session bus (run under dbus-run-session to include it).
+// ctest runs it on a bus of its own (dbus-run-session).
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "test_support.hpp"
 #include "theme/system_appearance.hpp"
 
 namespace tavix::theme {
@@ -35,7 +36,10 @@ QPalette palette_of(const QColor& window) {
 }
 
 TEST(Portal, ColorSchemeDecidesAndNoPreferenceFallsBack) {
-  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no D-Bus session bus";
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    if (tavix_test::in_ci()) FAIL() << "no D-Bus session bus";
+    GTEST_SKIP() << "no D-Bus session bus";
+  }
   QThread thread;
   auto* portal = new FakePortal;
   portal->moveToThread(&thread);

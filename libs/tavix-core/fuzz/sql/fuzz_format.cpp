@@ -1,6 +1,8 @@
-// format_impl: no crash, and the text keeps the same literals and comments
-// in the same order, as the dialect's own lexical rules read them, so the
-// layout never turns code into text or text into code.
+// format_impl: no crash; the text splits into as many statements as before,
+// each keeping the same literals and comments in the same order, as the
+// dialect's own lexical rules read them, so the layout never turns code into
+// text or text into code, nor cuts or joins statements. (Per statement, since
+// COPY data lines are no SQL: a quote in them opens nothing.)
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,8 @@
 #include "fuzz_input.hpp"
 #include "tavix/sql/format.hpp"
 #include "tavix/sql/lex.hpp"
+#include "tavix/sql/split.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace {
 
@@ -33,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [dialect, text] = fuzz_sql::input(data, size);
   const std::string formatted = tavix_core::sql::format_impl(text, dialect);
   const auto cfg = tavix_core::sql::lex_config_for(dialect);
-  if (literals(text, cfg) != literals(formatted, cfg)) std::abort();
+  // Scripts are text: bytes that are no UTF-8, and control characters
+  // besides tab and line breaks, only have to survive.
+  if (!tavix_core::chars::is_valid_utf8(text)) return 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return 0;
+  const auto before = tavix_core::sql::split_for(text, dialect);
+  const auto after = tavix_core::sql::split_for(formatted, dialect);
+  if (before.size() != after.size()) std::abort();
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (literals(before[i].text, cfg) != literals(after[i].text, cfg)) std::abort();
   return 0;
 }

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& s : statements) {
     if (s.start < last || s.start >= s.end || s.end > text.size()) std::abort();
     if (s.text != text.substr(s.start, s.end - s.start)) std::abort();
+    if (s.repeat < 1 || s.repeat > tavix_core::sql::kMaxRepeat) std::abort();
     last = s.end;
   }
   const std::size_t cursor = size > 1 ? data[1] % (text.size() + 1) : 0;

@@ -66,7 +66,9 @@ std::optional<std::string> Filter::to_sql_for(Driver d) const {
   if (!enabled) return std::nullopt;
   const std::string col = sql::quote_ident_for(d, column);
   const std::string text = d == Driver::Postgres ? col + "::text" : col;
-  const std::string_view escape = d == Driver::Mysql ? "" : " ESCAPE '\\'";
+  // The escape character as a literal that reads the same under every
+  // string setting ('\' does not with standard_conforming_strings off).
+  const std::string escape = " ESCAPE " + (d == Driver::Mssql ? std::string("'\\'") : literal(d, "\\"));
   const auto pattern = [&](std::string_view before, std::string_view after) {
     return literal(d, ::fmt::format("{}{}{}", before, like_escaped(d, value), after));
   };

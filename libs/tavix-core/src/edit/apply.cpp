@@ -60,7 +60,8 @@ void record(Session& s, const std::string& database, const std::string& sql, Clo
   if (!s.history()) return;
   s.history()->record(history::HistoryEntry::create(s.config(), database, sql,
                                                     std::chrono::duration_cast<std::chrono::nanoseconds>(took),
-                                                    std::nullopt, affected, std::move(error), "grid"));
+                                                    std::nullopt, affected, std::move(error), "grid"),
+                      s.driver());
 }
 
 asio::awaitable<Result<std::uint64_t>> apply_on(Session& s, Tx& tx, std::string database, catalog::TableRef table,

@@ -3,7 +3,8 @@ tavix_core_module(history
   SOURCES
     ${TAVIX_MODULE_DIR}/entry.cpp
     ${TAVIX_MODULE_DIR}/history.cpp
-  DEPS lib json config timefmt
+    ${TAVIX_MODULE_DIR}/secret.cpp
+  DEPS lib json config sql text timefmt
   PRIVATE ICU::uc)
 
 tavix_core_test(history

@@ -21,6 +21,7 @@ Value::Type Value::type() const {
     case 2:
     case 3:
     case 4:
+    case 8:
       return Type::Number;
     case 5:
       return Type::String;
@@ -37,6 +38,8 @@ double Value::as_double() const {
       return static_cast<double>(std::get<2>(v_));
     case 3:
       return static_cast<double>(std::get<3>(v_));
+    case 8:
+      return static_cast<double>(std::get<8>(v_));
     default:
       return std::get<4>(v_);
   }
@@ -52,6 +55,7 @@ std::string describe(const Value& v) {
     case Value::Type::Number:
       if (v.is_uint()) return ::fmt::format("the integer {}", v.as_uint());
       if (v.is_int()) return ::fmt::format("the integer {}", v.as_int());
+      if (v.is_f32()) return ::fmt::format("the number {}", float_text(v.as_f32()));
       return ::fmt::format("the number {}", float_text(v.as_double()));
     case Value::Type::String: {
       const std::string& s = v.as_string();

@@ -1,8 +1,10 @@
 #include "tavix/json/write.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -10,11 +12,10 @@
 
 namespace tavix_core::json {
 
-std::string float_text(double d) {
-  if (!std::isfinite(d)) return "null";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // e.g. "-1.2345e+02"
+namespace {
+
+// The JSON text of to_chars' shortest scientific form ("-1.2345e+02").
+std::string from_scientific(std::string_view sci) {
   std::string out;
   if (sci.front() == '-') {
     out += '-';
@@ -50,12 +51,41 @@ std::string float_text(double d) {
   return out;
 }
 
-std::string quote(std::string_view s) {
+template <class F>
+std::string shortest_text(F value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  return from_scientific(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+}  // namespace
+
+std::string float_text(double d) { return shortest_text(d); }
+
+std::string float_text(float f) { return shortest_text(f); }
+
+namespace {
+
+// Bytes that go out as they are: printable ASCII but the quote and backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return t;
+}();
+
+constexpr bool plain(unsigned char c) { return kPlain[c]; }
+
+void append_quoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size() + 2);
   out += '"';
-  for (std::size_t i = 0; i < s.size();) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+    out.append(s.data() + i, run - i);
+    i = run;
+    if (i == s.size()) break;
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       std::size_t len = chars::utf8_sequence(s, i);
@@ -63,7 +93,7 @@ std::string quote(std::string_view s) {
         out += chars::kReplacementUtf8;
         ++i;
       } else {
-        out.append(s.substr(i, len));
+        out.append(s.data() + i, len);
         i += len;
       }
       continue;
@@ -92,101 +122,124 @@ std::string quote(std::string_view s) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
     }
   }
   out += '"';
-  return out;
-}
-
-namespace {
-
-void scalar(std::string& out, const Value& v) {
-  switch (v.type()) {
-    case Value::Type::Null:
-      out += "null";
-      break;
-    case Value::Type::Bool:
-      out += v.as_bool() ? "true" : "false";
-      break;
-    case Value::Type::Number:
-      if (v.is_uint())
-        out += ::fmt::format("{}", v.as_uint());
-      else if (v.is_int())
-        out += ::fmt::format("{}", v.as_int());
-      else
-        out += float_text(v.as_double());
-      break;
-    case Value::Type::String:
-      out += quote(v.as_string());
-      break;
-    default:
-      break;
-  }
-}
-
-// indent < 0 writes compact text.
-void write(std::string& out, const Value& v, int indent, int level) {
-  auto newline = [&](int lvl) {
-    if (indent < 0) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(indent * lvl), ' ');
-  };
-  if (v.is_array()) {
-    const Array& a = v.as_array();
-    if (a.empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (k) out += ',';
-      newline(level + 1);
-      write(out, a[k], indent, level + 1);
-    }
-    newline(level);
-    out += ']';
-  } else if (v.is_object()) {
-    const Object& o = v.as_object();
-    if (o.empty()) {
-      out += "{}";
-      return;
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& [key, value] : o) {
-      if (!first) out += ',';
-      first = false;
-      newline(level + 1);
-      out += quote(key);
-      out += indent < 0 ? ":" : ": ";
-      write(out, value, indent, level + 1);
-    }
-    newline(level);
-    out += '}';
-  } else {
-    scalar(out, v);
-  }
 }
 
 }  // namespace
 
-std::string to_pretty(const Value& v, int indent) {
+std::string quote(std::string_view s) {
   std::string out;
-  write(out, v, indent < 0 ? 0 : indent, 0);
+  out.reserve(s.size() + 2);
+  append_quoted(out, s);
   return out;
 }
 
-std::string to_compact(const Value& v) {
-  std::string out;
-  write(out, v, -1, 0);
-  return out;
+Writer::Writer(int indent) : indent_(indent) {}
+
+void Writer::newline() {
+  if (indent_ < 0) return;
+  out_ += '\n';
+  out_.append(static_cast<std::size_t>(indent_) * open_.size(), ' ');
 }
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (open_.empty()) return;
+  if (open_.back()) out_ += ',';
+  open_.back() = true;
+  newline();
+}
+
+Writer& Writer::begin(char bracket) {
+  before_value();
+  out_ += bracket;
+  open_.push_back(false);
+  return *this;
+}
+
+Writer& Writer::end(char bracket) {
+  const bool had_items = open_.back();
+  open_.pop_back();
+  if (had_items) newline();
+  out_ += bracket;
+  return *this;
+}
+
+Writer& Writer::key(std::string_view k) {
+  before_value();
+  append_quoted(out_, k);
+  out_ += indent_ < 0 ? ":" : ": ";
+  after_key_ = true;
+  return *this;
+}
+
+Writer& Writer::null() {
+  before_value();
+  out_ += "null";
+  return *this;
+}
+
+Writer& Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? "true" : "false";
+  return *this;
+}
+
+Writer& Writer::uint(std::uint64_t n) {
+  before_value();
+  ::fmt::format_to(std::back_inserter(out_), "{}", n);
+  return *this;
+}
+
+Writer& Writer::string(std::string_view s) {
+  before_value();
+  append_quoted(out_, s);
+  return *this;
+}
+
+Writer& Writer::optional_string(const std::optional<std::string>& s) { return s ? string(*s) : null(); }
+
+Writer& Writer::value(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null:
+      return null();
+    case Value::Type::Bool:
+      return boolean(v.as_bool());
+    case Value::Type::Number:
+      before_value();
+      if (v.is_uint())
+        ::fmt::format_to(std::back_inserter(out_), "{}", v.as_uint());
+      else if (v.is_int())
+        ::fmt::format_to(std::back_inserter(out_), "{}", v.as_int());
+      else if (v.is_f32())
+        out_ += float_text(v.as_f32());
+      else
+        out_ += float_text(v.as_double());
+      return *this;
+    case Value::Type::String:
+      return string(v.as_string());
+    case Value::Type::Array:
+      begin_array();
+      for (const auto& item : v.as_array()) value(item);
+      return end_array();
+    case Value::Type::Object:
+      begin_object();
+      for (const auto& [k, item] : v.as_object()) key(k).value(item);
+      return end_object();
+  }
+  return *this;
+}
+
+std::string to_pretty(const Value& v, int indent) { return Writer(indent < 0 ? 0 : indent).value(v).take(); }
+
+std::string to_compact(const Value& v) { return Writer(-1).value(v).take(); }
 
 }  // namespace tavix_core::json

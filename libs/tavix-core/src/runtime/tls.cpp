@@ -1,7 +1,10 @@
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "tavix/runtime/runtime.hpp"
 
@@ -18,6 +21,13 @@ void init_tls() {
     // Nothing is reported: leave no error behind for the next caller to find.
     ERR_clear_error();
   });
+}
+
+std::string system_ca_file() {
+  if (const char* env = std::getenv(X509_get_default_cert_file_env()); env && *env) return env;
+  std::error_code ec;
+  if (const char* def = X509_get_default_cert_file(); def && std::filesystem::exists(def, ec)) return def;
+  return "/etc/ssl/certs/ca-certificates.crt";
 }
 
 }  // namespace tavix_core

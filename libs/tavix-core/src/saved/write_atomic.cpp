@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +56,57 @@ void sync_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+// One mutex per temporary file in use, dropped when its last writer leaves.
+class TemporaryLocks {
+  struct Slot {
+    std::mutex mutex;
+    int users = 0;
+  };
+
+ public:
+  class Held {
+   public:
+    Held(TemporaryLocks& owner, std::string key) : owner_(owner), key_(std::move(key)) {
+      Slot* slot;
+      {
+        std::lock_guard lock(owner_.mutex_);
+        slot = &owner_.slots_[key_];  // element references survive rehashing
+        ++slot->users;
+      }
+      slot->mutex.lock();
+      slot_ = slot;
+    }
+    ~Held() {
+      slot_->mutex.unlock();
+      std::lock_guard lock(owner_.mutex_);
+      if (--slot_->users == 0) owner_.slots_.erase(key_);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    TemporaryLocks& owner_;
+    std::string key_;
+    Slot* slot_ = nullptr;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, Slot> slots_;
+};
+
+TemporaryLocks& temporary_locks() {
+  static TemporaryLocks locks;
+  return locks;
+}
+
+// The same file however the caller spelled the path (relative, "a/../b").
+std::string lock_key(const fs::path& tmp) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(tmp, ec);
+  return (ec ? tmp : absolute).lexically_normal().native();
+}
+
 }  // namespace
 
 fs::path temporary_sibling(const fs::path& path) {
@@ -63,20 +117,22 @@ fs::path temporary_sibling(const fs::path& path) {
   return path.parent_path() / name;
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
+Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Folders folders) {
   fs::path folder = path.parent_path();
-  if (!folder.empty()) config::ensure_folder(folder);  // a failure shows at the open below
+  if (!folder.empty() && folders == Folders::Create) config::ensure_folder(folder);  // a failure shows at the open below
   fs::path tmp = temporary_sibling(path);
+  TemporaryLocks::Held held(temporary_locks(), lock_key(tmp));
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A leftover of an earlier run with this process id is replaced rather
+  // than truncated, so the new file gets `mode` and never follows a link.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return save_error(path, with_number(errno));
   auto fail = [&](const std::string& reason) {
     ::close(fd);
     ::unlink(tmp.c_str());
     return save_error(path, reason);
   };
-  // A leftover temporary file keeps its old mode through O_TRUNC.
-  if (::fchmod(fd, 0600) != 0) return fail(with_number(errno));
 
   const char* p = bytes.data();
   std::size_t left = bytes.size();

@@ -151,16 +151,42 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   const auto& ops = ops_for(session.driver());
   const std::uint32_t id = server_id();
   bool use_marker = false;
+  if (options.plan_check && statements.size() != 1) {
+    exec->push(ResultSet::finished(joined(statements), "A plan check takes exactly one statement."));
+    co_return;
+  }
 
-  for (const std::string& statement : statements) {
+  // A batch of SQL Server's "GO n" runs n times; after its last round its
+  // last result says so.
+  const std::vector<std::size_t> order = run_order(statements.size(), options.repeats);
+  std::vector<std::uint32_t> notes(order.size(), 0);
+  for (const auto& b : options.repeats) {
+    if (b.count == 0) continue;
+    const std::size_t last = b.first + b.count - 1;
+    for (std::size_t pos = order.size(); pos-- > 0;)
+      if (order[pos] == last) {
+        notes[pos] = b.times;
+        break;
+      }
+  }
+  auto note = [&](std::uint32_t times) {
+    if (times < 2) return;
+    auto results = exec->results();
+    if (!results.empty()) results.back()->set_info(repeat_note(results.back()->info(), times));
+  };
+  std::size_t pos = 0;
+  for (; pos < order.size(); ++pos) {
+    if (pos > 0) note(notes[pos - 1]);
+    const std::string& statement = statements[order[pos]];
     if (exec->cancelled()) break;
     StatementPlan plan = plan_statement(statement, session.config(), options);
     if (plan.action == StatementPlan::Action::Blocked) {
       exec->push(ResultSet::finished(statement, plan.text));
       if (session.history()) {
-        session.history()->record(history::HistoryEntry::create(session.config(), database(), statement,
-                                                                std::chrono::nanoseconds(0), std::nullopt, std::nullopt,
-                                                                plan.text, std::string(driver::kEditorOrigin)));
+        session.history()->record(
+            history::HistoryEntry::create(session.config(), database(), statement, std::chrono::nanoseconds(0),
+                                          std::nullopt, std::nullopt, plan.text, std::string(driver::kEditorOrigin)),
+            session.driver());
       }
       if (options.stop_on_error) break;
       continue;
@@ -183,6 +209,7 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     }
     if (options.stop_on_error) break;
   }
+  if (pos == order.size() && !order.empty()) note(notes.back());
 
   if (use_marker && slot.conn()) {
     if (auto query = current_database_query(session.driver())) {

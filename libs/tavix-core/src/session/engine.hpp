@@ -19,6 +19,7 @@
 #include "tavix/session/run_options.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/classify.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 class Execution;
@@ -26,10 +27,12 @@ class Execution;
 
 namespace tavix_core::session_engine {
 
-/// What an engine's connect step gives: the session's pool and version line.
+/// What an engine's connect step gives: the session's pool, version line
+/// and string setting.
 struct Connected {
   driver::Pool pool;
   std::string version;
+  sql::ValueQuoting quoting;
 };
 
 /// The operations a session and its consoles need of one engine. Every

@@ -35,6 +35,12 @@ tavix_core_test(session_server
   DEPS session
   SERVER)
 
+# Connects against scripted loopback servers (no TLS offered, stalls).
+tavix_core_test(session_peers
+  SOURCES ${TAVIX_CORE_TESTS}/session/connect_peers_test.cpp
+  DEPS session
+  LIBS tavix_loopback_peers)
+
 # SQL Server sessions and consoles against the scripted TDS responder.
 tavix_core_test(session_mssql
   SOURCES ${TAVIX_CORE_TESTS}/session/mssql_session_test.cpp

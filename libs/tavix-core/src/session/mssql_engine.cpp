@@ -32,7 +32,7 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
   if (!answer.ok()) co_return std::move(answer).error();
   auto pool = ms::Pool::create(std::move(config));
   pool->put(std::move(client));
-  Connected out{driver::Pool(std::move(pool)), mssql_version_from(*answer)};
+  Connected out{driver::Pool(std::move(pool)), mssql_version_from(*answer), sql::ValueQuoting{}};
   co_return out;
 }
 

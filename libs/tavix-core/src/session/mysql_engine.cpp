@@ -20,7 +20,7 @@ std::shared_ptr<my::Connection> conn_of(driver::Conn& conn) { return std::get<st
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
   auto connected = co_await my::connect(profile, std::move(password));
   if (!connected.ok()) co_return std::move(connected).error();
-  Connected out{driver::Pool(std::move(connected->pool)), std::move(connected->version)};
+  Connected out{driver::Pool(std::move(connected->pool)), std::move(connected->version), connected->quoting};
   co_return out;
 }
 

@@ -26,7 +26,7 @@ std::string database_or_default(const std::string& given, const std::string& pro
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
   auto connected = co_await pg::connect(profile, std::move(password));
   if (!connected.ok()) co_return std::move(connected).error();
-  Connected out{driver::Pool(std::move(connected->pools)), std::move(connected->version)};
+  Connected out{driver::Pool(std::move(connected->pools)), std::move(connected->version), connected->quoting};
   co_return out;
 }
 

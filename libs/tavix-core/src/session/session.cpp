@@ -13,15 +13,24 @@ namespace tavix_core {
 using session_engine::ops_for;
 
 Session::Session(config::ConnectionConfig config, std::string version, driver::Pool pool,
-                 std::shared_ptr<history::History> history)
-    : config_(std::move(config)), version_(std::move(version)), pool_(std::move(pool)), history_(std::move(history)) {}
+                 std::shared_ptr<history::History> history, sql::ValueQuoting quoting)
+    : config_(std::move(config)),
+      version_(std::move(version)),
+      pool_(std::move(pool)),
+      history_(std::move(history)),
+      value_quoting_(quoting) {}
 
 Session::~Session() = default;
 
 std::shared_ptr<Session> Session::create(config::ConnectionConfig config, std::string version, driver::Pool pool,
                                          std::shared_ptr<history::History> history) {
+  return create(std::move(config), std::move(version), std::move(pool), std::move(history), sql::ValueQuoting{});
+}
+
+std::shared_ptr<Session> Session::create(config::ConnectionConfig config, std::string version, driver::Pool pool,
+                                         std::shared_ptr<history::History> history, sql::ValueQuoting quoting) {
   return std::shared_ptr<Session>(
-      new Session(std::move(config), std::move(version), std::move(pool), std::move(history)));
+      new Session(std::move(config), std::move(version), std::move(pool), std::move(history), quoting));
 }
 
 asio::awaitable<Result<std::shared_ptr<Session>>> Session::connect(config::ConnectionConfig config,
@@ -31,7 +40,8 @@ asio::awaitable<Result<std::shared_ptr<Session>>> Session::connect(config::Conne
   // The first use reads history.jsonl: keep that off the runtime's workers.
   auto shared_history = [] { return history::SHARED.get(); };
   auto history = co_await run_blocking(std::move(shared_history));
-  co_return create(std::move(config), std::move(connected->version), std::move(connected->pool), std::move(history));
+  co_return create(std::move(config), std::move(connected->version), std::move(connected->pool), std::move(history),
+                   connected->quoting);
 }
 
 // Each operation holds a reference to the session while it works, so a

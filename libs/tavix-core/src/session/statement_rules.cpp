@@ -1,11 +1,45 @@
 #include "tavix/session/statement_rules.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tavix/sql/confirm.hpp"
 #include "tavix/sql/limit.hpp"
 
 namespace tavix_core {
+
+std::vector<RepeatedBatch> repeated_batches(const std::vector<sql::Statement>& statements) {
+  std::vector<RepeatedBatch> out;
+  for (std::size_t i = 0; i < statements.size();) {
+    std::size_t j = i + 1;
+    while (j < statements.size() && statements[j].batch == statements[i].batch) ++j;
+    if (statements[i].repeat > 1) out.push_back({i, j - i, statements[i].repeat});
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::size_t> run_order(std::size_t statements, const std::vector<RepeatedBatch>& repeats) {
+  std::vector<std::size_t> order;
+  order.reserve(statements);
+  std::size_t next = 0;
+  for (const auto& b : repeats) {
+    if (b.first < next || b.first >= statements) continue;
+    for (; next < b.first; ++next) order.push_back(next);
+    const std::size_t end = std::min(statements, b.first + b.count);
+    for (std::uint32_t round = 0; round < std::max<std::uint32_t>(b.times, 1); ++round)
+      for (std::size_t i = b.first; i < end; ++i) order.push_back(i);
+    next = end;
+  }
+  for (; next < statements; ++next) order.push_back(next);
+  return order;
+}
+
+std::string repeat_note(std::string_view info, std::uint32_t times) {
+  const std::string note = ::fmt::format("Batch ran {} times", times);
+  return info.empty() ? note : ::fmt::format("{} \u00b7 {}", info, note);
+}
 
 std::string blocked_message(std::string_view verb) {
   return ::fmt::format("Blocked: {} isn't allowed on a read-only connection", verb);

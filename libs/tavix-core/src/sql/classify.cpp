@@ -44,8 +44,8 @@ std::optional<std::string> warning_for(const Words& w, bool current_silences) {
 
 constexpr std::string_view kMyRead[] = {"select", "values", "table", "show", "desc", "describe", "help", "explain"};
 constexpr std::string_view kMyWrite[] = {"insert", "update", "delete", "replace", "load", "call", "do", "handler"};
-constexpr std::string_view kMySchema[] = {"create", "alter", "drop",     "truncate", "rename", "grant", "revoke",
-                                          "analyze", "optimize", "repair", "check",   "checksum", "flush"};
+constexpr std::string_view kMySchema[] = {"create",  "alter",    "drop",   "truncate", "rename",   "grant", "revoke",
+                                          "analyze", "optimize", "repair", "check",    "checksum", "flush"};
 constexpr std::string_view kMySession[] = {"use",     "set",  "start",  "begin", "commit",  "rollback", "savepoint",
                                            "release", "lock", "unlock", "kill",  "prepare", "execute",  "deallocate"};
 constexpr std::string_view kDml3[] = {"update", "delete", "insert"};
@@ -53,9 +53,28 @@ constexpr std::string_view kDml4[] = {"update", "delete", "insert", "merge"};
 // PERSIST_ONLY writes the server's option file just like PERSIST.
 constexpr std::string_view kMySetUnsafe[] = {"global", "persist", "persist_only", "password"};
 
+// The code inside a statement that is one versioned comment ("/*!40101 ...*/",
+// MariaDB's "/*M!100100 ...*/"), which the server runs.
+std::optional<std::string_view> versioned_body(std::string_view s) {
+  while (!s.empty() && detail::is_blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && detail::is_blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  std::size_t open = 0;
+  if (s.starts_with("/*!"))
+    open = 3;
+  else if (s.starts_with("/*M!"))
+    open = 4;
+  else
+    return std::nullopt;
+  if (s.size() < open + 2 || s.find("*/", open) != s.size() - 2) return std::nullopt;
+  std::string_view body = s.substr(open, s.size() - 2 - open);
+  while (!body.empty() && detail::is_digit(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
+  return body;
+}
+
 }  // namespace
 
 Classification classify(std::string_view statement) {
+  if (const auto body = versioned_body(statement)) return classify(*body);
   const Words w = words_mysql(statement);
   Classification c;
   if (w.empty()) return c;
@@ -96,25 +115,23 @@ namespace {
 constexpr std::string_view kRead[] = {"select", "values", "table", "show", "explain", "with"};
 constexpr std::string_view kWrite[] = {"insert", "update", "delete", "merge", "execute", "exec",
                                        "call",   "copy",   "bulk",   "load",  "do"};
-constexpr std::string_view kSchema[] = {"create",  "alter",   "drop",     "grant",   "deny",     "dbcc",    "revoke",
-                                        "vacuum",  "backup",  "import",   "rename",  "comment",  "reindex", "cluster",
-                                        "analyze", "refresh", "restore",  "truncate", "security", "reassign"};
-constexpr std::string_view kSession[] = {"use",      "set",      "end",      "if",       "kill",      "lock",
-                                         "save",     "move",     "begin",    "start",    "abort",     "print",
-                                         "throw",    "reset",    "fetch",    "close",    "while",     "commit",
-                                         "listen",   "notify",   "release",  "declare",  "waitfor",   "discard",
-                                         "prepare",  "rollback", "unlisten", "savepoint", "raiserror", "deallocate",
-                                         "checkpoint"};
-constexpr std::string_view kSafeSession[] = {"use",     "end",     "move",   "begin",    "start",    "abort",
-                                             "print",   "reset",   "fetch",  "close",    "commit",   "listen",
-                                             "release", "discard", "rollback", "unlisten", "savepoint", "if",
-                                             "while",   "declare"};
-constexpr std::string_view kAction[] = {"drop",  "exec",   "deny",   "call",   "copy",    "merge",   "alter",   "grant",
+constexpr std::string_view kSchema[] = {"create",  "alter",   "drop",    "grant",    "deny",     "dbcc",    "revoke",
+                                        "vacuum",  "backup",  "import",  "rename",   "comment",  "reindex", "cluster",
+                                        "analyze", "refresh", "restore", "truncate", "security", "reassign"};
+constexpr std::string_view kSession[] = {
+    "use",     "set",      "end",      "if",        "kill",      "lock",       "save",      "move",
+    "begin",   "start",    "abort",    "print",     "throw",     "reset",      "fetch",     "close",
+    "while",   "commit",   "listen",   "notify",    "release",   "declare",    "waitfor",   "discard",
+    "prepare", "rollback", "unlisten", "savepoint", "raiserror", "deallocate", "checkpoint"};
+constexpr std::string_view kSafeSession[] = {
+    "use",    "end",    "move",    "begin",   "start",    "abort",    "print",     "reset", "fetch", "close",
+    "commit", "listen", "release", "discard", "rollback", "unlisten", "savepoint", "if",    "while", "declare"};
+constexpr std::string_view kAction[] = {"drop",   "exec",   "deny",   "call",   "copy",   "merge",   "alter",   "grant",
                                         "insert", "update", "delete", "create", "revoke", "execute", "truncate"};
 // Server administration that a SQL Server control block may run: with them
 // an IF or BEGIN block is a write, never read-safe. SELECT ... INTO inside a
 // block creates a table like a leading SELECT ... INTO does.
-constexpr std::string_view kMssqlBlockAction[] = {"restore", "backup",      "dbcc", "kill",
+constexpr std::string_view kMssqlBlockAction[] = {"restore",  "backup",      "dbcc", "kill",
                                                   "shutdown", "reconfigure", "into"};
 constexpr std::string_view kTran[] = {"tran", "transaction", "distributed"};
 constexpr std::string_view kSetUnsafe[] = {"password", "default_transaction_read_only", "transaction_read_only"};

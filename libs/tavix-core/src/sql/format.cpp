@@ -4,6 +4,9 @@
 
 #include "ascii.hpp"
 #include "format_tokens.hpp"
+#include "line_rules.hpp"
+#include "split_scan.hpp"
+#include "tavix/sql/split.hpp"
 #include "unicode.hpp"
 
 namespace tavix_core::sql {
@@ -15,18 +18,18 @@ using detail::TokenType;
 
 constexpr std::string_view kMerges[] = {"group by",   "order by",   "union all",   "left join",   "right join",
                                         "inner join", "cross join", "insert into", "delete from", "partition by"};
-constexpr std::string_view kClauses[] = {"select",    "from",       "where",      "group by",   "order by",
-                                         "having",    "limit",      "union",      "union all",  "with",
-                                         "values",    "update",     "set",        "insert into", "delete from",
-                                         "join",      "left join",  "right join", "inner join", "cross join",
-                                         "and",       "or",         "on"};
-constexpr std::string_view kOpenParen[] = {"in",   "as",    "or",     "on",     "and",    "not",
+constexpr std::string_view kClauses[] = {
+    "select",    "from",       "where",      "group by",   "order by", "having",      "limit",       "union",
+    "union all", "with",       "values",     "update",     "set",      "insert into", "delete from", "join",
+    "left join", "right join", "inner join", "cross join", "and",      "or",          "on"};
+constexpr std::string_view kOpenParen[] = {"in",   "as",   "or",    "on",     "and",    "not",
                                            "from", "join", "where", "values", "exists", "select"};
 
 struct Tok {
   std::string key;
   std::string text;  // as displayed
   TokenType type;
+  std::size_t begin = 0;  // offset in the statement
 };
 
 // The previous key names a function or table: letters, digits, "." and "_" only.
@@ -52,7 +55,7 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
   for (const auto& t : raw) {
     const std::string_view text = sql.substr(t.begin, t.end - t.begin);
     const bool lowerable = t.type == TokenType::Word || t.type == TokenType::Operator || t.type == TokenType::Other;
-    toks.push_back({lowerable ? detail::ascii_lower(text) : std::string(text), std::string(text), t.type});
+    toks.push_back({lowerable ? detail::ascii_lower(text) : std::string(text), std::string(text), t.type, t.begin});
   }
   std::vector<Tok> out;
   out.reserve(toks.size());
@@ -60,7 +63,7 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
     if (i + 1 < toks.size() && toks[i].type == TokenType::Word && toks[i + 1].type == TokenType::Word) {
       std::string pair = toks[i].key + " " + toks[i + 1].key;
       if (one_of(pair, kMerges)) {
-        out.push_back({pair, detail::to_upper(pair), TokenType::Word});
+        out.push_back({pair, detail::to_upper(pair), TokenType::Word, toks[i].begin});
         ++i;
         continue;
       }
@@ -69,13 +72,14 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
       if ((k == "left" || k == "right" || k == "inner") && toks[i + 1].key == "outer" && i + 2 < toks.size() &&
           toks[i + 2].type == TokenType::Word && toks[i + 2].key == "join") {
         std::string key = k + " outer join";
-        out.push_back({key, detail::to_upper(key), TokenType::Word});
+        out.push_back({key, detail::to_upper(key), TokenType::Word, toks[i].begin});
         i += 2;
         continue;
       }
     }
     Tok t = std::move(toks[i]);
-    if (t.type == TokenType::Word && (t.key == "outer" || is_keyword_entry(dialect, t.key))) t.text = detail::to_upper(t.key);
+    if (t.type == TokenType::Word && (t.key == "outer" || is_keyword_entry(dialect, t.key)))
+      t.text = detail::to_upper(t.key);
     out.push_back(std::move(t));
   }
   return out;
@@ -89,16 +93,17 @@ bool ends_with_any(const std::string& out, std::string_view chars) {
   return !out.empty() && chars.find(out.back()) != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string format_impl(std::string_view sql, Driver dialect) {
+// One statement re-laid out. `open_comment` tells whether it ends in a line
+// comment, which the text after it must not join.
+std::string format_statement(std::string_view sql, Driver dialect, bool& open_comment) {
   const std::vector<Tok> toks = merged_tokens(sql, dialect);
+  const LexConfig cfg = lex_config_for(dialect);
   std::string out;
   out.reserve(sql.size() + sql.size() / 4 + 16);
   long long depth = 0;
   std::string prev;
   bool between = false;
-  bool glue = false;  // the previous token was "::"
+  bool glue = false;         // the previous token was "::"
   std::size_t last_end = 0;  // end of the last token's text in `out`
   for (const Tok& t : toks) {
     const std::string& k = t.key;
@@ -130,7 +135,8 @@ std::string format_impl(std::string_view sql, Driver dialect) {
     } else if (t.type == TokenType::Operator && k == "::") {
       out += k;
       last_end = out.size();
-    } else if (one_of(k, kClauses) && !out.empty() && !(k == "and" && between)) {
+    } else if (one_of(k, kClauses) && !out.empty() && !(k == "and" && between) &&
+               (k != "with" || detail::opens_cte(sql.substr(t.begin), cfg))) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (!ends_with_any(out, "\n(")) {
         out += '\n';
@@ -156,7 +162,105 @@ std::string format_impl(std::string_view sql, Driver dialect) {
   out.resize(std::min(last_end, out.size()));
   std::size_t lead = 0;
   while (lead < out.size() && detail::is_blank(static_cast<unsigned char>(out[lead]))) ++lead;
+  open_comment = !toks.empty() && toks.back().type == TokenType::LineComment;
   return out.substr(lead);
+}
+
+// The text holds a line the splitter takes for a client line (a DELIMITER
+// line on MySQL, a GO line on SQL Server); its start counts as a line start.
+bool has_client_line(std::string_view s, Driver dialect) {
+  if (dialect == Driver::Postgres) return false;
+  for (std::size_t line = 0; line < s.size();) {
+    const std::size_t c = line + detail::indent_at(s, line);
+    std::size_t end = 0;
+    std::uint64_t count = 0;
+    if (dialect == Driver::Mysql ? s.size() - c >= 10 && detail::istarts_at(s, c, "delimiter") && s[c + 9] == ' '
+                                 : detail::go_line(s, c, end, count))
+      return true;
+    const std::size_t next = s.find('\n', c);
+    if (next == std::string_view::npos) break;
+    line = next + 1;
+  }
+  return false;
+}
+
+bool blank_only(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return detail::is_blank(static_cast<unsigned char>(c)); });
+}
+
+std::string_view trimmed(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  detail::trim_blanks(s, a, b);
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+// Statement by statement: client lines (DELIMITER, GO), comments and blank
+// lines between statements stay as written, so the script splits into the
+// same statements after formatting.
+std::string format_impl(std::string_view script, Driver dialect) {
+  const std::string_view sql = script.substr(detail::script_begin(script));
+  const LexConfig cfg = lex_config_for(dialect);
+  const std::vector<Statement> statements = split_for(sql, dialect);
+  if (statements.empty()) return std::string(sql.substr(std::min(sql.size(), sql.find_first_not_of(" \t\n\f\r"))));
+  std::string out;
+  out.reserve(sql.size() + sql.size() / 4 + 16);
+  std::size_t at = 0;
+  bool open_comment = false;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const Statement& st = statements[i];
+    const std::string_view gap = sql.substr(at, st.start - at);
+    if (i > 0) {
+      const std::string_view t = trimmed(gap);
+      // A statement that begins with DELIMITER or GO must not be moved to a
+      // line start, where it would become a client line.
+      const std::string w = detail::first_word(st.text);
+      const bool client_word =
+          (dialect == Driver::Mysql && w == "delimiter") || (dialect == Driver::Mssql && w == "go");
+      // Line breaks between statements stay as they are: an empty line and
+      // a plain line break end statements by different rules.
+      const bool verbatim = t != ";" || client_word;
+      if (open_comment && !(verbatim && (gap.starts_with('\n') || gap.starts_with("\r\n")))) out += '\n';
+      out += verbatim ? gap : std::string_view(";\n\n");
+    } else if (st.text.starts_with("\xEF\xBB\xBF")) {
+      out += gap;  // moved to the start, it would read as a byte order mark
+    } else if (!blank_only(gap)) {
+      out += gap.substr(gap.find_first_not_of(" \t\n\f\r"));
+    }
+    // The last statement takes the blanks after it when nothing else follows:
+    // an unterminated literal keeps them.
+    const bool last = i + 1 == statements.size();
+    const std::string_view tail = sql.substr(st.end);
+    const std::string_view text = last && blank_only(tail) ? sql.substr(st.start) : std::string_view(st.text);
+    // COPY data lines are no SQL: the statement stays as written.
+    if (dialect == Driver::Postgres && detail::copy_from_stdin(text)) {
+      out += text;
+      open_comment = false;
+      at = st.end;
+      continue;
+    }
+    std::string formatted = format_statement(text, dialect, open_comment);
+    // The layout must not cut a statement (GRANT SELECT on a line of its
+    // own); where it would, the statement keeps its own text.
+    // Nor may it leave a block open that was closed (". END" read as ".END"),
+    // or the statement after it would no longer split off.
+    if (detail::split_shape(formatted, dialect) != detail::split_shape(text, dialect) ||
+        detail::opens_cte(formatted, cfg) != detail::opens_cte(text, cfg) ||
+        has_client_line(formatted, dialect) != has_client_line(text, dialect)) {
+      formatted = std::string(text);
+      open_comment = false;
+    }
+    out += formatted;
+    at = st.end;
+  }
+  const std::string_view tail = sql.substr(at);
+  if (!blank_only(tail)) {
+    const bool semicolon = trimmed(tail) == ";";
+    if (open_comment && (semicolon || !(tail.starts_with('\n') || tail.starts_with("\r\n")))) out += '\n';
+    out += semicolon ? std::string_view(";") : tail;
+  }
+  return out;
 }
 
 }  // namespace tavix_core::sql

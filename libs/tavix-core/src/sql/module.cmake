@@ -14,6 +14,7 @@ tavix_core_module(sql
     ${TAVIX_MODULE_DIR}/probe.cpp
     ${TAVIX_MODULE_DIR}/quote.cpp
     ${TAVIX_MODULE_DIR}/split.cpp
+    ${TAVIX_MODULE_DIR}/line_rules.cpp
     ${TAVIX_MODULE_DIR}/statement_at.cpp
     ${TAVIX_MODULE_DIR}/unicode.cpp
     ${TAVIX_MODULE_DIR}/words.cpp
@@ -32,6 +33,7 @@ tavix_core_test(sql
     ${TAVIX_CORE_TESTS}/sql/quote_test.cpp
     ${TAVIX_CORE_TESTS}/sql/split_reference_test.cpp
     ${TAVIX_CORE_TESTS}/sql/split_test.cpp
+    ${TAVIX_CORE_TESTS}/sql/scripts_test.cpp
     ${TAVIX_CORE_TESTS}/sql/statement_at_test.cpp
   DEPS sql)
 

@@ -1,6 +1,7 @@
 #include "probe.hpp"
 
 #include "ascii.hpp"
+#include "line_rules.hpp"
 #include "split_words.hpp"
 #include "unicode.hpp"
 #include "words_internal.hpp"
@@ -144,6 +145,7 @@ bool StatementProbe::adjacent_break(std::string_view rest, std::size_t indent) c
   if (indent != 0) return false;
   const std::string line_word = first_word(rest.substr(0, 16));
   if (!one_of(line_word, kLineStarters)) return false;
+  if (line_word == "with" && !opens_cte(rest, cfg_)) return false;
   if (!content_) return false;
   if (one_of(first_word_, kOpenWords)) return false;
   if (line_word == "select" && (first_word_ == "replace" || first_word_ == "insert" || first_word_ == "create"))

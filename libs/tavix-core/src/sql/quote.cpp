@@ -82,35 +82,59 @@ std::string quote_value(std::optional<std::string_view> value) {
   return out;
 }
 
-std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting& q) {
+namespace {
+
+// MySQL reads a backslash by the sql_mode in force when the statement runs,
+// which a SET can change after connect: such a value (and one with a NUL) is
+// written as hex in utf8mb4, which reads the same under every mode.
+std::string mysql_literal(std::string_view value) {
+  if (value.find_first_of(std::string_view("\\\0", 2)) == std::string_view::npos) {
+    return wrap_doubling(value, '\'', '\'', '\'');
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "_utf8mb4 X'";
+  out.reserve(value.size() * 2 + 12);
+  for (char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kHex[b >> 4];
+    out += kHex[b & 0xf];
+  }
+  out += '\'';
+  return out;
+}
+
+// PostgreSQL: standard_conforming_strings decides how '...' reads a
+// backslash, and a SET can change it: a value with a backslash is written
+// as an escape string, which reads the same under either setting.
+std::string postgres_literal(std::string_view value) {
+  std::string clean;
+  clean.reserve(value.size());
+  bool backslash = false;
+  for (char c : value) {
+    if (c == '\0') continue;
+    clean += c;
+    if (c == '\\') backslash = true;
+  }
+  if (!backslash) return wrap_doubling(clean, '\'', '\'', '\'');
+  std::string out = "E'";
+  for (char c : clean) {
+    out += c;
+    if (c == '\'' || c == '\\') out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace
+
+std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting&) {
   if (!value) return "NULL";
   switch (dialect) {
-    case Driver::Mysql:
-      // Without backslash escapes the server reads every other byte as it is.
-      return q.backslash_escapes ? quote_value(value) : wrap_doubling(*value, '\'', '\'', '\'');
-    case Driver::Mssql:
-      return "N" + wrap_doubling(*value, '\'', '\'', '\'');
-    case Driver::Postgres: {
-      std::string clean;
-      clean.reserve(value->size());
-      bool backslash = false;
-      for (char c : *value) {
-        if (c == '\0') continue;
-        clean += c;
-        if (c == '\\') backslash = true;
-      }
-      if (q.standard_conforming_strings || !backslash) return wrap_doubling(clean, '\'', '\'', '\'');
-      // An escape string reads the same under either setting.
-      std::string out = "E'";
-      for (char c : clean) {
-        out += c;
-        if (c == '\'' || c == '\\') out += c;
-      }
-      out += '\'';
-      return out;
-    }
+    case Driver::Mysql: return mysql_literal(*value);
+    case Driver::Mssql: return "N" + wrap_doubling(*value, '\'', '\'', '\'');
+    case Driver::Postgres: return postgres_literal(*value);
   }
-  return quote_value(value);
+  return mysql_literal(*value);
 }
 
 std::string quote_key(Driver dialect, std::string_view key) {

@@ -1,5 +1,7 @@
 #include "tavix/sql/split.hpp"
 
+#include <algorithm>
+
 #include "tavix/sql/classify.hpp"
 
 #include "ascii.hpp"
@@ -53,7 +55,7 @@ bool has_content(std::string_view t, const LexConfig& cfg) {
   return false;
 }
 
-bool go_line(std::string_view script, std::size_t c, std::size_t& line_end) {
+bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std::uint64_t& count_out) {
   if (!istarts_at(script, c, "go")) return false;
   std::size_t e = script.find('\n', c);
   if (e == std::string_view::npos) e = script.size();
@@ -75,11 +77,37 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end) {
     pieces[count++] = line.substr(s, i - s);
   }
   if (count == 0 || count == 3 || !iequals(pieces[0], "go")) return false;
+  std::uint64_t repeat = 0;
   if (count == 2)
-    for (char ch : pieces[1])
+    for (char ch : pieces[1]) {
       if (!is_digit(static_cast<unsigned char>(ch))) return false;
+      repeat = std::min<std::uint64_t>(repeat * 10 + static_cast<std::uint64_t>(ch - '0'), 1'000'000'000);
+    }
   line_end = e;
+  count_out = repeat;
   return true;
+}
+
+bool copy_from_stdin(std::string_view so_far) {
+  const std::vector<std::string> w = words_for(so_far, Driver::Postgres);
+  if (w.empty() || w[0] != "copy") return false;
+  for (std::size_t k = 1; k + 1 < w.size(); ++k)
+    if (w[k] == "from" && w[k + 1] == "stdin") return true;
+  return false;
+}
+
+std::size_t copy_data_end(std::string_view script, std::size_t semi) {
+  std::size_t line = script.find('\n', semi);
+  while (line != std::string_view::npos) {
+    const std::size_t begin = line + 1;
+    std::size_t end = script.find('\n', begin);
+    if (end == std::string_view::npos) end = script.size();
+    std::string_view text = script.substr(begin, end - begin);
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text == "\\.") return end;
+    line = end < script.size() ? end : std::string_view::npos;
+  }
+  return script.size();
 }
 
 }  // namespace detail
@@ -92,9 +120,16 @@ class Collect {
   explicit Collect(std::string_view script) : script_(script) {}
 
   void statement(std::size_t a, std::size_t b) {
-    out_.push_back(Statement{std::string(script_.substr(a, b - a)), a, b});
+    out_.push_back(Statement{std::string(script_.substr(a, b - a)), a, b, 1, batch_});
   }
   static bool done(std::size_t) { return false; }
+  // The statements since the last GO run `count` times.
+  void go(std::uint64_t count) {
+    const auto repeat = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(count, 1, kMaxRepeat));
+    for (std::size_t i = batch_first_; i < out_.size(); ++i) out_[i].repeat = repeat;
+    batch_first_ = out_.size();
+    ++batch_;
+  }
   template <class Scan>
   static void line(const Scan&) {}
 
@@ -103,9 +138,41 @@ class Collect {
  private:
   std::string_view script_;
   std::vector<Statement> out_;
+  std::size_t batch_first_ = 0;
+  std::uint32_t batch_ = 0;
+};
+
+// Counts statements only.
+class Count {
+ public:
+  void statement(std::size_t, std::size_t) { ++n_; }
+  static bool done(std::size_t) { return false; }
+  template <class Scan>
+  static void line(const Scan&) {}
+  static void go(std::uint64_t) {}
+  std::size_t n() const { return n_; }
+
+ private:
+  std::size_t n_ = 0;
 };
 
 }  // namespace
+
+namespace detail {
+
+SplitShape split_shape(std::string_view text, Driver dialect) {
+  Count out;
+  if (dialect == Driver::Mysql) {
+    MysqlScan scan(text);
+    scan.run(out);
+    return {out.n(), {0, 0}};
+  }
+  DialectScan scan(text, dialect);
+  scan.run(out);
+  return {out.n(), scan.end_depths()};
+}
+
+}  // namespace detail
 
 std::vector<Statement> split(std::string_view script) {
   Collect out(script);

@@ -7,14 +7,17 @@
 //   statement(a, b)  a statement's trimmed range that holds code;
 //   done(start)      after the next statement's start moved; true ends the scan;
 //   line(scanner)    at each line start that follows a line feed, before the
-//                    line is looked at.
+//                    line is looked at;
+//   go(count)        after a GO line ended a batch (count 0 when none given).
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ascii.hpp"
 #include "lex_scan.hpp"
+#include "line_rules.hpp"
 #include "probe.hpp"
 #include "split_words.hpp"
 #include "tavix/config/driver.hpp"
@@ -27,8 +30,59 @@ namespace tavix_core::sql::detail {
 bool has_content(std::string_view piece, const LexConfig& cfg);
 
 /// A GO line of SQL Server at `c`: "GO", an optional repeat count, nothing
-/// else but a trailing comment. Sets `line_end` to its line feed (or the end).
-bool go_line(std::string_view script, std::size_t c, std::size_t& line_end);
+/// else but a trailing comment. Sets `line_end` to its line feed (or the end)
+/// and `count` to the repeat count (0 when none; large counts saturate).
+bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std::uint64_t& count);
+
+/// Where scanning starts: past a UTF-8 byte order mark.
+inline std::size_t script_begin(std::string_view script) { return script.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
+
+/// A new line's first word may start a statement: WITH only when it opens a
+/// common table expression.
+inline bool starts_statement(std::string_view word, std::string_view line, const LexConfig& cfg) {
+  return word != "with" || opens_cte(line, cfg);
+}
+
+/// The PostgreSQL statement so far is COPY ... FROM STDIN, whose data lines
+/// follow it up to a line "\.".
+bool copy_from_stdin(std::string_view so_far);
+
+/// End of the COPY data that starts after the semicolon at `semi`: the end
+/// of its "\." line, or the end of the script.
+std::size_t copy_data_end(std::string_view script, std::size_t semi);
+
+/// The statement in script[start, end) begins, after blanks and comments,
+/// with the word COPY. Reads only its first word.
+inline bool starts_with_copy(std::string_view script, std::size_t start, std::size_t end, const LexConfig& cfg) {
+  std::size_t i = start;
+  while (i < end) {
+    const auto b = static_cast<unsigned char>(script[i]);
+    if (is_blank(b)) {
+      ++i;
+      continue;
+    }
+    if (b == '-' || b == '/') {
+      const Scan sc = scan_at(script, i, cfg);
+      if (sc.kind == ScanKind::Comment) {
+        i = sc.end;
+        continue;
+      }
+    }
+    break;
+  }
+  return end - i > 4 && istarts_at(script, i, "copy") && !is_word_byte(static_cast<unsigned char>(script[i + 4]));
+}
+
+/// How a text splits: its statement count and the parenthesis and block
+/// depth it leaves open (SQL Server and PostgreSQL), which decide whether
+/// the statement after it splits off.
+struct SplitShape {
+  std::size_t statements = 0;
+  std::pair<long long, long long> open{0, 0};
+  bool operator==(const SplitShape&) const = default;
+};
+
+SplitShape split_shape(std::string_view text, Driver dialect);
 
 /// The leading run of ASCII letters at text[pos..], lower-cased into `buf`;
 /// runs longer than the buffer give an empty word (no listed word is that long).
@@ -78,7 +132,8 @@ void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::siz
 /// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
 class MysqlScan {
  public:
-  explicit MysqlScan(std::string_view script) : script_(script), probe_(script, kMysqlLex) {}
+  explicit MysqlScan(std::string_view script)
+      : script_(script), probe_(script, kMysqlLex), start_(script_begin(script)), j_(start_) {}
 
   /// Points the scanner at a script that equals the old one up to `read_until()`.
   void rebind(std::string_view script) {
@@ -137,7 +192,8 @@ void MysqlScan::run(Sink& sink) {
       if (depth == 0 && start < j && delim_ == ";") {
         probe_.begin_at(start);
         const std::string_view word = word_at(script, c, buf);
-        if (empty_line_above(script, j) && one_of(word, kStarters)) {
+        if (empty_line_above(script, j) && one_of(word, kStarters) &&
+            starts_statement(word, script.substr(c), kMysqlLex)) {
           probe_.advance(j);
           if (probe_.has_content() && !probe_.routine_header()) {
             emit(start, j);
@@ -210,7 +266,12 @@ void MysqlScan::run(Sink& sink) {
 class DialectScan {
  public:
   DialectScan(std::string_view script, Driver dialect)
-      : script_(script), cfg_(lex_config_for(dialect)), mssql_(dialect == Driver::Mssql), probe_(script, cfg_) {}
+      : script_(script),
+        cfg_(lex_config_for(dialect)),
+        mssql_(dialect == Driver::Mssql),
+        probe_(script, cfg_),
+        start_(script_begin(script)),
+        j_(start_) {}
 
   void rebind(std::string_view script) {
     script_ = script;
@@ -234,6 +295,11 @@ class DialectScan {
   std::size_t start_ = 0;
   std::size_t j_ = 0;
   std::size_t reach_ = 0;
+  std::pair<long long, long long> end_depths_{0, 0};
+
+ public:
+  /// Parenthesis and block depth where the last run ended.
+  std::pair<long long, long long> end_depths() const { return end_depths_; }
 };
 
 template <class Sink>
@@ -265,8 +331,10 @@ void DialectScan::run(Sink& sink) {
       const std::size_t g = indent_at(script, j);
       const std::size_t c = j + g;
       std::size_t line_end = 0;
-      if (mssql && go_line(script, c, line_end)) {
+      std::uint64_t count = 0;
+      if (mssql && go_line(script, c, line_end, count)) {
         emit(start, j);
+        sink.go(count);
         start = line_end;
         pdepth = bdepth = 0;
         if (sink.done(start)) return;
@@ -278,10 +346,11 @@ void DialectScan::run(Sink& sink) {
         const std::string_view word = word_at(script, c, buf);
         const bool starter =
             one_of(word, kStarters) || (mssql ? one_of(word, kMssqlStarters) : one_of(word, kPostgresStarters));
-        if (starter && empty_line_above(script, j)) {
+        if (starter && empty_line_above(script, j) && starts_statement(word, script.substr(c), cfg)) {
           probe_.begin_at(start);
           probe_.advance(j);
-          if (probe_.has_content() && !(mssql && probe_.mssql_module())) {
+          if (probe_.has_content() && !(mssql && probe_.mssql_module()) &&
+              !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
             emit(start, j);
             start = j;
             if (sink.done(start)) return;
@@ -290,7 +359,8 @@ void DialectScan::run(Sink& sink) {
           if (!(mssql && module_at(j))) {
             probe_.begin_at(start);
             probe_.advance(j);
-            if (probe_.adjacent_break(script.substr(c), g)) {
+            if (probe_.adjacent_break(script.substr(c), g) &&
+                !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
               emit(start, j);
               start = j;
               if (sink.done(start)) return;
@@ -326,6 +396,17 @@ void DialectScan::run(Sink& sink) {
         break;
       case ';':
         if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j))) {
+          if (!mssql && starts_with_copy(script, start, j, cfg) && copy_from_stdin(script.substr(start, j - start))) {
+            // The data lines up to "\." belong to the COPY; nothing in them is SQL.
+            const std::size_t e = copy_data_end(script, j);
+            emit(start, e);
+            pdepth = bdepth = 0;
+            start = e;
+            if (sink.done(start)) return;
+            j = e;
+            line_start = false;
+            continue;
+          }
           emit(start, j);
           pdepth = bdepth = 0;
           start = j + 1;
@@ -363,6 +444,7 @@ void DialectScan::run(Sink& sink) {
     }
     ++j;
   }
+  end_depths_ = {pdepth, bdepth};
   emit(start, n);
 }
 

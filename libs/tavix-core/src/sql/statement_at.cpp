@@ -53,6 +53,9 @@ class Locate {
     seen_.last = Span{a, b};
   }
 
+  // Repeat counts do not move statements.
+  static void go(std::uint64_t) {}
+
   // Every later statement starts after the cursor: the answer is known.
   bool done(std::size_t start) const { return past_ || (seen_.last && start > cursor_); }
 

@@ -16,19 +16,25 @@ struct OpCase {
 // One row per operator (and the escaping cases), the condition on each engine.
 constexpr OpCase kOps[] = {
     {FilterOp::Eq, "o'k", "`c` = 'o''k'", "[c] = N'o''k'", "\"c\" = 'o''k'"},
+    {FilterOp::Eq, R"(\'; DROP TABLE x; --)", R"(`c` = _utf8mb4 X'5c273b2044524f50205441424c4520783b202d2d')",
+     R"([c] = N'\''; DROP TABLE x; --')", R"("c" = E'\\''; DROP TABLE x; --')"},
     {FilterOp::Ne, "1", "`c` <> '1'", "[c] <> N'1'", "\"c\" <> '1'"},
     {FilterOp::Lt, "1", "`c` < '1'", "[c] < N'1'", "\"c\" < '1'"},
     {FilterOp::Gt, "1", "`c` > '1'", "[c] > N'1'", "\"c\" > '1'"},
     {FilterOp::Le, "1", "`c` <= '1'", "[c] <= N'1'", "\"c\" <= '1'"},
     {FilterOp::Ge, "1", "`c` >= '1'", "[c] >= N'1'", "\"c\" >= '1'"},
-    {FilterOp::Contains, "50%", "`c` LIKE '%50\\\\%%'", "[c] LIKE N'%50\\%%' ESCAPE '\\'",
-     "\"c\"::text LIKE '%50\\%%' ESCAPE '\\'"},
-    {FilterOp::Contains, "a_b\\[x]", "`c` LIKE '%a\\\\_b\\\\\\\\[x]%'", "[c] LIKE N'%a\\_b\\\\\\[x]%' ESCAPE '\\'",
-     "\"c\"::text LIKE '%a\\_b\\\\[x]%' ESCAPE '\\'"},
-    {FilterOp::NotContains, "x", "`c` NOT LIKE '%x%'", "[c] NOT LIKE N'%x%' ESCAPE '\\'",
-     "\"c\"::text NOT LIKE '%x%' ESCAPE '\\'"},
-    {FilterOp::StartsWith, "x", "`c` LIKE 'x%'", "[c] LIKE N'x%' ESCAPE '\\'", "\"c\"::text LIKE 'x%' ESCAPE '\\'"},
-    {FilterOp::EndsWith, "x", "`c` LIKE '%x'", "[c] LIKE N'%x' ESCAPE '\\'", "\"c\"::text LIKE '%x' ESCAPE '\\'"},
+    // A pattern holding a backslash, and the escape character itself, as
+    // literals that read the same under every string setting.
+    {FilterOp::Contains, "50%", R"(`c` LIKE _utf8mb4 X'2535305c2525' ESCAPE _utf8mb4 X'5c')",
+     R"([c] LIKE N'%50\%%' ESCAPE '\')", R"("c"::text LIKE E'%50\\%%' ESCAPE E'\\')"},
+    {FilterOp::Contains, "a_b\\[x]", R"(`c` LIKE _utf8mb4 X'25615c5f625c5c5b785d25' ESCAPE _utf8mb4 X'5c')",
+     R"([c] LIKE N'%a\_b\\\[x]%' ESCAPE '\')", R"("c"::text LIKE E'%a\\_b\\\\[x]%' ESCAPE E'\\')"},
+    {FilterOp::NotContains, "x", R"(`c` NOT LIKE '%x%' ESCAPE _utf8mb4 X'5c')", R"([c] NOT LIKE N'%x%' ESCAPE '\')",
+     R"("c"::text NOT LIKE '%x%' ESCAPE E'\\')"},
+    {FilterOp::StartsWith, "x", R"(`c` LIKE 'x%' ESCAPE _utf8mb4 X'5c')", R"([c] LIKE N'x%' ESCAPE '\')",
+     R"("c"::text LIKE 'x%' ESCAPE E'\\')"},
+    {FilterOp::EndsWith, "x", R"(`c` LIKE '%x' ESCAPE _utf8mb4 X'5c')", R"([c] LIKE N'%x' ESCAPE '\')",
+     R"("c"::text LIKE '%x' ESCAPE E'\\')"},
     {FilterOp::Like, "a%_", "`c` LIKE 'a%_'", "[c] LIKE N'a%_'", "\"c\"::text LIKE 'a%_'"},
     {FilterOp::NotLike, "a%", "`c` NOT LIKE 'a%'", "[c] NOT LIKE N'a%'", "\"c\"::text NOT LIKE 'a%'"},
     {FilterOp::In, "a, ,b", "`c` IN ('a', '', 'b')", "[c] IN (N'a', N'', N'b')", "\"c\" IN ('a', '', 'b')"},
@@ -71,11 +77,11 @@ TEST(BrowseSpec, WorkedExample) {
             "SELECT * FROM [shop].[dbo].[orders] WHERE [status] = N'open' AND [name] LIKE N'%50\\%%' ESCAPE '\\' "
             "ORDER BY [id] DESC OFFSET 600 ROWS FETCH NEXT 300 ROWS ONLY");
   EXPECT_EQ(spec.to_sql_for(Driver::Mysql, "shop", "orders"),
-            "SELECT * FROM `shop`.`orders` WHERE `status` = 'open' AND `name` LIKE '%50\\\\%%' ORDER BY `id` DESC "
-            "LIMIT 300 OFFSET 600");
+            "SELECT * FROM `shop`.`orders` WHERE `status` = 'open' AND `name` LIKE _utf8mb4 X'2535305c2525' ESCAPE "
+            "_utf8mb4 X'5c' ORDER BY `id` DESC LIMIT 300 OFFSET 600");
   EXPECT_EQ(spec.to_sql_for(Driver::Postgres, "shop", "orders"),
-            "SELECT * FROM \"public\".\"orders\" WHERE \"status\" = 'open' AND \"name\"::text LIKE '%50\\%%' ESCAPE "
-            "'\\' ORDER BY \"id\" DESC LIMIT 300 OFFSET 600");
+            "SELECT * FROM \"public\".\"orders\" WHERE \"status\" = 'open' AND \"name\"::text LIKE E'%50\\\\%%' "
+            "ESCAPE E'\\\\' ORDER BY \"id\" DESC LIMIT 300 OFFSET 600");
 }
 
 TEST(BrowseSpec, WindowsAndClauses) {

@@ -170,9 +170,13 @@ TEST_P(RowsTest, ChangesApplyAllOrNothing) {
   EXPECT_EQ(*empty, 0u);
 }
 
-TEST_P(RowsTest, PartitionedTableChangesOneRow) {
+INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+// The ctid keys are PostgreSQL's.
+class PostgresRowsTest : public RowsTest {};
+
+TEST_P(PostgresRowsTest, PartitionedTableChangesOneRow) {
   ASSERT_TRUE(session_);
-  if (is_mysql()) GTEST_SKIP() << "ctid keys are PostgreSQL's";
   // Each partition's first row sits at the same ctid.
   setup("INSERT INTO events VALUES (1, '2024-02-01', 'a'), (1, '2024-08-01', 'b')");
   auto done = sync(edit::apply_changes(session_, db_, "events",
@@ -191,7 +195,7 @@ TEST_P(RowsTest, PartitionedTableChangesOneRow) {
   EXPECT_EQ(rows("SELECT v FROM \"a.b\"").s(0, 0), "w");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresRowsTest, testing::Values(Driver::Postgres), engine_param_name);
 
 }  // namespace
 }  // namespace catalog_server

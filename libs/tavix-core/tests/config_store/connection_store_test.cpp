@@ -112,8 +112,17 @@ TEST_F(ConnectionStoreTest, DamagedFileIsKeptAsideAndReadableProfilesSurvive) {
       EXPECT_NE(slurp(e.path()).find("\"bad\""), std::string::npos);
     }
   EXPECT_EQ(kept, 1);
+  // What survived is on disk at once: the next start finds it, and keeps
+  // nothing more aside.
+  store.reset();
+  auto again = open();
+  ASSERT_EQ(again->list().size(), 1u);
+  EXPECT_EQ(again->list()[0].name, "Keep me");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2) << "connections.json and one kept-aside copy";
   // The next change writes what survived, not an empty store.
-  ASSERT_TRUE(store->save(profile("New")).ok());
+  ASSERT_TRUE(again->save(profile("New")).ok());
   EXPECT_EQ(open()->list().size(), 2u);
 }
 
@@ -266,6 +275,28 @@ TEST_F(ConnectionStoreTest, UnwritableFolderReturnsTheErrorAndKeepsTheChange) {
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.error().is_message());
   EXPECT_EQ(store->list().size(), 1u);
+}
+
+// A save killed midway leaves its temporary file: the next open removes
+// those of processes that are gone, and nothing else.
+TEST_F(ConnectionStoreTest, OpenRemovesTemporariesOfProcessesThatAreGone) {
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string own = std::to_string(getpid()), live = std::to_string(getppid()), dead = std::to_string(gone);
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"connections.tmp-" + dead, false}, {"connections.tmp-" + own, true}, {"connections.tmp-" + live, true},
+      {"connections.tmp-x" + dead, true}, {"connections.tmp-", true},        {"other.tmp-" + dead, true},
+      {"connections.json.bad-20240101-000000", true},
+  };
+  for (const auto& c : cases) spit(dir.path() / c.name, "{}");
+  (void)open();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path() / c.name), c.stays) << c.name;
 }
 
 TEST_F(ConnectionStoreTest, KillDuringSavesLeavesAParseableFile) {

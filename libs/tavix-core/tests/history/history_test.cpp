@@ -136,7 +136,7 @@ TEST(History, NoFileStartsEmptyCreatesItPrivateAndAppends) {
   EXPECT_EQ(h->revision(), 0u);
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(mode_of(path), 0600u);
-  h->record(entry("SELECT 1"));
+  h->record(entry("SELECT 1"), tavix_core::Driver::Mysql);
   EXPECT_EQ(h->revision(), 1u);
   EXPECT_EQ(slurp(path), entry("SELECT 1").to_line() + "\n");
   // Another process start reads it back.
@@ -168,12 +168,41 @@ TEST(History, LoadsOnlyTheLastFiveThousandLines) {
   ASSERT_EQ(all.size(), 5000u);
   EXPECT_EQ(all.back().sql, "SELECT 1000");
 
-  h->record(entry("SELECT new"));
+  h->record(entry("SELECT new"), tavix_core::Driver::Mysql);
   all = h->search(std::nullopt, "", 6000);
   ASSERT_EQ(all.size(), 5000u);
   EXPECT_EQ(all.front().sql, "SELECT new");
   EXPECT_EQ(all.back().sql, "SELECT 1001");
   EXPECT_EQ(count_lines(slurp(path)), 6001u);
+}
+
+TEST(History, LongFilesAreReadFromTheEnd) {
+  // Lines long enough that the window spans several read chunks.
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  std::string text;
+  for (int i = 0; i < 12000; ++i)
+    text += entry(fmt::format("SELECT {} -- {}", i, std::string(i % 700, 'x'))).to_line() + "\n";
+  ASSERT_GT(text.size(), 3u << 20);
+  struct Case {
+    const char* name;
+    std::string ending;
+    std::size_t loaded;
+    const char* oldest;
+  };
+  const Case kCases[] = {
+      {"ends with a line feed", "", 5000, "SELECT 7000 -- "},
+      {"a blank last line counts", "\n", 4999, "SELECT 7001 -- "},
+      {"a torn last line counts", "{\"torn", 4999, "SELECT 7001 -- "},
+  };
+  for (const auto& c : kCases) {
+    spit(path, text + c.ending);
+    auto h = History::open(path);
+    auto all = h->search(std::nullopt, "", 6000);
+    ASSERT_EQ(all.size(), c.loaded) << c.name;
+    EXPECT_TRUE(all.front().sql.starts_with("SELECT 11999 -- ")) << c.name;
+    EXPECT_TRUE(all.back().sql.starts_with(c.oldest)) << c.name << ": " << all.back().sql.substr(0, 20);
+  }
 }
 
 TEST(History, UnreadableLinesCountAgainstTheWindow) {
@@ -197,11 +226,17 @@ TEST(History, FileContentVariants) {
     std::size_t loaded;
   };
   const std::string two = line_of(1) + line_of(2);
+  // The writer never makes such a line; a crash or another program might.
+  std::string latin1 = entry("SELECT 'cafe'").to_line() + "\n";
+  latin1.replace(latin1.find("cafe"), 4, "caf\xE9");
   const Case kCases[] = {
       {"windows line ends",
        line_of(1).insert(line_of(1).size() - 1, "\r") + line_of(2).insert(line_of(2).size() - 1, "\r"), 2},
       {"last line without line feed", two.substr(0, two.size() - 1), 2},
-      {"an invalid UTF-8 byte anywhere", two + "\xff\n", 0},
+      {"an invalid UTF-8 byte anywhere", line_of(1) + "\xff\n" + line_of(2), 2},
+      {"an invalid UTF-8 byte inside a statement", line_of(1) + latin1 + line_of(2), 2},
+      {"a torn last line", two + R"({"at":"2025-03-04 05:0)", 2},
+      {"a torn last line after a line feed", two + "\n{\"at\"", 2},
       {"empty file", "", 0},
   };
   for (const auto& c : kCases) {
@@ -210,17 +245,87 @@ TEST(History, FileContentVariants) {
     spit(path, c.text);
     auto h = History::open(path);
     EXPECT_EQ(h->size(), c.loaded) << c.name;
-    h->record(entry("SELECT after"));
-    EXPECT_TRUE(slurp(path).ends_with(entry("SELECT after").to_line() + "\n")) << c.name;
+    h->record(entry("SELECT after"), tavix_core::Driver::Mysql);
+    h->record(entry("SELECT later"), tavix_core::Driver::Mysql);
+    const std::string after = slurp(path);
+    EXPECT_TRUE(
+        after.ends_with("\n" + entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n") ||
+        (c.text.empty() && after == entry("SELECT after").to_line() + "\n" + entry("SELECT later").to_line() + "\n"))
+        << c.name;
+    // Nothing old was swallowed by the new lines, and they read back.
+    EXPECT_TRUE(after.starts_with(c.text)) << c.name;
+    auto again = History::open(path);
+    EXPECT_EQ(again->size(), c.loaded + 2) << c.name;
+    EXPECT_EQ(again->search(std::nullopt, "", 1).front().sql, "SELECT later") << c.name;
+    EXPECT_EQ(again->search(std::nullopt, "", 2).back().sql, "SELECT after") << c.name;
   }
+}
+
+TEST(History, CarriesPassword) {
+  using tavix_core::Driver;
+  struct Case {
+    const char* name;
+    Driver dialect;
+    const char* sql;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"create user identified by", Driver::Mysql, "CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'", true},
+      {"lower case, leading comment", Driver::Mysql, "-- new account\n create user bob identified by 'x'", true},
+      {"create or replace user", Driver::Mysql, "CREATE OR REPLACE USER bob IDENTIFIED BY 'x'", true},
+      {"create user if not exists with a plugin", Driver::Mysql,
+       "CREATE USER IF NOT EXISTS bob IDENTIFIED WITH mysql_native_password BY 'x'", true},
+      {"alter user", Driver::Mysql, "ALTER USER bob@localhost IDENTIFIED BY \"x\"", true},
+      {"password function", Driver::Mysql, "CREATE USER bob IDENTIFIED VIA ed25519 USING PASSWORD('x')", true},
+      {"set password", Driver::Mysql, "SET PASSWORD FOR bob = 'x'", true},
+      {"set password to random", Driver::Mysql, "set password = password('x')", true},
+      {"grant identified by", Driver::Mysql, "GRANT ALL ON *.* TO bob IDENTIFIED BY 'x'", true},
+      {"postgres role with password", Driver::Postgres, "CREATE ROLE app LOGIN PASSWORD 'x'", true},
+      {"postgres alter user with password", Driver::Postgres, "ALTER USER app WITH ENCRYPTED PASSWORD 'md5abc'", true},
+      {"postgres dollar-quoted password", Driver::Postgres, "ALTER ROLE app PASSWORD $$x$$", true},
+      {"sql server login", Driver::Mssql, "CREATE LOGIN app WITH PASSWORD = N'x'", true},
+      {"sql server alter login", Driver::Mssql, "ALTER LOGIN app WITH PASSWORD = 'new' OLD_PASSWORD = 'old'", true},
+      {"select password column", Driver::Mysql, "SELECT password FROM users", false},
+      {"update a password column", Driver::Postgres, "UPDATE users SET password = 'x' WHERE id = 1", false},
+      {"the words only inside a string", Driver::Mysql, "SELECT 'CREATE USER u IDENTIFIED BY x'", false},
+      {"the words only in a comment", Driver::Mysql, "SELECT 1 /* ALTER USER u IDENTIFIED BY 'x' */", false},
+      {"no literal after the keyword", Driver::Mysql, "ALTER USER 'bob'@'%' IDENTIFIED WITH auth_socket", false},
+      {"postgres password null", Driver::Postgres, "ALTER ROLE app PASSWORD NULL", false},
+      {"a user named password", Driver::Mysql, "CREATE USER 'password'@'%'", false},
+      {"grant without a password", Driver::Mysql, "GRANT SELECT ON db.* TO 'identified'@'%'", false},
+      {"drop user", Driver::Mysql, "DROP USER bob", false},
+      {"set something else", Driver::Mysql, "SET NAMES utf8mb4", false},
+      {"empty", Driver::Mysql, "", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(history::carries_password(c.sql, c.dialect), c.expected) << c.name;
+}
+
+TEST(History, PasswordStatementsStayInMemoryOnly) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  auto h = History::open(path);
+  h->record(entry("SELECT password FROM users"), tavix_core::Driver::Mysql);
+  h->record(entry("CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'"), tavix_core::Driver::Mysql);
+  h->record(entry("ALTER ROLE app PASSWORD 'hunter2'"), tavix_core::Driver::Postgres);
+  h->record(entry("SELECT 2"), tavix_core::Driver::Mysql);
+  EXPECT_EQ(h->revision(), 4u);
+  std::vector<std::string> in_memory;
+  for (const auto& e : h->search(std::nullopt, "", 10)) in_memory.push_back(e.sql);
+  EXPECT_EQ(in_memory,
+            (std::vector<std::string>{"SELECT 2", "ALTER ROLE app PASSWORD 'hunter2'",
+                                      "CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'", "SELECT password FROM users"}));
+  const std::string file = slurp(path);
+  EXPECT_EQ(file, entry("SELECT password FROM users").to_line() + "\n" + entry("SELECT 2").to_line() + "\n");
+  EXPECT_EQ(file.find("s3cret"), std::string::npos);
+  EXPECT_EQ(file.find("hunter2"), std::string::npos);
 }
 
 TEST(History, WithoutAFileEntriesStillReachMemory) {
   tavix_test::TempDir tmp;
   auto h = History::open(tmp.path() / "missing-folder" / "history.jsonl");
   EXPECT_FALSE(h->has_file());
-  h->record(entry("SELECT 1"));
-  h->record(entry("SELECT 2"));
+  h->record(entry("SELECT 1"), tavix_core::Driver::Mysql);
+  h->record(entry("SELECT 2"), tavix_core::Driver::Mysql);
   EXPECT_EQ(h->revision(), 2u);
   EXPECT_EQ(h->search(std::nullopt, "select", 10).size(), 2u);
 }
@@ -228,8 +333,9 @@ TEST(History, WithoutAFileEntriesStillReachMemory) {
 TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
   tavix_test::TempDir tmp;
   auto h = History::open(tmp.path() / "history.jsonl");
-  for (int i = 0; i < 10; ++i) h->record(entry(fmt::format("SELECT {} FROM t", i), i % 2 ? "odd" : "even"));
-  h->record(entry("UPDATE ÉTÉ SET x = 1", "even"));
+  for (int i = 0; i < 10; ++i)
+    h->record(entry(fmt::format("SELECT {} FROM t", i), i % 2 ? "odd" : "even"), tavix_core::Driver::Mysql);
+  h->record(entry("UPDATE ÉTÉ SET x = 1", "even"), tavix_core::Driver::Mysql);
   struct Case {
     const char* name;
     std::optional<std::string> connection;
@@ -244,6 +350,9 @@ TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
       {"connection id is case-sensitive", "ODD", "", 10, {}},
       {"unicode lower-casing", std::nullopt, "été", 10, {"UPDATE ÉTÉ SET x = 1"}},
       {"text is not trimmed", std::nullopt, " 3 ", 10, {"SELECT 3 FROM t"}},
+      {"mixed case text at the very end", std::nullopt, "1 FrOm T", 10, {"SELECT 1 FROM t"}},
+      {"text longer than every statement", std::nullopt, "select 1 from t where x = 1", 10, {}},
+      {"non-ASCII text never matches ASCII statements", std::nullopt, "séléct", 10, {}},
       {"limit 0", std::nullopt, "", 0, {}},
   };
   for (const auto& c : kCases) {
@@ -261,7 +370,8 @@ TEST(History, ConcurrentRecordsKeepEveryLineWhole) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([h, t] {
       for (int i = 0; i < 200; ++i)
-        h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)));
+        h->record(entry(fmt::format("SELECT {} -- {}", std::string(300, 'x'), t * 1000 + i)),
+                  tavix_core::Driver::Mysql);
     });
   }
   for (auto& th : threads) th.join();
@@ -274,7 +384,7 @@ TEST(History, SharedLivesInTheDataFolder) {
   tavix_test::TempHome home;
   auto first = history::SHARED.get();
   EXPECT_EQ(first, history::SHARED.get());
-  history::SHARED->record(entry("SELECT shared"));
+  history::SHARED->record(entry("SELECT shared"), tavix_core::Driver::Mysql);
   const fs::path path = tavix_core::config::data_dir() / "history.jsonl";
   EXPECT_EQ(slurp(path), entry("SELECT shared").to_line() + "\n");
   EXPECT_EQ(mode_of(path), 0600u);

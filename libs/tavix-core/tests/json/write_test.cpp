@@ -50,6 +50,55 @@ TEST(FloatText, ReadsBackToTheSameDouble) {
   }
 }
 
+TEST(FloatText, FloatsGetTheirOwnShortestText) {
+  struct Case {
+    const char* name;
+    float value;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"whole keeps .0", 2.0f, "2.0"},
+      {"zero", 0.0f, "0.0"},
+      {"negative zero", -0.0f, "-0.0"},
+      {"largest exact integer", 16777216.0f, "16777216.0"},
+      {"shortest, not the widened double", 1.1f, "1.1"},
+      {"a third", 1.0f / 3.0f, "0.33333334"},
+      {"zoom step", 1.4f, "1.4"},
+      {"negative fraction", -0.6f, "-0.6"},
+      {"small", 0.00001f, "0.00001"},
+      {"smaller goes scientific", 1.5e-7f, "1.5e-7"},
+      {"large goes scientific", 1e16f, "1e16"},
+      {"largest float", std::numeric_limits<float>::max(), "3.4028235e38"},
+      {"smallest subnormal", std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), "null"},
+      {"infinity", -std::numeric_limits<float>::infinity(), "null"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(json::float_text(c.value), c.text) << c.name;
+    // The width survives inside a Value, in both layouts.
+    EXPECT_EQ(json::to_compact(json::Value(json::Array{json::Value(c.value)})), std::string("[") + c.text + "]")
+        << c.name;
+    EXPECT_EQ(json::to_pretty(json::Value(c.value)), c.text) << c.name;
+  }
+}
+
+TEST(FloatText, FloatTextReadsBackToTheSameFloat) {
+  const float kValues[] = {0.1f, 0.7f, 123.456f, 3.0e-5f, 6.02214e23f, 1.17549435e-38f, 8388607.5f};
+  for (float f : kValues) {
+    std::string text = json::float_text(f);
+    auto r = json::parse(text);
+    ASSERT_TRUE(r.ok()) << text;
+    EXPECT_EQ(static_cast<float>(r->as_double()), f) << text;
+  }
+  json::Value v(1.25f);
+  EXPECT_TRUE(v.is_number());
+  EXPECT_TRUE(v.is_f32());
+  EXPECT_FALSE(v.is_float());
+  EXPECT_EQ(v.type(), json::Value::Type::Number);
+  EXPECT_EQ(v.as_double(), 1.25);
+  EXPECT_EQ(json::describe(json::Value(0.1f)), "the number 0.1");
+}
+
 TEST(Quote, EscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(json::quote("a\"b\\c/é€"), R"("a\"b\\c/é€")");
   EXPECT_EQ(json::quote("\b\f\n\r\t\x01\x1f\x7f"), "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\"");
@@ -101,6 +150,27 @@ TEST(Write, PrettyKeepsOrderWithTwoSpaces) {
             "  \"some\": 7\n"
             "}");
   EXPECT_EQ(json::to_pretty(json::Value(json::Array{json::Value(true)}), 4), "[\n    true\n]");
+}
+
+TEST(Write, StreamingWriterGivesTheSameText) {
+  for (int indent : {2, -1}) {
+    json::Writer w(indent);
+    w.begin_object();
+    w.key("zeta").uint(1);
+    w.key("alpha").begin_array().value(json::Value(1.0)).value(json::Value(-3)).null().end_array();
+    w.key("empty_list").begin_array().end_array();
+    w.key("empty_map").begin_object().end_object();
+    w.key("groups").begin_array().begin_object().key("name").string("Work").key("collapsed").boolean(false);
+    w.end_object().end_array();
+    w.key("text").string("line\nnext");
+    w.key("none").optional_string(std::nullopt);
+    w.key("some").value(json::Value(std::optional<std::uint64_t>(7)));
+    w.end_object();
+    EXPECT_EQ(w.take(), indent < 0 ? json::to_compact(sample()) : json::to_pretty(sample())) << indent;
+  }
+  json::Writer scalar;
+  scalar.string("alone");
+  EXPECT_EQ(scalar.take(), "\"alone\"");
 }
 
 TEST(Write, CompactHasNoBlanks) {

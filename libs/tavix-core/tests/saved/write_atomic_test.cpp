@@ -162,6 +162,75 @@ TEST(WriteAtomic, ReadersSeeTheOldOrTheNewFileNeverAMixture) {
   EXPECT_EQ(slurp(target), a);
 }
 
+TEST(WriteAtomic, ModeIsTheCallersBeforeTheUmask) {
+  tavix_test::TempDir tmp;
+  struct Case {
+    const char* name;
+    unsigned mode;
+    mode_t umask;
+    unsigned expected;
+  };
+  const Case kCases[] = {
+      {"default stays private whatever the umask", 0600, 0, 0600},
+      {"shared file under the usual umask", 0666, 022, 0644},
+      {"shared file without a umask", 0666, 0, 0666},
+      {"umask narrows further", 0666, 077, 0600},
+  };
+  for (const auto& c : kCases) {
+    fs::path target = tmp.path() / (std::string(c.name) + ".json");
+    // A leftover temporary file with wider bits must not pass them on.
+    std::ofstream(saved::temporary_sibling(target)) << "old";
+    ::chmod(saved::temporary_sibling(target).c_str(), 0777);
+    mode_t old = ::umask(c.umask);
+    auto r = saved::write_atomic(target, "{}", c.mode);
+    ::umask(old);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().text();
+    EXPECT_EQ(mode_of(target), c.expected) << c.name;
+    EXPECT_EQ(slurp(target), "{}") << c.name;
+  }
+}
+
+TEST(WriteAtomic, ThreadsSharingATemporaryFileTakeTurns) {
+  tavix_test::TempDir tmp;
+  // One target from two threads, and two targets that differ only in their
+  // extension (they share the temporary name).
+  struct Case {
+    const char* name;
+    fs::path first;
+    fs::path second;
+  };
+  const Case kCases[] = {
+      {"one target", tmp.path() / "diagram.json", tmp.path() / "." / "diagram.json"},
+      {"same stem", tmp.path() / "tabs.json", tmp.path() / "tabs.bak"},
+  };
+  const std::string a(256 * 1024, 'a');
+  const std::string b(192 * 1024, 'b');
+  for (const auto& c : kCases) {
+    auto loop = [](const fs::path& target, const std::string& bytes, int* failures) {
+      for (int k = 0; k < 60; ++k)
+        if (!saved::write_atomic(target, bytes).ok()) ++*failures;
+    };
+    int failures_a = 0, failures_b = 0;
+    std::thread one(loop, c.first, a, &failures_a);
+    std::thread two(loop, c.second, b, &failures_b);
+    one.join();
+    two.join();
+    EXPECT_EQ(failures_a + failures_b, 0) << c.name;
+    for (const fs::path& target : {c.first, c.second}) {
+      std::string got = slurp(target);
+      EXPECT_TRUE(got == a || got == b) << c.name << ": " << got.size() << " bytes of neither version";
+    }
+    if (c.first.extension() != c.second.extension()) {
+      EXPECT_EQ(slurp(c.first), a) << c.name;
+      EXPECT_EQ(slurp(c.second), b) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(saved::temporary_sibling(c.first))) << c.name;
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(tmp.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 3u);
+}
+
 TEST(KeepAside, MovesTheFileAndSaysSoOnce) {
   tavix_test::TempDir tmp;
   fs::path file = tmp.path() / "connections.json";
@@ -192,6 +261,17 @@ TEST(KeepAside, MovesTheFileAndSaysSoOnce) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), fmt::format("Couldn't keep {} aside: No such file or directory (os error 2)",
                                                 (tmp.path() / "absent.json").string()));
+}
+
+TEST(WriteAtomic, MustExistLeavesAMissingFolderMissing) {
+  tavix_test::TempDir dir;
+  const fs::path target = dir.path() / "gone" / "file.json";
+  auto status = saved::write_atomic(target, "{}", 0600, saved::Folders::MustExist);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text().rfind("Couldn't save ", 0), 0u) << status.error().text();
+  EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+  ASSERT_TRUE(saved::write_atomic(dir.path() / "here.json", "{}", 0600, saved::Folders::MustExist).ok());
+  EXPECT_EQ(slurp(dir.path() / "here.json"), "{}");
 }
 
 }  // namespace

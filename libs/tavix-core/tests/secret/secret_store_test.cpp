@@ -37,8 +37,13 @@ void check_round_trip(SecretStore& store) {
 
 TEST(MemorySecretStore, RoundTrip) { check_round_trip(*tavix_core::memory_secret_store()); }
 
+// Under scripts/with-keyring (ctest runs it so); a keyring that did not
+// start fails the round trip.
 TEST(SystemSecretStore, RoundTripThroughSecretService) {
-  if (!std::getenv("TAVIX_TEST_KEYRING")) GTEST_SKIP() << "runs under scripts/with-keyring";
+  if (!std::getenv("TAVIX_IN_KEYRING")) {
+    if (tavix_test::in_ci()) FAIL() << "not under scripts/with-keyring";
+    GTEST_SKIP() << "runs under scripts/with-keyring";
+  }
   check_round_trip(*tavix_core::system_secret_store());
 }
 

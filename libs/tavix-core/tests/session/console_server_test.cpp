@@ -1,13 +1,21 @@
 // Consoles against the test servers: ordering of runs, cancel, read-only,
 // confirmations, the auto limit, USE tracking and a lost connection.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "session_test_support.hpp"
+#include "tavix/config/data_dir.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/statement_rules.hpp"
@@ -58,6 +66,27 @@ TEST_P(ConsoleTest, RunsInArrivalOrder) {
   auto logged = rows("SELECT tag FROM log ORDER BY seq");
   ASSERT_EQ(logged.rows.size(), 3U);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(logged.s(i, 0), std::to_string(i + 1));
+}
+
+TEST_P(ConsoleTest, RepeatedBatchRunsItsStatementsInOrderThatManyTimes) {
+  setup(log_table(engine()));
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  RunOptions options = confirmed();
+  options.repeats = {{1, 2, 3}};
+  auto exec = console->run({"INSERT INTO log (tag) VALUES (0)", "INSERT INTO log (tag) VALUES (1)",
+                            "INSERT INTO log (tag) VALUES (2)", "INSERT INTO log (tag) VALUES (9)"},
+                           options);
+  wait_done(exec);
+  auto logged = rows("SELECT tag FROM log ORDER BY seq");
+  const std::vector<std::string> expected = {"0", "1", "2", "1", "2", "1", "2", "9"};
+  ASSERT_EQ(logged.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(logged.s(i, 0), expected[i]) << i;
+  const auto results = exec->results();
+  ASSERT_EQ(results.size(), expected.size());
+  EXPECT_NE(results[6]->info().find("Batch ran 3 times"), std::string::npos) << results[6]->info();
+  EXPECT_EQ(results[7]->info().find("Batch ran"), std::string::npos);
 }
 
 TEST_P(ConsoleTest, EmptyListEndsAtOnce) {
@@ -171,6 +200,45 @@ TEST_P(ConsoleTest, ReadOnlyBlocksWritesAndTheServerRefusesThem) {
   ASSERT_FALSE(pooled.ok());
   EXPECT_NE(pooled.error().text().find("25006"), std::string::npos) << pooled.error().text();
   EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 1U);
+}
+
+TEST_P(ConsoleTest, PasswordStatementsReachMemoryButNotTheHistoryFile) {
+  auto profile = profile_;
+  profile.id = tavix_test::make_name("pw");
+  auto session = connect(profile);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  const std::string account = tavix_test::make_name("acct");
+  const std::string secret = tavix_test::make_name("Secret");
+  const std::vector<std::string> hidden =
+      is_mysql()
+          ? std::vector<std::string>{::fmt::format("CREATE USER '{}'@'%' IDENTIFIED BY '{}1'", account, secret),
+                                     ::fmt::format("ALTER USER '{}'@'%' IDENTIFIED BY '{}2'", account, secret),
+                                     ::fmt::format("SET PASSWORD FOR '{}'@'%' = PASSWORD('{}3')", account, secret)}
+          : std::vector<std::string>{::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}1'", account, secret),
+                                     ::fmt::format("ALTER ROLE {} WITH PASSWORD '{}2'", account, secret),
+                                     ::fmt::format("ALTER USER {} PASSWORD '{}3'", account, secret)};
+  const std::vector<std::string> shown = {"SELECT 'x' AS password", is_mysql()
+                                                                        ? ::fmt::format("DROP USER '{}'@'%'", account)
+                                                                        : ::fmt::format("DROP ROLE {}", account)};
+  std::vector<std::string> all = hidden;
+  all.insert(all.end(), shown.begin(), shown.end());
+  auto exec = run_done(*console, all, confirmed());
+  for (const auto& r : exec->results())
+    EXPECT_EQ(r->status(), kStatusDone) << r->sql() << ": " << r->error().value_or("");
+
+  std::vector<std::string> remembered;
+  for (const auto& e : history::SHARED->search(profile.id, "", 10)) remembered.insert(remembered.begin(), e.sql);
+  EXPECT_EQ(remembered, all);
+  std::ifstream in(config::data_dir() / "history.jsonl", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file.find(secret), std::string::npos);
+  for (const auto& sql : shown) {
+    history::HistoryEntry probe;
+    probe.sql = sql;
+    const std::string sql_json = probe.to_line().substr(probe.to_line().find("\"sql\":"));
+    EXPECT_NE(file.find(sql_json.substr(0, sql_json.find(",\"ms\""))), std::string::npos) << sql;
+  }
 }
 
 TEST_P(ConsoleTest, ConfirmationsFollowSafeModeAndProduction) {
@@ -347,6 +415,69 @@ TEST_P(ConsoleTest, AStopAtAnyMomentLeavesTheConsoleUsable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConsoleTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+using PostgresConsoleTest = EngineTest;
+
+// This process's socket whose local port is `port`, or -1.
+int socket_on_local_port(std::uint16_t port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) continue;
+    if (addr.ss_family == AF_INET && ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port) == port) return fd;
+    if (addr.ss_family == AF_INET6 && ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port) == port) return fd;
+  }
+  return -1;
+}
+
+// A TLS connection that ends while rows stream in is a lost connection,
+// not a TLS problem: the console drops it and the next run opens a new
+// one. The server ends it (pg_terminate_backend: its FATAL report), or the
+// link fails under TLS (OpenSSL's "SSL SYSCALL error: EOF detected").
+TEST_P(PostgresConsoleTest, TlsConnectionLostMidResultIsReplaced) {
+  auto profile = profile_;
+  profile.tls = true;
+  profile.ssl_mode = config::SslMode::Require;
+  auto session = connect(profile);
+  for (const bool terminate : {true, false}) {
+    SCOPED_TRACE(terminate ? "terminated by the server" : "link failed");
+    auto console = console_of(session);
+    ASSERT_TRUE(console);
+    const std::uint32_t old_id = console->server_id();
+    auto tls = run_done(*console, {"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"});
+    ASSERT_EQ(cell(tls->results().at(0), 0, 0), "true");
+    const auto port = static_cast<std::uint16_t>(
+        rows(::fmt::format("SELECT client_port FROM pg_stat_activity WHERE pid = {}", old_id)).n(0, 0));
+    auto exec = console->run({"SELECT g, repeat('x', 200) FROM generate_series(1, 1000000) g"}, confirmed());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (exec->results().empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (terminate) {
+      ASSERT_TRUE(sync(admin_->kill(old_id, true)).ok());
+    } else {
+      const int fd = socket_on_local_port(port);
+      ASSERT_GE(fd, 0);
+      ::shutdown(fd, SHUT_RDWR);
+    }
+    wait_done(exec);
+    auto results = exec->results();
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_EQ(results[0]->status(), kStatusFailed);
+    const std::string error = results[0]->error().value_or("");
+    EXPECT_EQ(lower(error).find("tls"), std::string::npos) << error;
+    EXPECT_EQ(error, terminate ? "FATAL (57P01): terminating connection due to administrator command"
+                               : "The server closed the connection");
+
+    auto again = run_done(*console, {"SELECT 1"});
+    ASSERT_EQ(again->results().size(), 1U);
+    EXPECT_EQ(again->results()[0]->status(), kStatusDone) << again->error().value_or("");
+    EXPECT_NE(console->server_id(), old_id);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresConsoleTest, testing::Values(Driver::Postgres), engine_param_name);
 
 }  // namespace
 }  // namespace session_test

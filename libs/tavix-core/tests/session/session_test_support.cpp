@@ -1,5 +1,7 @@
 #include "session_test_support.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "test_support.hpp"
@@ -107,6 +109,47 @@ std::shared_ptr<Console> EngineTest::console_of(const std::shared_ptr<Session>& 
     return nullptr;
   }
   return std::move(console).value();
+}
+
+void EngineTest::run_script(const std::string& db, const std::string& script) {
+  std::string cmd;
+  if (is_mysql()) {
+    setenv("MYSQL_PWD", password_.c_str(), 1);
+    cmd = "mariadb --batch --skip-ssl -h " + profile_.host + " -P " + std::to_string(profile_.port) + " -u " +
+          profile_.user + " " + db + " < " + script + " 2>&1";
+  } else {
+    setenv("PGPASSWORD", password_.c_str(), 1);
+    cmd = "psql -X -q -v ON_ERROR_STOP=1 -h " + profile_.host + " -p " + std::to_string(profile_.port) + " -U " +
+          profile_.user + " -d " + db + " -f " + script + " 2>&1 >/dev/null";
+  }
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  const int rc = p ? pclose(p) : -1;
+  EXPECT_EQ(rc, 0) << out;
+}
+
+std::vector<std::string> EngineTest::table_rows(const std::string& db, const std::string& table) {
+  std::string query;
+  if (is_mysql()) {
+    auto cols = sync(admin_->query_text(
+        db, "SELECT GROUP_CONCAT(CONCAT('COALESCE(HEX(CAST(`', column_name, '` AS BINARY)), ''~'')') ORDER BY "
+            "ordinal_position SEPARATOR ', ') FROM information_schema.columns WHERE table_schema = DATABASE() "
+            "AND table_name = '" +
+                table + "'"));
+    EXPECT_TRUE(cols.ok());
+    if (!cols.ok()) return {};
+    query = "SELECT CONCAT_WS('|', " + cols->s(0, 0) + ") AS r FROM `" + table + "` ORDER BY r";
+  } else {
+    query = "SELECT whole_row::text AS r FROM \"" + table + "\" whole_row ORDER BY r";
+  }
+  auto rows = sync(admin_->query_text(db, query));
+  EXPECT_TRUE(rows.ok()) << table << ": " << (rows.ok() ? "" : rows.error().text());
+  std::vector<std::string> out;
+  if (rows.ok())
+    for (std::size_t r = 0; r < rows->rows.size(); ++r) out.push_back(rows->s(r, 0));
+  return out;
 }
 
 }  // namespace session_test

@@ -66,6 +66,12 @@ class EngineTest : public testing::TestWithParam<Driver> {
   driver::TextRows rows(const std::string& sql);
   /// A console of `session` in the test database.
   std::shared_ptr<Console> console_of(const std::shared_ptr<Session>& session);
+  /// Runs a SQL script file into `db` with the engine's own client (psql
+  /// with ON_ERROR_STOP, mariadb); fails the test when the client does.
+  void run_script(const std::string& db, const std::string& script);
+  /// One text per row of the table in `db`, every column in a lossless
+  /// form (PostgreSQL row text; MariaDB hex of each value), sorted.
+  std::vector<std::string> table_rows(const std::string& db, const std::string& table);
 
   config::ConnectionConfig profile_;
   std::string password_;

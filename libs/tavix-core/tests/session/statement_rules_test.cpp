@@ -197,5 +197,18 @@ TEST(SessionTexts, DatabaseSelection) {
   EXPECT_FALSE(current_database_query(Driver::Postgres));
 }
 
+TEST(RepeatedBatches, FromGoCountsToTheRunOrder) {
+  const auto statements =
+      sql::split_for("SELECT 1\nGO\nINSERT INTO t SELECT 2;\nSELECT 3\nGO 3\nSELECT 4\nGO 2\nSELECT 5", Driver::Mssql);
+  const auto batches = repeated_batches(statements);
+  ASSERT_EQ(batches, (std::vector<RepeatedBatch>{{1, 2, 3}, {3, 1, 2}}));
+  EXPECT_EQ(run_order(statements.size(), batches), (std::vector<std::size_t>{0, 1, 2, 1, 2, 1, 2, 3, 3, 4}));
+  EXPECT_EQ(run_order(3, {}), (std::vector<std::size_t>{0, 1, 2}));
+  // Batches that overlap or lie past the end are passed over, never read out of range.
+  EXPECT_EQ(run_order(2, {{1, 5, 2}, {0, 1, 3}, {7, 1, 2}}), (std::vector<std::size_t>{0, 1, 1}));
+  EXPECT_EQ(repeat_note("", 4), "Batch ran 4 times");
+  EXPECT_EQ(repeat_note("1 row affected", 4), "1 row affected \u00b7 Batch ran 4 times");
+}
+
 }  // namespace
 }  // namespace tavix_core

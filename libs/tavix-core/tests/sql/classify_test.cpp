@@ -56,7 +56,7 @@ constexpr Case kCases[] = {
     {My, "CALL p()", "CALL", W, false, nullptr},
     {My, "(SELECT 1)", "(", O, false, nullptr},
     {My, "frobnicate", "FROBNICATE", O, false, nullptr},
-    {My, "/*!40101 SET NAMES utf8 */", "40101", O, false, nullptr},
+    {My, "/*!40101 SET NAMES utf8 */", "SET", Se, true, nullptr},
     {My, "sélect 1", "SÉLECT", O, false, nullptr},
     {My, "straße", "STRASSE", O, false, nullptr},
     // SQL Server and PostgreSQL.
@@ -127,7 +127,9 @@ TEST(Classify, CaseTable) {
     EXPECT_EQ(got.kind, c.kind);
     EXPECT_EQ(got.read_safe, c.safe);
     EXPECT_EQ(got.warning, c.warning ? std::optional<std::string>(c.warning) : std::nullopt);
-    if (c.d == My) { EXPECT_EQ(got, classify(c.sql)); }
+    if (c.d == My) {
+      EXPECT_EQ(got, classify(c.sql));
+    }
   }
 }
 
@@ -137,8 +139,7 @@ TEST(Words, CleanAndDialect) {
   EXPECT_EQ(words_clean("@v #t f(x)", false), (V{"@v", "#t", "f", "(", "x", ")"}));
   EXPECT_EQ(words_clean("@v 'it' `x` y", true), (V{"v", "y"}));
   EXPECT_EQ(words_clean("Ärger ÄRGER", false), (V{"Ärger", "Ärger"}));  // only ASCII is lower-cased
-  EXPECT_EQ(words_for("UPDATE [where] SET x='y' -- where", Driver::Mssql),
-            (V{"update", "_lit_", "set", "x", "_lit_"}));
+  EXPECT_EQ(words_for("UPDATE [where] SET x='y' -- where", Driver::Mssql), (V{"update", "_lit_", "set", "x", "_lit_"}));
   EXPECT_EQ(words_for("SELECT $$a b$$, E'\\'x'", Driver::Postgres), (V{"select", "_lit_", "e", "_lit_"}));
   EXPECT_EQ(words_mysql(R"(SELECT 'a\'' INTO OUTFILE)"), (V{"select", "into", "outfile"}));
 }

@@ -33,28 +33,43 @@ const ValueQuoting kStd{};
 const ValueQuoting kNoBackslash{false, true};
 const ValueQuoting kPgOff{true, false};
 
+// Every literal must read the same under both settings of its server,
+// whichever the session saw at connect: a console's SET can change it.
 const ValueCase kValues[] = {
     {My, std::nullopt, kStd, "NULL"},
     {Ms, std::nullopt, kStd, "NULL"},
     {Pg, std::nullopt, kPgOff, "NULL"},
     {My, "", kStd, "''"},
-    {My, "a\nb", kStd, R"('a\nb')"},
-    {My, R"(it's a \)", kStd, R"('it''s a \\')"},
-    {My, "\0\r\x1a"sv, kStd, R"('\0\r\Z')"},
+    {My, "a\nb", kStd, "'a\nb'"},
+    {My, "it's", kNoBackslash, "'it''s'"},
+    {My, R"(it's a \)", kStd, "_utf8mb4 X'697427732061205c'"},
+    {My, R"(it's a \)", kNoBackslash, "_utf8mb4 X'697427732061205c'"},
+    {My, "\0\r\x1a"sv, kStd, "_utf8mb4 X'000d1a'"},
     {My, "tab\tstays", kStd, "'tab\tstays'"},
-    {My, R"(it's a \ and "x")", kNoBackslash, R"('it''s a \ and "x"')"},
-    {My, "a\0b\n"sv, kNoBackslash, "'a\0b\n'"sv},
+    {My, "C:\\temp\nnext", kNoBackslash, "_utf8mb4 X'433a5c74656d700a6e657874'"},
+    {My, "ü\\", kStd, "_utf8mb4 X'c3bc5c'"},
     {Ms, R"(it's \)", kStd, R"(N'it''s \')"},
-    {Pg, "a\0b'c\\"sv, kStd, R"('ab''c\')"},
+    {Pg, "a\0b'c\\"sv, kStd, R"(E'ab''c\\')"},
     {Pg, R"(it's \n)", kPgOff, R"(E'it''s \\n')"},
+    {Pg, R"(\'; DROP TABLE x; --)", kStd, R"(E'\\''; DROP TABLE x; --')"},
     {Pg, "it's", kPgOff, "'it''s'"},
     {Pg, "ünï", kStd, "'ünï'"},
 };
 
+// The backslash-escaped form of ENUM and SET members.
+TEST(Quote, BackslashEscapedValues) {
+  const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
+      {std::nullopt, "NULL"},
+      {"a\nb", R"('a\nb')"},
+      {R"(it's a \)", R"('it''s a \\')"},
+      {"\0\r\x1a"sv, R"('\0\r\Z')"},
+  };
+  for (const auto& [value, literal] : cases) EXPECT_EQ(quote_value(value), literal);
+}
+
 TEST(Quote, Values) {
   for (const auto& c : kValues) {
     EXPECT_EQ(quote_value_for(c.d, c.value, c.q), c.literal) << (c.value ? *c.value : "<null>");
-    if (c.d == My && c.q == kStd) { EXPECT_EQ(quote_value(c.value), c.literal); }
   }
 }
 

@@ -38,8 +38,21 @@ int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 // Values that break naive quoting: quotes, backslashes, NUL, line breaks,
 // Ctrl-Z, non-ASCII, and injection attempts.
 const std::string kHostile[] = {
-    "it's", "a\\b", "\\'", "''", "line\nbreak\r\n", std::string("nul\0byte", 8), "ctrl\x1a", "\xC3\xBCn\xC3\xAF c\xC3\xB8"
-    "d\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80", "\\", "'; DROP TABLE x; --", "\\x27\\\\", "tab\tend", "", "\\0\\n",
+    "it's",
+    "a\\b",
+    "\\'",
+    "''",
+    "line\nbreak\r\n",
+    std::string("nul\0byte", 8),
+    "ctrl\x1a",
+    "\xC3\xBCn\xC3\xAF c\xC3\xB8"
+    "d\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80",
+    "\\",
+    "'; DROP TABLE x; --",
+    "\\x27\\\\",
+    "tab\tend",
+    "",
+    "\\0\\n",
 };
 
 // ---------------------------------------------------------------- PostgreSQL
@@ -51,7 +64,7 @@ struct PgResult {
 };
 
 class Pg {
-public:
+ public:
   explicit Pg(const std::string& url) : c_(PQconnectdb(url.c_str()), &PQfinish) {}
   bool ok() const { return PQstatus(c_.get()) == CONNECTION_OK; }
   std::string error() const { return PQerrorMessage(c_.get()); }
@@ -79,7 +92,7 @@ public:
     ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
   }
 
-private:
+ private:
   std::unique_ptr<PGconn, decltype(&PQfinish)> c_;
 };
 
@@ -90,7 +103,7 @@ std::string pg_db_url(const std::string& url, const std::string& db) {
 }
 
 class PgServer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto u = tavix_test::server_url("pg");
     if (!u) {
@@ -120,26 +133,27 @@ protected:
   std::unique_ptr<Pg> admin_, conn_;
 };
 
+// A literal quoted for the setting seen at connect must still read back
+// after a SET changed it: each value is quoted for each setting and read
+// under each.
 TEST_F(PgServer, ValuesRoundTripUnderBothStringSettings) {
+  const ValueQuoting quotings[] = {value_quoting_from_standard_strings("on"), value_quoting_from_standard_strings("off")};
   for (const bool standard : {true, false}) {
     conn_->must(std::string("SET standard_conforming_strings = ") + (standard ? "on" : "off"));
-    const auto setting = conn_->exec("SHOW standard_conforming_strings");
-    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
-    const ValueQuoting q = value_quoting_from_standard_strings(*setting.rows[0][0]);
-    for (const std::string& v : kHostile) {
-      std::string expected;
-      for (char c : v)
-        if (c != '\0') expected += c;
-      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, v, q));
-      ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.rows.at(0).at(0), expected) << "standard_conforming_strings " << standard;
+    for (const ValueQuoting& q : quotings) {
+      for (const std::string& v : kHostile) {
+        std::string expected;
+        for (char c : v)
+          if (c != '\0') expected += c;
+        const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, v, q));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows.at(0).at(0), expected)
+            << "standard_conforming_strings " << standard << ", quoted for " << q.standard_conforming_strings;
+      }
+      const auto null = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, std::nullopt, q) + " IS NULL");
+      EXPECT_EQ(null.rows.at(0).at(0), "t");
     }
-    const auto null = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, std::nullopt, q) + " IS NULL");
-    EXPECT_EQ(null.rows.at(0).at(0), "t");
   }
-  // The plain form is only right with the setting on.
-  const auto wrong = conn_->exec("SELECT " + quote_value_for(Driver::Postgres, "a\\b"sv));
-  EXPECT_NE(wrong.rows.at(0).at(0), "a\\b");
 }
 
 TEST_F(PgServer, DumpSplitsAndReplaysInOrder) {
@@ -291,7 +305,8 @@ MyUrl parse_mysql_url(const std::string& url) {
   u.user = cred.substr(0, cred.find(':'));
   u.password = cred.find(':') == std::string::npos ? "" : cred.substr(cred.find(':') + 1);
   u.host = hostport.substr(0, hostport.find(':'));
-  if (hostport.find(':') != std::string::npos) u.port = static_cast<unsigned>(std::stoul(hostport.substr(hostport.find(':') + 1)));
+  if (hostport.find(':') != std::string::npos)
+    u.port = static_cast<unsigned>(std::stoul(hostport.substr(hostport.find(':') + 1)));
   return u;
 }
 
@@ -302,7 +317,7 @@ struct MyResult {
 };
 
 class My {
-public:
+ public:
   My(const MyUrl& u, const std::string& db) : m_(mysql_init(nullptr), &mysql_close) {
     mysql_options(m_.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     ok_ = mysql_real_connect(m_.get(), u.host.c_str(), u.user.c_str(), u.password.c_str(),
@@ -344,13 +359,13 @@ public:
     ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
   }
 
-private:
+ private:
   std::unique_ptr<MYSQL, decltype(&mysql_close)> m_;
   bool ok_ = false;
 };
 
 class MyServer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto u = tavix_test::server_url("mysql");
     if (!u) {
@@ -380,21 +395,20 @@ protected:
   std::unique_ptr<My> admin_, conn_;
 };
 
+// As on PostgreSQL: quoted for either sql_mode, read under either.
 TEST_F(MyServer, ValuesRoundTripWithAndWithoutBackslashEscapes) {
+  const ValueQuoting quotings[] = {value_quoting_from_sql_mode("STRICT_TRANS_TABLES"),
+                                   value_quoting_from_sql_mode("NO_BACKSLASH_ESCAPES")};
   for (const char* mode : {"STRICT_TRANS_TABLES", "STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES"}) {
     conn_->must(std::string("SET SESSION sql_mode = '") + mode + "'");
-    const auto setting = conn_->exec("SELECT @@SESSION.sql_mode");
-    ASSERT_TRUE(setting.ok && setting.rows.size() == 1);
-    const ValueQuoting q = value_quoting_from_sql_mode(*setting.rows[0][0]);
-    for (const std::string& v : kHostile) {
-      const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Mysql, v, q));
-      ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.rows.at(0).at(0), v) << mode;
+    for (const ValueQuoting& q : quotings) {
+      for (const std::string& v : kHostile) {
+        const auto r = conn_->exec("SELECT " + quote_value_for(Driver::Mysql, v, q));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows.at(0).at(0), v) << mode << ", quoted for backslash escapes " << q.backslash_escapes;
+      }
     }
   }
-  // Backslash escaping corrupts data under NO_BACKSLASH_ESCAPES.
-  const auto wrong = conn_->exec("SELECT " + quote_value("a\\b"sv));
-  EXPECT_EQ(wrong.rows.at(0).at(0), "a\\\\b");
 }
 
 TEST_F(MyServer, DumpSplitsAndReplaysInOrder) {
@@ -443,6 +457,73 @@ TEST_F(MyServer, LimitedStatementsReturnAtMostTheLimit) {
     const auto r = conn_->exec(sql);
     ASSERT_TRUE(r.ok) << sql << "\n" << r.error;
     EXPECT_LE(r.rows.size(), c.at_most) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace tavix_core::sql
+
+namespace tavix_core::sql {
+namespace {
+
+// Scripts with option clauses on their own line, a byte order mark, COPY
+// data and versioned comments, run statement by statement as split, and the
+// same after formatting the whole script: the objects come out as the
+// server's own client would make them.
+TEST_F(PgServer, ScriptsAsWrittenRunStatementByStatement) {
+  const std::string script =
+      "\xEF\xBB\xBF"
+      "CREATE TABLE opt_t (a int)\nWITH (fillfactor = 70);\n"
+      "create sequence opt_s start with 5 increment by 1;\n"
+      "COPY opt_t (a) FROM stdin;\n1\n2;3\nO'Reilly\n\\.\n"
+      "SELECT 1;\n";
+  for (const std::string& text : {script, format_impl(script, Driver::Postgres)}) {
+    SCOPED_TRACE(text);
+    const auto statements = split_for(text, Driver::Postgres);
+    ASSERT_EQ(statements.size(), 4u);
+    for (const auto& st : statements) {
+      if (st.text.starts_with("COPY")) continue;  // the driver refuses COPY FROM STDIN
+      conn_->must(st.text);
+    }
+    const auto opts = conn_->exec("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE relname = 'opt_t'");
+    ASSERT_EQ(opts.rows.size(), 1u);
+    EXPECT_EQ(opts.rows[0][0], "fillfactor=70");
+    const auto seq = conn_->exec("SELECT start_value FROM pg_sequences WHERE sequencename = 'opt_s'");
+    ASSERT_EQ(seq.rows.size(), 1u);
+    EXPECT_EQ(seq.rows[0][0], "5");
+    conn_->must("DROP TABLE opt_t");
+    conn_->must("DROP SEQUENCE opt_s");
+  }
+}
+
+TEST_F(MyServer, ScriptsAsWrittenRunStatementByStatement) {
+  const std::string script =
+      "\xEF\xBB\xBF"
+      "CREATE TABLE opt_v (a int)\nWITH SYSTEM VERSIONING;\n"
+      "create sequence opt_s start with 5 increment by 1;\n"
+      "/*!40000 ALTER TABLE opt_v DISABLE KEYS */;\n"
+      "DELIMITER //\nCREATE PROCEDURE opt_p() BEGIN SELECT 1; SELECT 2; END//\nDELIMITER ;\n";
+  for (const std::string& text : {script, format_impl(script, Driver::Mysql)}) {
+    SCOPED_TRACE(text);
+    const auto statements = split(text);
+    ASSERT_EQ(statements.size(), 4u);
+    for (const auto& st : statements) conn_->must(st.text);
+    EXPECT_EQ(classify(statements[2].text).kind, Kind::Schema);
+    const auto type = conn_->exec(
+        "SELECT TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+        "AND TABLE_NAME = 'opt_v'");
+    ASSERT_EQ(type.rows.size(), 1u);
+    EXPECT_EQ(type.rows[0][0], "SYSTEM VERSIONED");
+    const auto seq = conn_->exec("SELECT start_value FROM opt_s");
+    ASSERT_EQ(seq.rows.size(), 1u);
+    EXPECT_EQ(seq.rows[0][0], "5");
+    const auto body = conn_->exec(
+        "SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES WHERE "
+        "ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'opt_p'");
+    ASSERT_EQ(body.rows.size(), 1u);
+    conn_->must("DROP TABLE opt_v");
+    conn_->must("DROP SEQUENCE opt_s");
+    conn_->must("DROP PROCEDURE opt_p");
   }
 }
 

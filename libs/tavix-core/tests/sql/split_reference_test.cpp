@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "../../src/sql/ascii.hpp"
+#include "../../src/sql/line_rules.hpp"
 #include "../../src/sql/split_words.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/lex.hpp"
@@ -43,6 +45,7 @@ bool ref_adjacent(std::string_view p, std::string_view l, std::size_t g, const L
   if (g != 0) return false;
   const std::string lw = first_word(l);
   if (!one_of(lw, detail::kLineStarters)) return false;
+  if (lw == "with" && !detail::opens_cte(l, cfg)) return false;
   const std::string stripped = strip_comments_cfg(p, cfg);
   const std::string_view pp = trim(stripped);
   if (pp.empty()) return false;
@@ -93,7 +96,7 @@ std::vector<Statement> ref_split_mysql(std::string_view s) {
   const std::size_t n = s.size();
   std::string delim = ";";
   long long depth = 0;
-  std::size_t start = 0, j = 0;
+  std::size_t start = s.starts_with("\xEF\xBB\xBF") ? 3 : 0, j = start;
   bool ls = true;
   while (j < n) {
     if (ls) {
@@ -112,7 +115,8 @@ std::vector<Statement> ref_split_mysql(std::string_view s) {
       if (depth == 0 && start < j && delim == ";") {
         const std::string w = first_word(s.substr(c));
         const std::string_view p = s.substr(start, j - start);
-        if (empty_above(s, j) && one_of(w, detail::kStarters)) {
+        if (empty_above(s, j) && one_of(w, detail::kStarters) &&
+            (w != "with" || detail::opens_cte(s.substr(c), kMysqlLex))) {
           if (holds_code(p, kMysqlLex) && !inside_routine_header(p)) {
             r.emit(start, j);
             start = j;
@@ -197,7 +201,7 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
   Ref r{s, cfg, {}};
   const std::size_t n = s.size();
   long long pd = 0, bd = 0;
-  std::size_t start = 0, j = 0;
+  std::size_t start = s.starts_with("\xEF\xBB\xBF") ? 3 : 0, j = start;
   bool ls = true;
   while (j < n) {
     if (ls) {
@@ -217,12 +221,14 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
         const std::string_view p = s.substr(start, j - start);
         const bool starter = one_of(w, detail::kStarters) ||
                              (ms ? one_of(w, detail::kMssqlStarters) : one_of(w, detail::kPostgresStarters));
-        if (empty_above(s, j) && starter && holds_code(p, cfg)) {
-          if (!(ms && is_mssql_module(p))) {
+        const bool awaits = ms && detail::awaits_body(p, cfg);
+        if (empty_above(s, j) && starter && (w != "with" || detail::opens_cte(s.substr(c), cfg)) &&
+            holds_code(p, cfg)) {
+          if (!(ms && is_mssql_module(p)) && !awaits) {
             r.emit(start, j);
             start = j;
           }
-        } else if (!(ms && is_mssql_module(p)) && ref_adjacent(p, s.substr(c), g, cfg)) {
+        } else if (!(ms && is_mssql_module(p)) && ref_adjacent(p, s.substr(c), g, cfg) && !awaits) {
           r.emit(start, j);
           start = j;
         }
@@ -244,6 +250,30 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
     if (ch == '(') ++pd;
     if (ch == ')') --pd;
     if (ch == ';' && pd <= 0 && bd <= 0 && !(ms && is_mssql_module(s.substr(start, j - start)))) {
+      const std::vector<std::string> words = words_for(s.substr(start, j - start), d);
+      const bool copy = !ms && first_word(trim(strip_comments_cfg(s.substr(start, j - start), cfg))) == "copy" &&
+                        std::adjacent_find(words.begin(), words.end(), [](const auto& a, const auto& b) {
+                          return a == "from" && b == "stdin";
+                        }) != words.end();
+      if (copy) {
+        // Data lines run to a line holding only "\." (a carriage return may end it).
+        std::size_t e = n;
+        for (std::size_t line = s.find('\n', j); line != std::string_view::npos; line = s.find('\n', line + 1)) {
+          std::size_t end = s.find('\n', line + 1);
+          if (end == std::string_view::npos) end = n;
+          std::string_view t = s.substr(line + 1, end - line - 1);
+          while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+          if (t == "\\.") {
+            e = end;
+            break;
+          }
+        }
+        r.emit(start, e);
+        pd = bd = 0;
+        start = j = e;
+        ls = false;
+        continue;
+      }
       r.emit(start, j);
       pd = bd = 0;
       start = j + 1;
@@ -275,13 +305,92 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
 }
 
 constexpr std::string_view kFragments[] = {
-    "SELECT 1", "select a", "FROM t", "WHERE", " AND x", "(", ")", ";", ";", "\n", "\n", "\n", "\n\n", "  ", "\t",
-    "-- c\n", "# c\n", "/* c */", "/* a /* b */ c */", "/*!40101 x */", "'a;b'", "'it''s'", "'a\\'", "\"q\"", "`b`",
-    "[br]", "$$ x; $$", "$t$", "E'\\''", "BEGIN", "END", "CASE", "CREATE PROCEDURE p", "CREATE OR ALTER VIEW v AS",
-    "CREATE TRIGGER", "create table t", "INSERT INTO t", "VALUES (1)", "DELIMITER ;;\n", "DELIMITER ;\n", ";;",
-    "GO\n", "go 2\n", "GO x\n", "BEGIN TRAN", "BEGIN ATOMIC", "update", "drop", "with", "as", ",", "\r\n", "DECLARE",
-    "replace", "view ", " view x", "event", "function", "x", "1", "--", "-", "/*", "*/", "'", "print", "vacuum",
-    "DELIMITER $$\n", "$$", "exec", "merge", "straight_join", "select", "\n  ", "\nSELECT 2", "\n\nupdate t",
+    "SELECT 1",
+    "select a",
+    "FROM t",
+    "WHERE",
+    " AND x",
+    "(",
+    ")",
+    ";",
+    ";",
+    "\n",
+    "\n",
+    "\n",
+    "\n\n",
+    "  ",
+    "\t",
+    "-- c\n",
+    "# c\n",
+    "/* c */",
+    "/* a /* b */ c */",
+    "/*!40101 x */",
+    "'a;b'",
+    "'it''s'",
+    "'a\\'",
+    "\"q\"",
+    "`b`",
+    "[br]",
+    "$$ x; $$",
+    "$t$",
+    "E'\\''",
+    "BEGIN",
+    "END",
+    "CASE",
+    "CREATE PROCEDURE p",
+    "CREATE OR ALTER VIEW v AS",
+    "CREATE TRIGGER",
+    "create table t",
+    "INSERT INTO t",
+    "VALUES (1)",
+    "DELIMITER ;;\n",
+    "DELIMITER ;\n",
+    ";;",
+    "GO\n",
+    "go 2\n",
+    "GO x\n",
+    "BEGIN TRAN",
+    "BEGIN ATOMIC",
+    "update",
+    "drop",
+    "with",
+    "as",
+    ",",
+    "\r\n",
+    "DECLARE",
+    "replace",
+    "view ",
+    " view x",
+    "event",
+    "function",
+    "x",
+    "1",
+    "--",
+    "-",
+    "/*",
+    "*/",
+    "'",
+    "print",
+    "vacuum",
+    "DELIMITER $$\n",
+    "$$",
+    "exec",
+    "merge",
+    "straight_join",
+    "select",
+    "\n  ",
+    "\nSELECT 2",
+    "\n\nupdate t",
+    "\nWITH (fillfactor = 70)",
+    "\nwith x as (",
+    "WITH RECURSIVE r (n) AS (",
+    "IF x = 1",
+    "ELSE",
+    "WHILE",
+    "COPY t FROM stdin;\n",
+    "\\.\n",
+    "O'Reilly\n",
+    "GO 3\n",
 };
 
 std::string random_script(std::mt19937& rng) {
@@ -299,8 +408,15 @@ TEST(SplitReference, RandomScriptsMatchThePlainRules) {
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  auto show = [](const std::vector<Statement>& list) {
+    std::string out;
+    for (const auto& st : list) out += "[" + std::to_string(st.start) + "," + std::to_string(st.end) + ") ";
+    return out;
+  };
   for (int i = 0; i < 3000; ++i) {
-    const std::string s = random_script(rng);
+    const std::string s = (i % 10 == 0 ? "\xEF\xBB\xBF" : "") + random_script(rng);
+    SCOPED_TRACE(show(split_for(s, Driver::Postgres)) + "| " + show(ref_split_for(s, Driver::Postgres)) + "| " +
+                 show(split_for(s, Driver::Mssql)) + "| " + show(ref_split_for(s, Driver::Mssql)));
     ASSERT_EQ(split(s), ref_split_mysql(s)) << "mysql: " << s;
     ASSERT_EQ(split_for(s, Driver::Mssql), ref_split_for(s, Driver::Mssql)) << "mssql: " << s;
     ASSERT_EQ(split_for(s, Driver::Postgres), ref_split_for(s, Driver::Postgres)) << "postgres: " << s;

@@ -26,6 +26,7 @@
 #include "tavix/lib/error.hpp"
 #include "tavix/result/column_meta.hpp"
 #include "tavix/session/run_options.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 class Execution;
@@ -45,6 +46,9 @@ class Link;
 inline constexpr std::chrono::seconds kConnectLimit{12};
 /// Error of a connect that passed kConnectLimit.
 inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
+
+/// Error of a connection that asks for TLS to a server that offers none.
+inline constexpr std::string_view kNoTlsText = "The server doesn't offer TLS, and this connection requires it.";
 
 /// Settings of a pool beyond the profile. The defaults are the product's.
 struct PoolOptions {
@@ -123,10 +127,13 @@ struct Connected {
   std::shared_ptr<Pool> pool;
   /// SELECT VERSION(), unchanged ("10.11.6-MariaDB-0+deb12u1"); empty when no row.
   std::string version;
+  /// From @@SESSION.sql_mode at connect.
+  sql::ValueQuoting quoting;
 };
 
-/// Builds the pool, takes one connection within 12 s (else the Friendly
-/// error "Timed out after 12 s"), reads the version and gives it back.
+/// Builds the pool, takes one connection, reads the version and sql_mode
+/// and gives it back, within 12 s in all (else the Friendly error "Timed
+/// out after 12 s").
 asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password, PoolOptions options);
 
 /// The same with the default PoolOptions. (An overload, not a default

@@ -26,6 +26,7 @@
 #include "tavix/lib/error.hpp"
 #include "tavix/result/column_meta.hpp"
 #include "tavix/session/run_options.hpp"
+#include "tavix/sql/quote.hpp"
 
 struct pg_cancel;  // libpq's PGcancel
 
@@ -166,16 +167,22 @@ class Pools : public std::enable_shared_from_this<Pools> {
   std::atomic<bool> closed_{false};
 };
 
-/// What `connect` gives: the session's pools and "PostgreSQL {version}".
+/// What `connect` gives: the session's pools, "PostgreSQL {version}" and
+/// the server's standard_conforming_strings at connect.
 struct Connected {
   std::shared_ptr<Pools> pools;
   std::string version;
+  sql::ValueQuoting quoting;
 };
 
+/// Error of a connect that passed its limit.
+inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
+
 /// Builds the pools of a profile, opens its first connection (to the
-/// profile's database, or "postgres") within 14 s in all, and reads the
-/// server version. Fails with "Timed out after 12 s" (Friendly) when the
-/// limit passes, else with the converted libpq error.
+/// profile's database, or "postgres") and reads the server version and
+/// standard_conforming_strings over it, within 14 s in all. Fails with
+/// "Timed out after 12 s" (Friendly) when the limit passes or libpq's
+/// connect time-out does, else with the converted libpq error.
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password);
 
 /// One message of a simple query's answer.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tavix/config/driver.hpp"
+
 namespace tavix_core::config {
 struct ConnectionConfig;
 }
@@ -59,16 +61,26 @@ struct HistoryEntry {
   friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 };
 
+/// Whether the statement is an account statement that carries a password
+/// literal: CREATE [OR REPLACE] / ALTER of a USER, ROLE or LOGIN with
+/// IDENTIFIED or PASSWORD followed by a quoted text, SET PASSWORD, or GRANT
+/// ... IDENTIFIED followed by a quoted text. Judged on the text with the
+/// dialect's literals and comments masked, so words inside strings and
+/// comments count for nothing. `SELECT password FROM users` is not one. Pure.
+bool carries_password(std::string_view sql, Driver dialect);
+
 /// The history store. Always used through a shared handle (`SHARED`, or
 /// `History::open` in tests). Any thread may record and search.
 class History {
  public:
-  /// Reads the last 5000 lines of `path` (a file that is missing, unreadable
-  /// or not valid UTF-8 as a whole gives an empty history; unreadable lines
-  /// are skipped and still count against the 5000), then opens it for
-  /// appending, created private (0600; an existing file is narrowed to 0600
-  /// since it holds statements verbatim). When it cannot be opened the
-  /// history lives in memory only. Never fails; blocks on the disk.
+  /// Reads the last 5000 lines of `path` (a file that is missing or
+  /// unreadable gives an empty history; lines that do not parse, invalid
+  /// UTF-8 included, are skipped and still count against the 5000), then
+  /// opens it for appending, created private (0600; an existing file is
+  /// narrowed to 0600 since it holds statements verbatim). When the file does
+  /// not end in a line feed (a torn last line), the first append starts with
+  /// one. When it cannot be opened the history lives in memory only. Never
+  /// fails; blocks on the disk.
   static std::shared_ptr<History> open(const std::filesystem::path& path);
 
   History(const History&) = delete;
@@ -77,9 +89,10 @@ class History {
 
   /// Appends the entry's line and a line feed to the file (when open; a
   /// failed write is ignored), then adds it to memory (dropping the oldest
-  /// beyond 5000) and advances the revision. Reports nothing. Any thread;
-  /// one write call per entry.
-  void record(HistoryEntry entry);
+  /// beyond 5000) and advances the revision. A statement that
+  /// `carries_password` in the statement's dialect reaches memory only.
+  /// Reports nothing. Any thread; one write call per entry.
+  void record(HistoryEntry entry, Driver dialect);
 
   /// Copies of at most `limit` entries, newest first, whose connection id
   /// equals `connection_id` (when given, case-sensitive) and whose sql
@@ -106,6 +119,7 @@ class History {
 
   mutable std::mutex file_mutex_;
   int fd_ = -1;
+  bool torn_ = false;  // the file does not end in a line feed
 };
 
 /// The process-wide history, built from "history.jsonl" in the data folder
@@ -117,7 +131,7 @@ class SharedHistory {
   History* operator->() const { return get().get(); }
 };
 
-/// `SHARED->record(entry)`, `SHARED.get()` for a handle to keep.
+/// `SHARED->record(entry, dialect)`, `SHARED.get()` for a handle to keep.
 inline constexpr SharedHistory SHARED{};
 
 }  // namespace tavix_core::history

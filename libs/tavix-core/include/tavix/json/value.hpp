@@ -51,7 +51,9 @@ class Object {
 };
 
 /// One JSON value. Numbers keep their kind: an integer literal that fits is an
-/// unsigned or signed 64-bit integer, anything else a double. Plain value type.
+/// unsigned or signed 64-bit integer, anything else a double; a float built in
+/// code stays a float, so it is written as its own shortest text. Plain value
+/// type.
 class Value {
  public:
   enum class Type { Null, Bool, Number, String, Array, Object };
@@ -71,6 +73,7 @@ class Value {
     }
   }
   Value(double d) : v_(d) {}                         // NOLINT
+  Value(float f) : v_(f) {}                          // NOLINT
   Value(std::string s) : v_(std::move(s)) {}         // NOLINT
   Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
   Value(const char* s) : v_(std::string(s)) {}       // NOLINT
@@ -85,13 +88,15 @@ class Value {
   Type type() const;
   bool is_null() const { return v_.index() == 0; }
   bool is_bool() const { return v_.index() == 1; }
-  bool is_number() const { return v_.index() >= 2 && v_.index() <= 4; }
+  bool is_number() const { return (v_.index() >= 2 && v_.index() <= 4) || v_.index() == 8; }
   /// A non-negative integer literal that fits 64 bits unsigned.
   bool is_uint() const { return v_.index() == 2; }
   /// A negative integer literal that fits 64 bits signed.
   bool is_int() const { return v_.index() == 3; }
   /// A number with a fraction or exponent, or an integer too large for 64 bits.
   bool is_float() const { return v_.index() == 4; }
+  /// A float built in code (the reader never makes one).
+  bool is_f32() const { return v_.index() == 8; }
   bool is_string() const { return v_.index() == 5; }
   bool is_array() const { return v_.index() == 6; }
   bool is_object() const { return v_.index() == 7; }
@@ -102,6 +107,7 @@ class Value {
   std::int64_t as_int() const { return std::get<3>(v_); }
   /// Any number as a double.
   double as_double() const;
+  float as_f32() const { return std::get<8>(v_); }
   const std::string& as_string() const { return std::get<5>(v_); }
   const json::Array& as_array() const { return std::get<6>(v_); }
   json::Array& as_array() { return std::get<6>(v_); }
@@ -112,17 +118,26 @@ class Value {
   Position position() const { return pos_; }
   void set_position(Position p) { pos_ = p; }
 
-  /// Equal content; positions are not compared.
+  /// Equal content; positions are not compared. A float equals only a float.
   friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 
  private:
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, json::Array, json::Object> v_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, json::Array, json::Object, float>
+      v_;
   Position pos_;
 };
 
 /// A short description of a value's type and content for error sentences:
 /// "a string \"abc\"", "the integer 5", "a boolean", "null", "an object", ...
 std::string describe(const Value& v);
+
+/// A JSON array of the texts, in order.
+inline Array string_array(const std::vector<std::string>& texts) {
+  Array out;
+  out.reserve(texts.size());
+  for (const auto& t : texts) out.emplace_back(t);
+  return out;
+}
 
 inline Object& Object::add(std::string key, Value value) {
   members_.emplace_back(std::move(key), std::move(value));

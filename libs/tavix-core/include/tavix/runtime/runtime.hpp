@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -60,6 +61,11 @@ asio::io_context& runtime();
 /// the caller's view: a provider that is already loaded stays, and nothing is
 /// reported.
 void init_tls();
+
+/// The system trust store as one PEM bundle: SSL_CERT_FILE when set, else
+/// OpenSSL's default file when it exists, else the Debian bundle path. Every
+/// TLS client of the process verifies against it. Any thread.
+std::string system_ca_file();
 
 /// True on the runtime's worker and blocking-pool threads.
 bool on_runtime_thread();

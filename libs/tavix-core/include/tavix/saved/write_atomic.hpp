@@ -9,21 +9,29 @@
 
 namespace tavix_core::saved {
 
+/// Whether write_atomic creates missing parent folders.
+enum class Folders { Create, MustExist };
+
 /// Replaces the whole content of `path` with `bytes`, written byte for byte.
 ///
-/// Missing parent folders are created (0700). The bytes go to the temporary
-/// sibling `temporary_sibling(path)` (created or truncated, mode 0600), which
-/// is forced to disk (F_FULLFSYNC where the system has it, else fsync) and
-/// renamed over the target; then the folder is synced. A reader sees the old
-/// or the new file, never a mixture or an empty one.
+/// Missing parent folders are created (0700) unless `folders` is MustExist,
+/// when a missing folder fails the write. The bytes go to the temporary
+/// sibling `temporary_sibling(path)` (a leftover of it is replaced; created
+/// with `mode` before the umask: 0600 for the data folder's files, 0666 for
+/// files the user keeps elsewhere), which is forced to disk (F_FULLFSYNC
+/// where the system has it, else fsync) and renamed over the target; then the
+/// folder is synced. A reader sees the old or the new file, never a mixture
+/// or an empty one.
 ///
 /// Fails with "Couldn't save {path}: {reason}" (variant Message), the reason
 /// being "{system description} (os error {n})" or "failed to write whole
 /// buffer"; the temporary file is then removed and the target is untouched.
-/// No lock is taken: callers that may write one target from several threads
-/// serialise their calls, since they would share the temporary file.
-/// Blocks on the disk; any thread.
-Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+/// Calls that share a temporary file (one target, or targets that differ only
+/// in their extension) are serialised inside the process, so any thread may
+/// call it for any target; another process writes through its own temporary
+/// file and the last rename wins. Blocks on the disk.
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
+                    Folders folders = Folders::Create);
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,

@@ -1,10 +1,22 @@
 #pragma once
 // The choices that steer one run of statements.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavix_core {
+
+/// Statements [first, first + count) of a run that run, in order, `times`
+/// times over (SQL Server's "GO 4").
+struct RepeatedBatch {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::uint32_t times = 1;
+
+  friend bool operator==(const RepeatedBatch&, const RepeatedBatch&) = default;
+};
 
 /// Options of one Console::run, passed by value and handed on to the
 /// statement runner. Plain value; any thread.
@@ -19,6 +31,16 @@ struct RunOptions {
   bool confirmed = false;
   /// The run ends after the first statement that failed or was blocked.
   bool stop_on_error = false;
+  /// Plan check: the run holds exactly one statement, which only asks the
+  /// server for a plan. MySQL and PostgreSQL run it inside a read-only
+  /// transaction that is always rolled back (PostgreSQL sends it with the
+  /// extended protocol, which refuses a second command); SQL Server sends it
+  /// only after "SET SHOWPLAN_TEXT ON" succeeded and always ends with
+  /// "SET SHOWPLAN_TEXT OFF". A connection that cannot be brought back is
+  /// closed.
+  bool plan_check = false;
+  /// Batches that run more than once, in statement order, not overlapping.
+  std::vector<RepeatedBatch> repeats;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

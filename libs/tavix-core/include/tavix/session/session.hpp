@@ -22,6 +22,7 @@
 #include "tavix/driver/conn.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 
@@ -59,9 +60,13 @@ class Session : public std::enable_shared_from_this<Session> {
   static asio::awaitable<Result<std::shared_ptr<Session>>> connect(config::ConnectionConfig config,
                                                                    std::string password);
 
-  /// A session over an engine pool that the caller built (tests and tools).
+  /// A session over an engine pool that the caller built (tests and tools);
+  /// its value quoting is the servers' default.
   static std::shared_ptr<Session> create(config::ConnectionConfig config, std::string version, driver::Pool pool,
                                          std::shared_ptr<history::History> history);
+  /// The same with the string setting the caller read from the server.
+  static std::shared_ptr<Session> create(config::ConnectionConfig config, std::string version, driver::Pool pool,
+                                         std::shared_ptr<history::History> history, sql::ValueQuoting quoting);
 
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -75,6 +80,11 @@ class Session : public std::enable_shared_from_this<Session> {
   const std::string& version() const { return version_; }
   /// The engine's pool; its alternative matches driver().
   const driver::Pool& pool() const { return pool_; }
+  /// How the server read string literals at connect (MySQL
+  /// @@SESSION.sql_mode, PostgreSQL standard_conforming_strings). Every value
+  /// literal goes through sql::quote_value_for with it; the literal reads
+  /// the same should a SET change the setting later.
+  const sql::ValueQuoting& value_quoting() const { return value_quoting_; }
   /// The process-wide history store that statement runners record through.
   const std::shared_ptr<history::History>& history() const { return history_; }
 
@@ -122,12 +132,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   Session(config::ConnectionConfig config, std::string version, driver::Pool pool,
-          std::shared_ptr<history::History> history);
+          std::shared_ptr<history::History> history, sql::ValueQuoting quoting);
 
   const config::ConnectionConfig config_;
   const std::string version_;
   const driver::Pool pool_;
   const std::shared_ptr<history::History> history_;
+  const sql::ValueQuoting value_quoting_;
 
   mutable std::mutex catalogs_mutex_;
   std::map<std::string, std::shared_ptr<const Catalog>, std::less<>> catalogs_;

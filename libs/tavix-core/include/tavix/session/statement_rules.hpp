@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/session/run_options.hpp"
 #include "tavix/sql/classify.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix_core {
 
@@ -28,6 +30,17 @@ struct StatementPlan {
 
   friend bool operator==(const StatementPlan&, const StatementPlan&) = default;
 };
+
+/// The repeated batches of split statements (SQL Server's GO n), for
+/// `RunOptions::repeats`.
+std::vector<RepeatedBatch> repeated_batches(const std::vector<sql::Statement>& statements);
+
+/// The order in which a run visits its statements: each once, a repeated
+/// batch as many times as it says.
+std::vector<std::size_t> run_order(std::size_t statements, const std::vector<RepeatedBatch>& repeats);
+
+/// "Batch ran {times} times", joined to the result's own info with " · ".
+std::string repeat_note(std::string_view info, std::uint32_t times);
 
 /// "Blocked: {verb} isn't allowed on a read-only connection".
 std::string blocked_message(std::string_view verb);

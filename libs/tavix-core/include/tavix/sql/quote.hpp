@@ -10,14 +10,14 @@
 
 namespace tavix_core::sql {
 
-/// How the session's server reads string literals; read once at connect.
-/// The defaults are the servers' defaults.
+/// How the session's server reads string literals; read once at connect
+/// (Session::value_quoting()). The defaults are the servers' defaults.
 struct ValueQuoting {
   /// MySQL: backslash is an escape character; false under the sql_mode
-  /// NO_BACKSLASH_ESCAPES, where only quotes are doubled.
+  /// NO_BACKSLASH_ESCAPES.
   bool backslash_escapes = true;
-  /// PostgreSQL: standard_conforming_strings is on; when off, a value with
-  /// a backslash is written as an E'...' string with backslashes doubled.
+  /// PostgreSQL: standard_conforming_strings is on ('\' is then a plain
+  /// character outside E'...' strings).
   bool standard_conforming_strings = true;
 
   friend bool operator==(const ValueQuoting&, const ValueQuoting&) = default;
@@ -32,13 +32,18 @@ ValueQuoting value_quoting_from_standard_strings(std::string_view setting);
 /// The name as one quoted identifier: `a``b`, [a]]b], "a""b".
 std::string quote_ident_for(Driver dialect, std::string_view name);
 
-/// MySQL string literal with backslash escapes, or "NULL" when absent.
+/// MySQL string literal with backslash escapes, or "NULL" when absent. It
+/// reads right only while backslash escapes are on: values go through
+/// quote_value_for; this is for places that take no hex literal (ENUM
+/// and SET members).
 std::string quote_value(std::optional<std::string_view> value);
 
-/// String literal of the dialect, or "NULL" when absent. MySQL: `quote_value`
-/// (quotes doubled only when `q.backslash_escapes` is off); SQL Server: N'...';
-/// PostgreSQL: '...' without NUL characters (E'...' when needed with
-/// standard_conforming_strings off).
+/// String literal of the dialect, or "NULL" when absent, that reads the same
+/// whatever the server's string setting is when it runs (a console's SET can
+/// change it after connect; `q`, the session's setting, is not relied on).
+/// MySQL: '...' with quotes doubled, or _utf8mb4 X'...' when the
+/// value holds a backslash or a NUL; SQL Server: N'...'; PostgreSQL: '...'
+/// without NUL characters, E'...' with backslashes doubled when it holds one.
 std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting& q = {});
 
 /// An object key as SQL: schema and name quoted separately where the key has both.

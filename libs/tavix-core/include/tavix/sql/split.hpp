@@ -4,6 +4,7 @@
 // Pure functions, any thread; every script splits. One forward pass.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +15,26 @@
 
 namespace tavix_core::sql {
 
+/// Most times a SQL Server batch runs ("GO 10000").
+inline constexpr std::uint32_t kMaxRepeat = 10'000;
+
 /// One statement of a script: `text` is exactly script[start, end), trimmed
 /// of blanks, comments kept, its delimiter excluded.
 struct Statement {
   std::string text;
   std::size_t start = 0;
   std::size_t end = 0;
+  /// Times its batch runs: the count of the SQL Server GO line that ends the
+  /// batch (1 when absent, at most kMaxRepeat); 1 elsewhere.
+  std::uint32_t repeat = 1;
+  /// The batch it belongs to: the number of GO lines before it (SQL Server).
+  std::uint32_t batch = 0;
 
-  friend bool operator==(const Statement&, const Statement&) = default;
+  /// The same text at the same place; how its batch runs is not compared
+  /// (`statement_at` does not read ahead to the GO line).
+  friend bool operator==(const Statement& a, const Statement& b) {
+    return a.start == b.start && a.end == b.end && a.text == b.text;
+  }
 };
 
 /// Statements of a script by MySQL rules, in script order; ranges never overlap.

@@ -139,6 +139,16 @@ void for_each_utf8(std::string_view s, F&& f) {
   }
 }
 
+/// Characters of the text, each maximal ill-formed subpart counting as one.
+inline std::size_t count_chars(std::string_view s) {
+  std::size_t n = 0;
+  for_each_utf8(s, [&n](std::string_view) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
 /// How ill-formed bytes become U+FFFD.
 enum class Lossy {
   /// One U+FFFD per maximal ill-formed subpart (the Unicode standard's

@@ -9,6 +9,7 @@
 #include "store_file.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
@@ -39,15 +40,21 @@ ConnectionStore::ConnectionStore(std::filesystem::path path, std::shared_ptr<Sec
 std::shared_ptr<ConnectionStore> ConnectionStore::open_at(std::filesystem::path path,
                                                          std::shared_ptr<SecretStore> secrets) {
   auto store = std::make_shared<ConnectionStore>(std::move(path), std::move(secrets));
+  saved::remove_stale_temporaries(store->path_);
+  bool salvaged = false;
   if (auto text = read_file(store->path_)) {
     std::string problem;
     StoreFile file = salvage_store_file(*text, &problem);
-    // A damaged file would be overwritten by the next change: keep it aside first.
-    if (!problem.empty()) (void)saved::keep_aside(store->path_, problem);
+    // A damaged file would be overwritten by the next change: keep it aside
+    // first, then write what could be read, so the next start finds it.
+    if (!problem.empty()) {
+      salvaged = saved::keep_aside(store->path_, problem).ok() && (!file.connections.empty() || !file.groups.empty());
+    }
     store->connections_ = std::move(file.connections);
     store->groups_ = std::move(file.groups);
   }
   store->repair_groups();
+  if (salvaged) (void)store->flush();
   return store;
 }
 

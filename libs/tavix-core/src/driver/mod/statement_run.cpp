@@ -154,7 +154,8 @@ Status StatementRun::finish() {
       if (outcome_) error = outcome_->text();
     }
     in_.history->record(history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
-                                                      std::move(error), std::string(kEditorOrigin)));
+                                                      std::move(error), std::string(kEditorOrigin)),
+                        in_.profile.driver);
   }
   final_ = outcome_ ? Status(*outcome_) : Status();
   return *final_;

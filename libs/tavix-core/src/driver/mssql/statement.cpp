@@ -133,11 +133,10 @@ asio::awaitable<bool> attention(std::shared_ptr<Client> client, std::shared_ptr<
   co_return ok;
 }
 
-}  // namespace
 
-asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
-                                      std::shared_ptr<Client> client, std::shared_ptr<Execution> execution,
-                                      std::string sql, RunOptions options, sql::Kind kind) {
+asio::awaitable<Status> run_one(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                std::shared_ptr<Client> client, std::shared_ptr<Execution> execution, std::string sql,
+                                RunOptions options, sql::Kind kind) {
   std::string database = profile.database;
   StatementRun::Inputs inputs{std::move(sql),     std::move(profile), std::move(database),
                               std::move(history), execution,          options.max_rows};
@@ -172,6 +171,44 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   Status outcome = run.finish();
   if (reset) co_return Error::io(std::string(kResetText));
   co_return outcome;
+}
+
+// A plan check: the statement goes out only once SHOWPLAN_TEXT is on, and
+// SHOWPLAN_TEXT is always switched off again (SQL Server would run the
+// statement after a failed SET).
+asio::awaitable<Status> run_plan_check(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                       std::shared_ptr<Client> client, std::shared_ptr<Execution> execution,
+                                       std::string sql, RunOptions options, sql::Kind kind) {
+  auto on = co_await rows(client, "SET SHOWPLAN_TEXT ON");
+  if (!on.ok()) {
+    std::string database = profile.database;
+    StatementRun run({std::move(sql), std::move(profile), std::move(database), std::move(history), execution,
+                      options.max_rows});
+    run.start_failed(on.error());
+    (void)run.finish();
+    if (!client->is_dead()) (void)co_await rows(client, "SET SHOWPLAN_TEXT OFF");
+    co_return std::move(on).error();
+  }
+  Status outcome = co_await run_one(std::move(profile), std::move(history), client, std::move(execution),
+                                    std::move(sql), options, kind);
+  auto off = co_await rows(client, "SET SHOWPLAN_TEXT OFF");
+  if (!off.ok()) {
+    client->interrupt();
+    co_return Error::io(std::string(kResetText));
+  }
+  co_return outcome;
+}
+
+}  // namespace
+
+asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                      std::shared_ptr<Client> client, std::shared_ptr<Execution> execution,
+                                      std::string sql, RunOptions options, sql::Kind kind) {
+  if (options.plan_check)
+    co_return co_await run_plan_check(std::move(profile), std::move(history), std::move(client),
+                                      std::move(execution), std::move(sql), options, kind);
+  co_return co_await run_one(std::move(profile), std::move(history), std::move(client), std::move(execution),
+                             std::move(sql), options, kind);
 }
 
 }  // namespace tavix_core::driver::mssql

@@ -53,24 +53,28 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
   }
 }
 
+namespace {
+
+// The first connection, the version and the sql_mode read over it.
+asio::awaitable<Result<Connected>> first_answer(std::shared_ptr<Pool> pool) {
+  Result<std::shared_ptr<Connection>> first = co_await conn(pool);
+  if (!first.ok()) co_return std::move(first).error();
+  Result<TextRows> rows = co_await query_text(*first, "SELECT VERSION(), @@SESSION.sql_mode");
+  first->reset();
+  if (!rows.ok()) co_return std::move(rows).error();
+  Connected connected{pool, rows->s(0, 0), sql::value_quoting_from_sql_mode(rows->s(0, 1))};
+  co_return connected;
+}
+
+}  // namespace
+
 asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password,
                                            PoolOptions options) {
   std::shared_ptr<Pool> pool = Pool::create(profile, std::move(password), std::move(options));
+  // The whole start is bounded: the setup and version queries too.
   Error timed_out = Error::friendly(std::string(kTimedOutText));
-  auto first_conn = conn(pool);
-  Result<std::shared_ptr<Connection>> first =
-      co_await with_timeout(kConnectLimit, std::move(first_conn), std::move(timed_out));
-  if (!first.ok()) {
-    pool->close();
-    co_return std::move(first).error();
-  }
-  Result<TextRows> rows = co_await query_text(*first, "SELECT VERSION()");
-  first->reset();
-  if (!rows.ok()) {
-    pool->close();
-    co_return std::move(rows).error();
-  }
-  Connected connected{pool, rows->s(0, 0)};
+  Result<Connected> connected = co_await with_timeout(kConnectLimit, first_answer(pool), std::move(timed_out));
+  if (!connected.ok()) pool->close();
   co_return connected;
 }
 

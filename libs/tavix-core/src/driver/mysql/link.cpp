@@ -2,12 +2,11 @@
 
 #include "link.hpp"
 
-#include <openssl/x509.h>
-
 #include <filesystem>
 #include <mutex>
 
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql::detail {
 
@@ -17,15 +16,6 @@ namespace {
 void ensure_library() {
   static std::once_flag once;
   std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
-
-// Trust anchors of verify-full when the pool names none: OpenSSL's default
-// bundle (Debian: /usr/lib/ssl/cert.pem, the system's CA certificates).
-std::string default_ca_file() {
-  const char* file = X509_get_default_cert_file();
-  std::error_code ec;
-  if (file && std::filesystem::exists(file, ec)) return file;
-  return {};
 }
 
 void set_timeout(MYSQL* m, mysql_option option, unsigned seconds) {
@@ -102,16 +92,24 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
     mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &enforce);
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (s.verify) {
-      const std::string ca = s.ca_file.empty() ? default_ca_file() : s.ca_file;
+      const std::string ca = s.ca_file.empty() ? system_ca_file() : s.ca_file;
       if (!ca.empty()) mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
     }
   }
+
+  // Connector/C refuses a server without TLS only when it checks the
+  // certificate; otherwise it would send the login in clear. Asked in every
+  // mode, so every mode says the same.
+  if (s.tls && refuses_tls(s.host, s.port, limits.connect)) return Error::friendly(std::string(kNoTlsText));
 
   const char* db = s.database.empty() ? nullptr : s.database.c_str();
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,
                           CLIENT_MULTI_RESULTS)) {
     return error_of(m);
   }
+  // Connector/C may fall back to plaintext although TLS was asked for: such
+  // a link is closed before any statement goes over it.
+  if (s.tls && !mysql_get_ssl_cipher(m)) return Error::friendly(std::string(kNoTlsText));
   link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
   TAVIX_TRY(run_setup(m, s));
   return link;

@@ -74,6 +74,12 @@ Error error_of(MYSQL* m);
 /// Connector/C's own message on `m`.
 std::string raw_error(MYSQL* m);
 
+/// True when the server's greeting, read on a connection of its own within
+/// `seconds` (0: 12), offers no TLS; false when it does or no greeting
+/// came (the login then says why). A server that offered TLS is not asked
+/// again in this process. Blocking; any thread.
+bool refuses_tls(const std::string& host, std::uint16_t port, unsigned seconds);
+
 /// Opens a link with the settings and runs the setup statements. The link
 /// counts against `pool` from the start, so a failure frees its place.
 Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits);

@@ -7,6 +7,7 @@ tavix_core_module(driver/mysql
     ${TAVIX_MODULE_DIR}/pool.cpp
     ${TAVIX_MODULE_DIR}/query.cpp
     ${TAVIX_MODULE_DIR}/run_statement.cpp
+    ${TAVIX_MODULE_DIR}/tls_probe.cpp
   DEPS lib config result runtime session/execution history sql driver/mod
   PRIVATE PkgConfig::MARIADB OpenSSL::Crypto)
 

@@ -94,6 +94,30 @@ Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, st
   return run.finish();
 }
 
+// Runs a statement whose answer is of no interest; true when it succeeded.
+bool run_quietly(MYSQL* m, std::string_view sql) {
+  const bool ok = mysql_real_query(m, sql.data(), sql.size()) == 0;
+  detail::drain(m);
+  return ok;
+}
+
+// A plan check: the statement inside a read-only transaction that is rolled
+// back on every path. A connection whose ROLLBACK fails is shut down, so
+// nobody reuses it with the transaction still open.
+Status plan_check(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id) {
+  if (!run_quietly(m, "START TRANSACTION READ ONLY")) {
+    run.start_failed(detail::error_of(m), detail::raw_error(m));
+    (void)run_quietly(m, "ROLLBACK");
+    return run.finish();
+  }
+  Status outcome = run_now(m, run, settings, connection_id);
+  if (!run_quietly(m, "ROLLBACK")) {
+    mariadb_cancel(m);
+    return Error::io("The connection was closed: its read-only check could not be rolled back");
+  }
+  return outcome;
+}
+
 }  // namespace
 
 asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::string sql,
@@ -103,8 +127,10 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
   std::string database = profile.database;
   StatementRun::Inputs inputs{std::move(sql),     std::move(profile),   std::move(database),
                               std::move(history), std::move(execution), options.max_rows};
-  auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id]() mutable {
+  auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id,
+               check = options.plan_check]() mutable {
     StatementRun run(std::move(inputs));
+    if (check) return plan_check(conn->link().handle(), run, state->settings, connection_id);
     return run_now(conn->link().handle(), run, state->settings, connection_id);
   };
   co_return co_await run_blocking(std::move(call));

@@ -14,6 +14,7 @@
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::driver::postgres::detail {
 
@@ -26,7 +27,7 @@ struct ConnFinisher {
 std::optional<std::string> field(const PGresult* r, int code) {
   const char* v = PQresultErrorField(r, code);
   if (!v) return std::nullopt;
-  return std::string(v);
+  return chars::utf8_lossy(v);
 }
 
 // Waits until `fd` is ready, with a descriptor of its own: libpq may replace
@@ -59,7 +60,8 @@ Error timeout_error() {
 
 Error connection_error(PGconn* conn) {
   PgErrorShape shape;
-  shape.library_text = conn ? PQerrorMessage(conn) : "out of memory";
+  // The server's part of a connect error is in its own encoding.
+  shape.library_text = conn ? chars::utf8_lossy(PQerrorMessage(conn)) : "out of memory";
   return from_pg_error(std::move(shape));
 }
 
@@ -76,7 +78,7 @@ Error result_error(const PGresult* r, PGconn* conn) {
     shape.report = std::move(report);
   } else {
     const char* text = PQresultErrorMessage(r);
-    shape.library_text = text && *text ? text : PQerrorMessage(conn);
+    shape.library_text = chars::utf8_lossy(text && *text ? text : PQerrorMessage(conn));
   }
   return from_pg_error(std::move(shape));
 }
@@ -322,6 +324,13 @@ asio::awaitable<Status> Lease::flush() {
 asio::awaitable<Status> Lease::send_query(const std::string& text, bool single_row) {
   if (!PQsendQuery(conn(), text.c_str())) co_return connection_error(conn());
   if (single_row) PQsetSingleRowMode(conn());
+  co_return co_await flush();
+}
+
+asio::awaitable<Status> Lease::send_extended(const std::string& text) {
+  if (!PQsendQueryParams(conn(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+    co_return connection_error(conn());
+  PQsetSingleRowMode(conn());
   co_return co_await flush();
 }
 

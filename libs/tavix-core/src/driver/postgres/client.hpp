@@ -63,6 +63,10 @@ class Lease {
   /// PQsendQuery of the text, then all of it written out. Single-row mode
   /// on request (every statement of the text then streams row by row).
   asio::awaitable<Status> send_query(const std::string& text, bool single_row);
+  /// PQsendQueryParams of the text without parameters (the extended
+  /// protocol: a text holding two commands is refused), in single-row
+  /// mode, written out.
+  asio::awaitable<Status> send_extended(const std::string& text);
   /// PQsendPrepare of the unnamed statement, written out.
   asio::awaitable<Status> send_prepare(const std::string& text);
   /// PQsendDescribePrepared of the unnamed statement, written out.
@@ -106,6 +110,9 @@ class Core : public std::enable_shared_from_this<Core> {
   bool closed() const { return closed_.load(std::memory_order_acquire); }
   /// Asks the task to close the connection when it is next idle.
   void shutdown();
+  /// Counts the connection as ended (its link failed, or the server said
+  /// it ends the session): closed() holds from now on.
+  void mark_closed() { closed_.store(true, std::memory_order_release); }
 
   /// Waits for exclusive use of the connection, in arrival order. A
   /// connection that has ended still gives a lease (its calls then fail).
@@ -132,7 +139,6 @@ class Core : public std::enable_shared_from_this<Core> {
   asio::awaitable<std::error_code> wait_socket(bool write);
   bool ssl_pending() const;
   asio::awaitable<Status> read_more();
-  void mark_closed() { closed_.store(true, std::memory_order_release); }
   asio::awaitable<void> settle();
   asio::awaitable<Status> skip_copy(ExecStatusType status);
   void released();

@@ -2,14 +2,12 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "client.hpp"
 #include "tavix/driver/postgres.hpp"
 #include "tavix/runtime/race.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core::driver::postgres {
 
@@ -21,15 +19,6 @@ using namespace std::chrono_literals;
 // ~/.postgresql defaults for what it names.
 constexpr const char* kNoFile = "/dev/null/tavix-none";
 
-constexpr const char* kFallbackBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-// The system trust store as one PEM bundle.
-std::string system_ca_file() {
-  if (const char* env = std::getenv(X509_get_default_cert_file_env()); env && *env) return env;
-  std::error_code ec;
-  if (const char* def = X509_get_default_cert_file(); def && std::filesystem::exists(def, ec)) return def;
-  return kFallbackBundle;
-}
 
 std::string tls_library_reason() {
   const unsigned long code = ERR_get_error();
@@ -114,7 +103,7 @@ Result<std::shared_ptr<const TlsConfig>> tls_for(config::SslMode mode) {
   auto tls = std::make_shared<TlsConfig>();
   if (mode == config::SslMode::VerifyFull) {
     tls->verify = true;
-    tls->root_cert_file = system_ca_file();
+    tls->root_cert_file = tavix_core::system_ca_file();
   }
   return std::shared_ptr<const TlsConfig>(std::move(tls));
 }
@@ -258,21 +247,53 @@ std::size_t Pools::idle_count(const std::string& database) const {
 
 // ---- Session start, simple queries, ping ---------------------------------
 
+namespace {
+
+// The first connection and what is read over it.
+struct FirstAnswer {
+  std::string version;
+  sql::ValueQuoting quoting;
+};
+
+asio::awaitable<Result<FirstAnswer>> first_answer(std::shared_ptr<Pools> pools, std::string database) {
+  auto first = co_await pools->get(std::move(database));
+  if (!first.ok()) co_return std::move(first).error();
+  auto answer = co_await simple_query(
+      **first, "SELECT current_setting('server_version'), current_setting('standard_conforming_strings')");
+  if (!answer.ok()) co_return std::move(answer).error();
+  FirstAnswer out;
+  for (const auto& m : *answer) {
+    if (m.kind != SimpleMessage::Kind::DataRow || m.values.size() < 2) continue;
+    std::string number = m.values[0].value_or("");
+    out.version = number.substr(0, number.find_first_of(" \t\r\n"));
+    out.quoting = sql::value_quoting_from_standard_strings(m.values[1].value_or("on"));
+    break;
+  }
+  co_return out;
+}
+
+}  // namespace
+
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
   auto tls = tls_for(profile.ssl_mode);
   if (!tls.ok()) co_return std::move(tls).error();
   auto pools = Pools::create(settings_for(profile, password), *tls, profile.read_only, profile.ssl_mode);
   std::string database = profile.database.empty() ? "postgres" : profile.database;
-  Error timed_out = Error::friendly("Timed out after 12 s");
-  auto first = co_await with_timeout(14s, pools->get(std::move(database)), std::move(timed_out));
-  if (!first.ok()) co_return std::move(first).error();
-  auto answer = co_await simple_query(**first, "SHOW server_version");
-  if (!answer.ok()) co_return std::move(answer).error();
-  std::string number = first_cell(*answer).value_or("");
-  number = number.substr(0, number.find_first_of(" \t\r\n"));
+  // The whole start, the queries over the first connection included, is
+  // bounded; libpq's own connect time-out says the same sentence.
+  Error timed_out = Error::friendly(std::string(kTimedOutText));
+  auto first = co_await with_timeout(14s, first_answer(pools, std::move(database)), timed_out);
+  if (!first.ok()) {
+    pools->close();
+    if (first.error().kind() == Error::Kind::Friendly && first.error().text().starts_with("Timed out")) {
+      co_return timed_out;
+    }
+    co_return std::move(first).error();
+  }
   Connected out;
   out.pools = std::move(pools);
-  out.version = "PostgreSQL " + number;
+  out.version = "PostgreSQL " + first->version;
+  out.quoting = first->quoting;
   co_return out;
 }
 

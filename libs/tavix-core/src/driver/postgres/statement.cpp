@@ -167,44 +167,25 @@ void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools)
   }
 }
 
-}  // namespace
+// A failure that left the link dead (the server ended the session, or a
+// TLS read or write failed after the handshake) is an I/O error on a closed
+// connection, so the console replaces it. The server's own report keeps its
+// words; the library's ("SSL SYSCALL error: EOF detected") are not a TLS
+// problem here.
+Error lost_or(Error e, PGconn* conn, detail::Core& core, const PGresult* r = nullptr) {
+  // FATAL: the server ends the session after this report.
+  const char* severity = r ? PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+  const bool ending = severity && (std::string_view(severity) == "FATAL" || std::string_view(severity) == "PANIC");
+  if (!ending && PQstatus(conn) != CONNECTION_BAD) return e;
+  core.mark_closed();
+  if (e.kind() == Error::Kind::Server) return Error::io(e.text());
+  return Error::io("The server closed the connection");
+}
 
-asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
-                                      PgConn& conn, std::shared_ptr<Execution> execution, RunOptions options,
-                                      std::string sql) {
-  StatementRun::Inputs inputs;
-  inputs.sql = sql;
-  inputs.profile = std::move(profile);
-  inputs.database = conn.database;
-  inputs.history = std::move(history);
-  inputs.execution = execution;
-  inputs.max_rows = options.max_rows;
-  StatementRun run(std::move(inputs));
-  if (!conn.client) {
-    run.start_failed(Error::io("The connection is closed"));
-    co_return run.finish();
-  }
-  Notify& stop = execution->notify();
-  detail::Core& core = conn.client->core();
-
-  auto leased = co_await race(core.lease(), stop.wait());
-  if (leased.index() == 1) co_return run.stopped_before_start();
-  Lease lease = std::move(std::get<0>(leased));
-
-  // Column types. A failed prepare inside a transaction block would abort
-  // the user's transaction, and several statements cannot be prepared.
-  std::optional<Prepared> prepared;
-  if (PQtransactionStatus(lease.conn()) == PQTRANS_IDLE && !holds_several_statements(sql)) {
-    auto described = co_await race(describe(lease, core, sql), stop.wait());
-    if (described.index() == 0) prepared = std::move(std::get<0>(described));
-  }
-  if (execution->cancelled()) co_return run.stopped_before_start();
-
-  if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) {
-    run.start_failed(std::move(sent).error());
-    co_return run.finish();
-  }
-
+// Reads the answer of the sent text into the run to its end, or until a
+// stop, a failure or the row cap; true when a stop ended it.
+asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun& run, Notify& stop,
+                                  const std::optional<Prepared>& prepared) {
   std::vector<bool> bools;
   bool in_rows = false;  // a result with columns is being read
   bool stopped = false;
@@ -216,7 +197,7 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
       break;
     }
     if (!ready->ok()) {
-      run.error(std::move(*ready).error());
+      run.error(lost_or(std::move(*ready).error(), lease.conn(), core));
       break;
     }
     PgResult r = lease.take();
@@ -242,15 +223,98 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
       continue;
     } else if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
       if (auto s = co_await lease.skip_copy(status); !s.ok()) {
-        run.error(std::move(s).error());
+        run.error(lost_or(std::move(s).error(), lease.conn(), core));
         break;
       }
     } else {
-      run.error(detail::result_error(r.get(), lease.conn()));
+      run.error(lost_or(detail::result_error(r.get(), lease.conn()), lease.conn(), core, r.get()));
       break;
     }
   }
   if (!stopped) run.end({});
+  co_return stopped;
+}
+
+// Reads and drops what is left of an answer, after a stop or a failure.
+asio::awaitable<Status> drain(Lease& lease) {
+  for (;;) {
+    if (auto s = co_await lease.wait_ready(); !s.ok()) co_return s;
+    PgResult r = lease.take();
+    if (!r) co_return Status();
+    const auto status = PQresultStatus(r.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
+      if (auto s = co_await lease.skip_copy(status); !s.ok()) co_return s;
+  }
+}
+
+// A plan check: a read-only transaction, the one statement over the
+// extended protocol (it refuses a second command), then ROLLBACK on every
+// path; a stopped statement is cancelled and its answer drained first. A
+// connection whose ROLLBACK fails is closed.
+asio::awaitable<Status> plan_check(PgConn& conn, Lease& lease, StatementRun& run, Notify& stop) {
+  if (auto begun = co_await lease.exec("BEGIN TRANSACTION READ ONLY"); !begun.ok()) {
+    run.start_failed(std::move(begun).error());
+    (void)co_await lease.exec("ROLLBACK");
+    co_return run.finish();
+  }
+  bool stopped = false;
+  if (auto sent = co_await lease.send_extended(run.sql()); !sent.ok()) {
+    run.start_failed(std::move(sent).error());
+  } else {
+    stopped = co_await read_answer(lease, conn.client->core(), run, stop, std::nullopt);
+    if (stopped || run.capped()) co_await cancel(cancel_data(conn));
+  }
+  bool clean = (co_await drain(lease)).ok();
+  clean = clean && (co_await lease.exec("ROLLBACK")).ok() && PQtransactionStatus(lease.conn()) == PQTRANS_IDLE;
+  Status outcome = run.finish();
+  if (!clean) {
+    conn.client.reset();
+    co_return Error::io("The connection was closed: its read-only check could not be rolled back");
+  }
+  co_return outcome;
+}
+
+}  // namespace
+
+asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                      PgConn& conn, std::shared_ptr<Execution> execution, RunOptions options,
+                                      std::string sql) {
+  StatementRun::Inputs inputs;
+  inputs.sql = sql;
+  inputs.profile = std::move(profile);
+  inputs.database = conn.database;
+  inputs.history = std::move(history);
+  inputs.execution = execution;
+  inputs.max_rows = options.max_rows;
+  StatementRun run(std::move(inputs));
+  if (!conn.client) {
+    run.start_failed(Error::io("The connection is closed"));
+    co_return run.finish();
+  }
+  Notify& stop = execution->notify();
+  detail::Core& core = conn.client->core();
+
+  auto leased = co_await race(core.lease(), stop.wait());
+  if (leased.index() == 1) co_return run.stopped_before_start();
+  Lease lease = std::move(std::get<0>(leased));
+
+  if (options.plan_check) co_return co_await plan_check(conn, lease, run, stop);
+
+  // Column types. A failed prepare inside a transaction block would abort
+  // the user's transaction, and several statements cannot be prepared.
+  std::optional<Prepared> prepared;
+  if (PQtransactionStatus(lease.conn()) == PQTRANS_IDLE && !holds_several_statements(sql)) {
+    auto described = co_await race(describe(lease, core, sql), stop.wait());
+    if (described.index() == 0) prepared = std::move(std::get<0>(described));
+  }
+  if (execution->cancelled()) co_return run.stopped_before_start();
+
+  if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) {
+    run.start_failed(lost_or(std::move(sent).error(), lease.conn(), core));
+    co_return run.finish();
+  }
+
+  co_await read_answer(lease, core, run, stop, prepared);
   if (run.capped()) co_await cancel(cancel_data(conn));
   co_return run.finish();
 }

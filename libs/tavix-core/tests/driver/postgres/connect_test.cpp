@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "pg_test_support.hpp"
+#include "tavix/text/utf8.hpp"
 #include "test_support.hpp"
+
+using tavix_test::ScopedEnv;
 
 namespace {
 
@@ -21,30 +24,6 @@ namespace config = tavix_core::config;
 namespace pg = tavix_core::driver::postgres;
 using pg_test::run;
 using tavix_core::Result;
-
-// Sets an environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 Result<pg::Connected> connect(const config::ConnectionConfig& profile, const std::string& password) {
   return run(pg::connect(profile, password));
@@ -123,10 +102,10 @@ TEST_F(PgConnect, UnixSocketFolderAsHost) {
   auto ca = tavix_test::server_ca();
   if (!ca) GTEST_SKIP() << "test server folder unknown";
   const auto folder = std::filesystem::path(*ca).parent_path().parent_path() / "pg";
-  if (!std::filesystem::exists(folder / ".s.PGSQL.55432")) GTEST_SKIP() << "no socket in " << folder;
+  const auto socket = folder / (".s.PGSQL." + std::to_string(profile_.port));
+  if (!std::filesystem::exists(socket)) GTEST_SKIP() << "no socket " << socket;
   auto profile = profile_;
   profile.host = folder.string();
-  profile.port = 55432;
   auto connected = connect(profile, password_);
   ASSERT_TRUE(connected.ok()) << connected.error().text();
   EXPECT_EQ(scalar_pooled(*connected->pools, "postgres", "SELECT coalesce(inet_client_addr()::text, 'socket')"),
@@ -160,6 +139,18 @@ TEST_F(PgConnect, FailuresReadAsPlainSentences) {
     EXPECT_EQ(connected.error().kind(), c.kind) << connected.error().text();
     EXPECT_TRUE(connected.error().text().starts_with(c.starts)) << connected.error().text();
   }
+}
+
+// The server names what the client sent, byte for byte: the text must
+// still be UTF-8 (invalid bytes as U+FFFD).
+TEST_F(PgConnect, ConnectErrorsAreUtf8WhateverTheServerSent) {
+  auto profile = profile_;
+  profile.database = "tavix_\xff\xfe_db";
+  auto connected = connect(profile, password_);
+  ASSERT_FALSE(connected.ok());
+  const std::string& text = connected.error().text();
+  EXPECT_TRUE(tavix_core::chars::is_valid_utf8(text)) << text;
+  EXPECT_NE(text.find("tavix_\xEF\xBF\xBD"), std::string::npos) << text;
 }
 
 TEST_F(PgConnect, SilentServerTimesOut) {

@@ -1,0 +1,228 @@
+// Dumps a keyed table of 2,000,000 rows on each test server with the SQL
+// dump (pages of 50,000, INSERTs of 500 rows) beside the engine's own dump
+// tool writing INSERTs of the same table: rows/s, MB/s, peak memory, and
+// the times of the first and the last 100,000 rows (aim: the last within
+// 1.2x the first, since pages start from the key rather than an offset).
+// Each side runs in a process of its own so that peak memory is its own.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/dump/dump.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/session.hpp"
+#include "test_support.hpp"
+
+using namespace tavix_core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint64_t kRows = 2'000'000;
+constexpr std::uint64_t kEdge = 100'000;
+constexpr const char* kDb = "tx_bench_dump";
+constexpr const char* kTable = "tx_bench_dump";
+
+template <class T>
+T run(asio::awaitable<T> work) {
+  auto outcome = block_on(std::move(work));
+  if (!outcome.ok()) {
+    std::fprintf(stderr, "[dump] task failed: %s\n", outcome.error().text().c_str());
+    std::exit(1);
+  }
+  return std::move(outcome).value();
+}
+
+struct Server {
+  std::string name;
+  config::ConnectionConfig profile;
+  std::string password;
+  std::shared_ptr<Session> session;
+  bool mysql() const { return profile.driver == Driver::Mysql; }
+};
+
+Server connect(const std::string& which, bool to_bench_db) {
+  const auto url = tavix_test::server_url(which);
+  if (!url) std::exit(0);
+  auto parsed = config::ConnectionConfig::from_url(*url);
+  if (!parsed.ok()) std::exit(1);
+  Server s;
+  s.name = which == "pg" ? "postgres" : "mariadb";
+  std::tie(s.profile, s.password) = std::move(*parsed);
+  s.profile.ssl_mode = config::SslMode::Disable;
+  s.profile.database = s.mysql() ? (to_bench_db ? kDb : "") : "postgres";
+  auto session = run(Session::connect(s.profile, s.password));
+  if (!session.ok()) {
+    std::fprintf(stderr, "[dump] connect: %s\n", session.error().text().c_str());
+    std::exit(1);
+  }
+  s.session = *session;
+  return s;
+}
+
+std::string db_of(const Server& s) { return s.mysql() ? kDb : "postgres"; }
+
+void ensure_table(Server& s) {
+  if (s.mysql()) (void)run(s.session->query_text("", std::string("CREATE DATABASE IF NOT EXISTS ") + kDb));
+  auto count = run(s.session->query_text(db_of(s), std::string("SELECT count(*) FROM ") + kTable));
+  if (count.ok() && count->s(0, 0) == std::to_string(kRows)) return;
+  (void)run(s.session->query_text(db_of(s), std::string("DROP TABLE IF EXISTS ") + kTable));
+  const std::string create =
+      s.mysql() ? "CREATE TABLE tx_bench_dump (id BIGINT PRIMARY KEY, n INT, label VARCHAR(64), at DATETIME, "
+                  "amount DECIMAL(12,3)) SELECT seq AS id, seq % 1000 AS n, CONCAT('row ', seq, ', \"q\"') AS label, "
+                  "'2020-01-01' + INTERVAL seq SECOND AS at, seq * 0.125 AS amount FROM seq_1_to_2000000"
+                : "CREATE TABLE tx_bench_dump AS SELECT i::bigint AS id, i % 1000 AS n, 'row ' || i || ', \"q\"' AS "
+                  "label, timestamp '2020-01-01' + i * interval '1 second' AS at, (i * 0.125)::numeric(12,3) AS "
+                  "amount FROM generate_series(1, 2000000) AS i; ALTER TABLE tx_bench_dump ADD PRIMARY KEY (id)";
+  auto made = run(s.session->query_text(db_of(s), create));
+  if (!made.ok()) {
+    std::fprintf(stderr, "[dump] create: %s\n", made.error().text().c_str());
+    std::exit(1);
+  }
+}
+
+double peak_rss_mb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Child: the SQL dump of the table, with the first and last 100,000 rows timed.
+int ours(const std::string& which, const std::string& path) {
+  Server s = connect(which, true);
+  const double before = peak_rss_mb();
+  auto progress = std::make_shared<dump::DumpProgress>();
+  dump::DumpSettings settings;
+  settings.structure = false;
+  std::atomic<bool> finished{false};
+  double first = 0, at_last_edge = 0, at_end = 0;
+  const auto start = Clock::now();
+  std::thread watcher([&] {
+    while (!finished.load()) {
+      const std::uint64_t rows = progress->rows.load();
+      const double t = std::chrono::duration<double>(Clock::now() - start).count();
+      if (first == 0 && rows >= kEdge) first = t;
+      if (at_last_edge == 0 && rows >= kRows - kEdge) at_last_edge = t;
+      if (at_end == 0 && rows >= kRows) at_end = t;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  auto summary = run(dump::dump(s.session, db_of(s), std::vector<std::string>{kTable}, settings, path, progress, {}));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  finished.store(true);
+  watcher.join();
+  if (!summary.ok()) {
+    std::fprintf(stderr, "[dump] %s\n", summary.error().text().c_str());
+    return 1;
+  }
+  // The last rows end when the counter reaches the total, before the file is synced.
+  const double last = (at_end > 0 ? at_end : seconds) - at_last_edge;
+  const std::string n = s.name;
+  std::printf("figure dump_%s_seconds %.3f s\n", n.c_str(), seconds);
+  std::printf("figure dump_%s_rows_per_s %.0f rows/s\n", n.c_str(), summary->rows / seconds);
+  std::printf("figure dump_%s_mb_per_s %.1f MB/s\n", n.c_str(), summary->bytes / 1e6 / seconds);
+  std::printf("figure dump_%s_first_100k %.3f s\n", n.c_str(), first);
+  std::printf("figure dump_%s_last_100k %.3f s\n", n.c_str(), last);
+  std::printf("ratio dump_%s_first_vs_last_100k %.2f\n", n.c_str(), first / last);
+  std::printf("figure dump_%s_peak_rss %.1f MiB\n", n.c_str(), peak_rss_mb());
+  std::printf("figure dump_%s_extra_rss %.1f MiB\n", n.c_str(), peak_rss_mb() - before);
+  std::fflush(stdout);
+  return 0;
+}
+
+struct Timed {
+  double seconds = 0;
+  double peak_mb = 0;
+  bool ok = false;
+};
+
+Timed timed_child(const std::vector<std::string>& argv, const std::string& out_path, const std::string& env) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!env.empty()) putenv(const_cast<char*>(env.c_str()));
+    if (!out_path.empty()) {
+      FILE* f = std::freopen(out_path.c_str(), "w", stdout);
+      (void)f;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Timed t;
+  t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  t.peak_mb = usage.ru_maxrss / 1024.0;
+  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return t;
+}
+
+void bench(const std::string& which, const char* self) {
+  if (!tavix_test::server_url(which)) {
+    std::printf("%s: no test server; skipped\n", which.c_str());
+    return;
+  }
+  {
+    Server s = connect(which, false);
+    ensure_table(s);
+  }
+  const std::string dir = "/tmp/tavix-bench-dump-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string mine = dir + "/tavix.sql", theirs = dir + "/peer.sql";
+  std::fflush(stdout);
+  const Timed t = timed_child({self, "--ours", which, mine}, "", "");
+  if (!t.ok) return;
+  Server s = connect(which, false);
+  Timed peer;
+  std::string env;
+  if (s.mysql()) {
+    env = "MYSQL_PWD=" + s.password;
+    peer = timed_child({"mariadb-dump", "--skip-ssl", "-h", s.profile.host, "-P", std::to_string(s.profile.port), "-u",
+                        s.profile.user, "--extended-insert", "--no-create-info", kDb, kTable},
+                       theirs, env);
+  } else {
+    env = "PGPASSWORD=" + s.password;
+    peer = timed_child({"pg_dump", "-h", s.profile.host, "-p", std::to_string(s.profile.port), "-U", s.profile.user,
+                        "--inserts", "--rows-per-insert=500", "--data-only", "-t", kTable, "postgres"},
+                       theirs, env);
+  }
+  if (!peer.ok) {
+    std::printf("%s: peer failed\n", s.name.c_str());
+    return;
+  }
+  const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
+  std::printf("figure dump_%s_peer_seconds %.3f s\n", s.name.c_str(), peer.seconds);
+  std::printf("figure dump_%s_peer_rows_per_s %.0f rows/s\n", s.name.c_str(), kRows / peer.seconds);
+  std::printf("figure dump_%s_peer_mb_per_s %.1f MB/s\n", s.name.c_str(), peer_mb / peer.seconds);
+  std::printf("figure dump_%s_peer_peak_rss %.1f MiB\n", s.name.c_str(), peer.peak_mb);
+  std::printf("figure dump_%s_file %.1f MB (peer %.1f MB)\n", s.name.c_str(), mine_mb, peer_mb);
+  std::printf("ratio dump_%s_vs_%s %.2f\n", s.name.c_str(), s.mysql() ? "mariadb_dump" : "pg_dump",
+              peer.seconds / t.seconds);
+  std::fflush(stdout);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--ours") return ours(argv[2], argv[3]);
+  bench("pg", argv[0]);
+  bench("mysql", argv[0]);
+  return 0;
+}

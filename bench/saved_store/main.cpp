@@ -1,0 +1,200 @@
+// Measures the stores behind the library panel, each against its floor:
+// - upsert into stores of 1,000 and 10,000 saved queries against writing the
+//   same bytes to a sibling, fsync and rename (saves run on the UI thread);
+// - History::open of a 1,000,000-line file against reading it raw;
+// - History::search over 5,000 entries against memmem over the same texts.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tavix/history/history.hpp"
+#include "tavix/saved/saved_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+namespace saved = tavix_core::saved;
+namespace history = tavix_core::history;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+saved::SavedQuery make_query(std::size_t i) {
+  saved::SavedQuery q;
+  q.id = fmt::format("{:08x}-0000-4000-8000-{:012x}", i, i * 7919);
+  q.name = fmt::format("Report {}", i);
+  q.sql = fmt::format(
+      "SELECT o.id, o.total, c.name\n  FROM orders o\n  JOIN customers c ON c.id = o.customer_id\n"
+      " WHERE o.created_at > now() - interval '{} days'\n ORDER BY o.total DESC",
+      i % 90);
+  q.folder = fmt::format("Team {}/Quarter {}", i % 12, i % 4);
+  q.connection_id = "0b7c1e2a-1111-4222-8333-444455556666";
+  q.connection_name = "Production";
+  q.description = "Weekly numbers for the sales call";
+  q.tags = {"sales", "weekly"};
+  q.created = "2025-03-14T09:26:53+01:00";
+  q.updated = q.created;
+  return q;
+}
+
+// The floor: the same bytes to a sibling, forced to disk, renamed over.
+void bare_write(const fs::path& target, const std::string& bytes) {
+  const fs::path tmp = fs::path(target).replace_extension("floor");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  if (::fsync(fd) != 0) std::abort();
+  if (::rename(tmp.c_str(), target.c_str()) != 0) std::abort();
+  ::close(fd);
+}
+
+struct UpsertFigures {
+  double upsert_ms;
+  double floor_ms;
+};
+
+UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
+  const fs::path path = dir / fmt::format("saved_{}.json", count);
+  saved::SavedFile file;
+  file.version = 1;
+  for (std::size_t i = 0; i < count; ++i) file.queries.push_back(make_query(i));
+  const std::string bytes = saved::saved_file_text(file);
+  bare_write(path, bytes);
+  auto store = saved::SavedStore::open_at(path);
+
+  std::vector<double> upserts, floors;
+  for (int r = 0; r < rounds; ++r) {
+    saved::SavedQuery q = make_query(static_cast<std::size_t>(r) * 37 % count);
+    q.sql += fmt::format(" -- edit {}", r);
+    auto t = Clock::now();
+    if (!store->upsert(q).ok()) std::abort();
+    upserts.push_back(seconds_since(t));
+
+    const std::string same = saved::saved_file_text(store->content());
+    const fs::path floor_path = dir / fmt::format("floor_{}.json", count);
+    t = Clock::now();
+    bare_write(floor_path, same);
+    floors.push_back(seconds_since(t));
+  }
+  std::sort(upserts.begin(), upserts.end());
+  std::sort(floors.begin(), floors.end());
+  return {upserts[upserts.size() / 2] * 1e3, floors[floors.size() / 2] * 1e3};
+}
+
+history::HistoryEntry make_entry(std::size_t i) {
+  history::HistoryEntry e;
+  e.at = "2025-03-04 05:06:07";
+  e.connection_id = i % 3 ? "0b7c1e2a-1111-4222-8333-444455556666" : "9d8c7b6a-1111-4222-8333-444455556666";
+  e.connection = "Production";
+  e.database = "shop";
+  e.sql = fmt::format("SELECT * FROM orders WHERE customer_id = {} AND status = 'open' ORDER BY created_at DESC", i);
+  e.ms = 1.25 + static_cast<double>(i % 100);
+  e.rows = i % 50;
+  e.origin = "editor";
+  return e;
+}
+
+std::string read_raw(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text(fs::file_size(path), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/tavix-bench-saved-XXXXXX";
+  if (!::mkdtemp(pattern)) return 1;
+  const fs::path dir = pattern;
+
+  const UpsertFigures small = bench_upsert(dir, 1000, 21);
+  const UpsertFigures large = bench_upsert(dir, 10000, 9);
+  std::printf("upsert into 1,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
+              small.upsert_ms, small.floor_ms);
+  std::printf("upsert into 10,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
+              large.upsert_ms, large.floor_ms);
+
+  const fs::path history_path = dir / "history.jsonl";
+  {
+    std::string text;
+    for (std::size_t i = 0; i < 1'000'000; ++i) {
+      text += make_entry(i).to_line();
+      text += '\n';
+    }
+    int fd = ::open(history_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+    ::close(fd);
+  }
+  std::vector<double> loads, raws;
+  std::shared_ptr<history::History> h;
+  std::size_t raw_size = 0;
+  for (int r = 0; r < 5; ++r) {
+    auto t = Clock::now();
+    raw_size = read_raw(history_path).size();
+    raws.push_back(seconds_since(t));
+    t = Clock::now();
+    h = history::History::open(history_path);
+    loads.push_back(seconds_since(t));
+  }
+  std::sort(loads.begin(), loads.end());
+  std::sort(raws.begin(), raws.end());
+  const double load_ms = loads[loads.size() / 2] * 1e3;
+  const double raw_ms = raws[raws.size() / 2] * 1e3;
+  std::printf("open of a 1,000,000-line history (%.0f MB, %zu entries kept): %.1f ms; raw read: %.1f ms\n",
+              static_cast<double>(raw_size) / 1e6, h->size(), load_ms, raw_ms);
+
+  // The newest 5,000 are in memory; the peer scans the same statements.
+  std::vector<std::string> texts;
+  for (const auto& e : h->search(std::nullopt, "", 5000)) texts.push_back(e.sql);
+  const std::string needle = "customer_id = 99999";
+  std::vector<double> searches, scans;
+  std::size_t found = 0, scanned = 0;
+  for (int r = 0; r < 51; ++r) {
+    auto t = Clock::now();
+    found = h->search(std::nullopt, needle, 1000).size();
+    searches.push_back(seconds_since(t));
+    t = Clock::now();
+    std::vector<std::string> copies;
+    for (const auto& s : texts)
+      if (::memmem(s.data(), s.size(), needle.data(), needle.size())) copies.push_back(s);
+    scanned = copies.size();
+    scans.push_back(seconds_since(t));
+  }
+  std::sort(searches.begin(), searches.end());
+  std::sort(scans.begin(), scans.end());
+  const double search_ms = searches[searches.size() / 2] * 1e3;
+  const double scan_ms = scans[scans.size() / 2] * 1e3;
+  std::printf("search over %zu entries: %.3f ms, %zu found; memmem over the same texts: %.3f ms, %zu found\n",
+              texts.size(), search_ms, found, scan_ms, scanned);
+
+  fs::remove_all(dir);
+
+  std::printf("figure saved_upsert_1000_ms %.2f ms\n", small.upsert_ms);
+  std::printf("figure saved_upsert_10000_ms %.2f ms\n", large.upsert_ms);
+  std::printf("figure history_open_1m_lines_ms %.1f ms\n", load_ms);
+  std::printf("figure history_search_5000_ms %.3f ms\n", search_ms);
+  std::printf("ratio saved_upsert_1000_vs_bare_write %.2f\n", small.floor_ms / small.upsert_ms);
+  std::printf("ratio saved_upsert_10000_vs_bare_write %.2f\n", large.floor_ms / large.upsert_ms);
+  std::printf("ratio history_open_vs_raw_read %.2f\n", raw_ms / load_ms);
+  std::printf("ratio history_search_vs_memmem %.2f\n", scan_ms / search_ms);
+  std::printf("ratio history_search_vs_1ms %.2f\n", 1.0 / search_ms);
+  return 0;
+}

@@ -1,0 +1,59 @@
+# ai: the assistant's provider client.
+# provider: providers, ai.json, effective configurations, keys in the keychain.
+tavix_core_module(ai/provider
+  SOURCES ${TAVIX_MODULE_DIR}/provider.cpp
+  DEPS lib json text config saved secret)
+
+# sse: chat requests, the streamed reply parser, model lists.
+tavix_core_module(ai/sse
+  SOURCES ${TAVIX_MODULE_DIR}/sse.cpp
+  DEPS ai/provider json text)
+
+# prompt: task messages, system prompt, schema text, privacy line, SQL of a reply.
+tavix_core_module(ai/prompt
+  SOURCES
+    ${TAVIX_MODULE_DIR}/prompt.cpp
+    ${TAVIX_MODULE_DIR}/words.cpp
+  DEPS lib text sql catalog join)
+
+# context: schema with row estimates, EXPLAIN plans in the plan-check run mode, mentioned tables.
+tavix_core_module(ai/context
+  SOURCES ${TAVIX_MODULE_DIR}/context.cpp
+  DEPS ai/prompt session catalog catalog/introspect sql runtime)
+
+tavix_core_test(ai
+  SOURCES
+    ${TAVIX_CORE_TESTS}/ai/provider_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/build_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/stream_parser_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/models_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/prompt_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/mentioned_test.cpp
+  DEPS ai/provider ai/sse ai/prompt ai/context)
+
+# client: streamed replies into shared runs, model lists, failure sentences (libcurl).
+tavix_core_module(ai/client
+  SOURCES
+    ${TAVIX_MODULE_DIR}/http.cpp
+    ${TAVIX_MODULE_DIR}/client.cpp
+  DEPS ai/provider ai/sse runtime json text
+  PRIVATE CURL::libcurl)
+
+# Streaming and model lists against the scripted provider stand-in.
+tavix_core_test(ai_client
+  SOURCES ${TAVIX_CORE_TESTS}/ai/client_test.cpp
+  DEPS ai/client secret
+  LIBS tavix_ai_server)
+
+# Schema and plan checks against the test servers and the TDS responder.
+tavix_core_test(ai_context
+  SOURCES
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+    ${TAVIX_CORE_TESTS}/ai/context_server_test.cpp
+  DEPS ai/context
+  SERVER)
+
+tavix_core_test(ai_explain_mssql
+  SOURCES ${TAVIX_CORE_TESTS}/ai/explain_mssql_test.cpp
+  DEPS ai/context
+  LIBS tavix_tds_responder)

@@ -1,0 +1,318 @@
+#include "tavix/ai/prompt.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "words.hpp"
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/sql/classify.hpp"
+#include "tavix/sql/split.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
+
+namespace tavix_core::ai {
+
+using namespace tavix_core::chars;
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+// The focus words, for the three mention rules: equal to the name, equal to
+// the name without one trailing "s", or (4 bytes or more) a prefix of it.
+class Focus {
+ public:
+  explicit Focus(std::string_view focus) {
+    for (auto& w : detail::unicode_words(focus)) {
+      if (w.size() < 2) continue;
+      std::string lower = detail::unicode_lower(w);
+      if (lower.size() >= 4) lengths_.push_back(lower.size());
+      words_.insert(std::move(lower));
+    }
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+  }
+
+  bool mentions(std::string_view lower_name) const {
+    if (words_.empty()) return false;
+    if (words_.contains(lower_name)) return true;
+    if (lower_name.ends_with('s') && words_.contains(lower_name.substr(0, lower_name.size() - 1))) return true;
+    for (std::size_t n : lengths_) {
+      if (n > lower_name.size()) break;
+      if (words_.contains(lower_name.substr(0, n))) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  std::vector<std::size_t> lengths_;
+};
+
+// The foreign keys of each table, in catalog order.
+using KeysByTable = std::unordered_map<std::string_view, std::vector<const ForeignKey*>>;
+
+// True when the table's line is sure to take more than `room` bytes: its
+// name and its columns alone do. Looks at no more columns than it needs.
+bool surely_longer(std::string_view table, const std::vector<ColumnInfo>& columns, std::size_t room) {
+  std::size_t n = 8 + table.size();  // "TABLE " "(" ")"
+  if (n > room) return true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    n += columns[i].name.size() + 1 + columns[i].full_type().size() + (i ? 2 : 0);
+    if (n > room) return true;
+  }
+  return false;
+}
+
+void append_joined(std::string& out, const std::vector<std::string>& parts, char sep) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+}
+
+// The table's line (without its line feed) into `line`.
+void table_line(std::string& line, const std::string& table, const std::vector<ColumnInfo>& columns,
+                const KeysByTable& keys, const RowCounts& rows) {
+  line.clear();
+  line += "TABLE ";
+  line += table;
+  line += '(';
+  bool first = true;
+  for (const auto& c : columns) {
+    if (!first) line += ", ";
+    first = false;
+    line += c.name;
+    line += ' ';
+    line += c.full_type();
+    if (c.key == "PRI")
+      line += " PK";
+    else if (c.key == "UNI")
+      line += " UNIQUE";
+    if (!c.nullable) line += " NOT NULL";
+  }
+  line += ')';
+  if (auto it = keys.find(table); it != keys.end())
+    for (const ForeignKey* fk : it->second) {
+      line += " FK(";
+      append_joined(line, fk->columns, ',');
+      line += ")->";
+      line += fk->ref_table;
+      line += '(';
+      append_joined(line, fk->ref_columns, ',');
+      line += ')';
+    }
+  if (auto it = rows.find(table); it != rows.end() && it->second != 0) fmt::format_to(std::back_inserter(line), " ~{} rows", it->second);
+}
+
+// The first word after the opening parentheses of a text that starts with "(".
+std::string first_inner_word(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == '(' || is_space(static_cast<unsigned char>(s[i])))) ++i;
+  std::size_t j = i;
+  while (j < s.size() && is_alpha(static_cast<unsigned char>(s[j]))) ++j;
+  return lowered(s.substr(i, j - i));
+}
+
+}  // namespace
+
+std::string Task::prompt() const {
+  return std::visit(
+      Overload{
+          [](const Ask& a) { return fmt::format("Write a query for: {}", a.question); },
+          [](const Explain& e) {
+            return fmt::format(
+                "Explain what this query does, step by step, in a few short bullet points. Mention any performance "
+                "concerns.\n```sql\n{}\n```",
+                e.sql);
+          },
+          [](const Fix& f) {
+            return fmt::format("This query failed. Fix it and briefly say what was wrong.\nError: {}\n```sql\n{}\n```",
+                               f.error, f.sql);
+          },
+          [](const Optimize& o) {
+            if (o.plan)
+              return fmt::format(
+                  "Here is a query and the server's EXPLAIN output (plan only, no rows). Explain in a few short "
+                  "bullets why it is slow (or why it's fine), then give concrete fixes: CREATE INDEX statements "
+                  "and/or a rewritten query in one ```sql block.\n```sql\n{}\n```\nPlan:\n```\n{}\n```",
+                  o.sql, *o.plan);
+            return fmt::format(
+                "Suggest how to make this query faster (rewrites and indexes), then give the improved query in one "
+                "```sql block.\n```sql\n{}\n```",
+                o.sql);
+          },
+      },
+      kind);
+}
+
+std::string Task::focus() const {
+  return std::visit(Overload{
+                        [](const Ask& a) { return a.question; },
+                        [](const Explain& e) { return e.sql; },
+                        [](const Fix& f) { return f.sql + " " + f.error; },
+                        [](const Optimize& o) { return o.sql + " " + o.plan.value_or(""); },
+                    },
+                    kind);
+}
+
+std::string system(std::string_view dialect, std::string_view version, std::string_view database,
+                   std::string_view schema, const std::optional<std::string>& samples) {
+  std::string out = fmt::format(
+      "You are a senior {0} engineer inside Tavix, a database client. Target server: {0} {1}. Current database: "
+      "{2}.\n\nWrite correct, efficient {0} for this exact schema. Use only tables and columns that exist below; if "
+      "the request needs something missing, say so briefly instead of inventing it. Prefer explicit JOINs on the "
+      "listed foreign keys, add a {3} to exploratory SELECTs, and never write statements that modify data or schema "
+      "unless explicitly asked. Put SQL in a single ```sql fenced block. Keep any explanation short and plain. The "
+      "user reviews and runs the SQL themselves.\n\nSchema:\n{4}",
+      dialect, version.empty() ? std::string_view("8.x") : version,
+      database.empty() ? std::string_view("(none)") : database,
+      dialect == "SQL Server" ? std::string_view("TOP (n)") : std::string_view("LIMIT"), schema);
+  if (samples && !trim_white_space(*samples).empty()) {
+    out += "\nSample rows (a few per table, shared by the user for this request only):\n";
+    out += *samples;
+  }
+  return out;
+}
+
+std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, const RowCounts& rows,
+                                                     std::string_view focus, std::uint64_t budget) {
+  const Focus words(focus);
+  struct Candidate {
+    const std::string* name;
+    std::string lower;
+    bool mentioned;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(catalog.tables.size());
+  auto add = [&](const std::string& name) {
+    std::string lower = detail::unicode_lower(name);
+    const bool m = words.mentions(lower);
+    candidates.push_back({&name, std::move(lower), m});
+  };
+  for (const auto& t : catalog.tables) add(t);
+  // Tables with columns that the list lacks (the list's names are unique).
+  if (catalog.table_columns.size() != catalog.tables.size()) {
+    std::vector<const std::string*> extra;
+    std::unordered_set<std::string_view> listed(catalog.tables.begin(), catalog.tables.end());
+    for (const auto& [name, cols] : catalog.table_columns)
+      if (!listed.contains(name)) extra.push_back(&name);
+    std::sort(extra.begin(), extra.end(), [](auto* a, auto* b) { return *a < *b; });
+    for (auto* name : extra) add(*name);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.mentioned != b.mentioned) return a.mentioned;
+    return a.lower < b.lower;
+  });
+  KeysByTable keys;
+  for (const auto& fk : catalog.foreign_keys) keys[fk.table].push_back(&fk);
+
+  SchemaSummary summary;
+  summary.database = catalog.database;
+  std::string text;
+  text.reserve(std::min<std::uint64_t>(budget, 1 << 20) + 64);
+  std::vector<const std::string*> omitted;
+  std::string line;
+  for (const auto& c : candidates) {
+    // Lines that cannot fit are never built.
+    const std::size_t room = budget > text.size() ? budget - text.size() : 0;
+    if (8 + c.name->size() > room) {
+      omitted.push_back(c.name);
+      continue;
+    }
+    const auto& columns = catalog.columns(*c.name);
+    if (surely_longer(*c.name, columns, room)) {
+      omitted.push_back(c.name);
+      continue;
+    }
+    table_line(line, *c.name, columns, keys, rows);
+    if (text.size() + line.size() <= budget) {
+      text += line;
+      text += '\n';
+      ++summary.tables;
+      summary.columns += columns.size();
+    } else {
+      omitted.push_back(c.name);
+    }
+  }
+  if (!omitted.empty()) {
+    text += "Other tables (columns omitted): ";
+    for (std::size_t i = 0; i < omitted.size(); ++i) {
+      if (i) text += ", ";
+      text += *omitted[i];
+    }
+    text += '\n';
+  }
+  summary.omitted = omitted.size();
+  summary.chars = text.size();
+  return {std::move(text), std::move(summary)};
+}
+
+std::string privacy_line(const Task& task, const SchemaSummary& summary, bool samples, std::string_view destination) {
+  std::string_view what = std::visit(Overload{
+                                         [](const Task::Ask&) { return std::string_view("your question"); },
+                                         [](const Task::Explain&) { return std::string_view("the query"); },
+                                         [](const Task::Fix&) { return std::string_view("the query and its error"); },
+                                         [](const Task::Optimize& o) {
+                                           return o.plan ? std::string_view("the query and its EXPLAIN plan")
+                                                         : std::string_view("the query");
+                                         },
+                                     },
+                                     task.kind);
+  std::string whose = summary.database.empty() ? "the current database" : "`" + summary.database + "`";
+  std::string rest = summary.omitted ? fmt::format("; {} more by name only", summary.omitted) : "";
+  return fmt::format("Sends to {}: {} + schema of {} ({} tables, {} columns: names, types, keys{}).{}", destination,
+                     what, whose, summary.tables, summary.columns, rest,
+                     samples ? " Includes up to 3 sample rows per mentioned table." : " No row data.");
+}
+
+std::optional<std::string> extract_sql(std::string_view reply) {
+  std::size_t fence = reply.find("```");
+  while (fence != std::string_view::npos) {
+    std::size_t info = fence + 3;
+    std::size_t nl = reply.find('\n', info);
+    if (nl == std::string_view::npos) return std::nullopt;
+    std::string tag = lowered(trim_white_space(reply.substr(info, nl - info)));
+    std::size_t close = reply.find("```", nl + 1);
+    std::string_view body =
+        reply.substr(nl + 1, close == std::string_view::npos ? std::string_view::npos : close - nl - 1);
+    std::string_view trimmed = trim_white_space(body);
+    if ((tag.empty() || tag == "sql" || tag == "tsql" || tag == "mysql") && !trimmed.empty())
+      return std::string(trimmed);
+    if (close == std::string_view::npos) return std::nullopt;
+    fence = reply.find("```", close + 3);
+  }
+  return std::nullopt;
+}
+
+bool is_checkable(std::string_view sql, Driver dialect) {
+  auto one_plain_read = [&](Driver rules) {
+    auto statements = sql::split_for(sql, rules);
+    if (statements.size() != 1) return false;
+    auto c = sql::classify_for(statements.front().text, rules);
+    if (c.kind != sql::Kind::Read || !c.read_safe) return false;
+    std::string_view text = trim_white_space(statements.front().text);
+    if (istarts_with(text, "select") || istarts_with(text, "with")) return true;
+    if (!text.starts_with('(')) return false;
+    std::string word = first_inner_word(text);
+    return word == "select" || word == "with" || word == "values";
+  };
+  if (!one_plain_read(Driver::Mysql)) return false;
+  return dialect == Driver::Mysql || one_plain_read(dialect);
+}
+
+}  // namespace tavix_core::ai

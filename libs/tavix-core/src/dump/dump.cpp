@@ -1,0 +1,371 @@
+// The dump task: object list, catalog, console, then the partial file,
+// section by section, published by rename.
+
+#include "tavix/dump/dump.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "dump_file.hpp"
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/export/writer.hpp"
+#include "tavix/runtime/race.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/session.hpp"
+#include "tavix/sql/limit.hpp"
+#include "tavix/text/ascii.hpp"
+
+namespace tavix_core::dump {
+namespace {
+
+using detail::DumpFile;
+
+
+// What the rows of one table need beyond its name.
+struct TablePlan {
+  std::optional<std::string> key;
+  /// Columns a restore cannot take values for: generated, computed, rowversion.
+  std::vector<std::string> skip;
+  /// Identity columns written with their values.
+  bool identity = false;
+  /// PostgreSQL columns whose sequence is set past the rows.
+  std::vector<std::string> sequences;
+  /// PostgreSQL serial columns and their sequences, quoted: the table's
+  /// CREATE text names a sequence it does not create.
+  std::vector<std::pair<std::string, std::string>> serials;
+};
+
+// The sequence of a serial default "nextval('name'::regclass)", each part
+// quoted again; none when the text has another shape.
+std::optional<std::string> serial_sequence(std::string_view def) {
+  constexpr std::string_view kHead = "nextval('", kTail = "'::regclass)";
+  if (def.substr(0, kHead.size()) != kHead || def.size() < kHead.size() + kTail.size() ||
+      def.substr(def.size() - kTail.size()) != kTail)
+    return std::nullopt;
+  std::string_view name = def.substr(kHead.size(), def.size() - kHead.size() - kTail.size());
+  std::string out, part;
+  std::size_t i = 0;
+  while (i <= name.size()) {
+    part.clear();
+    if (i < name.size() && name[i] == '"') {
+      ++i;
+      for (;; ++i) {
+        if (i >= name.size()) return std::nullopt;
+        if (name[i] == '"') {
+          if (i + 1 < name.size() && name[i + 1] == '"') {
+            part += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        part += name[i];
+      }
+    } else {
+      while (i < name.size() && name[i] != '.') part += name[i++];
+    }
+    if (part.empty() || (i < name.size() && name[i] != '.')) return std::nullopt;
+    if (!out.empty()) out += '.';
+    out += sql::quote_ident_for(Driver::Postgres, part);
+    if (i == name.size()) break;
+    ++i;  // the dot
+  }
+  return out;
+}
+
+bool generated(Driver d, const ColumnInfo& c) {
+  const std::string extra = chars::lowered(c.extra);
+  switch (d) {
+    case Driver::Mysql:
+      return extra.find("generated") != std::string::npos && extra.find("default_generated") == std::string::npos;
+    case Driver::Postgres: return extra == "generated";
+    case Driver::Mssql: return extra == "computed" || c.data_type == "timestamp" || c.data_type == "rowversion";
+  }
+  return false;
+}
+
+TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
+  TablePlan p;
+  std::vector<std::string> keys;
+  for (const auto& c : cols) {
+    if (c.key == "PRI") keys.push_back(c.name);
+    if (generated(d, c)) p.skip.push_back(c.name);
+    if (d != Driver::Mysql && c.extra == "IDENTITY") p.identity = true;
+    if (d == Driver::Postgres && (c.extra == "IDENTITY" || c.extra == "SERIAL")) p.sequences.push_back(c.name);
+    if (d == Driver::Postgres && c.extra == "SERIAL" && c.default_value)
+      if (auto seq = serial_sequence(*c.default_value)) p.serials.emplace_back(c.name, *seq);
+  }
+  if (keys.size() == 1) p.key = keys[0];
+  return p;
+}
+
+asio::awaitable<void> watch_cancel(std::shared_ptr<DumpProgress> progress) {
+  while (!progress->cancel.load()) co_await sleep_for(std::chrono::milliseconds(5));
+}
+
+// A session call that a stop interrupts within 5 ms (a lock on the server
+// may hold it for as long as the lock lasts).
+template <class T>
+asio::awaitable<Result<T>> unless_cancelled(std::shared_ptr<DumpProgress> progress, asio::awaitable<Result<T>> work) {
+  auto outcome = co_await race(std::move(work), watch_cancel(std::move(progress)));
+  if (outcome.index() != 0) co_return cancelled();
+  co_return std::move(std::get<0>(outcome));
+}
+
+// The last result set with columns, else the last one.
+std::shared_ptr<ResultSet> pick(const Execution& exec) {
+  const auto results = exec.results();
+  for (auto it = results.rbegin(); it != results.rend(); ++it)
+    if (!(*it)->columns().empty()) return *it;
+  return results.empty() ? nullptr : results.back();
+}
+
+struct Dumper {
+  std::shared_ptr<Session> session;
+  std::shared_ptr<Console> console;
+  Driver d;
+  std::string database;
+  DumpSettings settings;
+  std::shared_ptr<DumpProgress> progress;
+  sql::ValueQuoting quoting;
+  DumpFile* file = nullptr;
+
+  // Buffers a text; a full buffer goes to disk on the blocking pool.
+  asio::awaitable<Status> put(std::string text) {
+    file->append(text);
+    if (!file->full()) co_return Status{};
+    DumpFile* f = file;
+    auto call = [f] { return f->flush(); };
+    co_return co_await run_blocking(std::move(call));
+  }
+
+  asio::awaitable<Status> rows(const std::string& table, const TablePlan& plan) {
+    const std::string qtable = sql::quote_key(d, table);
+    const std::uint64_t page = std::max<std::uint64_t>(settings.page, 1);
+    std::optional<std::string> last;
+    for (;;) {
+      std::string query;
+      if (plan.key) {
+        const std::string qkey = sql::quote_ident_for(d, *plan.key);
+        const std::string cond = last ? ::fmt::format("WHERE {} > {}\n", qkey, *last) : std::string();
+        query = sql::select_top(d, "*", qtable, cond + "ORDER BY " + qkey, page);
+      } else {
+        query = "SELECT * FROM " + qtable;
+      }
+      RunOptions options;
+      options.stop_on_error = true;
+      const auto exec = console->run({query}, options);
+      std::shared_ptr<ResultSet> rs;
+      for (;;) {
+        rs = pick(*exec);
+        if (rs) break;
+        if (exec->done()) {
+          if (auto e = exec->error()) co_return Error::message(*e);
+          co_return Error::message(::fmt::format("No result for {}", table));
+        }
+        if (progress->cancel.load()) {
+          console->cancel();
+          co_return cancelled();
+        }
+        co_await sleep_for(std::chrono::milliseconds(5));
+      }
+
+      std::vector<std::size_t> columns;
+      for (std::size_t i = 0; i < rs->columns().size(); ++i)
+        if (std::find(plan.skip.begin(), plan.skip.end(), rs->columns()[i].name) == plan.skip.end())
+          columns.push_back(i);
+      export_::ExportOptions eo;
+      eo.format = export_::Format::Insert;
+      eo.sql.batch = std::max<std::uint64_t>(settings.batch, 1);
+      eo.driver = d;
+      eo.table = table;
+      eo.database = database;
+      if (!plan.skip.empty()) eo.columns = columns;
+      eo.overriding_system_value = d == Driver::Postgres && plan.identity;
+      const std::uint64_t base = progress->rows.load();
+      bool stopped = false;
+      DumpFile* f = file;
+      DumpProgress* prog = progress.get();
+      const ResultSet* set = rs.get();
+      const sql::ValueQuoting* q = &quoting;
+      bool* stop = &stopped;
+      auto call = [f, prog, set, q, stop, &eo, base] {
+        return export_::write_progress(
+            *set, eo, *q, [f](std::string_view b) { return f->write(b); },
+            [prog, stop, base](std::uint64_t n) {
+              prog->rows.store(base + n);
+              if (!prog->cancel.load()) return true;
+              *stop = true;
+              return false;
+            });
+      };
+      auto written = co_await run_blocking(std::move(call));
+      if (!written) co_return written.error();
+      if (stopped) {
+        console->cancel();
+        co_return cancelled();
+      }
+      if (auto e = rs->error()) co_return Error::message(::fmt::format("{}: {}", table, *e));
+      progress->rows.store(base + *written);
+      if (!plan.key || *written < page) co_return Status{};
+
+      std::size_t col = rs->columns().size();
+      for (std::size_t i = 0; i < rs->columns().size(); ++i)
+        if (rs->columns()[i].name == *plan.key) col = i;
+      if (col == rs->columns().size())
+        co_return Error::message(::fmt::format("{}: key column {} missing", table, *plan.key));
+      std::optional<std::string> next;
+      {
+        const RowsReader r = rs->rows();
+        if (r->count() == 0) co_return Status{};
+        const CellRef cell = r->cell(r->count() - 1, col);
+        if (!cell.has_value()) co_return Status{};
+        next = export_::sql_literal(d, cell.bytes(), rs->columns()[col].kind, quoting);
+      }
+      // Each page must move the key on, or the dump would never end.
+      if (last && *next == *last)
+        co_return Error::message(::fmt::format("{}: the key {} did not move past {}; the dump stopped", table,
+                                               *plan.key, *last));
+      last = std::move(next);
+    }
+  }
+
+  asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole) {
+    if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", name)); !s) co_return s;
+    static const std::vector<ColumnInfo> kNone;
+    const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
+    const std::string qtable = sql::quote_key(d, name);
+    if (settings.structure) {
+      std::string text;
+      if (settings.drop) text = drop_stmt(d, name, DropKind::Table, whole);
+      for (const auto& [col, seq] : plan.serials) text += ::fmt::format("CREATE SEQUENCE IF NOT EXISTS {};\n", seq);
+      auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::Table, name));
+      if (!ddl) co_return ddl.error();
+      text += create_text(*ddl);
+      for (const auto& [col, seq] : plan.serials)
+        text += ::fmt::format("ALTER SEQUENCE {} OWNED BY {}.{};\n", seq, qtable, sql::quote_ident_for(d, col));
+      text += "\n";
+      if (auto s = co_await put(std::move(text)); !s) co_return s;
+    }
+    if (!settings.data) co_return Status{};
+    if (d == Driver::Mssql && plan.identity)
+      if (auto s = co_await put(::fmt::format("SET IDENTITY_INSERT {} ON;\n", qtable)); !s) co_return s;
+    if (auto s = co_await rows(name, plan); !s) co_return s;
+    std::string after;
+    if (d == Driver::Mssql && plan.identity) after += ::fmt::format("SET IDENTITY_INSERT {} OFF;\n", qtable);
+    for (const auto& c : plan.sequences) {
+      const std::string qc = sql::quote_ident_for(d, c);
+      after += ::fmt::format(
+          "SELECT setval(pg_get_serial_sequence({}, {}), COALESCE(MAX({}), 1), MAX({}) IS NOT NULL) FROM {};\n",
+          sql::quote_value_for(d, qtable, quoting), sql::quote_value_for(d, c, quoting), qc, qc, qtable);
+    }
+    co_return co_await put(after + "\n");
+  }
+};
+
+// Removes the partial file unless the dump published it.
+struct PartialGuard {
+  std::filesystem::path path;
+  std::unique_ptr<DumpFile> file;
+  bool keep = false;
+  ~PartialGuard() {
+    file.reset();
+    if (!keep) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  }
+};
+
+}  // namespace
+
+asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std::string database,
+                                          std::optional<std::vector<std::string>> tables, DumpSettings settings,
+                                          std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
+                                          sql::ValueQuoting quoting) {
+  const Driver d = session->driver();
+  auto listed = co_await unless_cancelled(progress, catalog::objects(session, database));
+  if (!listed) co_return listed.error();
+  const bool whole = !tables.has_value();
+  std::vector<std::string> table_names;
+  std::vector<std::pair<std::string, bool>> views;  // name, materialized
+  if (whole) {
+    for (const auto& t : listed->tables) {
+      if (!t.is_view) {
+        if (t.engine != "partitioned" || d != Driver::Postgres) table_names.push_back(t.name);
+      } else if (settings.structure) {
+        views.emplace_back(t.name, t.engine == "materialized");
+      }
+    }
+  } else {
+    table_names = *tables;
+  }
+  auto cat = co_await unless_cancelled(progress, catalog::load(session, database, false));
+  if (!cat) co_return cat.error();
+  if (whole && d != Driver::Mysql) {
+    std::vector<Edge> edges;
+    for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
+    table_names = parents_first(table_names, edges);
+  }
+  auto console = co_await unless_cancelled(progress, session->console(database));
+  if (!console) co_return console.error();
+  progress->total.store(table_names.size() + views.size());
+
+  PartialGuard partial;
+  partial.path = path;
+  partial.path += ".partial";
+  auto file = DumpFile::create(partial.path, progress->bytes);
+  if (!file) {
+    partial.keep = true;  // nothing was created
+    co_return file.error();
+  }
+  partial.file = std::move(*file);
+  Dumper dumper{session, *console, d, database, settings, progress, quoting, partial.file.get()};
+
+  if (auto s = co_await dumper.put(header(d, database, contents(table_names, views.size()))); !s) co_return s.error();
+  for (const auto& name : table_names) {
+    if (progress->cancel.load()) co_return cancelled();
+    progress->set_current(name);
+    if (auto s = co_await dumper.table_section(name, cat->get(), whole); !s) co_return s.error();
+    progress->done.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (!views.empty()) {
+    std::vector<std::string> names, definitions;
+    for (const auto& [name, materialized] : views) {
+      if (progress->cancel.load()) co_return cancelled();
+      auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::View, name));
+      if (!ddl) co_return ddl.error();
+      names.push_back(name);
+      definitions.push_back(std::move(*ddl));
+    }
+    const auto ordered = parents_first(names, view_edges(names, definitions));
+    for (const auto& name : ordered) {
+      if (progress->cancel.load()) co_return cancelled();
+      progress->set_current(name);
+      const std::size_t i = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+      std::string text = ::fmt::format("--\n-- View {}\n--\n", name);
+      if (settings.drop)
+        text += drop_stmt(d, name, views[i].second ? DropKind::MaterializedView : DropKind::View, false);
+      text += create_text(definitions[i]) + "\n";
+      if (auto s = co_await dumper.put(std::move(text)); !s) co_return s.error();
+      progress->done.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  if (auto s = co_await dumper.put(footer(d)); !s) co_return s.error();
+  DumpFile* f = partial.file.get();
+  auto finish = [f] { return f->finish(); };
+  if (auto s = co_await run_blocking(std::move(finish)); !s) co_return s.error();
+  std::error_code ec;
+  std::filesystem::rename(partial.path, path, ec);
+  if (ec) co_return io(ec);
+  partial.keep = true;
+  detail::sync_folder(path.parent_path());
+  co_return DumpSummary{path, table_names.size(), views.size(), progress->rows.load(), progress->bytes.load()};
+}
+
+}  // namespace tavix_core::dump

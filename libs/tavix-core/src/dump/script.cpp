@@ -1,0 +1,124 @@
+// The dump script's fixed texts and the order of its objects.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "tavix/dump/dump.hpp"
+#include "tavix/sql/quote.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
+#include "tavix/timefmt/timefmt.hpp"
+
+namespace tavix_core::dump {
+
+std::string DumpProgress::current() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+void DumpProgress::set_current(std::string name) {
+  std::lock_guard lock(mutex_);
+  current_ = std::move(name);
+}
+
+std::string contents(const std::vector<std::string>& tables, std::size_t views) {
+  if (tables.size() == 1 && views == 0) return "table " + tables[0];
+  std::string out = ::fmt::format("{} table(s)", tables.size());
+  if (views) out += ::fmt::format(", {} view(s)", views);
+  return out;
+}
+
+std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {
+  std::string out = ::fmt::format("-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n\n", database,
+                                  contents_text, timefmt::local_format("%Y-%m-%d %H:%M:%S"));
+  switch (dialect) {
+    case Driver::Mysql:
+      out +=
+          "SET NAMES utf8mb4;\nSET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
+          "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
+          "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
+      break;
+    case Driver::Mssql: out += "SET NOCOUNT ON;\n\n"; break;
+    case Driver::Postgres: out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n\n"; break;
+  }
+  return out;
+}
+
+std::string footer(Driver dialect) {
+  if (dialect == Driver::Mysql)
+    return "\nSET FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS;\nSET UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
+           "SET SQL_MODE = @OLD_SQL_MODE;\n\n-- Dump completed\n";
+  return "\n-- Dump completed\n";
+}
+
+std::string drop_stmt(Driver dialect, std::string_view name, DropKind kind, bool cascade) {
+  const char* what = kind == DropKind::Table ? "TABLE" : kind == DropKind::View ? "VIEW" : "MATERIALIZED VIEW";
+  const bool with_cascade = cascade && kind == DropKind::Table && dialect == Driver::Postgres;
+  return ::fmt::format("DROP {} IF EXISTS {}{};\n", what, sql::quote_key(dialect, name), with_cascade ? " CASCADE" : "");
+}
+
+std::string create_text(std::string_view ddl) {
+  std::string_view s = chars::trim_white_space_end(ddl);
+  const bool ended = (!s.empty() && s.back() == ';') || (s.size() >= 3 && s.substr(s.size() - 3) == "\nGO");
+  return std::string(s) + (ended ? "\n" : ";\n");
+}
+
+Error io(const std::error_code& ec) { return Error::io("Couldn't write the dump file: " + ec.message()); }
+
+Error cancelled() { return Error::message("Dump cancelled"); }
+
+std::vector<std::string> parents_first(const std::vector<std::string>& names, const std::vector<Edge>& edges) {
+  const std::size_t n = names.size();
+  auto index = [&](const std::string& s) -> std::size_t {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), s) - names.begin());
+  };
+  std::vector<std::vector<std::size_t>> parents(n);
+  for (const auto& e : edges) {
+    const std::size_t c = index(e.child), p = index(e.parent);
+    if (c < n && p < n && c != p) parents[c].push_back(p);
+  }
+  std::vector<bool> placed(n, false);
+  std::vector<std::string> out;
+  while (out.size() < n) {
+    std::size_t pick = n;
+    for (std::size_t i = 0; i < n && pick == n; ++i) {
+      if (placed[i]) continue;
+      bool ready = true;
+      for (std::size_t p : parents[i]) ready = ready && placed[p];
+      if (ready) pick = i;
+    }
+    if (pick == n)  // a cycle: the earliest remaining name
+      for (std::size_t i = 0; i < n && pick == n; ++i)
+        if (!placed[i]) pick = i;
+    placed[pick] = true;
+    out.push_back(names[pick]);
+  }
+  return out;
+}
+
+std::vector<Edge> view_edges(const std::vector<std::string>& views, const std::vector<std::string>& definitions) {
+  std::vector<Edge> edges;
+  auto word_char = [](char c) { return chars::is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  for (std::size_t i = 0; i < views.size() && i < definitions.size(); ++i) {
+    const std::string def = chars::lowered(definitions[i]);
+    for (std::size_t j = 0; j < views.size(); ++j) {
+      if (i == j) continue;
+      const std::string& key = views[j];
+      const std::size_t dot = key.rfind('.');
+      const std::string bare = chars::lowered(dot == std::string::npos ? key : key.substr(dot + 1));
+      if (bare.empty()) continue;
+      for (std::size_t at = def.find(bare); at != std::string::npos; at = def.find(bare, at + 1)) {
+        const bool before = at == 0 || !word_char(def[at - 1]);
+        const bool after = at + bare.size() >= def.size() || !word_char(def[at + bare.size()]);
+        if (before && after) {
+          edges.push_back({views[i], views[j]});
+          break;
+        }
+      }
+    }
+  }
+  return edges;
+}
+
+}  // namespace tavix_core::dump

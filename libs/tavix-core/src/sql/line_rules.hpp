@@ -1,0 +1,22 @@
+#pragma once
+// Whether a new line may begin a statement, beyond its first word (internal).
+
+#include <string_view>
+
+#include "tavix/sql/lex.hpp"
+
+namespace tavix_core::sql::detail {
+
+/// `text` begins with WITH that opens a common table expression:
+/// WITH [RECURSIVE] name [(columns)] AS [[NOT] MATERIALIZED] "(", with
+/// comments and quoted names allowed between the words. Every other WITH
+/// (table options, START WITH, WITH CHECK OPTION, hints) belongs to the
+/// statement above.
+bool opens_cte(std::string_view text, const LexConfig& cfg);
+
+/// A SQL Server statement so far whose last IF, ELSE or WHILE has no body
+/// yet (IF OBJECT_ID('t') IS NOT NULL, then a blank line, then DROP TABLE t):
+/// it must not end there.
+bool awaits_body(std::string_view so_far, const LexConfig& cfg);
+
+}  // namespace tavix_core::sql::detail

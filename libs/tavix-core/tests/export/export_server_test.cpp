@@ -1,0 +1,125 @@
+// Generated INSERT, UPDATE and DELETE scripts run by the engines' own
+// clients on copies of a table of hostile values, compared row by row.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "session_test_support.hpp"
+#include "tavix/export/writer.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using namespace session_test;
+namespace ex = tavix_core::export_;
+
+class ExportServerTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (!admin_) return;
+    if (is_mysql()) {
+      setup("ALTER DATABASE " + db_ + " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+      setup("CREATE TABLE src (id BIGINT PRIMARY KEY, t TEXT, b BLOB, bits BIT(8), d DECIMAL(40,20), f DOUBLE)");
+      setup("INSERT INTO src VALUES (9007199254740993, 'it''s', X'00FF27', b'10100101', "
+            "12345678901234567890.12345678901234567890, 1e-300), (2, 'back\\\\slash \\\\'' x', X'5C27', b'0', -1.5, "
+            "NULL), (3, 'new\\nline\\r\\ttab ünï ☃', X'', NULL, NULL, -2.5e10), (4, NULL, NULL, b'11111111', 0, 0), "
+            "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2)");
+    } else {
+      setup("CREATE TABLE src (id bigint PRIMARY KEY, t text, b bytea, bits bit varying(8), d numeric, "
+            "f double precision)");
+      setup("INSERT INTO src VALUES (9007199254740993, E'it''s', '\\x00ff27', B'10100101', "
+            "12345678901234567890.12345678901234567890, 'NaN'), (2, E'back\\\\slash \\\\'' x', '\\x5c27', B'0', "
+            "'NaN', 'Infinity'), (3, E'new\\nline\\r\\ttab ünï ☃', '\\x', NULL, NULL, '-Infinity'), "
+            "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2)");
+    }
+    session_ = connect(profile_);
+    auto console = console_of(session_);
+    auto exec = run_done(*console, {"SELECT * FROM src ORDER BY id"});
+    ASSERT_FALSE(exec->error()) << *exec->error();
+    result_ = exec->results().front();
+  }
+  void TearDown() override {
+    if (session_) sync(session_->disconnect());
+    EngineTest::TearDown();
+  }
+
+  // A copy of src's shape, optionally filled by a statement.
+  void copy(const std::string& name, const std::string& fill = "") {
+    setup("CREATE TABLE " + name + (is_mysql() ? " LIKE src" : " (LIKE src INCLUDING ALL)"));
+    if (!fill.empty()) setup(fill);
+  }
+
+  std::string script(ex::Format format, ex::InsertMode mode, std::uint64_t batch, const std::string& table) {
+    ex::ExportOptions o;
+    o.format = format;
+    o.sql.mode = mode;
+    o.sql.batch = batch;
+    o.driver = engine();
+    o.table = table;
+    // The grid hands the key columns it knows; PostgreSQL results carry no key flags.
+    const std::size_t key[] = {0};
+    o.keys = key;
+    const std::string text = ex::to_string(*result_, o, {});
+    const auto path = dir_.path() / (table + ".sql");
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  std::shared_ptr<Session> session_;
+  std::shared_ptr<ResultSet> result_;
+  tavix_test::TempDir dir_;
+};
+
+// Half of the rows changed, one row more: what the INSERT flavours meet.
+std::string half_changed(const std::string& table) {
+  return "INSERT INTO " + table + " (id, t) VALUES (2, 'changed'), (4, 'changed'), (99, 'extra')";
+}
+
+TEST_P(ExportServerTest, InsertFlavoursOntoAHalfChangedCopy) {
+  ASSERT_TRUE(result_);
+  const auto src = table_rows(db_, "src");
+  ASSERT_EQ(src.size(), 5u);
+  // Plain INSERT into an empty copy, one row per statement and batched.
+  for (std::uint64_t batch : {1u, 2u, 500u}) {
+    const std::string t = "plain_" + std::to_string(batch);
+    copy(t);
+    run_script(db_, script(ex::Format::Insert, ex::InsertMode::Insert, batch, t));
+    EXPECT_EQ(table_rows(db_, t), src) << t;
+  }
+  // Ignore keeps the changed rows; replace and upsert restore them.
+  copy("ignored", half_changed("ignored"));
+  copy("expected_ignored", half_changed("expected_ignored"));
+  setup("INSERT INTO expected_ignored SELECT * FROM src WHERE id NOT IN (2, 4)");
+  run_script(db_, script(ex::Format::Insert, ex::InsertMode::InsertIgnore, 2, "ignored"));
+  EXPECT_EQ(table_rows(db_, "ignored"), table_rows(db_, "expected_ignored"));
+  copy("expected_full", half_changed("expected_full"));
+  setup("DELETE FROM expected_full WHERE id <> 99");
+  setup("INSERT INTO expected_full SELECT * FROM src");
+  for (auto mode : {ex::InsertMode::Replace, ex::InsertMode::Upsert}) {
+    const std::string t = mode == ex::InsertMode::Replace ? "replaced" : "upserted";
+    copy(t, half_changed(t));
+    run_script(db_, script(ex::Format::Insert, mode, 2, t));
+    EXPECT_EQ(table_rows(db_, t), table_rows(db_, "expected_full")) << t;
+  }
+}
+
+TEST_P(ExportServerTest, UpdateAndDeleteScriptsReachEveryRow) {
+  ASSERT_TRUE(result_);
+  copy("updated", "INSERT INTO updated (id, t) SELECT id, 'old' FROM src");
+  run_script(db_, script(ex::Format::Update, ex::InsertMode::Insert, 500, "updated"));
+  EXPECT_EQ(table_rows(db_, "updated"), table_rows(db_, "src"));
+
+  copy("deleted", "INSERT INTO deleted SELECT * FROM src");
+  setup("INSERT INTO deleted (id, t) VALUES (100, 'stays')");
+  run_script(db_, script(ex::Format::Delete, ex::InsertMode::Insert, 500, "deleted"));
+  const auto left = table_rows(db_, "deleted");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0].find(is_mysql() ? "313030" : "100"), std::string::npos) << left[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ExportServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
+                         engine_param_name);
+
+}  // namespace

@@ -1,0 +1,368 @@
+#include "tavix/export/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "case_file.hpp"
+#include "tavix/export/text_table.hpp"
+#include "tavix/export/xlsx.hpp"
+#include "tavix/export/xlsx_limits.hpp"
+#include "tavix/text/utf8.hpp"
+#include "test_support.hpp"
+
+namespace ex = tavix_core::export_;
+using tavix_core::Driver;
+
+namespace {
+
+using export_cases::col;
+
+struct WriterRun {
+  ex::ExportOptions o;
+  tavix_core::sql::ValueQuoting q;
+  std::vector<std::size_t> keys, columns;
+  std::vector<std::uint32_t> rows;
+  std::uint64_t stop_after = UINT64_MAX;
+};
+
+ex::Format format_of(const std::string& s) {
+  for (int i = 0; i < 10; ++i)
+    if (ex::format_name(static_cast<ex::Format>(i)) == s) return static_cast<ex::Format>(i);
+  ADD_FAILURE() << "unknown format " << s;
+  return ex::Format::Csv;
+}
+
+void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
+  auto& o = run.o;
+  for (const auto& [k, v] : settings) {
+    if (k == "format") o.format = format_of(v);
+    else if (k == "header") o.header = v == "1";
+    else if (k == "driver") o.driver = *tavix_core::driver_from_text(v);
+    else if (k == "table") o.table = v;
+    else if (k == "database") o.database = v;
+    else if (k == "mode") o.sql.mode = v == "insert_ignore" ? ex::InsertMode::InsertIgnore
+                                      : v == "replace"     ? ex::InsertMode::Replace
+                                      : v == "upsert"      ? ex::InsertMode::Upsert
+                                                           : ex::InsertMode::Insert;
+    else if (k == "batch") o.sql.batch = std::stoull(v);
+    else if (k == "delimiter") o.csv.delimiter = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
+    else if (k == "quote") o.csv.quote = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
+    else if (k == "null") o.csv.null_text = v;
+    else if (k == "bom") o.csv.bom = v == "1";
+    else if (k == "crlf") o.csv.line_ending = v == "1" ? ex::LineEnding::Crlf : ex::LineEnding::Lf;
+    else if (k == "include_database") o.sql.include_database = v == "1";
+    else if (k == "include_auto_increment") o.sql.include_auto_increment = v == "1";
+    else if (k == "structure") o.sql.structure = v == "1";
+    else if (k == "ddl") o.ddl = v;
+    else if (k == "keys") run.keys = export_cases::index_list(v);
+    else if (k == "columns") run.columns = export_cases::index_list(v);
+    else if (k == "rows")
+      for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
+    else if (k == "overriding") o.overriding_system_value = v == "1";
+    else if (k == "stop_after") run.stop_after = std::stoull(v);
+    else if (k == "backslash_escapes") run.q.backslash_escapes = v == "1";
+    else if (k == "standard_strings") run.q.standard_conforming_strings = v == "1";
+    else ADD_FAILURE() << "unknown setting " << k;
+  }
+  if (settings.count("keys")) o.keys = run.keys;
+  if (settings.count("columns")) o.columns = run.columns;
+  if (settings.count("rows")) o.rows = run.rows;
+  if (settings.count("ddl")) o.ddl = settings.at("ddl");
+  if (settings.count("table")) o.table = settings.at("table");
+  if (settings.count("database")) o.database = settings.at("database");
+}
+
+std::string collect(const tavix_core::ResultSet& rs, const WriterRun& run, std::uint64_t* written = nullptr) {
+  std::string text;
+  auto n = ex::write_progress(
+      rs, run.o, run.q,
+      [&](std::string_view b) -> tavix_core::Status {
+        text.append(b);
+        return {};
+      },
+      [&](std::uint64_t rows) { return rows < run.stop_after; });
+  EXPECT_TRUE(n.ok());
+  if (written && n.ok()) *written = *n;
+  return text;
+}
+
+// Each case file holds a result, the writer settings and the exact output.
+TEST(ExportCases, EveryFixtureWritesItsOutput) {
+  const auto folder = tavix_test::source_dir() / "tests/fixtures/export";
+  std::size_t seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".case") continue;
+    for (const auto& c : export_cases::read_cases(entry.path().string())) {
+      ++seen;
+      auto rs = export_cases::result_of(c);
+      WriterRun run;
+      apply(run, c.settings);
+      EXPECT_EQ(collect(*rs, run), c.expected) << entry.path().filename() << ": " << c.name;
+    }
+  }
+  EXPECT_GT(seen, 0u);
+}
+
+std::shared_ptr<tavix_core::ResultSet> numbers(std::size_t n, bool complete = true) {
+  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0),
+                                                     col("t", 3)});
+  tavix_core::RowBatch batch(2);
+  for (std::size_t i = 0; i < n; ++i) {
+    batch.add(std::to_string(i));
+    batch.add("v" + std::to_string(i));
+  }
+  rs->append(batch);
+  if (complete) rs->complete(tavix_core::kStatusDone);
+  return rs;
+}
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A set still filling on another thread: every row comes out once, and the
+// document is closed after the final row.
+TEST(ExportStreaming, FollowsAFillingSetToTheFinalCount) {
+  for (ex::Format f : {ex::Format::Json, ex::Format::Insert, ex::Format::Csv}) {
+    auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0)});
+    std::thread filler([rs] {
+      for (int b = 0; b < 20; ++b) {
+        tavix_core::RowBatch batch(1);
+        for (int i = 0; i < 300; ++i) batch.add(std::to_string(b * 300 + i));
+        rs->append(batch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+      rs->complete(tavix_core::kStatusDone);
+    });
+    WriterRun run;
+    run.o.format = f;
+    std::uint64_t written = 0;
+    const std::string text = collect(*rs, run, &written);
+    filler.join();
+    EXPECT_EQ(written, 6000u);
+    if (f == ex::Format::Json) {
+      EXPECT_EQ(count_of(text, "{\"id\":"), 6000u);
+      EXPECT_NE(text.find("{\"id\":5999}\n]\n"), std::string::npos);
+    } else if (f == ex::Format::Insert) {
+      EXPECT_EQ(count_of(text, "INSERT INTO"), 12u);
+      EXPECT_EQ(text.substr(text.size() - 8), "(5999);\n");
+    } else {
+      EXPECT_EQ(count_of(text, "\n"), 6001u);
+    }
+  }
+}
+
+// A stop after the first chunk still gives a closed document of 2048 rows.
+TEST(ExportStreaming, StopAfterFirstChunkClosesTheDocument) {
+  auto rs = numbers(5000);
+  WriterRun run;
+  run.stop_after = 1;
+  run.o.format = ex::Format::Json;
+  std::uint64_t written = 0;
+  std::string text = collect(*rs, run, &written);
+  EXPECT_EQ(written, 2048u);
+  EXPECT_EQ(count_of(text, "{\"id\":"), 2048u);
+  EXPECT_EQ(text.substr(text.size() - 26), "{\"id\":2047,\"t\":\"v2047\"}\n]\n");
+
+  run.o.format = ex::Format::Insert;
+  text = collect(*rs, run, &written);
+  EXPECT_EQ(count_of(text, "INSERT INTO"), 5u);
+  EXPECT_EQ(text.substr(text.size() - 20), "  (2047, 'v2047')\n;\n") << text.substr(text.size() - 40);
+
+  run.o.format = ex::Format::Xlsx;
+  text = collect(*rs, run, &written);
+  EXPECT_EQ(written, 2048u);
+  EXPECT_NE(text.find("<row r=\"2049\">"), std::string::npos);
+  EXPECT_EQ(text.find("<row r=\"2050\">"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 22, 4), "PK\x05\x06");
+}
+
+// SQL Server takes at most 1000 rows per INSERT ... VALUES, whatever the batch.
+TEST(ExportStreaming, SqlServerBatchesStopAtOneThousandRows) {
+  auto rs = numbers(2500);
+  WriterRun run;
+  run.o.format = ex::Format::Insert;
+  run.o.sql.batch = 5000;
+  run.o.driver = Driver::Mssql;
+  std::string text = collect(*rs, run);
+  EXPECT_EQ(count_of(text, "INSERT INTO"), 3u);
+  EXPECT_NE(text.find("  (999, N'v999');\nINSERT INTO"), std::string::npos);
+  run.o.driver = Driver::Postgres;
+  text = collect(*rs, run);
+  EXPECT_EQ(count_of(text, "INSERT INTO"), 1u);
+}
+
+// A statement that fails after 10 rows: the 10 rows are written and the
+// document ends normally.
+TEST(ExportStreaming, FailedSetClosesNormally) {
+  auto rs = numbers(10, false);
+  rs->fail("connection lost");
+  WriterRun run;
+  run.o.format = ex::Format::Json;
+  std::uint64_t written = 0;
+  const std::string text = collect(*rs, run, &written);
+  EXPECT_EQ(written, 10u);
+  EXPECT_EQ(text.substr(text.size() - 12), "\"t\":\"v9\"}\n]\n");
+  EXPECT_EQ(count_of(text, "},"), 9u);
+}
+
+TEST(ExportStreaming, SinkErrorEndsTheRun) {
+  auto rs = numbers(5000);
+  int calls = 0;
+  ex::ExportOptions o;
+  auto n = ex::write(*rs, o, {}, [&](std::string_view) -> tavix_core::Status {
+    if (++calls == 2) return tavix_core::Error::io("disk full");
+    return {};
+  });
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(n.error().text(), "disk full");
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(ExportHelpers, CsvField) {
+  struct {
+    const char* in;
+    char32_t delim, quote;
+    const char* out;
+  } cases[] = {
+      {"plain", U',', U'"', "plain"},
+      {"a,b", U',', U'"', "\"a,b\""},
+      {"say \"hi\"", U',', U'"', "\"say \"\"hi\"\"\""},
+      {"line\nbreak", U',', U'"', "\"line\nbreak\""},
+      {"cr\r", U',', U'"', "\"cr\r\""},
+      {"a,b", U'\t', U'"', "a,b"},
+      {"a\tb", U'\t', U'"', "\"a\tb\""},
+      {"it's", U';', U'\'', "'it''s'"},
+      {"x§y", U'§', U'"', "\"x§y\""},
+      {"", U',', U'"', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ex::csv_field(c.in, c.delim, c.quote), c.out) << c.in;
+}
+
+TEST(ExportHelpers, StripLimit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"select * from t limit 100;", "select * from t"},
+      {"SELECT 1 LIMIT 5, 10;;", "SELECT 1"},
+      {"SELECT 1 limit 10 OFFSET 40", "SELECT 1"},
+      {"SELECT 1 LIMIT 10 -- ten\n  ", "SELECT 1 LIMIT 10 -- ten"},
+      {"SELECT unlimit 5", "SELECT unlimit 5"},
+      {"SELECT 1;", "SELECT 1"},
+      {"SELECT * FROM (SELECT 1 LIMIT 1)", "SELECT * FROM (SELECT 1 LIMIT 1)"},
+      {"SELECT 1 LIMIT ALL", "SELECT 1 LIMIT ALL"},
+      {"SELECT 1 LIMIT $1", "SELECT 1 LIMIT $1"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(ex::strip_limit(in), out) << in;
+}
+
+TEST(ExportHelpers, HtmlEscape) {
+  EXPECT_EQ(ex::html_escape("a & b <c> \"d\" 'e'"), "a &amp; b &lt;c&gt; &quot;d&quot; 'e'");
+  EXPECT_EQ(ex::html_escape("&amp;"), "&amp;amp;");
+}
+
+TEST(ExportHelpers, ColumnLetters) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+  for (const auto& [j, s] : cases) EXPECT_EQ(ex::col_letter(j), s) << j;
+}
+
+TEST(ExportHelpers, XlsxNumberOrText) {
+  struct {
+    std::uint8_t kind;
+    const char* text;
+    bool number;
+  } cases[] = {
+      {0, "42", true},
+      {1, "1e5", true},
+      {1, "-0.5", true},
+      {2, "123456789012345", true},
+      {0, "12345678901234567890", false},  // past a double's digits
+      {1, "nan", false},
+      {1, "inf", false},
+      {1, "Infinity", false},
+      {3, "42", false},
+      {0, "", false},
+      {0, "0x1F", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ex::xlsx_number(c.kind, c.text), c.number) << c.text;
+  EXPECT_EQ(ex::xml_escape("a\x01\x0c<b>\t\n\r\xEF\xBF\xBE\xEF\xBF\xBFz\xEF\xBF\xBD"), "a&lt;b&gt;\t\n\rz\xEF\xBF\xBD");
+}
+
+TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {
+  auto rs = numbers(20);
+  ex::ExportOptions o;
+  o.format = ex::Format::Xlsx;
+  struct {
+    ex::XlsxLimits limits;
+    const char* message;
+  } cases[] = {
+      {{.rows = 10, .columns = 16384, .bytes = 0xFFFFFFFF}, "An Excel sheet holds at most 10 rows; this export has more."},
+      {{.rows = 1048576, .columns = 1, .bytes = 0xFFFFFFFF}, "An Excel sheet holds at most 1 columns; this export has 2."},
+      {{.rows = 1048576, .columns = 16384, .bytes = 2000}, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::size_t bytes = 0;
+    auto n = ex::write_progress(
+        *rs, o, {},
+        [&](std::string_view b) -> tavix_core::Status {
+          bytes += b.size();
+          return {};
+        },
+        [](std::uint64_t) { return true; }, c.limits);
+    ASSERT_FALSE(n.ok());
+    if (c.message) EXPECT_EQ(n.error().text(), c.message);
+    else EXPECT_NE(n.error().text().find("An Excel workbook holds at most"), std::string::npos);
+    EXPECT_EQ(bytes, 0u);
+  }
+  // 20 data rows fit in 21 sheet rows.
+  auto n = ex::write_progress(*rs, o, {}, [](std::string_view) -> tavix_core::Status { return {}; },
+                              [](std::uint64_t) { return true; }, {.rows = 21});
+  EXPECT_TRUE(n.ok());
+}
+
+TEST(TextTable, FitsAndAligns) {
+  const std::pair<std::pair<const char*, std::size_t>, const char*> fits[] = {
+      {{"abc", 3}, "abc"}, {{"abcd", 3}, "ab…"}, {{"éé", 2}, "éé"}, {{"日本語", 2}, "日…"}, {{"x", 0}, "…"}};
+  for (const auto& [in, out] : fits) EXPECT_EQ(ex::fit_text(in.first, in.second), out) << in.first;
+
+  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0),
+                                                     col("name", 3),
+                                                     col("n", 0)});
+  tavix_core::RowBatch batch(3);
+  for (auto s : {"1", "ann", "5", "22"}) batch.add(s);
+  batch.add_null();
+  batch.add_null();
+  batch.add("3");
+  batch.add("é\nx");
+  batch.add(std::string(300, 'z'));
+  rs->append(batch);
+  rs->complete(tavix_core::kStatusDone);
+  std::string text;
+  auto n = ex::write_text(*rs, std::nullopt, [&](std::string_view b) -> tavix_core::Status {
+    text.append(b);
+    return {};
+  });
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 3u);
+  const std::string z120 = std::string(119, 'z') + "…";
+  const std::string dash(122, '-');
+  EXPECT_EQ(text, "+----+------+" + dash + "+\n| id | name | n" + std::string(119, ' ') + " |\n+----+------+" + dash +
+                      "+\n|  1 | ann  | " + std::string(119, ' ') + "5 |\n| 22 | NULL | " + std::string(116, ' ') +
+                      "NULL |\n|  3 | é⏎x  | " + z120 + " |\n+----+------+" + dash + "+\n3 rows in set\n");
+  auto one = numbers(1);
+  text.clear();
+  (void)ex::write_text(*one, std::nullopt, [&](std::string_view b) -> tavix_core::Status {
+    text.append(b);
+    return {};
+  });
+  EXPECT_NE(text.find("\n1 row in set\n"), std::string::npos);
+  // Measured on the first row only: the later, longer cell is cut.
+  const auto t = ex::TextTable::measure(*rs, 1);
+  EXPECT_EQ(t.widths, (std::vector<std::size_t>{2, 4, 1}));
+  EXPECT_EQ(t.row(*rs, *rs->rows(), 2), "|  3 | é⏎x  | … |");
+}
+
+}  // namespace

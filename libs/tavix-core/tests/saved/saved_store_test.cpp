@@ -1,0 +1,236 @@
+#include "tavix/saved/saved_store.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tavix/config/data_dir.hpp"
+#include "tavix/saved/write_atomic.hpp"
+#include "test_support.hpp"
+
+namespace saved = tavix_core::saved;
+namespace fs = std::filesystem;
+using saved::SavedFile;
+using saved::SavedQuery;
+using saved::SavedStore;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; }
+
+SavedQuery query(std::string id, std::string name, std::string folder = "") {
+  SavedQuery q;
+  q.id = std::move(id);
+  q.name = std::move(name);
+  q.sql = "SELECT 1";
+  q.folder = std::move(folder);
+  q.created = "2020-01-01T00:00:00+00:00";
+  q.updated = q.created;
+  return q;
+}
+
+std::string file_of(std::vector<SavedQuery> queries, std::vector<std::string> folders = {}) {
+  SavedFile f;
+  f.version = 1;
+  f.queries = std::move(queries);
+  f.folders = std::move(folders);
+  return saved::saved_file_text(f);
+}
+
+std::vector<std::string> names(const std::vector<SavedQuery>& qs) {
+  std::vector<std::string> out;
+  for (const auto& q : qs) out.push_back(q.name);
+  return out;
+}
+
+void set_mtime(const fs::path& p, std::timespec t) {
+  const std::timespec times[2] = {t, t};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+TEST(SavedStore, MissingFileStartsEmptyAndCreatesNothing) {
+  tavix_test::TempDir tmp;
+  auto store = SavedStore::open_at(tmp.path() / "saved_queries.json");
+  EXPECT_EQ(store->revision(), 1u);
+  store->sync();
+  EXPECT_EQ(store->revision(), 1u);
+  EXPECT_EQ(store->content(), SavedFile{});
+  EXPECT_TRUE(store->list().empty());
+  EXPECT_FALSE(store->get("x"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "saved_queries.json"));
+}
+
+TEST(SavedStore, SyncFollowsTheModificationTimeToTheNanosecond) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  spit(path, file_of({query("a", "First")}));
+  set_mtime(path, {1'700'000'000, 500});
+  auto store = SavedStore::open_at(path);
+  ASSERT_EQ(names(store->list()), std::vector<std::string>{"First"});
+
+  // New content under the very same time is not noticed.
+  spit(path, file_of({query("a", "Second")}));
+  set_mtime(path, {1'700'000'000, 500});
+  EXPECT_EQ(store->get("a")->name, "First");
+  EXPECT_EQ(store->revision(), 1u);
+
+  // One nanosecond later it is.
+  set_mtime(path, {1'700'000'000, 501});
+  EXPECT_EQ(store->get("a")->name, "Second");
+  EXPECT_EQ(store->revision(), 2u);
+
+  // A touch alone reloads too, and only once.
+  set_mtime(path, {1'700'000'001, 501});
+  store->sync();
+  store->sync();
+  EXPECT_EQ(store->revision(), 3u);
+  EXPECT_EQ(store->get("a")->name, "Second");
+
+  // A file that disappears changes nothing in memory.
+  fs::remove(path);
+  EXPECT_EQ(names(store->list()), std::vector<std::string>{"Second"});
+  EXPECT_EQ(store->revision(), 3u);
+}
+
+TEST(SavedStore, AnotherProcessRewritingTheFileIsSeenOnce) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  ASSERT_TRUE(store->upsert(query("mine", "Mine")).ok());
+  const auto before = store->revision();
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = SavedStore::open_at(path);
+    bool ok = other->list().size() == 1 && other->upsert(query("theirs", "Theirs")).ok();
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto theirs = store->get("theirs");
+  ASSERT_TRUE(theirs);
+  EXPECT_EQ(theirs->name, "Theirs");
+  EXPECT_EQ(store->revision(), before + 1);
+  EXPECT_EQ(names(store->list()), (std::vector<std::string>{"Mine", "Theirs"}));
+  EXPECT_EQ(store->revision(), before + 1);
+}
+
+TEST(SavedStore, InvalidJsonOverTheFileKeepsMemoryThenIsKeptAside) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  ASSERT_TRUE(store->upsert(query("a", "Kept")).ok());
+  const auto before = store->revision();
+
+  spit(path, "{\"queries\": [oops");
+  EXPECT_EQ(names(store->list()), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(store->revision(), before);
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(store->set_favorite("a", true).ok());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(store->revision(), before + 1);
+  EXPECT_EQ(slurp(path), saved::saved_file_text(store->content()));
+  EXPECT_TRUE(store->get("a")->favorite);
+
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().starts_with("saved_queries.json.bad-")) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(slurp(aside[0]), "{\"queries\": [oops");
+  EXPECT_TRUE(err.starts_with("[tavix] couldn't read " + path.string() + " (")) << err;
+
+  // The next write has nothing to keep aside.
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(store->mark_run("a").ok());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(SavedStore, OneBadEntryAtOpeningIsKeptAsideBeforeTheFirstSave) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  const std::string broken = file_of({query("a", "Precious"), query("b", "Other")});
+  const std::string bad = std::regex_replace(broken, std::regex("\"run_count\": 0"), "\"run_count\": -1",
+                                             std::regex_constants::format_first_only);
+  spit(path, bad);
+  auto store = SavedStore::open_at(path);
+  EXPECT_TRUE(store->list().empty());
+
+  testing::internal::CaptureStderr();
+  auto saved_one = store->upsert(query("n", "New"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(saved_one.ok()) << saved_one.error().text();
+  EXPECT_NE(err.find("field `run_count` must be a whole number"), std::string::npos) << err;
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), std::vector<std::string>{"New"});
+  std::size_t kept = 0;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().starts_with("saved_queries.json.bad-")) kept += slurp(e.path()) == bad;
+  EXPECT_EQ(kept, 1u);
+}
+
+TEST(SavedStore, AFailedWriteChangesNothing) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  ASSERT_TRUE(store->upsert(query("a", "Before")).ok());
+  const std::string bytes = slurp(path);
+  const auto listed = store->list();
+  const auto revision = store->revision();
+
+  // Something in the way of the temporary file makes the write fail.
+  fs::create_directory(saved::temporary_sibling(path));
+  std::ofstream(saved::temporary_sibling(path) / "x") << "x";
+  auto r = store->rename("a", "After");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().text().starts_with("Couldn't save " + path.string() + ": ")) << r.error().text();
+  EXPECT_EQ(store->list(), listed);
+  EXPECT_EQ(store->revision(), revision);
+  EXPECT_EQ(slurp(path), bytes);
+
+  auto dup = store->duplicate("a");
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(store->list(), listed);
+  EXPECT_EQ(store->revision(), revision);
+}
+
+TEST(SavedStore, DuplicateIdsAndMissingIds) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  spit(path, R"({"queries": [{"id": "same", "name": "One"}, {"id": "same", "name": "Two"}, {"name": "No id"}]})");
+  auto store = SavedStore::open_at(path);
+  EXPECT_EQ(store->get("same")->name, "One");
+  const std::string fresh = store->list()[2].id;
+  EXPECT_EQ(fresh.size(), 36u);
+  EXPECT_EQ(store->list()[2].id, fresh);  // no reload without a change
+  ASSERT_TRUE(store->set_favorite(fresh, true).ok());
+  auto reopened = SavedStore::open_at(path);
+  EXPECT_EQ(reopened->list()[2].id, fresh);
+  EXPECT_TRUE(reopened->list()[2].favorite);
+  EXPECT_EQ(reopened->content().version, 1u);
+}
+
+TEST(SavedStore, SharedLivesInTheDataFolder) {
+  tavix_test::TempHome home;
+  auto first = saved::SHARED.get();
+  EXPECT_EQ(first, saved::SHARED.get());
+  EXPECT_EQ(first->path(), tavix_core::config::data_dir() / "saved_queries.json");
+  ASSERT_TRUE(saved::SHARED->create_folder("Work").ok());
+  EXPECT_EQ(saved::read_saved_file(slurp(first->path()))->folders, std::vector<std::string>{"Work"});
+}
+
+}  // namespace
