@@ -16,7 +16,6 @@
 #include "tavix/ddl/server_meta.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
-#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 class Session;
@@ -51,10 +50,10 @@ struct Executed {
 
 /// Opens a console on `database`, reads the server's metadata and, when a
 /// table is named, its design on that console, then the catalog (whose
-/// failure only leaves it null). `quoting` is how the session's server
-/// reads string literals; every literal sent and generated uses it.
+/// failure only leaves it null). The metadata's server carries the
+/// session's value quoting, which every literal sent and generated uses.
 asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::string database,
-                                     std::optional<std::string> table, sql::ValueQuoting quoting = {});
+                                     std::optional<std::string> table);
 
 /// The metadata and the optional design read on a console the caller holds.
 /// MySQL runs every statement on the console; PostgreSQL and SQL Server read

@@ -134,7 +134,7 @@ std::string ident_list(const std::vector<std::string>& names);
 /// `name` in backticks, or a whole identifier word equal to it.
 bool mentions(std::string_view expression, std::string_view name);
 
-/// The type as MySQL writes it, ENUM and SET members quoted with `quoting`.
+/// The type as MySQL writes it, ENUM and SET members as text_literal.
 std::string type_sql(const ColumnType& type, const sql::ValueQuoting& quoting);
 
 /// The family of the type's row in the type table; Other for an unknown name.
@@ -143,8 +143,15 @@ Family family_of(const ColumnType& type);
 /// String, Text and ENUM / SET types carry a character set.
 bool has_charset(const ColumnType& type);
 
-/// A MySQL string literal of the text under `quoting`.
+/// A MySQL value literal that reads the same in any sql_mode (a hex
+/// literal when the text holds a backslash or NUL): defaults and the
+/// catalog statements.
 std::string literal(std::string_view text, const sql::ValueQuoting& quoting);
+
+/// A plain quoted string for the places that take no hex literal (comments,
+/// ENUM and SET members): backslashes escaped unless `quoting` says the
+/// server reads them as plain characters.
+std::string text_literal(std::string_view text, const sql::ValueQuoting& quoting);
 
 /// `[A-Za-z0-9_]+`: a value that may stand bare in DDL.
 bool is_plain_word(std::string_view text);

@@ -89,11 +89,11 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
 }  // namespace
 
 asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::string database,
-                                     std::optional<std::string> table, sql::ValueQuoting quoting) {
+                                     std::optional<std::string> table) {
   auto console = co_await session->console(database);
   if (!console) co_return std::move(console).error();
   ServerInfo server = ServerInfo::parse(session->version());
-  server.quoting = quoting;
+  server.quoting = session->value_quoting();
   auto read = co_await load_on(session, *console, database, std::move(table), server);
   if (!read) co_return std::move(read).error();
   auto catalog = co_await catalog::load(session, database, false);

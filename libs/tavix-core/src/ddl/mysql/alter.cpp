@@ -226,7 +226,7 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
     if (!dd.collation.empty()) clause += " COLLATE " + mysql::option_word(dd.collation, s.quoting);
     main.push_back(std::move(clause));
   }
-  if (dd.comment != oo.comment) main.push_back("COMMENT=" + mysql::literal(dd.comment, s.quoting));
+  if (dd.comment != oo.comment) main.push_back("COMMENT=" + mysql::text_literal(dd.comment, s.quoting));
   if (dd.auto_increment && dd.auto_increment != oo.auto_increment)
     main.push_back(fmt::format("AUTO_INCREMENT={}", *dd.auto_increment));
   if (!chars::iequals(dd.row_format, oo.row_format)) {

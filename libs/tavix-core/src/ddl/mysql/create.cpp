@@ -61,6 +61,16 @@ std::string mysql::literal(std::string_view text, const sql::ValueQuoting& quoti
   return sql::quote_value_for(Driver::Mysql, text, quoting);
 }
 
+std::string mysql::text_literal(std::string_view text, const sql::ValueQuoting& quoting) {
+  if (quoting.backslash_escapes) return sql::quote_value(text);
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
 bool mysql::is_plain_word(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -69,7 +79,7 @@ bool mysql::is_plain_word(std::string_view text) {
 }
 
 std::string mysql::option_word(std::string_view text, const sql::ValueQuoting& quoting) {
-  return is_plain_word(text) ? std::string(text) : literal(text, quoting);
+  return is_plain_word(text) ? std::string(text) : text_literal(text, quoting);
 }
 
 std::optional<std::string> mysql::fk_rule_sql(std::string_view rule) {
@@ -107,7 +117,7 @@ std::string MySqlDialect::column_sql(const ColumnDef& c, const ServerInfo& s) {
     if (c.auto_increment) out += " AUTO_INCREMENT";
   }
   if (c.invisible) out += " INVISIBLE";
-  if (!c.comment.empty()) out += " COMMENT " + mysql::literal(c.comment, s.quoting);
+  if (!c.comment.empty()) out += " COMMENT " + mysql::text_literal(c.comment, s.quoting);
   return out;
 }
 
@@ -136,7 +146,7 @@ std::string MySqlDialect::index_sql(const IndexDef& ix, const ServerInfo& s) {
   const bool plain = ix.kind == IndexKind::Primary || ix.kind == IndexKind::Unique || ix.kind == IndexKind::Index;
   if (plain && !ix.method.empty())
     if (auto method = mysql::index_method_sql(ix.method)) out += " USING " + *method;
-  if (!ix.comment.empty()) out += " COMMENT " + mysql::literal(ix.comment, s.quoting);
+  if (!ix.comment.empty()) out += " COMMENT " + mysql::text_literal(ix.comment, s.quoting);
   if (ix.kind != IndexKind::Primary && !ix.visible) out += s.flavor == Flavor::MariaDb ? " IGNORED" : " INVISIBLE";
   return out;
 }
@@ -170,7 +180,7 @@ std::string MySqlDialect::create_sql(const TableDesign& d, const ServerInfo& s) 
   if (!o.collation.empty()) options.push_back("COLLATE=" + mysql::option_word(o.collation, s.quoting));
   if (mysql::is_plain_word(o.row_format)) options.push_back("ROW_FORMAT=" + common::to_upper(o.row_format));
   if (o.auto_increment && *o.auto_increment > 1) options.push_back(fmt::format("AUTO_INCREMENT={}", *o.auto_increment));
-  if (!o.comment.empty()) options.push_back("COMMENT=" + mysql::literal(o.comment, s.quoting));
+  if (!o.comment.empty()) options.push_back("COMMENT=" + mysql::text_literal(o.comment, s.quoting));
 
   return fmt::format("CREATE TABLE {} (\n  {}\n){}{}", sql::qualified(d.schema, d.name), fmt::join(lines, ",\n  "),
                      options.empty() ? "" : " ", fmt::join(options, " "));

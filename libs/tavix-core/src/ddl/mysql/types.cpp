@@ -196,7 +196,7 @@ std::string mysql::type_sql(const ColumnType& type, const sql::ValueQuoting& quo
       out = n + "(";
       for (std::size_t i = 0; i < type.values.size(); ++i) {
         if (i) out += ',';
-        out += literal(type.values[i], quoting);
+        out += text_literal(type.values[i], quoting);
       }
       out += ')';
       break;

@@ -133,7 +133,9 @@ TEST_P(MariaWalk, RandomEdits) {
   for (const auto& c : current.columns)
     for (const auto& [id, values] : before) {
       const auto was = values.find(c.name);
-      if (was != values.end() && after.at(id).count(c.name)) EXPECT_EQ(after.at(id).at(c.name), was->second) << c.name;
+      if (was != values.end() && after.at(id).count(c.name)) {
+        EXPECT_EQ(after.at(id).at(c.name), was->second) << c.name;
+      }
     }
 }
 

@@ -79,9 +79,14 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
   for (const auto& s : row.setup) setup(with_db(s, db_));
   auto session = connect(profile_);
   ASSERT_TRUE(session);
-  sql::ValueQuoting quoting;
-  quoting.backslash_escapes = !no_backslash_escapes;
-  auto loaded = sync(load(session, db_, std::string("t"), quoting));
+  if (no_backslash_escapes) {
+    // A session as over a server whose sql_mode has NO_BACKSLASH_ESCAPES;
+    // its console gets the mode below.
+    sql::ValueQuoting quoting;
+    quoting.backslash_escapes = false;
+    session = Session::create(session->config(), session->version(), session->pool(), session->history(), quoting);
+  }
+  auto loaded = sync(load(session, db_, std::string("t")));
   ASSERT_TRUE(loaded.ok()) << loaded.error().text();
   ASSERT_TRUE(loaded->design);
   if (no_backslash_escapes) {

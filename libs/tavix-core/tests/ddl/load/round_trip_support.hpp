@@ -47,8 +47,8 @@ using Data = std::map<std::string, std::map<std::string, std::optional<std::stri
 
 class RoundTripTest : public session_test::EngineTest {
  protected:
-  /// Runs the row; `no_backslash_escapes` runs it on a console whose
-  /// sql_mode has NO_BACKSLASH_ESCAPES, with that quoting.
+  /// Runs the row; `no_backslash_escapes` runs it on a session whose
+  /// quoting and console's sql_mode have NO_BACKSLASH_ESCAPES.
   void run(const Row& row, bool no_backslash_escapes = false);
   /// The table's rows by `id`.
   Data data(const std::string& table);

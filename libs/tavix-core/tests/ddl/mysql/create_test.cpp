@@ -125,10 +125,11 @@ TEST(MySqlCreate, ColumnClauses) {
        "`v` VARCHAR(5) CHARACTER SET 'utf8mb4 COLLATE x' COLLATE utf8mb4_bin NULL"},
       {"enum members under the session's quoting",
        with_default(col("e", members("ENUM", {"it's", "a\\b"})), DefaultValue::literal("a\\b")),
-       no_backslash(kMaria), "`e` ENUM('it''s','a\\b') NULL DEFAULT 'a\\b'"},
+       // The default reads the same in any sql_mode; members take no hex.
+       no_backslash(kMaria), "`e` ENUM('it''s','a\\b') NULL DEFAULT _utf8mb4 X'615c62'"},
       {"enum members escaped by default",
        with_default(col("e", members("ENUM", {"a\\b"})), DefaultValue::literal("line\nnext")), kMaria,
-       "`e` ENUM('a\\\\b') NULL DEFAULT 'line\\nnext'"},
+       "`e` ENUM('a\\\\b') NULL DEFAULT 'line\nnext'"},
       {"backtick in the name", col("a`b", type("INT")), kMaria, "`a``b` INT NULL"},
   };
   for (const auto& c : cases) EXPECT_EQ(MySqlDialect::column_sql(c.column, c.server), c.sql) << c.what;

@@ -183,12 +183,13 @@ TEST(MySqlRead, Defaults) {
 TEST(MySqlRead, Statements) {
   const auto maria = mysql::design_statements("sh'op", "t\\1", kMaria);
   ASSERT_EQ(maria.size(), 4u);
-  EXPECT_NE(maria[0].find("T.TABLE_SCHEMA = 'sh''op' AND T.TABLE_NAME = 't\\\\1'"), std::string::npos);
+  // A backslash goes as a hex literal, which reads the same in any sql_mode.
+  EXPECT_NE(maria[0].find("T.TABLE_SCHEMA = 'sh''op' AND T.TABLE_NAME = _utf8mb4 X'745c31'"), std::string::npos);
   EXPECT_NE(maria[1].find("COALESCE(GENERATION_EXPRESSION,'')"), std::string::npos);
   EXPECT_EQ(maria[2], "SHOW INDEX FROM `sh'op`.`t\\1`");
   ServerInfo plain = kMaria;
   plain.quoting.backslash_escapes = false;
-  EXPECT_NE(mysql::design_statements("shop", "t\\1", plain)[0].find("T.TABLE_NAME = 't\\1'"), std::string::npos);
+  EXPECT_EQ(mysql::design_statements("shop", "t\\1", plain), mysql::design_statements("shop", "t\\1", kMaria));
   const auto mysql8 = mysql::design_statements("shop", "t", kMySql8);
   ASSERT_EQ(mysql8.size(), 5u);
   EXPECT_EQ(mysql8[0], "SET SESSION information_schema_stats_expiry = 0");
