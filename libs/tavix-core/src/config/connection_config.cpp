@@ -30,13 +30,6 @@ constexpr std::array<json::EnumText<SslMode>, 4> kSslModes{{
 }};
 
 template <class E, std::size_t N>
-std::string_view text_of(const std::array<json::EnumText<E>, N>& table, E value) {
-  for (const auto& t : table)
-    if (t.value == value) return t.text;
-  return table[0].text;
-}
-
-template <class E, std::size_t N>
 std::optional<E> from_text(const std::array<json::EnumText<E>, N>& table, std::string_view s) {
   for (const auto& t : table)
     if (t.text == s) return t.value;
@@ -45,8 +38,8 @@ std::optional<E> from_text(const std::array<json::EnumText<E>, N>& table, std::s
 
 }  // namespace
 
-std::string_view text(Environment e) { return text_of(kEnvironments, e); }
-std::string_view text(SslMode m) { return text_of(kSslModes, m); }
+std::string_view text(Environment e) { return json::enum_text<Environment>(kEnvironments, e); }
+std::string_view text(SslMode m) { return json::enum_text<SslMode>(kSslModes, m); }
 std::optional<Environment> environment_from_text(std::string_view s) { return from_text(kEnvironments, s); }
 std::optional<SslMode> ssl_mode_from_text(std::string_view s) { return from_text(kSslModes, s); }
 

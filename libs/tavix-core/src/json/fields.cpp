@@ -45,6 +45,33 @@ Result<std::string> Fields::string(std::string_view key, std::string fallback) c
   return string_of(*v, key);
 }
 
+namespace {
+
+Result<std::vector<std::string>> strings_of(const Value& v, std::string_view field) {
+  if (!v.is_array()) return type_error(v, field, "a list of strings");
+  std::vector<std::string> out;
+  out.reserve(v.as_array().size());
+  for (const Value& item : v.as_array()) {
+    if (!item.is_string()) return type_error(item, field, "a list of strings");
+    out.push_back(item.as_string());
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> Fields::strings(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v) return std::vector<std::string>();
+  return strings_of(*v, key);
+}
+
+Result<std::vector<std::string>> Fields::required_strings(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v) return missing(key);
+  return strings_of(*v, key);
+}
+
 Result<std::string> Fields::required_string(std::string_view key) const {
   const Value* v = find(key);
   if (!v) return missing(key);

@@ -75,6 +75,21 @@ TempHome::~TempHome() {
   set_or_unset("XDG_DATA_HOME", old_xdg_);
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    ::setenv(name_, old_->c_str(), 1);
+  else
+    ::unsetenv(name_);
+}
+
 bool in_ci() { return getenv_opt("CI").value_or("") == "true"; }
 
 std::optional<std::string> server_url(const std::string& which) {

@@ -32,6 +32,20 @@ private:
   std::optional<std::string> old_home_, old_xdg_;
 };
 
+/// Sets (or, with none, unsets) one environment variable for the object's
+/// life, then restores the old value.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 /// True when CI=true is set.
 bool in_ci();
 

@@ -30,7 +30,8 @@ inline constexpr std::chrono::milliseconds kProbeTimeout{20'000};
 /// entry gives the bare name); then six fixed install folders. Reads the environment.
 std::vector<std::filesystem::path> candidates();
 
-/// The first candidate that is a regular file (symbolic links followed), or the
+/// The first candidate that is a regular file (symbolic links followed) this
+/// user may execute, or the
 /// `Message` error "MySQL Shell (mysqlsh) was not found. ..." with an install hint.
 Result<std::filesystem::path> locate();
 

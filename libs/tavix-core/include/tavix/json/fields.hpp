@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "tavix/json/parse.hpp"
 #include "tavix/json/value.hpp"
@@ -24,6 +25,14 @@ struct EnumText {
   std::string_view text;
   E value;
 };
+
+/// The text of `value` in its table (the first row's text when it is missing).
+template <class E>
+std::string_view enum_text(std::type_identity_t<std::span<const EnumText<E>>> texts, E value) {
+  for (const auto& t : texts)
+    if (t.value == value) return t.text;
+  return texts.front().text;
+}
 
 /// "field `{field}` must be {expected}, found {describe(v)}" with the position.
 Error type_error(const Value& v, std::string_view field, std::string_view expected);
@@ -98,6 +107,9 @@ class Fields {
 
   /// The array under key; a missing key gives an empty array.
   Result<const Array*> array(std::string_view key) const;
+  /// The array of strings under key; a missing key gives an empty list.
+  Result<std::vector<std::string>> strings(std::string_view key) const;
+  Result<std::vector<std::string>> required_strings(std::string_view key) const;
   /// The object under key as Fields; a missing key gives an empty object.
   Result<Fields> fields(std::string_view key) const;
 

@@ -131,6 +131,14 @@ class Value {
 /// "a string \"abc\"", "the integer 5", "a boolean", "null", "an object", ...
 std::string describe(const Value& v);
 
+/// A JSON array of the texts, in order.
+inline Array string_array(const std::vector<std::string>& texts) {
+  Array out;
+  out.reserve(texts.size());
+  for (const auto& t : texts) out.emplace_back(t);
+  return out;
+}
+
 inline Object& Object::add(std::string key, Value value) {
   members_.emplace_back(std::move(key), std::move(value));
   return *this;

@@ -1,22 +1,18 @@
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <variant>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tavix/backup/shell.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/process/child.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
-
-extern char** environ;
 
 namespace tavix_core::backup::shell {
 namespace fs = std::filesystem;
@@ -26,7 +22,6 @@ namespace {
 
 struct Fd {
   int fd = -1;
-  Fd() = default;
   explicit Fd(int f) : fd(f) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -38,13 +33,13 @@ struct Fd {
 };
 
 struct Output {
-  int status = 0;
+  process::ExitStatus status;
   std::string out;
   std::string err;
 };
 
 struct SpawnFailed {
-  int error;
+  std::string reason;
 };
 struct TimedOut {};
 
@@ -54,45 +49,18 @@ int remaining_ms(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Kills the child's whole process group (a script's own children included) and reaps it.
-void kill_and_reap(pid_t pid) {
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// Runs `program --version` with standard input from /dev/null, collecting both outputs.
+// Runs `program --version` with standard input from /dev/null, collecting both
+// outputs. The child leads its own process group: dropping it on time-out kills
+// a script's own children too.
 std::variant<Output, SpawnFailed, TimedOut> run_version(const fs::path& program, std::chrono::milliseconds timeout) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return SpawnFailed{errno};
-  Fd out_r(out_pipe[0]), out_w(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return SpawnFailed{errno};
-  Fd err_r(err_pipe[0]), err_w(err_pipe[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigmask(&attr, &no_signals);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-
-  std::string path = program.string();
-  std::array<char*, 3> argv{path.data(), const_cast<char*>("--version"), nullptr};
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return SpawnFailed{rc};
-  out_w.reset();
-  err_w.reset();
+  process::SpawnOptions options;
+  options.out = process::Stdio::Pipe;
+  options.err = process::Stdio::Pipe;
+  options.own_group = true;
+  auto spawned = process::Child::spawn(program, {"--version"}, options);
+  if (!spawned.ok()) return SpawnFailed{spawned.error().text()};
+  std::unique_ptr<process::Child> child = std::move(*spawned);
+  Fd out_r(child->take_stdout()), err_r(child->take_stderr());
 
   auto deadline = Clock::now() + timeout;
   Output result;
@@ -101,15 +69,8 @@ std::variant<Output, SpawnFailed, TimedOut> run_version(const fs::path& program,
     std::array<pollfd, 2> fds{pollfd{out_r.fd, POLLIN, 0}, pollfd{err_r.fd, POLLIN, 0}};
     int ready = ::poll(fds.data(), fds.size(), remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) {
-      int e = errno;
-      kill_and_reap(pid);
-      return SpawnFailed{e};
-    }
-    if (ready == 0) {
-      kill_and_reap(pid);
-      return TimedOut{};
-    }
+    if (ready < 0) return SpawnFailed{os_error_text(errno)};
+    if (ready == 0) return TimedOut{};
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       Fd& fd = i == 0 ? out_r : err_r;
@@ -123,17 +84,11 @@ std::variant<Output, SpawnFailed, TimedOut> run_version(const fs::path& program,
   }
   // Both outputs are closed; the child should be gone or about to be.
   while (true) {
-    int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      result.status = status;
+    if (auto done = child->try_wait()) {
+      result.status = *done;
       return result;
     }
-    if (done < 0 && errno != EINTR) return result;
-    if (remaining_ms(deadline) == 0) {
-      kill_and_reap(pid);
-      return TimedOut{};
-    }
+    if (remaining_ms(deadline) == 0) return TimedOut{};
     ::poll(nullptr, 0, 5);
   }
 }
@@ -161,14 +116,14 @@ Result<ShellInfo> probe(std::chrono::milliseconds timeout) {
   auto run = run_version(path, timeout);
   if (std::holds_alternative<TimedOut>(run)) return Error::message("mysqlsh --version timed out");
   if (auto* failed = std::get_if<SpawnFailed>(&run))
-    return Error::message(::fmt::format("Can't run {}: {}", path.string(), std::strerror(failed->error)));
+    return Error::message(::fmt::format("Can't run {}: {}", path.string(), failed->reason));
   const Output& output = std::get<Output>(run);
   auto shown = [](std::string_view bytes) {
     return std::string(chars::trim_space(chars::utf8_lossy(bytes, chars::Lossy::EachByte)));
   };
   std::string text = shown(output.out);
   if (text.empty()) text = shown(output.err);
-  if (!WIFEXITED(output.status) || WEXITSTATUS(output.status) != 0)
+  if (!output.status.success())
     return Error::message(::fmt::format("{} failed: {}", path.string(), text));
   return ShellInfo{path, version_token(text), std::move(text)};
 }

@@ -2,6 +2,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "tavix/backup/shell.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -45,7 +47,8 @@ std::vector<fs::path> candidates() {
 Result<fs::path> locate() {
   for (const fs::path& candidate : candidates()) {
     std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
+    // As execvp does, a file this user cannot execute is passed over.
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return Error::message(::fmt::format("MySQL Shell (mysqlsh) was not found. {}", kInstallHint));
 }

@@ -18,29 +18,9 @@
 namespace shell = tavix_core::backup::shell;
 namespace fs = std::filesystem;
 
+using tavix_test::ScopedEnv;
+
 namespace {
-
-// Sets (or unsets) one environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 fs::path write_script(const fs::path& dir, const std::string& name, const std::string& body) {
   fs::path path = dir / name;
@@ -115,6 +95,21 @@ TEST(ShellLocate, TakesTheFirstRegularFile) {
   }
 }
 
+TEST(ShellLocate, PassesOverFilesThatAreNotExecutable) {
+  tavix_test::TempDir dir;
+  fs::create_directories(dir.path() / "plain");
+  std::ofstream(dir.path() / "plain" / "mysqlsh") << "#!/bin/sh\n";
+  fs::permissions(dir.path() / "plain" / "mysqlsh", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(dir.path() / "bin");
+  fs::path runnable = write_script(dir.path() / "bin", "mysqlsh", "echo hi");
+
+  ScopedEnv path("PATH", (dir.path() / "plain").string() + ":" + (dir.path() / "bin").string());
+  ScopedEnv env("TAVIX_MYSQLSH", (dir.path() / "plain" / "mysqlsh").string());
+  auto found = shell::locate();
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, runnable);
+}
+
 TEST(ShellLocate, NotFoundNamesTheVariable) {
   tavix_test::TempDir dir;
   ScopedEnv env("TAVIX_MYSQLSH", (dir.path() / "missing").string());
@@ -179,9 +174,10 @@ TEST_F(ShellInfoTest, NonZeroExitIsAnErrorWithTheOutput) {
 }
 
 TEST_F(ShellInfoTest, UnrunnableFileIsReported) {
+  // Executable (so it is located) but in no format the system can start.
   fs::path p = dir_.path() / "mysqlsh";
-  std::ofstream(p) << "not a program\n";
-  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(p) << "\x7f""ELF not a program\n";
+  fs::permissions(p, fs::perms::owner_all);
   env_.emplace("TAVIX_MYSQLSH", p.string());
   auto got = shell::probe();
   ASSERT_FALSE(got.ok());

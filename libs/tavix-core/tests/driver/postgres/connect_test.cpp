@@ -15,36 +15,14 @@
 #include "pg_test_support.hpp"
 #include "test_support.hpp"
 
+using tavix_test::ScopedEnv;
+
 namespace {
 
 namespace config = tavix_core::config;
 namespace pg = tavix_core::driver::postgres;
 using pg_test::run;
 using tavix_core::Result;
-
-// Sets an environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 Result<pg::Connected> connect(const config::ConnectionConfig& profile, const std::string& password) {
   return run(pg::connect(profile, password));

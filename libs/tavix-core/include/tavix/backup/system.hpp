@@ -1,0 +1,31 @@
+#pragma once
+// Keeping the machine awake while a backup or restore runs.
+
+#include <filesystem>
+#include <memory>
+
+#include "tavix/process/child.hpp"
+
+namespace tavix_core::backup::system {
+
+/// The keep-awake program, when this system has one.
+inline constexpr const char* kCaffeinate = "/usr/bin/caffeinate";
+
+/// Holds the `caffeinate` child that prevents idle sleep. Dropping it kills
+/// and reaps the child; without one it does nothing.
+class KeepAwake {
+ public:
+  /// Starts "caffeinate -i -w {pid}" with every stream discarded; without
+  /// the program (or when it cannot start) the value holds nothing.
+  static KeepAwake start();
+  /// The same with another program (tests).
+  static KeepAwake start_with(const std::filesystem::path& program);
+
+  bool active() const { return child_ != nullptr; }
+  int pid() const { return child_ ? child_->pid() : -1; }
+
+ private:
+  std::unique_ptr<process::Child> child_;
+};
+
+}  // namespace tavix_core::backup::system

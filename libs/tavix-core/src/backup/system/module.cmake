@@ -1,0 +1,8 @@
+# backup/system: keeping the machine awake during a job.
+tavix_core_module(backup/system
+  SOURCES ${TAVIX_MODULE_DIR}/keep_awake.cpp
+  DEPS lib process)
+
+tavix_core_test(backup/system
+  SOURCES ${TAVIX_CORE_TESTS}/backup/system/keep_awake_test.cpp
+  DEPS backup/system)
