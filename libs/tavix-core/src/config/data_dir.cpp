@@ -20,6 +20,8 @@ std::optional<std::string> env(const char* name) {
   return std::string(v);
 }
 
+}  // namespace
+
 std::optional<std::string> home_folder() {
   if (auto home = env("HOME")) return home;
   std::vector<char> buf(16384);
@@ -29,8 +31,6 @@ std::optional<std::string> home_folder() {
     return std::string(found->pw_dir);
   return std::nullopt;
 }
-
-}  // namespace
 
 fs::path data_dir_for(const std::optional<std::string>& home, const std::optional<std::string>& xdg_data_home) {
 #ifdef __APPLE__

@@ -37,22 +37,10 @@ const date::time_zone* local_zone() {
   return nullptr;
 }
 
-struct Local {
-  date::local_seconds time;
-  seconds offset;
-};
-
-Local to_local(date::sys_seconds t) {
-  if (const date::time_zone* z = local_zone()) {
-    auto info = z->get_info(t);
-    return {date::local_seconds{t.time_since_epoch() + info.offset}, info.offset};
-  }
-  return {date::local_seconds{t.time_since_epoch()}, seconds{0}};
-}
-
-std::string fraction_text(Instant at, Fraction fraction) {
+// The fraction of `sub` (below one second) as ".ddd", ".dddddd" or ".ddddddddd".
+std::string fraction_text(nanoseconds sub, Fraction fraction) {
   if (fraction == Fraction::None) return {};
-  auto ns = (at - floor<seconds>(at)).count();
+  auto ns = sub.count();
   if (ns == 0) return {};
   if (ns % 1000000 == 0) return ::fmt::format(".{:03}", ns / 1000000);
   if (ns % 1000 == 0) return ::fmt::format(".{:06}", ns / 1000);
@@ -64,12 +52,6 @@ std::string offset_text(seconds offset) {
   char sign = total < 0 ? '-' : '+';
   if (total < 0) total = -total;
   return ::fmt::format("{}{:02}:{:02}", sign, total / 3600, total / 60 % 60);
-}
-
-std::string rfc3339(Instant at, Fraction fraction, bool local) {
-  auto secs = floor<seconds>(at);
-  Local l = local ? to_local(secs) : Local{date::local_seconds{secs.time_since_epoch()}, seconds{0}};
-  return date::format("%Y-%m-%dT%H:%M:%S", l.time) + fraction_text(at, fraction) + offset_text(l.offset);
 }
 
 // Reads exactly n ASCII digits at s[i].
@@ -89,6 +71,57 @@ bool expect(std::string_view s, std::size_t& i, char c) {
   return true;
 }
 
+// The years whose every instant fits a nanosecond count from 1970.
+constexpr int kFirstYear = 1678;
+constexpr int kLastYear = 2261;
+
+// "HH:MM:SS" and an optional fraction of 1 to 9 digits, from s[i].
+std::optional<nanoseconds> read_time(std::string_view s, std::size_t& i) {
+  int h, mi, se;
+  if (!digits(s, i, 2, h) || !expect(s, i, ':') || !digits(s, i, 2, mi) || !expect(s, i, ':') || !digits(s, i, 2, se))
+    return std::nullopt;
+  if (h > 23 || mi > 59 || se > 59) return std::nullopt;
+  std::int64_t frac_ns = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    int n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      if (n == 9) return std::nullopt;
+      frac_ns = frac_ns * 10 + (s[i] - '0');
+      ++n;
+      ++i;
+    }
+    if (n == 0) return std::nullopt;
+    for (; n < 9; ++n) frac_ns *= 10;
+  }
+  return std::chrono::hours{h} + std::chrono::minutes{mi} + seconds{se} + nanoseconds{frac_ns};
+}
+
+// "YYYY-MM-DD", "T" (or "t" or a blank), then a time as read_time reads it.
+std::optional<LocalTime> read_date_time(std::string_view s, std::size_t& i) {
+  int y, mo, d;
+  if (!digits(s, i, 4, y) || !expect(s, i, '-') || !digits(s, i, 2, mo) || !expect(s, i, '-') || !digits(s, i, 2, d))
+    return std::nullopt;
+  if (i >= s.size() || (s[i] != 'T' && s[i] != 't' && s[i] != ' ')) return std::nullopt;
+  ++i;
+  auto time = read_time(s, i);
+  if (!time) return std::nullopt;
+  date::year_month_day ymd{date::year{y}, date::month{static_cast<unsigned>(mo)}, date::day{static_cast<unsigned>(d)}};
+  if (!ymd.ok() || y < kFirstYear || y > kLastYear) return std::nullopt;
+  return LocalTime{date::sys_days{ymd}.time_since_epoch() + *time};
+}
+
+const date::time_zone* zone_of(const void* tz) { return static_cast<const date::time_zone*>(tz); }
+
+Instant clamp_instant(date::sys_seconds t) {
+  constexpr auto kMin = std::chrono::duration_cast<seconds>(Instant::min().time_since_epoch()) + seconds{1};
+  constexpr auto kMax = std::chrono::duration_cast<seconds>(Instant::max().time_since_epoch()) - seconds{1};
+  auto since = t.time_since_epoch();
+  if (since <= kMin) return Instant::min();
+  if (since >= kMax) return Instant::max();
+  return Instant{since};
+}
+
 }  // namespace
 
 Instant now() { return std::chrono::time_point_cast<nanoseconds>(std::chrono::system_clock::now()); }
@@ -105,34 +138,19 @@ std::string local_format(std::string_view pattern, Instant at) {
   return date::format(fmt, secs);
 }
 
-std::string local_text(Instant at) { return date::format("%Y-%m-%d %H:%M:%S", to_local(floor<seconds>(at)).time); }
+std::string local_text(Instant at) {
+  auto wall = floor<seconds>(Zone::local().at(at).local());
+  return date::format("%Y-%m-%d %H:%M:%S", date::local_seconds{wall.time_since_epoch()});
+}
 
-std::string rfc3339_local(Instant at, Fraction fraction) { return rfc3339(at, fraction, true); }
+std::string rfc3339_local(Instant at, Fraction fraction) { return rfc3339(Zone::local().at(at), fraction); }
 
-std::string rfc3339_utc(Instant at, Fraction fraction) { return rfc3339(at, fraction, false); }
+std::string rfc3339_utc(Instant at, Fraction fraction) { return rfc3339(ZonedTime{at, seconds{0}}, fraction); }
 
 std::optional<Instant> parse_rfc3339(std::string_view s) {
   std::size_t i = 0;
-  int y, mo, d, h, mi, se;
-  if (!digits(s, i, 4, y) || !expect(s, i, '-') || !digits(s, i, 2, mo) || !expect(s, i, '-') || !digits(s, i, 2, d))
-    return std::nullopt;
-  if (i >= s.size() || (s[i] != 'T' && s[i] != 't' && s[i] != ' ')) return std::nullopt;
-  ++i;
-  if (!digits(s, i, 2, h) || !expect(s, i, ':') || !digits(s, i, 2, mi) || !expect(s, i, ':') || !digits(s, i, 2, se))
-    return std::nullopt;
-  std::int64_t frac_ns = 0;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    int n = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      if (n == 9) return std::nullopt;
-      frac_ns = frac_ns * 10 + (s[i] - '0');
-      ++n;
-      ++i;
-    }
-    if (n == 0) return std::nullopt;
-    for (; n < 9; ++n) frac_ns *= 10;
-  }
+  auto wall = read_date_time(s, i);
+  if (!wall) return std::nullopt;
   int offset_s = 0;
   if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
     ++i;
@@ -146,11 +164,79 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
-  date::year_month_day ymd{date::year{y}, date::month{static_cast<unsigned>(mo)}, date::day{static_cast<unsigned>(d)}};
-  if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
-  Instant t =
-      date::sys_days{ymd} + std::chrono::hours{h} + std::chrono::minutes{mi} + seconds{se} + nanoseconds{frac_ns};
-  return t - seconds{offset_s};
+  return Instant{wall->time_since_epoch()} - seconds{offset_s};
+}
+
+std::optional<LocalTime> parse_local_date_time(std::string_view s) {
+  std::size_t i = 0;
+  auto wall = read_date_time(s, i);
+  if (!wall || i != s.size()) return std::nullopt;
+  return wall;
+}
+
+std::optional<nanoseconds> parse_time_of_day(std::string_view s) {
+  std::size_t i = 0;
+  auto t = read_time(s, i);
+  if (!t || i != s.size()) return std::nullopt;
+  return t;
+}
+
+std::string local_date_time_text(LocalTime wall, Fraction fraction) {
+  auto secs = floor<seconds>(wall);
+  return date::format("%Y-%m-%dT%H:%M:%S", date::local_seconds{secs.time_since_epoch()}) +
+         fraction_text(wall - secs, fraction);
+}
+
+std::string time_of_day_text(nanoseconds since_midnight, Fraction fraction) {
+  auto secs = floor<seconds>(since_midnight);
+  auto s = secs.count();
+  return ::fmt::format("{:02}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60) +
+         fraction_text(since_midnight - secs, fraction);
+}
+
+std::string rfc3339(const ZonedTime& t, Fraction fraction, ZeroOffset zero) {
+  LocalTime wall = t.local();
+  std::string out = local_date_time_text(wall, fraction);
+  if (zero == ZeroOffset::Z && t.offset == seconds{0}) return out + "Z";
+  return out + offset_text(t.offset);
+}
+
+Zone Zone::local() { return Zone(local_zone()); }
+
+std::optional<Zone> Zone::named(std::string_view name) {
+  try {
+    return Zone(date::locate_zone(name));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string Zone::name() const { return tz_ ? std::string(zone_of(tz_)->name()) : "UTC"; }
+
+ZonedTime Zone::at(Instant instant) const {
+  if (!tz_) return {instant, seconds{0}};
+  return {instant, zone_of(tz_)->get_info(floor<seconds>(instant)).offset};
+}
+
+OffsetPeriod Zone::period(Instant instant) const {
+  if (!tz_) return {Instant::min(), Instant::max(), seconds{0}};
+  auto info = zone_of(tz_)->get_info(floor<seconds>(instant));
+  return {clamp_instant(info.begin), clamp_instant(info.end), info.offset};
+}
+
+LocalLookup Zone::lookup(LocalTime wall) const {
+  Instant plain{wall.time_since_epoch()};
+  if (!tz_) return {LocalLookup::Kind::Unique, {plain, seconds{0}}, {}};
+  auto info = zone_of(tz_)->get_info(date::local_seconds{floor<seconds>(wall).time_since_epoch()});
+  auto instant = [&](const date::sys_info& i) { return ZonedTime{plain - i.offset, i.offset}; };
+  switch (info.result) {
+    case date::local_info::unique:
+      return {LocalLookup::Kind::Unique, instant(info.first), {}};
+    case date::local_info::ambiguous:
+      return {LocalLookup::Kind::Ambiguous, instant(info.first), instant(info.second)};
+    default:
+      return {LocalLookup::Kind::Nonexistent, {}, {}};
+  }
 }
 
 }  // namespace tavix_core::timefmt

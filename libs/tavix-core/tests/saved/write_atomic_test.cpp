@@ -263,4 +263,15 @@ TEST(KeepAside, MovesTheFileAndSaysSoOnce) {
                                                 (tmp.path() / "absent.json").string()));
 }
 
+TEST(WriteAtomic, MustExistLeavesAMissingFolderMissing) {
+  tavix_test::TempDir dir;
+  const fs::path target = dir.path() / "gone" / "file.json";
+  auto status = saved::write_atomic(target, "{}", saved::Folders::MustExist);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text().rfind("Couldn't save ", 0), 0u) << status.error().text();
+  EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+  ASSERT_TRUE(saved::write_atomic(dir.path() / "here.json", "{}", saved::Folders::MustExist).ok());
+  EXPECT_EQ(slurp(dir.path() / "here.json"), "{}");
+}
+
 }  // namespace

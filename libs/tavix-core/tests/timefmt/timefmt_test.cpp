@@ -118,4 +118,100 @@ TEST(Timefmt, ParseReadsOffsetsAndRefusesOtherTexts) {
   EXPECT_EQ(tf::parse_rfc3339(tf::rfc3339_local(t, tf::Fraction::AsNeeded)), t);
 }
 
+TEST(Timefmt, YearsBeyondTheNanosecondRangeDoNotParse) {
+  EXPECT_FALSE(tf::parse_rfc3339("9999-12-31T23:59:59Z"));
+  EXPECT_FALSE(tf::parse_rfc3339("0001-01-01T00:00:00Z"));
+  EXPECT_FALSE(tf::parse_local_date_time("2262-06-01T00:00:00"));
+  EXPECT_TRUE(tf::parse_rfc3339("2261-12-31T23:59:59.999999999Z"));
+  EXPECT_TRUE(tf::parse_rfc3339("1678-01-01T00:00:00Z"));
+}
+
+TEST(Timefmt, ZonesLookUpWallClockTimes) {
+  using Kind = tf::LocalLookup::Kind;
+  struct Case {
+    const char* zone;
+    const char* wall;
+    Kind kind;
+    const char* first;
+    const char* second;
+  };
+  constexpr Case kCases[] = {
+      {"Europe/Berlin", "2025-03-30T01:59:59.999", Kind::Unique, "2025-03-30T01:59:59.999+01:00", ""},
+      {"Europe/Berlin", "2025-03-30T02:00:00", Kind::Nonexistent, "", ""},
+      {"Europe/Berlin", "2025-03-30T03:00:00", Kind::Unique, "2025-03-30T03:00:00+02:00", ""},
+      {"Europe/Berlin", "2025-10-26T02:30:00.000001", Kind::Ambiguous, "2025-10-26T02:30:00.000001+02:00",
+       "2025-10-26T02:30:00.000001+01:00"},
+      {"America/New_York", "2025-11-02T01:00:00", Kind::Ambiguous, "2025-11-02T01:00:00-04:00",
+       "2025-11-02T01:00:00-05:00"},
+      {"America/New_York", "2025-03-09T02:30:00", Kind::Nonexistent, "", ""},
+      {"UTC", "2025-03-30T02:00:00", Kind::Unique, "2025-03-30T02:00:00Z", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.wall);
+    tf::Zone z = std::string(c.zone) == "UTC" ? tf::Zone::utc() : *tf::Zone::named(c.zone);
+    auto l = z.lookup(*tf::parse_local_date_time(c.wall));
+    EXPECT_EQ(l.kind, c.kind);
+    auto text = [](const tf::ZonedTime& t) { return tf::rfc3339(t, tf::Fraction::AsNeeded, tf::ZeroOffset::Z); };
+    if (c.kind != Kind::Nonexistent) EXPECT_EQ(text(l.first), c.first);
+    if (c.kind == Kind::Ambiguous) {
+      EXPECT_EQ(text(l.second), c.second);
+      EXPECT_EQ(l.second.at - l.first.at, 1h);
+    }
+  }
+  EXPECT_FALSE(tf::Zone::named("Not/AZone"));
+  EXPECT_EQ(tf::Zone::named("Europe/Berlin")->name(), "Europe/Berlin");
+  EXPECT_EQ(tf::Zone::utc().name(), "UTC");
+}
+
+TEST(Timefmt, ZonesTurnInstantsIntoWallClockTimeAndPeriods) {
+  const tf::Zone berlin = *tf::Zone::named("Europe/Berlin");
+  const tf::Instant spring = *tf::parse_rfc3339("2025-03-30T01:00:00Z");
+  EXPECT_EQ(berlin.at(spring - 1ns).offset, 1h);
+  EXPECT_EQ(berlin.at(spring).offset, 2h);
+  EXPECT_EQ(tf::local_date_time_text(berlin.at(spring).local()), "2025-03-30T03:00:00");
+  auto p = berlin.period(spring + 24h);
+  EXPECT_EQ(p.begin, spring);
+  EXPECT_EQ(p.end, *tf::parse_rfc3339("2025-10-26T01:00:00Z"));
+  EXPECT_EQ(p.offset, 2h);
+  auto utc = tf::Zone::utc().period(spring);
+  EXPECT_EQ(utc.begin, tf::Instant::min());
+  EXPECT_EQ(utc.end, tf::Instant::max());
+  // Zone::local follows TZ from one call to the next.
+  {
+    ZoneGuard z("America/New_York");
+    EXPECT_EQ(tf::Zone::local().name(), "America/New_York");
+  }
+  ZoneGuard z("Europe/Berlin");
+  EXPECT_EQ(tf::Zone::local(), berlin);
+}
+
+TEST(Timefmt, WallClockAndTimeOfDayTexts) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  constexpr Case kDateTimes[] = {
+      {"2025-03-01T02:00:00", "2025-03-01T02:00:00"},
+      {"2025-03-01T02:00:00.5", "2025-03-01T02:00:00.500"},
+      {"2025-03-01T02:00:00.000001", "2025-03-01T02:00:00.000001"},
+      {"2025-03-01T02:00:00.123456789", "2025-03-01T02:00:00.123456789"},
+  };
+  for (const Case& c : kDateTimes) {
+    auto t = tf::parse_local_date_time(c.text);
+    ASSERT_TRUE(t) << c.text;
+    EXPECT_EQ(tf::local_date_time_text(*t), c.written);
+  }
+  constexpr Case kTimes[] = {
+      {"00:00:00", "00:00:00"}, {"23:59:59.999999999", "23:59:59.999999999"}, {"02:00:30.25", "02:00:30.250"}};
+  for (const Case& c : kTimes) {
+    auto t = tf::parse_time_of_day(c.text);
+    ASSERT_TRUE(t) << c.text;
+    EXPECT_EQ(tf::time_of_day_text(*t), c.written);
+  }
+  for (const char* bad : {"24:00:00", "2:00:00", "02:00", "02:00:00Z", "02:00:00.", "02:60:00"})
+    EXPECT_FALSE(tf::parse_time_of_day(bad)) << bad;
+  for (const char* bad : {"2025-02-29T00:00:00", "2025-03-01T02:00:00+01:00", "2025-03-01"})
+    EXPECT_FALSE(tf::parse_local_date_time(bad)) << bad;
+}
+
 }  // namespace

@@ -21,6 +21,10 @@ std::filesystem::path data_dir();
 std::filesystem::path data_dir_for(const std::optional<std::string>& home,
                                    const std::optional<std::string>& xdg_data_home);
 
+/// The user's home folder: HOME when set and not empty, else the home of the
+/// user's password entry, else none. Reads the environment on every call.
+std::optional<std::string> home_folder();
+
 /// Creates the folder and its missing ancestors, each new one with `mode`
 /// (forced, whatever the umask). Folders that exist are left as they are.
 /// Returns false when the folder does not exist afterwards.

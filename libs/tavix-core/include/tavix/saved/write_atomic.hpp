@@ -9,9 +9,13 @@
 
 namespace tavix_core::saved {
 
+/// Whether write_atomic creates missing parent folders.
+enum class Folders { Create, MustExist };
+
 /// Replaces the whole content of `path` with `bytes`, written byte for byte.
 ///
-/// Missing parent folders are created (0700). The bytes go to the temporary
+/// Missing parent folders are created (0700) unless `folders` is MustExist,
+/// when a missing folder fails the write. The bytes go to the temporary
 /// sibling `temporary_sibling(path)` (a leftover of it is replaced; created
 /// with `mode` before the umask: 0600 for the data folder's files, 0666 for
 /// files the user keeps elsewhere), which is forced to disk (F_FULLFSYNC
@@ -26,7 +30,12 @@ namespace tavix_core::saved {
 /// in their extension) are serialised inside the process, so any thread may
 /// call it for any target; another process writes through its own temporary
 /// file and the last rename wins. Blocks on the disk.
-Status write_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
+                    Folders folders = Folders::Create);
+/// The same with mode 0600.
+inline Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders) {
+  return write_atomic(path, bytes, 0600, folders);
+}
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,

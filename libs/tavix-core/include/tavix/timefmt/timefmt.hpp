@@ -46,8 +46,95 @@ std::string rfc3339_utc(Instant at = now(), Fraction fraction = Fraction::AsNeed
 
 /// Reads RFC 3339 text: "YYYY-MM-DDTHH:MM:SS", an optional fraction of 1 to 9
 /// digits, then "Z" or an offset "+HH:MM"/"-HH:MM" ("T" may also be "t" or a
-/// blank, "Z" also "z"). None when the text is anything else or names an
-/// impossible date or time.
+/// blank, "Z" also "z"). None when the text is anything else, names an
+/// impossible date or time, or lies outside the years 1678 to 2261 (what a
+/// nanosecond Instant holds).
 std::optional<Instant> parse_rfc3339(std::string_view text);
+
+/// A wall-clock date and time without a zone, to the nanosecond.
+using LocalTime = std::chrono::local_time<std::chrono::nanoseconds>;
+
+/// An instant with the UTC offset in force there. Comparisons look at the
+/// instant only; the offset matters when it is turned into wall-clock time.
+struct ZonedTime {
+  Instant at{};
+  std::chrono::seconds offset{0};
+
+  /// The wall-clock time: the instant plus the offset.
+  LocalTime local() const { return LocalTime{at.time_since_epoch() + offset}; }
+
+  friend bool operator==(const ZonedTime& a, const ZonedTime& b) { return a.at == b.at; }
+  friend auto operator<=>(const ZonedTime& a, const ZonedTime& b) { return a.at <=> b.at; }
+};
+
+/// A stretch of time over which a zone keeps one UTC offset: [begin, end).
+struct OffsetPeriod {
+  Instant begin;
+  Instant end;
+  std::chrono::seconds offset{0};
+};
+
+/// What a wall-clock time is in a zone.
+struct LocalLookup {
+  enum class Kind {
+    Unique,       ///< one instant: `first`
+    Ambiguous,    ///< the clock was set back over it: `first`, then the later `second`
+    Nonexistent,  ///< the clock was set forward over it: no instant
+  };
+  Kind kind = Kind::Unique;
+  ZonedTime first;
+  ZonedTime second;
+};
+
+/// A time zone of the tz database, or UTC. Cheap to copy; any thread.
+class Zone {
+ public:
+  /// The local zone as described at the top of this file, looked up afresh
+  /// at every call (so a changed TZ counts from the next call on).
+  static Zone local();
+  /// A zone of the tz database by name ("Europe/Berlin"); none when unknown.
+  static std::optional<Zone> named(std::string_view name);
+  /// UTC, offset zero at all times.
+  static Zone utc() { return Zone(nullptr); }
+
+  /// The zone's name; "UTC" for the zone without a database entry.
+  std::string name() const;
+  /// The instant with the offset this zone has there.
+  ZonedTime at(Instant instant) const;
+  /// The offset period that holds the instant.
+  OffsetPeriod period(Instant instant) const;
+  /// The instants at which this zone's clocks show `wall`.
+  LocalLookup lookup(LocalTime wall) const;
+
+  friend bool operator==(const Zone& a, const Zone& b) { return a.tz_ == b.tz_; }
+
+ private:
+  explicit Zone(const void* tz) : tz_(tz) {}
+  const void* tz_;  // a date::time_zone; null for UTC
+};
+
+/// The current time in the zone.
+inline ZonedTime now_in(const Zone& zone) { return zone.at(now()); }
+
+/// Whether a zero offset is written as "+00:00" or as "Z".
+enum class ZeroOffset { Numeric, Z };
+
+/// RFC 3339 of the wall-clock time with the offset `t` carries, e.g.
+/// "2025-03-14T09:26:53.500+01:00" with Fraction::AsNeeded.
+std::string rfc3339(const ZonedTime& t, Fraction fraction, ZeroOffset zero = ZeroOffset::Numeric);
+
+/// "YYYY-MM-DDTHH:MM:SS" and the fraction as `fraction` says; no offset.
+std::string local_date_time_text(LocalTime wall, Fraction fraction = Fraction::AsNeeded);
+/// Reads "YYYY-MM-DDTHH:MM:SS" with an optional fraction of 1 to 9 digits;
+/// none for anything else, an impossible date or time, or a year outside
+/// 1678 to 2261.
+std::optional<LocalTime> parse_local_date_time(std::string_view text);
+
+/// "HH:MM:SS" and the fraction as `fraction` says, for a time of day from
+/// midnight (0 to below 24 hours).
+std::string time_of_day_text(std::chrono::nanoseconds since_midnight, Fraction fraction = Fraction::AsNeeded);
+/// Reads "HH:MM:SS" with an optional fraction of 1 to 9 digits; none for
+/// anything else or an impossible time.
+std::optional<std::chrono::nanoseconds> parse_time_of_day(std::string_view text);
 
 }  // namespace tavix_core::timefmt

@@ -1,0 +1,40 @@
+#pragma once
+// An exclusive advisory lock (flock) on a lock file, shared by the processes
+// that rewrite one store file.
+
+#include <filesystem>
+#include <optional>
+
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core::saved {
+
+/// Holds an exclusive flock on one lock file until it is destroyed or moved
+/// from. The lock file is created (mode 0600) when missing and never deleted,
+/// so every process locks the same inode. Two FileLocks on one file exclude
+/// each other also within one process. Move-only; any thread.
+class FileLock {
+ public:
+  /// Waits until the lock is had. Fails with "Couldn't lock {path}: {reason}"
+  /// when the file cannot be opened or locked (a missing folder, say).
+  static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+  /// Takes the lock only when no one holds it: none when another holder has
+  /// it, else the lock; fails as acquire does.
+  static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& lock_file);
+
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+/// The lock file beside a store file: its name with ".lock" appended
+/// ("backup-history.json" -> "backup-history.json.lock").
+std::filesystem::path lock_file_for(const std::filesystem::path& file);
+
+}  // namespace tavix_core::saved

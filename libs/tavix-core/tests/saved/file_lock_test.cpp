@@ -1,0 +1,76 @@
+#include "tavix/saved/file_lock.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace saved = tavix_core::saved;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FileLock, ExcludesOtherHoldersUntilReleased) {
+  tavix_test::TempDir dir;
+  const fs::path lock = saved::lock_file_for(dir.path() / "store.json");
+  EXPECT_EQ(lock.filename(), "store.json.lock");
+  {
+    auto held = saved::FileLock::acquire(lock);
+    ASSERT_TRUE(held.ok()) << held.error().text();
+    // Another descriptor in this process is refused while it is held...
+    auto second = saved::FileLock::try_acquire(lock);
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second->has_value());
+    // ...and so is another process.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto r = saved::FileLock::try_acquire(lock);
+      _exit(r.ok() && !r->has_value() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A moved lock is still held.
+    saved::FileLock moved = std::move(*held);
+    EXPECT_FALSE(saved::FileLock::try_acquire(lock)->has_value());
+  }
+  auto again = saved::FileLock::try_acquire(lock);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->has_value());
+  EXPECT_TRUE(fs::exists(lock));
+}
+
+TEST(FileLock, AcquireWaitsForTheHolder) {
+  tavix_test::TempDir dir;
+  const fs::path lock = dir.path() / "x.lock";
+  auto held = saved::FileLock::acquire(lock);
+  ASSERT_TRUE(held.ok());
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    auto l = saved::FileLock::acquire(lock);
+    got = l.ok();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got.load());
+  { saved::FileLock release = std::move(*held); }
+  waiter.join();
+  EXPECT_TRUE(got.load());
+}
+
+TEST(FileLock, AMissingFolderIsAnError) {
+  tavix_test::TempDir dir;
+  auto r = saved::FileLock::acquire(dir.path() / "missing" / "x.lock");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text().rfind("Couldn't lock ", 0), 0u) << r.error().text();
+  EXPECT_NE(r.error().text().find("os error"), std::string::npos);
+  EXPECT_FALSE(saved::FileLock::try_acquire(dir.path() / "missing" / "x.lock").ok());
+}
+
+}  // namespace
