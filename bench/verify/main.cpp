@@ -92,7 +92,7 @@ double tools_seconds(const fs::path& dir, unsigned threads) {
 double tavix_seconds(const fs::path& dir, unsigned threads) {
   return seconds_of([&] {
     auto v = verify::verify_dump(dir, true, threads, nullptr);
-    if (!v.ok) std::fprintf(stderr, "verification failed: %s\n", v.problems.front().c_str());
+    for (const auto& p : v.problems) std::fprintf(stderr, "verification: %s (%s)\n", p.c_str(), dir.c_str());
     if (!verify::write_manifest(dir, threads, nullptr).ok()) std::fprintf(stderr, "sealing failed\n");
   });
 }
@@ -130,6 +130,6 @@ int main() {
   fmt::print("figure verify_sample_{}_chunks {:.1f} ms\n", kChunks * 10, sample_big * 1000);
   fmt::print("ratio verify_sample_small_over_large {:.2f}\n", sample / sample_big);
   std::error_code ec;
-  fs::remove_all(root, ec);
+  if (!std::getenv("TAVIX_BENCH_KEEP")) fs::remove_all(root, ec);
   return 0;
 }

@@ -33,7 +33,9 @@ Result<std::uint64_t> zstd_size(File& file, char* in) {
       pending = ZSTD_decompressStream(ctx.get(), &output, &input);
       if (ZSTD_isError(pending)) return Error::io(ZSTD_getErrorName(pending));
       count += output.pos;
-      full = output.pos == output.size;
+      // 0: the frame is decoded and flushed; calling again would start the
+      // next frame and ask for its header.
+      full = output.pos == output.size && pending != 0;
     }
   }
   if (pending != 0) return Error::io("the zstd stream ends inside a frame");

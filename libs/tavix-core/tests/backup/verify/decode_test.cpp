@@ -90,10 +90,33 @@ TEST(Decode, AZstdChunkOfSeveralFramesIsWhole) {
   EXPECT_TRUE(full(tmp.path()).ok);
 }
 
+TEST(Decode, ADecodedSizeOfWholeOutputBlocks) {
+  // The last output block is full exactly when a frame or member ends.
+  const std::string data(4 * 8192, 'q');
+  for (Codec c : {Codec::Zstd, Codec::Gzip, Codec::None}) {
+    tavix_test::TempDir tmp;
+    dumpkit::Dump d;
+    d.codec = c;
+    d.schemas.push_back({"s", {{"t", {data, data}, 2, 0, {}}}, 0, 0, 0, 0, {}});
+    dumpkit::write(tmp.path(), d);
+    const auto got = full(tmp.path());
+    EXPECT_TRUE(got.ok) << ::testing::PrintToString(got.problems);
+    EXPECT_EQ(got.decoded_bytes, 2 * data.size());
+  }
+  tavix_test::TempDir tmp;
+  dumpkit::write(tmp.path(), dumpkit::sample());
+  dumpkit::write_file(tmp.path() / dumpkit::first_chunk(),
+                      dumpkit::encode(Codec::Zstd, data) + dumpkit::encode(Codec::Zstd, data));
+  dumpkit::set_json(tmp.path() / "@.done.json", "chunkFileBytes", dumpkit::first_chunk(), std::to_string(2 * data.size()));
+  fs::remove(tmp.path() / (dumpkit::first_chunk() + ".idx"));
+  const auto got = full(tmp.path());
+  EXPECT_TRUE(got.ok) << ::testing::PrintToString(got.problems);
+}
+
 TEST(Decode, LargeChunksStreamThroughSmallBlocks) {
   tavix_test::TempDir tmp;
   std::string big;
-  for (long i = 0; i < 300000; ++i) big += std::to_string(i * 7919) + "\n";
+  for (long i = 0; i < 1200000; ++i) big += std::to_string(i * 7919) + "\tpaid\n";
   for (Codec c : {Codec::Zstd, Codec::Gzip, Codec::None}) {
     dumpkit::Dump d;
     d.codec = c;
