@@ -48,6 +48,14 @@ Result<std::size_t> File::read(char* out, std::size_t size) {
   }
 }
 
+Result<std::size_t> File::read_at(char* out, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return Error::io(os_error_text(errno));
+  }
+}
+
 std::optional<Entry> look(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
@@ -113,10 +121,18 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
 }
 
 std::optional<std::uint64_t> idx_len(const std::filesystem::path& chunk) {
-  auto bytes = slurp(std::filesystem::path(chunk.native() + ".idx"));
-  if (!bytes || bytes->size() < 8) return std::nullopt;
+  // Only the trailer counts: an index holds 8 bytes per row of the chunk.
+  auto file = File::open(std::filesystem::path(chunk.native() + ".idx"));
+  if (!file.ok() || file.value().size() < 8) return std::nullopt;
+  unsigned char tail[8];
+  std::size_t got = 0;
+  while (got < 8) {
+    auto n = file.value().read_at(reinterpret_cast<char*>(tail) + got, 8 - got, file.value().size() - 8 + got);
+    if (!n.ok() || n.value() == 0) return std::nullopt;
+    got += n.value();
+  }
   std::uint64_t n = 0;
-  for (std::size_t i = bytes->size() - 8; i < bytes->size(); ++i) n = (n << 8) | static_cast<unsigned char>((*bytes)[i]);
+  for (unsigned char b : tail) n = (n << 8) | b;
   return n;
 }
 

@@ -19,12 +19,14 @@ class File {
   /// Opens `path` for reading: links are not followed and a FIFO or device
   /// does not block; anything but a regular file fails ("not a regular file").
   static Result<File> open(const std::filesystem::path& path);
-  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File(File&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
   File& operator=(File&&) = delete;
   ~File();
 
   /// Up to `size` bytes; 0 at the end; fails with the system's text.
   Result<std::size_t> read(char* out, std::size_t size);
+  /// Up to `size` bytes from `offset`, the position unchanged.
+  Result<std::size_t> read_at(char* out, std::size_t size, std::uint64_t offset);
   std::uint64_t size() const { return size_; }
 
  private:
