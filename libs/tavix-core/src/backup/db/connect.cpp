@@ -53,13 +53,16 @@ int wait_for(MYSQL* m, int status, Clock::time_point deadline) {
   if (status & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
   if (status & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
   int timeout = static_cast<int>(left);
-  // The library's own limit, when it has one (0: none).
+  bool own_limit = false;  // the library's limit (0: none) comes first
   if (status & MYSQL_WAIT_TIMEOUT) {
-    if (const unsigned own = mysql_get_timeout_value_ms(m); own > 0) timeout = std::min<int>(timeout, static_cast<int>(own));
+    if (const unsigned own = mysql_get_timeout_value_ms(m); own > 0 && static_cast<long long>(own) < left) {
+      timeout = static_cast<int>(own);
+      own_limit = true;
+    }
   }
   const int n = ::poll(&p, 1, timeout);
   if (n < 0) return MYSQL_WAIT_TIMEOUT;  // let the library see its own error
-  if (n == 0) return (status & MYSQL_WAIT_TIMEOUT) && Clock::now() < deadline ? MYSQL_WAIT_TIMEOUT : 0;
+  if (n == 0) return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
   int events = 0;
   if (p.revents & (POLLIN | POLLHUP | POLLERR)) events |= MYSQL_WAIT_READ;
   if (p.revents & POLLOUT) events |= MYSQL_WAIT_WRITE;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "tavix/backup/dump_info.hpp"
+#include "tavix/backup/dump_json.hpp"
 #include "tavix/backup/verify.hpp"
 
 namespace tavix_core::backup::dump_info {
@@ -13,21 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using verify::read_json;
-
-const json::Value* member(const json::Value* v, std::string_view key) {
-  if (!v || !v->is_object()) return nullptr;
-  return v->as_object().find(key);
-}
-
-std::optional<std::uint64_t> count(const json::Value* v) {
-  if (v && v->is_uint()) return v->as_uint();
-  return std::nullopt;
-}
-
-std::optional<std::string> text(const json::Value* v) {
-  if (v && v->is_string()) return v->as_string();
-  return std::nullopt;
-}
+using namespace dump_json;
 
 std::uint64_t length(const json::Value* v) { return v && v->is_array() ? v->as_array().size() : 0; }
 
@@ -57,11 +44,6 @@ bool ends_in_partial(const fs::path& dir) {
   return name.size() >= 8 && name.compare(name.size() - 8, 8, ".partial") == 0;
 }
 
-std::string base_of(const json::Value* basenames, const std::string& name, const std::string& fallback) {
-  auto b = text(member(basenames, name));
-  return b ? *b : fallback;
-}
-
 }  // namespace
 
 std::vector<std::string> DumpInfo::schema_names() const {
@@ -87,8 +69,7 @@ Result<DumpInfo> inspect(const fs::path& dir) {
   info.end = text(member(d, "end"));
   info.estimated_data_size = count(member(a, "estimatedDataSize"));
   info.estimated_rows = count(member(a, "estimatedRowCount"));
-  const json::Value* checksum = member(a, "checksum");
-  info.checksums = (checksum && checksum->is_bool() && checksum->as_bool()) || regular_file(dir / "@.checksums.json");
+  info.checksums = flag_is(member(a, "checksum"), true) || regular_file(dir / "@.checksums.json");
   info.native = info.origin == "tavix-native";
   const json::Value* sysvars = member(member(a, "source"), "sysvars");
   info.server_uuid = text(member(sysvars, "server_uuid"));
@@ -102,8 +83,7 @@ Result<DumpInfo> inspect(const fs::path& dir) {
     if (p && p->is_uint()) info.port = port_of(p);
   }
   info.users = regular_file(dir / "@.users.sql") || length(member(a, "users")) > 0;
-  const json::Value* ddl = member(member(a, "options"), "ddlOnly");
-  info.ddl_only = ddl && ddl->is_bool() && ddl->as_bool();
+  info.ddl_only = flag_is(member(member(a, "options"), "ddlOnly"), true);
   info.data_bytes = count(member(d, "dataBytes"));
   const json::Value* table_bytes = member(d, "tableDataBytes");
   const json::Value* table_rows = member(d, "tableRows");

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "files.hpp"
+#include "tavix/backup/dump_json.hpp"
 #include "tavix/backup/verify.hpp"
 
 namespace tavix_core::backup::verify {
@@ -14,26 +15,10 @@ namespace tavix_core::backup::verify {
 namespace {
 
 using detail::look;
+using namespace dump_json;
 namespace fs = std::filesystem;
 
-const json::Value* member(const json::Value* v, std::string_view key) {
-  if (!v || !v->is_object()) return nullptr;
-  return v->as_object().find(key);
-}
-
-std::optional<std::uint64_t> count_of(const json::Value* v) {
-  if (v && v->is_uint()) return v->as_uint();
-  return std::nullopt;
-}
-
-bool flag_is(const json::Value* v, bool expected) { return v && v->is_bool() && v->as_bool() == expected; }
-
 std::string not_in_folder(std::string_view name) { return fmt::format("{} is not a file of the dump folder", name); }
-
-std::string base_of(const json::Value* basenames, const std::string& name, const std::string& fallback) {
-  const json::Value* b = member(basenames, name);
-  return b && b->is_string() ? b->as_string() : fallback;
-}
 
 struct Chunk {
   std::string name;
@@ -121,7 +106,7 @@ void check_schemas(const fs::path& dir, const json::Value& at, const json::Value
       types::TableCheck check;
       check.schema = db;
       check.table = table;
-      check.expected = count_of(member(member(table_rows, db), table));
+      check.expected = count(member(member(table_rows, db), table));
       out.rows += check.expected.value_or(0);
       out.tables.push_back(std::move(check));
     }
@@ -254,7 +239,7 @@ DumpVerify verify_dump(const fs::path& dir, bool full, unsigned threads, const P
   const json::Value* files = member(&*done, "chunkFileBytes");
   const bool have_chunks = files && files->is_object() && !files->as_object().empty();
   if (have_chunks)
-    for (const auto& [name, size] : files->as_object()) chunks.push_back({name, count_of(&size).value_or(0)});
+    for (const auto& [name, size] : files->as_object()) chunks.push_back({name, count(&size).value_or(0)});
   out.chunks = chunks.size();
   check_chunks(dir, chunks, out.problems);
   check_schemas(dir, *at, *done, ddl_only, chunks, have_chunks, out);

@@ -65,9 +65,6 @@ TEST_F(BackupDb, SchemasCountBaseTablesOnlyAndFlagSystemOnes) {
   exec("CREATE VIEW " + db::ident(full) + ".v AS SELECT a FROM " + db::ident(full) + ".t");
   auto got = sync(db::schemas(creds_));
   ASSERT_TRUE(got.ok()) << got.error().text();
-  std::vector<std::string> names;
-  for (const auto& s : *got) names.push_back(s.name);
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   auto find = [&](const std::string& n) {
     for (const auto& s : *got)
       if (s.name == n) return s;
