@@ -114,15 +114,16 @@ int main() {
   // A first pass warms the page cache for both sides.
   (void)tools_seconds(dump, all);
   const double tools = tools_seconds(dump, all);
-  double at[3] = {};
-  const unsigned counts[3] = {1, std::min(4u, all), all};
-  for (int i = 0; i < 3; ++i) at[i] = tavix_seconds(dump, counts[i]);
-  fmt::print("figure verify_full_1_thread {:.0f} MB/s\n", decoded_mb / at[0]);
-  fmt::print("figure verify_full_4_threads {:.0f} MB/s\n", decoded_mb / at[1]);
-  fmt::print("figure verify_full_{}_threads {:.0f} MB/s\n", all, decoded_mb / at[2]);
+  const unsigned counts[4] = {1, std::min(4u, all), std::min(8u, all), all};
+  double at[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    at[i] = tavix_seconds(dump, counts[i]);
+    fmt::print("figure verify_full_{}_threads {:.0f} MB/s\n", counts[i], decoded_mb / at[i]);
+  }
   fmt::print("figure tools_parallel_{}_jobs {:.0f} MB/s\n", all, decoded_mb / tools);
-  fmt::print("ratio verify_full_vs_parallel_tools {:.2f}\n", tools / at[2]);
+  fmt::print("ratio verify_full_vs_parallel_tools {:.2f}\n", tools / at[3]);
   fmt::print("ratio verify_scaling_4_threads_over_1 {:.2f}\n", at[0] / at[1]);
+  fmt::print("ratio verify_scaling_8_threads_over_1 {:.2f}\n", at[0] / at[2]);
 
   const double sample = seconds_of([&] { (void)verify::verify_dump(dump, false, all, nullptr); });
   const double sample_big = seconds_of([&] { (void)verify::verify_dump(big, false, all, nullptr); });
