@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "home_environment.hpp"
 #include "query/core/query_tab.hpp"
 #include "session_test_support.hpp"
 #include "tavix/result/result_set.hpp"
@@ -20,6 +21,10 @@ using tavix::app::TabEvent;
 using tavix::query::model::QueryTab;
 using tavix::query::model::Request;
 using tavix::query::model::TextEditor;
+
+// Consoles record their statements in the history store: keep it in a
+// folder of this process.
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
 class QueryTabServerTest : public EngineTest {
  protected:
@@ -103,7 +108,8 @@ TEST_P(QueryTabServerTest, ARunWaitsForTheConsoleAndAFailedOpenIsTriedAgain) {
 }
 
 TEST_P(QueryTabServerTest, SwitchesDatabases) {
-  const std::string other = is_mysql() ? db_ + "`x" : db_ + "_other";
+  // Names that would break out of a quoted USE or a libpq connection string.
+  const std::string other = is_mysql() ? db_ + "`x" : db_ + " x' port=1";
   const std::string quoted = is_mysql() ? "`" + db_ + "``x`" : "\"" + other + "\"";
   ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + quoted)).ok());
   auto tab = open_tab(profile_, db_);

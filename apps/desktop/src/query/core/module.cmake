@@ -20,3 +20,9 @@ tavix_app_test(query_core_server
   DEPS query/core
   LIBS tavix_test_support)
 target_include_directories(tavix_app_query_core_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session)
+
+tavix_app_test(query_core_mssql
+  SOURCES
+    ${TAVIX_APP_TESTS}/query/query_tab_mssql_test.cpp
+  DEPS query/core
+  LIBS tavix_tds_responder tavix_test_support)
