@@ -135,11 +135,16 @@ TEST_F(MssqlQueryTab, UserScriptSwitchingShowplanIsNoPlanBatch) {
   server_.on("DELETE FROM t", tds::Response().done(tds::kDoneFinal | tds::kDoneCount, 3, tds::kCmdDelete));
   auto tab = open_tab();
   ASSERT_TRUE(tab);
-  // Refresh's path: the statements go to the console unconfirmed.
-  tab->execute(Request{{"SET SHOWPLAN_TEXT ON", "SET SHOWPLAN_TEXT OFF", "DELETE FROM t"}, {}}, false, false);
+  // An earlier run of the script, answered; then Refresh runs it again
+  // unconfirmed and the console stops at the DELETE.
+  tab->execute(Request{{"SET SHOWPLAN_TEXT ON", "SET SHOWPLAN_TEXT OFF", "DELETE FROM t"}, {}}, true, false);
+  ASSERT_TRUE(finished(*tab));
+  ASSERT_TRUE(sent("DELETE FROM t"));
+  const auto deletes = server_.batches_seen();
+  tab->refresh();
   ASSERT_TRUE(finished(*tab));
   EXPECT_TRUE(sent("SET SHOWPLAN_TEXT OFF"));
-  EXPECT_FALSE(sent("DELETE FROM t"));
+  EXPECT_EQ(server_.batches_seen(), deletes + 2);  // ON and OFF, no DELETE
   ASSERT_EQ(modals().size(), 1U);
   EXPECT_EQ(modals()[0]->button, "Run Anyway");
   EXPECT_EQ(modals()[0]->text, "DELETE FROM t");

@@ -232,6 +232,11 @@ void QueryTab::explain() {
   execute(std::move(request), false, true);
 }
 
+void QueryTab::refresh() {
+  if (statements_.empty() || !idle()) return;
+  execute(Request{statements_, repeats_}, false, false);
+}
+
 void QueryTab::stop() {
   if (console_) console_->cancel();
   redraw();

@@ -104,6 +104,9 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// Starts the run (or parks it until the console is open).
   void execute(Request request, bool confirmed, bool explain);
   void explain();
+  /// Runs the last run's statements again, unconfirmed (the console asks
+  /// where a statement needs it); nothing while running or before a run.
+  void refresh();
   /// Stops the console's running statement.
   void stop();
 
