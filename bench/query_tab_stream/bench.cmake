@@ -3,4 +3,4 @@
 # same run, on each test server.
 tavix_bench(query_tab_stream
   SOURCES ${BENCH_DIR}/main.cpp
-  LIBS tavix_app_query_core tavix_core_session tavix_core_config fmt::fmt)
+  LIBS tavix_app_query_core tavix_core_session tavix_core_config tavix_test_support fmt::fmt)

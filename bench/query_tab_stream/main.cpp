@@ -6,13 +6,10 @@
 // times (aim: the tab within 2 % of the console), the UI thread's busy share
 // and its longest tick (aim: under 1 ms).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +21,7 @@
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -35,29 +33,17 @@ double ms_since(Clock::time_point from, Clock::time_point to = Clock::now()) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::optional<std::string> server_url(const char* var) {
-  if (const char* v = std::getenv(var)) return std::string(v);
-  const char* dir = std::getenv("TAVIX_TEST_SERVERS_DIR");
-  const std::string path = (dir ? std::string(dir) : "/tmp/tavix-test-servers-" + std::to_string(getuid())) + "/env";
-  std::ifstream in(path);
-  const std::string prefix = std::string("export ") + var + "='";
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size())
-      return line.substr(prefix.size(), line.size() - prefix.size() - 1);
-  return std::nullopt;
-}
-
 struct Engine {
   const char* name;
-  const char* url_env;
+  const char* server;  // the test server's name for server_url
   const char* sql;
 };
 
 constexpr Engine kEngines[] = {
-    {"mariadb", "TAVIX_TEST_MYSQL",
+    {"mariadb", "mysql",
      "SELECT seq, seq * 2, CONCAT('row ', seq), MD5(seq), seq / 3, TIMESTAMP '2024-01-02 03:04:05', seq % 7, 'x', "
      "seq + 1, seq % 2 FROM mysql.seq_1_to_1000000"},
-    {"postgres", "TAVIX_TEST_PG",
+    {"postgres", "pg",
      "SELECT g, g * 2, 'row ' || g, md5(g::text), g / 3.0, TIMESTAMP '2024-01-02 03:04:05', g % 7, 'x', g + 1, "
      "g % 2 = 0 FROM generate_series(1, 1000000) AS g"},
 };
@@ -133,9 +119,9 @@ std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const c
 }
 
 void bench(const Engine& e) {
-  const auto url = server_url(e.url_env);
+  const auto url = tavix_test::server_url(e.server);
   if (!url) {
-    std::printf("%s: no test server (%s unset); skipped\n", e.name, e.url_env);
+    std::printf("%s: no test server; skipped\n", e.name);
     return;
   }
   auto parsed = config::ConnectionConfig::from_url(*url);

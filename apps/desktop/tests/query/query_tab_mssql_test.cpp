@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "home_environment.hpp"
+#include "pump.hpp"
 #include "query/core/query_tab.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -72,14 +73,7 @@ class MssqlQueryTab : public testing::Test {
 
   template <class F>
   bool until(F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      fg_.drain();
-      fg_.tick();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return tavix::query::model::pump_until(fg_, done);
   }
 
   bool finished(QueryTab& tab) { return until([&] { return tab.idle() && !tab.polling(); }); }

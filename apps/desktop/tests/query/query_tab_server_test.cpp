@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "home_environment.hpp"
+#include "pump.hpp"
 #include "query/core/query_tab.hpp"
 #include "session_test_support.hpp"
 #include "tavix/result/result_set.hpp"
@@ -44,17 +45,9 @@ class QueryTabServerTest : public EngineTest {
     return tab;
   }
 
-  // Pumps posted work and 16 ms ticks until `done` holds (30 s at most).
   template <class F>
-  bool until(F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      fg_.drain();
-      fg_.tick();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  bool until(F done) {
+    return tavix::query::model::pump_until(fg_, done);
   }
 
   bool finished(QueryTab& tab) {
