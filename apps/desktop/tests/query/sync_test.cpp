@@ -91,6 +91,12 @@ TEST(QueryTabModel, ALaterRequestReplacesThePendingOne) {
   EXPECT_EQ(h.tab->pending()->request.statements, (std::vector<std::string>{"SELECT 2"}));
   h.tab->explain();
   EXPECT_TRUE(h.tab->pending()->explain);
+  // Without a console a switch changes nothing and says nothing.
+  h.events.clear();
+  h.tab->use_database("other");
+  h.tab->stop();
+  EXPECT_EQ(h.tab->database(), "");
+  EXPECT_TRUE(h.events.empty());
 }
 
 TEST(QueryTabModel, AnsweredPromptForAGoneTabIsDropped) {

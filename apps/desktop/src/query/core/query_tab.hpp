@@ -77,6 +77,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   static std::function<void(QueryTab&, ResultView&)> decide_editability;
 
   /// A tab in the Opening state; call open_console to open its console.
+  /// `fg` outlives the tab and the runtime work it starts.
   static std::shared_ptr<QueryTab> create(Init init, grid::Foreground& fg);
 
   QueryTab(const QueryTab&) = delete;
