@@ -109,7 +109,8 @@ TEST_F(BackupDb, BaseTablesOfANameWithQuotesAndBackslashes) {
   auto got = sync(db::base_tables(conn_, odd));
   ASSERT_TRUE(got.ok()) << got.error().text();
   EXPECT_THAT(*got, ::testing::UnorderedElementsAre("t'1", "t2"));
-  EXPECT_EQ(conn_->literal("a'b\\c"), "'a''b\\\\c'");
+  // A backslash makes the literal one that reads the same under any sql_mode.
+  EXPECT_EQ(conn_->literal("a'b\\c"), "_utf8mb4 X'6127625c63'");
 }
 
 TEST_F(BackupDb, LibraryMessagesComeUnchanged) {

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -281,22 +285,40 @@ TEST(Manifest, EntriesOfBothShapesAndSkippedOnes) {
   EXPECT_EQ(got[1], (std::pair<std::string, verify::ManifestEntry>{"b", {4, "cd"}}));
 }
 
-TEST(Manifest, AnUnreadableFileFailsTheSeal) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// The unreadable-file case; an empty text when everything held.
+std::string unreadable_file_case() {
   tavix_test::TempDir tmp;
   dumpkit::write_file(tmp.path() / "locked", "1");
   fs::permissions(tmp.path() / "locked", fs::perms::none);
   auto r = verify::write_manifest(tmp.path(), 2, nullptr);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "hashing the dump failed: Permission denied");
-  EXPECT_FALSE(fs::exists(tmp.path() / "@.tavix-manifest.json"));
+  if (r.ok()) return "the seal was written over an unreadable file";
+  if (r.error().text() != "hashing the dump failed: Permission denied") return r.error().text();
+  if (fs::exists(tmp.path() / "@.tavix-manifest.json")) return "a manifest was left";
   // A sealed file that can no longer be read is a problem in full mode.
   fs::permissions(tmp.path() / "locked", fs::perms::owner_read);
-  ASSERT_TRUE(verify::write_manifest(tmp.path(), 2, nullptr).ok());
+  if (!verify::write_manifest(tmp.path(), 2, nullptr).ok()) return "the readable file was not sealed";
   fs::permissions(tmp.path() / "locked", fs::perms::none);
   dumpkit::write(tmp.path(), dumpkit::sample());
   auto got = run(tmp.path(), true);
-  EXPECT_THAT(got.problems, ::testing::Contains("locked can't be read: Permission denied"));
+  for (const auto& p : got.problems)
+    if (p == "locked can't be read: Permission denied") return {};
+  return "the unreadable file was not reported";
+}
+
+TEST(Manifest, AnUnreadableFileFailsTheSeal) {
+  if (::geteuid() != 0) {
+    EXPECT_EQ(unreadable_file_case(), "");
+    return;
+  }
+  // Root reads every file: the case runs in a child that is nobody.
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        const std::string failure = unreadable_file_case();
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
