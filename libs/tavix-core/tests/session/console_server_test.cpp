@@ -271,10 +271,12 @@ TEST_P(ConsoleTest, ConfirmationsFollowSafeModeAndProduction) {
     auto exec = run_done(*console, {"SELECT 1", c.statement, "SELECT 2"}, options);
     if (c.question) {
       EXPECT_EQ(exec->needs_confirmation(), ::fmt::format("{}\n\n{}", c.question, c.statement));
+      EXPECT_EQ(exec->stopped_at(), 1U);
       EXPECT_EQ(exec->results().size(), 1U);
       EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 2U);
     } else {
       EXPECT_FALSE(exec->needs_confirmation());
+      EXPECT_FALSE(exec->stopped_at());
       EXPECT_EQ(exec->results().size(), 3U);
     }
   }

@@ -121,6 +121,12 @@ PgConn::~PgConn() = default;
 
 bool PgConn::is_closed() const { return !client || client->core().closed(); }
 
+bool PgConn::in_transaction() const {
+  if (is_closed()) return false;
+  const auto status = client->core().transaction_status();
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
 Pooled::Pooled(PgConn conn, std::weak_ptr<Pools> pools) : conn_(std::move(conn)), pools_(std::move(pools)) {}
 
 Pooled::Pooled(Pooled&& other) noexcept : conn_(std::move(other.conn_)), pools_(std::move(other.pools_)) {
