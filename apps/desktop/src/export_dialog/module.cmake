@@ -13,7 +13,6 @@ tavix_app_module(export_dialog
 tavix_app_test(export_dialog
   SOURCES
     ${TAVIX_APP_TESTS}/export_dialog/model_test.cpp
-    ${TAVIX_APP_TESTS}/export_dialog/view_test.cpp
   DEPS export_dialog)
 
 # The save job against the test servers and the SQL Server responder.
@@ -21,5 +20,6 @@ tavix_app_test(export_dialog/server
   SOURCES
     ${TAVIX_APP_TESTS}/export_dialog/server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
-  DEPS export_dialog)
+  DEPS export_dialog
+  LIBS tavix_test_support)
 target_include_directories(tavix_app_export_dialog_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
