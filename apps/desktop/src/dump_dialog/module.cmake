@@ -16,5 +16,6 @@ tavix_app_test(dump_dialog/server
   SOURCES
     ${TAVIX_APP_TESTS}/dump_dialog/server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
-  DEPS dump_dialog)
+  DEPS dump_dialog
+  LIBS tavix_test_support)
 target_include_directories(tavix_app_dump_dialog_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)

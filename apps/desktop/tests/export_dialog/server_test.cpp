@@ -173,8 +173,23 @@ TEST_P(ExportSaveServer, ClosingDuringASaveStillCompletesTheFile) {
   EXPECT_FALSE(run.job) << "a closed dialog gets no job";
 }
 
+// Only MySQL consoles open in the target's database, so only MySQL can be
+// given one that does not exist.
+class ExportConsoleServer : public ExportSaveServer {};
+
+TEST_P(ExportConsoleServer, AConsoleThatCannotOpenEndsAsAFailedJob) {
+  auto m = all_rows("SELECT id FROM people");
+  m.request.target = std::make_pair(std::string("no_such_database_x"), std::string("people"));
+  auto line = finished(m, dir_.path() / "x.csv");
+  EXPECT_EQ(line.state, JobState::Failed);
+  EXPECT_EQ(line.text.rfind("Export failed: ", 0), 0u) << line.text;
+  EXPECT_NE(line.text.find("no_such_database_x"), std::string::npos) << line.text;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "x.csv"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportSaveServer, testing::Values(Driver::Mysql, Driver::Postgres),
                          session_test::engine_param_name);
+INSTANTIATE_TEST_SUITE_P(Mysql, ExportConsoleServer, testing::Values(Driver::Mysql), session_test::engine_param_name);
 
 }  // namespace
 }  // namespace tavix::grid::export_dialog
