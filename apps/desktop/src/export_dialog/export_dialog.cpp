@@ -99,7 +99,7 @@ ExportDialogView::ExportDialogView(ExportDialog model, widgets::Ticks& ticks, QW
   preview_->setObjectName("ex-preview");
   preview_->setReadOnly(true);
   QFont pf = preview_->font();
-  pf.setPixelSize(static_cast<int>(12 * theme::ui().zoom + 0.5f));
+  pf.setPixelSize(static_cast<int>(12 * (theme::ui_installed() ? theme::ui().zoom : 1.0f) + 0.5f));
   preview_->setFont(pf);
   keys::declare_context(preview_, keys::kExportDialog);
   keys::on_action(preview_, keys::Action::ExportConfirm, [this] { copy(); });

@@ -13,6 +13,7 @@ tavix_app_module(export_dialog
 tavix_app_test(export_dialog
   SOURCES
     ${TAVIX_APP_TESTS}/export_dialog/model_test.cpp
+    ${TAVIX_APP_TESTS}/export_dialog/view_test.cpp
   DEPS export_dialog)
 
 # The save job against the test servers and the SQL Server responder.

@@ -303,7 +303,7 @@ QWidget* ExportDialogView::columns_panel() {
     toggle->setFixedHeight(26);
     if (auto* name = toggle->findChild<QLabel*>()) {
       QFont mono = name->font();
-      mono.setFamily(QString::fromStdString(theme::ui().mono));
+      mono.setFamily(QString::fromStdString(theme::ui_installed() ? theme::ui().mono : "monospace"));
       name->setFont(mono);
       tint(name, included ? E::Text : E::TextDim);
     }
