@@ -19,3 +19,8 @@ tavix_app_test(dump_dialog/server
   DEPS dump_dialog
   LIBS tavix_test_support)
 target_include_directories(tavix_app_dump_dialog_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# Both dialogs over sample data, for screenshots.
+add_executable(tavix_export_gallery ${TAVIX_APP_TESTS}/dump_dialog/gallery_main.cpp)
+target_link_libraries(tavix_export_gallery PRIVATE tavix_flags tavix_app_dump_dialog)
+set_target_properties(tavix_export_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -17,7 +17,6 @@
 #include "keys/label.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
-#include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/progress_track.hpp"
 #include "widgets/save_file.hpp"
@@ -98,9 +97,6 @@ ExportDialogView::ExportDialogView(ExportDialog model, widgets::Ticks& ticks, QW
   preview_ = new widgets::CodeEditor(QString(), this);
   preview_->setObjectName("ex-preview");
   preview_->setReadOnly(true);
-  QFont pf = preview_->font();
-  pf.setPixelSize(static_cast<int>(12 * (theme::ui_installed() ? theme::ui().zoom : 1.0f) + 0.5f));
-  preview_->setFont(pf);
   keys::declare_context(preview_, keys::kExportDialog);
   keys::on_action(preview_, keys::Action::ExportConfirm, [this] { copy(); });
   auto* box = new QVBoxLayout;

@@ -164,7 +164,7 @@ QWidget* ExportDialogView::scope_row() {
     h->addStretch(1);
     seg->setToolTip(tip);
     seg->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    seg->setMinimumWidth(l->sizeHint().width() + 40);
+    seg->setMinimumWidth(h->sizeHint().width() + 8);
     connect(seg, &QAbstractButton::clicked, this, [this, value, selected] {
       if (model_.choose_scope(value, selected)) changed();
     });
@@ -178,6 +178,7 @@ QWidget* ExportDialogView::scope_row() {
        QString::fromStdString(fmt::format("Export the {} row(s) already loaded in the grid", tfmt::count(loaded))));
   if (model_.whole_offered())
     chip("sc-whole", "All rows", std::nullopt, ExportScope::AllRows, "Re-run the query and export every row it returns");
+  s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return option_row("Rows", s);
 }
 
