@@ -24,3 +24,8 @@ tavix_app_test(export_dialog/server
   DEPS export_dialog
   LIBS tavix_test_support)
 target_include_directories(tavix_app_export_dialog_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+tavix_app_test(export_dialog/tds
+  SOURCES ${TAVIX_APP_TESTS}/export_dialog/tds_test.cpp
+  DEPS export_dialog
+  LIBS tavix_tds_responder)
