@@ -467,8 +467,15 @@ TEST_P(PostgresConsoleTest, TlsConnectionLostMidResultIsReplaced) {
     EXPECT_EQ(results[0]->status(), kStatusFailed);
     const std::string error = results[0]->error().value_or("");
     EXPECT_EQ(lower(error).find("tls"), std::string::npos) << error;
-    EXPECT_EQ(error, terminate ? "FATAL (57P01): terminating connection due to administrator command"
-                               : "The server closed the connection");
+    // A terminated backend sends its FATAL report and closes; whether the
+    // report is read before the closed link is found depends on timing.
+    if (terminate) {
+      EXPECT_TRUE(error == "FATAL (57P01): terminating connection due to administrator command" ||
+                  error == "The server closed the connection")
+          << error;
+    } else {
+      EXPECT_EQ(error, "The server closed the connection");
+    }
 
     auto again = run_done(*console, {"SELECT 1"});
     ASSERT_EQ(again->results().size(), 1U);

@@ -83,6 +83,10 @@ inline constexpr Dialect::Ops kOps{
     &PostgresDialect::name,        &PostgresDialect::types,      &common::always_available, &common::basic_index_kinds,
     &PostgresDialect::fk_rules,    &common::no_row_formats, &PostgresDialect::quote_ident, &PostgresDialect::type_sql,
     &PostgresDialect::parse_type,  &PostgresDialect::new_column, &PostgresDialect::starter_table,
+    [](const ColumnDef& c, const ServerInfo&) { return PostgresDialect::column_sql(c); },
+    &PostgresDialect::create_sql,
+    nullptr,  // no ALTER generator yet
+    nullptr,  // no validation yet
 };
 }  // namespace postgres
 
