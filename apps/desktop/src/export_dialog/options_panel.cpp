@@ -73,6 +73,17 @@ widgets::Button* mini(const QString& id, std::string_view icon, bool enabled, QW
   return b;
 }
 
+// The widget at the left of a row of its own.
+QWidget* at_left(QWidget* control) {
+  auto* wrap = new QWidget;
+  auto* h = new QHBoxLayout(wrap);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(control);
+  h->addStretch(1);
+  control->show();
+  return wrap;
+}
+
 std::string char_text(char32_t c) {
   QString s = QString::fromUcs4(&c, 1);
   return s.toStdString();
@@ -104,12 +115,7 @@ QWidget* ExportDialogView::segments(std::string_view id, const std::vector<std::
     });
     s->add(seg);
   }
-  auto* wrap = new QWidget;
-  auto* h = new QHBoxLayout(wrap);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(s);
-  h->addStretch(1);
-  return wrap;
+  return at_left(s);
 }
 
 QWidget* ExportDialogView::switch_row(const QString& id, const QString& label, bool checked,
@@ -207,20 +213,9 @@ void ExportDialogView::format_rows(QVBoxLayout* panel) {
       });
       le->add(seg);
     }
-    auto* le_wrap = new QWidget;
-    auto* h = new QHBoxLayout(le_wrap);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(le);
-    h->addStretch(1);
-    panel->addWidget(option_row("Line ending", le_wrap));
+    panel->addWidget(option_row("Line ending", at_left(le)));
     null_input_->setFixedWidth(140);
-    auto* null_wrap = new QWidget;
-    auto* nh = new QHBoxLayout(null_wrap);
-    nh->setContentsMargins(0, 0, 0, 0);
-    nh->addWidget(null_input_);
-    nh->addStretch(1);
-    null_input_->show();
-    panel->addWidget(option_row("NULL as", null_wrap));
+    panel->addWidget(option_row("NULL as", at_left(null_input_)));
     panel->addWidget(switch_row("sw-head", "Include column names", model_.prefs.header, [this] { return model_.toggle_header(); }));
     panel->addWidget(switch_row("sw-bom", "UTF-8 BOM (for Excel)", o.bom, [this, f] { return model_.toggle_bom(f); }));
   } else if (f == Format::Xlsx) {
@@ -344,13 +339,7 @@ void ExportDialogView::rebuild_options() {
   v->addWidget(kind_row());
   v->addWidget(scope_row());
   limit_input_->setFixedWidth(140);
-  auto* limit_wrap = new QWidget;
-  auto* lh = new QHBoxLayout(limit_wrap);
-  lh->setContentsMargins(0, 0, 0, 0);
-  lh->addWidget(limit_input_);
-  lh->addStretch(1);
-  limit_input_->show();
-  v->addWidget(option_row("Row limit", limit_wrap));
+  v->addWidget(option_row("Row limit", at_left(limit_input_)));
   format_rows(v);
   if (!model_.request.sql_only && model_.request.result) v->addWidget(columns_panel());
   v->addStretch(1);
