@@ -9,6 +9,7 @@ tavix_app_module(dump_dialog
 tavix_app_test(dump_dialog
   SOURCES
     ${TAVIX_APP_TESTS}/dump_dialog/model_test.cpp
+    ${TAVIX_APP_TESTS}/dump_dialog/view_test.cpp
   DEPS dump_dialog)
 
 # Dumps against the test servers, with a scripted save prompt.

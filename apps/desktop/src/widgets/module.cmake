@@ -25,6 +25,7 @@ tavix_app_test(widgets
     ${TAVIX_APP_TESTS}/widgets/widgets_test.cpp
     ${TAVIX_APP_TESTS}/widgets/feedback_test.cpp
     ${TAVIX_APP_TESTS}/widgets/popup_list_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/flow_layout_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

@@ -140,6 +140,24 @@ TEST_F(ExportView, SaveThenRevealReachesTheDesktopWithThePath) {
   EXPECT_EQ(s.str(), "id,name\n0,p0\n1,p1\n2,p2\n3,p3\n");
 }
 
+TEST_F(ExportView, SaveWhileAJobRunsDoesNothing) {
+  widgets::ScriptedSavePrompt prompt;
+  widgets::set_save_prompt(&prompt);
+  auto v = open(request(people(2)));
+  v->model().job.emplace();
+  v->sync();
+  EXPECT_NE(find(v.get(), "ex-save")->graphicsEffect(), nullptr) << "dimmed while writing";
+  EXPECT_FALSE(find(v.get(), "job-stop")->isHidden());
+  click(v.get(), "ex-save");
+  QTest::qWait(20);
+  EXPECT_TRUE(prompt.asked.empty());
+  v->model().job->finish(std::uint64_t{2}, Clock::now());
+  click(v.get(), "ex-save");
+  QTest::qWait(20);
+  EXPECT_EQ(prompt.asked.size(), 1u) << "after the job ended a new save is accepted";
+  widgets::set_save_prompt(nullptr);
+}
+
 TEST_F(ExportView, SelectedChipWithNothingSelectedWritesNothing) {
   auto v = open(request(people(2)));
   const auto prefs = home_.path();
