@@ -193,6 +193,10 @@ QWidget* ExportDialogView::build_footer() {
 
 void ExportDialogView::sync() {
   rebuild_options();
+  sync_preview();
+}
+
+void ExportDialogView::sync_preview() {
   status_->setText(QString::fromStdString(model_.status));
   const QString language = model_.preview_language == "text" ? QString() : QString::fromStdString(model_.preview_language);
   if (preview_->language() != language) preview_->set_language(language);
@@ -227,7 +231,8 @@ void ExportDialogView::changed() {
 void ExportDialogView::input_changed() {
   model_.on_input(name_input_->text().toStdString(), null_input_->text().toStdString(),
                   limit_input_->text().toStdString());
-  sync();
+  // The panel stays: the input being typed in keeps its place and focus.
+  sync_preview();
 }
 
 void ExportDialogView::fetch_ddl_if_needed() {

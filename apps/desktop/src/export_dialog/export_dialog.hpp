@@ -43,6 +43,8 @@ class ExportDialogView : public QWidget {
   void fetch_ddl_if_needed();
   void input_changed();
   void rebuild_options();
+  /// Status, preview, footer and job line.
+  void sync_preview();
   void sync_job();
   QWidget* build_header();
   QWidget* build_footer();

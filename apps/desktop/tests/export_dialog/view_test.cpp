@@ -140,6 +140,21 @@ TEST_F(ExportView, SaveThenRevealReachesTheDesktopWithThePath) {
   EXPECT_EQ(s.str(), "id,name\n0,p0\n1,p1\n2,p2\n3,p3\n");
 }
 
+TEST_F(ExportView, TypingTheRowLimitRefreshesThePreview) {
+  auto v = open(request(people(5)));
+  auto* limit = find(v.get(), "ex-limit");
+  limit->setFocus();
+  QTest::keyClicks(limit, "2");
+  EXPECT_TRUE(find<QLabel>(v.get(), "ex-status")->text().startsWith("2 rows · 2 columns · "));
+  EXPECT_EQ(find<widgets::CodeEditor>(v.get(), "ex-preview")->text(), "id,name\n0,p0\n1,p1\n");
+  QTest::keyClicks(limit, "0");
+  EXPECT_TRUE(limit->isVisible()) << "the input stays in its row while typed in";
+  EXPECT_EQ(v->model().limit, 20u);
+  EXPECT_TRUE(find<QLabel>(v.get(), "ex-status")->text().startsWith("5 rows · "));
+  QTest::keyClicks(find(v.get(), "ex-null"), "-");
+  EXPECT_EQ(v->model().prefs.csv.null_text, "-");
+}
+
 TEST_F(ExportView, SaveWhileAJobRunsDoesNothing) {
   widgets::ScriptedSavePrompt prompt;
   widgets::set_save_prompt(&prompt);
