@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "engines.hpp"
 #include "measure.hpp"
@@ -243,11 +244,14 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
 
 }  // namespace fetch_bench
 
-int main() {
+// An engine's name as the argument measures that engine alone.
+int main(int argc, char** argv) {
   std::printf("load average at start:");
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf(" %.2f %.2f %.2f", load[0], load[1], load[2]);
   std::printf("\n");
-  for (const auto& e : fetch_bench::kEngines) fetch_bench::bench(e);
+  for (const auto& e : fetch_bench::kEngines) {
+    if (argc < 2 || std::string_view(argv[1]) == e.name) fetch_bench::bench(e);
+  }
   return 0;
 }
