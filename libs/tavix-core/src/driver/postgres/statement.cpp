@@ -154,11 +154,13 @@ std::uint64_t affected_of(PGresult* r) {
 void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools) {
   const int n = PQnfields(r);
   for (int c = 0; c < n; ++c) {
-    if (PQgetisnull(r, 0, c)) {
+    // Only an empty value can be NULL.
+    const auto length = static_cast<std::size_t>(PQgetlength(r, 0, c));
+    if (length == 0 && PQgetisnull(r, 0, c)) {
       batch.add_null();
       continue;
     }
-    const std::string_view v(PQgetvalue(r, 0, c), static_cast<std::size_t>(PQgetlength(r, 0, c)));
+    const std::string_view v(PQgetvalue(r, 0, c), length);
     if (bools[static_cast<std::size_t>(c)] && v.size() == 1) {
       batch.add(v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v);
     } else {
