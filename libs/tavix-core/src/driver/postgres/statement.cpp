@@ -300,6 +300,8 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   inputs.history = std::move(history);
   inputs.execution = execution;
   inputs.max_rows = options.max_rows;
+  // libpq's per-row work keeps this thread busy enough.
+  inputs.append_aside = true;
   StatementRun run(std::move(inputs));
   if (!conn.client) {
     run.start_failed(Error::io("The connection is closed"));
