@@ -165,6 +165,7 @@ bool Core::ssl_pending() const {
 bool Core::readable() {
   // Bytes OpenSSL already decrypted never show on the socket.
   if (ssl_pending()) return true;
+  if (!socket_.is_open()) return false;  // the wait reports it
   char byte = 0;
   const ssize_t n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   // An end or a failure is for libpq to read and report.
