@@ -178,11 +178,12 @@ std::string_view trimmed(std::string_view s) {
 
 // The literals and comments of each statement, in order: what formatting
 // must keep for the script to do the same.
-std::vector<std::vector<std::string_view>> split_literals(std::string_view text, Driver dialect, const LexConfig& cfg) {
+std::vector<std::vector<std::string_view>> literals_of(const std::vector<Statement>& statements, const LexConfig& cfg) {
   std::vector<std::vector<std::string_view>> out;
-  for (const auto& st : split_for(text, dialect)) {
+  out.reserve(statements.size());
+  for (const auto& st : statements) {
     auto& lits = out.emplace_back();
-    const std::string_view t = text.substr(st.start, st.end - st.start);
+    const std::string_view t = st.text;
     for (std::size_t i = 0; i < t.size();) {
       const Scan sc = skip_literal(t, i, cfg);
       if (sc.kind == ScanKind::Nothing) {
@@ -196,7 +197,8 @@ std::vector<std::vector<std::string_view>> split_literals(std::string_view text,
   return out;
 }
 
-std::string format_script(std::string_view sql, Driver dialect, const LexConfig& cfg);
+std::string format_script(std::string_view sql, const std::vector<Statement>& statements, Driver dialect,
+                          const LexConfig& cfg);
 
 }  // namespace
 
@@ -208,15 +210,18 @@ std::string format_script(std::string_view sql, Driver dialect, const LexConfig&
 std::string format_impl(std::string_view script, Driver dialect) {
   const std::string_view sql = script.substr(detail::script_begin(script));
   const LexConfig cfg = lex_config_for(dialect);
-  std::string out = format_script(sql, dialect, cfg);
-  if (split_literals(out, dialect, cfg) != split_literals(script, dialect, cfg)) return std::string(script);
+  // A byte order mark at the start of what is left would be skipped too.
+  if (detail::script_begin(sql) != 0) return std::string(script);
+  const std::vector<Statement> statements = split_for(sql, dialect);
+  std::string out = format_script(sql, statements, dialect, cfg);
+  if (literals_of(split_for(out, dialect), cfg) != literals_of(statements, cfg)) return std::string(script);
   return out;
 }
 
 namespace {
 
-std::string format_script(std::string_view sql, Driver dialect, const LexConfig& cfg) {
-  const std::vector<Statement> statements = split_for(sql, dialect);
+std::string format_script(std::string_view sql, const std::vector<Statement>& statements, Driver dialect,
+                          const LexConfig& cfg) {
   if (statements.empty()) return std::string(sql.substr(std::min(sql.size(), sql.find_first_not_of(" \t\n\f\r"))));
   std::string out;
   out.reserve(sql.size() + sql.size() / 4 + 16);
