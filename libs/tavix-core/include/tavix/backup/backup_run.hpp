@@ -1,0 +1,36 @@
+#pragma once
+// A backup run: MySQL Shell dumps into a ".partial" folder with retries,
+// the dump is verified, sealed with its manifest and renamed; the run is
+// recorded in the run history and reported through its job.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "tavix/backup/job.hpp"
+#include "tavix/backup/shell/run.hpp"
+#include "tavix/backup/types.hpp"
+#include "tavix/timefmt/timefmt.hpp"
+
+namespace tavix_core::backup {
+
+/// What tests change about a run: its clocks and the instant whose local
+/// time names the dump folder (now when unset).
+struct BackupHooks {
+  shell::RunTiming timing;
+  std::optional<timefmt::Instant> at;
+};
+
+/// The job's title, "Back up {profile} · {scope label}".
+std::string backup_title(const types::BackupRequest& request);
+
+/// Creates and registers the job and starts the run on the runtime; returns
+/// the job at once. Any thread.
+std::shared_ptr<job::Job> start_backup(types::BackupRequest request, BackupHooks hooks = {});
+
+/// The runner's watcher for one attempt: each call sets the job's `written`
+/// to the size of the folder's entries and its activity to the chunks being
+/// written (".dumping" files), oldest first.
+shell::Watcher dump_watcher(std::filesystem::path working);
+
+}  // namespace tavix_core::backup
