@@ -10,6 +10,7 @@
 #include "tavix/backup/job.hpp"
 #include "tavix/backup/shell/run.hpp"
 #include "tavix/backup/types.hpp"
+#include "tavix/backup/verify.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::backup {
@@ -32,5 +33,11 @@ std::shared_ptr<job::Job> start_backup(types::BackupRequest request, BackupHooks
 /// to the size of the folder's entries and its activity to the chunks being
 /// written (".dumping" files), oldest first.
 shell::Watcher dump_watcher(std::filesystem::path working);
+
+/// Verification progress into the job: percent = done × 100 / total;
+/// nothing while total is 0.
+verify::Progress verify_progress(std::shared_ptr<job::Job> job);
+/// Sealing progress into the job: percent = done × 100 / max(total, 1).
+verify::Progress seal_progress(std::shared_ptr<job::Job> job);
 
 }  // namespace tavix_core::backup

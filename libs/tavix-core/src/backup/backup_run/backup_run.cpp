@@ -130,9 +130,7 @@ asio::awaitable<Status> finish_dump(Run& run) {
                full ? "Verifying: decoding every chunk" : "Verifying: chunk sizes, metadata, sample decode");
   });
   auto verify_call = [dir = run.working, full, threads, job] {
-    return verify::verify_dump(dir, full, threads, [job](std::uint64_t done, std::uint64_t total) {
-      if (total > 0) set_percent_of(*job, done, total);
-    });
+    return verify::verify_dump(dir, full, threads, verify_progress(job));
   };
   auto verified = co_await blocking(std::move(verify_call));
   if (!verified.ok()) co_return verified.error();
@@ -153,11 +151,7 @@ asio::awaitable<Status> finish_dump(Run& run) {
     s.set_phase("Sealing dump (SHA-256 manifest)");
     s.percent = 0.0;
   });
-  auto seal_call = [dir = run.working, threads, job] {
-    return verify::write_manifest(dir, threads, [job](std::uint64_t done, std::uint64_t total) {
-      set_percent_of(*job, done, std::max<std::uint64_t>(total, 1));
-    });
-  };
+  auto seal_call = [dir = run.working, threads, job] { return verify::write_manifest(dir, threads, seal_progress(job)); };
   auto sealed = co_await blocking(std::move(seal_call));
   if (!sealed.ok()) co_return sealed.error();
   if (!sealed->ok()) co_return sealed->error();
@@ -256,6 +250,18 @@ asio::awaitable<void> run_backup(std::shared_ptr<Job> job, types::BackupRequest 
 }
 
 }  // namespace
+
+verify::Progress verify_progress(std::shared_ptr<Job> job) {
+  return [job](std::uint64_t done, std::uint64_t total) {
+    if (total > 0) set_percent_of(*job, done, total);
+  };
+}
+
+verify::Progress seal_progress(std::shared_ptr<Job> job) {
+  return [job](std::uint64_t done, std::uint64_t total) {
+    set_percent_of(*job, done, std::max<std::uint64_t>(total, 1));
+  };
+}
 
 std::string backup_title(const types::BackupRequest& request) {
   return ::fmt::format("Back up {} \u00b7 {}", request.credentials.profile.name, request.scope.label());

@@ -8,3 +8,14 @@ tavix_core_module(backup/preflight
 tavix_core_test(backup/preflight
   SOURCES ${TAVIX_CORE_TESTS}/backup/preflight/rules_test.cpp
   DEPS backup/preflight)
+
+tavix_core_test(backup/preflight_server
+  SOURCES ${TAVIX_CORE_TESTS}/backup/preflight/backup_test.cpp
+  DEPS backup/preflight backup/db config fmt
+  SERVER)
+
+tavix_core_test(backup/preflight_globals
+  SOURCES ${TAVIX_CORE_TESTS}/backup/preflight/fix_test.cpp
+  DEPS backup/preflight backup/db config
+  SERVER
+  RESOURCE_LOCK mysql_globals)
