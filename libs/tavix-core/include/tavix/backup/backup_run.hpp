@@ -4,6 +4,7 @@
 // recorded in the run history and reported through its job.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,11 +16,13 @@
 
 namespace tavix_core::backup {
 
-/// What tests change about a run: its clocks and the instant whose local
-/// time names the dump folder (now when unset).
+/// What tests change about a run: its clocks, the instant whose local time
+/// names the dump folder (now when unset), and a call made on the run's task
+/// once MySQL Shell has dumped successfully.
 struct BackupHooks {
   shell::RunTiming timing;
   std::optional<timefmt::Instant> at;
+  std::function<void(const std::shared_ptr<job::Job>&)> after_dump;
 };
 
 /// The job's title, "Back up {profile} · {scope label}".

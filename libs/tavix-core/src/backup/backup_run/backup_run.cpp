@@ -197,6 +197,7 @@ asio::awaitable<Status> steps(Run& run) {
   run.options = run.request.options;
   run.options.threads = shell::thread_count(run.options.threads);
   if (auto dumped = co_await dump_attempts(run); !dumped.ok()) co_return dumped;
+  if (run.hooks.after_dump) run.hooks.after_dump(run.job);
   co_return co_await finish_dump(run);
 }
 
