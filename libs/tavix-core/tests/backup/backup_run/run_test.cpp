@@ -197,14 +197,14 @@ TEST_F(BackupRun, EachScopeAndCompressionEndsSealedAndRecorded) {
     for (const auto& t : again.tables)
       if (t.schema == name_) ++mine;
     EXPECT_EQ(mine, c.tables);
-    EXPECT_EQ(again.sealed, again.sealed.value_or(0) > 0 ? again.sealed : std::nullopt);
+    EXPECT_GT(again.sealed.value_or(0), 0u) << "digests compared against the manifest";
     const auto r = record(s.run_id);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->status, job::RunStatus::Succeeded);
     EXPECT_EQ(r->path, final_dir.string());
     EXPECT_EQ(r->bytes, tavix_core::backup::dump_info::dir_size(final_dir));
     EXPECT_EQ(r->bytes, s.written);
-    EXPECT_GE(r->rows.value_or(0), c.rows);
+    EXPECT_EQ(r->rows, c.rows);
     ASSERT_TRUE(r->message.has_value());
     EXPECT_TRUE(r->message->starts_with("Verified: ")) << *r->message;
     EXPECT_EQ(r->message, s.notice);
