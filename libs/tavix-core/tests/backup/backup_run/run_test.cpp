@@ -228,6 +228,52 @@ TEST_F(BackupRun, RowsAreTsvWithEscapes) {
   EXPECT_EQ(opt(call, "chunking")->as_bool(), false);
 }
 
+TEST_F(BackupRun, ContentAndFiltersShapeTheDump) {
+  struct Case {
+    const char* what;
+    types::Content content;
+    std::vector<std::string> exclude;
+    std::vector<std::string> present, absent;
+  };
+  const std::string n = name_;
+  const std::vector<Case> cases = {
+      {"DDL only: no chunks", types::Content::DdlOnly, {}, {n + "@notes.sql", n + ".sql"}, {n + "@notes@@0.tsv.zst"}},
+      {"data only: no table DDL", types::Content::DataOnly, {}, {n + "@notes@@0.tsv.zst"}, {n + "@notes.sql"}},
+      {"an excluded table is left out", types::Content::All, {n + ".big"}, {n + "@notes.json", "@.checksums.json"},
+       {n + "@big.json", n + "@big@@0.tsv.zst"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    types::DumpOptions o;
+    o.content = c.content;
+    o.exclude_tables = c.exclude;
+    const auto s = run(request(schema_scope(), o));
+    ASSERT_EQ(s.status, job::RunStatus::Succeeded) << s.error.value_or("");
+    const fs::path dir = *s.path;
+    for (const auto& f : c.present) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const auto& f : c.absent) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_FALSE(e.path().string().ends_with(".dumping")) << e.path();
+  }
+}
+
+TEST_F(BackupRun, AFolderWithFilesIsRefusedAndEmptiedBeforeARetry) {
+  // A second dump into the same folder is refused, as MySQL Shell does.
+  attempts({R"([{"work": {}}, {"work": {}}, {"ok": true}])"});
+  auto s = run(request(schema_scope()));
+  EXPECT_EQ(s.status, job::RunStatus::Failed);
+  EXPECT_NE(s.error.value_or("").find("already exists at the target location and is not empty"), std::string::npos)
+      << s.error.value_or("");
+  EXPECT_TRUE(folders().empty());
+  // A connection lost after files were written: the retry gets the folder empty.
+  fs::remove(home_.path() / "state");
+  attempts({R"([{"work": {}}, {"out": "ERROR: MySQL Error 2013 (HY000): Lost connection to MySQL server\n"},
+               {"exit": 1}])",
+            kRealDump});
+  s = run(request(schema_scope()));
+  EXPECT_EQ(s.status, job::RunStatus::Succeeded) << s.error.value_or("");
+}
+
 TEST_F(BackupRun, TlsProfileIsVerifiedByTheStandIn) {
   ASSERT_TRUE(tavix_test::server_ca().has_value()) << "the test servers' CA is not known";
   types::BackupRequest r = request(schema_scope());
