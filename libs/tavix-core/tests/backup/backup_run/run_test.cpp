@@ -170,9 +170,9 @@ TEST_F(BackupRun, EachScopeAndCompressionEndsSealedAndRecorded) {
        [](BackupRun&) { return types::Scope::instance(); }, types::Compression::Zstd, {}, "64M", false, 305, 3},
       {"one database, gzip at level 9, small chunks, full decode",
        [](BackupRun& t) { return t.schema_scope(); }, types::Compression::Gzip, 9, "8k", true, 305, 3},
-      {"two tables, uncompressed, no chunking",
-       [](BackupRun& t) { return types::Scope::of_tables(t.name_, {"notes", "big"}); }, types::Compression::None,
-       {}, "", true, 305, 2},
+      {"three tables, one empty, uncompressed, no chunking",
+       [](BackupRun& t) { return types::Scope::of_tables(t.name_, {"notes", "big", "empty"}); },
+       types::Compression::None, {}, "", true, 305, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
