@@ -27,11 +27,13 @@ function(tavix_core_module name)
 endfunction()
 
 # tavix_core_test(<name> SOURCES ... [DEPS core modules...] [LIBS libs...] [SERVER]
-#                  [LAUNCHER command...])
+#                  [LAUNCHER command...] [RESOURCE_LOCK name])
 # Builds tavix_core_<name>_tests; SERVER marks tests that need the test servers;
-# LAUNCHER runs the tests (and their listing) through a command.
+# LAUNCHER runs the tests (and their listing) through a command; RESOURCE_LOCK
+# keeps the tests from running alongside others holding the same lock (tests
+# that change a server's globals).
 function(tavix_core_test name)
-  cmake_parse_arguments(T "SERVER" "" "SOURCES;DEPS;LIBS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "SERVER" "RESOURCE_LOCK" "SOURCES;DEPS;LIBS;LAUNCHER" ${ARGN})
   string(REPLACE "/" "_" id "${name}")
   set(target tavix_core_${id}_tests)
   add_executable(${target} ${T_SOURCES})
@@ -52,7 +54,11 @@ function(tavix_core_test name)
   if(T_SERVER)
     set(labels server)
   endif()
+  set(props LABELS "${labels}")
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}")
+    PROPERTIES ${props})
 endfunction()

@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <asio/awaitable.hpp>
+
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/dump_info.hpp"
 #include "tavix/backup/types.hpp"
+#include "tavix/lib/error.hpp"
 
 namespace tavix_core::backup::preflight {
 
@@ -21,14 +24,14 @@ namespace tavix_core::backup::preflight {
 inline constexpr std::uint64_t kMinFreeBytes = 512ull * 1024 * 1024;
 
 /// One-click remedies a check can offer.
-enum class Fix : std::uint8_t { EnableLocalInfile = 0, IgnoreVersion = 1, KeepBinlog = 2 };
+enum class CheckFix : std::uint8_t { EnableLocalInfile = 0, IgnoreVersion = 1, KeepBinlog = 2 };
 
-/// One finding: level 0 passed or informational, 2 warning, 3 blocking.
+/// One finding: level 0 passed or a fact, 1 note, 2 warning, 3 blocking.
 struct Check {
   std::string title;
   std::string detail;
   std::uint8_t level = 0;
-  std::optional<Fix> fix;
+  std::optional<CheckFix> fix;
 
   Check() = default;
   Check(std::uint8_t level, std::string title, std::string detail)
@@ -36,18 +39,56 @@ struct Check {
   friend bool operator==(const Check&, const Check&) = default;
 };
 
+/// One database of a restore target.
+struct TargetSchema {
+  std::string name;
+  std::uint64_t tables = 0;
+  std::uint64_t bytes = 0;  // data plus index
+  friend bool operator==(const TargetSchema&, const TargetSchema&) = default;
+};
+
 /// What the restore preflight read from the target server.
 struct TargetInfo {
-  std::string version;
-  bool local_infile = false;
-  std::string server_uuid;  // empty when unknown
-  std::string host;
+  std::string version;      // empty when NULL
+  std::string server_uuid;  // empty when NULL
+  std::string hostname;     // empty when NULL
+  std::vector<TargetSchema> schemas;  // in the server's order
   std::uint16_t port = 0;
-  bool read_only = false;
-  std::uint64_t max_allowed_packet = 0;
-  std::string datadir;
-  std::vector<db::SchemaSize> databases;
+  bool local_infile = false;
+  friend bool operator==(const TargetInfo&, const TargetInfo&) = default;
 };
+
+/// The result of one preflight: checks sorted by level, highest first
+/// (stable), and the target's facts for a restore preflight.
+struct Preflight {
+  std::vector<Check> checks;
+  std::optional<TargetInfo> target;
+
+  /// The names of the target's databases in order; empty without facts.
+  std::vector<std::string> existing_names() const;
+};
+
+/// Sorts stably by level, highest first.
+void sort_checks(std::vector<Check>& checks);
+
+/// The estimated dump size: data bytes × the compression's factor × 1.15.
+std::uint64_t estimate_bytes(std::uint64_t data_bytes, types::Compression compression);
+
+/// The blocking free-space check, when the free space is known and below
+/// the estimate.
+std::optional<Check> free_space_check(std::optional<std::uint64_t> free_bytes, std::uint64_t estimate);
+
+/// The checks of a planned backup. Never fails: the MySQL Shell and
+/// destination checks, the size with its estimate, the free space, tables
+/// outside InnoDB, and the snapshot's privileges, each failure a check.
+/// Runs on the runtime with a connection of its own.
+asio::awaitable<Preflight> backup(std::filesystem::path dest, types::Credentials credentials, types::Scope scope,
+                                  types::DumpOptions options, bool native);
+
+/// Runs a check's fix: EnableLocalInfile sets the global on the profile's
+/// server (refused on a read-only profile before connecting); the others
+/// are the caller's and succeed here.
+asio::awaitable<Status> apply_fix(types::Credentials credentials, CheckFix fix);
 
 /// MySQL Shell's presence (unless `native`), then the destination: created
 /// with its parents, else "Destination isn't writable" (and nothing more);

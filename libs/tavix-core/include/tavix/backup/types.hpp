@@ -3,6 +3,7 @@
 // restore options, credentials, with their JSON forms.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,17 @@ struct RestoreOptions {
 struct Credentials {
   config::ConnectionConfig profile;
   std::string password;
+};
+
+/// What one backup run dumps, from which server, into which folder.
+struct BackupRequest {
+  Credentials credentials;
+  /// The folder the dump folder is created in.
+  std::filesystem::path destination;
+  DumpOptions options;
+  Scope scope;
+  /// The built-in engine instead of MySQL Shell (not available).
+  bool native = false;
 };
 
 /// One table's row-count check.

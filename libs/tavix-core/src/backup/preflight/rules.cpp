@@ -43,7 +43,7 @@ std::vector<std::string> target_schemas(const dump_info::DumpInfo& dump, const t
 
 bool same_server(const dump_info::DumpInfo& dump, const TargetInfo& target) {
   if (!target.server_uuid.empty() && dump.server_uuid) return chars::iequals(*dump.server_uuid, target.server_uuid);
-  if (dump.host && dump.port) return chars::iequals(*dump.host, target.host) && *dump.port == target.port;
+  if (dump.host && dump.port) return chars::iequals(*dump.host, target.hostname) && *dump.port == target.port;
   return false;
 }
 

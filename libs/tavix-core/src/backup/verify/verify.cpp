@@ -41,7 +41,8 @@ void check_chunks(const fs::path& dir, const std::vector<Chunk>& chunks, std::ve
       problems.push_back(fmt::format("{} is not a regular file", c.name));
       continue;
     }
-    if (entry->size == 0) {
+    // An uncompressed empty table is one empty chunk of recorded size 0.
+    if (entry->size == 0 && c.size > 0) {
       problems.push_back(fmt::format("chunk {} is empty", c.name));
       continue;
     }

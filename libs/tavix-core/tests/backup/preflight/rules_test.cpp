@@ -144,7 +144,7 @@ TEST(SameServer, UuidThenHostAndPort) {
     d.port = c.port;
     preflight::TargetInfo t;
     t.server_uuid = c.target_uuid;
-    t.host = c.target_host;
+    t.hostname = c.target_host;
     t.port = c.target_port;
     EXPECT_EQ(preflight::same_server(d, t), c.want) << c.what;
   }

@@ -148,6 +148,25 @@ TEST(VerifyDump, DdlOnlyDumpsExpectDataOnlyWhereMetadataSaysSo) {
   EXPECT_THAT(run(tmp.path(), true).problems, ::testing::ElementsAre("no data chunks for `shop`.`customers`"));
 }
 
+TEST(VerifyDump, AnEmptyUncompressedTableIsOneEmptyChunk) {
+  for (auto codec : {dumpkit::Codec::None, dumpkit::Codec::Zstd, dumpkit::Codec::Gzip}) {
+    tavix_test::TempDir tmp;
+    auto dump = dumpkit::sample(codec);
+    dump.schemas[0].tables.push_back({"nothing", {""}, 0, 0, {}});
+    dumpkit::write(tmp.path(), dump);
+    for (bool full : {true, false}) {
+      const auto got = run(tmp.path(), full);
+      EXPECT_TRUE(got.ok) << ::testing::PrintToString(got.problems);
+    }
+  }
+  // Recorded with bytes, the same empty file is a fault.
+  tavix_test::TempDir tmp;
+  auto dump = dumpkit::sample(dumpkit::Codec::None);
+  dumpkit::write(tmp.path(), dump);
+  fs::resize_file(tmp.path() / "shop@orders@0.tsv", 0);
+  EXPECT_THAT(run(tmp.path(), true).problems, ::testing::Contains("chunk shop@orders@0.tsv is empty"));
+}
+
 // A dump of many chunks with a few faults, for mode and thread comparisons.
 fs::path many_chunks(const fs::path& dir, std::size_t tables, std::size_t chunks) {
   dumpkit::Dump d;

@@ -32,10 +32,12 @@ struct ShellOutcome {
   std::optional<std::string> error;
 };
 
-/// The runner's clocks: the watcher tick and the hard-stop deadline after SIGINT.
+/// The runs' clocks: the watcher tick, the hard-stop deadline after SIGINT,
+/// and the step of a backup's connection-loss retries (1, 2, 3 steps).
 struct RunTiming {
   std::chrono::milliseconds tick{1000};
   std::chrono::milliseconds hard_stop{60'000};
+  std::chrono::milliseconds retry_step{10'000};
 };
 
 /// Called each tick and once after MySQL Shell exited, on the run's task.
