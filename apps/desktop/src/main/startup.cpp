@@ -10,10 +10,10 @@
 
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
-#include "main/root_view.hpp"
 #include "menus/menus.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
+#include "workspace/workspace.hpp"
 
 namespace tavix::startup {
 
@@ -45,8 +45,7 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
     QRect area = screen->availableGeometry();
     window->move(area.center() - window->rect().center());
   }
-  // The workspace becomes the root view once it exists; until then an empty one.
-  auto* root = new RootView(window.get());
+  auto* root = new app::Workspace(window.get());
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();

@@ -7,6 +7,9 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/icons.cpp
     ${TAVIX_MODULE_DIR}/elements.cpp
     ${TAVIX_MODULE_DIR}/widgets.cpp
+    ${TAVIX_MODULE_DIR}/spinner.cpp
+    ${TAVIX_MODULE_DIR}/toast.cpp
+    ${TAVIX_MODULE_DIR}/code_editor.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
   DEPS theme
   LIBS Qt6::Svg)
@@ -14,6 +17,7 @@ tavix_app_module(widgets
 tavix_app_test(widgets
   SOURCES
     ${TAVIX_APP_TESTS}/widgets/widgets_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/feedback_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

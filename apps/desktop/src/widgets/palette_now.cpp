@@ -12,3 +12,9 @@ const theme::Palette& palette_now() {
 }
 
 }  // namespace tavix::widgets
+
+namespace tavix::widgets {
+
+bool palette_now_is_dark() { return theme::ui_installed() ? theme::ui().is_dark : true; }
+
+}  // namespace tavix::widgets

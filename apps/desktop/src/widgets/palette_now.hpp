@@ -10,3 +10,10 @@ namespace tavix::widgets {
 const theme::Palette& palette_now();
 
 }  // namespace tavix::widgets
+
+namespace tavix::widgets {
+
+/// Whether the look in use is dark (true before the appearance state exists).
+bool palette_now_is_dark();
+
+}  // namespace tavix::widgets

@@ -4,6 +4,7 @@ tavix_core_module(session
     ${TAVIX_MODULE_DIR}/statement_rules.cpp
     ${TAVIX_MODULE_DIR}/server_queries.cpp
     ${TAVIX_MODULE_DIR}/session.cpp
+    ${TAVIX_MODULE_DIR}/databases.cpp
     ${TAVIX_MODULE_DIR}/console.cpp
     ${TAVIX_MODULE_DIR}/mysql_engine.cpp
     ${TAVIX_MODULE_DIR}/postgres_engine.cpp
@@ -23,7 +24,9 @@ tavix_core_test(session_first_id
 
 # Console rules and the session's query texts (no server).
 tavix_core_test(session_rules
-  SOURCES ${TAVIX_CORE_TESTS}/session/statement_rules_test.cpp
+  SOURCES
+    ${TAVIX_CORE_TESTS}/session/statement_rules_test.cpp
+    ${TAVIX_CORE_TESTS}/session/databases_test.cpp
   DEPS session)
 
 # Sessions and consoles against the test servers.

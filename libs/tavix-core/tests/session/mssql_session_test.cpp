@@ -20,6 +20,7 @@
 #include "tavix/session/server_queries.hpp"
 #include "tavix/session/session.hpp"
 #include "tds/responder.hpp"
+#include "home_environment.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -33,15 +34,7 @@ using Cells = std::vector<std::vector<std::optional<std::string>>>;
 
 // The shared history store is created on first use: keep it in a folder
 // of its own for the whole process.
-class HomeEnvironment : public testing::Environment {
- public:
-  void SetUp() override { home_.emplace(); }
-  void TearDown() override { home_.reset(); }
-
- private:
-  std::optional<tavix_test::TempHome> home_;
-};
-const auto* const kHome = testing::AddGlobalTestEnvironment(new HomeEnvironment);
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
 template <class T>
 T sync(asio::awaitable<T> work) {

@@ -4,22 +4,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "home_environment.hpp"
 #include "test_support.hpp"
 
 namespace session_test {
 namespace {
 
 // Every test process keeps its history file in a temporary data folder.
-class HomeEnvironment : public testing::Environment {
- public:
-  void SetUp() override { home_ = std::make_unique<tavix_test::TempHome>(); }
-  void TearDown() override { home_.reset(); }
-
- private:
-  std::unique_ptr<tavix_test::TempHome> home_;
-};
-
-[[maybe_unused]] testing::Environment* const kHome = testing::AddGlobalTestEnvironment(new HomeEnvironment);
+[[maybe_unused]] testing::Environment* const kHome =
+    testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
 }  // namespace
 

@@ -1,0 +1,21 @@
+#include "workspace/chrome_style.hpp"
+
+#include "widgets/palette_now.hpp"
+
+namespace tavix::app {
+
+namespace {
+QString rgba(QColor c, float alpha) {
+  return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF() * alpha, 0, 'f', 3);
+}
+}  // namespace
+
+QString css(theme::PaletteEntry entry, float alpha) {
+  return rgba(widgets::Paint(entry).resolve(widgets::palette_now()), alpha);
+}
+
+QString css(const theme::Hsla& color, float alpha) {
+  return rgba(widgets::Paint(color).resolve(widgets::palette_now()), alpha);
+}
+
+}  // namespace tavix::app

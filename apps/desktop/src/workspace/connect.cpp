@@ -1,0 +1,102 @@
+// Connecting a profile and closing a connection.
+
+#include <fmt/format.h>
+
+#include "app/spawn.hpp"
+#include "saved/restore.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "tavix/session/session.hpp"
+#include "welcome/welcome.hpp"
+#include "workspace/dev_start.hpp"
+#include "workspace/workspace.hpp"
+
+namespace tavix::app {
+
+using tavix_core::Result;
+using tavix_core::Session;
+using tavix_core::config::ConnectionConfig;
+
+namespace {
+
+asio::awaitable<Result<Connected>> open_and_list(ConnectionConfig profile, std::string password) {
+  auto session = co_await Session::connect(std::move(profile), std::move(password));
+  if (!session.ok()) co_return std::move(session).error();
+  auto list = co_await tavix_core::list_databases(session.value());
+  if (!list.ok()) co_return std::move(list).error();
+  co_return Connected{std::move(session).value(), std::move(list).value()};
+}
+
+}  // namespace
+
+void Workspace::connect(ConnectionConfig profile, std::string password) {
+  if (connecting) return;
+  connecting = true;
+  welcome->connecting_id = profile.id;
+  welcome->error.reset();
+  welcome->sync();
+  ConnectionConfig copy = profile;
+  ui::spawn<Result<Connected>>(this, open_and_list(std::move(copy), std::move(password)),
+                               [this, profile = std::move(profile)](Result<Result<Connected>> outcome) mutable {
+                                 connect_done(std::move(profile), std::move(outcome));
+                               });
+  notify();
+}
+
+void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>> outcome) {
+  connecting = false;
+  welcome->connecting_id.reset();
+  bool dev = dev_hooks_pending && !dev_conn;
+  if (!outcome.ok() || !outcome->ok()) {
+    // A failed auto-connect drops the hooks: they never act on a connection
+    // the user opens later.
+    if (dev) dev_hooks_pending = false;
+    welcome->error = !outcome.ok() ? outcome.error().text()
+                                   : fmt::format("{}: {}", profile.name, outcome->error().text());
+    welcome->sync();
+    notify();
+    return;
+  }
+  Connected connected = std::move(*outcome).value();
+  store->touch(profile.id);
+  welcome->open_ids.insert(profile.id);
+  welcome->error.reset();
+  welcome->sync();
+  tavix_core::order_databases(connected.databases);
+  Conn conn;
+  conn.id = next_conn_id();
+  conn.current_database = tavix_core::initial_database(profile.database, connected.databases);
+  conn.profile = profile;
+  conn.session = std::move(connected.session);
+  conn.databases = std::move(connected.databases);
+  Conn& added = add_conn(std::move(conn));
+  if (dev) dev_conn = added.id;
+  load_objects();
+  saved::tabs::restore(*this, profile.id);
+  if (dev) {
+    if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);
+  }
+  std::string title = fmt::format("Tavix — {}", profile.name);
+  if (QWidget* w = window(); w && w != this) w->setWindowTitle(QString::fromStdString(title));
+  Q_EMIT title_changed(QString::fromStdString(title));
+  notify();
+}
+
+void Workspace::disconnect(std::size_t index) {
+  auto removed = remove_conn(index);
+  if (!removed) return;
+  if (!profile_open(removed->profile.id)) {
+    welcome->open_ids.erase(removed->profile.id);
+    welcome->sync();
+  }
+  if (removed->session) {
+    auto close = [](std::shared_ptr<Session> session) -> asio::awaitable<void> { co_await session->disconnect(); };
+    tavix_core::spawn(close(std::move(removed->session)));
+  }
+  if (conns.empty()) welcome->sync();
+  // The tabs go with the connection.
+  removed.reset();
+  sync_visibility();
+  notify();
+}
+
+}  // namespace tavix::app

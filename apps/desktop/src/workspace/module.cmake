@@ -1,0 +1,48 @@
+# workspace: the main window's root view, its state and its chrome.
+
+tavix_app_module(workspace
+  SOURCES
+    ${TAVIX_MODULE_DIR}/conn.cpp
+    ${TAVIX_MODULE_DIR}/state.cpp
+    ${TAVIX_MODULE_DIR}/dev_start.cpp
+    ${TAVIX_MODULE_DIR}/chrome_items.cpp
+    ${TAVIX_MODULE_DIR}/chrome_style.cpp
+    ${TAVIX_MODULE_DIR}/title_bar.cpp
+    ${TAVIX_MODULE_DIR}/tab_strip.cpp
+    ${TAVIX_MODULE_DIR}/workspace.cpp
+    ${TAVIX_MODULE_DIR}/connect.cpp
+    ${TAVIX_MODULE_DIR}/objects.cpp
+    ${TAVIX_MODULE_DIR}/tabs.cpp
+    ${TAVIX_MODULE_DIR}/seams.cpp
+    ${TAVIX_MODULE_DIR}/restore.cpp
+  DEPS widgets menus keys about query welcome saved schedules
+  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
+target_compile_definitions(tavix_app_workspace PRIVATE TAVIX_DEV_HOOKS=$<BOOL:${TAVIX_DEV_HOOKS}>)
+
+tavix_app_test(workspace
+  SOURCES
+    ${TAVIX_APP_TESTS}/workspace/state_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/workspace_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/chrome_test.cpp
+  DEPS workspace)
+
+# The auto-connect rules, compiled with the hooks on and with them off.
+foreach(variant IN ITEMS "dev;1;dev_start_test" "dev_off;0;dev_start_off_test")
+  list(GET variant 0 name)
+  list(GET variant 1 hooks)
+  list(GET variant 2 source)
+  tavix_app_test(workspace_${name}
+    SOURCES
+      ${TAVIX_MODULE_DIR}/dev_start.cpp
+      ${TAVIX_APP_TESTS}/workspace/${source}.cpp
+    LIBS tavix_core_config)
+  target_compile_definitions(tavix_app_workspace_${name}_tests PRIVATE TAVIX_DEV_HOOKS=${hooks})
+  target_include_directories(tavix_app_workspace_${name}_tests PRIVATE ${TAVIX_APP_SRC})
+endforeach()
+
+# Connecting to the test servers and the SQL Server responder.
+tavix_app_test(workspace_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
+  DEPS workspace
+  LIBS tavix_tds_responder)

@@ -1,0 +1,102 @@
+// Schema objects of the current database, switching it, and Refresh.
+
+#include <QApplication>
+
+#include "app/spawn.hpp"
+#include "query/query_tab.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "workspace/workspace.hpp"
+
+namespace tavix::app {
+
+using tavix_core::Result;
+using tavix_core::SchemaObjects;
+using tavix_core::Session;
+
+namespace {
+
+asio::awaitable<Result<SchemaObjects>> objects_then_catalog(std::shared_ptr<Session> session, std::string database) {
+  auto objects = co_await tavix_core::catalog::objects(session, database);
+  // Warms the session's catalog cache; its outcome is not needed here.
+  auto catalog = co_await tavix_core::catalog::load(session, database, false);
+  (void)catalog;
+  co_return objects;
+}
+
+asio::awaitable<void> reload_catalog(std::shared_ptr<Session> session, std::string database) {
+  auto catalog = co_await tavix_core::catalog::load(std::move(session), std::move(database), true);
+  (void)catalog;
+}
+
+}  // namespace
+
+void Workspace::load_objects() {
+  const Conn* conn = active_conn();
+  if (!conn || !conn->session) return;
+  std::shared_ptr<Session> session = conn->session;
+  auto ticket = begin_load();
+  if (!ticket) return;
+  ui::spawn<Result<SchemaObjects>>(this, objects_then_catalog(std::move(session), ticket->database),
+                                   [this, ticket = *ticket](Result<Result<SchemaObjects>> outcome) {
+                                     bool aborted = !outcome.ok();
+                                     Result<SchemaObjects> result =
+                                         aborted ? Result<SchemaObjects>(outcome.error()) : std::move(outcome).value();
+                                     auto done = finish_load(ticket, std::move(result), aborted);
+                                     if (done.toast) toast(*done.toast);
+                                     if (done.run_hooks) run_dev_hooks();
+                                     notify();
+                                   });
+  notify();
+}
+
+void Workspace::set_database(std::string name) {
+  Conn* conn = active_conn();
+  if (!conn) return;
+  conn->current_database = name;
+  conn->objects.reset();
+  if (auto view = conn->active_view())
+    if (auto* q = view->as<query::QueryTab>()) q->use_database(name);
+  load_objects();
+}
+
+FocusArea Workspace::focus_area() const { return focus_area_of(QApplication::focusWidget()); }
+
+FocusArea Workspace::focus_area_of(const QWidget* focused) const {
+  if (!focused || focused == this || !isAncestorOf(focused)) return FocusArea::Workspace;
+  if (focused == tree_filter || (sidebar_ && sidebar_->isAncestorOf(focused))) return FocusArea::Sidebar;
+  if (tab_body_ && tab_body_->isAncestorOf(focused)) return FocusArea::Tab;
+  return FocusArea::Workspace;
+}
+
+void Workspace::refresh() {
+  const Conn* conn = active_conn();
+  std::optional<TabKind> kind;
+  std::optional<TabView> view;
+  if (conn) view = conn->active_view();
+  if (view) kind = view->kind;
+  switch (refresh_target(focus_area(), kind, conn != nullptr)) {
+    case RefreshTarget::Nothing:
+      return;
+    case RefreshTarget::QueryTab:
+      if (auto* q = view->as<query::QueryTab>()) q->refresh();
+      return;
+    case RefreshTarget::TableTab:
+    case RefreshTarget::ServerTab:
+      // The table and server tabs reload themselves once they exist.
+      return;
+    case RefreshTarget::Objects:
+      break;
+  }
+  if (conn->session) tavix_core::spawn(reload_catalog(conn->session, conn->current_database));
+  load_objects();
+}
+
+void Workspace::toggle_group(std::string key) {
+  if (Conn* conn = active_conn()) {
+    if (!conn->collapsed.erase(key)) conn->collapsed.insert(std::move(key));
+  }
+  notify();
+}
+
+}  // namespace tavix::app

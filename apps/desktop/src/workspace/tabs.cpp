@@ -1,0 +1,120 @@
+// Tabs of the active connection and the events their views send.
+
+#include "query/query_tab.hpp"
+#include "saved/tabs_registry.hpp"
+#include "widgets/toast.hpp"
+#include "workspace/workspace.hpp"
+
+namespace tavix::app {
+
+namespace {
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+}  // namespace
+
+query::QueryTab* Workspace::new_query(std::string sql) {
+  auto label = next_query_label();
+  if (!label) return nullptr;
+  Conn& conn = *active_conn();
+  query::QueryTabInit init;
+  init.title = *label;
+  init.session = conn.session;
+  init.database = conn.current_database;
+  for (const auto& db : conn.databases) init.databases.push_back(db.name);
+  init.sql = std::move(sql);
+  init.mode = query::result_mode_from_env();
+  auto* tab = new query::QueryTab(std::move(init), tab_body_);
+  tab->hide();
+  tab->open_console();
+  TabView view{TabKind::Query, next_tab_id(), tab};
+  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), tab);
+  add_tab(view);
+  tab->editor()->setFocus();
+  return tab;
+}
+
+void Workspace::add_tab(TabView view) {
+  QMetaObject::Connection subscription;
+  if (auto* q = view.as<query::QueryTab>())
+    subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this](const TabEvent& e) { on_tab_event(e); });
+  Tab tab(view, subscription);
+  if (!append_tab(std::move(tab))) return;
+  if (QWidget* w = view.view.data(); w && tab_body_->indexOf(w) < 0) tab_body_->addWidget(w);
+  sync_visibility();
+  notify();
+}
+
+void Workspace::close_tab(std::size_t index) {
+  Conn* conn = active_conn();
+  if (!conn || index >= conn->tabs.size()) return;
+  const TabView& view = conn->tabs[index].view;
+  if (view.kind == TabKind::Query) {
+    if (auto* q = view.as<query::QueryTab>()) {
+      q->cancel();
+      q->update();
+    }
+    if (auto key = saved::tabs::unregister_tab(view.id)) saved::tabs::flush_key(*key);
+  }
+  remove_tab(index);
+  sync_visibility();
+  notify();
+}
+
+void Workspace::activate_tab(std::size_t index) {
+  if (Conn* conn = active_conn(); conn && index < conn->tabs.size()) conn->active_tab = index;
+  sync_visibility();
+  notify();
+}
+
+void Workspace::on_tab_event(const TabEvent& event) {
+  std::visit(Overload{
+                 [this](const tab_event::Changed&) { notify(); },
+                 [this](const tab_event::SelectionChanged&) { notify(); },
+                 [this](const tab_event::ShowModal& e) { show_modal(e.modal); },
+                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back); },
+                 [this](const tab_event::Close& e) {
+                   Conn* conn = active_conn();
+                   if (!conn) return;
+                   if (e.back && !conn->tabs.empty() && back_to(*e.back)) sync_visibility();
+                   notify();
+                 },
+                 [this](const tab_event::Toast& e) { toast(e.text); },
+                 [this](const tab_event::OpenQuery& e) {
+                   if (auto* tab = new_query(e.sql)) tab->run_all();
+                 },
+             },
+             event);
+}
+
+void Workspace::refocus() {
+  if (const Conn* conn = active_conn()) {
+    if (auto view = conn->active_view()) {
+      if (auto* q = view->as<query::QueryTab>()) q->editor()->setFocus();
+      return;
+    }
+  }
+  setFocus();
+}
+
+void Workspace::sync_visibility() {
+  Conn* conn = active_conn();
+  if (!conn) return;
+  for (std::size_t k = 0; k < conn->tabs.size(); ++k) {
+    const TabView& view = conn->tabs[k].view;
+    if (view.kind == TabKind::Server && view.view) view.view->setProperty("shown", k == conn->active_tab);
+  }
+}
+
+void Workspace::show_modal(Modal m) {
+  modal = std::move(m);
+  notify();
+}
+
+void Workspace::toast(const std::string& text) { widgets::toast(window(), QString::fromStdString(text)); }
+
+}  // namespace tavix::app

@@ -1,0 +1,412 @@
+#include "workspace/workspace.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "about/about.hpp"
+#include "app/build_info.hpp"
+#include "app/desktop.hpp"
+#include "app/env.hpp"
+#include "app/hooks.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "keys/label.hpp"
+#include "menus/menus.hpp"
+#include "query/query_tab.hpp"
+#include "saved/workspace_slot.hpp"
+#include "schedules/scheduler.hpp"
+#include "tavix/config/data_dir.hpp"
+#include "welcome/welcome.hpp"
+#include "theme/registry.hpp"
+#include "theme/ui.hpp"
+#include "widgets/code_editor.hpp"
+#include "widgets/widgets.hpp"
+#include "workspace/chrome_style.hpp"
+#include "workspace/chrome.hpp"
+#include "workspace/tab_strip.hpp"
+#include "workspace/title_bar.hpp"
+#include "workspace/dev_start.hpp"
+
+namespace tavix::app {
+
+using keys::Action;
+using tavix_core::config::ConnectionStore;
+
+namespace {
+
+QWidget* slot(QWidget* parent, const char* id, int width, int height) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(id);
+  w->setAttribute(Qt::WA_StyledBackground);
+  if (width) w->setFixedWidth(width);
+  if (height) w->setFixedHeight(height);
+  return w;
+}
+
+}  // namespace
+
+Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent) {
+  setObjectName("workspace");
+  // 1-2: the store and the connection list.
+  store = options.store ? options.store : ConnectionStore::open_at(tavix_core::config::data_dir() / "connections.json");
+  welcome = new welcome::Welcome(store, this);
+  // 3-4: the sidebar's filter and the two editors.
+  tree_filter = new QLineEdit(this);
+  tree_filter->setObjectName("tree-filter");
+  tree_filter->setPlaceholderText("Filter objects");
+  text_viewer = new widgets::CodeEditor("sql", this);
+  text_viewer->setObjectName("text-viewer");
+  text_viewer->hide();
+  inspector_editor = new widgets::CodeEditor("json", this);
+  inspector_editor->setObjectName("inspector-editor");
+  inspector_editor->hide();
+  // 5: subscriptions.
+  QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
+                   [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
+  QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
+  // 6: the saved-queries slot.
+  saved::WORKSPACE = this;
+  build();
+  bind_actions();
+  start(options);
+  // The first sync draws the first frame, after the window is shown.
+  notify();
+}
+
+Workspace::~Workspace() {
+  // Tabs delete their views later; do it now while the widgets still exist.
+  conns.clear();
+}
+
+void Workspace::start(const WorkspaceOptions& options) {
+  // 7: the in-window menu bar.
+  if (env_present("TAVIX_DEV_MENUBAR")) {
+    QMenuBar* bar = menus::in_window_bar();
+    if (!bar) {
+      bar = new QMenuBar(this);
+      bar->setObjectName("in-window-menu-bar");
+      menus::set_in_window_bar(bar);
+    }
+    menu_bar = bar;
+  }
+  menus::refresh();
+  // 8: the scheduler.
+  scheduler_started = schedules::start_scheduler(store, this);
+  // 10, 13: HUD and inspector.
+  hud_open = env_text("TAVIX_DEV_HUD") == "1";
+  if (env_text("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
+  if (title_bar_) title_bar_->set_menu_bar(menu_bar);
+  // 14-15: the developer auto-connect.
+  dev_env_ = options.env ? options.env : EnvReader([](const char* name) { return env_text(name); });
+  if (!options.dev_start) return;
+  DevStart dev = dev_start(dev_env_);
+  if (dev.connect) {
+    dev_hooks_pending = true;
+    connect(std::move(dev.connect->first), std::move(dev.connect->second));
+  } else if (dev.open_form) {
+    welcome->open_form();
+  }
+}
+
+void Workspace::build() {
+  keys::declare_context(this, keys::kWorkspace);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_StyledBackground);
+  setMouseTracking(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  title_bar_ = new TitleBar(this);
+  column->addWidget(title_bar_);
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  column->addLayout(body, 1);
+  rail_ = slot(this, "rail", 48, 0);
+  body->addWidget(rail_);
+  sidebar_ = slot(this, "sidebar", static_cast<int>(sidebar_width), 0);
+  auto* side = new QVBoxLayout(sidebar_);
+  side->setContentsMargins(8, 8, 8, 8);
+  tree_filter->setParent(sidebar_);
+  side->addWidget(tree_filter);
+  side->addStretch(1);
+  body->addWidget(sidebar_);
+  drag_handle_ = slot(this, "sidebar-drag", 4, 0);
+  drag_handle_->setCursor(Qt::SplitHCursor);
+  drag_handle_->installEventFilter(this);
+  drag_handle_->setMouseTracking(true);
+  body->addWidget(drag_handle_);
+  main_ = new QStackedWidget(this);
+  main_->setObjectName("main-area");
+  main_->addWidget(welcome);
+  tab_column_ = new QWidget(this);
+  tab_column_->setObjectName("tab-column");
+  auto* tabs = new QVBoxLayout(tab_column_);
+  tabs->setContentsMargins(0, 0, 0, 0);
+  tabs->setSpacing(0);
+  tab_strip_ = new TabStrip(tab_column_);
+  tabs->addWidget(tab_strip_);
+  tab_body_ = new QStackedWidget(tab_column_);
+  tab_body_->setObjectName("tab-body");
+  auto* hint = new QLabel(QString::fromStdString(keys::label("cmd-t") + " new query"), tab_body_);
+  hint->setObjectName("new-query-hint");
+  hint->setAlignment(Qt::AlignCenter);
+  hint_ = hint;
+  tab_body_->addWidget(hint_);
+  tabs->addWidget(tab_body_, 1);
+  main_->addWidget(tab_column_);
+  body->addWidget(main_, 1);
+  inspector_ = slot(this, "inspector", 300, 0);
+  body->addWidget(inspector_);
+  status_ = slot(this, "status-bar", 0, 24);
+  column->addWidget(status_);
+
+  // The zoom toast floats over the bottom of the window.
+  zoom_toast_ = new QFrame(this);
+  zoom_toast_->setObjectName("zoom-toast");
+  zoom_toast_->setFixedHeight(34);
+  auto* zl = new QHBoxLayout(zoom_toast_);
+  zl->setContentsMargins(14, 0, 14, 0);
+  zl->setSpacing(8);
+  zl->addWidget(widgets::icon("icons/a-large-small.svg", theme::PaletteEntry::Accent, 14, zoom_toast_));
+  zl->addWidget(new QLabel("Text size", zoom_toast_));
+  zoom_text_ = new QLabel(zoom_toast_);
+  zoom_text_->setObjectName("zoom-percent");
+  zl->addWidget(zoom_text_);
+  zoom_toast_->hide();
+  style();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
+    style();
+    title_bar_->restyle();
+    tab_strip_->restyle();
+    notify();
+  });
+
+  QObject::connect(title_bar_, &TitleBar::conn_clicked, this, [this](std::size_t i) { activate_conn(i); });
+  QObject::connect(title_bar_, &TitleBar::conn_closed, this, [this](std::size_t i) { disconnect(i); });
+  QObject::connect(title_bar_, &TitleBar::plus_clicked, this, [this] { show_connection_list(); });
+  QObject::connect(title_bar_, &TitleBar::inspector_clicked, this, [this] {
+    inspector_open = !inspector_open;
+    notify();
+  });
+  QObject::connect(title_bar_, &TitleBar::theme_clicked, this, [] {
+    Appearance look = hooks().appearance();
+    hooks().set_pref(look.is_dark ? 1 : 0, look.is_dark);
+  });
+  QObject::connect(tab_strip_, &TabStrip::tab_clicked, this, [this](std::size_t k) { activate_tab(k); });
+  QObject::connect(tab_strip_, &TabStrip::tab_closed, this, [this](std::size_t k) { close_tab(k); });
+  QObject::connect(tab_strip_, &TabStrip::plus_clicked, this, [this] { new_query(std::string()); });
+  QObject::connect(tab_strip_, &TabStrip::tab_renamed, this, [this](std::size_t k) {
+    Conn* conn = active_conn();
+    if (!conn || k >= conn->tabs.size() || conn->tabs[k].view.kind != TabKind::Query) return;
+    Modal m;
+    m.kind = Modal::Kind::Rename;
+    m.tab = conn->tabs[k].view.id;
+    if (auto* q = conn->tabs[k].view.as<query::QueryTab>()) m.text = q->title();
+    show_modal(std::move(m));
+  });
+}
+
+void Workspace::bind_actions() {
+  keys::on_action(this, Action::NewQuery, [this] { new_query(std::string()); });
+  keys::on_action(this, Action::CloseTab, [this] {
+    if (Conn* conn = active_conn()) close_tab(conn->active_tab);
+  });
+  keys::on_action(this, Action::Refresh, [this] {
+    refresh();
+    notify();
+  });
+  keys::on_action(this, Action::ShowConnections, [this] { show_connection_list(); });
+  keys::on_action(this, Action::ToggleInspector, [this] {
+    inspector_open = !inspector_open;
+    notify();
+  });
+  keys::on_action(this, Action::ToggleSidebar, [this] {
+    sidebar_open = !sidebar_open;
+    notify();
+  });
+  keys::on_action(this, Action::About, [this] { show_about(); });
+  keys::on_action(this, Action::Minimize, [this] { window()->showMinimized(); });
+  keys::on_action(this, Action::Zoom, [this] {
+    QWidget* w = window();
+    w->isMaximized() ? w->showNormal() : w->showMaximized();
+  });
+  keys::on_action(this, Action::OpenWebsite, [] { desktop().open_url(std::string(kWebsite)); });
+  keys::on_action(this, Action::ZoomIn, [] { hooks().zoom_in(); });
+  keys::on_action(this, Action::ZoomOut, [] { hooks().zoom_out(); });
+  keys::on_action(this, Action::ZoomReset, [] { hooks().zoom_reset(); });
+}
+
+void Workspace::show_about() {
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName("about-modal");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle("About Tavix");
+  dialog->setFixedWidth(340);
+  keys::declare_context(dialog, keys::kOverlay);
+  keys::on_action(dialog, Action::MenuCancel, [dialog] { dialog->close(); });
+  keys::on_action(dialog, Action::MenuConfirm, [dialog] { dialog->close(); });
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* view = new about::About(dialog);
+  layout->addWidget(view);
+  dialog->open();
+  view->setFocus();
+}
+
+void Workspace::show_connection_list() {
+  show_connections = true;
+  welcome->sync();
+  notify();
+}
+
+void Workspace::activate_conn(std::size_t index) {
+  if (index < conns.size()) {
+    active = index;
+    show_connections = false;
+  }
+  sync_visibility();
+  notify();
+}
+
+void Workspace::notify() {
+  if (notify_pending_) return;
+  notify_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    notify_pending_ = false;
+    sync();
+  });
+}
+
+void Workspace::sync() {
+  ++sync_count_;
+  if (!first_frame_logged) {
+    first_frame_logged = true;
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - created_at).count();
+    std::fputs(fmt::format("[tavix] first frame after {:.0f} ms\n", ms).c_str(), stderr);
+  }
+  follow_tab_database();
+  sync_menus();
+  bool layout = connection_layout();
+  sidebar_->setVisible(layout && sidebar_open);
+  drag_handle_->setVisible(layout && sidebar_open);
+  sidebar_->setFixedWidth(static_cast<int>(sidebar_width));
+  inspector_->setVisible(layout && inspector_open);
+  main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
+  title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
+  tab_strip_->sync(tab_items(*this));
+  sync_tab_body();
+  sync_zoom_toast();
+}
+
+void Workspace::style() {
+  using theme::PaletteEntry;
+  QString panel = css(PaletteEntry::BgPanel), border = css(PaletteEntry::Border);
+  setStyleSheet(
+      QString("QWidget#workspace { background: %1; color: %2; font-size: 13px; }"
+              "QWidget#rail { background: %3; border-right: 1px solid %4; }"
+              "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
+              "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
+              "QWidget#status-bar { background: %3; border-top: 1px solid %4; }"
+              "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
+              "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
+              "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
+              "QLabel#zoom-percent { color: %2; font-weight: 600; }")
+          .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
+               css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));
+}
+
+void Workspace::sync_zoom_toast() {
+  if (!zoom_flash) {
+    zoom_toast_->hide();
+    return;
+  }
+  float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
+  zoom_text_->setText(QString("%1%").arg(zoom_percent(zoom)));
+  zoom_toast_->adjustSize();
+  zoom_toast_->move((width() - zoom_toast_->width()) / 2, height() - 64 - zoom_toast_->height());
+  zoom_toast_->show();
+  zoom_toast_->raise();
+}
+
+void Workspace::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (zoom_flash) sync_zoom_toast();
+}
+
+void Workspace::sync_menus() {
+  menus::MenuState next = menu_state();
+  if (!(next == menus::state())) menus::set_state(next);
+}
+
+void Workspace::sync_tab_body() {
+  const Conn* conn = active_conn();
+  QWidget* shown = hint_;
+  if (conn && conn->active_tab < conn->tabs.size()) {
+    if (QWidget* view = conn->tabs[conn->active_tab].view.view.data()) shown = view;
+  }
+  if (shown != hint_ && tab_body_->indexOf(shown) < 0) tab_body_->addWidget(shown);
+  if (tab_body_->currentWidget() != shown) tab_body_->setCurrentWidget(shown);
+}
+
+std::optional<std::string> Workspace::tab_database(const TabView& view) const {
+  if (view.kind == TabKind::Query) {
+    if (auto* q = view.as<query::QueryTab>()) return q->database();
+  }
+  return std::nullopt;
+}
+
+void Workspace::follow_tab_database() {
+  Conn* conn = active_conn();
+  if (!conn) return;
+  auto view = conn->active_view();
+  if (!view) return;
+  if (follow_active_tab(tab_database(*view))) load_objects();
+}
+
+void Workspace::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_move(static_cast<float>(mapFromGlobal(event->globalPosition()).x()),
+                event->buttons() & Qt::LeftButton))
+    notify();
+  QWidget::mouseMoveEvent(event);
+}
+
+void Workspace::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) drag_release();
+  QWidget::mouseReleaseEvent(event);
+}
+
+bool Workspace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == drag_handle_) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    float x = 0;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+        event->type() == QEvent::MouseButtonRelease)
+      x = static_cast<float>(mapFromGlobal(mouse->globalPosition()).x());
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) drag_press(x);
+        return true;
+      case QEvent::MouseMove:
+        if (drag_move(x, mouse->buttons() & Qt::LeftButton)) notify();
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton) drag_release();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tavix::app

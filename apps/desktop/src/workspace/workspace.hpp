@@ -1,0 +1,178 @@
+#pragma once
+// The root view of the main window: the open connections with their tabs,
+// the connection list, and the chrome around them. Built once; its plain
+// state (WorkspaceState) holds every decision, this widget applies it.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/modal.hpp"
+#include "app/tab_event.hpp"
+#include "tavix/catalog/table_ref.hpp"
+#include "tavix/config/connection_store.hpp"
+#include "workspace/dev_start.hpp"
+#include "workspace/state.hpp"
+
+namespace tavix::welcome {
+class Welcome;
+}
+namespace tavix::widgets {
+class CodeEditor;
+}
+namespace tavix::query {
+class QueryTab;
+}
+
+namespace tavix::app {
+
+class TitleBar;
+class TabStrip;
+
+/// A connect's result: the session and the ordered database list.
+struct Connected {
+  std::shared_ptr<tavix_core::Session> session;
+  std::vector<tavix_core::DatabaseInfo> databases;
+};
+
+/// What the workspace is built with; the defaults are the application's.
+struct WorkspaceOptions {
+  /// The connection store; null opens connections.json in the data folder.
+  std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  /// Read the developer auto-connect variables (off in tests that build
+  /// several workspaces).
+  bool dev_start = true;
+  /// Where the developer variables are read; empty: the environment.
+  EnvReader env;
+};
+
+class Workspace : public QWidget, public WorkspaceState {
+  Q_OBJECT
+ public:
+  explicit Workspace(QWidget* parent = nullptr, WorkspaceOptions options = {});
+  ~Workspace() override;
+
+  std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  welcome::Welcome* welcome = nullptr;
+  widgets::CodeEditor* inspector_editor = nullptr;
+  QLineEdit* tree_filter = nullptr;
+  widgets::CodeEditor* text_viewer = nullptr;
+  /// The in-window menu bar of TAVIX_DEV_MENUBAR.
+  QPointer<QMenuBar> menu_bar;
+  /// The dialog being shown.
+  std::optional<Modal> modal;
+  /// Whether the in-app scheduler was started.
+  bool scheduler_started = false;
+
+  // Connecting. (These names hide QObject::connect and QObject::disconnect
+  // inside the class: write QObject::connect there.)
+  /// Opens a session for the profile and lists its databases; the outcome
+  /// arrives later on the UI thread. Dropped while another connect runs.
+  void connect(tavix_core::config::ConnectionConfig profile, std::string password);
+  /// Closes connection `index` (ignored when out of range).
+  void disconnect(std::size_t index);
+
+  // Schema objects.
+  void load_objects();
+  void set_database(std::string name);
+  /// Reloads the active tab, or catalog and objects (see refresh_target).
+  void refresh();
+  void toggle_group(std::string key);
+  /// Where the keyboard focus is for Refresh.
+  FocusArea focus_area() const;
+  /// The same for a given focused widget (null: none).
+  FocusArea focus_area_of(const QWidget* focused) const;
+
+  // Tabs.
+  query::QueryTab* new_query(std::string sql);
+  void add_tab(TabView view);
+  void close_tab(std::size_t index);
+  void on_tab_event(const TabEvent& event);
+  void refocus();
+  /// Tells the server tabs of the active connection which one is shown (the
+  /// view's "shown" property).
+  void sync_visibility();
+  /// Activates tab `index` of the active connection.
+  void activate_tab(std::size_t index);
+  /// Activates connection `index` and hides the connection list.
+  void activate_conn(std::size_t index);
+  void show_connection_list();
+
+  // Dialogs and notifications.
+  void show_modal(Modal modal);
+  void toast(const std::string& text);
+
+  // Views opened from the workspace.
+  /// Opens a table: until the table tab exists, a query tab selecting its
+  /// first rows (the profile's auto limit, 1000 when 0), run at once.
+  void open_table(std::string database, tavix_core::catalog::TableRef table,
+                  std::optional<TableFilter> filter = std::nullopt, std::optional<TabId> back = std::nullopt);
+  /// The same for a table key as the object tree shows it ("schema.name").
+  void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
+                      std::optional<TabId> back = std::nullopt);
+  void open_backup(int page = 0);
+  void open_server();
+  void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
+  /// The developer hooks after the first load of an auto-connect.
+  void run_dev_hooks();
+
+  /// Asks for one sync on the next turn of the event loop (coalesced).
+  void notify();
+  /// Brings the window up to date with the state; only changed regions.
+  void sync();
+  /// How many times `sync` ran (tests read it to see coalescing).
+  std::size_t sync_count() const { return sync_count_; }
+
+  QWidget* tab_body() const { return tab_body_; }
+  QWidget* sidebar() const { return sidebar_; }
+
+ Q_SIGNALS:
+  /// The window title after a connect ("Tavix — {name}").
+  void title_changed(const QString& title);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void build();
+  void bind_actions();
+  void start(const WorkspaceOptions& options);
+  void connect_done(tavix_core::config::ConnectionConfig profile,
+                    tavix_core::Result<tavix_core::Result<Connected>> outcome);
+  void sync_menus();
+  void sync_tab_body();
+  void follow_tab_database();
+  std::optional<std::string> tab_database(const TabView& view) const;
+  void show_about();
+  void sync_zoom_toast();
+  void style();
+
+  EnvReader dev_env_;
+  bool notify_pending_ = false;
+  std::size_t sync_count_ = 0;
+  TitleBar* title_bar_ = nullptr;
+  TabStrip* tab_strip_ = nullptr;
+  QWidget* rail_ = nullptr;
+  QWidget* sidebar_ = nullptr;
+  QWidget* drag_handle_ = nullptr;
+  QWidget* inspector_ = nullptr;
+  QWidget* status_ = nullptr;
+  QStackedWidget* main_ = nullptr;
+  QWidget* tab_column_ = nullptr;
+  QStackedWidget* tab_body_ = nullptr;
+  QWidget* hint_ = nullptr;
+  QWidget* zoom_toast_ = nullptr;
+  QLabel* zoom_text_ = nullptr;
+};
+
+}  // namespace tavix::app

@@ -1,0 +1,200 @@
+// What the title bar, the main area and the tab strip show, found by their
+// element ids, and the strip's mouse handling.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "query/query_tab.hpp"
+#include "welcome/welcome.hpp"
+#include "widgets/elements.hpp"
+#include "workspace/chrome.hpp"
+#include "workspace_support.hpp"
+
+namespace tavix::app {
+namespace {
+
+using tavix_core::config::Environment;
+using workspace_test::offline_conn;
+using workspace_test::settle;
+
+QWidget* find(QWidget& root, const char* id) { return root.findChild<QWidget*>(id); }
+
+bool shown(QWidget& root, const char* id) {
+  QWidget* w = find(root, id);
+  return w && w->isVisibleTo(&root);
+}
+
+class Chrome : public testing::Test {
+ protected:
+  Chrome() : ws(nullptr, workspace_test::options(home)) {
+    ws.resize(1200, 800);
+    ws.show();
+    settle();
+  }
+  tavix_test::TempHome home;
+  Workspace ws;
+};
+
+TEST_F(Chrome, NoConnectionShowsTheList) {
+  for (const char* id : {"title-bar", "conn-plus", "search-btn", "theme", "rail", "welcome", "status-bar"})
+    EXPECT_TRUE(shown(ws, id)) << id;
+  for (const char* id : {"toggle-inspector", "sidebar", "sidebar-drag", "inspector", "conn-tab-0", "tabstrip"})
+    EXPECT_FALSE(shown(ws, id)) << id;
+  EXPECT_EQ(find(ws, "conn-plus")->toolTip(), "Connections");
+  EXPECT_EQ(find(ws, "theme")->toolTip(), "Toggle theme");
+}
+
+TEST_F(Chrome, AConnectionWithoutTabsShowsTheHint) {
+  ws.add_conn(offline_conn("one"));
+  ws.notify();
+  settle();
+  for (const char* id : {"conn-tab-0", "sidebar", "sidebar-drag", "inspector", "tabstrip", "tab-plus",
+                         "toggle-inspector", "new-query-hint"})
+    EXPECT_TRUE(shown(ws, id)) << id;
+  EXPECT_FALSE(find(ws, "tab-0"));
+  EXPECT_TRUE(static_cast<QLabel*>(find(ws, "new-query-hint"))->text().endsWith(" new query"));
+  EXPECT_EQ(find(ws, "tab-plus")->toolTip().left(11), "New query  ");
+  // The list over an open connection: no tab is active, no inspector toggle.
+  ws.show_connection_list();
+  settle();
+  EXPECT_TRUE(shown(ws, "welcome"));
+  EXPECT_FALSE(shown(ws, "sidebar"));
+  EXPECT_FALSE(shown(ws, "toggle-inspector"));
+  EXPECT_FALSE(find(ws, "conn-tab-0")->property("active").toBool());
+  // A click on the connection's tab brings it back.
+  QTest::mouseClick(find(ws, "conn-tab-0"), Qt::LeftButton, {}, QPoint(4, 10));
+  settle();
+  EXPECT_FALSE(ws.show_connections);
+  EXPECT_TRUE(find(ws, "conn-tab-0")->property("active").toBool());
+}
+
+TEST_F(Chrome, ProductionTabCarriesItsBadge) {
+  ws.add_conn(offline_conn("local"));
+  ws.add_conn(offline_conn("live", Environment::Production));
+  ws.conns[1].profile.read_only = true;
+  ws.notify();
+  settle();
+  auto* live = find(ws, "conn-tab-1");
+  ASSERT_TRUE(live);
+  auto* badge = live->findChild<QLabel*>("conn-env");
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->text(), "PRODUCTION");
+  EXPECT_TRUE(live->findChild<QWidget*>("conn-lock"));
+  EXPECT_FALSE(find(ws, "conn-tab-0")->findChild<QWidget*>("conn-env"));
+  EXPECT_TRUE(live->property("active").toBool());
+  EXPECT_TRUE(live->styleSheet().contains("rgba"));
+  // Its close control disconnects it without activating it first.
+  ws.active = 0;
+  ws.notify();
+  settle();
+  QTest::mouseClick(find(ws, "conn-x-1"), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(ws.conns.size(), 1u);
+  EXPECT_EQ(ws.conns[0].profile.name, "local");
+}
+
+TEST_F(Chrome, MiddleClickAndCrossCloseAnInactiveTab) {
+  ws.add_conn(offline_conn("one"));
+  ws.new_query("");
+  ws.new_query("");
+  ws.new_query("");
+  settle();
+  ASSERT_TRUE(find(ws, "tab-2"));
+  EXPECT_TRUE(find(ws, "tab-2")->property("active").toBool());
+  EXPECT_EQ(find(ws, "tab-0")->findChild<QLabel*>("tab-label")->text(), "Query 1");
+  // Middle button on the first tab: it closes, the active one stays active.
+  QTest::mousePress(find(ws, "tab-0"), Qt::MiddleButton, {}, QPoint(20, 10));
+  settle();
+  ASSERT_EQ(ws.conns[0].tabs.size(), 2u);
+  EXPECT_EQ(ws.conns[0].active_tab, 1u);
+  // The cross of the (now) first, inactive tab closes it without activating it.
+  QTest::mousePress(find(ws, "tab-x-0"), Qt::LeftButton, {}, QPoint(5, 5));
+  settle();
+  ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
+  EXPECT_EQ(ws.conns[0].active_tab, 0u);
+  auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->title(), "Query 3");
+  // A click activates; the plus opens the next number.
+  QTest::mouseClick(find(ws, "tab-plus"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(ws.conns[0].tabs.size(), 2u);
+  QTest::mousePress(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
+  settle();
+  EXPECT_EQ(ws.conns[0].active_tab, 0u);
+  EXPECT_EQ(static_cast<QStackedWidget*>(ws.tab_body())->currentWidget(), q);
+}
+
+TEST_F(Chrome, DoubleClickRenamesOnlyQueryTabs) {
+  ws.add_conn(offline_conn("one"));
+  ws.new_query("");
+  ws.add_tab(TabView{TabKind::Server, next_tab_id(), new QWidget});
+  settle();
+  QTest::mouseDClick(find(ws, "tab-1"), Qt::LeftButton, {}, QPoint(20, 10));
+  settle();
+  EXPECT_FALSE(ws.modal);
+  // A real double click starts with a press, which activates the tab.
+  QTest::mousePress(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
+  QTest::mouseDClick(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
+  settle();
+  ASSERT_TRUE(ws.modal);
+  EXPECT_EQ(ws.modal->kind, Modal::Kind::Rename);
+  EXPECT_EQ(ws.modal->tab, ws.conns[0].tabs[0].view.id);
+  EXPECT_EQ(ws.modal->text, "Query 1");
+  EXPECT_EQ(ws.conns[0].active_tab, 0u);
+}
+
+TEST_F(Chrome, SidebarDragIsClampedAndEndsOnRelease) {
+  ws.add_conn(offline_conn("one"));
+  ws.notify();
+  settle();
+  QWidget* handle = find(ws, "sidebar-drag");
+  ASSERT_TRUE(handle && handle->isVisible());
+  QPoint start = handle->mapTo(&ws, QPoint(2, 100));
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+  auto move = [&](int dx, Qt::MouseButtons buttons) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), ws.mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                  Qt::NoButton, buttons, {});
+    QCoreApplication::sendEvent(&ws, &e);
+    settle();
+  };
+  move(40, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 304.0f);
+  EXPECT_EQ(find(ws, "sidebar")->width(), 304);
+  move(-400, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 200.0f);
+  move(900, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 480.0f);
+  // The button was let go outside the window: the next move ends the drag.
+  move(10, Qt::NoButton);
+  EXPECT_FALSE(ws.sidebar_drag.active);
+  move(0, Qt::LeftButton);
+  EXPECT_EQ(ws.sidebar_width, 480.0f);
+}
+
+TEST(ChromeItems, LongLabelsStopAt220) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1200, 800);
+  ws.show();
+  ws.add_conn(offline_conn("one"));
+  auto* q = ws.new_query("");
+  q->set_title(std::string(200, 'x'));
+  ws.new_query("");
+  settle();
+  // Titles are read when the strip syncs; a changed title rebuilds it.
+  ws.notify();
+  settle();
+  QWidget* tab = ws.findChild<QWidget*>("tab-0");
+  ASSERT_TRUE(tab);
+  EXPECT_LE(tab->width(), 220);
+  auto* label = tab->findChild<QLabel*>("tab-label");
+  EXPECT_TRUE(label->text().endsWith(QString::fromUtf8("…")));
+}
+
+}  // namespace
+}  // namespace tavix::app

@@ -1,0 +1,60 @@
+#pragma once
+// A server's database list: one statement per engine and the rows read into
+// DatabaseInfo values.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/config/driver.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core {
+
+class Session;
+
+/// One database of a server as the workspace lists it.
+struct DatabaseInfo {
+  std::string name;
+  std::string charset;
+  std::string collation;
+  std::uint64_t tables = 0;
+  std::uint64_t bytes = 0;
+  /// A system, template or unavailable database.
+  bool system = false;
+  friend bool operator==(const DatabaseInfo&, const DatabaseInfo&) = default;
+};
+
+/// The engine's listing statement, sent as written.
+std::string_view database_list_query(Driver engine);
+
+/// The rows of the listing statement, one DatabaseInfo each, in row order.
+/// Pure.
+std::vector<DatabaseInfo> database_infos(Driver engine, const driver::TextRows& rows);
+
+/// A MySQL count cell: a decimal number converted to unsigned (negative 0,
+/// too large the largest value); a cell that does not parse, also one with
+/// blanks around it, gives 0.
+std::uint64_t mysql_count(std::string_view cell);
+
+/// The list in the order the workspace shows it: non-system databases first,
+/// then the others, each keeping the server's order.
+void order_databases(std::vector<DatabaseInfo>& list);
+
+/// The database a new connection starts in: the profile's when not empty,
+/// else the first non-system one of the ordered list, else empty.
+std::string initial_database(std::string_view profile_database, const std::vector<DatabaseInfo>& ordered);
+
+/// Lists the server's databases over a pooled connection: MySQL and SQL
+/// Server with no database, PostgreSQL in the profile's database or
+/// "postgres". Fails with the driver's error; on PostgreSQL, where a
+/// database dropped while it is measured fails the statement, after three
+/// tries. Runs on the runtime.
+asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session);
+
+}  // namespace tavix_core

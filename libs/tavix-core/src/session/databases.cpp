@@ -1,0 +1,120 @@
+#include "tavix/session/databases.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "tavix/session/session.hpp"
+
+namespace tavix_core {
+
+namespace {
+
+constexpr std::string_view kMysqlList =
+    "SELECT s.SCHEMA_NAME, s.DEFAULT_CHARACTER_SET_NAME, s.DEFAULT_COLLATION_NAME, COALESCE(t.n,0), "
+    "COALESCE(t.bytes,0) FROM information_schema.SCHEMATA s LEFT JOIN (SELECT TABLE_SCHEMA, COUNT(*) n, "
+    "SUM(DATA_LENGTH+INDEX_LENGTH) bytes FROM information_schema.TABLES GROUP BY TABLE_SCHEMA) t ON "
+    "t.TABLE_SCHEMA = s.SCHEMA_NAME ORDER BY s.SCHEMA_NAME";
+
+constexpr std::string_view kMssqlList =
+    "SELECT d.name, COALESCE(CAST(DATABASEPROPERTYEX(d.name, 'Collation') AS nvarchar(128)), ''), "
+    "COALESCE((SELECT SUM(CAST(f.size AS bigint)) * 8192 FROM sys.master_files f WHERE f.database_id = "
+    "d.database_id), 0), d.state_desc FROM sys.databases d WHERE HAS_DBACCESS(d.name) = 1 ORDER BY d.name";
+
+constexpr std::string_view kPostgresList =
+    "SELECT d.datname, pg_encoding_to_char(d.encoding), d.datcollate, CASE WHEN "
+    "has_database_privilege(d.datname, 'CONNECT') THEN pg_database_size(d.datname) ELSE 0 END, "
+    "d.datistemplate FROM pg_database d WHERE d.datallowconn ORDER BY d.datname";
+
+bool is_mysql_system(std::string_view name) {
+  return name == "sys" || name == "mysql" || name == "performance_schema" || name == "information_schema";
+}
+
+bool is_mssql_system(std::string_view name) {
+  return name == "master" || name == "tempdb" || name == "model" || name == "msdb";
+}
+
+}  // namespace
+
+std::string_view database_list_query(Driver engine) {
+  switch (engine) {
+    case Driver::Mysql:
+      return kMysqlList;
+    case Driver::Mssql:
+      return kMssqlList;
+    case Driver::Postgres:
+      return kPostgresList;
+  }
+  return kMysqlList;
+}
+
+std::uint64_t mysql_count(std::string_view cell) {
+  double value = 0;
+  const char* end = cell.data() + cell.size();
+  auto parsed = std::from_chars(cell.data(), end, value);
+  if (cell.empty() || parsed.ec != std::errc() || parsed.ptr != end || std::isnan(value) || value <= 0) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<std::uint64_t>::max()))
+    return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
+}
+
+std::vector<DatabaseInfo> database_infos(Driver engine, const driver::TextRows& rows) {
+  std::vector<DatabaseInfo> list;
+  list.reserve(rows.rows.size());
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    DatabaseInfo info;
+    info.name = rows.s(r, 0);
+    switch (engine) {
+      case Driver::Mysql:
+        info.charset = rows.s(r, 1);
+        info.collation = rows.s(r, 2);
+        info.tables = mysql_count(rows.s(r, 3));
+        info.bytes = mysql_count(rows.s(r, 4));
+        info.system = is_mysql_system(info.name);
+        break;
+      case Driver::Mssql: {
+        info.collation = rows.s(r, 1);
+        info.bytes = rows.n(r, 2);
+        const auto& row = rows.rows[r];
+        bool online = row.size() >= 4 && row[3] && *row[3] == "ONLINE";
+        info.system = is_mssql_system(info.name) || !online;
+        break;
+      }
+      case Driver::Postgres:
+        info.charset = rows.s(r, 1);
+        info.collation = rows.s(r, 2);
+        info.bytes = rows.n(r, 3);
+        info.system = rows.s(r, 4) == "t";
+        break;
+    }
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+void order_databases(std::vector<DatabaseInfo>& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const DatabaseInfo& a, const DatabaseInfo& b) { return !a.system && b.system; });
+}
+
+std::string initial_database(std::string_view profile_database, const std::vector<DatabaseInfo>& ordered) {
+  if (!profile_database.empty()) return std::string(profile_database);
+  for (const auto& info : ordered)
+    if (!info.system) return info.name;
+  return {};
+}
+
+asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session) {
+  Driver engine = session->driver();
+  // On PostgreSQL a database dropped between reading pg_database and
+  // pg_database_size fails the whole statement: read the list again.
+  int tries = engine == Driver::Postgres ? 3 : 1;
+  for (int attempt = 1;; ++attempt) {
+    auto rows = co_await session->query_text(std::string(), std::string(database_list_query(engine)));
+    if (rows.ok()) co_return database_infos(engine, rows.value());
+    if (attempt >= tries) co_return std::move(rows).error();
+  }
+}
+
+}  // namespace tavix_core
