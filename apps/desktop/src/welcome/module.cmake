@@ -1,6 +1,16 @@
-# welcome: the connection list.
+# welcome: the connection list and the connection editor.
 tavix_app_module(welcome
   SOURCES
+    ${TAVIX_MODULE_DIR}/list_model.cpp
+    ${TAVIX_MODULE_DIR}/form_model.cpp
+    ${TAVIX_MODULE_DIR}/editor.cpp
     ${TAVIX_MODULE_DIR}/welcome.cpp
   DEPS widgets
-  LIBS tavix_core_config_store)
+  LIBS tavix_core_config_store tavix_core_session)
+
+tavix_app_test(welcome
+  SOURCES
+    ${TAVIX_APP_TESTS}/welcome/model_test.cpp
+    ${TAVIX_APP_TESTS}/welcome/welcome_test.cpp
+  DEPS welcome
+  LIBS tavix_core_secret)
