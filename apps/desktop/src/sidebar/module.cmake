@@ -11,3 +11,10 @@ tavix_app_test(sidebar
   SOURCES
     ${TAVIX_APP_TESTS}/sidebar/tree_test.cpp
   DEPS sidebar)
+
+# The sidebar of a connection to the sample shop on the test servers.
+tavix_app_test(sidebar_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/sidebar/sidebar_server_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_sidebar_server_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)

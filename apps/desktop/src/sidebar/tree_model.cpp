@@ -28,7 +28,8 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
       return static_cast<int>(row.kind);
     case DetailRole:
       if (row.kind == TreeRow::Kind::Group || row.kind == TreeRow::Kind::Schema) return QString::number(row.count);
-      if (row.kind == TreeRow::Kind::Object && row.group <= TreeGroup::Views)
+      // Row estimates of tables; views have none.
+      if (row.kind == TreeRow::Kind::Object && row.group == TreeGroup::Tables)
         return QString::fromStdString(tavix_core::fmt::compact(tree_.objects()->tables[row.index].rows));
       return {};
     case Qt::ToolTipRole:

@@ -75,6 +75,7 @@ void ConnectionEditor::build() {
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll);
   auto* page = new QWidget(scroll);
+  page->setMaximumWidth(760);
   scroll->setWidget(page);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(32, 24, 32, 24);
@@ -82,7 +83,7 @@ void ConnectionEditor::build() {
   auto* title = new QLabel(form_.is_new ? "New Connection" : "Edit Connection", page);
   title->setObjectName("form-title");
   QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
+  big.setPixelSize(18);
   big.setBold(true);
   title->setFont(big);
   column->addWidget(title);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/hooks.hpp"
 #include "app/spawn.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
@@ -120,7 +121,7 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   auto* title = new QLabel("Connections", page_);
   title->setObjectName("welcome-title");
   QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.5);
+  big.setPixelSize(20);
   big.setBold(true);
   title->setFont(big);
   head->addWidget(title);
@@ -224,6 +225,9 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   h->addWidget(name);
   h->addWidget(text(qs(row.address), "welcome-address", w));
   if (!p.database.empty()) h->addWidget(text(qs(p.database), "welcome-database", w));
+  QColor muted = app::hooks().color("text.muted");
+  for (const char* id : {"welcome-address", "welcome-database"})
+    if (auto* l = w->findChild<QLabel*>(id)) l->setStyleSheet(QString("color: %1;").arg(muted.name()));
   h->addWidget(widgets::badge(env_label(p.environment), env_entry(p.environment), w));
   if (p.read_only) {
     auto* lock = widgets::icon("icons/lock.svg", PaletteEntry::Warning, 14, w);
