@@ -14,3 +14,10 @@ tavix_app_test(welcome
     ${TAVIX_APP_TESTS}/welcome/welcome_test.cpp
   DEPS welcome
   LIBS tavix_core_secret)
+
+# The list inside the workspace (the menus' entry, the window icon).
+tavix_app_test(welcome_workspace
+  SOURCES
+    ${TAVIX_APP_TESTS}/welcome/workspace_entry_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_welcome_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)
