@@ -10,6 +10,7 @@
 #include "app/spawn.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/session.hpp"
+#include "welcome/list_model.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::welcome {
@@ -200,7 +201,8 @@ void ConnectionEditor::build() {
   form->addRow("Colour", color_);
   environment_ = new QComboBox(page);
   environment_->setObjectName("form-environment");
-  for (const char* e : {"Local", "Development", "Staging", "Production"}) environment_->addItem(e);
+  for (Environment e : {Environment::Local, Environment::Development, Environment::Staging, Environment::Production})
+    environment_->addItem(qs(std::string(environment_label(e))));
   form->addRow("Environment", environment_);
   limit_ = line("form-limit");
   limit_->setToolTip("Rows a query tab fetches at most; 0 turns the limit off");

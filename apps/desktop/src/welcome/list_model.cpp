@@ -28,6 +28,21 @@ ListRow profile_row(const ConnectionConfig& profile, const Group& group, const L
 
 }  // namespace
 
+std::string_view environment_label(tavix_core::config::Environment environment) {
+  using tavix_core::config::Environment;
+  switch (environment) {
+    case Environment::Local:
+      return "Local";
+    case Environment::Development:
+      return "Development";
+    case Environment::Staging:
+      return "Staging";
+    case Environment::Production:
+      return "Production";
+  }
+  return "Local";
+}
+
 bool matches(const ConnectionConfig& profile, std::string_view search) {
   if (search.empty()) return true;
   QString text = QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size()));

@@ -36,6 +36,9 @@ struct ListRow {
   bool connecting = false;
 };
 
+/// "Local", "Development", "Staging", "Production".
+std::string_view environment_label(tavix_core::config::Environment environment);
+
 /// Whether the profile's name, host, user or group holds the search text,
 /// ignoring case; an empty text matches every profile.
 bool matches(const tavix_core::config::ConnectionConfig& profile, std::string_view search);

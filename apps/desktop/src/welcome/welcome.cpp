@@ -45,20 +45,6 @@ PaletteEntry env_entry(Environment e) {
   return PaletteEntry::EnvLocal;
 }
 
-const char* env_label(Environment e) {
-  switch (e) {
-    case Environment::Local:
-      return "Local";
-    case Environment::Development:
-      return "Development";
-    case Environment::Staging:
-      return "Staging";
-    case Environment::Production:
-      return "Production";
-  }
-  return "";
-}
-
 QLabel* text(const QString& s, const char* id, QWidget* parent) {
   auto* l = new QLabel(s, parent);
   l->setObjectName(id);
@@ -228,7 +214,7 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   QColor muted = app::hooks().color("text.muted");
   for (const char* id : {"welcome-address", "welcome-database"})
     if (auto* l = w->findChild<QLabel*>(id)) l->setStyleSheet(QString("color: %1;").arg(muted.name()));
-  h->addWidget(widgets::badge(env_label(p.environment), env_entry(p.environment), w));
+  h->addWidget(widgets::badge(qs(std::string(environment_label(p.environment))), env_entry(p.environment), w));
   if (p.read_only) {
     auto* lock = widgets::icon("icons/lock.svg", PaletteEntry::Warning, 14, w);
     lock->setToolTip("Read-only");
