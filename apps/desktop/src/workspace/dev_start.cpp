@@ -1,17 +1,17 @@
 #include "workspace/dev_start.hpp"
 
-#ifndef TAVIX_DEV_HOOKS
-#define TAVIX_DEV_HOOKS 0
-#endif
-
 namespace tavix::app {
 
 using tavix_core::config::ConnectionConfig;
 using tavix_core::config::Environment;
 
-bool dev_hooks_built() { return TAVIX_DEV_HOOKS != 0; }
+#ifdef TAVIX_DEV_HOOKS
+bool dev_hooks_built() { return true; }
+#else
+bool dev_hooks_built() { return false; }
+#endif
 
-#if TAVIX_DEV_HOOKS
+#ifdef TAVIX_DEV_HOOKS
 
 DevStart dev_start(const EnvReader& env) {
   DevStart start;

@@ -18,7 +18,6 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/restore.cpp
   DEPS widgets menus keys about query welcome sidebar saved schedules
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
-target_compile_definitions(tavix_app_workspace PRIVATE TAVIX_DEV_HOOKS=$<BOOL:${TAVIX_DEV_HOOKS}>)
 
 tavix_app_test(workspace
   SOURCES
@@ -28,7 +27,7 @@ tavix_app_test(workspace
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
-foreach(variant IN ITEMS "dev;1;dev_start_test" "dev_off;0;dev_start_off_test")
+foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")
   list(GET variant 0 name)
   list(GET variant 1 hooks)
   list(GET variant 2 source)
@@ -37,7 +36,8 @@ foreach(variant IN ITEMS "dev;1;dev_start_test" "dev_off;0;dev_start_off_test")
       ${TAVIX_MODULE_DIR}/dev_start.cpp
       ${TAVIX_APP_TESTS}/workspace/${source}.cpp
     LIBS tavix_core_config)
-  target_compile_definitions(tavix_app_workspace_${name}_tests PRIVATE TAVIX_DEV_HOOKS=${hooks})
+  # After the build's own definitions, so that the option does not decide here.
+  target_compile_options(tavix_app_workspace_${name}_tests PRIVATE ${hooks})
   target_include_directories(tavix_app_workspace_${name}_tests PRIVATE ${TAVIX_APP_SRC})
 endforeach()
 
