@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -109,12 +110,12 @@ Sidebar::Sidebar(SidebarActions actions, QLineEdit* filter, QWidget* parent)
       actions_.set_database(picker_names_[static_cast<std::size_t>(i)]);
   });
   QObject::connect(view_, &QListView::pressed, this, [this](const QModelIndex& i) { pressed(i); });
-  QObject::connect(view_, &QListView::activated, this, [this](const QModelIndex& i) { open_row(i.row()); });
-  QObject::connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-    // Some styles activate on a single click only: double-click opens too.
-    if (!style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick)) return;
-    open_row(i.row());
-  });
+  // Double-click or Enter opens, whatever the style's activation rule.
+  QObject::connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex& i) { open_row(i.row()); });
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QShortcut(QKeySequence(key), view_, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(enter, &QShortcut::activated, this, [this] { open_row(view_->currentIndex().row()); });
+  }
   QObject::connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QModelIndex i = view_->indexAt(at);
     if (i.isValid()) show_menu(view_->viewport()->mapToGlobal(at), i.row());

@@ -129,9 +129,12 @@ void ConnectionEditor::build() {
   url_box->addWidget(url_error_);
   form->addRow("URL", url_box);
   QObject::connect(url_, &QLineEdit::editingFinished, this, [this] {
-    if (url_->text().trimmed().isEmpty()) return;
+    // Leaving the field again keeps what was typed since.
+    QString url = url_->text().trimmed();
+    if (url.isEmpty() || url == applied_url_) return;
+    applied_url_ = url;
     read();
-    form_.apply_url(str(url_->text().trimmed()));
+    form_.apply_url(str(url));
     write();
   });
   name_ = line("form-name");

@@ -82,6 +82,7 @@ class ConnectionEditor : public QWidget {
   QLabel* status_ = nullptr;
   std::map<FormField, QWidget*> engine_rows_;
   bool testing_ = false;
+  QString applied_url_;
 };
 
 }  // namespace tavix::welcome

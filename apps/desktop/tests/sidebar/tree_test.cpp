@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include "sidebar/sidebar.hpp"
 #include "sidebar/tree.hpp"
@@ -174,6 +176,16 @@ TEST(SidebarWidgetTest, OpenAndMenusAddressTheListedTable) {
   sidebar.open_row(row_of("order_count"));
   sidebar.open_row(row_of("Tables"));
   EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"shop", "|a.b"}, {"shop", "archive|orders"}}));
+  // Enter and a double click open the current row.
+  sidebar.show();
+  QApplication::setActiveWindow(&sidebar);
+  sidebar.view()->setFocus();
+  sidebar.view()->setCurrentIndex(sidebar.model()->index(row_of("customers")));
+  QTest::keyClick(sidebar.view(), Qt::Key_Return);
+  Q_EMIT sidebar.view()->doubleClicked(sidebar.model()->index(row_of("orders")));
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[2].second, "|customers");
+  EXPECT_EQ(opened[3].second, "|orders");
 
   auto menu = sidebar.menu_for(row_of("a.b"));
   ASSERT_EQ(menu.size(), 2u);
