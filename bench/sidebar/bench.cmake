@@ -4,4 +4,6 @@
 if(TARGET tavix_app_workspace)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   tavix_bench(sidebar SOURCES ${BENCH_DIR}/sidebar_bench.cpp LIBS tavix_app_workspace Qt6::Test)
+  # Qt's emit macro clashes with Asio, as in the app.
+  target_compile_definitions(bench_sidebar PRIVATE QT_NO_EMIT)
 endif()

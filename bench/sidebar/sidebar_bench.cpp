@@ -19,6 +19,9 @@
 #include <fmt/format.h>
 
 #include "sidebar/sidebar.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/session.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "welcome/welcome.hpp"
@@ -134,6 +137,18 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     QTest::qWait(200);
   }
   double best = *std::min_element(runs.begin(), runs.end());
+  // Where the time goes: the object listing alone on a session already open.
+  auto session = tavix_core::block_on(tavix_core::Session::connect(profile, password));
+  if (session.ok() && session->ok()) {
+    double listing = 1e18;
+    for (int i = 0; i < 3; ++i) {
+      auto start = Clock::now();
+      auto listed = tavix_core::block_on(tavix_core::catalog::objects(**session, db));
+      if (listed.ok() && listed->ok()) listing = std::min(listing, ms_since(start));
+    }
+    std::printf("figure sidebar_objects_%s %.1f ms\n", engine, listing);
+    (void)tavix_core::block_on((**session)->disconnect());
+  }
   std::printf("%s: connect to 5,000 tables shown in %.1f ms (best of %zu)\n", engine, best, runs.size());
   std::printf("figure sidebar_connect_%s %.1f ms\n", engine, best);
   std::printf("ratio sidebar_connect_%s_vs_limit %.3f\n", engine, 1000.0 / best);
