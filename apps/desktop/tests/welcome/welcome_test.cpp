@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,6 +119,22 @@ TEST_F(WelcomeTest, ARefusingKeyringIsShownAndTheProfileStillSaved) {
   EXPECT_EQ(editor.status_text().toStdString(), "Couldn't save the password: the keyring is locked");
   ASSERT_EQ(refusing->list().size(), 1u);
   EXPECT_EQ(refusing->password(refusing->list()[0].id), "pw") << "known for this run";
+}
+
+TEST_F(WelcomeTest, ANewGroupIsSavedWithTheProfileAndListedAboveIt) {
+  ConnectionEditor editor(store, std::nullopt);
+  type(editor, "form-name", "Nightly");
+  child<QComboBox>(editor, "form-group")->setCurrentText("Reports");
+  type(editor, "form-limit", "0");
+  ASSERT_TRUE(editor.save());
+  ASSERT_EQ(store->groups().size(), 1u);
+  EXPECT_EQ(store->groups()[0].name, "Reports");
+  EXPECT_EQ(store->list()[0].group, "Reports");
+  EXPECT_EQ(store->list()[0].auto_limit, 0u);
+  Welcome w(store);
+  ASSERT_EQ(w.rows().size(), 2u);
+  EXPECT_EQ(w.rows()[0].kind, ListRow::Kind::Group);
+  EXPECT_EQ(w.rows()[1].profile.name, "Nightly");
 }
 
 TEST_F(WelcomeTest, BadFormsAreNotSaved) {
