@@ -136,6 +136,9 @@ void ConnectionEditor::build() {
     read();
     form_.apply_url(str(url));
     write();
+    // The URL may carry the password: once the form holds it, only the
+    // masked field shows it.
+    if (!form_.url_error) url_->clear();
   });
   name_ = line("form-name");
   form->addRow("Name", name_);

@@ -166,8 +166,11 @@ TEST_F(WelcomeTest, EngineRowsAndUrlInTheForm) {
   EXPECT_TRUE(visible("form-trust-cert"));
   EXPECT_TRUE(visible("form-instance"));
   std::string id = editor.form().profile.id;
-  type(editor, "form-url", "mysql://ann:pw@db.example:3307/shop");
+  type(editor, "form-url", "mysql://ann:pw-in-url@db.example:3307/shop");
   EXPECT_EQ(editor.form().profile.id, id);
+  EXPECT_TRUE(child<QLineEdit>(editor, "form-url")->text().isEmpty()) << "the password leaves the URL field";
+  EXPECT_EQ(child<QLineEdit>(editor, "form-password")->text(), "pw-in-url");
+  EXPECT_EQ(child<QLineEdit>(editor, "form-password")->echoMode(), QLineEdit::Password);
   EXPECT_EQ(child<QLineEdit>(editor, "form-host")->text(), "db.example");
   EXPECT_EQ(child<QLineEdit>(editor, "form-port")->text(), "3307");
   EXPECT_FALSE(visible("form-url-error"));
