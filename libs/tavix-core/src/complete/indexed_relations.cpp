@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalog_index.hpp"
+#include "tavix/complete/relations.hpp"
 #include "tavix/join/relation_set.hpp"
 #include "tavix/text/ascii.hpp"
 
@@ -112,3 +113,12 @@ std::vector<Relation> relations(const Catalog& catalog, const JoinTables& ix, st
 }
 
 }  // namespace tavix_core::complete::detail
+
+namespace tavix_core::complete {
+
+std::vector<join::Relation> relations(const Catalog& catalog, std::string_view table) {
+  auto index = detail::index_of(catalog);
+  return detail::relations(catalog, index->joins(catalog), table);
+}
+
+}  // namespace tavix_core::complete

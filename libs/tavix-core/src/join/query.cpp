@@ -176,15 +176,21 @@ std::vector<std::string> JoinQuery::aliases() const {
 }
 
 void JoinQuery::add_step(const Catalog* catalog, std::string_view table, JoinKind kind, Driver dialect) {
+  if (!catalog) return add_step(nullptr, table, kind, dialect, RelationsOf{});
+  add_step(catalog, table, kind, dialect, [catalog](std::string_view t) { return relations(*catalog, t); });
+}
+
+void JoinQuery::add_step(const Catalog* catalog, std::string_view table, JoinKind kind, Driver dialect,
+                         const RelationsOf& relations_of) {
   Step step;
   step.table = std::string(table);
   step.alias = alias_for(dialect, table, aliases());
   step.kind = kind;
-  if (catalog) {
+  if (catalog && relations_of) {
     bool found = false;
     for (std::size_t index = steps.size() + 1; index-- > 0 && !found;) {
       const std::string& earlier = index == 0 ? base : steps[index - 1].table;
-      for (const auto& rel : relations(*catalog, earlier)) {
+      for (const auto& rel : relations_of(earlier)) {
         if (rel.to != table) continue;
         for (const auto& [l, r] : rel.pairs) step.conds.push_back({l, r, index});
         found = true;

@@ -11,6 +11,8 @@
 
 #include "../join/fixtures.hpp"
 #include "tavix/complete/complete.hpp"
+#include "tavix/complete/relations.hpp"
+#include "tavix/join/query.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete {
@@ -67,6 +69,27 @@ TEST(CatalogIndex, RelationsEqualJoinInference) {
     const auto& index = detail::index_of(cat)->joins(cat);
     for (const auto& table : cat.tables) ASSERT_EQ(detail::relations(cat, index, table), join::relations(cat, table));
     ASSERT_EQ(detail::relations(cat, index, "missing"), join::relations(cat, "missing"));
+  }
+}
+
+// The public entry and a join step built on it give what join inference
+// gives, step after step (the nearest related table decides).
+TEST(CatalogIndex, PublicRelationsAndJoinStepsEqualJoinInference) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  for (int i = 0; i < 300; ++i) {
+    const Catalog cat = random_catalog(rng);
+    for (const auto& table : cat.tables) ASSERT_EQ(complete::relations(cat, table), join::relations(cat, table));
+    join::JoinQuery plain, indexed;
+    plain.base = indexed.base = cat.tables[rng() % cat.tables.size()];
+    for (int k = 0; k < 3; ++k) {
+      const std::string next = cat.tables[rng() % cat.tables.size()];
+      plain.add_step(&cat, next, join::JoinKind::Inner, Driver::Postgres);
+      indexed.add_step(&cat, next, join::JoinKind::Inner, Driver::Postgres,
+                       [&cat](std::string_view t) { return complete::relations(cat, t); });
+    }
+    ASSERT_EQ(indexed.steps, plain.steps);
   }
 }
 

@@ -4,6 +4,7 @@
 // counts statement. Pure text and data; any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,14 @@ struct JoinQuery {
   /// condition of the nearest earlier table related to it (else the first
   /// same-named column pair with the base).
   void add_step(const Catalog* catalog, std::string_view table, JoinKind kind, Driver dialect);
+
+  /// The relations of a table, as `relations` gives them for the catalog.
+  using RelationsOf = std::function<std::vector<Relation>(std::string_view table)>;
+
+  /// The same, with the relations of the earlier tables read from
+  /// `relations_of` (a caller with an indexed catalog passes its reader).
+  void add_step(const Catalog* catalog, std::string_view table, JoinKind kind, Driver dialect,
+                const RelationsOf& relations_of);
 };
 
 /// The SQL of a query and the notes the user should read.
