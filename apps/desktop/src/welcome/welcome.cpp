@@ -31,20 +31,6 @@ widgets::Paint hex_paint(const std::string& hex, PaletteEntry fallback) {
   return theme::Hsla{h, static_cast<float>(c.hslSaturationF()), static_cast<float>(c.lightnessF()), 1.0f};
 }
 
-PaletteEntry env_entry(Environment e) {
-  switch (e) {
-    case Environment::Local:
-      return PaletteEntry::EnvLocal;
-    case Environment::Development:
-      return PaletteEntry::EnvDevelopment;
-    case Environment::Staging:
-      return PaletteEntry::EnvStaging;
-    case Environment::Production:
-      return PaletteEntry::EnvProduction;
-  }
-  return PaletteEntry::EnvLocal;
-}
-
 QLabel* text(const QString& s, const char* id, QWidget* parent) {
   auto* l = new QLabel(s, parent);
   l->setObjectName(id);
@@ -214,7 +200,7 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   QColor muted = app::hooks().color("text.muted");
   for (const char* id : {"welcome-address", "welcome-database"})
     if (auto* l = w->findChild<QLabel*>(id)) l->setStyleSheet(QString("color: %1;").arg(muted.name()));
-  h->addWidget(widgets::badge(qs(std::string(environment_label(p.environment))), env_entry(p.environment), w));
+  h->addWidget(widgets::badge(qs(std::string(environment_label(p.environment))), widgets::env_entry(p.environment), w));
   if (p.read_only) {
     auto* lock = widgets::icon("icons/lock.svg", PaletteEntry::Warning, 14, w);
     lock->setToolTip("Read-only");
