@@ -1,6 +1,8 @@
 #include "main/startup.hpp"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -13,6 +15,7 @@
 #include "menus/menus.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
+#include "welcome/welcome.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::startup {
@@ -37,6 +40,8 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance changes rebuild the menus from now on.
   theme::set_menus_refresh(menus::refresh);
 
+  // The window icon; About shows it too.
+  QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon())));
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
   window->setMinimumSize(960, 600);

@@ -1,66 +1,312 @@
 #include "welcome/welcome.hpp"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "app/hooks.hpp"
+#include "app/spawn.hpp"
+#include "widgets/spinner.hpp"
+#include "widgets/widgets.hpp"
+#include "welcome/editor.hpp"
 
 namespace tavix::welcome {
 
+using tavix_core::config::ConnectionConfig;
+using tavix_core::config::Environment;
+using widgets::PaletteEntry;
+
 namespace {
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+widgets::Paint hex_paint(const std::string& hex, PaletteEntry fallback) {
+  QColor c(qs(hex));
+  if (!c.isValid()) return fallback;
+  float h = c.hslHueF() < 0 ? 0 : static_cast<float>(c.hslHueF());
+  return theme::Hsla{h, static_cast<float>(c.hslSaturationF()), static_cast<float>(c.lightnessF()), 1.0f};
+}
+
+QLabel* text(const QString& s, const char* id, QWidget* parent) {
+  auto* l = new QLabel(s, parent);
+  l->setObjectName(id);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  return l;
+}
+
 }  // namespace
+
+const QImage& app_icon() {
+  static const QImage image = [] {
+    QImage img(256, 256, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 256, 256);
+    g.setColorAt(0, QColor("#2563EB"));
+    g.setColorAt(1, QColor("#7C3AED"));
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(8, 8, 240, 240), 56, 56);
+    p.fillPath(tile, g);
+    // A database cylinder in three bands.
+    p.setPen(QPen(QColor(255, 255, 255, 235), 14, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(64, 52, 128, 44));
+    p.drawLine(QPointF(64, 74), QPointF(64, 162));
+    p.drawLine(QPointF(192, 74), QPointF(192, 162));
+    for (double y : {118.0, 162.0}) {
+      QRectF band(64, y - 22, 128, 44);
+      QPainterPath arc;
+      arc.arcMoveTo(band, 180);
+      arc.arcTo(band, 180, 180);
+      p.drawPath(arc);
+    }
+    return img;
+  }();
+  return image;
+}
 
 Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent)
     : QWidget(parent),
       store_(std::move(store)),
-      search_(new QLineEdit(this)),
-      list_(new QListWidget(this)),
-      error_(new QLabel(this)),
-      empty_(new QLabel("No saved connections", this)) {
+      stack_(new QStackedWidget(this)),
+      page_(new QWidget(stack_)),
+      search_(new QLineEdit(page_)),
+      list_(new QListWidget(page_)),
+      error_(new QLabel(page_)),
+      empty_(new QWidget(page_)),
+      empty_text_(new QLabel(empty_)) {
   setObjectName("welcome");
-  search_->setObjectName("welcome-search");
-  search_->setPlaceholderText(QString::fromUtf8("Search name, host, user, group…"));
-  list_->setObjectName("welcome-list");
-  error_->setObjectName("welcome-error");
-  error_->setWordWrap(true);
-  empty_->setObjectName("welcome-empty");
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(stack_);
+  stack_->addWidget(page_);
+
+  auto* layout = new QVBoxLayout(page_);
   layout->setContentsMargins(32, 24, 32, 24);
   layout->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel("Connections", page_);
+  title->setObjectName("welcome-title");
+  QFont big = title->font();
+  big.setPixelSize(20);
+  big.setBold(true);
+  title->setFont(big);
+  head->addWidget(title);
+  head->addStretch(1);
+  auto* add = widgets::sbtn("welcome-new", "New Connection", PaletteEntry::Accent, PaletteEntry::BgApp, page_);
+  head->addWidget(add);
+  layout->addLayout(head);
+  search_->setObjectName("welcome-search");
+  search_->setPlaceholderText(QString::fromUtf8("Search name, host, user, group…"));
+  search_->setClearButtonEnabled(true);
   layout->addWidget(search_);
+  error_->setObjectName("welcome-error");
+  error_->setWordWrap(true);
+  error_->setStyleSheet("color: #EF4444;");
   layout->addWidget(error_);
-  layout->addWidget(empty_);
+  list_->setObjectName("welcome-list");
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setUniformItemSizes(false);
+  list_->setSpacing(1);
+  list_->setFrameShape(QFrame::NoFrame);
   layout->addWidget(list_, 1);
-  connect(search_, &QLineEdit::textChanged, this, &Welcome::sync);
-  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { request(list_->row(item)); });
+  empty_->setObjectName("welcome-empty");
+  auto* empty_box = new QVBoxLayout(empty_);
+  empty_box->setAlignment(Qt::AlignCenter);
+  empty_text_->setObjectName("welcome-empty-text");
+  empty_text_->setAlignment(Qt::AlignCenter);
+  empty_box->addWidget(empty_text_);
+  auto* empty_new = widgets::obtn("welcome-empty-new", "New Connection", empty_);
+  empty_box->addWidget(empty_new, 0, Qt::AlignCenter);
+  layout->addWidget(empty_, 1);
+
+  QObject::connect(add, &QAbstractButton::clicked, this, [this] { open_form(); });
+  QObject::connect(empty_new, &QAbstractButton::clicked, this, [this] { open_form(); });
+  QObject::connect(search_, &QLineEdit::textChanged, this, &Welcome::sync);
+  QObject::connect(search_, &QLineEdit::returnPressed, this, [this] {
+    // Enter in the search connects the first profile it lets through.
+    for (const auto& r : rows_)
+      if (r.kind == ListRow::Kind::Profile) return request(r.profile.id);
+  });
+  QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    std::size_t i = static_cast<std::size_t>(list_->row(item));
+    if (i >= rows_.size()) return;
+    if (rows_[i].kind == ListRow::Kind::Group)
+      toggle_group(rows_[i].group.name);
+    else
+      request(rows_[i].profile.id);
+  });
   sync();
 }
 
 void Welcome::sync() {
-  QString filter = search_->text();
+  ListMarks marks{connecting_id, open_ids};
+  auto profiles = store_->list();
+  rows_ = list_rows(profiles, store_->groups(), search_->text().toStdString(), marks);
+  int current = list_->currentRow();
   list_->clear();
-  for (const auto& profile : store_->list()) {
-    QString line = qs(profile.name) + QString::fromUtf8("  ·  ") + qs(profile.user) + "@" + qs(profile.host);
-    if (!filter.isEmpty() && !line.contains(filter, Qt::CaseInsensitive) &&
-        !qs(profile.group).contains(filter, Qt::CaseInsensitive))
-      continue;
-    if (connecting_id == profile.id) line += QString::fromUtf8("  — connecting…");
-    else if (open_ids.count(profile.id)) line += QString::fromUtf8("  — open");
-    auto* item = new QListWidgetItem(line, list_);
-    item->setData(Qt::UserRole, qs(profile.id));
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    auto* item = new QListWidgetItem(list_);
+    QWidget* w = row_widget(rows_[i], i);
+    item->setSizeHint(w->sizeHint());
+    if (rows_[i].kind == ListRow::Kind::Profile) item->setData(Qt::UserRole, qs(rows_[i].profile.id));
+    list_->setItemWidget(item, w);
   }
-  empty_->setVisible(list_->count() == 0);
+  if (current >= 0 && current < list_->count()) list_->setCurrentRow(current);
+  bool none = rows_.empty();
+  empty_text_->setText(profiles.empty() ? "No saved connections" : "No connections match the search");
+  empty_->findChild<QWidget*>("welcome-empty-new")->setVisible(profiles.empty());
+  empty_->setVisible(none);
+  list_->setVisible(!none);
   error_->setVisible(error.has_value());
   error_->setText(error ? qs(*error) : QString());
 }
 
-void Welcome::request(int row) {
-  QListWidgetItem* item = list_->item(row);
-  if (!item) return;
-  auto profile = store_->get(item->data(Qt::UserRole).toString().toStdString());
-  if (!profile) return;
-  WelcomeEvent event{*profile, store_->password(profile->id).value_or(std::string())};
-  Q_EMIT connect_requested(event);
+QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
+  auto* w = new QWidget;
+  w->setObjectName(widgets::element_id("welcome-row", index));
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(10, 6, 10, 6);
+  h->setSpacing(8);
+  if (row.kind == ListRow::Kind::Group) {
+    h->addWidget(widgets::icon(row.group.collapsed ? "icons/chevron-right.svg" : "icons/chevron-down.svg",
+                               PaletteEntry::TextMuted, 14, w));
+    h->addWidget(widgets::dot(hex_paint(row.group.color, PaletteEntry::TextMuted), 8, w));
+    auto* name = text(qs(row.group.name), "welcome-group", w);
+    QFont f = name->font();
+    f.setBold(true);
+    name->setFont(f);
+    h->addWidget(name);
+    h->addWidget(text(QString::number(row.count), "welcome-group-count", w));
+    h->addStretch(1);
+    return w;
+  }
+  const ConnectionConfig& p = row.profile;
+  if (!row.group.name.empty()) h->addSpacing(18);
+  h->addWidget(widgets::dot(hex_paint(p.color, PaletteEntry::Accent), 8, w));
+  h->addWidget(widgets::db_icon(p.driver, 18, w));
+  auto* name = text(qs(p.name), "welcome-name", w);
+  QFont f = name->font();
+  f.setWeight(QFont::DemiBold);
+  name->setFont(f);
+  h->addWidget(name);
+  h->addWidget(text(qs(row.address), "welcome-address", w));
+  if (!p.database.empty()) h->addWidget(text(qs(p.database), "welcome-database", w));
+  QColor muted = app::hooks().color("text.muted");
+  for (const char* id : {"welcome-address", "welcome-database"})
+    if (auto* l = w->findChild<QLabel*>(id)) l->setStyleSheet(QString("color: %1;").arg(muted.name()));
+  h->addWidget(widgets::badge(qs(std::string(environment_label(p.environment))), widgets::env_entry(p.environment), w));
+  if (p.read_only) {
+    auto* lock = widgets::icon("icons/lock.svg", PaletteEntry::Warning, 14, w);
+    lock->setToolTip("Read-only");
+    h->addWidget(lock);
+  }
+  if (p.favorite) h->addWidget(widgets::icon("icons/star-fill.svg", PaletteEntry::Warning, 14, w));
+  h->addStretch(1);
+  if (row.connecting) {
+    h->addWidget(new widgets::Spinner(PaletteEntry::Accent, 14, w));
+    h->addWidget(text(QString::fromUtf8("Connecting…"), "welcome-connecting", w));
+  } else if (row.open) {
+    h->addWidget(widgets::badge("open", PaletteEntry::Success, w));
+  }
+  std::string id = p.id;
+  if (pending_delete_ == id) {
+    h->addWidget(text(qs(fmt::format("Delete {}?", p.name)), "welcome-del-question", w));
+    auto* yes = widgets::sbtn(widgets::element_id("welcome-del-yes", index), "Delete", PaletteEntry::Danger,
+                              PaletteEntry::BgApp, w);
+    auto* no = widgets::obtn(widgets::element_id("welcome-del-no", index), "Keep", w);
+    QObject::connect(yes, &QAbstractButton::clicked, this, [this] { confirm_delete(true); });
+    QObject::connect(no, &QAbstractButton::clicked, this, [this] { confirm_delete(false); });
+    h->addWidget(yes);
+    h->addWidget(no);
+    return w;
+  }
+  auto* go = widgets::obtn(widgets::element_id("welcome-connect", index), "Connect", w);
+  auto* edit = widgets::ibtn(widgets::element_id("welcome-edit", index), "icons/pencil-ruler.svg", w);
+  edit->setToolTip("Edit");
+  auto* dup = widgets::ibtn(widgets::element_id("welcome-dup", index), "icons/copy.svg", w);
+  dup->setToolTip("Duplicate");
+  auto* del = widgets::ibtn(widgets::element_id("welcome-del", index), "icons/trash.svg", w);
+  del->setToolTip("Delete");
+  QObject::connect(go, &QAbstractButton::clicked, this, [this, id] { request(id); });
+  QObject::connect(edit, &QAbstractButton::clicked, this, [this, id] {
+    if (auto profile = store_->get(id)) open_form(*profile);
+  });
+  QObject::connect(dup, &QAbstractButton::clicked, this, [this, id] { duplicate(id); });
+  QObject::connect(del, &QAbstractButton::clicked, this, [this, id] { ask_delete(id); });
+  for (QWidget* b : {static_cast<QWidget*>(go), static_cast<QWidget*>(edit), static_cast<QWidget*>(dup),
+                     static_cast<QWidget*>(del)})
+    h->addWidget(b);
+  return w;
 }
 
-void Welcome::open_form(std::optional<tavix_core::config::ConnectionConfig>) { form_open_ = true; }
+void Welcome::toggle_group(const std::string& name) {
+  for (auto g : store_->groups()) {
+    if (g.name != name) continue;
+    g.collapsed = !g.collapsed;
+    if (auto s = store_->save_group(std::move(g)); !s.ok()) error = s.error().text();
+  }
+  sync();
+}
+
+void Welcome::request(const std::string& profile_id) {
+  auto profile = store_->get(profile_id);
+  if (!profile) return;
+  ui::spawn_blocking(
+      this, [store = store_, id = profile->id] { return store->password(id).value_or(std::string()); },
+      [this, profile = *profile](tavix_core::Result<std::string> password) {
+        Q_EMIT connect_requested(WelcomeEvent{profile, password.ok() ? *password : std::string()});
+      });
+}
+
+void Welcome::duplicate(const std::string& profile_id) {
+  auto copy = store_->duplicate(profile_id);
+  if (!copy.ok()) error = fmt::format("Couldn't duplicate the connection: {}", copy.error().text());
+  sync();
+}
+
+void Welcome::ask_delete(const std::string& profile_id) {
+  pending_delete_ = profile_id;
+  sync();
+}
+
+void Welcome::confirm_delete(bool yes) {
+  if (!pending_delete_) return;
+  std::string id = std::move(*pending_delete_);
+  pending_delete_.reset();
+  if (yes) {
+    if (auto s = store_->delete_many({id}); !s.ok())
+      error = fmt::format("Couldn't delete the connection: {}", s.error().text());
+  }
+  sync();
+}
+
+void Welcome::open_form(std::optional<ConnectionConfig> profile) {
+  close_form();
+  form_ = new ConnectionEditor(store_, std::move(profile), stack_);
+  stack_->addWidget(form_);
+  stack_->setCurrentWidget(form_);
+  QObject::connect(form_, &ConnectionEditor::closed, this, [this] { close_form(); });
+  QObject::connect(form_, &ConnectionEditor::connect_requested, this, [this](const ConnectionConfig& p) {
+    std::string id = p.id;
+    close_form();
+    request(id);
+  });
+  if (auto* name = form_->findChild<QLineEdit*>("form-host")) name->setFocus();
+}
+
+void Welcome::close_form() {
+  if (!form_) return;
+  stack_->setCurrentWidget(page_);
+  form_->hide();
+  form_->deleteLater();
+  form_ = nullptr;
+  sync();
+}
 
 }  // namespace tavix::welcome

@@ -1,29 +1,38 @@
 #pragma once
-// The connection list: the saved profiles to connect, with the marks the
-// workspace keeps (the profile being connected, the open ones, the last
-// error). This form lists the profiles; the full list and its editor build
-// on the same members and event.
+// The connection list: the saved profiles under their groups, searchable,
+// with the marks the workspace keeps (the profile being connected, the open
+// ones, the last error), and the connection editor shown in its place.
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/config/connection_store.hpp"
+#include "welcome/list_model.hpp"
 
 namespace tavix::welcome {
+
+class ConnectionEditor;
 
 /// A request to connect a profile with its password (empty when none).
 struct WelcomeEvent {
   tavix_core::config::ConnectionConfig profile;
   std::string password;
 };
+
+/// The application icon, made on first use and shared.
+const QImage& app_icon();
 
 class Welcome : public QWidget {
   Q_OBJECT
@@ -37,24 +46,47 @@ class Welcome : public QWidget {
 
   /// Brings the list and its marks up to date with the store and the members.
   void sync();
-  /// Opens the editor of a profile (none: a new one).
+  /// Shows the editor of a profile (none: a new one) in place of the list.
   void open_form(std::optional<tavix_core::config::ConnectionConfig> profile = std::nullopt);
-  /// Whether the editor was asked for.
-  bool form_open() const { return form_open_; }
+  /// Back from the editor to the list.
+  void close_form();
+  /// Whether the editor is shown.
+  bool form_open() const { return form_ != nullptr; }
+  ConnectionEditor* form() const { return form_; }
+
+  /// Asks to connect the profile: its password is read off the UI thread
+  /// (a locked keyring may prompt), then `connect_requested` is emitted.
+  void request(const std::string& profile_id);
+  /// Row actions.
+  void duplicate(const std::string& profile_id);
+  /// Asks first: the row shows the question until `confirm_delete`.
+  void ask_delete(const std::string& profile_id);
+  void confirm_delete(bool yes);
 
   QLineEdit* search() const { return search_; }
+  QListWidget* list() const { return list_; }
+  /// The rows drawn by the last sync.
+  const std::vector<ListRow>& rows() const { return rows_; }
 
  Q_SIGNALS:
   void connect_requested(const tavix::welcome::WelcomeEvent& event);
 
  private:
-  void request(int row);
+  QWidget* row_widget(const ListRow& row, std::size_t index);
+  void toggle_group(const std::string& name);
+
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+  QStackedWidget* stack_;
+  QWidget* page_;
   QLineEdit* search_;
   QListWidget* list_;
   QLabel* error_;
-  QLabel* empty_;
-  bool form_open_ = false;
+  QWidget* empty_;
+  QLabel* empty_text_;
+  ConnectionEditor* form_ = nullptr;
+  std::vector<ListRow> rows_;
+  std::optional<std::string> pending_delete_;
+  std::optional<std::string> status_;
 };
 
 }  // namespace tavix::welcome

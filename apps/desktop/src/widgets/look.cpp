@@ -1,5 +1,7 @@
 #include "widgets/look.hpp"
 
+#include "tavix/config/connection_config.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -140,6 +142,21 @@ Look section_look() {
   l.font_px = 10.5f;
   l.weight = 600;
   return l;
+}
+
+PaletteEntry env_entry(tavix_core::config::Environment environment) {
+  using tavix_core::config::Environment;
+  switch (environment) {
+    case Environment::Development:
+      return PaletteEntry::EnvDevelopment;
+    case Environment::Staging:
+      return PaletteEntry::EnvStaging;
+    case Environment::Production:
+      return PaletteEntry::EnvProduction;
+    case Environment::Local:
+      break;
+  }
+  return PaletteEntry::EnvLocal;
 }
 
 std::string_view engine_icon(Driver engine) {

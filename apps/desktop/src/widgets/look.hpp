@@ -11,6 +11,10 @@
 #include "theme/color.hpp"
 #include "theme/palette.hpp"
 
+namespace tavix_core::config {
+enum class Environment : std::uint8_t;
+}
+
 namespace tavix::widgets {
 
 using tavix_core::Driver;
@@ -83,6 +87,8 @@ Look section_look();
 /// The engine's icon name and colour.
 std::string_view engine_icon(Driver engine);
 Hsla engine_color(Driver engine);
+/// The palette entry of a connection environment's marker.
+PaletteEntry env_entry(tavix_core::config::Environment environment);
 
 /// The engine tile of a size: corner radius, icon size and colours.
 struct TileLook {

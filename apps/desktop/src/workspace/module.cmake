@@ -12,10 +12,11 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/workspace.cpp
     ${TAVIX_MODULE_DIR}/connect.cpp
     ${TAVIX_MODULE_DIR}/objects.cpp
+    ${TAVIX_MODULE_DIR}/sidebar_view.cpp
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
-  DEPS widgets menus keys about query welcome saved schedules
+  DEPS widgets menus keys about query welcome sidebar saved schedules
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
 
 tavix_app_test(workspace

@@ -34,20 +34,6 @@ class Clickable : public QFrame {
   }
 };
 
-PaletteEntry env_entry(Environment e) {
-  switch (e) {
-    case Environment::Development:
-      return PaletteEntry::EnvDevelopment;
-    case Environment::Staging:
-      return PaletteEntry::EnvStaging;
-    case Environment::Production:
-      return PaletteEntry::EnvProduction;
-    case Environment::Local:
-      break;
-  }
-  return PaletteEntry::EnvLocal;
-}
-
 }  // namespace
 
 TitleBar::TitleBar(QWidget* parent) : QFrame(parent) {
@@ -190,7 +176,7 @@ void TitleBar::rebuild() {
     name->setObjectName("conn-name");
     l->addWidget(name);
     if (std::string badge = environment_badge(it.environment); !badge.empty()) {
-      auto* chip = widgets::badge(qs(badge), env_entry(it.environment), tab);
+      auto* chip = widgets::badge(qs(badge), widgets::env_entry(it.environment), tab);
       chip->setObjectName("conn-env");
       l->addWidget(chip);
     }

@@ -73,6 +73,10 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
                    [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
   QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
+  hooks().new_connection = [this] {
+    show_connection_list();
+    welcome->open_form();
+  };
   // 6: the saved-queries slot.
   saved::WORKSPACE = this;
   build();
@@ -134,11 +138,7 @@ void Workspace::build() {
   rail_ = slot(this, "rail", 48, 0);
   body->addWidget(rail_);
   sidebar_ = slot(this, "sidebar", static_cast<int>(sidebar_width), 0);
-  auto* side = new QVBoxLayout(sidebar_);
-  side->setContentsMargins(8, 8, 8, 8);
-  tree_filter->setParent(sidebar_);
-  side->addWidget(tree_filter);
-  side->addStretch(1);
+  build_sidebar();
   body->addWidget(sidebar_);
   drag_handle_ = slot(this, "sidebar-drag", 4, 0);
   drag_handle_->setCursor(Qt::SplitHCursor);
@@ -300,6 +300,7 @@ void Workspace::sync() {
   sidebar_->setVisible(layout && sidebar_open);
   drag_handle_->setVisible(layout && sidebar_open);
   sidebar_->setFixedWidth(static_cast<int>(sidebar_width));
+  if (layout && sidebar_open) render_sidebar();
   inspector_->setVisible(layout && inspector_open);
   main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);

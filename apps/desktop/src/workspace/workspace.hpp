@@ -30,6 +30,9 @@ class CodeEditor;
 namespace tavix::query {
 class QueryTab;
 }
+namespace tavix::sidebar {
+class Sidebar;
+}
 
 namespace tavix::app {
 
@@ -85,6 +88,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// Reloads the active tab, or catalog and objects (see refresh_target).
   void refresh();
   void toggle_group(std::string key);
+  /// Draws the active connection's database picker, filter and object tree.
+  void render_sidebar();
   /// Where the keyboard focus is for Refresh.
   FocusArea focus_area() const;
   /// The same for a given focused widget (null: none).
@@ -132,6 +137,7 @@ class Workspace : public QWidget, public WorkspaceState {
 
   QWidget* tab_body() const { return tab_body_; }
   QWidget* sidebar() const { return sidebar_; }
+  sidebar::Sidebar* object_tree() const { return tree_; }
 
  Q_SIGNALS:
   /// The window title after a connect ("Tavix — {name}").
@@ -145,6 +151,7 @@ class Workspace : public QWidget, public WorkspaceState {
 
  private:
   void build();
+  void build_sidebar();
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,
@@ -164,6 +171,7 @@ class Workspace : public QWidget, public WorkspaceState {
   TabStrip* tab_strip_ = nullptr;
   QWidget* rail_ = nullptr;
   QWidget* sidebar_ = nullptr;
+  sidebar::Sidebar* tree_ = nullptr;
   QWidget* drag_handle_ = nullptr;
   QWidget* inspector_ = nullptr;
   QWidget* status_ = nullptr;

@@ -167,6 +167,23 @@ TEST_F(ConnectionStoreTest, PasswordsCacheAndKeychain) {
   EXPECT_EQ(store->list().size(), 1u);
 }
 
+// Turning "Save password" off drops the keychain item, whether or not a new
+// password is typed with it; the process still knows the password.
+TEST_F(ConnectionStoreTest, SavePasswordOffRemovesTheKeychainItem) {
+  for (bool retype : {false, true}) {
+    auto store = open();
+    auto p = profile(retype ? "retyped" : "kept");
+    ASSERT_TRUE(store->save(p, std::string("old")).ok());
+    ASSERT_TRUE(secrets->get(tavix_core::kBundleId, p.id)->has_value());
+    p.save_password = false;
+    auto password = retype ? std::optional<std::string>("new") : std::nullopt;
+    ASSERT_TRUE(store->save(p, password).ok());
+    EXPECT_FALSE(secrets->get(tavix_core::kBundleId, p.id)->has_value()) << p.name;
+    EXPECT_EQ(store->password(p.id), retype ? "new" : "old") << p.name;
+    EXPECT_EQ(open()->password(p.id), std::nullopt) << p.name << ": a new process finds nothing";
+  }
+}
+
 TEST_F(ConnectionStoreTest, KeychainRefusalIsReportedButTheProfileIsSaved) {
   auto store = ConnectionStore::open_at(file, std::make_shared<RefusingSecrets>());
   auto p = profile("A");

@@ -59,10 +59,12 @@ public:
 
   /// Replaces the profile with the same id in place or appends it, then
   /// writes. A keychain refusal of the password is returned after the
-  /// profile is saved.
+  /// profile is saved. A profile that doesn't save its password loses its
+  /// keychain item, with or without a new password.
   Status save(ConnectionConfig profile, std::optional<std::string> password = std::nullopt);
   /// Caches the password for the process and, when the profile saves its
-  /// password, stores it in the keychain; returns the keychain's refusal.
+  /// password, stores it in the keychain, else removes the keychain item;
+  /// returns the keychain's refusal.
   Status set_password(const ConnectionConfig& profile, std::string_view password);
   /// Cached password, else the keychain item; none when missing or failing.
   std::optional<std::string> password(std::string_view id) const;

@@ -102,7 +102,10 @@ std::vector<Group> ConnectionStore::groups() const {
 
 Status ConnectionStore::save(ConnectionConfig profile, std::optional<std::string> password) {
   Status keychain;
-  if (password) keychain = set_password(profile, *password);
+  if (password)
+    keychain = set_password(profile, *password);
+  else if (!profile.save_password)
+    keychain = secrets_->remove(kBundleId, profile.id);
   {
     std::lock_guard lock(connections_mutex_);
     auto it = std::find_if(connections_.begin(), connections_.end(),
@@ -121,7 +124,9 @@ Status ConnectionStore::set_password(const ConnectionConfig& profile, std::strin
     std::lock_guard lock(passwords_mutex_);
     passwords_.insert_or_assign(profile.id, std::string(password));
   }
-  if (!profile.save_password) return {};
+  // A profile that doesn't save its password keeps no keychain item: an old
+  // one would be read back at the next start.
+  if (!profile.save_password) return secrets_->remove(kBundleId, profile.id);
   return secrets_->set(kBundleId, profile.id, password);
 }
 

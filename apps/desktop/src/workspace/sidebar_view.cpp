@@ -1,0 +1,48 @@
+// The sidebar of the active connection: built once, drawn from the state.
+
+#include <QVBoxLayout>
+
+#include "sidebar/sidebar.hpp"
+#include "workspace/workspace.hpp"
+
+namespace tavix::app {
+
+void Workspace::build_sidebar() {
+  auto* side = new QVBoxLayout(sidebar_);
+  side->setContentsMargins(8, 8, 8, 8);
+  sidebar::SidebarActions actions;
+  actions.set_database = [this](std::string name) { set_database(std::move(name)); };
+  actions.toggle_group = [this](std::string key) { toggle_group(std::move(key)); };
+  actions.select = [this](std::string key) {
+    if (Conn* conn = active_conn()) conn->tree_selection = std::move(key);
+    notify();
+  };
+  actions.open_table = [this](std::string database, tavix_core::catalog::TableRef table) {
+    open_table(std::move(database), std::move(table));
+  };
+  actions.new_query = [this](std::string sql) { new_query(std::move(sql)); };
+  actions.refresh = [this] {
+    if (active_conn()) load_objects();
+  };
+  tree_ = new sidebar::Sidebar(std::move(actions), tree_filter, sidebar_);
+  side->addWidget(tree_, 1);
+}
+
+void Workspace::render_sidebar() {
+  sidebar::SidebarState state;
+  if (const Conn* conn = active_conn()) {
+    state.conn = conn->id;
+    state.driver = conn->profile.driver;
+    state.databases = &conn->databases;
+    state.current_database = conn->current_database;
+    state.objects = conn->objects ? &*conn->objects : nullptr;
+    state.loading = conn->loading;
+    state.collapsed = conn->collapsed;
+    state.selection = conn->tree_selection;
+    state.limit = conn->profile.auto_limit == 0 ? 1000 : conn->profile.auto_limit;
+  }
+  state.filter = tree_filter->text().toStdString();
+  tree_->render(state);
+}
+
+}  // namespace tavix::app

@@ -1,0 +1,270 @@
+// The connection list and editor as a user drives them: saving with the
+// secret store, deleting, connecting, and testing against the servers.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "tavix/secret/secret_store.hpp"
+#include "test_support.hpp"
+#include "welcome/editor.hpp"
+#include "welcome/welcome.hpp"
+#include "widgets/widgets.hpp"
+
+namespace tavix::welcome {
+namespace {
+
+using tavix_core::Error;
+using tavix_core::Result;
+using tavix_core::SecretStore;
+using tavix_core::Status;
+using tavix_core::config::ConnectionConfig;
+using tavix_core::config::ConnectionStore;
+
+class RefusingSecrets final : public SecretStore {
+ public:
+  Status set(std::string_view, std::string_view, std::string_view) override {
+    return Error::message("the keyring is locked");
+  }
+  Result<std::optional<std::string>> get(std::string_view, std::string_view) override {
+    return std::optional<std::string>();
+  }
+  Status remove(std::string_view, std::string_view) override { return {}; }
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class W>
+W* child(QWidget& root, const char* id) {
+  auto* w = root.findChild<W*>(id);
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+void type(QWidget& root, const char* id, const QString& text) {
+  auto* e = child<QLineEdit>(root, id);
+  e->setText(text);
+  Q_EMIT e->editingFinished();
+}
+
+void click(QWidget& root, const QString& id) {
+  auto* b = root.findChild<QAbstractButton*>(id);
+  ASSERT_NE(b, nullptr) << id.toStdString();
+  b->click();
+}
+
+class WelcomeTest : public ::testing::Test {
+ protected:
+  tavix_test::TempDir dir;
+  std::filesystem::path file = dir.path() / "connections.json";
+  std::shared_ptr<SecretStore> secrets = tavix_core::memory_secret_store();
+  std::shared_ptr<ConnectionStore> store = ConnectionStore::open_at(file, secrets);
+
+  std::optional<std::string> keyring(const std::string& id) {
+    auto v = secrets->get(tavix_core::kBundleId, id);
+    return v.ok() ? *v : std::nullopt;
+  }
+};
+
+TEST_F(WelcomeTest, SavingPutsThePasswordInTheSecretStoreOnlyAndTurningItOffRemovesIt) {
+  Welcome w(store);
+  w.open_form();
+  ASSERT_TRUE(w.form_open());
+  QWidget& form = *w.form();
+  type(form, "form-name", "Shop");
+  type(form, "form-host", "db.example");
+  type(form, "form-password", "hunter2-secret");
+  EXPECT_EQ(child<QLineEdit>(form, "form-password")->echoMode(), QLineEdit::Password);
+  ASSERT_TRUE(w.form()->save());
+  auto listed = store->list();
+  ASSERT_EQ(listed.size(), 1u);
+  std::string id = listed[0].id;
+  EXPECT_EQ(keyring(id), "hunter2-secret");
+  EXPECT_EQ(slurp(file).find("hunter2"), std::string::npos);
+  EXPECT_TRUE(child<QLineEdit>(form, "form-password")->text().isEmpty()) << "cleared after saving";
+
+  // Editing again with an empty password keeps the stored one.
+  w.open_form(listed[0]);
+  type(*w.form(), "form-name", "Shop 2");
+  ASSERT_TRUE(w.form()->save());
+  EXPECT_EQ(keyring(id), "hunter2-secret");
+  EXPECT_EQ(store->get(id)->name, "Shop 2");
+
+  // "Save password" off drops the keyring item.
+  w.open_form(*store->get(id));
+  child<QCheckBox>(*w.form(), "form-save-password")->setChecked(false);
+  ASSERT_TRUE(w.form()->save());
+  EXPECT_EQ(keyring(id), std::nullopt);
+  EXPECT_EQ(slurp(file).find("hunter2"), std::string::npos);
+}
+
+TEST_F(WelcomeTest, ARefusingKeyringIsShownAndTheProfileStillSaved) {
+  auto refusing = ConnectionStore::open_at(file, std::make_shared<RefusingSecrets>());
+  ConnectionEditor editor(refusing, std::nullopt);
+  type(editor, "form-host", "db.example");
+  type(editor, "form-password", "pw");
+  EXPECT_TRUE(editor.save());
+  EXPECT_EQ(editor.status_text().toStdString(), "Couldn't save the password: the keyring is locked");
+  ASSERT_EQ(refusing->list().size(), 1u);
+  EXPECT_EQ(refusing->password(refusing->list()[0].id), "pw") << "known for this run";
+}
+
+TEST_F(WelcomeTest, ANewGroupIsSavedWithTheProfileAndListedAboveIt) {
+  ConnectionEditor editor(store, std::nullopt);
+  type(editor, "form-name", "Nightly");
+  child<QComboBox>(editor, "form-group")->setCurrentText("Reports");
+  type(editor, "form-limit", "0");
+  ASSERT_TRUE(editor.save());
+  ASSERT_EQ(store->groups().size(), 1u);
+  EXPECT_EQ(store->groups()[0].name, "Reports");
+  EXPECT_EQ(store->list()[0].group, "Reports");
+  EXPECT_EQ(store->list()[0].auto_limit, 0u);
+  Welcome w(store);
+  ASSERT_EQ(w.rows().size(), 2u);
+  EXPECT_EQ(w.rows()[0].kind, ListRow::Kind::Group);
+  EXPECT_EQ(w.rows()[1].profile.name, "Nightly");
+}
+
+TEST_F(WelcomeTest, BadFormsAreNotSaved) {
+  ConnectionEditor editor(store, std::nullopt);
+  type(editor, "form-host", "");
+  EXPECT_FALSE(editor.save());
+  EXPECT_EQ(editor.status_text().toStdString(), "Enter a host");
+  type(editor, "form-host", "db");
+  type(editor, "form-port", "70000");
+  EXPECT_FALSE(editor.save());
+  EXPECT_TRUE(store->list().empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(WelcomeTest, EngineRowsAndUrlInTheForm) {
+  ConnectionEditor editor(store, std::nullopt);
+  editor.show();
+  auto visible = [&](const char* id) { return child<QWidget>(editor, id)->isVisible(); };
+  EXPECT_TRUE(visible("form-tls"));
+  EXPECT_FALSE(visible("form-ssl-mode"));
+  EXPECT_FALSE(visible("form-instance"));
+  click(editor, widgets::element_id("form-engine", 2));
+  EXPECT_EQ(child<QLineEdit>(editor, "form-port")->text(), "5432");
+  EXPECT_EQ(child<QLineEdit>(editor, "form-user")->text(), "postgres");
+  EXPECT_TRUE(visible("form-ssl-mode"));
+  EXPECT_FALSE(visible("form-tls"));
+  click(editor, widgets::element_id("form-engine", 1));
+  EXPECT_TRUE(visible("form-tls"));
+  EXPECT_TRUE(visible("form-trust-cert"));
+  EXPECT_TRUE(visible("form-instance"));
+  std::string id = editor.form().profile.id;
+  type(editor, "form-url", "mysql://ann:pw-in-url@db.example:3307/shop");
+  EXPECT_EQ(editor.form().profile.id, id);
+  EXPECT_TRUE(child<QLineEdit>(editor, "form-url")->text().isEmpty()) << "the password leaves the URL field";
+  EXPECT_EQ(child<QLineEdit>(editor, "form-password")->text(), "pw-in-url");
+  EXPECT_EQ(child<QLineEdit>(editor, "form-password")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(child<QLineEdit>(editor, "form-host")->text(), "db.example");
+  EXPECT_EQ(child<QLineEdit>(editor, "form-port")->text(), "3307");
+  EXPECT_FALSE(visible("form-url-error"));
+  type(editor, "form-url", "redis://x");
+  EXPECT_TRUE(visible("form-url-error"));
+  EXPECT_EQ(child<QLabel>(editor, "form-url-error")->text().toStdString(), "Unsupported URL scheme redis://");
+}
+
+TEST_F(WelcomeTest, RowsActionsAndConnectWithTheStoredPassword) {
+  ConnectionConfig a;
+  a.name = "Alpha";
+  ASSERT_TRUE(store->save(a, std::string("alpha-pw")).ok());
+  Welcome w(store);
+  w.show();
+  ASSERT_EQ(w.rows().size(), 1u);
+
+  click(w, widgets::element_id("welcome-dup", 0));
+  ASSERT_EQ(store->list().size(), 2u);
+  EXPECT_EQ(store->list()[1].name, "Alpha (copy)");
+
+  // Delete asks inline first; Keep leaves it.
+  click(w, widgets::element_id("welcome-del", 1));
+  EXPECT_EQ(store->list().size(), 2u);
+  click(w, widgets::element_id("welcome-del-no", 1));
+  EXPECT_EQ(store->list().size(), 2u);
+  click(w, widgets::element_id("welcome-del", 1));
+  click(w, widgets::element_id("welcome-del-yes", 1));
+  ASSERT_EQ(store->list().size(), 1u);
+
+  QSignalSpy spy(&w, &Welcome::connect_requested);
+  w.list()->setCurrentRow(0);
+  Q_EMIT w.list()->itemActivated(w.list()->item(0));
+  ASSERT_TRUE(spy.wait(5000));
+  auto event = spy.at(0).at(0).value<WelcomeEvent>();
+  EXPECT_EQ(event.profile.id, a.id);
+  EXPECT_EQ(event.password, "alpha-pw");
+
+  // The empty state offers New.
+  click(w, widgets::element_id("welcome-del", 0));
+  click(w, widgets::element_id("welcome-del-yes", 0));
+  EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
+  click(w, "welcome-empty-new");
+  EXPECT_TRUE(w.form_open());
+}
+
+// Test connects and reports, and never writes the store.
+class EditorServerTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EditorServerTest, TestReportsAndWritesNothing) {
+  TAVIX_REQUIRE_SERVER(GetParam(), url);
+  tavix_test::TempDir dir;
+  auto file = dir.path() / "connections.json";
+  auto secrets = tavix_core::memory_secret_store();
+  auto store = ConnectionStore::open_at(file, secrets);
+  ConnectionConfig saved;
+  saved.name = "Saved";
+  ASSERT_TRUE(store->save(saved).ok());
+  std::string before = slurp(file);
+
+  auto parsed = ConnectionConfig::from_url(url);
+  ASSERT_TRUE(parsed.ok());
+  auto [profile, password] = std::move(parsed).value();
+  struct Case {
+    std::string password;
+    std::string port;
+    std::string starts;
+  } cases[] = {
+      {password, std::to_string(profile.port), "Connected · "},
+      {"wrong-pw-7731", std::to_string(profile.port), ""},
+      {password, "1", ""},
+  };
+  for (const auto& c : cases) {
+    ConnectionEditor editor(store, profile);
+    type(editor, "form-password", QString::fromStdString(c.password));
+    type(editor, "form-port", QString::fromStdString(c.port));
+    QSignalSpy done(&editor, &ConnectionEditor::tested);
+    editor.test();
+    ASSERT_TRUE(done.wait(20000)) << c.port;
+    std::string said = editor.status_text().toStdString();
+    if (!c.starts.empty()) {
+      EXPECT_TRUE(said.starts_with(c.starts)) << said;
+      EXPECT_GT(said.size(), c.starts.size()) << "the server's version follows";
+    } else {
+      EXPECT_FALSE(said.starts_with("Connected")) << said;
+      EXPECT_GT(said.size(), 10u) << said;
+    }
+    EXPECT_EQ(said.find("wrong-pw-7731"), std::string::npos) << "no password in the sentence";
+  }
+  EXPECT_EQ(slurp(file), before);
+  EXPECT_EQ(store->list().size(), 1u);
+  EXPECT_EQ(secrets->get(tavix_core::kBundleId, profile.id)->has_value(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EditorServerTest, ::testing::Values("pg", "mysql"));
+
+}  // namespace
+}  // namespace tavix::welcome
