@@ -153,7 +153,10 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   })) << "loading " << ws->conns[0].loading << ", objects " << ws->conns[0].objects.has_value();
   auto* toast = widgets::current_toast(&window);
   EXPECT_TRUE(toast->text().startsWith("Couldn't load objects: ")) << toast->text().toStdString();
-  EXPECT_FALSE(ws->conns[0].objects);
+  // Nothing is stored for the missing database; the query tab, whose own
+  // switch failed, may lead the workspace back to its database meanwhile.
+  const auto& objects = ws->conns[0].objects;
+  EXPECT_TRUE(!objects || objects->database != missing) << objects->database;
   quiet(*ws);
 }
 
