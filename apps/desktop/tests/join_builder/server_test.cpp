@@ -196,7 +196,8 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
     return rows(sql).n(0, 0) == 0;
   };
 
-  auto b = open("customers", "orders", std::chrono::milliseconds(300));
+  // Long enough that a loaded machine still sees the statement running.
+  auto b = open("customers", "orders", std::chrono::milliseconds(1500));
   auto key = b->count_key();
   ASSERT_TRUE(key);
   b->count_regions();
@@ -208,7 +209,7 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
   EXPECT_EQ(running().size(), 1u) << "the second click started nothing";
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !b->counts.at(*key).counting(); }, 5000));
-  EXPECT_EQ(b->counts.at(*key), (Count{Count::Message{"Counting took longer than 0.3 s and was stopped"}}));
+  EXPECT_EQ(b->counts.at(*key), (Count{Count::Message{"Counting took longer than 1.5 s and was stopped"}}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return running().empty(); }, 5000)) << "the statement is gone";
   EXPECT_TRUE(QTest::qWaitFor([&] { return released(id); }, 5000)) << "its connection " << id << " is released";
 
