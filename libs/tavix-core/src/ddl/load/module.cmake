@@ -5,10 +5,11 @@ tavix_core_module(ddl/load
     ${TAVIX_MODULE_DIR}/load.cpp
   DEPS ddl/mysql ddl/postgres ddl/mssql catalog/introspect session runtime result)
 
-# Loading, executing and ALTER round trips on the real MariaDB.
+# Loading, executing and ALTER round trips on the real MariaDB and PostgreSQL.
 tavix_core_test(ddl_load_server
   SOURCES
     ${TAVIX_CORE_TESTS}/ddl/load/load_server_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/load/pg_round_trip_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_support.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/random_walk_server_test.cpp

@@ -56,6 +56,10 @@ void column_clauses(const ColumnDef& was, const ColumnDef& now, std::vector<std:
   }
   const auto d1 = effective_default(was);
   const auto d2 = effective_default(now);
+  // An identity needs NOT NULL first; NOT NULL is dropped only after the identity.
+  const bool nullability = was.nullable != now.nullable;
+  const std::string null_clause = ::fmt::format("ALTER COLUMN {} {} NOT NULL", q, now.nullable ? "DROP" : "SET");
+  if (nullability && !now.nullable) clauses.push_back(null_clause);
   if (was.auto_increment != now.auto_increment) {
     if (now.auto_increment) {
       // An identity can't be added over a default (a serial's nextval).
@@ -65,8 +69,7 @@ void column_clauses(const ColumnDef& was, const ColumnDef& now, std::vector<std:
       clauses.push_back(::fmt::format("ALTER COLUMN {} DROP IDENTITY IF EXISTS", q));
     }
   }
-  if (was.nullable != now.nullable)
-    clauses.push_back(::fmt::format("ALTER COLUMN {} {} NOT NULL", q, now.nullable ? "DROP" : "SET"));
+  if (nullability && now.nullable) clauses.push_back(null_clause);
   if (d1 != d2 && !now.auto_increment && !now.generated)
     clauses.push_back(d2 ? ::fmt::format("ALTER COLUMN {} SET DEFAULT {}", q, *d2)
                          : ::fmt::format("ALTER COLUMN {} DROP DEFAULT", q));

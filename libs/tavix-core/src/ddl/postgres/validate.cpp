@@ -38,6 +38,9 @@ std::vector<Issue> PostgresDialect::validate(const TableDesign& d, const Validat
       add("Precision must be 0–6", t, IssueField::Length);
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(n))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
+    // The server refuses an identity on a nullable column.
+    if (c.auto_increment && !c.generated && c.nullable)
+      add("An identity column must be NOT NULL on PostgreSQL", t, IssueField::Nullable);
   }
   for (const auto& ix : d.indexes)
     if (!ix.method.empty() && !common::plain_word(ix.method))
