@@ -126,6 +126,9 @@ asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<
       if (auto error = r->error()) co_return Executed{i, std::move(error)};
     if (auto error = exec->error()) co_return Executed{i, std::move(error)};
     if (results.empty()) co_return Executed{i, std::string("Stopped before every statement ran")};
+    // A stopped element ran, but the ones after it must not.
+    if (exec->cancelled() && i + 1 < statements.size())
+      co_return Executed{i + 1, std::string("Stopped before every statement ran")};
   }
   co_return Executed{statements.size(), std::nullopt};
 }

@@ -3,6 +3,8 @@
 // written out per row), nothing is left to alter and kept columns keep their
 // values.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "../column_type_support.hpp"
@@ -115,6 +117,102 @@ std::vector<Row> identity_rows() {
   };
 }
 
+// Indexes as the reader lists them: the primary key, then by name.
+void by_name(TableDesign& d) {
+  std::stable_sort(d.indexes.begin(), d.indexes.end(), [](const IndexDef& a, const IndexDef& b) {
+    if ((a.kind == IndexKind::Primary) != (b.kind == IndexKind::Primary)) return a.kind == IndexKind::Primary;
+    return a.kind != IndexKind::Primary && a.name < b.name;
+  });
+}
+
+IndexPart part(std::string column, bool descending = false) { return IndexPart{std::move(column), "", {}, descending}; }
+
+std::vector<Row> index_rows() {
+  const std::vector<std::string> with_email = base_with({"ALTER TABLE t ADD email TEXT, ADD tags TEXT[]"});
+  return {
+      {"UNIQUE, DESC, an expression and GIN", with_email,
+       [](TableDesign& d) {
+         d.indexes.push_back(IndexDef::create("uq_b", IndexKind::Unique, {"b"}));
+         IndexDef desc = IndexDef::create("ix_ac", IndexKind::Index, {});
+         desc.parts = {part("a", true), part("c")};
+         IndexDef lower = IndexDef::create("ix_lower", IndexKind::Index, {});
+         lower.parts = {IndexPart{"", "lower(email)", {}, false}};
+         IndexDef gin = IndexDef::create("ix_tags", IndexKind::Index, {"tags"});
+         gin.method = "gin";
+         d.indexes.push_back(desc);
+         d.indexes.push_back(lower);
+         d.indexes.push_back(gin);
+       },
+       by_name},
+      {"index renamed; a new primary key", base_with({"CREATE INDEX ix_a ON t (a)"}),
+       [](TableDesign& d) {
+         index(d, "ix_a").name = "ix_a2";
+         index(d, "t_pkey").parts.push_back(part("c"));
+       },
+       // Key columns become NOT NULL.
+       [](TableDesign& d) { column(d, "c").nullable = false; }},
+      {"the key's kind toggled back keeps its name", kBase,
+       [](TableDesign& d) { index(d, "t_pkey").name = "PRIMARY"; }, [](TableDesign& d) { d.indexes[0].name = "t_pkey"; }},
+      {"a partial UNIQUE and an INCLUDE index edited",
+       base_with({"CREATE UNIQUE INDEX uq_a ON t (a) WHERE c > 0", "CREATE INDEX ix_c ON t (c) INCLUDE (a)"}),
+       [](TableDesign& d) {
+         index(d, "uq_a").predicate = "c > 100";
+         index(d, "ix_c").include = {"a", "b"};
+       },
+       [](TableDesign& d) { index(d, "uq_a").predicate = "(c > 100)"; }},
+  };
+}
+
+const std::vector<std::string> kWithParent = {
+    "CREATE SCHEMA audit", "CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY)",
+    "CREATE TABLE audit.p (id INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO p VALUES (100), (200), (300)",
+    "INSERT INTO audit.p VALUES (100), (200), (300)",
+    "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, c INTEGER, "
+    "CONSTRAINT fk_c FOREIGN KEY (c) REFERENCES p (id) ON DELETE RESTRICT)",
+    "INSERT INTO t VALUES (1, 1, 100), (2, 2, 200), (3, NULL, 300)"};
+
+std::vector<Row> fk_rows() {
+  return {
+      {"CASCADE; RESTRICT to NO ACTION", kWithParent,
+       [](TableDesign& d) {
+         fk(d, "fk_c").on_delete = "NO ACTION";
+         fk(d, "fk_c").on_update = "CASCADE";
+       }},
+      {"into schema audit, to itself", kWithParent,
+       [](TableDesign& d) {
+         fk(d, "fk_c").ref_table = "audit.p";
+         auto self = ForeignKeyDef::create("fk_self", {"a"}, "t", {"id"});
+         self.on_delete = "SET NULL";
+         self.on_update = "NO ACTION";
+         d.foreign_keys.push_back(self);
+       }},
+      {"drop the key", kWithParent, [](TableDesign& d) { d.foreign_keys.clear(); }},
+  };
+}
+
+std::vector<Row> name_rows() {
+  std::vector<Row> out = {
+      {"comments, one holding a statement break; one cleared", base_with({"COMMENT ON COLUMN t.c IS 'old'"}),
+       [](TableDesign& d) {
+         column(d, "a").comment = "one;\nDROP TABLE t; two";
+         column(d, "c").comment.clear();
+         d.options.comment = "it's the table";
+       }},
+      {"table renamed", kBase, [](TableDesign& d) { d.name = "t2"; }, [](TableDesign&) {}, "t2"},
+      {"hostile names in schema sales",
+       {"CREATE SCHEMA sales", "CREATE TABLE sales.t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER)",
+        "INSERT INTO sales.t VALUES (1, 2)"},
+       [](TableDesign& d) {
+         rename(d, "a", "we\"ird; DROP TABLE x --");
+         d.columns.push_back(plain("it's", type("TEXT")));
+         d.indexes.push_back(IndexDef::create("i\"x", IndexKind::Index, {"it's"}));
+       },
+       [](TableDesign&) {}, "sales.t"},
+  };
+  out.back().start = "sales.t";
+  return out;
+}
+
 class PostgresRoundTrip : public RoundTripTest {
  protected:
   void run_all(const std::vector<Row>& rows) {
@@ -131,6 +229,26 @@ TEST_P(PostgresRoundTrip, Columns) { run_all(column_rows()); }
 TEST_P(PostgresRoundTrip, Defaults) { run_all(default_rows()); }
 
 TEST_P(PostgresRoundTrip, Identity) { run_all(identity_rows()); }
+
+TEST_P(PostgresRoundTrip, Indexes) { run_all(index_rows()); }
+
+TEST_P(PostgresRoundTrip, ForeignKeys) { run_all(fk_rows()); }
+
+TEST_P(PostgresRoundTrip, NamesAndComments) { run_all(name_rows()); }
+
+// The second of three fails: the first stays applied and the count names it.
+TEST_P(PostgresRoundTrip, FailureKeepsEarlierStatements) {
+  Row row{"SET NOT NULL over NULLs", kBase, [](TableDesign& d) {
+            d.remove_column(column(d, "digits").id);
+            column(d, "a").nullable = false;
+            d.name = "public.t2";
+          }};
+  row.expect_failure = 1;
+  run(row);
+  EXPECT_TRUE(rows("SELECT 1 FROM information_schema.columns WHERE table_name = 't' AND column_name = 'digits'")
+                  .rows.empty());
+  EXPECT_FALSE(rows("SELECT 1 FROM pg_tables WHERE tablename = 't'").rows.empty());
+}
 
 INSTANTIATE_TEST_SUITE_P(Engines, PostgresRoundTrip, testing::Values(Driver::Postgres), session_test::engine_param_name);
 

@@ -51,7 +51,8 @@ IndexDef& index(TableDesign& d, std::string_view name) { return named(d.indexes,
 ForeignKeyDef& fk(TableDesign& d, std::string_view name) { return named(d.foreign_keys, name, "foreign key"); }
 
 Data RoundTripTest::data(const std::string& table) {
-  const driver::TextRows r = rows("SELECT * FROM " + sql::quote_ident_for(engine(), table));
+  const driver::TextRows r = rows("SELECT * FROM " + (is_mysql() ? sql::quote_ident_for(engine(), table)
+                                                                   : sql::quote_key(engine(), table)));
   Data out;
   std::size_t id = 0;
   for (std::size_t c = 0; c < r.columns.size(); ++c)
@@ -86,7 +87,7 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
     quoting.backslash_escapes = false;
     session = Session::create(session->config(), session->version(), session->pool(), session->history(), quoting);
   }
-  auto loaded = sync(load(session, db_, std::string("t")));
+  auto loaded = sync(load(session, db_, row.start));
   ASSERT_TRUE(loaded.ok()) << loaded.error().text();
   ASSERT_TRUE(loaded->design);
   if (no_backslash_escapes) {
@@ -100,7 +101,7 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
     return dialect.alter_sql(from, to, server).value_or(std::vector<std::string>{"no ALTER generator"});
   };
   const TableDesign original = *loaded->design;
-  const Data before = data("t");
+  const Data before = data(row.start);
 
   TableDesign draft = original;
   row.edit(draft);

@@ -30,6 +30,8 @@ struct Row {
   /// Set when the statements must stop at this element (the ones before it
   /// applied); the design is then not compared.
   std::optional<std::size_t> expect_failure = {};
+  /// The table loaded first.
+  std::string start = "t";
 };
 
 /// The statement with every "{db}" replaced by the database name.
