@@ -154,6 +154,13 @@ struct EngineRules {
 std::vector<Issue> validate(const TableDesign& design, const EngineRules& rules,
                             const TypeSpec* (*type_spec)(std::string_view), const Catalog* catalog);
 
+/// The loaded column a draft column edits (same original name, byte-exact),
+/// or none.
+const ColumnDef* loaded_column(const TableDesign* original, const ColumnDef& draft);
+
+/// "{engine} can't change this in place: drop the column and add it again".
+std::string not_in_place(std::string_view engine);
+
 /// The schema in front of a table name (split at the first "." with text on
 /// both sides), or `fallback` when it has none.
 std::string_view schema_prefix(std::string_view table, std::string_view fallback);

@@ -204,6 +204,17 @@ std::optional<std::string> known_rule(std::string_view text, std::span<const std
   return r;
 }
 
+const ColumnDef* loaded_column(const TableDesign* original, const ColumnDef& draft) {
+  if (!original || !draft.original_name) return nullptr;
+  for (const auto& c : original->columns)
+    if (c.name == *draft.original_name) return &c;
+  return nullptr;
+}
+
+std::string not_in_place(std::string_view engine) {
+  return ::fmt::format("{} can't change this in place: drop the column and add it again", engine);
+}
+
 std::string_view schema_prefix(std::string_view table, std::string_view fallback) {
   const std::size_t dot = table.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == table.size()) return fallback;

@@ -42,6 +42,10 @@ std::vector<Issue> MssqlDialect::validate(const TableDesign& d, const Validation
     if (c.ty.name == "TIMESTAMP") add("TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates", t, IssueField::Type);
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(c.ty.name))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
+    if (const ColumnDef* was = common::loaded_column(context.original, c)) {
+      if (was->auto_increment != c.auto_increment) add(common::not_in_place("SQL Server"), t, IssueField::AutoIncrement);
+      if (c.generated && !was->generated) add(common::not_in_place("SQL Server"), t, IssueField::Generated);
+    }
     if (!c.collation.empty() && !common::plain_word(c.collation))
       add(::fmt::format("Unknown collation {}", c.collation), t, IssueField::Collation);
   }

@@ -38,6 +38,10 @@ std::vector<Issue> PostgresDialect::validate(const TableDesign& d, const Validat
       add("Precision must be 0–6", t, IssueField::Length);
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(n))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
+    // A generation can only be dropped in place.
+    if (const ColumnDef* was = common::loaded_column(context.original, c);
+        was && c.generated && (!was->generated || was->generated->expression != c.generated->expression))
+      add(common::not_in_place("PostgreSQL"), t, IssueField::Generated);
     // The server refuses an identity on a nullable column.
     if (c.auto_increment && !c.generated && c.nullable)
       add("An identity column must be NOT NULL on PostgreSQL", t, IssueField::Nullable);

@@ -175,6 +175,42 @@ TEST(EngineValidation, FindingsInOrder) {
   }
 }
 
+// Column edits the ALTER generators can't make in place are findings, given
+// the loaded design.
+TEST(EngineValidation, EditsThatCantBeMadeInPlace) {
+  auto loaded = table({col("a", type("INTEGER")), col("g", type("INTEGER")), col("n", type("BIGINT"), false)});
+  loaded.columns[1].generated = Generated{"a * 2", GeneratedKind::Stored};
+  for (auto& c : loaded.columns) c.original_name = c.name;
+  auto draft = loaded;
+  draft.columns[0].generated = Generated{"1", GeneratedKind::Stored};
+  draft.columns[1].generated->expression = "a * 3";
+  draft.columns[2].auto_increment = true;
+  const std::string pg = "PostgreSQL can't change this in place: drop the column and add it again";
+  const auto issues = PostgresDialect::validate(draft, {kMeta, nullptr, &loaded});
+  EXPECT_EQ(messages(issues), (std::vector<std::string>{pg, pg}));
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].field, IssueField::Generated);
+  EXPECT_EQ(issues[1].target.id, draft.columns[1].id);
+  // Stopping a generation and identity are made in place; without the
+  // loaded design nothing is compared.
+  auto stop = loaded;
+  stop.columns[1].generated.reset();
+  EXPECT_TRUE(PostgresDialect::validate(stop, {kMeta, nullptr, &loaded}).empty());
+  EXPECT_TRUE(messages(PostgresDialect::validate(draft, {kMeta, nullptr})).empty());
+
+  auto ms_loaded = table({col("a", type("INT")), col("n", type("BIGINT"), false)});
+  for (auto& c : ms_loaded.columns) c.original_name = c.name;
+  auto ms_draft = ms_loaded;
+  ms_draft.columns[0].generated = Generated{"n + 1", GeneratedKind::Virtual};
+  ms_draft.columns[1].auto_increment = true;
+  const auto ms = MssqlDialect::validate(ms_draft, {kMeta, nullptr, &ms_loaded});
+  const std::string sq = "SQL Server can't change this in place: drop the column and add it again";
+  EXPECT_EQ(messages(ms), (std::vector<std::string>{sq, sq}));
+  ASSERT_EQ(ms.size(), 2u);
+  EXPECT_EQ(ms[0].field, IssueField::Generated);
+  EXPECT_EQ(ms[1].field, IssueField::AutoIncrement);
+}
+
 TEST(EngineValidation, CatalogChecksReferencedTables) {
   Catalog catalog;
   catalog.database = "shop";
