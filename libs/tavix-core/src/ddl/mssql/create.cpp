@@ -117,11 +117,14 @@ std::string MssqlDialect::index_sql(const IndexDef& ix, std::string_view full_re
     case IndexKind::Primary:
       return ::fmt::format("ALTER TABLE {} ADD CONSTRAINT {} PRIMARY KEY {}({})", full_ref,
                            ident(pk_name(ix.name, table)), method, parts_sql(ix.parts));
-    case IndexKind::Unique:
-      return ::fmt::format("CREATE UNIQUE {}INDEX {} ON {} ({})", method, ident(ix.name), full_ref,
-                           parts_sql(ix.parts));
-    default:
-      return ::fmt::format("CREATE {}INDEX {} ON {} ({})", method, ident(ix.name), full_ref, parts_sql(ix.parts));
+    default: {
+      // A covering or filtered index keeps its INCLUDE columns and its filter.
+      const std::string include = ix.include.empty() ? std::string() : " INCLUDE (" + mssql::qlist(ix.include) + ")";
+      const std::string_view filter = chars::trim_white_space(ix.predicate);
+      return ::fmt::format("CREATE {}{}INDEX {} ON {} ({}){}{}", ix.kind == IndexKind::Unique ? "UNIQUE " : "", method,
+                           ident(ix.name), full_ref, parts_sql(ix.parts), include,
+                           filter.empty() ? std::string() : " WHERE " + std::string(filter));
+    }
   }
 }
 
