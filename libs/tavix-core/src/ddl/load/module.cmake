@@ -17,3 +17,9 @@ tavix_core_test(ddl_load_server
   DEPS ddl/load session
   SERVER)
 target_include_directories(tavix_core_ddl_load_server_tests PRIVATE ${TAVIX_CORE_TESTS}/session)
+
+# Loading and DDL execution on SQL Server against the scripted TDS responder.
+tavix_core_test(ddl_load_mssql
+  SOURCES ${TAVIX_CORE_TESTS}/ddl/load/mssql_load_test.cpp
+  DEPS ddl/load session
+  LIBS tavix_tds_responder)
