@@ -30,6 +30,22 @@ inline ColumnType members(std::string name, std::vector<std::string> values) {
   return t;
 }
 
+/// A column of that type, nullable unless told otherwise.
+inline ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
+  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
+  c.nullable = nullable;
+  return c;
+}
+
+/// As loaded: the table and every object carry their server names.
+inline TableDesign loaded(TableDesign d) {
+  d.original_name = d.name;
+  for (auto& c : d.columns) c.original_name = c.name;
+  for (auto& i : d.indexes) i.original_name = i.name;
+  for (auto& f : d.foreign_keys) f.original_name = f.name;
+  return d;
+}
+
 }  // namespace tavix_core::ddl::test
 
 namespace tavix_core::ddl {

@@ -14,6 +14,7 @@
 
 #include "tavix/ddl/design.hpp"
 #include "tavix/ddl/types.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
 struct Catalog;
@@ -124,6 +125,27 @@ bool plain_word(std::string_view text);
 
 /// norm_rule of `text` when it is one of `rules`, else none.
 std::optional<std::string> known_rule(std::string_view text, std::span<const std::string_view> rules);
+
+/// The loaded object (column, index or foreign key) a draft object edits:
+/// the one named its original name, byte-exact or ignoring ASCII case with
+/// `fold_case` (indexes); none for a new object.
+template <class Def>
+const Def* partner_of(const std::vector<Def>& originals, const Def& draft, bool fold_case) {
+  if (!draft.original_name) return nullptr;
+  for (const auto& o : originals)
+    if (fold_case ? chars::iequals(o.name, *draft.original_name) : o.name == *draft.original_name) return &o;
+  return nullptr;
+}
+
+/// The last draft object that edits a loaded one, or none when it is dropped.
+template <class Def>
+const Def* draft_of(const std::vector<Def>& drafts, const Def& original, bool fold_case) {
+  const Def* out = nullptr;
+  for (const auto& d : drafts)
+    if (d.original_name && (fold_case ? chars::iequals(*d.original_name, original.name) : *d.original_name == original.name))
+      out = &d;
+  return out;
+}
 
 /// One rename, old name to new name.
 using Rename = std::pair<std::string, std::string>;

@@ -205,10 +205,7 @@ std::optional<std::string> known_rule(std::string_view text, std::span<const std
 }
 
 const ColumnDef* loaded_column(const TableDesign* original, const ColumnDef& draft) {
-  if (!original || !draft.original_name) return nullptr;
-  for (const auto& c : original->columns)
-    if (c.name == *draft.original_name) return &c;
-  return nullptr;
+  return original ? partner_of(original->columns, draft, false) : nullptr;
 }
 
 std::string not_in_place(std::string_view engine) {

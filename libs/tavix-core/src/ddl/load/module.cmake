@@ -20,6 +20,9 @@ target_include_directories(tavix_core_ddl_load_server_tests PRIVATE ${TAVIX_CORE
 
 # Loading and DDL execution on SQL Server against the scripted TDS responder.
 tavix_core_test(ddl_load_mssql
-  SOURCES ${TAVIX_CORE_TESTS}/ddl/load/mssql_load_test.cpp
+  SOURCES
+    ${TAVIX_CORE_TESTS}/ddl/load/mssql_load_test.cpp
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
   DEPS ddl/load session
   LIBS tavix_tds_responder)
+target_include_directories(tavix_core_ddl_load_mssql_tests PRIVATE ${TAVIX_CORE_TESTS}/session)

@@ -40,13 +40,6 @@ DefaultValue effective(const ColumnDef& c) {
   return c.default_value;
 }
 
-const ColumnDef* partner_of(const std::vector<ColumnDef>& originals, const ColumnDef& draft) {
-  if (!draft.original_name) return nullptr;
-  for (const auto& o : originals)
-    if (o.name == *draft.original_name) return &o;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string MssqlDialect::drop_index_sql(const IndexDef& ix, std::string_view r, std::string_view table) {
@@ -81,7 +74,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   const common::RenameMap renames = common::renames(original.columns, draft.columns);
   std::unordered_set<std::string> altered;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = partner_of(original.columns, c); p && type_changed(*p, c)) altered.insert(c.name);
+    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && type_changed(*p, c)) altered.insert(c.name);
   const auto uses_altered = [&](const std::vector<std::string>& names) {
     for (const auto& n : names) {
       const auto it = renames.find(n);
@@ -94,27 +87,20 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 1. Foreign keys.
   std::vector<const ForeignKeyDef*> fk_add;
   for (const auto& fk : original.foreign_keys) {
-    const ForeignKeyDef* partner = nullptr;
-    for (const auto& d : draft.foreign_keys)
-      if (d.original_name && *d.original_name == fk.name) partner = &d;
+    const ForeignKeyDef* partner = common::draft_of(draft.foreign_keys, fk, false);
     if (partner && common::same_fk(fk, *partner, renames, true) && !uses_altered(fk.columns)) continue;
     out.push_back(::fmt::format("ALTER TABLE {} DROP CONSTRAINT {}", r, ident(fk.name)));
     if (partner) fk_add.push_back(partner);
   }
-  for (const auto& d : draft.foreign_keys) {
-    bool paired = false;
-    for (const auto& o : original.foreign_keys) paired |= d.original_name && *d.original_name == o.name;
-    if (!paired) fk_add.push_back(&d);
-  }
+  for (const auto& d : draft.foreign_keys)
+    if (!common::partner_of(original.foreign_keys, d, false)) fk_add.push_back(&d);
 
   // 2. Indexes.
   std::vector<common::Rename> index_renames;
   std::vector<std::string> index_names;
   std::vector<const IndexDef*> index_add;
   for (const auto& ix : original.indexes) {
-    const IndexDef* partner = nullptr;
-    for (const auto& d : draft.indexes)
-      if (d.original_name && chars::iequals(*d.original_name, ix.name)) partner = &d;
+    const IndexDef* partner = common::draft_of(draft.indexes, ix, true);
     if (partner && common::same_index(ix, *partner, renames) && !uses_altered(ix.column_names())) {
       index_names.push_back(ix.name);
       if (ix.name != partner->name && ix.kind != IndexKind::Primary) index_renames.push_back({ix.name, partner->name});
@@ -123,18 +109,13 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
     out.push_back(drop_index_sql(ix, r, table));
     if (partner) index_add.push_back(partner);
   }
-  for (const auto& d : draft.indexes) {
-    bool paired = false;
-    for (const auto& o : original.indexes) paired |= d.original_name && chars::iequals(*d.original_name, o.name);
-    if (!paired) index_add.push_back(&d);
-  }
+  for (const auto& d : draft.indexes)
+    if (!common::partner_of(original.indexes, d, true)) index_add.push_back(&d);
 
   // 3. Dropped columns, their defaults first.
   std::vector<std::string> kept;
   for (const auto& c : original.columns) {
-    bool paired = false;
-    for (const auto& d : draft.columns) paired |= d.original_name && *d.original_name == c.name;
-    if (paired) {
+    if (common::draft_of(draft.columns, c, false)) {
       kept.push_back(c.name);
       continue;
     }
@@ -145,7 +126,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = partner_of(original.columns, c); p && p->name != c.name)
+    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && p->name != c.name)
       column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, true))
     out.push_back(::fmt::format("EXEC sp_rename {}, {}, N'COLUMN'", unicode(two + "." + ident(from)), unicode(to)));
@@ -153,7 +134,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 5. Columns.
   std::vector<std::string> comments;
   for (const auto& c : draft.columns) {
-    const ColumnDef* p = partner_of(original.columns, c);
+    const ColumnDef* p = common::partner_of(original.columns, c, false);
     if (!p) {
       std::string add = ::fmt::format("ALTER TABLE {} ADD {}", r, column_body(c));
       if (const auto d = written_default(c)) add += ::fmt::format(" CONSTRAINT {} DEFAULT {}", default_name(table, c.name), *d);

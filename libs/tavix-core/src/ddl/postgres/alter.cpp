@@ -29,23 +29,6 @@ std::optional<std::string> effective_default(const ColumnDef& c) {
   return d;
 }
 
-template <class Def>
-const Def* partner_of(const std::vector<Def>& originals, const Def& draft, bool fold_case) {
-  if (!draft.original_name) return nullptr;
-  for (const auto& o : originals)
-    if (fold_case ? chars::iequals(o.name, *draft.original_name) : o.name == *draft.original_name) return &o;
-  return nullptr;
-}
-
-template <class Def>
-bool has_partner(const std::vector<Def>& drafts, const Def& original, bool fold_case) {
-  for (const auto& d : drafts)
-    if (d.original_name && (fold_case ? chars::iequals(*d.original_name, original.name)
-                                      : *d.original_name == original.name))
-      return true;
-  return false;
-}
-
 // The clauses that turn a loaded column into its draft, in order.
 void column_clauses(const ColumnDef& was, const ColumnDef& now, std::vector<std::string>& clauses) {
   const std::string q = ident(now.name);
@@ -107,24 +90,20 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   // 1. Foreign keys.
   std::vector<const ForeignKeyDef*> fk_add;
   for (const auto& fk : original.foreign_keys) {
-    const ForeignKeyDef* partner = nullptr;
-    for (const auto& d : draft.foreign_keys)
-      if (d.original_name && *d.original_name == fk.name) partner = &d;
+    const ForeignKeyDef* partner = common::draft_of(draft.foreign_keys, fk, false);
     if (partner && common::same_fk(fk, *partner, renames, false)) continue;
     out.push_back(::fmt::format("ALTER TABLE {} DROP CONSTRAINT {}", t, ident(fk.name)));
     if (partner) fk_add.push_back(partner);
   }
   for (const auto& d : draft.foreign_keys)
-    if (!partner_of(original.foreign_keys, d, false)) fk_add.push_back(&d);
+    if (!common::partner_of(original.foreign_keys, d, false)) fk_add.push_back(&d);
 
   // 2. Indexes.
   std::vector<common::Rename> index_renames;
   std::vector<std::string> index_names;  // the names still in use after the drops
   std::vector<const IndexDef*> index_add;
   for (const auto& ix : original.indexes) {
-    const IndexDef* partner = nullptr;
-    for (const auto& d : draft.indexes)
-      if (d.original_name && chars::iequals(*d.original_name, ix.name)) partner = &d;
+    const IndexDef* partner = common::draft_of(draft.indexes, ix, true);
     if (partner && common::same_index(ix, *partner, renames)) {
       index_names.push_back(ix.kind == IndexKind::Primary ? pk_name : ix.name);
       // A key named PRIMARY in the draft keeps the server's name.
@@ -137,13 +116,13 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
     if (partner) index_add.push_back(partner);
   }
   for (const auto& d : draft.indexes)
-    if (!partner_of(original.indexes, d, true)) index_add.push_back(&d);
+    if (!common::partner_of(original.indexes, d, true)) index_add.push_back(&d);
 
   // 3. Dropped columns, on their own so that renames may take their names.
   std::vector<std::string> drops;
   std::vector<std::string> kept;
   for (const auto& c : original.columns) {
-    if (has_partner(draft.columns, c, false)) kept.push_back(c.name);
+    if (common::draft_of(draft.columns, c, false)) kept.push_back(c.name);
     else drops.push_back(::fmt::format("DROP COLUMN {}", ident(c.name)));
   }
   if (!drops.empty()) out.push_back(statement(t, drops));
@@ -151,7 +130,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = partner_of(original.columns, c, false); p && p->name != c.name)
+    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && p->name != c.name)
       column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, false))
     out.push_back(::fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", t, ident(from), ident(to)));
@@ -160,7 +139,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   std::vector<std::string> clauses;
   std::vector<std::string> comments;
   for (const auto& c : draft.columns) {
-    const ColumnDef* p = partner_of(original.columns, c, false);
+    const ColumnDef* p = common::partner_of(original.columns, c, false);
     if (!p) {
       clauses.push_back("ADD COLUMN " + column_sql(c));
       if (!c.comment.empty()) comments.push_back(column_comment(table, c.name, c.comment));

@@ -274,7 +274,9 @@ TEST(Dialects, GeneratorsThroughTheInterface) {
     EXPECT_EQ(dialect.alter_sql(loaded, loaded, meta.server), std::vector<std::string>{}) << dialect.name();
     const auto issues = dialect.validate(d, ValidationContext{meta, nullptr});
     ASSERT_TRUE(issues.has_value()) << dialect.name();
-    if (driver != Driver::Mysql) EXPECT_EQ(*issues, std::vector<Issue>{}) << dialect.name();
+    if (driver != Driver::Mysql) {
+      EXPECT_EQ(*issues, std::vector<Issue>{}) << dialect.name();
+    }
   }
 }
 

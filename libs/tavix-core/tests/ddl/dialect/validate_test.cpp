@@ -14,13 +14,8 @@
 namespace tavix_core::ddl {
 namespace {
 
+using test::col;
 using test::type;
-
-ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
-  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
-  c.nullable = nullable;
-  return c;
-}
 
 TableDesign table(std::vector<ColumnDef> columns) {
   TableDesign d;
@@ -215,7 +210,10 @@ TEST(EngineValidation, CatalogChecksReferencedTables) {
   Catalog catalog;
   catalog.database = "shop";
   catalog.tables = {"Users"};
-  catalog.table_columns["Users"] = {ColumnInfo{"id", "integer", "integer", false}};
+  ColumnInfo id;
+  id.name = "id";
+  id.column_type = id.data_type = "integer";
+  catalog.table_columns["Users"] = {id};
   auto d = table({col("a", type("INTEGER")), col("b", type("INTEGER"))});
   d.foreign_keys = {ForeignKeyDef::create("f1", {"a"}, "users", {"ID"}),
                     ForeignKeyDef::create("f2", {"a"}, "users", {"nope"}),

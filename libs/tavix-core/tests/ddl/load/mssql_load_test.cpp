@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "home_environment.hpp"
+#include "session_test_support.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -28,15 +29,7 @@ using tds::Value;
 
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
-template <class T>
-T sync(asio::awaitable<T> work) {
-  auto outcome = block_on(std::move(work));
-  if (!outcome.ok()) {
-    ADD_FAILURE() << "task failed: " << outcome.error().text();
-    std::abort();
-  }
-  return std::move(outcome).value();
-}
+using session_test::sync;
 
 bool is_textsize(const std::string& sql) { return sql.starts_with("set textsize "); }
 

@@ -142,7 +142,8 @@ TEST_P(DdlWalk, RandomEdits) {
         break;
     }
     bool rejected = false;
-    for (const Issue& issue : *dialect_for(engine()).validate(draft, ValidationContext{loaded->meta, nullptr}))
+    const auto issues = dialect_for(engine()).validate(draft, ValidationContext{loaded->meta, nullptr});
+    for (const Issue& issue : issues.value_or(std::vector<Issue>{}))
       rejected = rejected || issue.severity == Severity::Error;
     if (rejected) continue;
     SCOPED_TRACE("step " + std::to_string(i) + ": " + what);

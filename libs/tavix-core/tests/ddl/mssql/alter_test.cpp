@@ -10,23 +10,11 @@
 namespace tavix_core::ddl {
 namespace {
 
+using test::col;
+using test::loaded;
 using test::type;
 
 const ServerInfo kMs{16, 0, 0, Flavor::SqlServer};
-
-TableDesign loaded(TableDesign d) {
-  d.original_name = d.name;
-  for (auto& c : d.columns) c.original_name = c.name;
-  for (auto& i : d.indexes) i.original_name = i.name;
-  for (auto& f : d.foreign_keys) f.original_name = f.name;
-  return d;
-}
-
-ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
-  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
-  c.nullable = nullable;
-  return c;
-}
 
 // shop: dbo.items with id INT NOT NULL (PK_items), qty INT, uid INT; index
 // ix_qty on qty; fk_u from uid to users(id).

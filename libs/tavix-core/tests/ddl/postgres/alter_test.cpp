@@ -10,23 +10,11 @@
 namespace tavix_core::ddl {
 namespace {
 
+using test::col;
+using test::loaded;
 using test::type;
 
 const ServerInfo kPg15{15, 4, 0, Flavor::Postgres};
-
-TableDesign loaded(TableDesign d) {
-  d.original_name = d.name;
-  for (auto& c : d.columns) c.original_name = c.name;
-  for (auto& i : d.indexes) i.original_name = i.name;
-  for (auto& f : d.foreign_keys) f.original_name = f.name;
-  return d;
-}
-
-ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
-  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
-  c.nullable = nullable;
-  return c;
-}
 
 // public.items: id BIGINT NOT NULL (key items_pkey), qty INTEGER, note TEXT,
 // uid INTEGER; unique uq_qty on qty; fk_u from uid to users(id).
