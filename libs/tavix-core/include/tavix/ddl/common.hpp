@@ -147,6 +147,21 @@ const Def* draft_of(const std::vector<Def>& drafts, const Def& original, bool fo
   return out;
 }
 
+/// Loaded and draft columns paired by original name (byte-exact), looked up
+/// in constant time. Holds pointers into both lists: they must outlive it.
+class ColumnPairs {
+ public:
+  ColumnPairs(const std::vector<ColumnDef>& original, const std::vector<ColumnDef>& draft);
+  /// The loaded column a draft column edits, or none for a new column.
+  const ColumnDef* partner(const ColumnDef& draft) const;
+  /// True when some draft column edits the loaded column.
+  bool kept(const ColumnDef& original) const;
+
+ private:
+  std::unordered_map<std::string_view, const ColumnDef*> loaded_;
+  std::unordered_map<std::string_view, bool> kept_;
+};
+
 /// One rename, old name to new name.
 using Rename = std::pair<std::string, std::string>;
 
@@ -175,10 +190,6 @@ struct EngineRules {
 /// (referenced tables through `catalog` when given). Never fails.
 std::vector<Issue> validate(const TableDesign& design, const EngineRules& rules,
                             const TypeSpec* (*type_spec)(std::string_view), const Catalog* catalog);
-
-/// The loaded column a draft column edits (same original name, byte-exact),
-/// or none.
-const ColumnDef* loaded_column(const TableDesign* original, const ColumnDef& draft);
 
 /// "{engine} can't change this in place: drop the column and add it again".
 std::string not_in_place(std::string_view engine);

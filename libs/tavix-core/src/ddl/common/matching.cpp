@@ -65,6 +65,20 @@ bool same_fk(const ForeignKeyDef& original, const ForeignKeyDef& draft, const Re
          rule(original.on_update, restrict_is_no_action) == rule(draft.on_update, restrict_is_no_action);
 }
 
+ColumnPairs::ColumnPairs(const std::vector<ColumnDef>& original, const std::vector<ColumnDef>& draft) {
+  for (const auto& c : original) loaded_.emplace(c.name, &c);
+  for (const auto& c : draft)
+    if (c.original_name && loaded_.contains(*c.original_name)) kept_[*c.original_name] = true;
+}
+
+const ColumnDef* ColumnPairs::partner(const ColumnDef& draft) const {
+  if (!draft.original_name) return nullptr;
+  const auto it = loaded_.find(*draft.original_name);
+  return it == loaded_.end() ? nullptr : it->second;
+}
+
+bool ColumnPairs::kept(const ColumnDef& original) const { return kept_.contains(original.name); }
+
 std::vector<Rename> rename_order(std::vector<Rename> pending, std::vector<std::string> names, bool fold_case) {
   const auto same = [&](std::string_view a, std::string_view b) { return fold_case ? chars::iequals(a, b) : a == b; };
   const auto taken = [&](std::string_view name) {

@@ -204,10 +204,6 @@ std::optional<std::string> known_rule(std::string_view text, std::span<const std
   return r;
 }
 
-const ColumnDef* loaded_column(const TableDesign* original, const ColumnDef& draft) {
-  return original ? partner_of(original->columns, draft, false) : nullptr;
-}
-
 std::string not_in_place(std::string_view engine) {
   return ::fmt::format("{} can't change this in place: drop the column and add it again", engine);
 }

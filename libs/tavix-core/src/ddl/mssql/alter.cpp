@@ -72,9 +72,10 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   const std::string r = sql::qualified_for(Driver::Mssql, original.schema, table);
   const std::string two = mssql::two_part(table);
   const common::RenameMap renames = common::renames(original.columns, draft.columns);
+  const common::ColumnPairs pairs(original.columns, draft.columns);
   std::unordered_set<std::string> altered;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && type_changed(*p, c)) altered.insert(c.name);
+    if (const ColumnDef* p = pairs.partner(c); p && type_changed(*p, c)) altered.insert(c.name);
   const auto uses_altered = [&](const std::vector<std::string>& names) {
     for (const auto& n : names) {
       const auto it = renames.find(n);
@@ -115,7 +116,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 3. Dropped columns, their defaults first.
   std::vector<std::string> kept;
   for (const auto& c : original.columns) {
-    if (common::draft_of(draft.columns, c, false)) {
+    if (pairs.kept(c)) {
       kept.push_back(c.name);
       continue;
     }
@@ -126,7 +127,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && p->name != c.name)
+    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name)
       column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, true))
     out.push_back(::fmt::format("EXEC sp_rename {}, {}, N'COLUMN'", unicode(two + "." + ident(from)), unicode(to)));
@@ -134,7 +135,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 5. Columns.
   std::vector<std::string> comments;
   for (const auto& c : draft.columns) {
-    const ColumnDef* p = common::partner_of(original.columns, c, false);
+    const ColumnDef* p = pairs.partner(c);
     if (!p) {
       std::string add = ::fmt::format("ALTER TABLE {} ADD {}", r, column_body(c));
       if (const auto d = written_default(c)) add += ::fmt::format(" CONSTRAINT {} DEFAULT {}", default_name(table, c.name), *d);

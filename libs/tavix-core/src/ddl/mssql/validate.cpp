@@ -37,12 +37,13 @@ std::vector<Issue> MssqlDialect::validate(const TableDesign& d, const Validation
   if (d.original_name &&
       !chars::iequals(common::schema_prefix(*d.original_name, "dbo"), common::schema_prefix(d.name, "dbo")))
     add("Moving a table to another schema isn't supported here (use ALTER SCHEMA … TRANSFER)", {}, IssueField::Name);
+  const common::ColumnPairs pairs(context.original ? context.original->columns : d.columns, d.columns);
   for (const auto& c : d.columns) {
     const IssueTarget t{IssueTarget::Kind::Column, c.id};
     if (c.ty.name == "TIMESTAMP") add("TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates", t, IssueField::Type);
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(c.ty.name))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
-    if (const ColumnDef* was = common::loaded_column(context.original, c)) {
+    if (const ColumnDef* was = context.original ? pairs.partner(c) : nullptr) {
       if (was->auto_increment != c.auto_increment) add(common::not_in_place("SQL Server"), t, IssueField::AutoIncrement);
       if (c.generated && !was->generated) add(common::not_in_place("SQL Server"), t, IssueField::Generated);
     }

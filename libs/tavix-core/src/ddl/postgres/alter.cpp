@@ -85,6 +85,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
       break;
     }
   const common::RenameMap renames = common::renames(original.columns, draft.columns);
+  const common::ColumnPairs pairs(original.columns, draft.columns);
   std::vector<std::string> out;
 
   // 1. Foreign keys.
@@ -122,7 +123,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   std::vector<std::string> drops;
   std::vector<std::string> kept;
   for (const auto& c : original.columns) {
-    if (common::draft_of(draft.columns, c, false)) kept.push_back(c.name);
+    if (pairs.kept(c)) kept.push_back(c.name);
     else drops.push_back(::fmt::format("DROP COLUMN {}", ident(c.name)));
   }
   if (!drops.empty()) out.push_back(statement(t, drops));
@@ -130,7 +131,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = common::partner_of(original.columns, c, false); p && p->name != c.name)
+    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name)
       column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, false))
     out.push_back(::fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", t, ident(from), ident(to)));
@@ -139,7 +140,7 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   std::vector<std::string> clauses;
   std::vector<std::string> comments;
   for (const auto& c : draft.columns) {
-    const ColumnDef* p = common::partner_of(original.columns, c, false);
+    const ColumnDef* p = pairs.partner(c);
     if (!p) {
       clauses.push_back("ADD COLUMN " + column_sql(c));
       if (!c.comment.empty()) comments.push_back(column_comment(table, c.name, c.comment));

@@ -31,6 +31,7 @@ std::vector<Issue> PostgresDialect::validate(const TableDesign& d, const Validat
   if (d.original_name && !chars::iequals(common::schema_prefix(*d.original_name, "public"),
                                          common::schema_prefix(d.name, "public")))
     add("Moving a table to another schema isn't supported here (use ALTER TABLE … SET SCHEMA)", {}, IssueField::Name);
+  const common::ColumnPairs pairs(context.original ? context.original->columns : d.columns, d.columns);
   for (const auto& c : d.columns) {
     const IssueTarget t{IssueTarget::Kind::Column, c.id};
     const std::string& n = c.ty.name;
@@ -39,7 +40,7 @@ std::vector<Issue> PostgresDialect::validate(const TableDesign& d, const Validat
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(n))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
     // A generation can only be dropped in place.
-    if (const ColumnDef* was = common::loaded_column(context.original, c);
+    if (const ColumnDef* was = context.original ? pairs.partner(c) : nullptr;
         was && c.generated && (!was->generated || was->generated->expression != c.generated->expression))
       add(common::not_in_place("PostgreSQL"), t, IssueField::Generated);
     // The server refuses an identity on a nullable column.
