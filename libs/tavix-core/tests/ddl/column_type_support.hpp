@@ -1,10 +1,12 @@
 #pragma once
-// A ColumnType in one call, for the dialect tests' tables of cases.
+// A ColumnType, a column or a loaded design in one call, for the dialect tests' tables of cases.
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tavix/ddl/design.hpp"
@@ -35,6 +37,13 @@ inline ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
   ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
   c.nullable = nullable;
   return c;
+}
+
+/// The column of that name; throws when the design has none.
+inline ColumnDef& column(TableDesign& d, std::string_view name) {
+  for (auto& c : d.columns)
+    if (c.name == name) return c;
+  throw std::runtime_error("no column " + std::string(name));
 }
 
 /// As loaded: the table and every object carry their server names.

@@ -11,6 +11,7 @@ namespace tavix_core::ddl {
 namespace {
 
 using test::col;
+using test::column;
 using test::loaded;
 using test::type;
 
@@ -29,12 +30,6 @@ TableDesign base() {
   fk.on_delete = fk.on_update = "NO ACTION";
   d.foreign_keys = {fk};
   return loaded(d);
-}
-
-ColumnDef& column(TableDesign& d, std::string_view name) {
-  for (auto& c : d.columns)
-    if (c.name == name) return c;
-  throw std::runtime_error("no column");
 }
 
 const std::string kR = "[shop].[dbo].[items]";

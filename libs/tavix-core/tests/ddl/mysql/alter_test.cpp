@@ -12,6 +12,7 @@ namespace tavix_core::ddl {
 namespace {
 
 using test::col;
+using test::column;
 using test::loaded;
 using test::type;
 
@@ -37,12 +38,6 @@ TableDesign base() {
   d.options.charset = "utf8mb4";
   d.options.collation = "utf8mb4_general_ci";
   return loaded(d);
-}
-
-ColumnDef& column(TableDesign& d, std::string_view name) {
-  for (auto& c : d.columns)
-    if (c.name == name) return c;
-  throw std::runtime_error("no column");
 }
 
 void move_column(TableDesign& d, std::size_t from, std::size_t to) {
