@@ -1,19 +1,22 @@
-// validate + alter_sql after a one-column edit, p50 and p99 per table size;
-// the ratio is one 60 Hz frame (16.7 ms) over the p99.
+// validate + alter_sql after a one-column edit, p50 and p99 per table size
+// (MariaDB, then PostgreSQL at its 1,600 columns and SQL Server at its
+// 1,024); the ratio is one 60 Hz frame (16.7 ms) over the p99.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "tavix/ddl/mysql.hpp"
+#include "tavix/ddl/dialects.hpp"
 
 namespace {
 
 using namespace tavix_core::ddl;
+using tavix_core::Driver;
 using Clock = std::chrono::steady_clock;
 
 ServerMeta meta() {
@@ -28,14 +31,15 @@ ServerMeta meta() {
 
 // A loaded table of n columns: a key, every fourth column a VARCHAR, an
 // index on every 50th column and a foreign key on every 100th.
-TableDesign table(std::size_t n) {
+TableDesign table(std::size_t n, const char* int_type = "INT", std::optional<std::uint32_t> width = 11,
+                  const char* text_type = "VARCHAR") {
   TableDesign d;
   d.schema = "shop";
   d.name = "wide";
   d.original_name = d.name;
   for (std::size_t i = 0; i < n; ++i) {
-    ColumnDef c = ColumnDef::create(fmt::format("c{}", i), i % 4 == 1 ? ColumnType::named("VARCHAR", 12)
-                                                                        : ColumnType::named("INT", 11));
+    ColumnDef c = ColumnDef::create(fmt::format("c{}", i), i % 4 == 1 ? ColumnType::named(text_type, 12)
+                                                                        : ColumnType::named(int_type, width));
     c.nullable = i != 0;
     c.default_value = i ? DefaultValue::null() : DefaultValue::none();
     c.original_name = c.name;
@@ -80,6 +84,40 @@ int main() {
     std::printf("figure ddl_refresh_p50_%zu %.4f ms\n", n, p50);
     std::printf("figure ddl_refresh_p99_%zu %.4f ms\n", n, p99);
     std::printf("ratio ddl_refresh_%zu %.2f\n", n, 16.7 / p99);
+    if (sink == 0) std::printf("(no output)\n");
+  }
+  // PostgreSQL and SQL Server through their dialects, at their column limits.
+  struct Engine {
+    const char* label;
+    Driver driver;
+    std::size_t n;
+    const char* int_type;
+    const char* text_type;
+    Flavor flavor;
+  };
+  for (const Engine& e : {Engine{"postgres", Driver::Postgres, 1600, "INTEGER", "VARCHAR", Flavor::Postgres},
+                          Engine{"mssql", Driver::Mssql, 1024, "INT", "NVARCHAR", Flavor::SqlServer}}) {
+    const Dialect& dialect = dialect_for(e.driver);
+    ServerMeta em;
+    em.server = ServerInfo{16, 0, 0, e.flavor};
+    const TableDesign original = table(e.n, e.int_type, std::nullopt, e.text_type);
+    TableDesign draft = original;
+    std::vector<double> ms;
+    std::size_t sink = 0;
+    for (int r = 0; r < 300; ++r) {
+      ColumnDef& c = draft.columns[e.n / 2];
+      c.name += 'x';
+      const auto start = Clock::now();
+      const auto issues = dialect.validate(draft, ValidationContext{em, nullptr, &original});
+      const auto sql = dialect.alter_sql(original, draft, em.server);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      sink += (issues ? issues->size() : 0) + (sql ? sql->size() : 0);
+      if (c.name.size() > 40) c.name = original.columns[e.n / 2].name;
+    }
+    const double p50 = percentile(ms, 0.50), p99 = percentile(ms, 0.99);
+    std::printf("figure ddl_refresh_%s_p50_%zu %.4f ms\n", e.label, e.n, p50);
+    std::printf("figure ddl_refresh_%s_p99_%zu %.4f ms\n", e.label, e.n, p99);
+    std::printf("ratio ddl_refresh_%s_%zu %.2f\n", e.label, e.n, 16.7 / p99);
     if (sink == 0) std::printf("(no output)\n");
   }
   return 0;

@@ -1,10 +1,12 @@
 #pragma once
-// A ColumnType in one call, for the dialect tests' tables of cases.
+// A ColumnType, a column or a loaded design in one call, for the dialect tests' tables of cases.
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tavix/ddl/design.hpp"
@@ -28,6 +30,29 @@ inline ColumnType members(std::string name, std::vector<std::string> values) {
   ColumnType t = type(std::move(name));
   t.values = std::move(values);
   return t;
+}
+
+/// A column of that type, nullable unless told otherwise.
+inline ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
+  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
+  c.nullable = nullable;
+  return c;
+}
+
+/// The column of that name; throws when the design has none.
+inline ColumnDef& column(TableDesign& d, std::string_view name) {
+  for (auto& c : d.columns)
+    if (c.name == name) return c;
+  throw std::runtime_error("no column " + std::string(name));
+}
+
+/// As loaded: the table and every object carry their server names.
+inline TableDesign loaded(TableDesign d) {
+  d.original_name = d.name;
+  for (auto& c : d.columns) c.original_name = c.name;
+  for (auto& i : d.indexes) i.original_name = i.name;
+  for (auto& f : d.foreign_keys) f.original_name = f.name;
+  return d;
 }
 
 }  // namespace tavix_core::ddl::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,12 @@
 #include <vector>
 
 #include "tavix/ddl/design.hpp"
+#include "tavix/ddl/types.hpp"
+#include "tavix/text/ascii.hpp"
+
+namespace tavix_core {
+struct Catalog;
+}
 
 namespace tavix_core::ddl::common {
 
@@ -64,7 +71,7 @@ bool same_columns(const std::vector<std::string>& original, const std::vector<st
 
 /// True when a paired index is unchanged: kind, method (ASCII case ignored)
 /// and the parts (original columns through `renames`, trimmed expressions,
-/// order). Names, comments, visibility and prefixes are not compared.
+/// order), the trimmed predicate and the INCLUDE columns (through `renames`). Names, comments, visibility and prefixes are not compared.
 bool same_index(const IndexDef& original, const IndexDef& draft, const RenameMap& renames);
 
 /// True when a paired foreign key is unchanged: name, columns through
@@ -111,5 +118,87 @@ void add_foreign_key_rows(TableDesign& d, const Rows& fks, RefTable&& ref_table,
     fk.ref_columns.push_back(fks.s(r, 4));
   }
 }
+
+/// True for a plain word of [A-Za-z0-9_], at least one character: what the
+/// generators splice unquoted (index methods, collations).
+bool plain_word(std::string_view text);
+
+/// norm_rule of `text` when it is one of `rules`, else none.
+std::optional<std::string> known_rule(std::string_view text, std::span<const std::string_view> rules);
+
+/// The loaded object (column, index or foreign key) a draft object edits:
+/// the one named its original name, byte-exact or ignoring ASCII case with
+/// `fold_case` (indexes); none for a new object.
+template <class Def>
+const Def* partner_of(const std::vector<Def>& originals, const Def& draft, bool fold_case) {
+  if (!draft.original_name) return nullptr;
+  for (const auto& o : originals)
+    if (fold_case ? chars::iequals(o.name, *draft.original_name) : o.name == *draft.original_name) return &o;
+  return nullptr;
+}
+
+/// The last draft object that edits a loaded one, or none when it is dropped.
+template <class Def>
+const Def* draft_of(const std::vector<Def>& drafts, const Def& original, bool fold_case) {
+  const Def* out = nullptr;
+  for (const auto& d : drafts)
+    if (d.original_name && (fold_case ? chars::iequals(*d.original_name, original.name) : *d.original_name == original.name))
+      out = &d;
+  return out;
+}
+
+/// Loaded and draft columns paired by original name (byte-exact), looked up
+/// in constant time. Holds pointers into both lists: they must outlive it.
+class ColumnPairs {
+ public:
+  ColumnPairs(const std::vector<ColumnDef>& original, const std::vector<ColumnDef>& draft);
+  /// The loaded column a draft column edits, or none for a new column.
+  const ColumnDef* partner(const ColumnDef& draft) const;
+  /// True when some draft column edits the loaded column.
+  bool kept(const ColumnDef& original) const;
+
+ private:
+  std::unordered_map<std::string_view, const ColumnDef*> loaded_;
+  std::unordered_map<std::string_view, bool> kept_;
+};
+
+/// One rename, old name to new name.
+using Rename = std::pair<std::string, std::string>;
+
+/// The renames in an order where no new name is still held by another
+/// object (`names` is every name in use before them); a cycle goes through
+/// a free temporary name first. Names compare byte-exact, or ignoring ASCII
+/// case with `fold_case`.
+std::vector<Rename> rename_order(std::vector<Rename> renames, std::vector<std::string> names, bool fold_case);
+
+/// The limits of an engine that the shared validation checks against.
+struct EngineRules {
+  /// The engine as messages name it ("PostgreSQL").
+  std::string_view engine;
+  /// Upper-case type names an identity column may have.
+  std::span<const std::string_view> identity_types;
+  /// Longest table, column and index name, in bytes.
+  std::size_t max_name_len = 0;
+  /// At most one identity column per table.
+  bool single_identity = false;
+  /// Primary-key columns must be NOT NULL.
+  bool pk_not_null = false;
+};
+
+/// The shared findings on a PostgreSQL or SQL Server design, in check order:
+/// table name, columns, identity count, primary keys, indexes, foreign keys
+/// (referenced tables through `catalog` when given). Never fails.
+std::vector<Issue> validate(const TableDesign& design, const EngineRules& rules,
+                            const TypeSpec* (*type_spec)(std::string_view), const Catalog* catalog);
+
+/// "{engine} can't change this in place: drop the column and add it again".
+std::string not_in_place(std::string_view engine);
+
+/// The schema in front of a table name (split at the first "." with text on
+/// both sides), or `fallback` when it has none.
+std::string_view schema_prefix(std::string_view table, std::string_view fallback);
+
+/// The table name without that schema.
+std::string_view base_name(std::string_view table);
 
 }  // namespace tavix_core::ddl::common

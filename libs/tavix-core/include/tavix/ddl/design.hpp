@@ -132,10 +132,10 @@ struct IndexDef {
   /// False for a MySQL INVISIBLE / MariaDB IGNORED index.
   bool visible = true;
   std::string comment;
-  /// PostgreSQL: the predicate of a partial index, as the server writes it;
-  /// empty for a whole-table index.
+  /// PostgreSQL and SQL Server: the predicate of a partial (filtered)
+  /// index, as the server writes it; empty for a whole-table index.
   std::string predicate;
-  /// PostgreSQL: the non-key columns of INCLUDE, in order.
+  /// PostgreSQL and SQL Server: the non-key columns of INCLUDE, in order.
   std::vector<std::string> include;
 
   /// An index with a new id and one ascending plain part per column; a

@@ -30,6 +30,9 @@ namespace tavix_core::ddl {
 struct ValidationContext {
   const ServerMeta& meta;
   const Catalog* catalog = nullptr;
+  /// The design as loaded when the draft edits one: PostgreSQL and SQL
+  /// Server report the column edits their ALTER can't make in place.
+  const TableDesign* original = nullptr;
 };
 
 /// An engine's dialect. Each implementation hands its own functions in one

@@ -38,7 +38,8 @@ struct Loaded {
 
 /// How a run of DDL statements ended.
 struct Executed {
-  /// Statements that ran; with an error, the index of the one that failed.
+  /// List elements that ran (an element of several statements counts once);
+  /// with an error, the index of the element that failed.
   std::size_t count = 0;
   /// The failing statement's error text, or "Stopped before every statement
   /// ran" when the run ended early without one.
@@ -62,8 +63,9 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
     std::shared_ptr<Session> session, std::shared_ptr<Console> console, std::string database,
     std::optional<std::string> table, ServerInfo server);
 
-/// Runs the statements in order on the console, confirmed, stopping at the
-/// first error. Never fails as a whole: see Executed.
+/// Runs the list elements in order on the console, one run each, confirmed,
+/// stopping at the first error; an element is sent whole, never split. Never
+/// fails as a whole: see Executed.
 asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<std::string> statements);
 
 /// One statement on the console: the rows of its last result set that has

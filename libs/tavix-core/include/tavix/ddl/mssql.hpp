@@ -74,6 +74,20 @@ struct MssqlDialect final : Dialect {
   static std::string comment_sql(std::string_view table, std::optional<std::string_view> column,
                                  std::string_view comment);
 
+  /// The statement or batch that removes a loaded index or key.
+  static std::string drop_index_sql(const IndexDef& index, std::string_view full_ref, std::string_view table);
+  /// The batch that drops the column's default constraint, whatever its name.
+  static std::string drop_default_sql(std::string_view table, std::string_view column, std::string_view full_ref);
+  /// The statements and batches that turn `original` into `draft`; indexes,
+  /// keys and defaults on an altered column are dropped before it and
+  /// created again after it. The server is not consulted.
+  static std::vector<std::string> alter_sql(const TableDesign& original, const TableDesign& draft,
+                                            const ServerInfo& server);
+  /// The shared checks with SQL Server's limits, then a schema move,
+  /// TIMESTAMP, "Now" on other types, keys into another database, unknown
+  /// collations, index methods and rules.
+  static std::vector<Issue> validate(const TableDesign& design, const ValidationContext& context);
+
   /// CREATE TABLE with named default constraints, then the other indexes and
   /// the descriptions, joined by ";\n". The server is not consulted.
   static std::string create_sql(const TableDesign& design, const ServerInfo& server);
@@ -87,8 +101,8 @@ inline constexpr Dialect::Ops kOps{
     &MssqlDialect::parse_type,  &MssqlDialect::new_column, &MssqlDialect::starter_table,
     [](const ColumnDef& c, const ServerInfo&) { return MssqlDialect::column_sql(c); },
     &MssqlDialect::create_sql,
-    nullptr,  // no ALTER generator yet
-    nullptr,  // no validation yet
+    &MssqlDialect::alter_sql,
+    &MssqlDialect::validate,
 };
 }  // namespace mssql
 

@@ -70,6 +70,21 @@ struct PostgresDialect final : Dialect {
   /// COMMENT ON COLUMN t."c" IS 'text' (NULL for an empty comment).
   static std::string column_comment(std::string_view table, std::string_view column, std::string_view comment);
 
+  /// The statements that remove a loaded index: DROP CONSTRAINT of the
+  /// primary key `pk_name`, else DROP CONSTRAINT IF EXISTS and DROP INDEX IF
+  /// EXISTS (a UNIQUE constraint or a plain index).
+  static std::vector<std::string> drop_index_sql(const IndexDef& index, std::string_view table,
+                                                 std::string_view pk_name);
+  /// The statements that turn `original` into `draft`: key and index drops,
+  /// column drops, renames (ordered so no new name is still in use), one
+  /// ALTER TABLE of column changes, index renames and creations, key
+  /// additions, comments, the table rename. The server is not consulted.
+  static std::vector<std::string> alter_sql(const TableDesign& original, const TableDesign& draft,
+                                            const ServerInfo& server);
+  /// The shared checks with PostgreSQL's limits, then a schema move, time
+  /// precision, "Now" on other types, unknown index methods and rules.
+  static std::vector<Issue> validate(const TableDesign& design, const ValidationContext& context);
+
   /// The CREATE TABLE statement (PARTITION OF for a partition, PARTITION BY
   /// for a partitioned table) with the NOT VALID checks, the other indexes
   /// and the comments after it, joined by ";\n" (no semicolon after the
@@ -85,8 +100,8 @@ inline constexpr Dialect::Ops kOps{
     &PostgresDialect::parse_type,  &PostgresDialect::new_column, &PostgresDialect::starter_table,
     [](const ColumnDef& c, const ServerInfo&) { return PostgresDialect::column_sql(c); },
     &PostgresDialect::create_sql,
-    nullptr,  // no ALTER generator yet
-    nullptr,  // no validation yet
+    &PostgresDialect::alter_sql,
+    &PostgresDialect::validate,
 };
 }  // namespace postgres
 

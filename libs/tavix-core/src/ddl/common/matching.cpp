@@ -1,6 +1,7 @@
 // Pairing a draft with its loaded original: renames, unchanged indexes and
 // foreign keys.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "tavix/ddl/common.hpp"
@@ -44,6 +45,8 @@ RenameMap renames(const std::vector<ColumnDef>& original, const std::vector<Colu
 bool same_index(const IndexDef& original, const IndexDef& draft, const RenameMap& map) {
   if (original.kind != draft.kind || !chars::iequals(original.method, draft.method)) return false;
   if (original.parts.size() != draft.parts.size()) return false;
+  if (chars::trim_white_space(original.predicate) != chars::trim_white_space(draft.predicate)) return false;
+  if (!same_columns(original.include, draft.include, map)) return false;
   for (std::size_t i = 0; i < original.parts.size(); ++i) {
     const IndexPart& a = original.parts[i];
     const IndexPart& b = draft.parts[i];
@@ -60,6 +63,54 @@ bool same_fk(const ForeignKeyDef& original, const ForeignKeyDef& draft, const Re
          chars::iequals(original.ref_table, draft.ref_table) && original.ref_columns == draft.ref_columns &&
          rule(original.on_delete, restrict_is_no_action) == rule(draft.on_delete, restrict_is_no_action) &&
          rule(original.on_update, restrict_is_no_action) == rule(draft.on_update, restrict_is_no_action);
+}
+
+ColumnPairs::ColumnPairs(const std::vector<ColumnDef>& original, const std::vector<ColumnDef>& draft) {
+  for (const auto& c : original) loaded_.emplace(c.name, &c);
+  for (const auto& c : draft)
+    if (c.original_name && loaded_.contains(*c.original_name)) kept_[*c.original_name] = true;
+}
+
+const ColumnDef* ColumnPairs::partner(const ColumnDef& draft) const {
+  if (!draft.original_name) return nullptr;
+  const auto it = loaded_.find(*draft.original_name);
+  return it == loaded_.end() ? nullptr : it->second;
+}
+
+bool ColumnPairs::kept(const ColumnDef& original) const { return kept_.contains(original.name); }
+
+std::vector<Rename> rename_order(std::vector<Rename> pending, std::vector<std::string> names, bool fold_case) {
+  const auto same = [&](std::string_view a, std::string_view b) { return fold_case ? chars::iequals(a, b) : a == b; };
+  const auto taken = [&](std::string_view name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same(n, name); });
+  };
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    for (auto& n : names)
+      if (n == from) {
+        n = to;
+        break;
+      }
+  };
+  // A rename to the name it has already (in the case-blind sense) frees nothing.
+  std::vector<Rename> out;
+  while (!pending.empty()) {
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [&](const Rename& r) { return same(r.first, r.second) || !taken(r.second); });
+    if (it != pending.end()) {
+      rename(it->first, it->second);
+      out.push_back(std::move(*it));
+      pending.erase(it);
+      continue;
+    }
+    // Every target is held: move the first through a free name.
+    Rename& first = pending.front();
+    std::string temp = first.first + "_tmp";
+    for (int n = 2; taken(temp); ++n) temp = first.first + "_tmp" + std::to_string(n);
+    rename(first.first, temp);
+    out.push_back({first.first, temp});
+    first.first = temp;
+  }
+  return out;
 }
 
 }  // namespace tavix_core::ddl::common

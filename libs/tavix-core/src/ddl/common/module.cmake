@@ -10,7 +10,8 @@ tavix_core_module(ddl/common
     ${TAVIX_MODULE_DIR}/matching.cpp
     ${TAVIX_MODULE_DIR}/server_info.cpp
     ${TAVIX_MODULE_DIR}/server_meta.cpp
-  DEPS lib text)
+    ${TAVIX_MODULE_DIR}/validate.cpp
+  DEPS lib text catalog)
 
 tavix_core_test(ddl/common
   SOURCES
@@ -24,6 +25,7 @@ tavix_core_test(ddl/dialect
   SOURCES
     ${TAVIX_CORE_TESTS}/ddl/dialect/dialect_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/dialect/round_trip_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/dialect/validate_test.cpp
   DEPS ddl/mysql ddl/postgres ddl/mssql)
 
 # Type texts the test servers report for a column of every type.

@@ -114,13 +114,23 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
 }
 
 asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<std::string> statements) {
-  const std::size_t wanted = statements.size();
-  const auto exec = co_await run_until_done(*console, std::move(statements), 5ms);
-  const auto results = exec->results();
-  for (std::size_t i = 0; i < results.size(); ++i)
-    if (auto error = results[i]->error()) co_return Executed{i, std::move(error)};
-  if (results.size() >= wanted) co_return Executed{results.size(), std::nullopt};
-  co_return Executed{results.size(), std::string("Stopped before every statement ran")};
+  // One run per element: an element of several statements (a PostgreSQL
+  // CREATE with its indexes, a SQL Server batch) gives several result sets
+  // but counts once.
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    std::vector<std::string> one;
+    one.push_back(std::move(statements[i]));
+    const auto exec = co_await run_until_done(*console, std::move(one), 5ms);
+    const auto results = exec->results();
+    for (const auto& r : results)
+      if (auto error = r->error()) co_return Executed{i, std::move(error)};
+    if (auto error = exec->error()) co_return Executed{i, std::move(error)};
+    if (results.empty()) co_return Executed{i, std::string("Stopped before every statement ran")};
+    // A stopped element ran, but the ones after it must not.
+    if (exec->cancelled() && i + 1 < statements.size())
+      co_return Executed{i + 1, std::string("Stopped before every statement ran")};
+  }
+  co_return Executed{statements.size(), std::nullopt};
 }
 
 asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {

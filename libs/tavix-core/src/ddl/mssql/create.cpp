@@ -19,20 +19,20 @@ struct SplitName {
   std::string_view schema, base;
 };
 
-SplitName split_name(std::string_view table) {
-  const std::size_t dot = table.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == table.size()) return {"dbo", table};
-  return {table.substr(0, dot), table.substr(dot + 1)};
-}
+SplitName split_name(std::string_view table) { return {common::schema_prefix(table, "dbo"), common::base_name(table)}; }
 
 Family family_of(const ColumnType& type) {
   const TypeSpec* spec = MssqlDialect::type_spec(type.name);
   return spec ? spec->family : Family::Other;
 }
 
-std::string rule(std::string_view text) {
+// " ON DELETE x" for a rule SQL Server knows (RESTRICT is NO ACTION); an
+// unknown word is left out (validation reports it).
+std::string rule_clause(std::string_view word, std::string_view text) {
   std::string r = common::norm_rule(text);
-  return r == "RESTRICT" ? "NO ACTION" : r;
+  if (r == "RESTRICT") r = "NO ACTION";
+  const auto known = common::known_rule(r, MssqlDialect::fk_rules());
+  return known ? ::fmt::format(" ON {} {}", word, *known) : std::string();
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ std::string MssqlDialect::column_body(const ColumnDef& c) {
     return out;
   }
   out += type_sql(c.ty);
-  if (!c.collation.empty()) {
+  if (common::plain_word(c.collation)) {
     const TypeSpec* spec = type_spec(c.ty.name);
     if (spec && (spec->family == Family::String || spec->family == Family::Text || spec->family == Family::EnumSet))
       out += " COLLATE " + c.collation;
@@ -111,16 +111,20 @@ std::string MssqlDialect::pk_name(std::string_view index_name, std::string_view 
 }
 
 std::string MssqlDialect::index_sql(const IndexDef& ix, std::string_view full_ref, std::string_view table) {
-  const std::string method = ix.method.empty() ? std::string() : common::to_upper(ix.method) + " ";
+  const std::string upper = common::to_upper(ix.method);
+  const std::string method = upper == "CLUSTERED" || upper == "NONCLUSTERED" ? upper + " " : std::string();
   switch (ix.kind) {
     case IndexKind::Primary:
       return ::fmt::format("ALTER TABLE {} ADD CONSTRAINT {} PRIMARY KEY {}({})", full_ref,
                            ident(pk_name(ix.name, table)), method, parts_sql(ix.parts));
-    case IndexKind::Unique:
-      return ::fmt::format("CREATE UNIQUE {}INDEX {} ON {} ({})", method, ident(ix.name), full_ref,
-                           parts_sql(ix.parts));
-    default:
-      return ::fmt::format("CREATE {}INDEX {} ON {} ({})", method, ident(ix.name), full_ref, parts_sql(ix.parts));
+    default: {
+      // A covering or filtered index keeps its INCLUDE columns and its filter.
+      const std::string include = ix.include.empty() ? std::string() : " INCLUDE (" + mssql::qlist(ix.include) + ")";
+      const std::string_view filter = chars::trim_white_space(ix.predicate);
+      return ::fmt::format("CREATE {}{}INDEX {} ON {} ({}){}{}", ix.kind == IndexKind::Unique ? "UNIQUE " : "", method,
+                           ident(ix.name), full_ref, parts_sql(ix.parts), include,
+                           filter.empty() ? std::string() : " WHERE " + std::string(filter));
+    }
   }
 }
 
@@ -129,8 +133,9 @@ std::string MssqlDialect::fk_sql(const ForeignKeyDef& fk, std::string_view datab
   const std::string ref = !fk.ref_schema.empty() && !chars::iequals(fk.ref_schema, database)
                               ? sql::qualified_for(Driver::Mssql, fk.ref_schema, fk.ref_table)
                               : mssql::two_part(fk.ref_table);
-  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}) ON DELETE {} ON UPDATE {}", mssql::qlist(fk.columns), ref,
-                       mssql::qlist(fk.ref_columns), rule(fk.on_delete), rule(fk.on_update));
+  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}){}{}", mssql::qlist(fk.columns), ref,
+                       mssql::qlist(fk.ref_columns), rule_clause("DELETE", fk.on_delete),
+                       rule_clause("UPDATE", fk.on_update));
   return out;
 }
 

@@ -22,10 +22,11 @@ constexpr std::string_view kStatements =
     "sys.computed_columns cc ON cc.object_id = c.object_id AND cc.column_id = c.column_id LEFT JOIN "
     "sys.extended_properties ep ON ep.class = 1 AND ep.major_id = c.object_id AND ep.minor_id = c.column_id AND "
     "ep.name = 'MS_Description' WHERE c.object_id = OBJECT_ID({0}) ORDER BY c.column_id;\n"
-    "SELECT i.name, i.is_primary_key, i.is_unique, c.name, ic.is_descending_key, i.is_disabled, i.type_desc FROM "
+    "SELECT i.name, i.is_primary_key, i.is_unique, c.name, ic.is_descending_key, i.is_disabled, i.type_desc, "
+    "COALESCE(i.filter_definition, ''), ic.is_included_column FROM "
     "sys.indexes i JOIN sys.index_columns ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id JOIN "
     "sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id WHERE i.object_id = OBJECT_ID({0}) "
-    "AND i.type IN (1, 2) AND ic.is_included_column = 0 ORDER BY i.index_id, ic.key_ordinal;\n"
+    "AND i.type IN (1, 2) ORDER BY i.index_id, ic.is_included_column, ic.key_ordinal, ic.index_column_id;\n"
     "SELECT fk.name, pc.name, rs.name, rt.name, rc.name, fk.update_referential_action_desc, "
     "fk.delete_referential_action_desc FROM sys.foreign_keys fk JOIN sys.foreign_key_columns fkc ON "
     "fkc.constraint_object_id = fk.object_id JOIN sys.columns pc ON pc.object_id = fkc.parent_object_id AND "
@@ -148,8 +149,12 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     if (added) {
       ix.kind = idx.s(r, 1) == "1" ? IndexKind::Primary : idx.s(r, 2) == "1" ? IndexKind::Unique : IndexKind::Index;
       ix.visible = idx.s(r, 5) != "1";
+      ix.predicate = idx.s(r, 7);
     }
-    ix.parts.push_back(IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"});
+    if (idx.s(r, 8) == "1")
+      ix.include.push_back(idx.s(r, 3));
+    else
+      ix.parts.push_back(IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"});
   }
   common::add_foreign_key_rows(
       d, fks,

@@ -109,7 +109,7 @@ std::string PostgresDialect::pk_clause(const IndexDef& index) {
 
 std::string PostgresDialect::index_sql(const IndexDef& index, std::string_view table) {
   const std::string t = table_ref(table);
-  const std::string method = index.method.empty() || chars::iequals(index.method, "btree")
+  const std::string method = !common::plain_word(index.method) || chars::iequals(index.method, "btree")
                                  ? std::string()
                                  : " USING " + chars::lowered(index.method);
   if (index.kind == IndexKind::Primary) return ::fmt::format("ALTER TABLE {} ADD {}", t, pk_clause(index));
@@ -121,9 +121,12 @@ std::string PostgresDialect::index_sql(const IndexDef& index, std::string_view t
 
 std::string PostgresDialect::fk_sql(const ForeignKeyDef& fk) {
   std::string out = fk.name.empty() ? std::string() : "CONSTRAINT " + ident(fk.name) + " ";
-  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}) ON DELETE {} ON UPDATE {}", postgres::qlist(fk.columns),
-                       table_ref(fk.ref_table), postgres::qlist(fk.ref_columns), common::norm_rule(fk.on_delete),
-                       common::norm_rule(fk.on_update));
+  // A rule PostgreSQL doesn't know is left out (validation reports it).
+  const auto on_delete = common::known_rule(fk.on_delete, fk_rules());
+  const auto on_update = common::known_rule(fk.on_update, fk_rules());
+  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}){}{}", postgres::qlist(fk.columns), table_ref(fk.ref_table),
+                       postgres::qlist(fk.ref_columns), on_delete ? " ON DELETE " + *on_delete : std::string(),
+                       on_update ? " ON UPDATE " + *on_update : std::string());
   return out;
 }
 

@@ -6,6 +6,8 @@ namespace tavix_core::ddl {
 namespace {
 
 using T = ColumnType;
+using common::Rename;
+using common::rename_order;
 
 ColumnDef loaded(std::string name) {
   ColumnDef c = ColumnDef::create(name, T::named("INT"));
@@ -125,6 +127,31 @@ TEST(ChangeMatching, SameFk) {
     EXPECT_EQ(common::same_fk(original, c.draft, map, false), c.same_pg) << c.what;
     EXPECT_EQ(common::same_fk(original, c.draft, map, true), c.same_mssql) << c.what;
   }
+}
+
+// Renames come out so that no new name is still held: chains in order,
+// cycles through a free temporary name.
+TEST(RenameOrder, NoTargetStillInUse) {
+  using R = std::vector<Rename>;
+  struct Row {
+    const char* what;
+    R renames;
+    std::vector<std::string> names;
+    bool fold_case;
+    R expected;
+  };
+  const Row rows[] = {
+      {"free target", {{"a", "x"}}, {"a", "b"}, false, {{"a", "x"}}},
+      {"chain: b to c waits for c to d", {{"b", "c"}, {"c", "d"}}, {"b", "c"}, false, {{"c", "d"}, {"b", "c"}}},
+      {"swap", {{"a", "b"}, {"b", "a"}}, {"a", "b"}, false, {{"a", "a_tmp"}, {"b", "a"}, {"a_tmp", "b"}}},
+      {"temporary name taken", {{"a", "b"}, {"b", "a"}}, {"a", "b", "a_tmp"}, false,
+       {{"a", "a_tmp2"}, {"b", "a"}, {"a_tmp2", "b"}}},
+      {"three in a cycle", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, {"a", "b", "c"}, false,
+       {{"a", "a_tmp"}, {"c", "a"}, {"b", "c"}, {"a_tmp", "b"}}},
+      {"case change alone on a case-blind engine", {{"a", "A"}}, {"a"}, true, {{"a", "A"}}},
+      {"case-blind target held", {{"a", "B"}, {"b", "c"}}, {"a", "b"}, true, {{"b", "c"}, {"a", "B"}}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(rename_order(r.renames, r.names, r.fold_case), r.expected) << r.what;
 }
 
 }  // namespace

@@ -257,8 +257,8 @@ TEST(Dialects, MySqlStarterOptions) {
   }
 }
 
-// PostgreSQL and SQL Server write CREATE TABLE through the interface but have
-// no ALTER generator or validation yet, and say so.
+// Every engine writes CREATE and ALTER and validates through the interface;
+// an unchanged design gives no ALTER statement.
 TEST(Dialects, GeneratorsThroughTheInterface) {
   const ServerMeta meta;
   for (const Driver driver : {Driver::Mysql, Driver::Postgres, Driver::Mssql}) {
@@ -267,9 +267,16 @@ TEST(Dialects, GeneratorsThroughTheInterface) {
     const std::string create = dialect.create_sql(d, meta.server);
     EXPECT_TRUE(create.starts_with("CREATE TABLE ")) << dialect.name();
     EXPECT_NE(create.find(dialect.column_sql(d.columns[1], meta.server)), std::string::npos) << dialect.name();
-    const bool mysql = driver == Driver::Mysql;
-    EXPECT_EQ(dialect.alter_sql(d, d, meta.server).has_value(), mysql) << dialect.name();
-    EXPECT_EQ(dialect.validate(d, ValidationContext{meta, nullptr}).has_value(), mysql) << dialect.name();
+    TableDesign loaded = d;
+    loaded.original_name = loaded.name;
+    for (auto& c : loaded.columns) c.original_name = c.name;
+    for (auto& i : loaded.indexes) i.original_name = i.name;
+    EXPECT_EQ(dialect.alter_sql(loaded, loaded, meta.server), std::vector<std::string>{}) << dialect.name();
+    const auto issues = dialect.validate(d, ValidationContext{meta, nullptr});
+    ASSERT_TRUE(issues.has_value()) << dialect.name();
+    if (driver != Driver::Mysql) {
+      EXPECT_EQ(*issues, std::vector<Issue>{}) << dialect.name();
+    }
   }
 }
 

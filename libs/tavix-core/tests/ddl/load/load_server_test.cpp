@@ -112,6 +112,52 @@ TEST_P(DdlLoadTest, CancelledRunNeverReportsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, DdlLoadTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
+class DdlPostgresTest : public EngineTest {};
+
+// A PostgreSQL CREATE is one element of several statements: it goes whole
+// (a comment may hold ";\n") and counts once; an error in a later statement
+// of an element names that element.
+TEST_P(DdlPostgresTest, ElementsCountOnceAndGoWhole) {
+  ASSERT_TRUE(admin_);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto console = console_of(session);
+  const Executed two = sync(execute(
+      console, {"CREATE TABLE m1 (x INTEGER);\nCREATE INDEX m1_x ON m1 (x);\nCOMMENT ON TABLE m1 IS 'a;\nb'",
+                "CREATE TABLE m2 (x INTEGER)"}));
+  EXPECT_EQ(two, (Executed{2, std::nullopt}));
+  EXPECT_EQ(rows("SELECT obj_description('m1'::regclass, 'pg_class')").s(0, 0), "a;\nb");
+
+  const Executed failed = sync(execute(console, {"CREATE TABLE m3 (x INTEGER)",
+                                                 "CREATE TABLE m4 (x INTEGER);\nCREATE TABLE m1 (x INTEGER)",
+                                                 "CREATE TABLE m5 (x INTEGER)"}));
+  EXPECT_EQ(failed.count, 1u);
+  ASSERT_TRUE(failed.error);
+  EXPECT_NE(failed.error->find("m1"), std::string::npos) << *failed.error;
+  EXPECT_FALSE(rows("SELECT 1 FROM pg_tables WHERE tablename = 'm3'").rows.empty());
+  EXPECT_TRUE(rows("SELECT 1 FROM pg_tables WHERE tablename IN ('m4', 'm5')").rows.empty());
+}
+
+// A missing table stops the reading after its first statement; quoted and
+// schema-qualified names are found.
+TEST_P(DdlPostgresTest, LoadsQuotedAndQualifiedNames) {
+  ASSERT_TRUE(admin_);
+  setup("CREATE SCHEMA \"Sa les\"");
+  setup("CREATE TABLE \"Sa les\".\"We\"\"ird\" (id INTEGER NOT NULL PRIMARY KEY)");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto got = sync(load(session, db_, std::string("Sa les.We\"ird")));
+  ASSERT_TRUE(got.ok()) << got.error().text();
+  ASSERT_TRUE(got->design);
+  EXPECT_EQ(got->design->name, "Sa les.We\"ird");
+  ASSERT_EQ(got->design->columns.size(), 1u);
+  auto missing = sync(load(session, db_, std::string("sales.nope")));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text(), "Table sales.nope not found in " + db_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DdlPostgresTest, testing::Values(Driver::Postgres), engine_param_name);
+
 class DdlConsoleTest : public EngineTest {};
 
 TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {

@@ -1,7 +1,8 @@
-// A seeded random walk of edits on one MariaDB table, checked after each
-// step like a round-trip row; the CREATE path of a new table.
+// A seeded random walk of edits on one MariaDB or PostgreSQL table, checked
+// after each step like a round-trip row; the CREATE path of a new table.
 // TAVIX_DDL_WALK_SEED replays a walk, TAVIX_DDL_WALK_STEPS sets its length.
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -9,7 +10,7 @@
 
 #include "../column_type_support.hpp"
 #include "round_trip_support.hpp"
-#include "tavix/ddl/mysql.hpp"
+#include "tavix/ddl/dialects.hpp"
 
 namespace tavix_core::ddl::round_trip {
 namespace {
@@ -22,12 +23,25 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-class MariaWalk : public RoundTripTest {
+// The design as the engine reads it back: PostgreSQL lists the primary key,
+// then the other indexes by name.
+TableDesign as_read(TableDesign d, Driver engine) {
+  d = normalized(d);
+  if (engine == Driver::Postgres)
+    std::stable_sort(d.indexes.begin(), d.indexes.end(), [](const IndexDef& a, const IndexDef& b) {
+      if ((a.kind == IndexKind::Primary) != (b.kind == IndexKind::Primary)) return a.kind == IndexKind::Primary;
+      return a.kind != IndexKind::Primary && a.name < b.name;
+    });
+  return d;
+}
+
+class DdlWalk : public RoundTripTest {
  protected:
   // One step: alter, run, reload; the reload must equal the draft.
   void step(std::shared_ptr<Session>& session, Loaded& loaded, TableDesign& current, const TableDesign& draft) {
     const ServerInfo server = loaded.meta.server;
-    const auto statements = MySqlDialect::alter_sql(current, draft, server);
+    const Dialect& dialect = dialect_for(engine());
+    const auto statements = *dialect.alter_sql(current, draft, server);
     std::string all;
     for (const auto& s : statements) all += s + ";\n";
     SCOPED_TRACE(all);
@@ -36,13 +50,16 @@ class MariaWalk : public RoundTripTest {
     auto again = sync(load_on(session, loaded.console, db_, draft.name, server));
     ASSERT_TRUE(again.ok()) << again.error().text();
     const TableDesign& reloaded = *again->second;
-    EXPECT_EQ(MySqlDialect::create_sql(normalized(reloaded), server), MySqlDialect::create_sql(normalized(draft), server));
-    EXPECT_EQ(MySqlDialect::alter_sql(reloaded, normalized(draft), server), std::vector<std::string>{});
+    const TableDesign expected = as_read(draft, engine());
+    EXPECT_EQ(dialect.create_sql(normalized(reloaded), server), dialect.create_sql(expected, server));
+    EXPECT_EQ(dialect.alter_sql(reloaded, expected, server), std::vector<std::string>{});
     current = reloaded;
   }
 };
 
-TEST_P(MariaWalk, RandomEdits) {
+class MariaWalk : public DdlWalk {};
+
+TEST_P(DdlWalk, RandomEdits) {
   ASSERT_TRUE(admin_);
   const std::uint64_t seed = env_number("TAVIX_DDL_WALK_SEED", std::random_device{}());
   const std::uint64_t steps = env_number("TAVIX_DDL_WALK_STEPS", 12);
@@ -51,6 +68,8 @@ TEST_P(MariaWalk, RandomEdits) {
   std::mt19937_64 rng(seed);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
 
+  const bool pg = engine() == Driver::Postgres;
+  const ColumnType int_type = pg ? type("INTEGER") : type("INT", 11);
   setup("CREATE TABLE t (id INT NOT NULL PRIMARY KEY, a INT, b VARCHAR(20), c INT)");
   setup("INSERT INTO t VALUES (1, 10, 'x', 100), (2, 20, 'y''s', 200), (3, NULL, NULL, 300)");
   auto session = connect(profile_);
@@ -69,9 +88,10 @@ TEST_P(MariaWalk, RandomEdits) {
     std::string what;
     switch (pick(8)) {
       case 0: {
-        const std::size_t at = 1 + pick(n);
+        // PostgreSQL adds at the end.
+        const std::size_t at = pg ? n : 1 + pick(n);
         draft.columns.insert(draft.columns.begin() + static_cast<std::ptrdiff_t>(at),
-                             nullable("n" + std::to_string(++added), pick(2) ? type("INT", 11) : type("VARCHAR", 8)));
+                             nullable("n" + std::to_string(++added), pick(2) ? int_type : type("VARCHAR", 8)));
         what = "add at " + std::to_string(at);
         break;
       }
@@ -86,7 +106,8 @@ TEST_P(MariaWalk, RandomEdits) {
         draft.rename_column(draft.columns[k].id, draft.columns[k].name + "r");
         break;
       case 3: {
-        if (k == 0) continue;
+        // PostgreSQL keeps its column order.
+        if (k == 0 || pg) continue;
         const std::size_t to = 1 + pick(n - 1);
         ColumnDef c = draft.columns[k];
         draft.columns.erase(draft.columns.begin() + static_cast<std::ptrdiff_t>(k));
@@ -121,7 +142,8 @@ TEST_P(MariaWalk, RandomEdits) {
         break;
     }
     bool rejected = false;
-    for (const Issue& issue : mysql::validate(draft, loaded->meta, nullptr))
+    const auto issues = dialect_for(engine()).validate(draft, ValidationContext{loaded->meta, nullptr});
+    for (const Issue& issue : issues.value_or(std::vector<Issue>{}))
       rejected = rejected || issue.severity == Severity::Error;
     if (rejected) continue;
     SCOPED_TRACE("step " + std::to_string(i) + ": " + what);
@@ -177,6 +199,7 @@ TEST_P(MariaWalk, CreateThenNothingToAlter) {
   EXPECT_EQ(MySqlDialect::alter_sql(*again->second, expected, server), std::vector<std::string>{});
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, DdlWalk, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 INSTANTIATE_TEST_SUITE_P(Engines, MariaWalk, testing::Values(Driver::Mysql), engine_param_name);
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/ddl/mysql.hpp"
+#include "tavix/ddl/dialects.hpp"
 #include "tavix/sql/quote.hpp"
 
 namespace tavix_core::ddl::round_trip {
@@ -51,7 +51,8 @@ IndexDef& index(TableDesign& d, std::string_view name) { return named(d.indexes,
 ForeignKeyDef& fk(TableDesign& d, std::string_view name) { return named(d.foreign_keys, name, "foreign key"); }
 
 Data RoundTripTest::data(const std::string& table) {
-  const driver::TextRows r = rows("SELECT * FROM " + sql::quote_ident_for(Driver::Mysql, table));
+  const driver::TextRows r = rows("SELECT * FROM " + (is_mysql() ? sql::quote_ident_for(engine(), table)
+                                                                   : sql::quote_key(engine(), table)));
   Data out;
   std::size_t id = 0;
   for (std::size_t c = 0; c < r.columns.size(); ++c)
@@ -86,7 +87,7 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
     quoting.backslash_escapes = false;
     session = Session::create(session->config(), session->version(), session->pool(), session->history(), quoting);
   }
-  auto loaded = sync(load(session, db_, std::string("t")));
+  auto loaded = sync(load(session, db_, row.start));
   ASSERT_TRUE(loaded.ok()) << loaded.error().text();
   ASSERT_TRUE(loaded->design);
   if (no_backslash_escapes) {
@@ -95,12 +96,22 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
     ASSERT_TRUE(mode.ok()) << *mode.error;
   }
   const ServerInfo server = loaded->meta.server;
+  const Dialect& dialect = dialect_for(engine());
+  const auto alter = [&](const TableDesign& from, const TableDesign& to) {
+    return dialect.alter_sql(from, to, server).value_or(std::vector<std::string>{"no ALTER generator"});
+  };
   const TableDesign original = *loaded->design;
-  const Data before = data("t");
+  const Data before = data(row.start);
 
   TableDesign draft = original;
   row.edit(draft);
-  const std::vector<std::string> statements = MySqlDialect::alter_sql(original, draft, server);
+  const std::vector<std::string> statements = alter(original, draft);
+  if (row.expect_failure) {
+    const Executed ran = sync(execute(loaded->console, statements));
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.count, *row.expect_failure) << ran.error.value_or("");
+    return;
+  }
   std::string all;
   for (const auto& s : statements) all += s + ";\n";
   SCOPED_TRACE(all);
@@ -115,9 +126,9 @@ void RoundTripTest::run(const Row& row, bool no_backslash_escapes) {
   TableDesign expected = draft;
   row.expect(expected);
   expected = normalized(expected);
-  EXPECT_EQ(MySqlDialect::create_sql(normalized(reloaded), server), MySqlDialect::create_sql(expected, server));
+  EXPECT_EQ(dialect.create_sql(normalized(reloaded), server), dialect.create_sql(expected, server));
   EXPECT_TRUE(normalized(reloaded) == expected);
-  EXPECT_EQ(MySqlDialect::alter_sql(reloaded, expected, server), std::vector<std::string>{});
+  EXPECT_EQ(alter(reloaded, expected), std::vector<std::string>{});
 
   // Every kept column holds its values.
   const Data after = data(row.table);

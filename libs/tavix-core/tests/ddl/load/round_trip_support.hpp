@@ -1,9 +1,10 @@
 #pragma once
-// ALTER round trips on MariaDB: load a table, edit the design in code, run
+// ALTER round trips on MariaDB and PostgreSQL: load a table, edit the design in code, run
 // alter_sql, load again and compare with the expected design and the data.
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Row {
   std::string table = "t";
   /// Statements run afterwards, also when the row failed.
   std::vector<std::string> teardown = {};
+  /// Set when the statements must stop at this element (the ones before it
+  /// applied); the design is then not compared.
+  std::optional<std::size_t> expect_failure = {};
+  /// The table loaded first.
+  std::string start = "t";
 };
 
 /// The statement with every "{db}" replaced by the database name.

@@ -162,5 +162,36 @@ TEST(MssqlRead, DesignFromRows) {
   EXPECT_EQ(d->options.comment, "desc");
 }
 
+// A filtered index with INCLUDE columns reads back with both and writes
+// them again; an edit of the filter rebuilds it.
+TEST(MssqlRead, FilteredIndexKeepsItsTail) {
+  const auto cols = rows({
+      {"id", "int", "4", "10", "0", "0", "0", "", "", "", "0", "", "C"},
+      {"a", "int", "4", "10", "0", "1", "0", "", "", "", "0", "", "C"},
+      {"b", "int", "4", "10", "0", "1", "0", "", "", "", "0", "", "C"},
+  });
+  const auto idx = rows({
+      {"uq_a", "0", "1", "a", "0", "0", "NONCLUSTERED", "([a]>(0))", "0"},
+      {"uq_a", "0", "1", "id", "0", "0", "NONCLUSTERED", "([a]>(0))", "0"},
+      {"uq_a", "0", "1", "b", "0", "0", "NONCLUSTERED", "([a]>(0))", "1"},
+  });
+  const auto none = rows({});
+  auto d = mssql::design_from_rows("shop", "dbo.t", cols, idx, none, none);
+  ASSERT_TRUE(d.ok());
+  ASSERT_EQ(d->indexes.size(), 1u);
+  const IndexDef& ix = d->indexes[0];
+  EXPECT_EQ(ix.column_names(), (std::vector<std::string>{"a", "id"}));
+  EXPECT_EQ(ix.include, std::vector<std::string>{"b"});
+  EXPECT_EQ(ix.predicate, "([a]>(0))");
+  EXPECT_EQ(MssqlDialect::index_sql(ix, "[shop].[dbo].[t]", "dbo.t"),
+            "CREATE UNIQUE INDEX [uq_a] ON [shop].[dbo].[t] ([a], [id]) INCLUDE ([b]) WHERE ([a]>(0))");
+  TableDesign edited = *d;
+  edited.indexes[0].predicate = "([a]>(1))";
+  const auto sql = MssqlDialect::alter_sql(*d, edited, ServerInfo{16, 0, 0, Flavor::SqlServer});
+  ASSERT_EQ(sql.size(), 2u);
+  EXPECT_EQ(sql[1], "CREATE UNIQUE INDEX [uq_a] ON [shop].[dbo].[t] ([a], [id]) INCLUDE ([b]) WHERE ([a]>(1))");
+  EXPECT_EQ(MssqlDialect::alter_sql(*d, *d, ServerInfo{16, 0, 0, Flavor::SqlServer}), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tavix_core::ddl

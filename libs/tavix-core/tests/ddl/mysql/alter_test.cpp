@@ -11,6 +11,9 @@
 namespace tavix_core::ddl {
 namespace {
 
+using test::col;
+using test::column;
+using test::loaded;
 using test::type;
 
 const ServerInfo kMaria1011{10, 11, 6, Flavor::MariaDb};
@@ -19,21 +22,6 @@ const ServerInfo kMaria105{10, 5, 2, Flavor::MariaDb};
 const ServerInfo kMySql56{5, 6, 40, Flavor::MySql};
 const ServerInfo kMySql57{5, 7, 40, Flavor::MySql};
 const ServerInfo kMySql8{8, 0, 36, Flavor::MySql};
-
-// As loaded: every object carries its server name.
-TableDesign loaded(TableDesign d) {
-  d.original_name = d.name;
-  for (auto& c : d.columns) c.original_name = c.name;
-  for (auto& i : d.indexes) i.original_name = i.name;
-  for (auto& f : d.foreign_keys) f.original_name = f.name;
-  return d;
-}
-
-ColumnDef col(std::string name, ColumnType t, bool nullable = true) {
-  ColumnDef c = ColumnDef::create(std::move(name), std::move(t));
-  c.nullable = nullable;
-  return c;
-}
 
 // `s`.`t`: id INT NOT NULL primary key, a INT, b VARCHAR(20), c INT; an index
 // on b, a foreign key on c to p(id) with its own index.
@@ -50,12 +38,6 @@ TableDesign base() {
   d.options.charset = "utf8mb4";
   d.options.collation = "utf8mb4_general_ci";
   return loaded(d);
-}
-
-ColumnDef& column(TableDesign& d, std::string_view name) {
-  for (auto& c : d.columns)
-    if (c.name == name) return c;
-  throw std::runtime_error("no column");
 }
 
 void move_column(TableDesign& d, std::size_t from, std::size_t to) {
