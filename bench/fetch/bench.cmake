@@ -3,4 +3,4 @@
 # same query. One source file per engine (see engines.hpp).
 tavix_bench(fetch
   SOURCES ${BENCH_DIR}/main.cpp ${BENCH_DIR}/measure.cpp ${BENCH_DIR}/mysql.cpp ${BENCH_DIR}/postgres.cpp
-  LIBS tavix_core_driver_mysql tavix_core_driver_postgres tavix_core_config)
+  LIBS tavix_core_driver_mysql tavix_core_driver_postgres tavix_core_config tavix_core_perf)

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "engines.hpp"
+#include "tavix/perf/resident.hpp"
 
 extern char** environ;
 
@@ -107,10 +108,7 @@ void bench(const Engine& e) {
 
 double resident_bytes() {
   malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  double size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+  return static_cast<double>(tavix_core::perf::resident_bytes());
 }
 
 std::optional<double> time_command(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra) {

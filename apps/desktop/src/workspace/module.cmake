@@ -15,8 +15,12 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
+    ${TAVIX_MODULE_DIR}/modal_rules.cpp
+    ${TAVIX_MODULE_DIR}/modal_layer.cpp
+    ${TAVIX_MODULE_DIR}/modals.cpp
   DEPS widgets menus keys about query welcome saved schedules
-  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
+  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
+    tavix_core_perf)
 
 tavix_app_test(workspace
   SOURCES

@@ -1,7 +1,6 @@
 #include "workspace/workspace.hpp"
 
 #include <QApplication>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,6 +34,7 @@
 #include "workspace/tab_strip.hpp"
 #include "workspace/title_bar.hpp"
 #include "workspace/dev_start.hpp"
+#include "workspace/modal_layer.hpp"
 
 namespace tavix::app {
 
@@ -183,6 +183,10 @@ void Workspace::build() {
   zoom_text_->setObjectName("zoom-percent");
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
+  modal_layer_ = new ModalLayer(this);
+  QObject::connect(modal_layer_, &ModalLayer::close_requested, this, [this] { close_modal(); });
+  QObject::connect(modal_layer_, &ModalLayer::confirm_requested, this, [this] { confirm_modal(); });
+  QObject::connect(modal_layer_, &ModalLayer::raw_toggled, this, [this](std::size_t i) { toggle_raw(i); });
   style();
   QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
     style();
@@ -208,10 +212,8 @@ void Workspace::build() {
   QObject::connect(tab_strip_, &TabStrip::tab_renamed, this, [this](std::size_t k) {
     Conn* conn = active_conn();
     if (!conn || k >= conn->tabs.size() || conn->tabs[k].view.kind != TabKind::Query) return;
-    Modal m;
-    m.kind = Modal::Kind::Rename;
+    Modal m = Modal::of_kind(Modal::Kind::Rename);
     m.tab = conn->tabs[k].view.id;
-    if (auto* q = conn->tabs[k].view.as<query::QueryTab>()) m.text = q->title();
     show_modal(std::move(m));
   });
 }
@@ -244,23 +246,6 @@ void Workspace::bind_actions() {
   keys::on_action(this, Action::ZoomIn, [] { hooks().zoom_in(); });
   keys::on_action(this, Action::ZoomOut, [] { hooks().zoom_out(); });
   keys::on_action(this, Action::ZoomReset, [] { hooks().zoom_reset(); });
-}
-
-void Workspace::show_about() {
-  auto* dialog = new QDialog(this);
-  dialog->setObjectName("about-modal");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle("About Tavix");
-  dialog->setFixedWidth(340);
-  keys::declare_context(dialog, keys::kOverlay);
-  keys::on_action(dialog, Action::MenuCancel, [dialog] { dialog->close(); });
-  keys::on_action(dialog, Action::MenuConfirm, [dialog] { dialog->close(); });
-  auto* layout = new QVBoxLayout(dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* view = new about::About(dialog);
-  layout->addWidget(view);
-  dialog->open();
-  view->setFocus();
 }
 
 void Workspace::show_connection_list() {
@@ -340,6 +325,7 @@ void Workspace::sync_zoom_toast() {
 
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  modal_layer_->setGeometry(rect());
   if (zoom_flash) sync_zoom_toast();
 }
 

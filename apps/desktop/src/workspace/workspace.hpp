@@ -35,6 +35,7 @@ namespace tavix::app {
 
 class TitleBar;
 class TabStrip;
+class ModalLayer;
 
 /// A connect's result: the session and the ordered database list.
 struct Connected {
@@ -67,7 +68,9 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The in-window menu bar of TAVIX_DEV_MENUBAR.
   QPointer<QMenuBar> menu_bar;
   /// The dialog being shown.
-  std::optional<Modal> modal;
+  std::optional<ActiveModal> modal;
+  /// The benchmark dialog's table and rows inputs while it is shown.
+  std::optional<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>> bench_form;
   /// Whether the in-app scheduler was started.
   bool scheduler_started = false;
 
@@ -94,7 +97,10 @@ class Workspace : public QWidget, public WorkspaceState {
   query::QueryTab* new_query(std::string sql);
   void add_tab(TabView view);
   void close_tab(std::size_t index);
-  void on_tab_event(const TabEvent& event);
+  /// An event of a tab; `from` names the sending tab's view.
+  void on_tab_event(const TabEvent& event, std::optional<TabId> from = std::nullopt);
+  /// Whether any connection still has the tab.
+  bool has_tab(TabId id) const;
   void refocus();
   /// Tells the server tabs of the active connection which one is shown (the
   /// view's "shown" property).
@@ -106,7 +112,21 @@ class Workspace : public QWidget, public WorkspaceState {
   void show_connection_list();
 
   // Dialogs and notifications.
+  /// Shows the modal in place of any other (whose OK never runs).
   void show_modal(Modal modal);
+  /// OK or Enter on the active modal.
+  void confirm_modal();
+  /// Cancel, Escape or a press on the backdrop: closes without OK.
+  void close_modal();
+  /// Flips raw flag `index` of a Params modal.
+  void toggle_raw(std::size_t index);
+  /// The About view as a 340 px hosted modal.
+  void show_about();
+  /// The settings dialog's page (a seam until the settings dialog lands).
+  QWidget* render_settings(QWidget* parent);
+  /// Starts the grid benchmark (a seam until the benchmark lands).
+  void start_bench(std::string table, std::uint64_t rows);
+  ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
   // Views opened from the workspace.
@@ -153,7 +173,6 @@ class Workspace : public QWidget, public WorkspaceState {
   void sync_tab_body();
   void follow_tab_database();
   std::optional<std::string> tab_database(const TabView& view) const;
-  void show_about();
   void sync_zoom_toast();
   void style();
 
@@ -173,6 +192,7 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* hint_ = nullptr;
   QWidget* zoom_toast_ = nullptr;
   QLabel* zoom_text_ = nullptr;
+  ModalLayer* modal_layer_ = nullptr;
 };
 
 }  // namespace tavix::app
