@@ -18,7 +18,11 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/modal_rules.cpp
     ${TAVIX_MODULE_DIR}/modal_layer.cpp
     ${TAVIX_MODULE_DIR}/modals.cpp
-  DEPS widgets menus keys about query welcome saved schedules
+    ${TAVIX_MODULE_DIR}/status.cpp
+    ${TAVIX_MODULE_DIR}/status_bar.cpp
+    ${TAVIX_MODULE_DIR}/hud.cpp
+    ${TAVIX_MODULE_DIR}/actions.cpp
+  DEPS widgets menus keys about query welcome saved schedules perf
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf)
 

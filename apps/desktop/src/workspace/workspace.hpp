@@ -8,8 +8,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,12 @@ namespace tavix::app {
 
 class TitleBar;
 class TabStrip;
+class StatusBar;
+class PerfHud;
+
+/// What CommitEdits does with a query or table tab's view (the tab modules
+/// fill it; until then it does nothing).
+std::function<void(QWidget*)>& commit_hook();
 class ModalLayer;
 
 /// A connect's result: the session and the ordered database list.
@@ -129,6 +137,24 @@ class Workspace : public QWidget, public WorkspaceState {
   ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
+  // Panels and timers.
+  /// The command palette in a mode (0 everything, 1 tables, 2 databases); a
+  /// seam until the palette lands.
+  void open_palette(int mode);
+  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms`
+  /// while the HUD is open.
+  void start_hud();
+  /// Hides the zoom toast `zoom_flash_ms` after the last zoom change.
+  void flash_zoom();
+  /// A text-size step: runs it, then shows the zoom toast.
+  void zoom_step(const std::function<void()>& step);
+  int hud_interval_ms = 500;
+  int zoom_flash_ms = 1400;
+  StatusBar* status_bar() const { return status_bar_; }
+  PerfHud* hud() const { return hud_; }
+  /// How many times the HUD loop redrew.
+  std::size_t hud_ticks() const { return hud_ticks_; }
+
   // Views opened from the workspace.
   /// Opens a table: until the table tab exists, a query tab selecting its
   /// first rows (the profile's auto limit, 1000 when 0), run at once.
@@ -174,6 +200,9 @@ class Workspace : public QWidget, public WorkspaceState {
   void follow_tab_database();
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();
+  void sync_status();
+  /// The running benchmark's phase name, none without one (a seam until the benchmark lands).
+  std::optional<std::string> bench_phase() const { return std::nullopt; }
   void style();
 
   EnvReader dev_env_;
@@ -185,7 +214,10 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* sidebar_ = nullptr;
   QWidget* drag_handle_ = nullptr;
   QWidget* inspector_ = nullptr;
-  QWidget* status_ = nullptr;
+  StatusBar* status_bar_ = nullptr;
+  PerfHud* hud_ = nullptr;
+  QTimer* hud_timer_ = nullptr;
+  std::size_t hud_ticks_ = 0;
   QStackedWidget* main_ = nullptr;
   QWidget* tab_column_ = nullptr;
   QStackedWidget* tab_body_ = nullptr;
