@@ -64,10 +64,7 @@ HudInfo hud_info(const tavix_core::perf::FrameSummary& f, std::optional<std::str
 
 std::uint64_t rows_held(const WorkspaceState& state, const TabReader& reader) {
   std::uint64_t total = 0;
-  for (const Conn& conn : state.conns)
-    for (const Tab& tab : conn.tabs)
-      for (const auto& set : reader(tab.view).results)
-        if (set) total += set->row_count();
+  for_each_result(state, reader, [&](const tavix_core::ResultSet& set) { total += set.row_count(); });
   return total;
 }
 

@@ -31,6 +31,9 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/state_test.cpp
     ${TAVIX_APP_TESTS}/workspace/workspace_test.cpp
     ${TAVIX_APP_TESTS}/workspace/chrome_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/modal_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/status_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/actions_test.cpp
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.

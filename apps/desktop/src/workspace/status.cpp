@@ -58,10 +58,7 @@ std::string selection_text(const SelectionCounts& s) {
 
 std::uint64_t results_bytes(const WorkspaceState& state, const TabReader& reader) {
   std::uint64_t total = 0;
-  for (const Conn& conn : state.conns)
-    for (const Tab& tab : conn.tabs)
-      for (const auto& set : reader(tab.view).results)
-        if (set) total += set->allocated_bytes();
+  for_each_result(state, reader, [&](const tavix_core::ResultSet& set) { total += set.allocated_bytes(); });
   return total;
 }
 

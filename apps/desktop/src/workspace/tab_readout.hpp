@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/conn.hpp"
+#include "workspace/state.hpp"
 
 namespace tavix_core {
 class ResultSet;
@@ -45,5 +45,17 @@ using TabReader = std::function<TabReadout(const TabView&)>;
 
 /// The process-wide reader (UI thread); replace it to teach the chrome a tab kind.
 TabReader& tab_reader();
+
+/// Calls f with each result set of each query and table tab of every
+/// connection (other kinds hold none).
+template <class F>
+void for_each_result(const WorkspaceState& state, const TabReader& reader, F&& f) {
+  for (const Conn& conn : state.conns)
+    for (const Tab& tab : conn.tabs) {
+      if (tab.view.kind != TabKind::Query && tab.view.kind != TabKind::Table) continue;
+      for (const auto& set : reader(tab.view).results)
+        if (set) f(*set);
+    }
+}
 
 }  // namespace tavix::app
