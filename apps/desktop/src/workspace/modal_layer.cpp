@@ -40,10 +40,8 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent) {
 
 QString mono_style(double px) {
   std::string mono = theme::ui_installed() ? theme::ui().mono : "monospace";
-  return QString("font-family: '%1'; font-size: %2px; color: %3; background: transparent; border: none;")
-      .arg(qs(mono))
-      .arg(px)
-      .arg(css(PaletteEntry::Text));
+  return QString("font-family: '%1'; %2 color: %3; background: transparent; border: none;")
+      .arg(qs(mono), font_size(px), css(PaletteEntry::Text));
 }
 
 // A scrolling box of one label per line, at most `max_height` high.
@@ -251,7 +249,7 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
         col->addWidget(row);
       }
       col->addWidget(label("Values are quoted as strings unless SQL/raw is on. Remembered per name.",
-                           QString("font-size: 11.5px; color: %1;").arg(css(PaletteEntry::TextDim)), body));
+                           QString("%1 color: %2;").arg(font_size(11.5), css(PaletteEntry::TextDim)), body));
       return body;
     }
     case Kind::RunBench: {

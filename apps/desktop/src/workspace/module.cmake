@@ -57,3 +57,9 @@ tavix_app_test(workspace_server
     ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
+
+# A window for looking at the dialogs, the status bar and the HUD.
+add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)
+target_link_libraries(tavix_workspace_gallery PRIVATE tavix_flags tavix_app_workspace)
+target_compile_definitions(tavix_workspace_gallery PRIVATE QT_NO_EMIT)
+set_target_properties(tavix_workspace_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -74,8 +74,8 @@ void StatusBar::rebuild() {
   auto text = [&](const QString& t, E colour, const char* id = nullptr, int weight = 400) {
     auto* l = new QLabel(t, this);
     if (id) l->setObjectName(id);
-    l->setStyleSheet(QString("color: %1; font-size: 11.5px; font-weight: %2; background: transparent;")
-                         .arg(css(p[colour]))
+    l->setStyleSheet(QString("color: %1; %2 font-weight: %3; background: transparent;")
+                         .arg(css(p[colour]), font_size(11.5))
                          .arg(weight));
     return l;
   };

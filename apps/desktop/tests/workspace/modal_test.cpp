@@ -267,3 +267,27 @@ TEST_F(Modals, OkBehindAClosedTabRunsNothing) {
 
 }  // namespace
 }  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+TEST(ModalBackdrop, DimsTheWindowWhileShown) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(800, 600);
+  ws.show();
+  settle();
+  QColor before = ws.grab().toImage().pixelColor(10, 300);
+  ws.show_modal(Modal::message("Count failed", "timeout"));
+  settle();
+  QWidget* layer = ws.modal_layer();
+  EXPECT_EQ(layer->geometry(), ws.rect());
+  QColor after = ws.grab().toImage().pixelColor(10, 300);
+  EXPECT_LT(after.lightness(), before.lightness());
+  ws.close_modal();
+  settle();
+  EXPECT_EQ(ws.grab().toImage().pixelColor(10, 300), before);
+}
+
+}  // namespace
+}  // namespace tavix::app
