@@ -72,6 +72,14 @@ QWidget* lines_box(const std::string& text, const char* id, int max_height, bool
   return scroll;
 }
 
+// A vertical stack without margins filling the widget.
+QVBoxLayout* stack(QWidget* widget, int gap) {
+  auto* col = new QVBoxLayout(widget);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(gap);
+  return col;
+}
+
 QString title_of(const Modal& m) {
   switch (m.kind) {
     case Kind::Params:
@@ -122,9 +130,7 @@ QWidget* tile(const QString& name, const QString& value, QWidget* parent) {
 
 QWidget* results_body(const tavix_core::perf::BenchRecord& r, QWidget* parent) {
   auto* body = new QWidget(parent);
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(10);
+  auto* col = stack(body, 10);
   std::string summary = fmt::format("{} · {} rows × {} cols · app qt · {}", r.table, tavix_core::fmt::count(r.rows),
                                     r.cols, r.at);
   col->addWidget(label(qs(summary), QString("font-size: 12px; color: %1;").arg(css(PaletteEntry::TextMuted)), body));
@@ -233,9 +239,7 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
     }
     case Kind::Params: {
       auto* body = new QWidget(box_);
-      auto* col = new QVBoxLayout(body);
-      col->setContentsMargins(0, 0, 0, 0);
-      col->setSpacing(10);
+      auto* col = stack(body, 10);
       QString name_style = mono_style(12.5) + QString("color: %1;").arg(css(PaletteEntry::SqlOperator));
       for (std::size_t i = 0; i < m.params.size(); ++i) {
         QLineEdit* input = i < active.inputs.size() ? active.inputs[i].data() : nullptr;
@@ -254,9 +258,7 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
     }
     case Kind::RunBench: {
       auto* body = new QWidget(box_);
-      auto* col = new QVBoxLayout(body);
-      col->setContentsMargins(0, 0, 0, 0);
-      col->setSpacing(10);
+      auto* col = stack(body, 10);
       auto* about = label(
           "Runs SELECT * FROM <table> LIMIT <N>, then auto-scrolls the grid top→bottom at ~6,000 rows/s and "
           "across to the last column, sampling frame times. Appends to bench.jsonl.",
