@@ -1,5 +1,6 @@
 #include "workspace/status.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -56,13 +57,24 @@ std::string selection_text(const SelectionCounts& s) {
   return text;
 }
 
-std::uint64_t results_bytes(const WorkspaceState& state, const TabReader& reader) {
+std::uint64_t ResultsMemory::walk(const WorkspaceState& state, const TabReader& reader) {
+  next_.clear();
   std::uint64_t total = 0;
-  for_each_result(state, reader, [&](const tavix_core::ResultSet& set) { total += set.allocated_bytes(); });
+  for_each_result(state, reader, [&](const tavix_core::ResultSet& set) {
+    std::optional<std::uint64_t> bytes = set.try_allocated_bytes();
+    if (!bytes) {
+      auto it = std::find_if(last_.begin(), last_.end(), [&](const auto& e) { return e.first == set.id(); });
+      bytes = it != last_.end() ? it->second : set.allocated_bytes();
+    }
+    next_.emplace_back(set.id(), *bytes);
+    total += *bytes;
+  });
+  std::swap(last_, next_);
   return total;
 }
 
-StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, float zoom, std::uint64_t rss) {
+StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, float zoom, std::uint64_t rss,
+                       std::uint64_t results) {
   StatusInfo info;
   const Conn* conn = state.active_conn();
   info.connected = conn != nullptr;
@@ -83,7 +95,7 @@ StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, flo
       bool executing = tab.execution && !tab.execution->done();
       if (view->kind == TabKind::Query) {
         if (!tab.results.empty() && tab.results.back() && tab.results.back()->running())
-          info.run = fmt::format("Fetching… {} rows", tavix_core::fmt::compact(tab.results.back()->row_count()));
+          info.run = fmt::format("Fetching… {} rows", tavix_core::fmt::compact(tab.results.back()->published_rows()));
         else if (executing)
           info.run = "Running…";
       } else if (view->kind == TabKind::Table && (tab.loading || executing)) {
@@ -93,7 +105,7 @@ StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, flo
     if (info.database.empty()) info.database = "—";
   }
   if (std::fabs(zoom - 1.0f) > 0.01f) info.zoom = zoom_percent(zoom);
-  info.memory = fmt::format("results {} · RSS {}", tavix_core::fmt::bytes(results_bytes(state, reader)),
+  info.memory = fmt::format("results {} · RSS {}", tavix_core::fmt::bytes(results),
                             tavix_core::fmt::bytes(rss));
   return info;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tavix/config/connection_config.hpp"
 #include "theme/palette.hpp"
@@ -41,12 +43,23 @@ struct StatusInfo {
 /// The selection segment's text.
 std::string selection_text(const SelectionCounts& s);
 
-/// Bytes held by the result sets of every tab of every connection, each set
-/// read under its own lock in turn.
-std::uint64_t results_bytes(const WorkspaceState& state, const TabReader& reader);
+/// The bar's memory walk: bytes held by the result sets of every query and
+/// table tab of every connection, each set read under its own lock in turn.
+/// A set whose writer holds its lock right now keeps its figure from the
+/// previous walk instead of holding up the frame.
+class ResultsMemory {
+ public:
+  std::uint64_t walk(const WorkspaceState& state, const TabReader& reader);
 
-/// The bar for the state, the zoom and the process's resident bytes.
-StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, float zoom, std::uint64_t rss);
+ private:
+  // (set id, bytes) of the last walk, and the one being built.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> last_, next_;
+};
+
+/// The bar for the state, the zoom, the process's resident bytes and the
+/// results' bytes.
+StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, float zoom, std::uint64_t rss,
+                       std::uint64_t results);
 
 /// The bar's palette: with the production look, red panel and white text.
 theme::Palette status_palette(theme::Palette palette, bool production);

@@ -285,7 +285,7 @@ void Workspace::sync() {
 void Workspace::sync_status() {
   float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
   std::uint64_t rss = tavix_core::perf::resident_bytes();
-  StatusInfo info = status_info(*this, tab_reader(), zoom, rss);
+  StatusInfo info = status_info(*this, tab_reader(), zoom, rss, results_memory_.walk(*this, tab_reader()));
   status_bar_->show_info(info, status_palette(widgets::palette_now(), info.production));
   if (!hud_open) {
     hud_->hide();

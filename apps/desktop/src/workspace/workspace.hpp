@@ -22,6 +22,7 @@
 #include "tavix/config/connection_store.hpp"
 #include "workspace/dev_start.hpp"
 #include "workspace/state.hpp"
+#include "workspace/status.hpp"
 
 namespace tavix::welcome {
 class Welcome;
@@ -225,6 +226,7 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* zoom_toast_ = nullptr;
   QLabel* zoom_text_ = nullptr;
   ModalLayer* modal_layer_ = nullptr;
+  ResultsMemory results_memory_;
 };
 
 }  // namespace tavix::app

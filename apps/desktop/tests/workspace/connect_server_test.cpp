@@ -345,13 +345,13 @@ TEST(StatusRunState, FetchingWhileRowsArriveThenRunning) {
   };
   std::vector<std::string> seen;
   while (!exec->done()) {
-    auto run = status_info(state, reader, 1.0f, 0).run;
+    auto run = status_info(state, reader, 1.0f, 0, 0).run;
     std::string text = run ? *run : "";
     std::string kind = text.rfind("Fetching…", 0) == 0 ? "Fetching" : text;
     if (seen.empty() || seen.back() != kind) seen.push_back(kind);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_FALSE(status_info(state, reader, 1.0f, 0).run);
+  EXPECT_FALSE(status_info(state, reader, 1.0f, 0, 0).run);
   ASSERT_FALSE(exec->error()) << *exec->error();
   // Possibly "Running…" before the first row, then fetching, then the sleep.
   ASSERT_GE(seen.size(), 2u);

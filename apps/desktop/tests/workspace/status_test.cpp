@@ -85,7 +85,7 @@ TEST(StatusSelection, CountsAndAggregatesFromTwoNumericCells) {
 TEST(StatusInfo, NotConnectedShowsZeroResults) {
   WorkspaceState state;
   FakeTabs tabs;
-  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 2048);
+  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 2048, 0);
   EXPECT_FALSE(info.connected);
   EXPECT_FALSE(info.production);
   EXPECT_EQ(info.memory, "results 0 B · RSS 2.0 KB");
@@ -104,9 +104,18 @@ TEST(StatusInfo, MemoryWalksEveryConnectionsQueryAndTableTabs) {
   tabs.by_id[add_tab(state.conns[1], TabKind::Server).id].results = {s4};
   std::uint64_t expected = s1->allocated_bytes() + s2->allocated_bytes() + s3->allocated_bytes();
   ASSERT_GT(s3->allocated_bytes(), 5000u * 2 * 40);
-  EXPECT_EQ(results_bytes(state, tabs.reader()), expected);
-  EXPECT_EQ(rows_held(state, tabs.reader()), 1000u + 10 + 5000);
-  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 0);
+  ResultsMemory memory;
+  EXPECT_EQ(memory.walk(state, tabs.reader()), expected);
+  // Rows arriving in a walked set show in the next walk.
+  s2->append([] {
+    tavix_core::RowBatch more(1);
+    for (int i = 0; i < 5000; ++i) more.add("0123456789");
+    return more;
+  }());
+  expected = s1->allocated_bytes() + s2->allocated_bytes() + s3->allocated_bytes();
+  EXPECT_EQ(memory.walk(state, tabs.reader()), expected);
+  EXPECT_EQ(rows_held(state, tabs.reader()), 1000u + 5010 + 5000);
+  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 0, expected);
   EXPECT_EQ(info.memory, "results " + tavix_core::fmt::bytes(expected) + " · RSS 0 B");
 }
 
@@ -121,17 +130,17 @@ TEST(StatusInfo, RunStateOfTheActiveTab) {
   auto exec = tavix_core::Execution::create();
   tabs.by_id[query.id] = TabReadout{{running}, exec, false, std::string("shop"), nullptr};
   conn.active_tab = 0;
-  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 0);
+  StatusInfo info = status_info(state, tabs.reader(), 1.0f, 0, 0);
   EXPECT_EQ(info.run, "Fetching… 12.3K rows");
   EXPECT_EQ(info.database, "shop");
   running->complete(tavix_core::kStatusDone);
-  EXPECT_EQ(status_info(state, tabs.reader(), 1.0f, 0).run, "Running…");
+  EXPECT_EQ(status_info(state, tabs.reader(), 1.0f, 0, 0).run, "Running…");
   tabs.by_id[query.id].execution = nullptr;
-  EXPECT_FALSE(status_info(state, tabs.reader(), 1.0f, 0).run);
+  EXPECT_FALSE(status_info(state, tabs.reader(), 1.0f, 0, 0).run);
   conn.active_tab = 1;
   tabs.by_id[table.id].loading = true;
   tabs.by_id[table.id].database = std::string();
-  info = status_info(state, tabs.reader(), 1.0f, 0);
+  info = status_info(state, tabs.reader(), 1.0f, 0, 0);
   EXPECT_EQ(info.run, "Loading…");
   EXPECT_EQ(info.database, "—");
 }
@@ -144,16 +153,16 @@ TEST(StatusInfo, ZoomChipOnlyBeyondOnePercent) {
     std::optional<int> chip;
   };
   const Case kCases[] = {{1.0f, std::nullopt}, {1.005f, std::nullopt}, {1.1f, 110}, {0.9f, 90}, {2.5f, 250}};
-  for (const auto& c : kCases) EXPECT_EQ(status_info(state, tabs.reader(), c.zoom, 0).zoom, c.chip) << c.zoom;
+  for (const auto& c : kCases) EXPECT_EQ(status_info(state, tabs.reader(), c.zoom, 0, 0).zoom, c.chip) << c.zoom;
 }
 
 TEST(StatusInfo, ProductionLookRedWithWhiteTextUnlessTheListIsShown) {
   WorkspaceState state;
   FakeTabs tabs;
   state.add_conn(offline_conn("live", Environment::Production));
-  EXPECT_TRUE(status_info(state, tabs.reader(), 1.0f, 0).production);
+  EXPECT_TRUE(status_info(state, tabs.reader(), 1.0f, 0, 0).production);
   state.show_connections = true;
-  EXPECT_FALSE(status_info(state, tabs.reader(), 1.0f, 0).production);
+  EXPECT_FALSE(status_info(state, tabs.reader(), 1.0f, 0, 0).production);
 
   using E = theme::PaletteEntry;
   theme::Palette base = theme::THEMES[theme::kTavixDark].palette();
