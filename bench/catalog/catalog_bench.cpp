@@ -1,13 +1,20 @@
 // Catalog load of a generated schema (5,000 tables × 30 columns, a foreign
 // key on every tenth table) on PostgreSQL and MariaDB, against psql and
-// mariadb running the same two catalog statements in the same run.
+// mariadb running the same two catalog statements in the same run: as whole
+// processes (connect, login, output), and the statements alone as the client
+// times them in its one session. Also the peak memory of this process while
+// loading against the client's peak.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include <fmt/format.h>
@@ -63,6 +70,47 @@ std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
+// A line "NAME: N kB" of /proc/self/status, in MB.
+double status_mb(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a peak measurement: the peak resident size is reset to the
+// current one; gives the current one.
+double reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return status_mb("VmRSS");
+}
+
+// The peak resident size since reset_peak, over `base`.
+double peak_over(double base) { return status_mb("VmHWM") - base; }
+
+// The client's own timings of its statements in one session: the sum of
+// every match of `pattern` (a number of `unit_ms` milliseconds) in its
+// output; the best of the runs, negative when it failed or printed none.
+double best_timed_in_session(const std::string& command, const std::regex& pattern, double unit_ms) {
+  double best = 1e18;
+  for (int i = 0; i < kRuns; ++i) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) return -1;
+    double sum = 0;
+    int found = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), pattern), end; it != end; ++it, ++found)
+      sum += std::stod((*it)[1].str()) * unit_ms;
+    if (found == 0) return -1;
+    best = std::min(best, sum);
+  }
+  return best;
+}
+
 double best_load(const std::shared_ptr<Session>& session, const std::string& db, std::size_t& tables) {
   double best = 1e18;
   for (int i = 0; i < kRuns; ++i) {
@@ -80,22 +128,50 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
   return best;
 }
 
-double best_peer(const std::string& command) {
+// The best wall time of `command` as a whole process, and the largest
+// peak resident memory (MB) of it and what it waited for.
+double best_peer(const std::string& command, double& peak) {
   double best = 1e18;
   for (int i = 0; i < kRuns; ++i) {
     const auto start = Clock::now();
-    if (!run_shell(command)) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     best = std::min(best, ms_since(start));
+    peak = std::max(peak, static_cast<double>(u.ru_maxrss) / 1024.0);
   }
   return best;
 }
 
-void report(const char* engine, double ours, double peer, std::size_t tables) {
-  std::printf("%s: catalog of %zu tables x %d columns in %.1f ms (peer client %.1f ms)\n", engine, tables, kColumns,
-              ours, peer);
+struct Peer {
+  double whole_ms = -1;    // the client as a whole process
+  double session_ms = -1;  // its statements as it times them
+  double peak_mb = -1;     // its peak resident memory
+};
+
+void report(const char* engine, double ours, double our_peak_mb, const Peer& peer, std::size_t tables) {
+  std::printf("%s: catalog of %zu tables x %d columns in %.1f ms (the client: %.1f ms as a whole process, %.1f ms "
+              "for its statements on its open connection)\n",
+              engine, tables, kColumns, ours, peer.whole_ms, peer.session_ms);
   std::printf("figure catalog_%s_load %.1f ms\n", engine, ours);
   std::printf("ratio catalog_%s_vs_limit %.3f\n", engine, 1000.0 / ours);
-  if (peer > 0) std::printf("ratio catalog_%s_vs_client %.3f\n", engine, peer / ours);
+  if (peer.whole_ms > 0) std::printf("ratio catalog_%s_vs_client %.3f\n", engine, peer.whole_ms / ours);
+  if (peer.session_ms > 0) {
+    std::printf("figure catalog_%s_client_statements %.1f ms\n", engine, peer.session_ms);
+    std::printf("ratio catalog_%s_vs_client_statements %.3f\n", engine, peer.session_ms / ours);
+  }
+  // The catalog loads add to a running process; the client's figure is its whole process.
+  std::printf("figure catalog_%s_peak_rss_added %.1f MB\n", engine, our_peak_mb);
+  if (peer.peak_mb > 0) {
+    std::printf("figure catalog_%s_client_peak_rss %.1f MB\n", engine, peer.peak_mb);
+    std::printf("ratio catalog_%s_peak_memory_vs_client %.3f\n", engine, peer.peak_mb / our_peak_mb);
+  }
 }
 
 void bench_postgres(const std::string& url) {
@@ -115,11 +191,18 @@ void bench_postgres(const std::string& url) {
     auto session = block_on(Session::connect(profile, password));
     if (session.ok() && session->ok()) {
       std::size_t tables = 0;
+      const double base = reset_peak();
       const double ours = best_load(**session, db, tables);
-      const double peer = best_peer(fmt::format("psql -At {} -c {} -c {} > /dev/null", shell_quote(db_url),
-                                                shell_quote(catalog::postgres_columns_sql()),
-                                                shell_quote(catalog::postgres_foreign_keys_sql())));
-      if (ours > 0) report("postgres", ours, peer, tables);
+      const double our_peak = peak_over(base);
+      const std::string statements = fmt::format("-c {} -c {}", shell_quote(catalog::postgres_columns_sql()),
+                                                 shell_quote(catalog::postgres_foreign_keys_sql()));
+      Peer peer;
+      peer.whole_ms =
+          best_peer(fmt::format("psql -At {} {} > /dev/null", shell_quote(db_url), statements), peer.peak_mb);
+      peer.session_ms = best_timed_in_session(
+          fmt::format("psql -At -o /dev/null {} -c '\\timing on' {}", shell_quote(db_url), statements),
+          std::regex(R"(Time: ([0-9.]+) ms)"), 1.0);
+      if (ours > 0) report("postgres", ours, our_peak, peer, tables);
       (void)block_on((**session)->disconnect());
     }
   }
@@ -141,16 +224,22 @@ void bench_mariadb(const std::string& url) {
     auto session = block_on(Session::connect(profile, password));
     if (session.ok() && session->ok()) {
       std::size_t tables = 0;
+      const double base = reset_peak();
       const double ours = best_load(**session, db, tables);
+      const double our_peak = peak_over(base);
       auto with_db = [&](std::string_view sql) {
         std::string s(sql);
         s.replace(s.find('?'), 1, "'" + db + "'");
         return s;
       };
-      const double peer = best_peer(fmt::format("{} -B -e {} > /dev/null", client,
-                                                shell_quote(with_db(catalog::mysql_sql::kColumns) + "; " +
-                                                            with_db(catalog::mysql_sql::kForeignKeys))));
-      if (ours > 0) report("mariadb", ours, peer, tables);
+      const std::string statements =
+          shell_quote(with_db(catalog::mysql_sql::kColumns) + "; " + with_db(catalog::mysql_sql::kForeignKeys));
+      Peer peer;
+      peer.whole_ms = best_peer(fmt::format("{} -B -e {} > /dev/null", client, statements), peer.peak_mb);
+      // With -vvv the client reports each statement's time ("... (0.012 sec)").
+      peer.session_ms = best_timed_in_session(fmt::format("{} -vvv -e {} 2>&1 | grep 'sec)'", client, statements),
+                                              std::regex(R"(\(([0-9.]+) sec\))"), 1000.0);
+      if (ours > 0) report("mariadb", ours, our_peak, peer, tables);
       (void)block_on((**session)->disconnect());
     }
   }

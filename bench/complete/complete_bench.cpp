@@ -2,7 +2,8 @@
 // and a 1 MB editor text with the cursor in the middle, against the 16 ms
 // frame budget; a 1,000-table run shows how it grows with the catalog. Also
 // typing into the text (it changes at every request) and the first request
-// on a catalog just loaded.
+// on a catalog just loaded, at 1,000, 5,000 and 20,000 tables (the plain
+// figure and ratio at 20,000).
 
 #include <algorithm>
 #include <chrono>
@@ -160,14 +161,22 @@ Stats measure_typing(const Catalog& cat, int runs) {
   return summary(std::move(ms));
 }
 
-// The first requests on a catalog just loaded (a new value), which build its
-// lookup tables: the slowest of a join clause, an ON condition and a column
-// prefix without FROM.
-double first_request_ms(const Catalog& loaded) {
+// The first requests on a catalog just loaded (a new value): the slowest of
+// a join clause, an ON condition and a column prefix without FROM. Unless
+// `prepared`, each builds its lookup tables; else they were built as the
+// catalog loaded (as catalog::load does on the runtime), and `build_ms`
+// gets the slowest of those builds.
+double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms = nullptr) {
   double worst = 0;
   for (const char* sql :
        {"SELECT * FROM customers_0 c JOIN ", "SELECT * FROM customers_0 c JOIN orders_1 o ON ", "SELECT col_1"}) {
     const Catalog fresh = loaded;
+    if (prepared) {
+      auto b0 = std::chrono::steady_clock::now();
+      complete::prepare_catalog(fresh);
+      auto b1 = std::chrono::steady_clock::now();
+      if (build_ms) *build_ms = std::max(*build_ms, std::chrono::duration<double, std::milli>(b1 - b0).count());
+    }
     const std::string text = sql;
     complete::DialectGuard guard(Driver::Mysql);
     auto t0 = std::chrono::steady_clock::now();
@@ -216,8 +225,27 @@ int main() {
               worst_engine_big, worst_engine_small, worst_engine_big / worst_engine_small);
   const Stats typing = measure_typing(big, 200);
   std::printf("typing a word into the 1 MB text, 5000 tables: p50 %.3f ms  p99 %.3f ms\n", typing.p50, typing.p99);
-  const double first = first_request_ms(big);
-  std::printf("first request on a newly loaded catalog of 5000 tables: %.3f ms\n", first);
+  const double first = first_request_ms(big, false);
+  std::printf("first request on a newly loaded catalog of 5000 tables, tables built by the request: %.3f ms\n",
+              first);
+  // With the lookup tables built as the catalog loads, off the editor's thread.
+  double first_prepared = 0;
+  for (const int tables : {1000, 5000, 20000}) {
+    const Catalog cat = tables == 1000 ? small : tables == 5000 ? big : make_catalog(tables);
+    double build = 0;
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const double ms = first_request_ms(cat, true, &build);
+      best = run == 0 ? ms : std::min(best, ms);
+    }
+    std::printf("first request on a catalog of %d tables prepared as it loaded: %.3f ms (the build on the runtime: "
+                "%.1f ms)\n",
+                tables, best, build);
+    std::printf("figure complete_first_request_ms_%d_tables %.3f ms\n", tables, best);
+    std::printf("figure complete_index_build_ms_%d_tables %.1f ms\n", tables, build);
+    std::printf("ratio complete_first_request_vs_frame_%d_tables %.2f\n", tables, kFrameMs / best);
+    if (tables == 20000) first_prepared = best;
+  }
   std::printf("figure complete_p50 %.3f ms\n", p50);
   std::printf("figure complete_p99 %.3f ms\n", worst_p99_big);
   std::printf("figure complete_p99_1000_tables %.3f ms\n", worst_p99_small);
@@ -225,6 +253,8 @@ int main() {
   std::printf("figure statement_lookup_1mb_p99 %.3f ms\n", split.p99);
   std::printf("figure complete_typing_p99 %.3f ms\n", typing.p99);
   std::printf("figure complete_first_request %.3f ms\n", first);
+  std::printf("figure complete_first_request_ms %.3f ms\n", first_prepared);
+  std::printf("ratio complete_first_request_vs_frame %.2f\n", kFrameMs / first_prepared);
   std::printf("ratio complete_frame_budget %.2f\n", kFrameMs / worst_p99_big);
   return 0;
 }

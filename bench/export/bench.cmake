@@ -4,3 +4,8 @@
 tavix_bench(export
   SOURCES ${BENCH_DIR}/main.cpp
   LIBS tavix_core_export tavix_core_session tavix_core_config tavix_test_support)
+# With the application built, the export dialog's All rows save joins the run.
+if(TARGET tavix_app_export_dialog)
+  target_link_libraries(bench_export PRIVATE tavix_app_export_dialog)
+  target_compile_definitions(bench_export PRIVATE TAVIX_BENCH_SAVE_JOB)
+endif()

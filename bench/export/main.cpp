@@ -3,6 +3,9 @@
 //  1. a console SELECT streamed by write_progress into a CSV file, to the
 //     closed file, beside psql's "\copy (SELECT ...) to FILE csv header";
 //     the two files must be byte-identical before the ratio prints;
+//  1b. with the application built: the export dialog's All rows save (the
+//     re-run on a fresh console, the worker thread, the 1 MiB buffer) to the
+//     closed file, beside the same \copy, files compared the same way;
 //  2. the writer alone on the loaded result (CSV, NDJSON, XLSX), each in a
 //     process of its own: rows/s, MB/s and peak resident memory.
 
@@ -23,6 +26,13 @@
 #include "tavix/session/console.hpp"
 #include "tavix/session/session.hpp"
 #include "test_support.hpp"
+
+#ifdef TAVIX_BENCH_SAVE_JOB
+#include <QCoreApplication>
+
+#include "export_dialog/save_job.hpp"
+#include "widgets/ticks.hpp"
+#endif
 
 using namespace tavix_core;
 namespace ex = tavix_core::export_;
@@ -166,6 +176,60 @@ double psql_copy(Server& s, const std::string& path) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+#ifdef TAVIX_BENCH_SAVE_JOB
+// The dialog's All rows save over a loaded first page of the query; seconds
+// from the click's request to the job's end.
+double save_job(Server& s, const std::string& path) {
+  namespace ed = tavix::grid::export_dialog;
+  auto console = run(s.session->console(s.profile.database));
+  if (!console.ok()) std::exit(1);
+  auto page = (*console)->run({std::string(kQuery) + " LIMIT 200"}, RunOptions{});
+  while (!page->done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ex::ExportRequest r;
+  r.result = first_result(page);
+  r.session = s.session;
+  r.scope = ex::ExportScope::AllRows;
+  ed::ExportDialog dialog(std::move(r), ex::ExportPrefs{}, [](const ex::ExportPrefs&) {});
+  if (dialog.scope != ex::ExportScope::AllRows) std::exit(1);
+  std::optional<ed::Outcome> outcome;
+  ed::SaveCallbacks cb;
+  cb.started = [&](ed::Job job) {
+    if (!job.running()) outcome = *job.result;
+  };
+  cb.ended = [&](ed::Outcome o) { outcome = std::move(o); };
+  const auto start = Clock::now();
+  ed::run_save(QCoreApplication::instance(), dialog.save_request(), path, tavix::widgets::timer_ticks(), std::move(cb));
+  while (!outcome) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!std::holds_alternative<std::uint64_t>(*outcome) || std::get<std::uint64_t>(*outcome) != kRows) {
+    std::fprintf(stderr, "[export] save job: %s\n",
+                 std::holds_alternative<std::string>(*outcome) ? std::get<std::string>(*outcome).c_str() : "row count");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+// The save job beside \copy; false when the files differ.
+bool save_job_case(Server& s, const std::string& dir, int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::string ours = dir + "/job.csv", theirs = dir + "/psql-job.csv";
+  double best = 1e9, peer = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, save_job(s, ours));
+    peer = std::min(peer, psql_copy(s, theirs));
+    std::printf("run %d: save job %.3f s, psql \\copy %.3f s\n", i + 1, best, peer);
+  }
+  std::printf("figure export_save_job_seconds %.3f s\n", best);
+  if (slurp(ours) != slurp(theirs)) {
+    std::printf("save job file differs from psql's; no ratio\n");
+    return false;
+  }
+  std::printf("ratio export_save_job_vs_psql_copy %.2f\n", peer / best);
+  std::fflush(stdout);
+  return true;
+}
+#endif
+
 // Child process: load the whole result, then time the writer alone.
 int writer_alone(const std::string& url, ex::Format format) {
   Server s = connect(url);
@@ -230,6 +294,9 @@ int main(int argc, char** argv) {
   }
   std::printf("files identical: %zu bytes\n", a.size());
   std::printf("ratio export_csv_vs_psql_copy %.2f\n", peer / best);
+#ifdef TAVIX_BENCH_SAVE_JOB
+  if (!save_job_case(s, dir, argc, argv)) return 1;
+#endif
   std::system(("rm -rf " + dir).c_str());
   std::fflush(stdout);
 

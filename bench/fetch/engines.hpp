@@ -1,7 +1,7 @@
 #pragma once
 // One entry per engine of the fetch benchmark. To add an engine, write its
-// two functions in a file of its own (as mysql.cpp does) and list it in
-// kEngines in main.cpp.
+// functions in a file of its own (as mysql.cpp does) and list it in kEngines
+// in main.cpp.
 
 #include <cstddef>
 #include <optional>
@@ -11,12 +11,25 @@
 namespace fetch_bench {
 
 inline constexpr std::size_t kRows = 1'000'000;
+inline constexpr std::size_t kLargeRows = 4'000'000;
 inline constexpr std::size_t kCols = 10;
+
+/// The database that holds the stored tables on each server: loaded once,
+/// kept between runs.
+inline constexpr const char* kStoredDatabase = "tavix_bench_fetch_stored";
+
+/// Wall time, CPU time (user + system, every thread) and context switches
+/// (voluntary + involuntary) of one measured stretch.
+struct Cost {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double switches = 0;
+};
 
 /// One run of the query through Tavix into a ResultSet (kept until the
 /// next run, so its memory can be measured).
 struct Run {
-  double seconds = 0;         ///< statement start to the end of the result
+  Cost cost;                  ///< statement start to the end of the result
   double first_batch_ms = 0;  ///< statement start to the first published batch
   std::size_t rows = 0;
   std::size_t cells = 0;
@@ -25,27 +38,63 @@ struct Run {
   double rss_delta_bytes = 0;  ///< resident memory the result added
 };
 
+/// Where and what one measurement reads.
+struct Work {
+  std::string url;       ///< the test server
+  std::string database;  ///< the current database
+  std::string query;
+};
+
 struct Engine {
-  const char* name;     ///< "mariadb": the figure names' prefix
-  const char* url_env;  ///< where the test server's URL is found
-  const char* peer;     ///< the peer's command line, for the human lines
+  const char* name;  ///< "mariadb": the figure names' prefix
+  const char* url_env;
+  const char* raw;  ///< the client library loop, for the human lines
+  const char* cli;  ///< the command-line client, for the human lines
+  /// The server-computed query (no table read) and its database.
+  const char* computed_query;
+  const char* computed_database;
+  /// Creates the stored table of `rows` rows unless it is there; its name,
+  /// none when it could not be made.
+  std::optional<std::string> (*ensure_stored)(const std::string& url, std::size_t rows);
   /// Fetches through Tavix; none when the server cannot be reached.
-  std::optional<Run> (*tavix)(const std::string& url, bool measure_memory);
-  /// Runs the peer once; its wall time in seconds, none when it is missing.
-  std::optional<double> (*peer_run)(const std::string& url);
+  std::optional<Run> (*tavix)(const Work& w, bool measure_memory);
+  /// The client library's own loop on an open connection, touching every
+  /// cell; rows read, none when it failed.
+  std::optional<std::size_t> (*raw_loop)(const Work& w, Cost& cost);
+  /// The command-line client as a whole process; none when it is missing.
+  std::optional<Cost> (*cli_run)(const Work& w);
 };
 
 /// Resident set size of this process in bytes.
 double resident_bytes();
 
+/// Starts measuring this process's cost; `finish` gives what it took since.
+class CostMeter {
+ public:
+  CostMeter();
+  Cost finish() const;
+
+ private:
+  double start_wall_, start_cpu_, start_switches_;
+};
+
 /// Runs `argv` with stdout to /dev/null and `env_extra` ("NAME=value")
-/// added; wall time in seconds, none when it could not run or failed.
-std::optional<double> time_command(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra);
+/// added; the child's wall time, CPU and switches, none when it could not
+/// run or failed.
+std::optional<Cost> time_command(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra);
 
-std::optional<Run> fetch_mysql(const std::string& url, bool measure_memory);
-std::optional<double> peer_mariadb(const std::string& url);
+/// The server-computed queries: every cell made by the server per row.
+extern const char* const kMysqlComputed;
+extern const char* const kPostgresComputed;
 
-std::optional<Run> fetch_postgres(const std::string& url, bool measure_memory);
-std::optional<double> peer_psql(const std::string& url);
+std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size_t rows);
+std::optional<Run> fetch_mysql(const Work& w, bool measure_memory);
+std::optional<std::size_t> raw_mysql(const Work& w, Cost& cost);
+std::optional<Cost> cli_mariadb(const Work& w);
+
+std::optional<std::string> ensure_stored_postgres(const std::string& url, std::size_t rows);
+std::optional<Run> fetch_postgres(const Work& w, bool measure_memory);
+std::optional<std::size_t> raw_postgres(const Work& w, Cost& cost);
+std::optional<Cost> cli_psql(const Work& w);
 
 }  // namespace fetch_bench

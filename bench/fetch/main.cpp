@@ -1,12 +1,17 @@
-// Streams SELECT of 1,000,000 rows x 10 columns (integers, text, timestamps,
-// numerics) into a ResultSet on each test server and compares with the
-// engine's command-line client reading the same query to /dev/null: rows/s,
-// time to the first published batch (aim: under 50 ms) and resident memory
-// per cell (aim: within 1.3x the raw cell bytes).
+// Reads 1,000,000 rows x 10 columns (integers, text, timestamps, numerics,
+// NULLs) from a stored table on each test server into a ResultSet, beside
+// the client library's own loop on an open connection in this process (the
+// limit) and the engine's command-line client as a whole process (connect,
+// login and formatting included): time, CPU and context switches per
+// million rows, time to the first published batch (aim: under 50 ms) and
+// resident memory per cell (aim: within 1.3x the raw cell bytes). Then the
+// same at 4,000,000 rows (time and memory should grow linearly), and the
+// older server-computed query, where the server makes every cell.
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "engines.hpp"
+#include "measure.hpp"
 #include "tavix/perf/resident.hpp"
 
 extern char** environ;
@@ -26,15 +32,20 @@ namespace fetch_bench {
 
 namespace {
 
-// The engines measured; the PostgreSQL half adds its entry here.
-constexpr Engine kEngines[] = {
-    {"mariadb", "TAVIX_TEST_MYSQL", "mariadb --quick -B -e ... > /dev/null", &fetch_mysql, &peer_mariadb},
-    {"postgres", "TAVIX_TEST_PG", "psql -At -o /dev/null -c ...", &fetch_postgres, &peer_psql},
+const Engine kEngines[] = {
+    {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null",
+     kMysqlComputed, "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
+    {"postgres", "TAVIX_TEST_PG", "libpq single-row loop", "psql -At -o /dev/null -c ...", kPostgresComputed,
+     "postgres", &ensure_stored_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
 };
 
 constexpr int kRuns = 3;
 constexpr double kFirstBatchAimMs = 50;
 constexpr double kMemoryAim = 1.3;
+
+double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // The URL from the environment, else from the test servers' env file.
 std::optional<std::string> server_url(const char* var) {
@@ -51,57 +62,129 @@ std::optional<std::string> server_url(const char* var) {
   return std::nullopt;
 }
 
+void keep_best(std::optional<Cost>& best, const Cost& c) {
+  if (!best || c.seconds < best->seconds) best = c;
+}
+
+double per_million(double v, std::size_t rows) { return v * 1e6 / static_cast<double>(rows); }
+
+// The best of the three sides, measured in turns so that they share the
+// machine's load alike.
+struct Sides {
+  std::optional<Run> tavix;
+  std::optional<Cost> raw;
+  std::optional<Cost> cli;
+};
+
+Sides measure_sides(const Engine& e, const Work& w, const char* label) {
+  Sides s;
+  for (int i = 0; i < kRuns; ++i) {
+    auto run = e.tavix(w, i == kRuns - 1);
+    if (!run) {
+      std::printf("%s: %s: tavix could not fetch\n", e.name, label);
+      return {};
+    }
+    std::printf("%s: %s run %d: tavix %.3f s (%.2f s CPU, %.0f switches), first batch %.1f ms", e.name, label, i + 1,
+                run->cost.seconds, run->cost.cpu_seconds, run->cost.switches, run->first_batch_ms);
+    if (!s.tavix || run->cost.seconds < s.tavix->cost.seconds) {
+      const double rss = s.tavix ? s.tavix->rss_delta_bytes : 0;
+      s.tavix = run;
+      if (rss > 0 && s.tavix->rss_delta_bytes == 0) s.tavix->rss_delta_bytes = rss;
+    }
+    if (run->rss_delta_bytes > 0) s.tavix->rss_delta_bytes = run->rss_delta_bytes;
+    Cost raw;
+    if (auto rows = e.raw_loop(w, raw); rows && *rows == run->rows) {
+      std::printf("; raw %.3f s (%.2f s CPU, %.0f switches)", raw.seconds, raw.cpu_seconds, raw.switches);
+      keep_best(s.raw, raw);
+    }
+    if (auto cli = e.cli_run(w)) {
+      std::printf("; cli %.3f s (%.2f s CPU)", cli->seconds, cli->cpu_seconds);
+      keep_best(s.cli, *cli);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  release_last_run();
+  return s;
+}
+
+void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
+  const Run& t = *s.tavix;
+  const char* n = prefix.c_str();
+  std::printf("%s: tavix into a ResultSet: %zu rows x %zu columns in %.3f s (%.2f s CPU, %.0f switches)\n", n, t.rows,
+              kCols, t.cost.seconds, t.cost.cpu_seconds, t.cost.switches);
+  std::printf("figure %s_rows_per_s %.0f rows/s\n", n, static_cast<double>(t.rows) / t.cost.seconds);
+  std::printf("figure %s_cpu_per_million_rows %.3f s\n", n, per_million(t.cost.cpu_seconds, t.rows));
+  std::printf("figure %s_switches_per_million_rows %.0f\n", n, per_million(t.cost.switches, t.rows));
+  if (s.raw) {
+    std::printf("%s: %s in this process on an open connection: %.3f s (%.2f s CPU, %.0f switches)\n", n, e.raw,
+                s.raw->seconds, s.raw->cpu_seconds, s.raw->switches);
+    std::printf("figure %s_raw_rows_per_s %.0f rows/s\n", n, static_cast<double>(t.rows) / s.raw->seconds);
+    std::printf("figure %s_raw_cpu_per_million_rows %.3f s\n", n, per_million(s.raw->cpu_seconds, t.rows));
+    std::printf("figure %s_raw_switches_per_million_rows %.0f\n", n, per_million(s.raw->switches, t.rows));
+    std::printf("ratio %s_vs_raw %.2f\n", n, s.raw->seconds / t.cost.seconds);
+  } else {
+    std::printf("%s: %s not available\n", n, e.raw);
+  }
+  if (s.cli) {
+    std::printf("%s: %s as a whole process (connect, login, formatting): %.3f s (%.2f s CPU)\n", n, e.cli,
+                s.cli->seconds, s.cli->cpu_seconds);
+    std::printf("figure %s_cli_whole_process_s %.3f s\n", n, s.cli->seconds);
+    std::printf("figure %s_cli_cpu_per_million_rows %.3f s\n", n, per_million(s.cli->cpu_seconds, t.rows));
+    std::printf("ratio %s_vs_cli %.2f\n", n, s.cli->seconds / t.cost.seconds);
+  } else {
+    std::printf("%s: %s not available\n", n, e.cli);
+  }
+}
+
 void bench(const Engine& e) {
   const auto url = server_url(e.url_env);
   if (!url) {
     std::printf("%s: no test server (%s unset); skipped\n", e.name, e.url_env);
     return;
   }
-  std::optional<Run> best;
-  for (int i = 0; i < kRuns; ++i) {
-    auto run = e.tavix(*url, i == kRuns - 1);
-    if (!run) {
-      std::printf("%s: could not fetch; skipped\n", e.name);
-      return;
-    }
-    std::printf("%s: tavix run %d: %.3f s, first batch %.1f ms\n", e.name, i + 1, run->seconds, run->first_batch_ms);
-    if (!best || run->seconds < best->seconds) {
-      const double rss = best ? best->rss_delta_bytes : 0;
-      best = run;
-      if (rss > 0 && best->rss_delta_bytes == 0) best->rss_delta_bytes = rss;
-    }
-    if (run->rss_delta_bytes > 0) best->rss_delta_bytes = run->rss_delta_bytes;
+  const auto table = e.ensure_stored(*url, kRows);
+  if (!table) {
+    std::printf("%s: could not load the stored table; skipped\n", e.name);
+    return;
   }
-  std::optional<double> peer;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto t = e.peer_run(*url);
-    if (!t) break;
-    std::printf("%s: peer run %d: %.3f s\n", e.name, i + 1, *t);
-    peer = peer ? std::min(*peer, *t) : *t;
+  const std::string prefix = std::string("fetch_") + e.name;
+  const Sides stored = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "stored");
+  if (!stored.tavix) return;
+  print_sides(e, stored, prefix);
+  const Run& best = *stored.tavix;
+  const double cells = static_cast<double>(best.cells);
+  const double raw = best.raw_bytes / cells;
+  const double rss = best.rss_delta_bytes / cells;
+  std::printf("%s: first batch after %.1f ms (aim %.0f ms)\n", e.name, best.first_batch_ms, kFirstBatchAimMs);
+  std::printf("%s: per cell: %.2f B raw, %.2f B stored, %.2f B resident (aim %.1fx raw)\n", e.name, raw,
+              best.stored_bytes / cells, rss, kMemoryAim);
+  std::printf("figure %s_first_batch_ms %.1f ms\n", prefix.c_str(), best.first_batch_ms);
+  std::printf("figure %s_resident_per_cell %.2f B\n", prefix.c_str(), rss);
+  std::printf("figure %s_stored_per_cell %.2f B\n", prefix.c_str(), best.stored_bytes / cells);
+  std::printf("ratio %s_first_batch_vs_aim %.2f\n", prefix.c_str(), kFirstBatchAimMs / best.first_batch_ms);
+  if (rss > 0) std::printf("ratio %s_memory_vs_aim %.2f\n", prefix.c_str(), kMemoryAim * raw / rss);
+
+  // Four times the rows: time and memory should grow four times (1 = linear).
+  if (const auto large = e.ensure_stored(*url, kLargeRows)) {
+    auto run = e.tavix({*url, kStoredDatabase, "SELECT * FROM " + *large}, true);
+    if (run && run->rows == kLargeRows) {
+      std::printf("%s: %zu rows in %.3f s, %.0f MB resident\n", e.name, run->rows, run->cost.seconds,
+                  run->rss_delta_bytes / 1e6);
+      std::printf("figure %s_4m_rows_s %.3f s\n", prefix.c_str(), run->cost.seconds);
+      std::printf("figure %s_4m_resident_mb %.0f MB\n", prefix.c_str(), run->rss_delta_bytes / 1e6);
+      std::printf("ratio %s_4m_time_linearity %.2f\n", prefix.c_str(), 4 * best.cost.seconds / run->cost.seconds);
+      if (rss > 0 && run->rss_delta_bytes > 0) {
+        std::printf("ratio %s_4m_memory_linearity %.2f\n", prefix.c_str(),
+                    4 * best.rss_delta_bytes / run->rss_delta_bytes);
+      }
+    }
+    release_last_run();
   }
 
-  const double rows_per_s = static_cast<double>(best->rows) / best->seconds;
-  const double cells = static_cast<double>(best->cells);
-  const double raw = best->raw_bytes / cells;
-  const double stored = best->stored_bytes / cells;
-  const double rss = best->rss_delta_bytes / cells;
-  std::printf("%s: %zu rows x %zu columns in %.3f s: %.0f rows/s\n", e.name, best->rows, kCols, best->seconds,
-              rows_per_s);
-  std::printf("%s: first batch after %.1f ms (aim %.0f ms)\n", e.name, best->first_batch_ms, kFirstBatchAimMs);
-  std::printf("%s: per cell: %.2f B raw, %.2f B stored, %.2f B resident (aim %.1fx raw)\n", e.name, raw, stored, rss,
-              kMemoryAim);
-  if (peer) {
-    std::printf("%s: peer %s: %.3f s, %.0f rows/s\n", e.name, e.peer, *peer, static_cast<double>(kRows) / *peer);
-  } else {
-    std::printf("%s: peer %s not available\n", e.name, e.peer);
-  }
-  std::printf("figure fetch_%s_rows_per_s %.0f rows/s\n", e.name, rows_per_s);
-  std::printf("figure fetch_%s_first_batch_ms %.1f ms\n", e.name, best->first_batch_ms);
-  std::printf("figure fetch_%s_resident_per_cell %.2f B\n", e.name, rss);
-  std::printf("figure fetch_%s_stored_per_cell %.2f B\n", e.name, stored);
-  if (peer) std::printf("ratio fetch_%s_vs_cli %.2f\n", e.name, *peer / best->seconds);
-  std::printf("ratio fetch_%s_first_batch_vs_aim %.2f\n", e.name, kFirstBatchAimMs / best->first_batch_ms);
-  if (rss > 0) std::printf("ratio fetch_%s_memory_vs_aim %.2f\n", e.name, kMemoryAim * raw / rss);
+  // The server makes every cell: mostly the server's time.
+  const Sides computed = measure_sides(e, {*url, e.computed_database, e.computed_query}, "computed");
+  if (computed.tavix) print_sides(e, computed, std::string("fetch_computed_") + e.name);
 }
 
 }  // namespace
@@ -111,7 +194,27 @@ double resident_bytes() {
   return static_cast<double>(tavix_core::perf::resident_bytes());
 }
 
-std::optional<double> time_command(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra) {
+namespace {
+Cost self_cost() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {wall_now(), seconds_of(u.ru_utime) + seconds_of(u.ru_stime), static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
+}
+}  // namespace
+
+CostMeter::CostMeter() {
+  const Cost c = self_cost();
+  start_wall_ = c.seconds;
+  start_cpu_ = c.cpu_seconds;
+  start_switches_ = c.switches;
+}
+
+Cost CostMeter::finish() const {
+  const Cost c = self_cost();
+  return {c.seconds - start_wall_, c.cpu_seconds - start_cpu_, c.switches - start_switches_};
+}
+
+std::optional<Cost> time_command(const std::vector<std::string>& argv, const std::vector<std::string>& env_extra) {
   std::vector<std::string> env_store(env_extra);
   for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
   std::vector<char*> envp;
@@ -125,19 +228,28 @@ std::optional<double> time_command(const std::vector<std::string>& argv, const s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = wall_now();
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::nullopt;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage u{};
+  if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return Cost{wall_now() - start, seconds_of(u.ru_utime) + seconds_of(u.ru_stime),
+              static_cast<double>(u.ru_nvcsw + u.ru_nivcsw)};
 }
 
 }  // namespace fetch_bench
 
-int main() {
-  for (const auto& e : fetch_bench::kEngines) fetch_bench::bench(e);
+// An engine's name as the argument measures that engine alone.
+int main(int argc, char** argv) {
+  std::printf("load average at start:");
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf(" %.2f %.2f %.2f", load[0], load[1], load[2]);
+  std::printf("\n");
+  for (const auto& e : fetch_bench::kEngines) {
+    if (argc < 2 || std::string_view(argv[1]) == e.name) fetch_bench::bench(e);
+  }
   return 0;
 }

@@ -16,10 +16,10 @@ std::shared_ptr<tavix_core::Execution> g_last;
 void release_last_run() { g_last.reset(); }
 
 Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
-               std::chrono::steady_clock::time_point end, double rss_before, bool measure_memory) {
+               const Cost& cost, double rss_before, bool measure_memory) {
   const auto rs = exec->results()[0];
   Run run;
-  run.seconds = std::chrono::duration<double>(end - start).count();
+  run.cost = cost;
   const auto first = rs->started() + std::chrono::microseconds(rs->first_row_us()) - start;
   run.first_batch_ms = std::chrono::duration<double, std::milli>(first).count();
   run.rows = rs->row_count();

@@ -24,10 +24,11 @@ bool succeeded(const Outcome& outcome) {
 /// Frees the previous run's result, before this run's memory is measured.
 void release_last_run();
 
-/// The Run of an execution whose statement ran from `start` to `end`; keeps
-/// the execution until the next run so its memory stays resident.
+/// The Run of an execution whose statement started at `start` and cost
+/// `cost`; keeps the execution until the next run so its memory stays
+/// resident.
 Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
-               std::chrono::steady_clock::time_point end, double rss_before, bool measure_memory);
+               const Cost& cost, double rss_before, bool measure_memory);
 
 /// Times `run_statement(exec)` (which blocks until the statement ends and
 /// gives its outcome) on a fresh Execution; none when it failed or gave no
@@ -38,14 +39,15 @@ std::optional<Run> measure(bool measure_memory, RunStatement&& run_statement) {
   const double rss_before = measure_memory ? resident_bytes() : 0;
   auto exec = tavix_core::Execution::create();
   const auto start = std::chrono::steady_clock::now();
+  const CostMeter meter;
   auto outcome = run_statement(exec);
-  const auto end = std::chrono::steady_clock::now();
+  const Cost cost = meter.finish();
   if (!succeeded(outcome)) return std::nullopt;
   if (exec->results().empty()) {
     std::fprintf(stderr, "[fetch] no result\n");
     return std::nullopt;
   }
-  return finish_run(std::move(exec), start, end, rss_before, measure_memory);
+  return finish_run(std::move(exec), start, cost, rss_before, measure_memory);
 }
 
 }  // namespace fetch_bench

@@ -3,9 +3,8 @@
 // themselves: they send a Modal and the workspace shows it. Plain values:
 // cloning copies the texts and shares the callbacks and view handles.
 
-#include <QLineEdit>
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -57,9 +56,9 @@ struct Modal {
   tavix_core::perf::BenchRecord bench;
   /// Rename: the id of the query tab's view.
   std::uint64_t tab = 0;
-  /// View: the hosted view, the widget that takes the focus, the width.
-  QPointer<QWidget> view;
-  QPointer<QWidget> focus;
+  /// View: the hosted view (a widget), the widget that takes the focus, the width.
+  QPointer<QObject> view;
+  QPointer<QObject> focus;
   float width = 0;
   /// The tab that asked for the dialog (set by the workspace when a tab sends
   /// it); once that tab is closed, OK does nothing.
@@ -98,7 +97,7 @@ struct Modal {
     m.on_run = std::make_shared<const std::function<void(std::vector<Param>)>>(std::move(on_run));
     return m;
   }
-  static Modal hosted(QWidget* view, QWidget* focus, float width) {
+  static Modal hosted(QObject* view, QObject* focus, float width) {
     Modal m;
     m.kind = Kind::View;
     m.view = view;
@@ -111,14 +110,6 @@ struct Modal {
     m.kind = kind;
     return m;
   }
-};
-
-/// The modal being shown: the modal, its single-line inputs (Params: one
-/// per parameter; Rename: one) and the raw flags of a Params modal.
-struct ActiveModal {
-  Modal modal;
-  std::vector<QPointer<QLineEdit>> inputs;
-  std::vector<bool> raw;
 };
 
 }  // namespace tavix::app

@@ -15,6 +15,8 @@ class CodeEditor : public QsciScintilla {
   explicit CodeEditor(QString language, QWidget* parent = nullptr);
 
   const QString& language() const { return language_; }
+  /// Switches the highlighting in place (empty: none).
+  void set_language(QString language) { language_ = std::move(language); }
   void set_placeholder(const QString& text);
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).

@@ -11,6 +11,11 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/toast.cpp
     ${TAVIX_MODULE_DIR}/code_editor.cpp
     ${TAVIX_MODULE_DIR}/popup_list.cpp
+    ${TAVIX_MODULE_DIR}/checkbox.cpp
+    ${TAVIX_MODULE_DIR}/save_file.cpp
+    ${TAVIX_MODULE_DIR}/ticks.cpp
+    ${TAVIX_MODULE_DIR}/flow_layout.cpp
+    ${TAVIX_MODULE_DIR}/progress_track.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
   DEPS theme
   LIBS Qt6::Svg)
@@ -20,6 +25,7 @@ tavix_app_test(widgets
     ${TAVIX_APP_TESTS}/widgets/widgets_test.cpp
     ${TAVIX_APP_TESTS}/widgets/feedback_test.cpp
     ${TAVIX_APP_TESTS}/widgets/popup_list_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/flow_layout_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

@@ -310,10 +310,10 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   if (hosted_) {
-    if (m.view) {
-      m.view->setParent(box_);
-      m.view->show();
-      col->addWidget(m.view);
+    if (auto* view = qobject_cast<QWidget*>(m.view.data())) {
+      view->setParent(box_);
+      view->show();
+      col->addWidget(view);
     }
   } else {
     keys::on_action(box_, keys::Action::MenuConfirm, [this] { Q_EMIT confirm_requested(); });

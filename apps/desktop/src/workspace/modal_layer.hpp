@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/modal.hpp"
+#include "workspace/active_modal.hpp"
 
 namespace tavix::widgets {
 class Button;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/modal.hpp"
+#include "workspace/active_modal.hpp"
 #include "tavix/catalog/catalog.hpp"
 
 namespace tavix::app {

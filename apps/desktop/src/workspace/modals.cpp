@@ -76,7 +76,7 @@ void Workspace::show_modal(Modal m) {
       break;
     }
     case Kind::View:
-      focus = active.modal.focus ? active.modal.focus.data() : active.modal.view.data();
+      focus = qobject_cast<QWidget*>(active.modal.focus ? active.modal.focus.data() : active.modal.view.data());
       break;
     default:
       break;

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/modal.hpp"
+#include "workspace/active_modal.hpp"
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"

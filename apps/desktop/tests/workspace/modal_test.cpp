@@ -291,3 +291,33 @@ TEST(ModalBackdrop, DimsTheWindowWhileShown) {
 
 }  // namespace
 }  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+TEST(AboutModal, HostedAt340AndClosedFromInside) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1000, 700);
+  ws.show();
+  settle();
+  ws.show_about();
+  settle();
+  ASSERT_TRUE(ws.modal);
+  EXPECT_EQ(ws.modal->modal.kind, Modal::Kind::View);
+  EXPECT_EQ(ws.modal_layer()->box()->width(), 340);
+  // A narrow window (as narrow as its layout allows): 94 % of its width.
+  ws.resize(300, 700);
+  settle();
+  ASSERT_LT(ws.width(), 360);
+  EXPECT_EQ(ws.modal_layer()->box()->width(), static_cast<int>(0.94f * static_cast<float>(ws.width())));
+  // The view's Close dispatches the cancel action from inside the box.
+  auto* view = qobject_cast<QWidget*>(ws.modal->modal.view.data());
+  ASSERT_TRUE(view);
+  keys::dispatcher().dispatch(keys::Action::MenuCancel, view);
+  settle();
+  EXPECT_FALSE(ws.modal);
+}
+
+}  // namespace
+}  // namespace tavix::app

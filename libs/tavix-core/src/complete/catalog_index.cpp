@@ -116,19 +116,36 @@ bool CatalogIndex::made_for(const Catalog& catalog) const {
 }
 
 const TableKeys& CatalogIndex::keys(const Catalog& catalog) const {
-  std::call_once(keys_once_, [&] { keys_ = build_keys(catalog); });
+  std::call_once(keys_once_, [&] {
+    keys_ = build_keys(catalog);
+    parts_built_.fetch_add(1, std::memory_order_release);
+  });
   return *keys_;
 }
 
 const ColumnNames& CatalogIndex::names(const Catalog& catalog) const {
-  std::call_once(names_once_, [&] { names_ = build_names(catalog); });
+  std::call_once(names_once_, [&] {
+    names_ = build_names(catalog);
+    parts_built_.fetch_add(1, std::memory_order_release);
+  });
   return *names_;
 }
 
 const JoinTables& CatalogIndex::joins(const Catalog& catalog) const {
-  std::call_once(joins_once_, [&] { joins_ = build_joins(catalog); });
+  std::call_once(joins_once_, [&] {
+    joins_ = build_joins(catalog);
+    parts_built_.fetch_add(1, std::memory_order_release);
+  });
   return *joins_;
 }
+
+void CatalogIndex::build_all(const Catalog& catalog) const {
+  keys(catalog);
+  names(catalog);
+  joins(catalog);
+}
+
+bool CatalogIndex::built() const { return parts_built_.load(std::memory_order_acquire) == 3; }
 
 std::shared_ptr<const CatalogIndex> index_of(const Catalog& catalog) {
   static std::mutex mutex;
@@ -143,6 +160,16 @@ std::shared_ptr<const CatalogIndex> index_of(const Catalog& catalog) {
   if (recent.size() > kKeptIndexes) recent.pop_back();
   return recent.front();
 }
+
+}  // namespace tavix_core::complete::detail
+
+namespace tavix_core::complete {
+
+void prepare_catalog(const Catalog& catalog) { detail::index_of(catalog)->build_all(catalog); }
+
+}  // namespace tavix_core::complete
+
+namespace tavix_core::complete::detail {
 
 const ColumnInfo* column_at(const Catalog& catalog, std::uint32_t table, std::uint32_t column) {
   if (table >= catalog.tables.size()) return nullptr;

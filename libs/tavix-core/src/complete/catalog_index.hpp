@@ -4,6 +4,7 @@
 // column of the catalog. Built once per catalog value, part by part on first
 // need, and shared; any thread may read them.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,11 @@ class CatalogIndex {
   const ColumnNames& names(const Catalog& catalog) const;
   const JoinTables& joins(const Catalog& catalog) const;
 
+  /// Builds the parts not built yet.
+  void build_all(const Catalog& catalog) const;
+  /// True once every part is built.
+  bool built() const;
+
   /// The index was made for this catalog value, and its lists still have
   /// the sizes they had (a catalog is never changed once built).
   bool made_for(const Catalog& catalog) const;
@@ -104,6 +110,7 @@ class CatalogIndex {
   mutable std::unique_ptr<TableKeys> keys_;
   mutable std::unique_ptr<ColumnNames> names_;
   mutable std::unique_ptr<JoinTables> joins_;
+  mutable std::atomic<int> parts_built_{0};
 };
 
 /// The index of a catalog value: the same one on every call for as long as

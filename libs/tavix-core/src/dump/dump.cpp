@@ -125,6 +125,12 @@ std::shared_ptr<ResultSet> pick(const Execution& exec) {
   return results.empty() ? nullptr : results.back();
 }
 
+// Each PostgreSQL partition with its parent: schema and name of both.
+constexpr std::string_view kPartitionParents =
+    "SELECT cn.nspname, c.relname, pn.nspname, p.relname FROM pg_inherits h JOIN pg_class c ON c.oid = h.inhrelid "
+    "JOIN pg_namespace cn ON cn.oid = c.relnamespace JOIN pg_class p ON p.oid = h.inhparent JOIN pg_namespace pn ON "
+    "pn.oid = p.relnamespace WHERE c.relispartition";
+
 struct Dumper {
   std::shared_ptr<Session> session;
   std::shared_ptr<Console> console;
@@ -235,7 +241,8 @@ struct Dumper {
     }
   }
 
-  asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole) {
+  // `own_rows` is false for a partitioned table: its rows are its partitions'.
+  asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole, bool own_rows) {
     if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", name)); !s) co_return s;
     static const std::vector<ColumnInfo> kNone;
     const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
@@ -252,7 +259,7 @@ struct Dumper {
       text += "\n";
       if (auto s = co_await put(std::move(text)); !s) co_return s;
     }
-    if (!settings.data) co_return Status{};
+    if (!settings.data || !own_rows) co_return Status{};
     if (d == Driver::Mssql && plan.identity)
       if (auto s = co_await put(::fmt::format("SET IDENTITY_INSERT {} ON;\n", qtable)); !s) co_return s;
     if (auto s = co_await rows(name, plan); !s) co_return s;
@@ -294,10 +301,15 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   const bool whole = !tables.has_value();
   std::vector<std::string> table_names;
   std::vector<std::pair<std::string, bool>> views;  // name, materialized
+  std::vector<std::string> partitioned;             // PostgreSQL: created before their partitions, no rows
   if (whole) {
     for (const auto& t : listed->tables) {
       if (!t.is_view) {
-        if (t.engine != "partitioned" || d != Driver::Postgres) table_names.push_back(t.name);
+        if (t.engine == "partitioned" && d == Driver::Postgres) {
+          if (!settings.structure) continue;
+          partitioned.push_back(t.name);
+        }
+        table_names.push_back(t.name);
       } else if (settings.structure) {
         views.emplace_back(t.name, t.engine == "materialized");
       }
@@ -310,6 +322,14 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   if (whole && d != Driver::Mysql) {
     std::vector<Edge> edges;
     for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
+    // A partition's definition names its parent.
+    if (!partitioned.empty()) {
+      auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kPartitionParents)));
+      if (!parents) co_return parents.error();
+      for (std::size_t r = 0; r < parents->rows.size(); ++r)
+        edges.push_back({sql::object_key(d, parents->s(r, 0), parents->s(r, 1)),
+                         sql::object_key(d, parents->s(r, 2), parents->s(r, 3))});
+    }
     table_names = parents_first(table_names, edges);
   }
   auto console = co_await unless_cancelled(progress, session->console(database));
@@ -331,7 +351,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   for (const auto& name : table_names) {
     if (progress->cancel.load()) co_return cancelled();
     progress->set_current(name);
-    if (auto s = co_await dumper.table_section(name, cat->get(), whole); !s) co_return s.error();
+    const bool own_rows = std::find(partitioned.begin(), partitioned.end(), name) == partitioned.end();
+    if (auto s = co_await dumper.table_section(name, cat->get(), whole, own_rows); !s) co_return s.error();
     progress->done.fetch_add(1, std::memory_order_relaxed);
   }
   if (!views.empty()) {

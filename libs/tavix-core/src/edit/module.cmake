@@ -18,6 +18,7 @@ tavix_core_test(edit
 # definitions, browsing and row changes.
 tavix_core_test(catalog_server
   SOURCES
+    ${TAVIX_CORE_TESTS}/catalog_server/definition_server_test.cpp
     ${TAVIX_CORE_TESTS}/catalog_server/introspect_server_test.cpp
     ${TAVIX_CORE_TESTS}/catalog_server/rows_server_test.cpp
     ${TAVIX_CORE_TESTS}/catalog_server/hostile_values_server_test.cpp

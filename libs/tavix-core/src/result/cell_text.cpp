@@ -34,6 +34,13 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> bit_decimal(std::string_view bytes) {
+  if (bytes.size() > 8) return std::nullopt;
+  std::uint64_t v = 0;
+  for (unsigned char b : bytes) v = (v << 8) | b;
+  return std::to_string(v);
+}
+
 std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t limit) {
   if (is_hex_kind(kind) && !is_valid_utf8(bytes)) {
     constexpr std::size_t kShown = 16;
@@ -41,10 +48,8 @@ std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t 
     if (bytes.size() <= kShown) return text;
     return ::fmt::format("{}{} ({} B)", text, kEllipsis, bytes.size());
   }
-  if (kind == kKindBit && bytes.size() <= 8) {
-    std::uint64_t v = 0;
-    for (unsigned char b : bytes) v = (v << 8) | b;
-    return std::to_string(v);
+  if (kind == kKindBit) {
+    if (auto n = bit_decimal(bytes)) return *std::move(n);
   }
   // One pass over the characters that can show: the decoded text is never
   // built past the limit, so a huge cell costs only its first characters.

@@ -126,7 +126,12 @@ std::optional<std::string> ResultSet::full_text(std::uint64_t row, std::size_t c
   std::shared_lock lock(rows_mutex_);
   const CellRef cell = rows_.cell(row, col);
   if (!cell.has_value()) return std::nullopt;
-  if (is_hex_kind(columns_[col].kind) && !is_valid_utf8(cell.bytes())) return hex(cell.bytes());
+  const std::uint8_t kind = columns_[col].kind;
+  if (is_hex_kind(kind) && !is_valid_utf8(cell.bytes())) return hex(cell.bytes());
+  // A bit value reads as the number the display shows; its bytes stay as stored.
+  if (kind == kKindBit) {
+    if (auto n = bit_decimal(cell.bytes())) return n;
+  }
   return utf8_lossy(cell.bytes());
 }
 

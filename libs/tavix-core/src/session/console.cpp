@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine.hpp"
+#include "tavix/driver/postgres.hpp"
 #include "tavix/driver/statement_run.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
@@ -192,6 +193,7 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
       continue;
     }
     if (plan.action == StatementPlan::Action::Confirm) {
+      exec->set_stopped_at(order[pos]);
       exec->set_confirmation(std::move(plan.text));
       break;
     }
@@ -258,6 +260,13 @@ asio::awaitable<Status> Console::use_database(std::string name) {
   auto self = shared_from_this();
   auto slot = co_await lock();
   if (session_->driver() == Driver::Postgres) {
+    // A reconnect would roll back the open transaction with its temporary
+    // tables and settings.
+    if (slot.conn()) {
+      const auto* pg = std::get_if<std::shared_ptr<driver::postgres::PgConn>>(&*slot.conn());
+      if (pg && *pg && (*pg)->in_transaction())
+        co_return Error::friendly("A transaction is open on this tab. Commit or roll it back first.");
+    }
     slot.conn().reset();
     set_database(name);
     auto conn = co_await ensure(slot);

@@ -166,24 +166,6 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
   return out.substr(lead);
 }
 
-// The text holds a line the splitter takes for a client line (a DELIMITER
-// line on MySQL, a GO line on SQL Server); its start counts as a line start.
-bool has_client_line(std::string_view s, Driver dialect) {
-  if (dialect == Driver::Postgres) return false;
-  for (std::size_t line = 0; line < s.size();) {
-    const std::size_t c = line + detail::indent_at(s, line);
-    std::size_t end = 0;
-    std::uint64_t count = 0;
-    if (dialect == Driver::Mysql ? s.size() - c >= 10 && detail::istarts_at(s, c, "delimiter") && s[c + 9] == ' '
-                                 : detail::go_line(s, c, end, count))
-      return true;
-    const std::size_t next = s.find('\n', c);
-    if (next == std::string_view::npos) break;
-    line = next + 1;
-  }
-  return false;
-}
-
 bool blank_only(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return detail::is_blank(static_cast<unsigned char>(c)); });
 }
@@ -194,14 +176,46 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(a, b - a);
 }
 
+// The literals and comments of each statement, in order: what formatting
+// must keep for the script to do the same.
+std::vector<std::vector<std::string_view>> split_literals(std::string_view text, Driver dialect, const LexConfig& cfg) {
+  std::vector<std::vector<std::string_view>> out;
+  for (const auto& st : split_for(text, dialect)) {
+    auto& lits = out.emplace_back();
+    const std::string_view t = text.substr(st.start, st.end - st.start);
+    for (std::size_t i = 0; i < t.size();) {
+      const Scan sc = skip_literal(t, i, cfg);
+      if (sc.kind == ScanKind::Nothing) {
+        ++i;
+        continue;
+      }
+      lits.push_back(t.substr(i, sc.end - i));
+      i = sc.end;
+    }
+  }
+  return out;
+}
+
+std::string format_script(std::string_view sql, Driver dialect, const LexConfig& cfg);
+
 }  // namespace
 
 // Statement by statement: client lines (DELIMITER, GO), comments and blank
 // lines between statements stay as written, so the script splits into the
-// same statements after formatting.
+// same statements after formatting. Where the result would not split into
+// the same statements with the same literals and comments, the script stays
+// as written.
 std::string format_impl(std::string_view script, Driver dialect) {
   const std::string_view sql = script.substr(detail::script_begin(script));
   const LexConfig cfg = lex_config_for(dialect);
+  std::string out = format_script(sql, dialect, cfg);
+  if (split_literals(out, dialect, cfg) != split_literals(script, dialect, cfg)) return std::string(script);
+  return out;
+}
+
+namespace {
+
+std::string format_script(std::string_view sql, Driver dialect, const LexConfig& cfg) {
   const std::vector<Statement> statements = split_for(sql, dialect);
   if (statements.empty()) return std::string(sql.substr(std::min(sql.size(), sql.find_first_not_of(" \t\n\f\r"))));
   std::string out;
@@ -245,9 +259,9 @@ std::string format_impl(std::string_view script, Driver dialect) {
     // own); where it would, the statement keeps its own text.
     // Nor may it leave a block open that was closed (". END" read as ".END"),
     // or the statement after it would no longer split off.
+    // Nor may a word moved to a line start become a DELIMITER or GO line.
     if (detail::split_shape(formatted, dialect) != detail::split_shape(text, dialect) ||
-        detail::opens_cte(formatted, cfg) != detail::opens_cte(text, cfg) ||
-        has_client_line(formatted, dialect) != has_client_line(text, dialect)) {
+        detail::opens_cte(formatted, cfg) != detail::opens_cte(text, cfg)) {
       formatted = std::string(text);
       open_comment = false;
     }
@@ -263,4 +277,5 @@ std::string format_impl(std::string_view script, Driver dialect) {
   return out;
 }
 
+}  // namespace
 }  // namespace tavix_core::sql

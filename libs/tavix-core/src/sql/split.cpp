@@ -165,11 +165,11 @@ SplitShape split_shape(std::string_view text, Driver dialect) {
   if (dialect == Driver::Mysql) {
     MysqlScan scan(text);
     scan.run(out);
-    return {out.n(), {0, 0}};
+    return {out.n(), {0, 0}, scan.client_lines()};
   }
   DialectScan scan(text, dialect);
   scan.run(out);
-  return {out.n(), scan.end_depths()};
+  return {out.n(), scan.end_depths(), scan.client_lines()};
 }
 
 }  // namespace detail

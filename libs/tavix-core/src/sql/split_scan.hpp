@@ -73,12 +73,14 @@ inline bool starts_with_copy(std::string_view script, std::size_t start, std::si
   return end - i > 4 && istarts_at(script, i, "copy") && !is_word_byte(static_cast<unsigned char>(script[i + 4]));
 }
 
-/// How a text splits: its statement count and the parenthesis and block
-/// depth it leaves open (SQL Server and PostgreSQL), which decide whether
-/// the statement after it splits off.
+/// How a text splits: its statement count, its client lines, and the
+/// parenthesis and block depth it leaves open (SQL Server and PostgreSQL),
+/// which decide whether the statement after it splits off.
 struct SplitShape {
   std::size_t statements = 0;
   std::pair<long long, long long> open{0, 0};
+  /// DELIMITER or GO lines the splitter takes as such.
+  std::size_t client_lines = 0;
   bool operator==(const SplitShape&) const = default;
 };
 
@@ -156,6 +158,11 @@ class MysqlScan {
   long long depth_ = 0;
   std::size_t start_ = 0;
   std::size_t j_ = 0;
+  std::size_t client_lines_ = 0;
+
+ public:
+  /// DELIMITER lines the runs went past.
+  std::size_t client_lines() const { return client_lines_; }
 };
 
 template <class Sink>
@@ -179,6 +186,7 @@ void MysqlScan::run(Sink& sink) {
       const std::size_t g = indent_at(script, j);
       const std::size_t c = j + g;
       if (n - c >= 10 && istarts_at(script, c, "delimiter") && script[c + 9] == ' ') {
+        ++client_lines_;
         emit(start, j);
         std::size_t e = script.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
@@ -296,10 +304,13 @@ class DialectScan {
   std::size_t j_ = 0;
   std::size_t reach_ = 0;
   std::pair<long long, long long> end_depths_{0, 0};
+  std::size_t client_lines_ = 0;
 
  public:
   /// Parenthesis and block depth where the last run ended.
   std::pair<long long, long long> end_depths() const { return end_depths_; }
+  /// GO lines the runs went past.
+  std::size_t client_lines() const { return client_lines_; }
 };
 
 template <class Sink>
@@ -333,6 +344,7 @@ void DialectScan::run(Sink& sink) {
       std::size_t line_end = 0;
       std::uint64_t count = 0;
       if (mssql && go_line(script, c, line_end, count)) {
+        ++client_lines_;
         emit(start, j);
         sink.go(count);
         start = line_end;

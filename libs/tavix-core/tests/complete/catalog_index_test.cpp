@@ -1,6 +1,7 @@
 // The catalog index: relations read through it equal join inference's on
 // random catalogs, the column-name lookup answers like a pass over every
-// column, and each catalog value gets an index of its own.
+// column, each catalog value gets an index of its own, and a catalog
+// prepared ahead answers as one whose index is built on demand.
 
 #include "../../src/complete/catalog_index.hpp"
 
@@ -142,6 +143,25 @@ TEST(CatalogIndex, EachCatalogValueHasItsOwn) {
   first = make_catalog("db", {{"users", {{"id", "PRI"}, {"nation"}}}});
   EXPECT_EQ(labels(first), std::vector<std::string>{"nation"});
   EXPECT_EQ(labels(moved), std::vector<std::string>{"name"});
+}
+
+TEST(CatalogIndex, PreparedCatalogAnswersAsOneBuiltOnDemand) {
+  constexpr const char* kProbes[] = {"SELECT * FROM o", "SELECT * FROM orders o JOIN ",
+                                     "SELECT * FROM users u JOIN orders o ON ", "SELECT u", "SELECT * FROM sales."};
+  std::mt19937 rng(11);
+  DialectGuard guard(Driver::Mysql);
+  for (int round = 0; round < 60; ++round) {
+    const Catalog on_demand = random_catalog(rng);
+    const Catalog prepared = on_demand;  // a value, and an index, of its own
+    prepare_catalog(prepared);
+    EXPECT_TRUE(detail::index_of(prepared)->built());
+    EXPECT_FALSE(detail::index_of(on_demand)->built());
+    for (const std::string probe : kProbes) {
+      EXPECT_EQ(complete_impl(probe, probe.size(), &prepared, {}).completions,
+                complete_impl(probe, probe.size(), &on_demand, {}).completions)
+          << probe;
+    }
+  }
 }
 
 }  // namespace

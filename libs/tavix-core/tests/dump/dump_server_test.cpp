@@ -39,6 +39,11 @@ const std::vector<std::string> kPgSchema = {
     "INSERT INTO nokey VALUES ('NaN', 'NaN', 'NaN', B'101'), ('inf', 12345678901234567890.12345678901234567890, "
     "'Infinity', B''), (NULL, NULL, '-Infinity', NULL), ('a\tb', -0.000001, 1e-300, B'11111111')",
     "INSERT INTO ident (v) VALUES ('one'), ('three'), (NULL)",
+    // Partitions that sort before their parent.
+    "CREATE TABLE p_events (id int, day date, PRIMARY KEY (id, day)) PARTITION BY RANGE (day)",
+    "CREATE TABLE b_part PARTITION OF p_events FOR VALUES FROM ('2024-07-01') TO ('2025-01-01')",
+    "CREATE TABLE a_part PARTITION OF p_events FOR VALUES FROM ('2024-01-01') TO ('2024-07-01')",
+    "INSERT INTO p_events VALUES (1, '2024-02-01'), (2, '2024-08-01'), (3, '2024-09-01')",
     "CREATE VIEW z_view AS SELECT id, name FROM b_parent",
     "CREATE VIEW a_view AS SELECT id FROM z_view",
     "CREATE MATERIALIZED VIEW m_view AS SELECT count(*) AS n FROM b_parent",
@@ -109,7 +114,7 @@ class DumpServerTest : public EngineTest {
   std::vector<std::string> tables() const {
     return is_mysql() ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen", "nokey", "a_view"}
                       : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident", "nokey",
-                                                 "a_view", "m_view"};
+                                                 "a_view", "m_view", "p_events", "a_part", "b_part"};
   }
 
   std::shared_ptr<Session> session_;
@@ -131,7 +136,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   auto summary = run_dump(std::nullopt, path, progress);
   ASSERT_TRUE(summary.ok()) << summary.error().text();
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
-  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 : 8u + 3 + 8 + 3 + 4 + 3);
+  // A partitioned table's rows are its partitions' and count once.
+  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 : 8u + 3 + 8 + 3 + 4 + 3 + 3);
   EXPECT_EQ(summary->bytes, std::filesystem::file_size(path));
   EXPECT_EQ(progress->done.load(), progress->total.load());
   const std::string script = slurp(path);
@@ -139,6 +145,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   // a view after the view it names.
   if (!is_mysql()) {
     EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
+    EXPECT_LT(script.find("-- Table p_events"), script.find("-- Table a_part"));
+    EXPECT_NE(script.find("PARTITION OF \"public\".\"p_events\""), std::string::npos);
   }
   EXPECT_LT(script.find("-- View z_view"), script.find("-- View a_view"));
   const std::string db = restore(path);

@@ -294,4 +294,20 @@ TEST(FullText, Cases) {
   for (const auto& c : cases) EXPECT_EQ(rs->full_text(c.row, c.col), c.want) << c.row << "," << c.col;
 }
 
+// Bit cells hold the server's big-endian bytes: bytes of 0x80 and above and
+// small values are no text, so the whole value is the decimal number.
+TEST(FullText, BitCellsAreUnsignedDecimals) {
+  std::vector<ColumnMeta> cols = text_columns(1);
+  cols[0].kind = tavix_core::kKindBit;
+  auto rs = ResultSet::create("q", cols);
+  RowBatch batch(1);
+  const std::string values[] = {"\x03\xFF"s, "\x80"s, "\x01"s, "\x00"s, std::string(8, '\xFF'), "123456789"};
+  for (const auto& v : values) batch.add(v);
+  rs->append(batch);
+  const char* want[] = {"1023", "128", "1", "0", "18446744073709551615", "123456789"};
+  for (std::uint64_t r = 0; r < std::size(want); ++r) EXPECT_EQ(rs->full_text(r, 0), want[r]) << r;
+  // The stored bytes are not changed.
+  EXPECT_EQ(rs->rows()->cell(0, 0).bytes(), "\x03\xFF"s);
+}
+
 }  // namespace

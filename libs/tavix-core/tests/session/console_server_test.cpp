@@ -271,10 +271,12 @@ TEST_P(ConsoleTest, ConfirmationsFollowSafeModeAndProduction) {
     auto exec = run_done(*console, {"SELECT 1", c.statement, "SELECT 2"}, options);
     if (c.question) {
       EXPECT_EQ(exec->needs_confirmation(), ::fmt::format("{}\n\n{}", c.question, c.statement));
+      EXPECT_EQ(exec->stopped_at(), 1U);
       EXPECT_EQ(exec->results().size(), 1U);
       EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 2U);
     } else {
       EXPECT_FALSE(exec->needs_confirmation());
+      EXPECT_FALSE(exec->stopped_at());
       EXPECT_EQ(exec->results().size(), 3U);
     }
   }
@@ -467,8 +469,15 @@ TEST_P(PostgresConsoleTest, TlsConnectionLostMidResultIsReplaced) {
     EXPECT_EQ(results[0]->status(), kStatusFailed);
     const std::string error = results[0]->error().value_or("");
     EXPECT_EQ(lower(error).find("tls"), std::string::npos) << error;
-    EXPECT_EQ(error, terminate ? "FATAL (57P01): terminating connection due to administrator command"
-                               : "The server closed the connection");
+    // A terminated backend sends its FATAL report and closes; whether the
+    // report is read before the closed link is found depends on timing.
+    if (terminate) {
+      EXPECT_TRUE(error == "FATAL (57P01): terminating connection due to administrator command" ||
+                  error == "The server closed the connection")
+          << error;
+    } else {
+      EXPECT_EQ(error, "The server closed the connection");
+    }
 
     auto again = run_done(*console, {"SELECT 1"});
     ASSERT_EQ(again->results().size(), 1U);

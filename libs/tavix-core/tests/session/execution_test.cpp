@@ -8,6 +8,7 @@
 #include <asio/io_context.hpp>
 
 #include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/run_options.hpp"
@@ -28,6 +29,38 @@ TEST(Execution, StartsRunningAndEmpty) {
   EXPECT_FALSE(exec->done());
   EXPECT_FALSE(exec->cancelled());
   EXPECT_EQ(exec->elapsed_us(), 0U);
+}
+
+TEST(Execution, FingerprintMovesWithEveryResultChangeAndTheEnd) {
+  auto exec = Execution::create();
+  std::vector<std::uint64_t> seen = {exec->fingerprint()};
+  auto a = ResultSet::create("SELECT 1", {ColumnMeta{}});
+  exec->push(a);
+  seen.push_back(exec->fingerprint());
+  RowBatch batch(1);
+  batch.add("1");
+  a->append(batch);
+  seen.push_back(exec->fingerprint());
+  a->complete(kStatusDone);
+  seen.push_back(exec->fingerprint());
+  exec->finish();
+  seen.push_back(exec->fingerprint());
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
+  EXPECT_EQ(exec->fingerprint(), exec->version() + a->version());
+  auto b = ResultSet::finished("UPDATE t SET a = 1", std::nullopt);
+  exec->push(b);
+  EXPECT_EQ(exec->result_count(), 2U);
+  EXPECT_EQ(exec->results_from(1), (std::vector<std::shared_ptr<ResultSet>>{b}));
+  EXPECT_TRUE(exec->results_from(2).empty());
+  EXPECT_TRUE(exec->results_from(9).empty());
+}
+
+TEST(Execution, RecordsTheStatementItStoppedAt) {
+  auto exec = Execution::create();
+  EXPECT_FALSE(exec->stopped_at());
+  exec->set_stopped_at(2);
+  exec->set_confirmation("q\n\nDELETE FROM t");
+  EXPECT_EQ(exec->stopped_at(), 2U);
 }
 
 TEST(Execution, PushPublishesInOrderAndCountsVersions) {

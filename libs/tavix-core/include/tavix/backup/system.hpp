@@ -1,8 +1,11 @@
 #pragma once
-// Keeping the machine awake while a backup or restore runs.
+// Keeping the machine awake while a backup or restore runs, and the free
+// space of a destination.
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "tavix/process/child.hpp"
 
@@ -27,5 +30,10 @@ class KeepAwake {
  private:
   std::unique_ptr<process::Child> child_;
 };
+
+/// Free bytes for unprivileged users (f_bavail × f_frsize) of the volume that
+/// holds the path, asked of its nearest existing ancestor; none when no
+/// ancestor exists, statvfs fails or the path holds a NUL. Blocks briefly.
+std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
 
 }  // namespace tavix_core::backup::system

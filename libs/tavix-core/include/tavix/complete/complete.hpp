@@ -94,6 +94,12 @@ struct CompletionResult {
 CompletionResult complete_impl(std::string_view text, std::size_t cursor, const Catalog* catalog,
                                const std::vector<std::string>& databases);
 
+/// Builds every lookup table of `catalog` now, so that the first request on
+/// it builds none. For the runtime, as a catalog loads and before anyone is
+/// given it: a request on the catalog meanwhile would wait for the build.
+/// Any thread.
+void prepare_catalog(const Catalog& catalog);
+
 /// Appends a candidate scored by `fuzzy(label, typed) + bonus`, or drops it
 /// when the label does not match.
 void add(std::vector<Completion>& list, std::string_view label, std::string insert, CompletionKind kind,

@@ -132,6 +132,11 @@ struct IndexDef {
   /// False for a MySQL INVISIBLE / MariaDB IGNORED index.
   bool visible = true;
   std::string comment;
+  /// PostgreSQL: the predicate of a partial index, as the server writes it;
+  /// empty for a whole-table index.
+  std::string predicate;
+  /// PostgreSQL: the non-key columns of INCLUDE, in order.
+  std::vector<std::string> include;
 
   /// An index with a new id and one ascending plain part per column; a
   /// Primary index is named "PRIMARY" whatever `name` says.
@@ -163,6 +168,17 @@ struct ForeignKeyDef {
   friend bool operator==(const ForeignKeyDef&, const ForeignKeyDef&) = default;
 };
 
+/// A CHECK constraint (PostgreSQL) as the server writes it.
+struct CheckDef {
+  std::string name;
+  /// "CHECK (...)", with " NOT VALID" or " NO INHERIT" where the server adds them.
+  std::string definition;
+  /// False for a constraint added NOT VALID and never validated.
+  bool validated = true;
+
+  friend bool operator==(const CheckDef&, const CheckDef&) = default;
+};
+
 /// Table options; an empty text means not set. Only the comment is used by
 /// every engine; the rest are MySQL's.
 struct TableOptions {
@@ -189,7 +205,16 @@ struct TableDesign {
   std::vector<ColumnDef> columns;
   std::vector<IndexDef> indexes;
   std::vector<ForeignKeyDef> foreign_keys;
+  /// CHECK constraints in the server's order (PostgreSQL).
+  std::vector<CheckDef> checks;
   TableOptions options;
+  /// PostgreSQL partitioning, as the server writes it: the key of a
+  /// partitioned table ("RANGE (day)"); for a partition the parent's table
+  /// key and the bound ("FOR VALUES FROM (...) TO (...)", "DEFAULT").
+  /// Empty when the table is not partitioned or not a partition.
+  std::string partition_by;
+  std::string partition_of;
+  std::string partition_bound;
 
   /// Removes the column with that id and its plain index parts (byte-exact
   /// name); indexes left without parts go too. Foreign keys stay as they are.

@@ -7,6 +7,7 @@
 // (tavix/ddl/dialects.hpp). Every
 // operation is pure and may run on any thread (new ids come from NEXT_ID).
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +18,19 @@
 #include "tavix/ddl/server_meta.hpp"
 #include "tavix/ddl/types.hpp"
 
+namespace tavix_core {
+struct Catalog;
+}
+
 namespace tavix_core::ddl {
+
+/// What validation checks a design against: the server's metadata (its
+/// `server` gates every version rule) and, when it loaded, the catalog of
+/// the current database (referenced tables and columns).
+struct ValidationContext {
+  const ServerMeta& meta;
+  const Catalog* catalog = nullptr;
+};
 
 /// An engine's dialect. Each implementation hands its own functions in one
 /// operation table; the implementations' static members of the same names
@@ -37,6 +50,12 @@ class Dialect {
     ColumnType (*parse_type)(std::string_view);
     ColumnDef (*new_column)(std::string);
     TableDesign (*starter_table)(std::string, const ServerMeta&);
+    std::string (*column_sql)(const ColumnDef&, const ServerInfo&);
+    std::string (*create_sql)(const TableDesign&, const ServerInfo&);
+    /// Null where the engine has no ALTER generator yet.
+    std::vector<std::string> (*alter_sql)(const TableDesign&, const TableDesign&, const ServerInfo&);
+    /// Null where the engine has no validation yet.
+    std::vector<Issue> (*validate)(const TableDesign&, const ValidationContext&);
   };
 
   explicit constexpr Dialect(const Ops& ops) : ops_(&ops) {}
@@ -74,6 +93,28 @@ class Dialect {
   /// The design a new table starts from ("new_table" in `schema`).
   TableDesign starter_table(std::string schema, const ServerMeta& meta) const {
     return ops_->starter_table(std::move(schema), meta);
+  }
+  /// One column's definition clause as CREATE and ALTER write it.
+  std::string column_sql(const ColumnDef& column, const ServerInfo& server) const {
+    return ops_->column_sql(column, server);
+  }
+  /// The CREATE TABLE text; several statements are joined by ";\n".
+  std::string create_sql(const TableDesign& design, const ServerInfo& server) const {
+    return ops_->create_sql(design, server);
+  }
+  /// The statements that turn `original` into `draft` (empty when nothing
+  /// changed), or none when the engine has no ALTER generator yet
+  /// (PostgreSQL and SQL Server for now).
+  std::optional<std::vector<std::string>> alter_sql(const TableDesign& original, const TableDesign& draft,
+                                                    const ServerInfo& server) const {
+    if (!ops_->alter_sql) return std::nullopt;
+    return ops_->alter_sql(original, draft, server);
+  }
+  /// The findings on a design (empty when acceptable), or none when the
+  /// engine has no validation yet (PostgreSQL and SQL Server for now).
+  std::optional<std::vector<Issue>> validate(const TableDesign& design, const ValidationContext& context) const {
+    if (!ops_->validate) return std::nullopt;
+    return ops_->validate(design, context);
   }
 
  private:

@@ -85,6 +85,10 @@ inline constexpr Dialect::Ops kOps{
     &MssqlDialect::name,        &MssqlDialect::types,      &common::always_available, &common::basic_index_kinds,
     &MssqlDialect::fk_rules,    &common::no_row_formats, &MssqlDialect::quote_ident, &MssqlDialect::type_sql,
     &MssqlDialect::parse_type,  &MssqlDialect::new_column, &MssqlDialect::starter_table,
+    [](const ColumnDef& c, const ServerInfo&) { return MssqlDialect::column_sql(c); },
+    &MssqlDialect::create_sql,
+    nullptr,  // no ALTER generator yet
+    nullptr,  // no validation yet
 };
 }  // namespace mssql
 

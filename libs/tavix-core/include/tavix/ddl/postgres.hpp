@@ -62,16 +62,18 @@ struct PostgresDialect final : Dialect {
   static std::string parts_sql(const std::vector<IndexPart>& parts);
   /// "[CONSTRAINT "name" ]PRIMARY KEY (...)"; unnamed for "" and "primary".
   static std::string pk_clause(const IndexDef& index);
-  /// CREATE [UNIQUE] INDEX, or ALTER TABLE ... ADD PRIMARY KEY.
+  /// CREATE [UNIQUE] INDEX with INCLUDE and WHERE, or ALTER TABLE ... ADD
+  /// PRIMARY KEY.
   static std::string index_sql(const IndexDef& index, std::string_view table);
   /// "[CONSTRAINT "name" ]FOREIGN KEY (...) REFERENCES t (...) ON DELETE .. ON UPDATE ..".
   static std::string fk_sql(const ForeignKeyDef& fk);
   /// COMMENT ON COLUMN t."c" IS 'text' (NULL for an empty comment).
   static std::string column_comment(std::string_view table, std::string_view column, std::string_view comment);
 
-  /// The CREATE TABLE statement with the other indexes and the comments
-  /// after it, joined by ";\n" (no semicolon after the last). The server is
-  /// not consulted.
+  /// The CREATE TABLE statement (PARTITION OF for a partition, PARTITION BY
+  /// for a partitioned table) with the NOT VALID checks, the other indexes
+  /// and the comments after it, joined by ";\n" (no semicolon after the
+  /// last). The server is not consulted.
   static std::string create_sql(const TableDesign& design, const ServerInfo& server);
 };
 
@@ -81,6 +83,10 @@ inline constexpr Dialect::Ops kOps{
     &PostgresDialect::name,        &PostgresDialect::types,      &common::always_available, &common::basic_index_kinds,
     &PostgresDialect::fk_rules,    &common::no_row_formats, &PostgresDialect::quote_ident, &PostgresDialect::type_sql,
     &PostgresDialect::parse_type,  &PostgresDialect::new_column, &PostgresDialect::starter_table,
+    [](const ColumnDef& c, const ServerInfo&) { return PostgresDialect::column_sql(c); },
+    &PostgresDialect::create_sql,
+    nullptr,  // no ALTER generator yet
+    nullptr,  // no validation yet
 };
 }  // namespace postgres
 
@@ -106,24 +112,36 @@ DefaultValue parse_default(std::string_view text);
 /// NULL, "r" RESTRICT, "d" SET DEFAULT, anything else NO ACTION.
 std::string foreign_key_rule(std::string_view code);
 
-/// The four catalog statements that read a table's design, in order:
-/// columns, index key parts, foreign-key columns, table comment. `table` is
-/// a table key ("orders", "sales.orders").
+/// The one statement that reads a table's indexes, for its design and for
+/// the index list: a row per key part, then one per INCLUDE column, the
+/// primary key first, then by index name. Cells: 0 index name, 1 primary,
+/// 2 unique, 3 column or "", 4 key expression or "", 5 descending, 6 access
+/// method, 7 valid, 8 predicate or "", 9 an INCLUDE column, 10 a partition's
+/// copy of its parent's index, 11 tuple estimate. `relation` is SQL that
+/// gives the table's oid, such as to_regclass('"public"."t"').
+std::string index_rows_sql(std::string_view relation);
+
+/// The six catalog statements that read a table's design, in order:
+/// columns, index key parts and INCLUDE columns, foreign-key columns, table
+/// comment, partitioning, CHECK constraints. `table` is a table key
+/// ("orders", "sales.orders").
 std::vector<std::string> design_statements(std::string_view table);
 
 /// The same with the relation named by its own schema and name, so that
 /// names holding dots address the right table.
 std::vector<std::string> design_statements(std::string_view schema, std::string_view name);
 
-/// Builds the design from the answers of the four statements (ids taken in
-/// the order columns, indexes, foreign keys). Fails with "Table {} not found
-/// in {}" when the column answer is empty.
+/// Builds the design from the answers of the six statements (ids taken in
+/// the order columns, indexes, foreign keys). A partition keeps only the
+/// indexes, foreign keys and CHECK constraints its parent does not give it.
+/// Fails with "Table {} not found in {}" when the column answer is empty.
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
                                      const driver::TextRows& columns, const driver::TextRows& indexes,
-                                     const driver::TextRows& foreign_keys, const driver::TextRows& comment);
+                                     const driver::TextRows& foreign_keys, const driver::TextRows& comment,
+                                     const driver::TextRows& partition = {}, const driver::TextRows& checks = {});
 
 /// Reads the design of `table` (a table key) in `database` ("" = the
-/// profile's, else "postgres") with the four statements above on pooled
+/// profile's, else "postgres") with the six statements above on pooled
 /// connections. Fails with the statements' errors or "Table {} not found in {}".
 asio::awaitable<Result<TableDesign>> load_design(std::shared_ptr<Session> session, std::string database,
                                                  std::string table);

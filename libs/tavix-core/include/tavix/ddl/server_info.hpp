@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tavix/sql/quote.hpp"
+
 namespace tavix_core::ddl {
 
 /// The server product.
@@ -20,6 +22,9 @@ struct ServerInfo {
   std::uint32_t minor = 0;
   std::uint32_t patch = 0;
   Flavor flavor = Flavor::MySql;
+  /// How the session's server reads string literals; the DDL generators
+  /// write every literal with it. The default is the servers' default.
+  sql::ValueQuoting quoting{};
 
   /// Reads a session's version text: "PostgreSQL 16.2", "SQL Server 2022
   /// (16.0.4135.4)", "Azure SQL 12.0.2000.8", or a MySQL / MariaDB

@@ -96,6 +96,9 @@ class PgConn {
   /// True once the connection has ended (server gone, socket failed). Reads
   /// a flag: no round trip.
   bool is_closed() const;
+  /// True when the last answer left the connection inside a transaction
+  /// block (open or failed). Reads a flag: no round trip.
+  bool in_transaction() const;
 };
 
 class Pools;

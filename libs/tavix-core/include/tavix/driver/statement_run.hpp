@@ -76,7 +76,8 @@ struct ResultEnd {
 /// the blocking pool); it may move between threads between calls. The result
 /// sets it publishes are read by any number of other threads meanwhile.
 /// Costs: no allocation per cell; one ResultSet::append per 2048 rows or
-/// 40 ms; one clock reading per row.
+/// 40 ms (on the blocking pool with `Inputs::append_aside`); one clock
+/// reading per row.
 class StatementRun {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -97,6 +98,10 @@ class StatementRun {
     std::optional<std::uint64_t> max_rows;
     /// The monotonic clock of the flush test and the duration (tests replace it).
     NowFn now = &std::chrono::steady_clock::now;
+    /// Full batches are appended on the blocking pool while the runner reads
+    /// on (one at a time, in order); every other append, and so each
+    /// result's end, waits for the one in flight and is made in place.
+    bool append_aside = false;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.
@@ -191,7 +196,11 @@ class StatementRun {
   const std::shared_ptr<Execution>& execution() const { return in_.execution; }
 
  private:
+  struct Aside;
   void push(std::shared_ptr<ResultSet> rs);
+  void flush();
+  // Waits until the batch appended aside, if any, is in.
+  void settle_aside();
   void close_current(const ResultEnd& end);
   std::shared_ptr<ResultSet> stopped_result() const;
   std::string failure_text(const Error& error, std::optional<std::string> shown) const;
@@ -212,6 +221,7 @@ class StatementRun {
   // Set by start_failed: the message of the early history entry.
   std::optional<std::string> early_message_;
   std::optional<Status> final_;
+  std::unique_ptr<Aside> aside_;
 };
 
 }  // namespace tavix_core::driver

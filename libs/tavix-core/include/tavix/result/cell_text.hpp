@@ -22,6 +22,10 @@ namespace tavix_core {
 /// as U+FFFD. `kind` may be kKindPlain. Cost: linear in the shown part.
 std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t limit);
 
+/// A bit value of up to 8 bytes read as one unsigned big-endian number, in
+/// decimal ("0" for no bytes); none for a longer value.
+std::optional<std::string> bit_decimal(std::string_view bytes);
+
 /// "0x" and two upper-case hex digits per byte ("0x01AB"); "0x" for no bytes.
 std::string hex(std::string_view bytes);
 

@@ -152,8 +152,9 @@ class ResultSet {
   RowsReader rows() const { return RowsReader(std::shared_lock(rows_mutex_), rows_); }
 
   /// The whole value of a cell: none when absent or NULL. Binary and
-  /// geometry cells that are not UTF-8 give hex(); otherwise UTF-8 with
-  /// U+FFFD replacements. Takes the read lock.
+  /// geometry cells that are not UTF-8 give hex(); bit cells of up to 8
+  /// bytes the unsigned decimal; otherwise UTF-8 with U+FFFD replacements.
+  /// Takes the read lock.
   std::optional<std::string> full_text(std::uint64_t row, std::size_t col) const;
 
   /// Row positions, among `order` (in its order, duplicates kept) or all rows,

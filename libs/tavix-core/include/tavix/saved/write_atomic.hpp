@@ -32,6 +32,10 @@ enum class Folders { Create, MustExist };
 /// file and the last rename wins. Blocks on the disk.
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
                     Folders folders = Folders::Create);
+/// The same with mode 0600.
+inline Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders) {
+  return write_atomic(path, bytes, 0600, folders);
+}
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,

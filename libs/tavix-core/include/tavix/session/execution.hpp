@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,14 @@ class Execution {
   /// A copy of the published result sets, in publishing order.
   std::vector<std::shared_ptr<ResultSet>> results() const;
 
+  /// A copy of the result sets published at `first` and after.
+  std::vector<std::shared_ptr<ResultSet>> results_from(std::size_t first) const;
+  /// The number of published result sets.
+  std::size_t result_count() const;
+  /// The change fingerprint: `version` plus every result set's version,
+  /// read under the list's read lock without copying it.
+  std::uint64_t fingerprint() const;
+
   /// The error text of the first result set, in list order, that has one.
   std::optional<std::string> error() const;
 
@@ -56,6 +65,11 @@ class Execution {
   std::optional<std::string> needs_confirmation() const;
   /// Stores the confirmation question, replacing an earlier one. Run task only.
   void set_confirmation(std::string question);
+  /// The index, in the run's statement list, of the statement the run
+  /// stopped at for its confirmation; none when it did not stop there.
+  std::optional<std::size_t> stopped_at() const;
+  /// Records that index; called before `set_confirmation`. Run task only.
+  void set_stopped_at(std::size_t index);
 
   /// Change counter (acquire load).
   std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
@@ -92,6 +106,7 @@ class Execution {
 
   mutable std::shared_mutex confirmation_mutex_;
   std::optional<std::string> confirmation_;
+  std::optional<std::size_t> stopped_at_;  // under confirmation_mutex_
 
   Notify notify_;
   std::atomic<std::uint64_t> version_{0};

@@ -1,6 +1,8 @@
-# backup/system: keeping the machine awake during a job.
+# backup/system: keeping the machine awake during a job; free disk space.
 tavix_core_module(backup/system
-  SOURCES ${TAVIX_MODULE_DIR}/keep_awake.cpp
+  SOURCES
+    ${TAVIX_MODULE_DIR}/keep_awake.cpp
+    ${TAVIX_MODULE_DIR}/free_space.cpp
   DEPS lib process)
 
 tavix_core_test(backup/system

@@ -301,14 +301,16 @@ std::vector<IndexInfo> build_indexes(Driver engine, const TextRows& rows) {
         break;
       }
       case Driver::Postgres: {
-        info.unique = rows.s(r, 1) == "t";
-        info.primary = rows.s(r, 2) == "t";
-        part = rows.s(r, 3);
-        info.index_type = rows.s(r, 4);
+        // The rows of the design's index statement; INCLUDE columns are no key parts.
+        if (rows.s(r, 9) == "t") continue;
+        info.primary = rows.s(r, 1) == "t";
+        info.unique = rows.s(r, 2) == "t";
+        part = rows.s(r, 3).empty() ? rows.s(r, 4) : rows.s(r, 3);
+        info.index_type = rows.s(r, 6);
         for (char& c : info.index_type) c = chars::upper(c);
-        info.cardinality = rows.n(r, 5);
-        info.visible = rows.s(r, 6) == "t";
-        info.detail = rows.s(r, 7);
+        info.cardinality = rows.n(r, 11);
+        info.visible = rows.s(r, 7) == "t";
+        info.detail = rows.s(r, 8);
         break;
       }
       case Driver::Mssql: {

@@ -6,6 +6,7 @@
 
 #include "tavix/catalog/assemble.hpp"
 #include "tavix/catalog/statements.hpp"
+#include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/driver/mysql.hpp"
 #include "tavix/driver/postgres.hpp"
@@ -90,6 +91,8 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
   auto built = co_await read_catalog(*s, database);
   if (!built) co_return std::move(built).error();
   auto shared = std::make_shared<const Catalog>(std::move(built).value());
+  // Here on the runtime rather than at the editor's first completion.
+  complete::prepare_catalog(*shared);
   s->cache_catalog(database, shared);
   co_return shared;
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "tavix/ddl/postgres.hpp"
 #include "tavix/sql/quote.hpp"
 
 namespace tavix_core::catalog {
@@ -108,14 +109,6 @@ constexpr std::string_view kPgTriggers =
 constexpr std::string_view kPgSchemas =
     "SELECT n.nspname FROM pg_namespace n WHERE {} ORDER BY n.nspname <> 'public', n.nspname";
 
-constexpr std::string_view kPgIndexes =
-    "SELECT i.relname, ix.indisunique, ix.indisprimary, COALESCE(a.attname, pg_get_indexdef(ix.indexrelid, "
-    "k.ord::int, true)), am.amname, GREATEST(i.reltuples, 0)::bigint, ix.indisvalid, COALESCE(pg_get_expr(ix.indpred, "
-    "ix.indrelid), '') FROM pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = i.relam "
-    "CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON a.attrelid "
-    "= ix.indrelid AND a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = to_regclass({}) AND k.ord <= "
-    "ix.indnkeyatts ORDER BY ix.indisprimary DESC, i.relname, k.ord";
-
 constexpr std::string_view kMssqlColumns =
     "SELECT s.name, t.name, c.name, TYPE_NAME(c.user_type_id), c.max_length, c.precision, c.scale, c.is_nullable, "
     "c.is_identity, c.is_computed, COALESCE(OBJECT_DEFINITION(c.default_object_id), ''), COALESCE(c.collation_name, "
@@ -199,8 +192,9 @@ std::string postgres_routines_sql() { return with_filter(kPgRoutines); }
 std::string postgres_triggers_sql() { return with_filter(kPgTriggers); }
 std::string postgres_schemas_sql() { return with_filter(kPgSchemas); }
 
+// The design reading's statement: one reader of index rows for both.
 std::string postgres_indexes_sql(const TableRef& table) {
-  return ::fmt::format(::fmt::runtime(kPgIndexes), pg_regclass_literal(table));
+  return ddl::postgres::index_rows_sql(::fmt::format("to_regclass({})", pg_regclass_literal(table)));
 }
 
 std::string mssql_catalog_batch() { return ::fmt::format("{};\n{}", kMssqlColumns, kMssqlForeignKeys); }

@@ -62,6 +62,12 @@ bool is_number(std::string_view text) {
   return i == t.size();
 }
 
+bool is_integer_text(std::string_view text) {
+  std::string_view t = chars::trim_white_space(text);
+  if (t.starts_with('+') || t.starts_with('-')) t.remove_prefix(1);
+  return !t.empty() && digits(t, 0) == t.size();
+}
+
 bool is_now_expr(std::string_view text) {
   std::string_view t = chars::trim_white_space(text);
   while (t.starts_with('(')) t.remove_prefix(1);

@@ -183,9 +183,11 @@ ColumnType MySqlDialect::parse_type(std::string_view text) {
   return out;
 }
 
-std::string MySqlDialect::type_sql(const ColumnType& type) {
+std::string MySqlDialect::type_sql(const ColumnType& type) { return mysql::type_sql(type, {}); }
+
+std::string mysql::type_sql(const ColumnType& type, const sql::ValueQuoting& quoting) {
   const std::string n = common::to_upper(type.name);
-  const TypeSpec* spec = type_spec(n);
+  const TypeSpec* spec = MySqlDialect::type_spec(n);
   std::string out;
   switch (spec ? spec->kind : ParamKind::Width) {
     case ParamKind::PrecisionScale:
@@ -194,7 +196,7 @@ std::string MySqlDialect::type_sql(const ColumnType& type) {
       out = n + "(";
       for (std::size_t i = 0; i < type.values.size(); ++i) {
         if (i) out += ',';
-        out += sql::quote_value(type.values[i]);
+        out += text_literal(type.values[i], quoting);
       }
       out += ')';
       break;

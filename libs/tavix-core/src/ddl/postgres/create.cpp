@@ -16,6 +16,15 @@ std::string ident(std::string_view name) { return sql::quote_ident_for(Driver::P
 std::string literal(std::string_view text) { return sql::quote_value_for(Driver::Postgres, text); }
 std::string table_ref(std::string_view name) { return sql::qualified_for(Driver::Postgres, "", name); }
 
+// " INCLUDE (...)" of a covering index, or nothing.
+std::string include_sql(const IndexDef& index) {
+  return index.include.empty() ? std::string() : " INCLUDE (" + postgres::qlist(index.include) + ")";
+}
+
+std::string check_clause(const CheckDef& check) {
+  return ::fmt::format("CONSTRAINT {} {}", ident(check.name), chars::trim_white_space(check.definition));
+}
+
 Family family_of(const ColumnType& type) {
   const TypeSpec* spec = PostgresDialect::type_spec(type.name);
   return spec ? spec->family : Family::Other;
@@ -95,7 +104,7 @@ std::string PostgresDialect::parts_sql(const std::vector<IndexPart>& parts) {
 std::string PostgresDialect::pk_clause(const IndexDef& index) {
   const std::string prefix =
       index.name.empty() || chars::iequals(index.name, "primary") ? "" : "CONSTRAINT " + ident(index.name) + " ";
-  return ::fmt::format("{}PRIMARY KEY ({})", prefix, parts_sql(index.parts));
+  return ::fmt::format("{}PRIMARY KEY ({}){}", prefix, parts_sql(index.parts), include_sql(index));
 }
 
 std::string PostgresDialect::index_sql(const IndexDef& index, std::string_view table) {
@@ -103,13 +112,11 @@ std::string PostgresDialect::index_sql(const IndexDef& index, std::string_view t
   const std::string method = index.method.empty() || chars::iequals(index.method, "btree")
                                  ? std::string()
                                  : " USING " + chars::lowered(index.method);
-  switch (index.kind) {
-    case IndexKind::Primary: return ::fmt::format("ALTER TABLE {} ADD {}", t, pk_clause(index));
-    case IndexKind::Unique:
-      return ::fmt::format("CREATE UNIQUE INDEX {} ON {}{} ({})", ident(index.name), t, method, parts_sql(index.parts));
-    default:
-      return ::fmt::format("CREATE INDEX {} ON {}{} ({})", ident(index.name), t, method, parts_sql(index.parts));
-  }
+  if (index.kind == IndexKind::Primary) return ::fmt::format("ALTER TABLE {} ADD {}", t, pk_clause(index));
+  const std::string_view predicate = chars::trim_white_space(index.predicate);
+  return ::fmt::format("CREATE {}INDEX {} ON {}{} ({}){}{}", index.kind == IndexKind::Unique ? "UNIQUE " : "",
+                       ident(index.name), t, method, parts_sql(index.parts), include_sql(index),
+                       predicate.empty() ? std::string() : " WHERE " + std::string(predicate));
 }
 
 std::string PostgresDialect::fk_sql(const ForeignKeyDef& fk) {
@@ -127,16 +134,34 @@ std::string PostgresDialect::column_comment(std::string_view table, std::string_
 
 std::string PostgresDialect::create_sql(const TableDesign& design, const ServerInfo&) {
   const std::string t = table_ref(design.name);
+  const bool partition = !design.partition_of.empty();
   std::vector<std::string> elements;
-  for (const auto& c : design.columns) elements.push_back(column_sql(c));
+  // A partition takes its columns from its parent.
+  if (!partition)
+    for (const auto& c : design.columns) elements.push_back(column_sql(c));
   for (const auto& ix : design.indexes) {
     if (ix.kind == IndexKind::Primary) {
       elements.push_back(pk_clause(ix));
       break;
     }
   }
+  // CREATE TABLE would mark a NOT VALID check valid: those are added after it.
+  for (const auto& ck : design.checks)
+    if (ck.validated) elements.push_back(check_clause(ck));
   for (const auto& fk : design.foreign_keys) elements.push_back(fk_sql(fk));
-  std::string out = ::fmt::format("CREATE TABLE {} (\n  {}\n)", t, ::fmt::join(elements, ",\n  "));
+  const std::string body =
+      elements.empty() ? std::string() : ::fmt::format("(\n  {}\n)", ::fmt::join(elements, ",\n  "));
+  std::string out;
+  if (partition) {
+    out = ::fmt::format("CREATE TABLE {} PARTITION OF {}{}{} {}", t, table_ref(design.partition_of),
+                        body.empty() ? "" : " ", body, chars::trim_white_space(design.partition_bound));
+  } else {
+    out = ::fmt::format("CREATE TABLE {} {}", t, body.empty() ? "()" : body);
+  }
+  if (!chars::trim_white_space(design.partition_by).empty())
+    out += ::fmt::format(" PARTITION BY {}", chars::trim_white_space(design.partition_by));
+  for (const auto& ck : design.checks)
+    if (!ck.validated) out += ::fmt::format(";\nALTER TABLE {} ADD {}", t, check_clause(ck));
   for (const auto& ix : design.indexes)
     if (ix.kind != IndexKind::Primary) out += ";\n" + index_sql(ix, design.name);
   if (!design.options.comment.empty())

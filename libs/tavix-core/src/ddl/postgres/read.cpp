@@ -23,13 +23,14 @@ constexpr std::string_view kColumns =
 constexpr std::string_view kIndexes =
     "SELECT i.relname, ix.indisprimary, ix.indisunique, COALESCE(a.attname, ''), CASE WHEN k.attnum = 0 THEN "
     "pg_get_indexdef(ix.indexrelid, k.ord::int, true) ELSE '' END, (ix.indoption[(k.ord - 1)::int] & 1) = 1, "
-    "am.amname, ix.indisvalid FROM pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = "
-    "i.relam CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON "
-    "a.attrelid = ix.indrelid AND a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} AND k.ord <= "
-    "ix.indnkeyatts ORDER BY ix.indisprimary DESC, i.relname, k.ord";
+    "am.amname, ix.indisvalid, COALESCE(pg_get_expr(ix.indpred, ix.indrelid), ''), k.ord > ix.indnkeyatts, EXISTS "
+    "(SELECT 1 FROM pg_inherits h WHERE h.inhrelid = ix.indexrelid), GREATEST(i.reltuples, 0)::bigint FROM pg_index "
+    "ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = i.relam CROSS JOIN LATERAL "
+    "unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON a.attrelid = ix.indrelid AND "
+    "a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} ORDER BY ix.indisprimary DESC, i.relname, k.ord";
 
 constexpr std::string_view kForeignKeys =
-    "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype FROM "
+    "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, con.conparentid <> 0 FROM "
     "pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
     "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
     "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
@@ -37,14 +38,27 @@ constexpr std::string_view kForeignKeys =
 
 constexpr std::string_view kComment = "SELECT COALESCE(obj_description({}, 'pg_class'), '')";
 
+constexpr std::string_view kPartition =
+    "SELECT CASE WHEN c.relkind = 'p' THEN pg_get_partkeydef(c.oid) ELSE '' END, COALESCE(pn.nspname, ''), "
+    "COALESCE(p.relname, ''), COALESCE(pg_get_expr(c.relpartbound, c.oid), '') FROM pg_class c LEFT JOIN "
+    "pg_inherits h ON h.inhrelid = c.oid AND c.relispartition LEFT JOIN pg_class p ON p.oid = h.inhparent LEFT JOIN "
+    "pg_namespace pn ON pn.oid = p.relnamespace WHERE c.oid = {}";
+
+constexpr std::string_view kChecks =
+    "SELECT con.conname, pg_get_constraintdef(con.oid), con.convalidated, con.conislocal FROM pg_constraint con "
+    "WHERE con.contype = 'c' AND con.conrelid = {} ORDER BY con.conname";
+
 std::vector<std::string> statements_for(const std::string& quoted) {
   const std::string rel =
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
-  return {::fmt::format(::fmt::runtime(kColumns), rel), ::fmt::format(::fmt::runtime(kIndexes), rel),
-          ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel)};
+  return {::fmt::format(::fmt::runtime(kColumns), rel), index_rows_sql(rel),
+          ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel),
+          ::fmt::format(::fmt::runtime(kPartition), rel), ::fmt::format(::fmt::runtime(kChecks), rel)};
 }
 
 }  // namespace
+
+std::string index_rows_sql(std::string_view relation) { return ::fmt::format(::fmt::runtime(kIndexes), relation); }
 
 std::string foreign_key_rule(std::string_view code) {
   if (code == "c") return "CASCADE";
@@ -80,7 +94,8 @@ std::vector<std::string> design_statements(std::string_view schema, std::string_
 
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
                                      const driver::TextRows& idx, const driver::TextRows& fks,
-                                     const driver::TextRows& comment) {
+                                     const driver::TextRows& comment, const driver::TextRows& partition,
+                                     const driver::TextRows& checks) {
   if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
   TableDesign d;
   d.schema = std::string(database);
@@ -102,22 +117,42 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     c.comment = cols.s(r, 7);
     d.columns.push_back(std::move(c));
   }
+  d.partition_by = partition.s(0, 0);
+  if (!partition.s(0, 2).empty()) {
+    d.partition_of = sql::object_key(Driver::Postgres, partition.s(0, 1), partition.s(0, 2));
+    d.partition_bound = partition.s(0, 3);
+  }
+  // A partition's design holds what it has of its own: the parent gives it
+  // the rest when it is created as a partition.
+  const bool partition_copy = !d.partition_of.empty();
   for (std::size_t r = 0; r < idx.rows.size(); ++r) {
+    if (partition_copy && idx.s(r, 10) == "t") continue;
     bool added = false;
     IndexDef& ix = common::named(d.indexes, idx.s(r, 0), added);
     if (added) {
       ix.kind = idx.s(r, 1) == "t" ? IndexKind::Primary : idx.s(r, 2) == "t" ? IndexKind::Unique : IndexKind::Index;
       ix.method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6);
       ix.visible = idx.s(r, 7) == "t";
+      ix.predicate = idx.s(r, 8);
     }
-    ix.parts.push_back(IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"});
+    if (idx.s(r, 9) == "t")
+      ix.include.push_back(idx.s(r, 3));
+    else
+      ix.parts.push_back(IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"});
   }
+  driver::TextRows own_fks;
+  for (const auto& row : fks.rows)
+    if (!partition_copy || row.size() <= 7 || row[7] != "t") own_fks.rows.push_back(row);
   common::add_foreign_key_rows(
-      d, fks,
+      d, own_fks,
       [](const std::string& schema, const std::string& table) {
         return sql::object_key(Driver::Postgres, schema, table);
       },
       [](const std::string& text) { return foreign_key_rule(text); });
+  for (std::size_t r = 0; r < checks.rows.size(); ++r) {
+    if (partition_copy && checks.s(r, 3) == "f") continue;
+    d.checks.push_back(CheckDef{checks.s(r, 0), checks.s(r, 1), checks.s(r, 2) != "f"});
+  }
   d.options.comment = comment.s(0, 0);
   return d;
 }

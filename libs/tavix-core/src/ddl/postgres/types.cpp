@@ -105,9 +105,15 @@ ColumnType postgres::parse_args(std::string_view text) {
 }
 
 ColumnType PostgresDialect::parse_type(std::string_view text) {
-  const std::string l = chars::lowered(chars::trim_white_space(text));
+  const std::string_view whole = chars::trim_white_space(text);
+  const std::string l = chars::lowered(whole);
+  // A type the table does not know (an enum, a domain, "char", a schema's
+  // type) keeps the text format_type gave it: case and quotes matter there.
+  ColumnType verbatim;
+  verbatim.name = std::string(whole);
   if (l.size() >= 2 && l.substr(l.size() - 2) == "[]") {
-    ColumnType element = parse_type(std::string_view(l).substr(0, l.size() - 2));
+    ColumnType element = parse_type(whole.substr(0, whole.size() - 2));
+    if (!element.name.empty() && !type_spec(element.name)) return verbatim;
     ColumnType out;
     out.name = common::to_upper(type_sql(element) + "[]");
     return out;
@@ -125,6 +131,7 @@ ColumnType PostgresDialect::parse_type(std::string_view text) {
   out.name = common::to_upper(key);
   for (const auto& a : kAliases)
     if (a.key == key) out.name = std::string(a.name);
+  if (!out.name.empty() && (whole.find('"') != std::string_view::npos || !type_spec(out.name))) return verbatim;
   out.length = args.length;
   out.scale = args.scale;
   if ((out.name == "TIME" || out.name == "TIMETZ" || out.name == "TIMESTAMP" || out.name == "TIMESTAMPTZ") &&

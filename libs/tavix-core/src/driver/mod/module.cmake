@@ -4,7 +4,7 @@ tavix_core_module(driver/mod
   SOURCES
     ${TAVIX_MODULE_DIR}/statement_run.cpp
     ${TAVIX_MODULE_DIR}/text_rows.cpp
-  DEPS lib text config result session/execution history)
+  DEPS lib text config result runtime session/execution history)
 
 tavix_core_test(driver/mod
   SOURCES

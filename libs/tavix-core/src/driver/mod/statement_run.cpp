@@ -2,18 +2,57 @@
 
 #include "tavix/driver/statement_run.hpp"
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/execution.hpp"
 
 namespace tavix_core::driver {
 
-StatementRun::StatementRun(Inputs inputs)
-    : in_(std::move(inputs)), start_(in_.now()), flush_at_(start_), batch_(0, 0) {}
+// The batch being appended on the blocking pool.
+struct StatementRun::Aside {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool busy = false;
+  RowBatch batch{0, 0};
+};
 
-StatementRun::~StatementRun() = default;
+StatementRun::StatementRun(Inputs inputs)
+    : in_(std::move(inputs)), start_(in_.now()), flush_at_(start_), batch_(0, 0) {
+  if (in_.append_aside) aside_ = std::make_unique<Aside>();
+}
+
+StatementRun::~StatementRun() { settle_aside(); }
+
+void StatementRun::settle_aside() {
+  if (!aside_) return;
+  std::unique_lock lock(aside_->mutex);
+  aside_->done.wait(lock, [&] { return !aside_->busy; });
+}
+
+void StatementRun::flush() {
+  if (!aside_) {
+    current_->append(batch_);
+    return;
+  }
+  settle_aside();
+  std::swap(batch_, aside_->batch);
+  // The batch back from the pool is empty (append empties it).
+  if (batch_.ncols() != aside_->batch.ncols()) batch_ = RowBatch(aside_->batch.ncols(), kBatchRoomRows);
+  aside_->busy = true;
+  detail::submit_blocking([aside = aside_.get(), rs = current_] {
+    rs->append(aside->batch);
+    {
+      std::lock_guard lock(aside->mutex);
+      aside->busy = false;
+    }
+    aside->done.notify_one();
+  });
+}
 
 bool StatementRun::cancelled() const { return in_.execution->cancelled(); }
 
@@ -61,7 +100,7 @@ bool StatementRun::row_added() {
   // A clock reading before the flush time counts as no time passed.
   const TimePoint now = in_.now();
   if ((batch_.ncols() > 0 && batch_.rows() >= kFlushRows) || (now > flush_at_ && now - flush_at_ >= kFlushInterval)) {
-    current_->append(batch_);
+    flush();
     flush_at_ = now;
   }
   if (in_.max_rows && rows_ >= *in_.max_rows && !capped_here_) {
@@ -74,6 +113,7 @@ bool StatementRun::row_added() {
 }
 
 void StatementRun::close_current(const ResultEnd& end) {
+  settle_aside();
   current_->append(batch_);
   if (current_->running()) {
     current_->set_affected(end.affected);
@@ -96,6 +136,7 @@ void StatementRun::error(Error error, std::optional<std::string> shown) {
   }
   std::string message = failure_text(error, std::move(shown));
   if (current_) {
+    settle_aside();
     current_->append(batch_);
     if (cancelled()) {
       current_->set_info(std::string(kStoppedText));
@@ -113,6 +154,7 @@ void StatementRun::error(Error error, std::optional<std::string> shown) {
 void StatementRun::stop() {
   stopped_ = true;
   if (current_) {
+    settle_aside();
     current_->append(batch_);
     current_->set_info(std::string(kStoppedText));
     current_->complete(kStatusStopped);

@@ -2,6 +2,8 @@
 
 #include "link.hpp"
 
+#include <openssl/x509.h>
+
 #include <filesystem>
 #include <mutex>
 

@@ -1,9 +1,11 @@
 #include "client.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <openssl/ssl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -160,9 +162,19 @@ bool Core::ssl_pending() const {
   return ssl && SSL_pending(ssl) > 0;
 }
 
-asio::awaitable<Status> Core::read_more() {
+bool Core::readable() {
   // Bytes OpenSSL already decrypted never show on the socket.
-  if (!ssl_pending()) {
+  if (ssl_pending()) return true;
+  if (!socket_.is_open()) return false;  // the wait reports it
+  char byte = 0;
+  const ssize_t n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  // An end or a failure is for libpq to read and report.
+  return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+asio::awaitable<Status> Core::read_more() {
+  // A socket that already holds bytes needs no round through the reactor.
+  if (!readable()) {
     if (auto ec = co_await wait_socket(false)) {
       mark_closed();
       co_return socket_error(ec);
@@ -352,23 +364,7 @@ asio::awaitable<Status> Lease::wait_ready() {
   co_return Status{};
 }
 
-asio::awaitable<std::optional<Status>> Lease::wait_ready_or(Notify& stop) {
-  while (PQisBusy(conn())) {
-    if (!core_->ssl_pending()) {
-      auto woke = co_await race(core_->wait_socket(false), stop.wait());
-      if (woke.index() == 1) co_return std::nullopt;
-      if (const auto& ec = std::get<0>(woke)) {
-        core_->mark_closed();
-        co_return Status(socket_error(ec));
-      }
-    }
-    if (!PQconsumeInput(conn())) {
-      if (PQstatus(conn()) == CONNECTION_BAD) core_->mark_closed();
-      co_return Status(connection_error(conn()));
-    }
-  }
-  co_return Status{};
-}
+asio::awaitable<Status> Lease::read_more() { return core_->read_more(); }
 
 PgResult Lease::take() { return PgResult(PQgetResult(conn())); }
 

@@ -75,8 +75,12 @@ class Lease {
   /// Waits until the next result can be taken without blocking. An Error
   /// when the connection fails.
   asio::awaitable<Status> wait_ready();
-  /// The same, but gives none as soon as `stop` is signalled first.
-  asio::awaitable<std::optional<Status>> wait_ready_or(Notify& stop);
+  /// True while libpq holds no complete next result.
+  bool busy() const { return PQisBusy(conn()) != 0; }
+  /// Waits for the socket unless something is there to read already, and
+  /// reads it. Cancelling it aborts the pending wait (it throws
+  /// operation_aborted), so a stop needs no wake-up of its own per wait.
+  asio::awaitable<Status> read_more();
   /// The next result (PQgetResult) after wait_ready; null at the end of the answer.
   PgResult take();
   /// After a COPY result: refuses an upload, reads and drops a download.
@@ -138,6 +142,8 @@ class Core : public std::enable_shared_from_this<Core> {
 
   asio::awaitable<std::error_code> wait_socket(bool write);
   bool ssl_pending() const;
+  /// True when a read would find something (bytes, the end, a failure).
+  bool readable();
   asio::awaitable<Status> read_more();
   asio::awaitable<void> settle();
   asio::awaitable<Status> skip_copy(ExecStatusType status);

@@ -2,6 +2,10 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "client.hpp"
 #include "tavix/driver/postgres.hpp"
@@ -116,6 +120,12 @@ PgConn& PgConn::operator=(PgConn&&) noexcept = default;
 PgConn::~PgConn() = default;
 
 bool PgConn::is_closed() const { return !client || client->core().closed(); }
+
+bool PgConn::in_transaction() const {
+  if (is_closed()) return false;
+  const auto status = client->core().transaction_status();
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
 
 Pooled::Pooled(PgConn conn, std::weak_ptr<Pools> pools) : conn_(std::move(conn)), pools_(std::move(pools)) {}
 

@@ -154,11 +154,13 @@ std::uint64_t affected_of(PGresult* r) {
 void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools) {
   const int n = PQnfields(r);
   for (int c = 0; c < n; ++c) {
-    if (PQgetisnull(r, 0, c)) {
+    // Only an empty value can be NULL.
+    const auto length = static_cast<std::size_t>(PQgetlength(r, 0, c));
+    if (length == 0 && PQgetisnull(r, 0, c)) {
       batch.add_null();
       continue;
     }
-    const std::string_view v(PQgetvalue(r, 0, c), static_cast<std::size_t>(PQgetlength(r, 0, c)));
+    const std::string_view v(PQgetvalue(r, 0, c), length);
     if (bools[static_cast<std::size_t>(c)] && v.size() == 1) {
       batch.add(v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v);
     } else {
@@ -183,25 +185,25 @@ Error lost_or(Error e, PGconn* conn, detail::Core& core, const PGresult* r = nul
 }
 
 // Reads the answer of the sent text into the run to its end, or until a
-// stop, a failure or the row cap; true when a stop ended it.
-asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun& run, Notify& stop,
-                                  const std::optional<Prepared>& prepared) {
+// failure or the row cap; true when it saw the execution cancelled. Every
+// result libpq holds complete is taken before the socket is read again (a
+// stop is looked for there, as the socket need not be waited on while the
+// server sends faster than the rows are taken); cancelling it aborts a
+// pending wait.
+asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRun& run,
+                                   const std::optional<Prepared>& prepared) {
   std::vector<bool> bools;
   bool in_rows = false;  // a result with columns is being read
-  bool stopped = false;
   for (;;) {
-    auto ready = co_await lease.wait_ready_or(stop);
-    if (!ready) {
-      stopped = true;
-      run.stop();
-      break;
-    }
-    if (!ready->ok()) {
-      run.error(lost_or(std::move(*ready).error(), lease.conn(), core));
-      break;
+    while (lease.busy()) {
+      if (run.cancelled()) co_return true;
+      if (auto s = co_await lease.read_more(); !s.ok()) {
+        run.error(lost_or(std::move(s).error(), lease.conn(), core));
+        co_return false;
+      }
     }
     PgResult r = lease.take();
-    if (!r) break;
+    if (!r) co_return false;
     const auto status = PQresultStatus(r.get());
     if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
       if (!in_rows) {
@@ -215,7 +217,7 @@ asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun
       }
       if (!run.keeping()) continue;
       add_row(run.batch(), r.get(), bools);
-      if (run.row_added()) break;  // the cap: read no further
+      if (run.row_added()) co_return false;  // the cap: read no further
     } else if (status == PGRES_COMMAND_OK) {
       run.columns({});
       run.end({affected_of(r.get()), 0, {}});
@@ -224,14 +226,26 @@ asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun
     } else if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
       if (auto s = co_await lease.skip_copy(status); !s.ok()) {
         run.error(lost_or(std::move(s).error(), lease.conn(), core));
-        break;
+        co_return false;
       }
     } else {
       run.error(lost_or(detail::result_error(r.get(), lease.conn()), lease.conn(), core, r.get()));
-      break;
+      co_return false;
     }
   }
-  if (!stopped) run.end({});
+}
+
+// The answer read into the run, raced once against a stop (which aborts the
+// pending socket wait); true when a stop ended it.
+asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun& run, Notify& stop,
+                                  const std::optional<Prepared>& prepared) {
+  auto outcome = co_await race(read_results(lease, core, run, prepared), stop.wait());
+  const bool stopped = outcome.index() == 1 || std::get<0>(outcome);
+  if (stopped) {
+    run.stop();
+  } else {
+    run.end({});
+  }
   co_return stopped;
 }
 
@@ -286,6 +300,8 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   inputs.history = std::move(history);
   inputs.execution = execution;
   inputs.max_rows = options.max_rows;
+  // libpq's per-row work keeps this thread busy enough.
+  inputs.append_aside = true;
   StatementRun run(std::move(inputs));
   if (!conn.client) {
     run.start_failed(Error::io("The connection is closed"));

@@ -42,6 +42,36 @@ std::optional<std::string> Execution::needs_confirmation() const {
   return confirmation_;
 }
 
+std::vector<std::shared_ptr<ResultSet>> Execution::results_from(std::size_t first) const {
+  std::shared_lock lock(results_mutex_);
+  if (first >= results_.size()) return {};
+  return {results_.begin() + static_cast<std::ptrdiff_t>(first), results_.end()};
+}
+
+std::size_t Execution::result_count() const {
+  std::shared_lock lock(results_mutex_);
+  return results_.size();
+}
+
+std::uint64_t Execution::fingerprint() const {
+  // The execution's own counter first: a poller that sees its final value
+  // also sees every result set it counted.
+  std::uint64_t sum = version();
+  std::shared_lock lock(results_mutex_);
+  for (const auto& r : results_) sum += r->version();
+  return sum;
+}
+
+std::optional<std::size_t> Execution::stopped_at() const {
+  std::shared_lock lock(confirmation_mutex_);
+  return stopped_at_;
+}
+
+void Execution::set_stopped_at(std::size_t index) {
+  std::unique_lock lock(confirmation_mutex_);
+  stopped_at_ = index;
+}
+
 void Execution::set_confirmation(std::string question) {
   std::unique_lock lock(confirmation_mutex_);
   confirmation_ = std::move(question);

@@ -144,13 +144,21 @@ TEST(BuildIndexes, PerEngine) {
   EXPECT_FALSE(my[1].visible);
   EXPECT_EQ(my[1].detail, "note");
 
-  const auto pg = build_indexes(Driver::Postgres, rows({{"p", "t", "t", "id", "btree", "4", "t", ""},
-                                                        {"e", "f", "f", "lower(name)", "gin", "x", "f", "id > 0"}}));
+  const auto pg = build_indexes(
+      Driver::Postgres, rows({{"p", "t", "t", "id", "", "f", "btree", "t", "", "f", "f", "4"},
+                              {"e", "f", "t", "", "lower(name)", "f", "gin", "f", "id > 0", "f", "f", "x"},
+                              {"e", "f", "t", "note", "", null, "gin", "f", "id > 0", "t", "f", "x"}}));
+  ASSERT_EQ(pg.size(), 2u);
   EXPECT_EQ(pg[0].index_type, "BTREE");
   EXPECT_TRUE(pg[0].primary);
+  EXPECT_EQ(pg[0].cardinality, 4u);
+  EXPECT_FALSE(pg[1].primary);
+  EXPECT_TRUE(pg[1].unique);
   EXPECT_FALSE(pg[1].visible);
   EXPECT_EQ(pg[1].cardinality, 0u);
   EXPECT_EQ(pg[1].detail, "id > 0");
+  // An INCLUDE column is no key part.
+  EXPECT_EQ(pg[1].columns, std::vector<std::string>{"lower(name)"});
 
   const auto ms = build_indexes(Driver::Mssql, rows({{"ix", "0", "0", "c", "NONCLUSTERED", "1", "1", "([c]>(0))", "9"}}));
   EXPECT_FALSE(ms[0].visible);

@@ -257,5 +257,21 @@ TEST(Dialects, MySqlStarterOptions) {
   }
 }
 
+// PostgreSQL and SQL Server write CREATE TABLE through the interface but have
+// no ALTER generator or validation yet, and say so.
+TEST(Dialects, GeneratorsThroughTheInterface) {
+  const ServerMeta meta;
+  for (const Driver driver : {Driver::Mysql, Driver::Postgres, Driver::Mssql}) {
+    const Dialect& dialect = dialect_for(driver);
+    const TableDesign d = dialect.starter_table("s", meta);
+    const std::string create = dialect.create_sql(d, meta.server);
+    EXPECT_TRUE(create.starts_with("CREATE TABLE ")) << dialect.name();
+    EXPECT_NE(create.find(dialect.column_sql(d.columns[1], meta.server)), std::string::npos) << dialect.name();
+    const bool mysql = driver == Driver::Mysql;
+    EXPECT_EQ(dialect.alter_sql(d, d, meta.server).has_value(), mysql) << dialect.name();
+    EXPECT_EQ(dialect.validate(d, ValidationContext{meta, nullptr}).has_value(), mysql) << dialect.name();
+  }
+}
+
 }  // namespace
 }  // namespace tavix_core::ddl

@@ -22,11 +22,20 @@ TEST(PostgresDialect, ParseType) {
       {"citext", type("CITEXT")},
       {"  Double Precision ", type("DOUBLE PRECISION")},
       {"", type("")},
+      // Types outside the table keep format_type's text: case and quotes are the name.
+      {"\"MixedMood\"", type("\"MixedMood\"")},
+      {"\"bıgınt\"", type("\"bıgınt\"")},
+      {"\"char\"", type("\"char\"")},
+      {"sales.\"Mood\"[]", type("sales.\"Mood\"[]")},
+      {"mood", type("mood")},
+      {"bit varying(5)", type("bit varying(5)")},
+      {"\"Text\"", type("\"Text\"")},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(PostgresDialect::parse_type(text), want) << text;
   EXPECT_EQ(PostgresDialect::type_sql(type("NUMERIC", 10, 2)), "NUMERIC(10,2)");
   EXPECT_EQ(PostgresDialect::type_sql(type("INTEGER[]", 4)), "INTEGER[]");
   EXPECT_EQ(PostgresDialect::type_sql(type("TEXT", {}, 3)), "TEXT");
+  EXPECT_EQ(PostgresDialect::type_sql(PostgresDialect::parse_type("public.\"MixedMood\"")), "public.\"MixedMood\"");
   const ColumnType args = postgres::parse_args("x, 5");
   EXPECT_EQ(args.length, 5u);
   EXPECT_EQ(args.scale, std::nullopt);
@@ -199,10 +208,100 @@ TEST(PostgresRead, DesignFromRows) {
 
 TEST(PostgresRead, Statements) {
   const auto s = postgres::design_statements("sales.or\"ders");
-  ASSERT_EQ(s.size(), 4u);
+  ASSERT_EQ(s.size(), 6u);
+  for (const auto& statement : s)
+    EXPECT_NE(statement.find("to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << statement;
   EXPECT_NE(s[0].find("a.attrelid = to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << s[0];
   EXPECT_EQ(postgres::design_statements("public", "a.b")[3],
             "SELECT COALESCE(obj_description(to_regclass('\"public\".\"a.b\"'), 'pg_class'), '')");
+}
+
+// A partition of a partitioned parent: inherited indexes, foreign keys and
+// checks are the parent's; what the partition declared itself stays.
+TEST(PostgresRead, PartitionKeepsItsOwnParts) {
+  const auto cols = rows({{"id", "integer", "f", std::nullopt, "", "", "", ""},
+                          {"day", "date", "f", std::nullopt, "", "", "", ""},
+                          {"note", "text", "t", std::nullopt, "", "", "", ""}});
+  const auto idx = rows({
+      {"p_a_pkey", "t", "t", "id", "", "f", "btree", "t", "", "f", "t"},
+      {"p_a_pkey", "t", "t", "day", "", "f", "btree", "t", "", "f", "t"},
+      {"p_a_note", "f", "f", "", "lower(note)", "f", "btree", "t", "(id > 10)", "f", "f"},
+      {"p_a_note", "f", "f", "day", "", std::nullopt, "btree", "t", "(id > 10)", "t", "f"},
+      {"p_a_note", "f", "f", "note", "", std::nullopt, "btree", "t", "(id > 10)", "t", "f"},
+  });
+  const auto fks = rows({{"fk_parent", "id", "public", "users", "id", "a", "a", "t"},
+                         {"fk_own", "id", "public", "users", "id", "a", "c", "f"}});
+  const auto part = rows({{"", "sales", "p", "FOR VALUES FROM ('2024-01-01') TO ('2024-07-01')"}});
+  const auto checks = rows({{"p_id_check", "CHECK ((id > 0))", "t", "f"},
+                            {"p_a_note_check", "CHECK ((note <> ''::text)) NOT VALID", "f", "t"}});
+  const auto d = postgres::design_from_rows("shop", "sales.p_a", cols, idx, fks, rows({{""}}), part, checks);
+  ASSERT_TRUE(d.ok()) << d.error().text();
+  EXPECT_EQ(d->partition_of, "sales.p");
+  EXPECT_EQ(d->partition_bound, "FOR VALUES FROM ('2024-01-01') TO ('2024-07-01')");
+  EXPECT_EQ(d->partition_by, "");
+  ASSERT_EQ(d->indexes.size(), 1u);
+  EXPECT_EQ(d->indexes[0].parts.size(), 1u);
+  EXPECT_EQ(d->indexes[0].include, (std::vector<std::string>{"day", "note"}));
+  EXPECT_EQ(d->indexes[0].predicate, "(id > 10)");
+  ASSERT_EQ(d->foreign_keys.size(), 1u);
+  EXPECT_EQ(d->foreign_keys[0].name, "fk_own");
+  ASSERT_EQ(d->checks.size(), 1u);
+  EXPECT_EQ(d->checks[0], (CheckDef{"p_a_note_check", "CHECK ((note <> ''::text)) NOT VALID", false}));
+  EXPECT_EQ(PostgresDialect::create_sql(*d, ServerInfo::parse("PostgreSQL 15.4")),
+            "CREATE TABLE \"sales\".\"p_a\" PARTITION OF \"sales\".\"p\" (\n"
+            "  CONSTRAINT \"fk_own\" FOREIGN KEY (\"id\") REFERENCES \"public\".\"users\" (\"id\") ON DELETE CASCADE "
+            "ON UPDATE NO ACTION\n"
+            ") FOR VALUES FROM ('2024-01-01') TO ('2024-07-01');\n"
+            "ALTER TABLE \"sales\".\"p_a\" ADD CONSTRAINT \"p_a_note_check\" CHECK ((note <> ''::text)) NOT VALID;\n"
+            "CREATE INDEX \"p_a_note\" ON \"sales\".\"p_a\" ((lower(note))) INCLUDE (\"day\", \"note\") WHERE (id > 10)");
+
+  // The same rows for a table that is no partition keep everything.
+  const auto plain = postgres::design_from_rows("shop", "t", cols, idx, fks, rows({{""}}), rows({{"", "", "", ""}}),
+                                                checks);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->indexes.size(), 2u);
+  EXPECT_EQ(plain->foreign_keys.size(), 2u);
+  EXPECT_EQ(plain->checks.size(), 2u);
+  EXPECT_EQ(plain->partition_of, "");
+}
+
+TEST(PostgresDialect, PartitionedTableAndChecks) {
+  TableDesign d;
+  d.name = "events";
+  d.columns = {column("id", type("INTEGER")), column("day", type("DATE"))};
+  d.columns[0].nullable = false;
+  d.partition_by = "RANGE (day)";
+  d.checks = {{"events_id_check", "CHECK ((id > 0))", true}, {"late", "CHECK ((id < 9)) NOT VALID", false},
+              {"z_first", "CHECK ((day > '2000-01-01'::date))", true}};
+  IndexDef pk = IndexDef::create("events_pkey", IndexKind::Primary, {"id", "day"});
+  pk.name = "events_pkey";
+  pk.include = {"x"};
+  d.indexes.push_back(pk);
+  IndexDef uq = IndexDef::create("events_uq", IndexKind::Unique, {"day"});
+  uq.predicate = " (id > 1) ";
+  d.indexes.push_back(uq);
+  EXPECT_EQ(PostgresDialect::create_sql(d, ServerInfo::parse("PostgreSQL 15.4")),
+            "CREATE TABLE \"public\".\"events\" (\n"
+            "  \"id\" INTEGER NOT NULL,\n"
+            "  \"day\" DATE,\n"
+            "  CONSTRAINT \"events_pkey\" PRIMARY KEY (\"id\", \"day\") INCLUDE (\"x\"),\n"
+            "  CONSTRAINT \"events_id_check\" CHECK ((id > 0)),\n"
+            "  CONSTRAINT \"z_first\" CHECK ((day > '2000-01-01'::date))\n"
+            ") PARTITION BY RANGE (day);\n"
+            "ALTER TABLE \"public\".\"events\" ADD CONSTRAINT \"late\" CHECK ((id < 9)) NOT VALID;\n"
+            "CREATE UNIQUE INDEX \"events_uq\" ON \"public\".\"events\" (\"day\") WHERE (id > 1)");
+
+  // A partition without parts of its own, and one that is partitioned again.
+  TableDesign leaf;
+  leaf.name = "sales.e_default";
+  leaf.columns = d.columns;
+  leaf.partition_of = "events";
+  leaf.partition_bound = "DEFAULT";
+  EXPECT_EQ(PostgresDialect::create_sql(leaf, {}),
+            "CREATE TABLE \"sales\".\"e_default\" PARTITION OF \"public\".\"events\" DEFAULT");
+  leaf.partition_by = "LIST (id)";
+  EXPECT_EQ(PostgresDialect::create_sql(leaf, {}),
+            "CREATE TABLE \"sales\".\"e_default\" PARTITION OF \"public\".\"events\" DEFAULT PARTITION BY LIST (id)");
 }
 
 }  // namespace

@@ -94,6 +94,52 @@ TEST_F(StatementRunTest, FastRowsFlushEvery2048AndVersionCountsBatches) {
   EXPECT_EQ(h[0].origin, "editor");
 }
 
+// Full batches appended on the blocking pool: every ending of the result
+// finds all its rows in, in order, with no wait of the caller's own.
+TEST_F(StatementRunTest, RowsAppendedAsideAreAllInWhenTheResultEnds) {
+  struct Case {
+    const char* ending;
+    std::uint8_t status;
+  };
+  const Case cases[] = {{"end", kStatusDone},      {"finish", kStatusDone},      {"new columns", kStatusDone},
+                        {"stop", kStatusStopped}, {"error", kStatusFailed},
+                        {"stop before start", kStatusStopped}};
+  for (const auto& c : cases) {
+    exec_ = Execution::create();
+    config::ConnectionConfig profile;
+    StatementRun::Inputs inputs{"SELECT n", profile, "shop", nullptr, exec_, std::nullopt, &test_now};
+    inputs.append_aside = true;
+    StatementRun run(std::move(inputs));
+    run.columns({column("n")});
+    const auto rs = run.current();
+    constexpr int kRows = 2 * 2048 * 3 + 100;  // six batches aside, then the rest in place
+    for (int i = 0; i < kRows; ++i) {
+      run.batch().add(std::to_string(i));
+      run.row_added();
+    }
+    const std::string ending = c.ending;
+    if (ending == "end") {
+      run.end({});
+    } else if (ending == "finish") {
+      (void)run.finish();
+    } else if (ending == "new columns") {
+      run.columns({column("m")});
+    } else if (ending == "stop") {
+      run.stop();
+    } else if (ending == "error") {
+      run.error(Error::server("lost"));
+    } else {
+      (void)run.stopped_before_start();
+    }
+    EXPECT_EQ(rs->status(), c.status) << ending;
+    ASSERT_EQ(rs->row_count(), static_cast<std::uint64_t>(kRows)) << ending;
+    const auto rows = rs->rows();
+    for (int i = 0; i < kRows; ++i) {
+      ASSERT_EQ(rows->cols()[0].value(static_cast<std::uint64_t>(i)), std::to_string(i)) << ending << " row " << i;
+    }
+  }
+}
+
 TEST_F(StatementRunTest, SlowRowsFlushAfter40ms) {
   StatementRun run = make("SELECT n");
   run.columns({column("n")});

@@ -5,6 +5,7 @@
 
 #include "server_fixture.hpp"
 #include "tavix/history/history.hpp"
+#include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/execution.hpp"
 
@@ -112,6 +113,42 @@ TEST_F(RunTest, EveryColumnKindAndItsText) {
   EXPECT_EQ(run("SELECT TRUE AS t, FALSE AS f").ok(), true);
   EXPECT_EQ(cell(0, 0, 0), "1");
   EXPECT_EQ(cell(0, 0, 1), "0");
+}
+
+// Each bit width with 0, 1, 0x80 and all ones: the full text is the decimal
+// the server gives for col + 0, and the cell keeps the server's bytes.
+TEST_F(RunTest, BitFullTextIsTheServersDecimal) {
+  struct Width {
+    const char* name;
+    int bits;
+  };
+  const Width widths[] = {{"one bit", 1}, {"one byte", 8}, {"ten bits across two bytes", 10}, {"64 bits", 64}};
+  for (const Width& w : widths) {
+    SCOPED_TRACE(w.name);
+    const std::string col = "BIT(" + std::to_string(w.bits) + ")";
+    ASSERT_TRUE(run("CREATE OR REPLACE TABLE bits (n INT PRIMARY KEY, b " + col + ")").ok());
+    // 0x80 does not fit one bit; all ones there is 1.
+    const std::string high = w.bits > 7 ? "b'10000000'" : "b'0'";
+    ASSERT_TRUE(run("INSERT INTO bits VALUES (1, b'0'), (2, b'1'), (3, " + high + "), (4, b'" +
+                    std::string(static_cast<std::size_t>(w.bits), '1') + "')")
+                    .ok());
+    ASSERT_TRUE(run("SELECT b, CAST(b + 0 AS CHAR) FROM bits ORDER BY n").ok());
+    const auto rs = result(0);
+    ASSERT_EQ(rs->row_count(), 4u);
+    ASSERT_EQ(rs->columns()[0].kind, kKindBit);
+    for (std::uint64_t r = 0; r < 4; ++r) {
+      const std::string decimal = cell(0, r, 1);
+      EXPECT_EQ(rs->full_text(r, 0), decimal) << "row " << r;
+      EXPECT_EQ(display_cell(cell(0, r, 0), kKindBit, 40), decimal) << "row " << r;
+    }
+    // The cell still holds the stored bytes (0x03FF for ten ones).
+    if (w.bits == 10) {
+      EXPECT_EQ(cell(0, 3, 0), std::string("\x03\xFF"));
+    }
+    if (w.bits == 64) {
+      EXPECT_EQ(cell(0, 3, 1), "18446744073709551615");
+    }
+  }
 }
 
 TEST_F(RunTest, KeysAndAffectedRows) {

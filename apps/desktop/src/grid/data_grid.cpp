@@ -1,0 +1,292 @@
+#include "grid/data_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tavix/result/column_meta.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+
+namespace tavix::grid {
+
+using tavix_core::ResultSet;
+
+std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
+    [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
+std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid&) {};
+
+// Marks one public operation; events emitted inside reach the owner once the
+// outermost one has ended, in emission order.
+class DataGrid::Update {
+ public:
+  explicit Update(DataGrid& grid) : grid_(grid) { ++grid_.depth_; }
+  ~Update() {
+    if (--grid_.depth_ > 0) return;
+    // Handlers may call back into the grid: deliver from a local copy, and
+    // keep the grid alive while they run.
+    auto keep = grid_.weak_from_this().lock();
+    while (!grid_.queued_.empty()) {
+      std::vector<GridEvent> events;
+      events.swap(grid_.queued_);
+      for (const auto& event : events) {
+        auto handlers = grid_.handlers_;
+        for (const auto& weak : handlers)
+          if (auto h = weak.lock()) (*h)(event);
+      }
+    }
+  }
+  Update(const Update&) = delete;
+  Update& operator=(const Update&) = delete;
+
+ private:
+  DataGrid& grid_;
+};
+
+std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
+  return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
+}
+
+DataGrid::DataGrid(OwnerKind owner, Foreground& fg) : owner_kind_(owner), fg_(fg) {}
+
+DataGrid::~DataGrid() = default;
+
+DataGrid::Subscription DataGrid::subscribe(Handler handler) {
+  auto shared = std::make_shared<Handler>(std::move(handler));
+  std::erase_if(handlers_, [](const auto& w) { return w.expired(); });
+  handlers_.push_back(shared);
+  return shared;
+}
+
+void DataGrid::emit(GridEvent event) {
+  Update update(*this);
+  queued_.push_back(std::move(event));
+}
+
+void DataGrid::repaint() {
+  ++repaints_;
+  if (on_repaint) on_repaint();
+}
+
+void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
+  Update update(*this);
+  bool same_shape = false;
+  if (result_ && result && result_->columns().size() == result->columns().size()) {
+    same_shape = true;
+    for (std::size_t i = 0; i < result->columns().size(); ++i)
+      if (result_->columns()[i].name != result->columns()[i].name) same_shape = false;
+  }
+  result_ = std::move(result);
+  seen_version_ = UINT64_MAX;
+  sort_perm.reset();
+  filter_rows.reset();
+  sort_asc.reset();
+  poll_.reset();
+  if (!find_text.empty()) search_hook(*this);
+  const std::size_t ncols = result_ ? result_->columns().size() : 0;
+  if (same_shape) {
+    const bool keep = keep_scroll;
+    keep_scroll = false;
+    if (!keep) scroll.second = 0;
+    sel.rects.clear();
+    const std::uint64_t total = total_rows();
+    const std::uint64_t last = total == 0 ? 0 : total - 1;
+    sel.anchor.row = std::min(sel.anchor.row, last);
+    sel.cursor.row = std::min(sel.cursor.row, last);
+  } else {
+    col_widths_.assign(ncols, 0.0F);
+    col_fixed_.assign(ncols, false);
+    col_refs_.assign(ncols, std::nullopt);
+    scroll = {0, 0};
+    sel = Sel{};
+  }
+  autosize();
+  ensure_poll();
+  selection_changed();
+  repaint();
+}
+
+void DataGrid::set_static(const std::vector<StaticColumn>& columns,
+                          const std::vector<std::vector<std::optional<std::string>>>& rows) {
+  Update update(*this);
+  std::vector<tavix_core::ColumnMeta> metas;
+  metas.reserve(columns.size());
+  for (const auto& c : columns) {
+    tavix_core::ColumnMeta m;
+    m.name = c.name;
+    m.org_name = c.name;
+    m.kind = c.kind;
+    metas.push_back(std::move(m));
+  }
+  auto result = ResultSet::create("", std::move(metas));
+  tavix_core::RowBatch batch(columns.size(), rows.size());
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (c < row.size() && row[c]) {
+        batch.add(*row[c]);
+      } else {
+        batch.add_null();
+      }
+    }
+  result->append(batch);
+  result->complete(tavix_core::kStatusDone);
+  const bool same_count = result_ && result_->columns().size() == columns.size();
+  const auto saved_scroll = scroll;
+  const Sel saved_sel = sel;
+  keep_scroll = keep_scroll || same_count;
+  set_result(std::move(result));
+  if (same_count) {
+    scroll = saved_scroll;
+    sel = saved_sel;
+    const float max_y = std::max(0.0F, static_cast<float>(total_rows()) * geom_->row_height -
+                                           std::max(geom_->height - geom_->header_height - 10, 0.0F));
+    scroll.second = std::clamp(scroll.second, 0.0F, max_y);
+    scroll.first = std::max(scroll.first, 0.0F);
+  }
+}
+
+void DataGrid::ensure_poll() {
+  if (poll_ || !result_ || !result_->running()) return;
+  std::weak_ptr<DataGrid> weak = weak_from_this();
+  poll_ = fg_.every(std::chrono::milliseconds(16), [weak] {
+    auto self = weak.lock();
+    return self && self->poll_tick();
+  });
+}
+
+bool DataGrid::poll_tick() {
+  Update update(*this);
+  if (!result_) {
+    poll_.reset();
+    return false;
+  }
+  const bool done = !result_->running();  // read before the counter: a final count is seen
+  const std::uint64_t version = result_->version();
+  if (version != seen_version_) {
+    seen_version_ = version;
+    autosize();
+    repaint();
+  }
+  if (done) {
+    poll_.reset();
+    selection_changed();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+float max_ignoring_nan(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
+
+std::size_t scalar_count(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+void DataGrid::autosize() {
+  if (!result_) return;
+  const auto& columns = result_->columns();
+  auto rows = result_->rows();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i < col_fixed_.size() && col_fixed_[i]) continue;
+    const auto& col = columns[i];
+    const float header = static_cast<float>(scalar_count(col.name)) * 7.6F +
+                         static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
+    float content = 20.0F;
+    if (i < rows->cols().size()) {
+      const std::uint32_t widest = rows->cols()[i].widest();
+      if (widest > 0) content = static_cast<float>(std::min<std::uint32_t>(widest, 60)) * 7.25F + 16.0F + 4.0F;
+    }
+    if (col.kind == tavix_core::kKindJson) content += 20.0F;
+    if (i < col_refs_.size() && col_refs_[i]) content += 16.0F;
+    const float w = std::clamp(max_ignoring_nan(header, content), 60.0F, 420.0F);
+    if (i < col_widths_.size() && w > col_widths_[i]) col_widths_[i] = w;
+  }
+}
+
+std::uint64_t DataGrid::base_rows() const {
+  if (filter_rows) return filter_rows->size();
+  if (sort_perm) return sort_perm->size();
+  return result_ ? result_->row_count() : 0;
+}
+
+std::uint64_t DataGrid::total_rows() const { return base_rows() + (edits ? edits->inserted.size() : 0); }
+
+std::optional<std::uint64_t> DataGrid::data_row(std::uint64_t view_row) const {
+  if (filter_rows) {
+    if (view_row < filter_rows->size()) return (*filter_rows)[view_row];
+    return std::nullopt;
+  }
+  if (sort_perm) {
+    if (view_row < sort_perm->size()) return (*sort_perm)[view_row];
+    return std::nullopt;
+  }
+  if (result_ && view_row < result_->row_count()) return view_row;
+  return std::nullopt;
+}
+
+std::optional<std::string> DataGrid::cell_value(std::uint64_t view_row, std::size_t col) const {
+  if (!result_) return std::nullopt;
+  const std::uint64_t n = base_rows();
+  if (view_row < n) {
+    const auto row = data_row(view_row);
+    if (!row) return std::nullopt;
+    if (edits) {
+      auto r = edits->updates.find(*row);
+      if (r != edits->updates.end()) {
+        auto c = r->second.find(col);
+        if (c != r->second.end()) return c->second;
+      }
+    }
+    return result_->full_text(*row, col);
+  }
+  if (!edits || view_row - n >= edits->inserted.size()) return std::nullopt;
+  const auto& inserted = edits->inserted[view_row - n];
+  if (col >= inserted.size() || !inserted[col].set) return std::nullopt;
+  return inserted[col].value;
+}
+
+std::optional<RowValues> DataGrid::current_row() const {
+  if (!result_ || !sel.has_cursor || sel.cursor.row >= total_rows()) return std::nullopt;
+  RowValues values;
+  const auto& columns = result_->columns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    values.emplace_back(columns[c].name, columns[c].type_name, cell_value(sel.cursor.row, c));
+  return values;
+}
+
+std::pair<std::string, std::string> DataGrid::sql_target() const {
+  if (target) return *target;
+  std::string database;
+  if (result_ && !result_->columns().empty()) database = result_->columns().front().schema;
+  return {database, table_name};
+}
+
+void DataGrid::explain_readonly() {
+  if (!readonly_reason) return;
+  const Instant now = fg_.now();
+  if (last_readonly_notice && now - *last_readonly_notice < std::chrono::seconds(3)) return;
+  last_readonly_notice = now;
+  emit(grid_event::Toast{*readonly_reason});
+}
+
+void DataGrid::selection_changed() {
+  Update update(*this);
+  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
+  if (summary) {
+    summary_ = std::make_shared<const SelectionSummary>(*summary);
+  } else {
+    summary_.reset();
+  }
+  emit(grid_event::SelectionChanged{});
+}
+
+}  // namespace tavix::grid

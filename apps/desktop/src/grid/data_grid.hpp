@@ -1,0 +1,160 @@
+#pragma once
+// The model of a result grid: one shared result set, possibly still filling,
+// with the view state around it (widths, row order, selection, staged
+// edits). Plain C++ on the UI thread; the painted widget reads it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grid/edits.hpp"
+#include "grid/foreground.hpp"
+#include "grid/geom.hpp"
+#include "grid/grid_event.hpp"
+#include "grid/sel.hpp"
+
+namespace tavix_core {
+class ResultSet;
+class Session;
+}  // namespace tavix_core
+
+namespace tavix::grid {
+
+/// Statistics of a selection for the status line (filled by copying support).
+struct SelectionSummary {};
+
+/// A foreign-key target of a column.
+struct ColRef {
+  std::string database;
+  std::string table;
+  std::string column;
+  friend bool operator==(const ColRef&, const ColRef&) = default;
+};
+
+/// Who owns a grid.
+enum class OwnerKind : std::uint8_t { Query = 0, Table = 1, List = 2 };
+
+/// One static column of `set_static`: a name and a display kind code.
+struct StaticColumn {
+  std::string name;
+  std::uint8_t kind = 3;
+};
+
+/// The cursor row as the inspector reads it: (column, type text, value).
+using RowValues = std::vector<std::tuple<std::string, std::string, std::optional<std::string>>>;
+
+class DataGrid : public std::enable_shared_from_this<DataGrid> {
+ public:
+  using Handler = std::function<void(const GridEvent&)>;
+  /// Keeps a subscription; dropping it unsubscribes.
+  using Subscription = std::shared_ptr<void>;
+
+  /// Computes the summary of the selection; none until copying support
+  /// fills it.
+  static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
+  /// Starts a search of `find_text` over the new result; nothing until
+  /// search support fills it.
+  static std::function<void(DataGrid&)> search_hook;
+
+  /// A grid with no result, row 26, header 30, gutter 44, "No results".
+  static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg);
+
+  DataGrid(const DataGrid&) = delete;
+  DataGrid& operator=(const DataGrid&) = delete;
+  ~DataGrid();
+
+  /// Events arrive after the grid's current update, in emission order.
+  Subscription subscribe(Handler handler);
+
+  /// Binds a result (same shape keeps widths and clamps the cursor).
+  void set_result(std::shared_ptr<tavix_core::ResultSet> result);
+  /// Shows owner rows as a finished result; the same column count keeps
+  /// scroll and selection.
+  void set_static(const std::vector<StaticColumn>& columns,
+                  const std::vector<std::vector<std::optional<std::string>>>& rows);
+  /// Starts the 16 ms fill poll while the result is running.
+  void ensure_poll();
+  /// Widens the columns that are not user-sized to fit header and content.
+  void autosize();
+
+  /// Rows of the row order (filter, else sort, else stored rows).
+  std::uint64_t base_rows() const;
+  /// Base rows plus staged inserted rows.
+  std::uint64_t total_rows() const;
+  /// The data row a view row shows; none for inserted rows and past the end.
+  std::optional<std::uint64_t> data_row(std::uint64_t view_row) const;
+  /// The cell's text with staged edits applied; none for NULL, unset
+  /// inserted cells and out of range.
+  std::optional<std::string> cell_value(std::uint64_t view_row, std::size_t col) const;
+  /// The cursor row's columns, types and values; none without a cursor row.
+  std::optional<RowValues> current_row() const;
+  /// (database, table) that edits address.
+  std::pair<std::string, std::string> sql_target() const;
+  /// Tells the user why edits are refused, at most once every 3 s.
+  void explain_readonly();
+  /// Recomputes the summary and emits SelectionChanged.
+  void selection_changed();
+
+  // The view state, read and written by the grid's painter and handlers.
+  OwnerKind owner_kind() const { return owner_kind_; }
+  const std::shared_ptr<tavix_core::ResultSet>& result() const { return result_; }
+  std::uint64_t seen_version() const { return seen_version_; }
+  std::vector<float>& col_widths() { return col_widths_; }
+  std::vector<bool>& col_fixed() { return col_fixed_; }
+  std::vector<std::optional<ColRef>>& col_refs() { return col_refs_; }
+  std::shared_ptr<const std::vector<std::uint32_t>> sort_perm;
+  std::shared_ptr<const std::vector<std::uint32_t>> filter_rows;
+  std::size_t sort_col = 0;
+  std::optional<bool> sort_asc;
+  std::vector<std::pair<std::string, bool>> sort_list;
+  std::string find_text;
+  Sel sel;
+  std::string table_name;
+  std::vector<ColEdit> col_edits;
+  std::optional<Edits> edits;
+  bool editable = false;
+  std::optional<std::pair<std::string, std::string>> target;
+  std::optional<std::string> readonly_reason;
+  std::optional<Instant> last_readonly_notice;
+  std::shared_ptr<tavix_core::Session> session;
+  std::shared_ptr<std::string> empty_text = std::make_shared<std::string>("No results");
+  std::pair<float, float> scroll{0, 0};
+  bool keep_scroll = false;
+  const SharedGeom& geom() const { return geom_; }
+  const std::shared_ptr<const SelectionSummary>& summary() const { return summary_; }
+  bool polling() const { return poll_ != nullptr; }
+  /// Repaints asked for so far; the widget sets `on_repaint` to draw.
+  std::uint64_t repaints() const { return repaints_; }
+  std::function<void()> on_repaint;
+
+ private:
+  DataGrid(OwnerKind owner, Foreground& fg);
+  class Update;
+  void emit(GridEvent event);
+  void repaint();
+  bool poll_tick();
+
+  const OwnerKind owner_kind_;
+  Foreground& fg_;
+  std::shared_ptr<tavix_core::ResultSet> result_;
+  std::uint64_t seen_version_ = 0;
+  std::vector<float> col_widths_;
+  std::vector<bool> col_fixed_;
+  std::vector<std::optional<ColRef>> col_refs_;
+  SharedGeom geom_ = std::make_shared<Geom>();
+  std::shared_ptr<const SelectionSummary> summary_;
+  std::unique_ptr<Loop> poll_;
+  std::uint64_t repaints_ = 0;
+
+  int depth_ = 0;  // nesting of the current update
+  std::vector<GridEvent> queued_;
+  std::vector<std::weak_ptr<Handler>> handlers_;
+};
+
+}  // namespace tavix::grid

@@ -1,0 +1,14 @@
+# grid: the result grid's model (no widgets).
+tavix_app_module(grid NO_WIDGETS
+  SOURCES
+    ${TAVIX_MODULE_DIR}/foreground.cpp
+    ${TAVIX_MODULE_DIR}/qt_foreground.cpp
+    ${TAVIX_MODULE_DIR}/edits.cpp
+    ${TAVIX_MODULE_DIR}/data_grid.cpp
+  LIBS tavix_core_result)
+
+tavix_app_test(grid
+  SOURCES
+    ${TAVIX_APP_TESTS}/grid/data_grid_test.cpp
+    ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
+  DEPS grid)

@@ -1,0 +1,28 @@
+# query/core: the query tab's model (no widgets).
+tavix_app_module(query/core NO_WIDGETS
+  SOURCES
+    ${TAVIX_MODULE_DIR}/run_rules.cpp
+    ${TAVIX_MODULE_DIR}/query_tab.cpp
+    ${TAVIX_MODULE_DIR}/sync.cpp
+  DEPS grid
+  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text)
+
+tavix_app_test(query_core
+  SOURCES
+    ${TAVIX_APP_TESTS}/query/run_rules_test.cpp
+    ${TAVIX_APP_TESTS}/query/sync_test.cpp
+  DEPS query/core)
+
+tavix_app_test(query_core_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/query/query_tab_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS query/core
+  LIBS tavix_test_support)
+target_include_directories(tavix_app_query_core_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session)
+
+tavix_app_test(query_core_mssql
+  SOURCES
+    ${TAVIX_APP_TESTS}/query/query_tab_mssql_test.cpp
+  DEPS query/core
+  LIBS tavix_tds_responder tavix_test_support)

@@ -1,0 +1,93 @@
+#include "widgets/checkbox.hpp"
+
+#include <QPainter>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainterPath>
+
+#include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::widgets {
+
+Checkbox::Checkbox(bool checked, QWidget* parent) : QWidget(parent), checked_(checked) {
+  setFixedSize(13, 13);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Checkbox::set_checked(bool checked) {
+  if (checked_ == checked) return;
+  checked_ = checked;
+  update();
+}
+
+void Checkbox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& palette = palette_now();
+  QRectF box(0.5, 0.5, 12, 12);
+  if (checked_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Paint(theme::PaletteEntry::Accent).resolve(palette));
+    p.drawRoundedRect(box, 3, 3);
+    QPainterPath mark;
+    mark.moveTo(3.2, 6.8);
+    mark.lineTo(5.6, 9.2);
+    mark.lineTo(9.8, 4.0);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(mark);
+  } else {
+    p.setPen(QPen(Paint(theme::PaletteEntry::Border).resolve(palette), 1));
+    p.setBrush(Paint(theme::PaletteEntry::BgInput).resolve(palette));
+    p.drawRoundedRect(box, 3, 3);
+  }
+}
+
+CheckRow::CheckRow(const QString& id, const QString& label, const QString& hint, bool checked, bool enabled,
+                   QWidget* parent)
+    : QWidget(parent), box_(new Checkbox(checked, this)), enabled_(enabled) {
+  setObjectName(id);
+  setFixedHeight(30);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(box_);
+  const auto& palette = palette_now();
+  auto* text = new QLabel(label, this);
+  text->setObjectName(id + "-label");
+  QFont f = text->font();
+  f.setPixelSize(12);
+  text->setFont(f);
+  QPalette p = text->palette();
+  p.setColor(QPalette::WindowText, Paint(theme::PaletteEntry::Text).resolve(palette));
+  text->setPalette(p);
+  row->addWidget(text);
+  if (!hint.isEmpty()) {
+    auto* dim = new QLabel(hint, this);
+    QFont hf = dim->font();
+    hf.setPixelSize(11);
+    dim->setFont(hf);
+    QPalette hp = dim->palette();
+    hp.setColor(QPalette::WindowText, Paint(theme::PaletteEntry::TextDim).resolve(palette));
+    dim->setPalette(hp);
+    row->addWidget(dim);
+  }
+  row->addStretch(1);
+  if (enabled) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    auto* fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0.5);
+    setGraphicsEffect(fade);
+  }
+}
+
+void CheckRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (enabled_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    Q_EMIT clicked();
+}
+
+}  // namespace tavix::widgets

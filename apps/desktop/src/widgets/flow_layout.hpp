@@ -1,0 +1,32 @@
+#pragma once
+// A layout that places its items left to right and wraps them onto new
+// lines when the width runs out.
+
+#include <QLayout>
+#include <QList>
+
+namespace tavix::widgets {
+
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(int gap, QWidget* parent = nullptr);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+  void setGeometry(const QRect& rect) override;
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSize() const override;
+
+ private:
+  int place(const QRect& rect, bool apply) const;
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+
+}  // namespace tavix::widgets

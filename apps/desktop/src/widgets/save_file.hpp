@@ -1,0 +1,51 @@
+#pragma once
+// The one save-prompt seam: the platform's panel for a new file path, or a
+// scripted stand-in in tests. The answer comes later, on the UI thread.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tavix::widgets {
+
+/// A chosen path, nothing (cancelled) or an error text.
+struct SaveAnswer {
+  std::optional<std::filesystem::path> path;
+  std::string error;
+};
+
+using SaveDone = std::function<void(SaveAnswer)>;
+
+class SavePrompt {
+ public:
+  virtual ~SavePrompt() = default;
+  virtual void ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) = 0;
+};
+
+/// Answers from a queue (cancelled when it runs dry) and records each prompt.
+class ScriptedSavePrompt : public SavePrompt {
+ public:
+  struct Asked {
+    std::filesystem::path folder;
+    std::string name;
+  };
+  void ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) override;
+  std::deque<SaveAnswer> answers;
+  std::vector<Asked> asked;
+};
+
+/// Asks the prompt in use for a new file in `folder`, suggesting `name`.
+void save_file(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done);
+
+/// Replaces the prompt (not owned; null restores the platform's). Tests only.
+void set_save_prompt(SavePrompt* replacement);
+
+/// The value of HOME, else of USERPROFILE, else ".".
+std::filesystem::path home_folder();
+
+}  // namespace tavix::widgets

@@ -1,0 +1,157 @@
+// ddl::load of one table on MariaDB against the floor of its statements on a
+// raw Connector/C connection. TAVIX_BENCH_DDL_BIG=1 adds the 5,000-table
+// schema (half a minute of DDL on the shared server).
+
+#include <mysql.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "tavix/config/connection_config.hpp"
+#include "tavix/ddl/load.hpp"
+#include "tavix/ddl/mysql.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/session.hpp"
+
+namespace {
+
+using namespace tavix_core;
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 30;
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool pipe_script(const std::string& command, const std::string& script) {
+  FILE* p = popen(command.c_str(), "w");
+  if (!p) return false;
+  fwrite(script.data(), 1, script.size(), p);
+  return pclose(p) == 0;
+}
+
+// Three parents and `t`: 30 columns, the primary key, four indexes, three
+// foreign keys on indexed columns.
+std::string table_script() {
+  std::string out;
+  for (int p = 1; p <= 3; ++p) out += fmt::format("CREATE TABLE p{} (id INT NOT NULL PRIMARY KEY);\n", p);
+  out += "CREATE TABLE t (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY";
+  for (int c = 1; c < 30; ++c)
+    out += fmt::format(", c{} {}", c, c % 3 ? "VARCHAR(40) COMMENT 'column'" : "INT DEFAULT 0");
+  out += ", KEY i3 (c3), KEY i6 (c6), KEY i9 (c9), KEY i12 (c1, c2(10))";
+  out += ", CONSTRAINT f1 FOREIGN KEY (c3) REFERENCES p1 (id), CONSTRAINT f2 FOREIGN KEY (c6) REFERENCES p2 (id)";
+  out += ", CONSTRAINT f3 FOREIGN KEY (c9) REFERENCES p3 (id) ON DELETE CASCADE) COMMENT='bench';\n";
+  return out;
+}
+
+std::string big_script() {
+  std::string out;
+  for (int t = 0; t < 5000; ++t) {
+    out += fmt::format("CREATE TABLE b{} (id INT PRIMARY KEY", t);
+    for (int c = 1; c < 30; ++c) out += fmt::format(", c{} {}", c, c % 3 ? "varchar(40)" : "int");
+    out += ");\n";
+  }
+  return out;
+}
+
+double best_load(const std::shared_ptr<Session>& session, const std::string& db, bool cold) {
+  double best = 1e18;
+  for (int i = 0; i < kRuns; ++i) {
+    if (cold) session->cache_catalog(db, nullptr);
+    const auto start = Clock::now();
+    auto loaded = block_on(ddl::load(session, db, std::string("t")));
+    const double took = ms_since(start);
+    if (!loaded.ok() || !loaded->ok() || !(*loaded)->design) {
+      std::fprintf(stderr, "[bench] load failed\n");
+      return -1;
+    }
+    best = std::min(best, took);
+  }
+  return best;
+}
+
+// The metadata and design statements back to back on one connection.
+double best_raw(const config::ConnectionConfig& profile, const std::string& password, const std::string& db) {
+  MYSQL* conn = mysql_init(nullptr);
+  unsigned int ssl = 0;
+  mysql_optionsv(conn, MYSQL_OPT_SSL_ENFORCE, &ssl);
+  if (!mysql_real_connect(conn, profile.host.c_str(), profile.user.c_str(), password.c_str(), db.c_str(), profile.port,
+                          nullptr, 0)) {
+    std::fprintf(stderr, "[bench] raw connect failed: %s\n", mysql_error(conn));
+    mysql_close(conn);
+    return -1;
+  }
+  const ddl::ServerInfo server = ddl::ServerInfo::parse(mysql_get_server_info(conn));
+  std::vector<std::string> statements = ddl::mysql::metadata_statements(db, server);
+  for (auto& s : ddl::mysql::design_statements(db, "t", server)) statements.push_back(std::move(s));
+  double best = 1e18;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = Clock::now();
+    for (const auto& s : statements) {
+      if (mysql_real_query(conn, s.data(), s.size()) != 0) {
+        std::fprintf(stderr, "[bench] raw query failed: %s\n", mysql_error(conn));
+        mysql_close(conn);
+        return -1;
+      }
+      if (MYSQL_RES* res = mysql_store_result(conn)) {
+        while (mysql_fetch_row(res)) {
+        }
+        mysql_free_result(res);
+      }
+    }
+    best = std::min(best, ms_since(start));
+  }
+  mysql_close(conn);
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  auto parsed = config::ConnectionConfig::from_url(env_or("TAVIX_TEST_MYSQL", "mysql://tavix:tavix@127.0.0.1:53306/"));
+  if (!parsed.ok()) return 1;
+  auto [profile, password] = std::move(parsed).value();
+  const std::string db = fmt::format("tavix_bench_ddl_{}", getpid());
+  const std::string client = fmt::format("mariadb -h{} -P{} -u{} -p{} --skip-ssl", profile.host, profile.port,
+                                         profile.user, shell_quote(password));
+  if (!pipe_script(client, "CREATE DATABASE " + db + ";\n")) return 1;
+  if (pipe_script(fmt::format("{} {}", client, db), table_script())) {
+    auto session = block_on(Session::connect(profile, password));
+    if (session.ok() && session->ok()) {
+      const auto& s = **session;
+      const double cold = best_load(s, db, true);
+      const double warm = best_load(s, db, false);
+      const double raw = best_raw(profile, password, db);
+      std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
+                  cold, warm, raw);
+      if (warm > 0 && raw > 0) std::printf("ratio ddl_load_warm_vs_raw %.3f\n", raw / warm);
+      if (env_or("TAVIX_BENCH_DDL_BIG", "0") != "0") {
+        const auto made = Clock::now();
+        if (pipe_script(fmt::format("{} {}", client, db), big_script())) {
+          std::printf("mariadb: 5,000 tables created in %.0f ms\n", ms_since(made));
+          const double big = best_load(s, db, false);
+          std::printf("figure ddl_load_warm_big_schema %.2f ms\n", big);
+          if (big > 0 && warm > 0) std::printf("ratio ddl_load_small_vs_big_schema %.3f\n", warm / big);
+        }
+      }
+      (void)block_on(s->disconnect());
+    }
+  }
+  pipe_script(client, "DROP DATABASE " + db + ";\n");
+  return 0;
+}

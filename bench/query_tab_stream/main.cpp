@@ -1,0 +1,174 @@
+// Streams SELECT of 1,000,000 rows x 10 columns on each test server twice:
+// through a bare Console, polled as fast as possible, and through a query
+// tab whose result grids are bound but never painted, with the UI thread
+// doing only its 16 ms ticks. Prints the time from run to the first view
+// beside the console's first published batch (aim: within 20 ms), both fill
+// times (aim: the tab within 2 % of the console), the UI thread's busy share
+// and its longest tick (aim: under 1 ms).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "query/core/query_tab.hpp"
+#include "tavix/config/connection_config.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/execution.hpp"
+#include "tavix/session/session.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using namespace tavix_core;
+using Clock = std::chrono::steady_clock;
+using tavix::query::model::QueryTab;
+
+double ms_since(Clock::time_point from, Clock::time_point to = Clock::now()) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Engine {
+  const char* name;
+  const char* server;  // the test server's name for server_url
+  const char* sql;
+};
+
+constexpr Engine kEngines[] = {
+    {"mariadb", "mysql",
+     "SELECT seq, seq * 2, CONCAT('row ', seq), MD5(seq), seq / 3, TIMESTAMP '2024-01-02 03:04:05', seq % 7, 'x', "
+     "seq + 1, seq % 2 FROM mysql.seq_1_to_1000000"},
+    {"postgres", "pg",
+     "SELECT g, g * 2, 'row ' || g, md5(g::text), g / 3.0, TIMESTAMP '2024-01-02 03:04:05', g % 7, 'x', g + 1, "
+     "g % 2 = 0 FROM generate_series(1, 1000000) AS g"},
+};
+
+constexpr std::uint64_t kRows = 1'000'000;
+
+struct ConsoleRun {
+  double first_batch_ms = 0;
+  double fill_ms = 0;
+};
+
+std::optional<ConsoleRun> bare_console(const std::shared_ptr<Session>& session, const char* sql) {
+  auto console = block_on(session->console(std::nullopt));
+  if (!console.ok() || !console->ok()) return std::nullopt;
+  RunOptions options;
+  options.max_rows = 5'000'000;
+  options.confirmed = true;
+  options.stop_on_error = true;
+  const auto start = Clock::now();
+  auto exec = console->value()->run({sql}, options);
+  ConsoleRun run;
+  while (!exec->done()) {
+    if (run.first_batch_ms == 0) {
+      auto results = exec->results();
+      if (!results.empty() && results[0]->row_count() > 0) run.first_batch_ms = ms_since(start);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  run.fill_ms = ms_since(start);
+  auto results = exec->results();
+  if (results.empty() || results[0]->row_count() != kRows) return std::nullopt;
+  return run;
+}
+
+struct TabRun {
+  double first_view_ms = 0;
+  double fill_ms = 0;
+  double busy_ms = 0;
+  double longest_tick_ms = 0;
+};
+
+std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const char* sql) {
+  tavix::grid::ManualForeground fg;
+  QueryTab::Init init;
+  init.session = session;
+  init.editor = std::make_unique<tavix::query::model::TextEditor>(sql);
+  auto tab = QueryTab::create(std::move(init), fg);
+  tab->limit = 0;
+  tab->open_console();
+  while (!tab->console()) {
+    if (!fg.wait_posted(std::chrono::seconds(30))) return std::nullopt;
+  }
+  TabRun run;
+  const auto start = Clock::now();
+  tab->run_all();
+  auto next = start;
+  for (;;) {
+    next += std::chrono::milliseconds(16);
+    std::this_thread::sleep_until(next);
+    const auto t0 = Clock::now();
+    fg.drain();
+    fg.tick();
+    const auto t1 = Clock::now();
+    const double tick = ms_since(t0, t1);
+    run.busy_ms += tick;
+    run.longest_tick_ms = std::max(run.longest_tick_ms, tick);
+    if (run.first_view_ms == 0 && !tab->views().empty()) run.first_view_ms = ms_since(start, t1);
+    if (tab->idle() && !tab->polling() && fg.loops() == 0) break;
+  }
+  run.fill_ms = ms_since(start);
+  if (tab->views().empty() || tab->views()[0].grid->total_rows() != kRows) return std::nullopt;
+  return run;
+}
+
+void bench(const Engine& e) {
+  const auto url = tavix_test::server_url(e.server);
+  if (!url) {
+    std::printf("%s: no test server; skipped\n", e.name);
+    return;
+  }
+  auto parsed = config::ConnectionConfig::from_url(*url);
+  if (!parsed.ok()) return;
+  auto [profile, password] = std::move(parsed).value();
+  auto session = block_on(Session::connect(profile, password));
+  if (!session.ok() || !session->ok()) {
+    std::printf("%s: could not connect; skipped\n", e.name);
+    return;
+  }
+  std::optional<ConsoleRun> best_console;
+  std::optional<TabRun> best_tab;
+  for (int i = 0; i < 3; ++i) {
+    auto c = bare_console(**session, e.sql);
+    auto t = query_tab(**session, e.sql);
+    if (!c || !t) {
+      std::printf("%s: a run failed; skipped\n", e.name);
+      return;
+    }
+    std::printf("%s: run %d: console %.0f ms (first batch %.1f ms), tab %.0f ms (first view %.1f ms)\n", e.name,
+                i + 1, c->fill_ms, c->first_batch_ms, t->fill_ms, t->first_view_ms);
+    if (!best_console || c->fill_ms < best_console->fill_ms) best_console = c;
+    if (!best_tab || t->fill_ms < best_tab->fill_ms) best_tab = t;
+  }
+  const auto& c = *best_console;
+  const auto& t = *best_tab;
+  const double share = t.busy_ms / t.fill_ms;
+  std::printf("%s: UI thread busy %.2f %% of the fill, longest tick %.3f ms\n", e.name, share * 100,
+              t.longest_tick_ms);
+  std::printf("figure %s_first_batch %.1f ms\n", e.name, c.first_batch_ms);
+  std::printf("figure %s_first_view %.1f ms\n", e.name, t.first_view_ms);
+  std::printf("figure %s_console_fill %.0f ms\n", e.name, c.fill_ms);
+  std::printf("figure %s_tab_fill %.0f ms\n", e.name, t.fill_ms);
+  std::printf("figure %s_ui_busy_share %.3f %%\n", e.name, share * 100);
+  std::printf("figure %s_longest_tick %.3f ms\n", e.name, t.longest_tick_ms);
+  // Above 1: the tab fills within 2 % of the bare console.
+  std::printf("ratio %s_fill %.3f\n", e.name, c.fill_ms * 1.02 / t.fill_ms);
+  // Above 1: the first view came within 20 ms of the first batch.
+  std::printf("ratio %s_first_view %.3f\n", e.name, (c.first_batch_ms + 20) / std::max(t.first_view_ms, 0.001));
+  // Above 1: no tick took 1 ms.
+  std::printf("ratio %s_tick %.3f\n", e.name, 1.0 / std::max(t.longest_tick_ms, 0.001));
+  if (!block_on(session->value()->disconnect()).ok()) std::printf("%s: disconnect failed\n", e.name);
+}
+
+}  // namespace
+
+int main() {
+  for (const auto& e : kEngines) bench(e);
+  return 0;
+}

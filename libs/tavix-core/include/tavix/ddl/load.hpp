@@ -1,0 +1,73 @@
+#pragma once
+// Reading a table's design with the server's metadata, and running DDL on a
+// console. Coroutines on the process-wide runtime; none touches the UI.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "tavix/ddl/design.hpp"
+#include "tavix/ddl/server_info.hpp"
+#include "tavix/ddl/server_meta.hpp"
+#include "tavix/driver/text_rows.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix_core {
+class Session;
+class Console;
+struct Catalog;
+}  // namespace tavix_core
+
+namespace tavix_core::ddl {
+
+/// What a table designer starts from.
+struct Loaded {
+  /// The table as on the server; none for a table still to create.
+  std::optional<TableDesign> design;
+  ServerMeta meta;
+  /// A console of its own on the table's database; DDL runs on it later.
+  std::shared_ptr<Console> console;
+  /// The database's catalog; null when it could not be loaded.
+  std::shared_ptr<const Catalog> catalog;
+};
+
+/// How a run of DDL statements ended.
+struct Executed {
+  /// Statements that ran; with an error, the index of the one that failed.
+  std::size_t count = 0;
+  /// The failing statement's error text, or "Stopped before every statement
+  /// ran" when the run ended early without one.
+  std::optional<std::string> error;
+
+  bool ok() const { return !error; }
+  friend bool operator==(const Executed&, const Executed&) = default;
+};
+
+/// Opens a console on `database`, reads the server's metadata and, when a
+/// table is named, its design on that console, then the catalog (whose
+/// failure only leaves it null). The metadata's server carries the
+/// session's value quoting, which every literal sent and generated uses.
+asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::string database,
+                                     std::optional<std::string> table);
+
+/// The metadata and the optional design read on a console the caller holds.
+/// MySQL runs every statement on the console; PostgreSQL and SQL Server read
+/// the database collation and the design on pooled connections.
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(
+    std::shared_ptr<Session> session, std::shared_ptr<Console> console, std::string database,
+    std::optional<std::string> table, ServerInfo server);
+
+/// Runs the statements in order on the console, confirmed, stopping at the
+/// first error. Never fails as a whole: see Executed.
+asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<std::string> statements);
+
+/// One statement on the console: the rows of its last result set that has
+/// columns (else of its last one), or its error.
+asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement);
+
+}  // namespace tavix_core::ddl

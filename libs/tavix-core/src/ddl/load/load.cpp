@@ -1,0 +1,153 @@
+// Design loading and DDL execution on a console.
+
+#include "tavix/ddl/load.hpp"
+
+#include <chrono>
+
+#include "tavix/catalog/load.hpp"
+#include "tavix/ddl/mssql.hpp"
+#include "tavix/ddl/mysql.hpp"
+#include "tavix/ddl/postgres.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/runtime/runtime.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/execution.hpp"
+#include "tavix/session/session.hpp"
+
+namespace tavix_core::ddl {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+RunOptions ddl_options() {
+  RunOptions o;
+  o.confirmed = true;
+  o.stop_on_error = true;
+  return o;
+}
+
+asio::awaitable<std::shared_ptr<Execution>> run_until_done(Console& console, std::vector<std::string> statements,
+                                                           std::chrono::milliseconds every) {
+  std::shared_ptr<Execution> exec = console.run(std::move(statements), ddl_options());
+  while (!exec->done()) co_await sleep_for(every);
+  co_return exec;
+}
+
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_mysql(
+    std::shared_ptr<Console> console, std::string database, std::optional<std::string> table, ServerInfo server) {
+  std::vector<Result<driver::TextRows>> meta_rows;
+  for (auto& statement : mysql::metadata_statements(database, server)) {
+    meta_rows.push_back(co_await query_text(console, std::move(statement)));
+    // Only SHOW ENGINES may fail.
+    if (!meta_rows.back() && meta_rows.size() != 3) co_return meta_rows.back().error();
+  }
+  auto meta = mysql::server_meta(meta_rows[0], meta_rows[1], meta_rows[2], meta_rows[3], server);
+  if (!meta) co_return std::move(meta).error();
+  if (!table) co_return std::pair(std::move(meta).value(), std::optional<TableDesign>());
+
+  std::vector<std::string> statements = mysql::design_statements(database, *table, server);
+  std::size_t first = 0;
+  if (statements.size() == 5) {
+    // The statistics setting; its failure is ignored.
+    (void)co_await query_text(console, std::move(statements[0]));
+    first = 1;
+  }
+  std::vector<driver::TextRows> answers;
+  for (std::size_t i = first; i < statements.size(); ++i) {
+    auto rows = co_await query_text(console, std::move(statements[i]));
+    if (!rows) co_return std::move(rows).error();
+    if (answers.empty() && rows->rows.empty())
+      co_return Error::message(fmt::format("Table {}.{} not found", database, *table));
+    answers.push_back(std::move(rows).value());
+  }
+  TableDesign design =
+      mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2], answers[3],
+                          meta->collations);
+  co_return std::pair(std::move(meta).value(), std::optional<TableDesign>(std::move(design)));
+}
+
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_pooled(
+    std::shared_ptr<Session> session, std::string database, std::optional<std::string> table, ServerInfo server) {
+  const bool pg = session->driver() == Driver::Postgres;
+  auto rows = co_await session->query_text(
+      database, pg ? "SELECT datcollate FROM pg_database WHERE datname = current_database()"
+                   : "SELECT CAST(DATABASEPROPERTYEX(DB_NAME(), 'Collation') AS nvarchar(128))");
+  if (!rows) co_return std::move(rows).error();
+  ServerMeta meta;
+  meta.default_collation = rows->s(0, 0);
+  meta.server = server;
+  if (!table) co_return std::pair(std::move(meta), std::optional<TableDesign>());
+  // One co_await per statement: g++ 12 mishandles co_await inside ?:.
+  Result<TableDesign> design = Error::message("");
+  if (pg) design = co_await postgres::load_design(session, database, *table);
+  else design = co_await mssql::load_design(session, database, *table);
+  if (!design) co_return std::move(design).error();
+  co_return std::pair(std::move(meta), std::optional<TableDesign>(std::move(design).value()));
+}
+
+}  // namespace
+
+asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::string database,
+                                     std::optional<std::string> table) {
+  auto console = co_await session->console(database);
+  if (!console) co_return std::move(console).error();
+  ServerInfo server = ServerInfo::parse(session->version());
+  server.quoting = session->value_quoting();
+  auto read = co_await load_on(session, *console, database, std::move(table), server);
+  if (!read) co_return std::move(read).error();
+  auto catalog = co_await catalog::load(session, database, false);
+  Loaded out;
+  out.meta = std::move(read->first);
+  out.design = std::move(read->second);
+  out.console = std::move(console).value();
+  if (catalog) out.catalog = std::move(catalog).value();
+  co_return out;
+}
+
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(
+    std::shared_ptr<Session> session, std::shared_ptr<Console> console, std::string database,
+    std::optional<std::string> table, ServerInfo server) {
+  if (session->driver() == Driver::Mysql)
+    co_return co_await load_mysql(std::move(console), std::move(database), std::move(table), server);
+  co_return co_await load_pooled(std::move(session), std::move(database), std::move(table), server);
+}
+
+asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<std::string> statements) {
+  const std::size_t wanted = statements.size();
+  const auto exec = co_await run_until_done(*console, std::move(statements), 5ms);
+  const auto results = exec->results();
+  for (std::size_t i = 0; i < results.size(); ++i)
+    if (auto error = results[i]->error()) co_return Executed{i, std::move(error)};
+  if (results.size() >= wanted) co_return Executed{results.size(), std::nullopt};
+  co_return Executed{results.size(), std::string("Stopped before every statement ran")};
+}
+
+asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {
+  std::vector<std::string> one;
+  one.push_back(std::move(statement));
+  const auto exec = co_await run_until_done(*console, std::move(one), 3ms);
+  if (auto error = exec->error()) co_return Error::message(std::move(*error));
+  const auto results = exec->results();
+  driver::TextRows out;
+  if (results.empty()) co_return out;
+  std::shared_ptr<ResultSet> chosen = results.back();
+  for (auto it = results.rbegin(); it != results.rend(); ++it)
+    if (!(*it)->columns().empty()) {
+      chosen = *it;
+      break;
+    }
+  for (const auto& c : chosen->columns()) out.columns.push_back(c.name);
+  const auto reader = chosen->rows();
+  const Rows& rows = *reader;
+  for (std::uint64_t r = 0; r < rows.count(); ++r) {
+    auto& row = out.rows.emplace_back();
+    for (std::size_t c = 0; c < out.columns.size(); ++c) {
+      auto text = rows.text(r, c);
+      row.push_back(text ? std::optional<std::string>(text->str()) : std::nullopt);
+    }
+  }
+  co_return out;
+}
+
+}  // namespace tavix_core::ddl

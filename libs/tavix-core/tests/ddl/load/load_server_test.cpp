@@ -1,0 +1,140 @@
+// Loading designs and running DDL on the test servers.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "session_test_support.hpp"
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/ddl/load.hpp"
+
+namespace tavix_core::ddl {
+namespace {
+
+using namespace session_test;
+using namespace std::chrono_literals;
+
+class DdlLoadTest : public EngineTest {};
+
+TEST_P(DdlLoadTest, LoadWithAndWithoutTable) {
+  ASSERT_TRUE(admin_);
+  setup(is_mysql() ? "CREATE TABLE items (id INT NOT NULL PRIMARY KEY, name VARCHAR(20) COMMENT 'x')"
+                   : "CREATE TABLE items (id INT NOT NULL PRIMARY KEY, name VARCHAR(20))");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+
+  auto bare = sync(load(session, db_, std::nullopt));
+  ASSERT_TRUE(bare.ok()) << bare.error().text();
+  EXPECT_FALSE(bare->design);
+  EXPECT_TRUE(bare->console);
+  EXPECT_TRUE(bare->catalog);
+  EXPECT_EQ(bare->meta.server, ServerInfo::parse(session->version()));
+  EXPECT_FALSE(bare->meta.default_collation.empty());
+  if (is_mysql()) {
+    EXPECT_FALSE(bare->meta.charsets.empty());
+    EXPECT_FALSE(bare->meta.collations.empty());
+    EXPECT_FALSE(bare->meta.default_charset.empty());
+    bool innodb = false;
+    for (const auto& e : bare->meta.engines) innodb = innodb || (e.name == "InnoDB" && e.usable());
+    EXPECT_TRUE(innodb);
+  }
+
+  auto full = sync(load(session, db_, std::string("items")));
+  ASSERT_TRUE(full.ok()) << full.error().text();
+  ASSERT_TRUE(full->design);
+  ASSERT_EQ(full->design->columns.size(), 2u);
+  EXPECT_EQ(full->design->columns[1].name, "name");
+  EXPECT_FALSE(full->design->columns[0].nullable);
+  ASSERT_EQ(full->design->indexes.size(), 1u);
+  EXPECT_EQ(full->design->indexes[0].kind, IndexKind::Primary);
+  if (is_mysql()) {
+    EXPECT_EQ(full->design->columns[1].comment, "x");
+    EXPECT_EQ(full->design->options.engine, "InnoDB");
+  }
+
+  auto missing = sync(load(session, db_, std::string("nope")));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text(),
+            is_mysql() ? "Table " + db_ + ".nope not found" : "Table nope not found in " + db_);
+}
+
+TEST_P(DdlLoadTest, ExecuteReportsWhereItStopped) {
+  ASSERT_TRUE(admin_);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto console = console_of(session);
+
+  EXPECT_EQ(sync(execute(console, {})), (Executed{0, std::nullopt}));
+  EXPECT_EQ(sync(execute(console, {"CREATE TABLE a (x INT)", "CREATE TABLE b (x INT)"})), (Executed{2, std::nullopt}));
+
+  const Executed failed = sync(execute(console, {"CREATE TABLE c (x INT)", "CREATE TABLE a (x INT)", "CREATE TABLE d (x INT)"}));
+  EXPECT_EQ(failed.count, 1u);
+  ASSERT_TRUE(failed.error);
+  EXPECT_NE(failed.error->find("a"), std::string::npos) << *failed.error;
+  // The third never ran.
+  EXPECT_TRUE(rows(is_mysql() ? "SHOW TABLES LIKE 'd'" : "SELECT 1 FROM pg_tables WHERE tablename = 'd'").rows.empty());
+
+  config::ConnectionConfig read_only = profile_;
+  read_only.read_only = true;
+  auto ro = connect(read_only);
+  ASSERT_TRUE(ro);
+  const Executed blocked = sync(execute(console_of(ro), {"CREATE TABLE e (x INT)"}));
+  EXPECT_EQ(blocked.count, 0u);
+  ASSERT_TRUE(blocked.error);
+  EXPECT_TRUE(blocked.error->starts_with("Blocked")) << *blocked.error;
+}
+
+TEST_P(DdlLoadTest, CancelledRunNeverReportsSuccess) {
+  ASSERT_TRUE(admin_);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto console = console_of(session);
+  const std::string sleep = is_mysql() ? "SELECT SLEEP(5)" : "SELECT pg_sleep(5)";
+  auto task = spawn(execute(console, {"CREATE TABLE f (x INT)", sleep, "CREATE TABLE g (x INT)"}));
+  // Wait until the first table exists, then stop the sleep.
+  for (int i = 0; i < 400; ++i) {
+    if (!rows(is_mysql() ? "SHOW TABLES LIKE 'f'" : "SELECT 1 FROM pg_tables WHERE tablename = 'f'").rows.empty()) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  console->cancel();
+  auto outcome = task.block_on();
+  ASSERT_TRUE(outcome.ok());
+  const Executed done = std::move(outcome).value();
+  // Either the sleep failed, or it returned early and the run stopped.
+  ASSERT_TRUE(done.error);
+  EXPECT_LE(done.count, 2u);
+  if (done.count == 2) {
+    EXPECT_EQ(*done.error, "Stopped before every statement ran");
+  }
+  EXPECT_TRUE(rows(is_mysql() ? "SHOW TABLES LIKE 'g'" : "SELECT 1 FROM pg_tables WHERE tablename = 'g'").rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DdlLoadTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+class DdlConsoleTest : public EngineTest {};
+
+TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
+  ASSERT_TRUE(admin_);
+  setup("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 'x' AS b, NULL AS c; END");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto console = console_of(session);
+  auto got = sync(query_text(console, "CALL two()"));
+  ASSERT_TRUE(got.ok()) << got.error().text();
+  EXPECT_EQ(got->columns, (std::vector<std::string>{"b", "c"}));
+  ASSERT_EQ(got->rows.size(), 1u);
+  EXPECT_EQ(got->rows[0], (std::vector<std::optional<std::string>>{"x", std::nullopt}));
+
+  auto none = sync(query_text(console, "DO 1"));
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->columns.empty());
+  auto bad = sync(query_text(console, "SELECT * FROM missing_table"));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().text().find("missing_table"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DdlConsoleTest, testing::Values(Driver::Mysql), engine_param_name);
+
+}  // namespace
+}  // namespace tavix_core::ddl
