@@ -271,12 +271,7 @@ TEST_F(Modals, OkBehindAClosedTabRunsNothing) {
 namespace tavix::app {
 namespace {
 
-TEST(ModalBackdrop, DimsTheWindowWhileShown) {
-  tavix_test::TempHome home;
-  Workspace ws(nullptr, workspace_test::options(home));
-  ws.resize(800, 600);
-  ws.show();
-  settle();
+TEST_F(Modals, BackdropDimsTheWindowWhileShown) {
   QColor before = ws.grab().toImage().pixelColor(10, 300);
   ws.show_modal(Modal::message("Count failed", "timeout"));
   settle();
@@ -295,12 +290,7 @@ TEST(ModalBackdrop, DimsTheWindowWhileShown) {
 namespace tavix::app {
 namespace {
 
-TEST(AboutModal, HostedAt340AndClosedFromInside) {
-  tavix_test::TempHome home;
-  Workspace ws(nullptr, workspace_test::options(home));
-  ws.resize(1000, 700);
-  ws.show();
-  settle();
+TEST_F(Modals, AboutHostedAt340AndClosedFromInside) {
   ws.show_about();
   settle();
   ASSERT_TRUE(ws.modal);
