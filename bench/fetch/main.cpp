@@ -24,6 +24,7 @@
 
 #include "engines.hpp"
 #include "measure.hpp"
+#include "tavix/perf/resident.hpp"
 
 extern char** environ;
 
@@ -190,10 +191,7 @@ void bench(const Engine& e) {
 
 double resident_bytes() {
   malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  double size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+  return static_cast<double>(tavix_core::perf::resident_bytes());
 }
 
 namespace {

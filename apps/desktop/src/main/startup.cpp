@@ -13,6 +13,7 @@
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
+#include "perf/frame_clock.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -29,7 +30,8 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
 
-  // The frame clock is registered here once the performance module exists.
+  // The frame clock exists before the window: every repaint finds it.
+  perf::frame_clock();
 
   keys::bind();
   keys::install_keymap_filter();
@@ -50,6 +52,7 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
     QRect area = screen->availableGeometry();
     window->move(area.center() - window->rect().center());
   }
+  perf::install_frame_clock(window.get());
   auto* root = new app::Workspace(window.get());
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());

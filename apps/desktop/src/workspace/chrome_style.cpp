@@ -18,4 +18,9 @@ QString css(const theme::Hsla& color, float alpha) {
   return rgba(widgets::Paint(color).resolve(widgets::palette_now()), alpha);
 }
 
+QString font_size(double px) {
+  if (px == static_cast<int>(px)) return QString("font-size: %1px;").arg(static_cast<int>(px));
+  return QString("font-size: %1pt;").arg(px * 0.75);
+}
+
 }  // namespace tavix::app

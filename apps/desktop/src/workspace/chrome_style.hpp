@@ -12,5 +12,8 @@ namespace tavix::app {
 QString css(theme::PaletteEntry entry, float alpha = 1);
 /// The same for a fixed colour.
 QString css(const theme::Hsla& color, float alpha = 1);
+/// "font-size: …;" for a size in logical pixels; fractional sizes go as
+/// points (style sheets read whole pixels only).
+QString font_size(double px);
 
 }  // namespace tavix::app

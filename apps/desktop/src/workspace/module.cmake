@@ -16,14 +16,25 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules
-  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
+    ${TAVIX_MODULE_DIR}/modal_rules.cpp
+    ${TAVIX_MODULE_DIR}/modal_layer.cpp
+    ${TAVIX_MODULE_DIR}/modals.cpp
+    ${TAVIX_MODULE_DIR}/status.cpp
+    ${TAVIX_MODULE_DIR}/status_bar.cpp
+    ${TAVIX_MODULE_DIR}/hud.cpp
+    ${TAVIX_MODULE_DIR}/actions.cpp
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf
+  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
+    tavix_core_perf)
 
 tavix_app_test(workspace
   SOURCES
     ${TAVIX_APP_TESTS}/workspace/state_test.cpp
     ${TAVIX_APP_TESTS}/workspace/workspace_test.cpp
     ${TAVIX_APP_TESTS}/workspace/chrome_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/modal_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/status_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/actions_test.cpp
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
@@ -47,3 +58,9 @@ tavix_app_test(workspace_server
     ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
+
+# A window for looking at the dialogs, the status bar and the HUD.
+add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)
+target_link_libraries(tavix_workspace_gallery PRIVATE tavix_flags tavix_app_workspace)
+target_compile_definitions(tavix_workspace_gallery PRIVATE QT_NO_EMIT)
+set_target_properties(tavix_workspace_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

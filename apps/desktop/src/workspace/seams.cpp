@@ -1,5 +1,7 @@
 // Views opened from the workspace whose own tabs are not there yet.
 
+#include <QLabel>
+
 #include "query/query_tab.hpp"
 #include "tavix/sql/limit.hpp"
 #include "workspace/workspace.hpp"
@@ -32,5 +34,15 @@ void Workspace::open_server() {}
 void Workspace::open_diagram(std::string, std::optional<std::string>) {}
 
 void Workspace::run_dev_hooks() {}
+
+QWidget* Workspace::render_settings(QWidget* parent) {
+  auto* page = new QLabel("Settings", parent);
+  page->setObjectName("settings-page");
+  page->setMinimumHeight(120);
+  page->setAlignment(Qt::AlignCenter);
+  return page;
+}
+
+void Workspace::start_bench(std::string, std::uint64_t) {}
 
 }  // namespace tavix::app

@@ -41,7 +41,7 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
-                                    [this](const TabEvent& e) { on_tab_event(e); });
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   Tab tab(view, subscription);
   if (!append_tab(std::move(tab))) return;
   if (QWidget* w = view.view.data(); w && tab_body_->indexOf(w) < 0) tab_body_->addWidget(w);
@@ -71,11 +71,15 @@ void Workspace::activate_tab(std::size_t index) {
   notify();
 }
 
-void Workspace::on_tab_event(const TabEvent& event) {
+void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
   std::visit(Overload{
                  [this](const tab_event::Changed&) { notify(); },
                  [this](const tab_event::SelectionChanged&) { notify(); },
-                 [this](const tab_event::ShowModal& e) { show_modal(e.modal); },
+                 [this, from](const tab_event::ShowModal& e) {
+                   Modal m = e.modal;
+                   if (!m.owner) m.owner = from;
+                   show_modal(std::move(m));
+                 },
                  [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back); },
                  [this](const tab_event::Close& e) {
                    Conn* conn = active_conn();
@@ -108,11 +112,6 @@ void Workspace::sync_visibility() {
     const TabView& view = conn->tabs[k].view;
     if (view.kind == TabKind::Server && view.view) view.view->setProperty("shown", k == conn->active_tab);
   }
-}
-
-void Workspace::show_modal(Modal m) {
-  modal = std::move(m);
-  notify();
 }
 
 void Workspace::toast(const std::string& text) { widgets::toast(window(), QString::fromStdString(text)); }

@@ -1,7 +1,6 @@
 #include "workspace/workspace.hpp"
 
 #include <QApplication>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,6 +34,12 @@
 #include "workspace/tab_strip.hpp"
 #include "workspace/title_bar.hpp"
 #include "workspace/dev_start.hpp"
+#include "workspace/modal_layer.hpp"
+#include "workspace/hud.hpp"
+#include "workspace/status_bar.hpp"
+#include "perf/frame_clock.hpp"
+#include "tavix/perf/resident.hpp"
+#include "widgets/palette_now.hpp"
 
 namespace tavix::app {
 
@@ -107,6 +112,7 @@ void Workspace::start(const WorkspaceOptions& options) {
   scheduler_started = schedules::start_scheduler(store, this);
   // 10, 13: HUD and inspector.
   hud_open = env_text("TAVIX_DEV_HUD") == "1";
+  if (hud_open) start_hud();
   if (env_text("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
   if (title_bar_) title_bar_->set_menu_bar(menu_bar);
   // 14-15: the developer auto-connect.
@@ -167,8 +173,10 @@ void Workspace::build() {
   body->addWidget(main_, 1);
   inspector_ = slot(this, "inspector", 300, 0);
   body->addWidget(inspector_);
-  status_ = slot(this, "status-bar", 0, 24);
-  column->addWidget(status_);
+  status_bar_ = new StatusBar(this);
+  column->addWidget(status_bar_);
+  QObject::connect(status_bar_, &StatusBar::zoom_reset_clicked, this,
+                   [this] { zoom_step([] { hooks().zoom_reset(); }); });
 
   // The zoom toast floats over the bottom of the window.
   zoom_toast_ = new QFrame(this);
@@ -183,6 +191,20 @@ void Workspace::build() {
   zoom_text_->setObjectName("zoom-percent");
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
+  modal_layer_ = new ModalLayer(this);
+  hud_ = new PerfHud(this);
+  hud_timer_ = new QTimer(this);
+  QObject::connect(hud_timer_, &QTimer::timeout, this, [this] {
+    if (!hud_open) {
+      hud_timer_->stop();
+      return;
+    }
+    ++hud_ticks_;
+    notify();
+  });
+  QObject::connect(modal_layer_, &ModalLayer::close_requested, this, [this] { close_modal(); });
+  QObject::connect(modal_layer_, &ModalLayer::confirm_requested, this, [this] { confirm_modal(); });
+  QObject::connect(modal_layer_, &ModalLayer::raw_toggled, this, [this](std::size_t i) { toggle_raw(i); });
   style();
   QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
     style();
@@ -208,59 +230,10 @@ void Workspace::build() {
   QObject::connect(tab_strip_, &TabStrip::tab_renamed, this, [this](std::size_t k) {
     Conn* conn = active_conn();
     if (!conn || k >= conn->tabs.size() || conn->tabs[k].view.kind != TabKind::Query) return;
-    Modal m;
-    m.kind = Modal::Kind::Rename;
+    Modal m = Modal::of_kind(Modal::Kind::Rename);
     m.tab = conn->tabs[k].view.id;
-    if (auto* q = conn->tabs[k].view.as<query::QueryTab>()) m.text = q->title();
     show_modal(std::move(m));
   });
-}
-
-void Workspace::bind_actions() {
-  keys::on_action(this, Action::NewQuery, [this] { new_query(std::string()); });
-  keys::on_action(this, Action::CloseTab, [this] {
-    if (Conn* conn = active_conn()) close_tab(conn->active_tab);
-  });
-  keys::on_action(this, Action::Refresh, [this] {
-    refresh();
-    notify();
-  });
-  keys::on_action(this, Action::ShowConnections, [this] { show_connection_list(); });
-  keys::on_action(this, Action::ToggleInspector, [this] {
-    inspector_open = !inspector_open;
-    notify();
-  });
-  keys::on_action(this, Action::ToggleSidebar, [this] {
-    sidebar_open = !sidebar_open;
-    notify();
-  });
-  keys::on_action(this, Action::About, [this] { show_about(); });
-  keys::on_action(this, Action::Minimize, [this] { window()->showMinimized(); });
-  keys::on_action(this, Action::Zoom, [this] {
-    QWidget* w = window();
-    w->isMaximized() ? w->showNormal() : w->showMaximized();
-  });
-  keys::on_action(this, Action::OpenWebsite, [] { desktop().open_url(std::string(kWebsite)); });
-  keys::on_action(this, Action::ZoomIn, [] { hooks().zoom_in(); });
-  keys::on_action(this, Action::ZoomOut, [] { hooks().zoom_out(); });
-  keys::on_action(this, Action::ZoomReset, [] { hooks().zoom_reset(); });
-}
-
-void Workspace::show_about() {
-  auto* dialog = new QDialog(this);
-  dialog->setObjectName("about-modal");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle("About Tavix");
-  dialog->setFixedWidth(340);
-  keys::declare_context(dialog, keys::kOverlay);
-  keys::on_action(dialog, Action::MenuCancel, [dialog] { dialog->close(); });
-  keys::on_action(dialog, Action::MenuConfirm, [dialog] { dialog->close(); });
-  auto* layout = new QVBoxLayout(dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* view = new about::About(dialog);
-  layout->addWidget(view);
-  dialog->open();
-  view->setFocus();
 }
 
 void Workspace::show_connection_list() {
@@ -307,6 +280,21 @@ void Workspace::sync() {
   tab_strip_->sync(tab_items(*this));
   sync_tab_body();
   sync_zoom_toast();
+  sync_status();
+}
+
+void Workspace::sync_status() {
+  float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
+  std::uint64_t rss = tavix_core::perf::resident_bytes();
+  StatusInfo info = status_info(*this, tab_reader(), zoom, rss, results_memory_.walk(*this, tab_reader()));
+  status_bar_->show_info(info, status_palette(widgets::palette_now(), info.production));
+  if (!hud_open) {
+    hud_->hide();
+    return;
+  }
+  hud_->show_info(hud_info(perf::frame_clock().stats.summary(), bench_phase(), rss, rows_held(*this, tab_reader())));
+  hud_->show();
+  hud_->place();
 }
 
 void Workspace::style() {
@@ -317,7 +305,6 @@ void Workspace::style() {
               "QWidget#rail { background: %3; border-right: 1px solid %4; }"
               "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
               "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
-              "QWidget#status-bar { background: %3; border-top: 1px solid %4; }"
               "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
               "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
               "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
@@ -341,6 +328,8 @@ void Workspace::sync_zoom_toast() {
 
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  modal_layer_->setGeometry(rect());
+  hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }
 
@@ -359,12 +348,7 @@ void Workspace::sync_tab_body() {
   if (tab_body_->currentWidget() != shown) tab_body_->setCurrentWidget(shown);
 }
 
-std::optional<std::string> Workspace::tab_database(const TabView& view) const {
-  if (view.kind == TabKind::Query) {
-    if (auto* q = view.as<query::QueryTab>()) return q->database();
-  }
-  return std::nullopt;
-}
+std::optional<std::string> Workspace::tab_database(const TabView& view) const { return tab_reader()(view).database; }
 
 void Workspace::follow_tab_database() {
   Conn* conn = active_conn();

@@ -8,18 +8,21 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/modal.hpp"
+#include "workspace/active_modal.hpp"
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "workspace/dev_start.hpp"
 #include "workspace/state.hpp"
+#include "workspace/status.hpp"
 
 namespace tavix::welcome {
 class Welcome;
@@ -38,6 +41,13 @@ namespace tavix::app {
 
 class TitleBar;
 class TabStrip;
+class StatusBar;
+class PerfHud;
+
+/// What CommitEdits does with a query or table tab's view (the tab modules
+/// fill it; until then it does nothing).
+std::function<void(QWidget*)>& commit_hook();
+class ModalLayer;
 
 /// A connect's result: the session and the ordered database list.
 struct Connected {
@@ -70,7 +80,9 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The in-window menu bar of TAVIX_DEV_MENUBAR.
   QPointer<QMenuBar> menu_bar;
   /// The dialog being shown.
-  std::optional<Modal> modal;
+  std::optional<ActiveModal> modal;
+  /// The benchmark dialog's table and rows inputs while it is shown.
+  std::optional<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>> bench_form;
   /// Whether the in-app scheduler was started.
   bool scheduler_started = false;
 
@@ -99,7 +111,10 @@ class Workspace : public QWidget, public WorkspaceState {
   query::QueryTab* new_query(std::string sql);
   void add_tab(TabView view);
   void close_tab(std::size_t index);
-  void on_tab_event(const TabEvent& event);
+  /// An event of a tab; `from` names the sending tab's view.
+  void on_tab_event(const TabEvent& event, std::optional<TabId> from = std::nullopt);
+  /// Whether any connection still has the tab.
+  bool has_tab(TabId id) const;
   void refocus();
   /// Tells the server tabs of the active connection which one is shown (the
   /// view's "shown" property).
@@ -111,8 +126,40 @@ class Workspace : public QWidget, public WorkspaceState {
   void show_connection_list();
 
   // Dialogs and notifications.
+  /// Shows the modal in place of any other (whose OK never runs).
   void show_modal(Modal modal);
+  /// OK or Enter on the active modal.
+  void confirm_modal();
+  /// Cancel, Escape or a press on the backdrop: closes without OK.
+  void close_modal();
+  /// Flips raw flag `index` of a Params modal.
+  void toggle_raw(std::size_t index);
+  /// The About view as a 340 px hosted modal.
+  void show_about();
+  /// The settings dialog's page (a seam until the settings dialog lands).
+  QWidget* render_settings(QWidget* parent);
+  /// Starts the grid benchmark (a seam until the benchmark lands).
+  void start_bench(std::string table, std::uint64_t rows);
+  ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
+
+  // Panels and timers.
+  /// The command palette in a mode (0 everything, 1 tables, 2 databases); a
+  /// seam until the palette lands.
+  void open_palette(int mode);
+  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms`
+  /// while the HUD is open.
+  void start_hud();
+  /// Hides the zoom toast `zoom_flash_ms` after the last zoom change.
+  void flash_zoom();
+  /// A text-size step: runs it, then shows the zoom toast.
+  void zoom_step(const std::function<void()>& step);
+  int hud_interval_ms = 500;
+  int zoom_flash_ms = 1400;
+  StatusBar* status_bar() const { return status_bar_; }
+  PerfHud* hud() const { return hud_; }
+  /// How many times the HUD loop redrew.
+  std::size_t hud_ticks() const { return hud_ticks_; }
 
   // Views opened from the workspace.
   /// Opens a table: until the table tab exists, a query tab selecting its
@@ -160,8 +207,10 @@ class Workspace : public QWidget, public WorkspaceState {
   void sync_tab_body();
   void follow_tab_database();
   std::optional<std::string> tab_database(const TabView& view) const;
-  void show_about();
   void sync_zoom_toast();
+  void sync_status();
+  /// The running benchmark's phase name, none without one (a seam until the benchmark lands).
+  std::optional<std::string> bench_phase() const { return std::nullopt; }
   void style();
 
   EnvReader dev_env_;
@@ -174,13 +223,18 @@ class Workspace : public QWidget, public WorkspaceState {
   sidebar::Sidebar* tree_ = nullptr;
   QWidget* drag_handle_ = nullptr;
   QWidget* inspector_ = nullptr;
-  QWidget* status_ = nullptr;
+  StatusBar* status_bar_ = nullptr;
+  PerfHud* hud_ = nullptr;
+  QTimer* hud_timer_ = nullptr;
+  std::size_t hud_ticks_ = 0;
   QStackedWidget* main_ = nullptr;
   QWidget* tab_column_ = nullptr;
   QStackedWidget* tab_body_ = nullptr;
   QWidget* hint_ = nullptr;
   QWidget* zoom_toast_ = nullptr;
   QLabel* zoom_text_ = nullptr;
+  ModalLayer* modal_layer_ = nullptr;
+  ResultsMemory results_memory_;
 };
 
 }  // namespace tavix::app

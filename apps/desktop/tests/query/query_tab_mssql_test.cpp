@@ -140,15 +140,15 @@ TEST_F(MssqlQueryTab, UserScriptSwitchingShowplanIsNoPlanBatch) {
   EXPECT_TRUE(sent("SET SHOWPLAN_TEXT OFF"));
   EXPECT_EQ(server_.batches_seen(), deletes + 2);  // ON and OFF, no DELETE
   ASSERT_EQ(modals().size(), 1U);
-  EXPECT_EQ(modals()[0]->button, "Run Anyway");
-  EXPECT_EQ(modals()[0]->text, "DELETE FROM t");
+  EXPECT_EQ(modals()[0]->ok_label, "Run Anyway");
+  EXPECT_EQ(modals()[0]->body, "DELETE FROM t");
   // The same through Run All asks before anything runs.
   events_.clear();
   static_cast<TextEditor&>(tab->editor()).replace("SET SHOWPLAN_TEXT ON;\nSET SHOWPLAN_TEXT OFF;\nDELETE FROM t;");
   tab->run_all();
   ASSERT_EQ(modals().size(), 1U);
   EXPECT_EQ(modals()[0]->kind, tavix::app::Modal::Kind::Confirm);
-  EXPECT_EQ(modals()[0]->button, "Run");
+  EXPECT_EQ(modals()[0]->ok_label, "Run");
 }
 
 TEST_F(MssqlQueryTab, SwitchDoublesTheClosingBracket) {

@@ -181,10 +181,10 @@ TEST_P(QueryTabServerTest, RunAnywayRunsOnlyFromTheStoppedStatement) {
   tab->execute(Request{{"SELECT 1", "INSERT INTO log VALUES (1)", "SELECT 2"}, {}}, false, false);
   ASSERT_TRUE(until([&] { return !modals().empty(); }));
   const Modal* ask = modals().back();
-  EXPECT_EQ(ask->button, "Run Anyway");
-  EXPECT_EQ(ask->text, "INSERT INTO log VALUES (1)");
+  EXPECT_EQ(ask->ok_label, "Run Anyway");
+  EXPECT_EQ(ask->body, "INSERT INTO log VALUES (1)");
   ASSERT_TRUE(finished(*tab));
-  (*ask->action)();
+  (*ask->on_ok)();
   ASSERT_TRUE(finished(*tab));
   EXPECT_EQ(tab->statements(), (std::vector<std::string>{"INSERT INTO log VALUES (1)", "SELECT 2"}));
   EXPECT_EQ(rows("SELECT count(*) FROM log").n(0, 0), 1);

@@ -61,7 +61,7 @@ TEST(RunRules, ParameterNamesAreDistinctAndCaseSensitive) {
 TEST(RunRules, BindingQuotesValuesUnlessRaw) {
   struct Case {
     Driver dialect;
-    app::ParamEntry entry;
+    app::Param entry;
     std::string want;
   };
   const std::vector<Case> cases = {

@@ -67,8 +67,8 @@ TEST(QueryTabModel, ParametersArePromptedOnceRememberedAndBound) {
   const app::Modal* prompt = h.last_modal();
   ASSERT_TRUE(prompt);
   ASSERT_EQ(prompt->kind, app::Modal::Kind::Params);
-  ASSERT_EQ(prompt->params, (std::vector<app::ParamEntry>{{"id", "", false}, {"Id", "", false}}));
-  (*prompt->on_params)({{"id", "7", true}, {"Id", "o'k", false}});
+  ASSERT_EQ(prompt->params, (std::vector<app::Param>{{"id", "", false}, {"Id", "", false}}));
+  (*prompt->on_run)({{"id", "7", true}, {"Id", "o'k", false}});
   // No console: the bound run waits for one.
   ASSERT_TRUE(h.tab->pending());
   EXPECT_EQ(h.tab->pending()->request.statements,
@@ -78,7 +78,7 @@ TEST(QueryTabModel, ParametersArePromptedOnceRememberedAndBound) {
   Harness other("SELECT :id");
   other.tab->run_statement();
   ASSERT_TRUE(other.last_modal());
-  EXPECT_EQ(other.last_modal()->params, (std::vector<app::ParamEntry>{{"id", "7", true}}));
+  EXPECT_EQ(other.last_modal()->params, (std::vector<app::Param>{{"id", "7", true}}));
   PARAMS.clear();
 }
 
@@ -101,11 +101,11 @@ TEST(QueryTabModel, ALaterRequestReplacesThePendingOne) {
 
 TEST(QueryTabModel, AnsweredPromptForAGoneTabIsDropped) {
   PARAMS.clear();
-  std::shared_ptr<std::function<void(std::vector<app::ParamEntry>)>> answer;
+  app::Modal::RunParams answer;
   {
     Harness h("SELECT :x");
     h.tab->run_all();
-    answer = h.last_modal()->on_params;
+    answer = h.last_modal()->on_run;
   }
   (*answer)({{"x", "1", false}});  // no tab: nothing happens, the value is kept
   EXPECT_EQ(PARAMS["x"].first, "1");
@@ -190,10 +190,10 @@ TEST(QueryTabModel, ConfirmationIsAskedOnceAndRunsFromTheStoppedStatement) {
   ASSERT_TRUE(ask);
   EXPECT_EQ(ask->kind, app::Modal::Kind::Confirm);
   EXPECT_EQ(ask->title, "DELETE without WHERE");
-  EXPECT_EQ(ask->text, "DELETE FROM t LIMIT 10");
-  EXPECT_EQ(ask->button, "Run Anyway");
-  EXPECT_TRUE(ask->flag);
-  (*ask->action)();
+  EXPECT_EQ(ask->body, "DELETE FROM t LIMIT 10");
+  EXPECT_EQ(ask->ok_label, "Run Anyway");
+  EXPECT_TRUE(ask->danger);
+  (*ask->on_ok)();
   ASSERT_TRUE(h.tab->pending());
   EXPECT_EQ(h.tab->pending()->request.statements, (std::vector<std::string>{"DELETE FROM t", "SELECT 1"}));
   EXPECT_EQ(h.tab->pending()->request.repeats, (std::vector<tavix_core::RepeatedBatch>{}));

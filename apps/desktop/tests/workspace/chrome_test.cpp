@@ -142,9 +142,10 @@ TEST_F(Chrome, DoubleClickRenamesOnlyQueryTabs) {
   QTest::mouseDClick(find(ws, "tab-0"), Qt::LeftButton, {}, QPoint(20, 10));
   settle();
   ASSERT_TRUE(ws.modal);
-  EXPECT_EQ(ws.modal->kind, Modal::Kind::Rename);
-  EXPECT_EQ(ws.modal->tab, ws.conns[0].tabs[0].view.id);
-  EXPECT_EQ(ws.modal->text, "Query 1");
+  EXPECT_EQ(ws.modal->modal.kind, Modal::Kind::Rename);
+  EXPECT_EQ(ws.modal->modal.tab, ws.conns[0].tabs[0].view.id);
+  ASSERT_EQ(ws.modal->inputs.size(), 1u);
+  EXPECT_EQ(ws.modal->inputs[0]->text(), "Query 1");
   EXPECT_EQ(ws.conns[0].active_tab, 0u);
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 
 #include "query/query_tab.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -15,6 +16,9 @@
 #include "tds/responder.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/dev_start.hpp"
+#include "workspace/status.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/execution.hpp"
 #include "widgets/toast.hpp"
 #include "workspace_support.hpp"
 
@@ -311,6 +315,55 @@ TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {
   EXPECT_TRUE(conn.databases[1].system);
   EXPECT_TRUE(conn.databases[3].system);
   quiet(ws);
+}
+
+}  // namespace
+}  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+// The status bar's run state follows a real run: rows arriving, then a later statement.
+TEST(StatusRunState, FetchingWhileRowsArriveThenRunning) {
+  TAVIX_REQUIRE_SERVER("pg", url);
+  auto [profile, password] = profile_of(url);
+  auto session = tavix_core::block_on(tavix_core::Session::connect(profile, password));
+  ASSERT_TRUE(session.ok() && session->ok());
+  std::shared_ptr<tavix_core::Session> s = session->value();
+  auto console = tavix_core::block_on(s->console(std::nullopt));
+  ASSERT_TRUE(console.ok() && console->ok());
+  auto exec = console->value()->run(
+      {"SELECT g, repeat('x', 40) FROM generate_series(1, 4000000) g", "SELECT pg_sleep(1.5)"}, {});
+
+  WorkspaceState state;
+  Conn conn = workspace_test::offline_conn("pg");
+  TabView view{TabKind::Query, next_tab_id(), nullptr};
+  conn.tabs.emplace_back(view);
+  state.add_conn(std::move(conn));
+  TabReader reader = [&](const TabView&) {
+    TabReadout out;
+    for (auto& r : exec->results()) out.results.push_back(r);
+    out.execution = exec;
+    return out;
+  };
+  std::vector<std::string> seen;
+  while (!exec->done()) {
+    auto run = status_info(state, reader, 1.0f, 0, 0).run;
+    std::string text = run ? *run : "";
+    std::string kind = text.rfind("Fetching…", 0) == 0 ? "Fetching" : text;
+    if (seen.empty() || seen.back() != kind) seen.push_back(kind);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(status_info(state, reader, 1.0f, 0, 0).run);
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  // Possibly "Running…" before the first row, then fetching, then the sleep.
+  ASSERT_GE(seen.size(), 2u);
+  auto fetching = std::find(seen.begin(), seen.end(), "Fetching");
+  ASSERT_NE(fetching, seen.end());
+  EXPECT_EQ(seen.back(), "Running…");
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "Fetching"), 1);
+  auto closed = tavix_core::block_on(s->disconnect());
+  (void)closed;
 }
 
 }  // namespace

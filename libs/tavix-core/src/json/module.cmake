@@ -6,6 +6,7 @@ tavix_core_module(json
     ${TAVIX_MODULE_DIR}/parse.cpp
     ${TAVIX_MODULE_DIR}/write.cpp
     ${TAVIX_MODULE_DIR}/fields.cpp
+    ${TAVIX_MODULE_DIR}/reindent.cpp
   DEPS lib text)
 
 tavix_core_test(json
@@ -13,4 +14,5 @@ tavix_core_test(json
     ${TAVIX_CORE_TESTS}/json/parse_test.cpp
     ${TAVIX_CORE_TESTS}/json/write_test.cpp
     ${TAVIX_CORE_TESTS}/json/fields_test.cpp
+    ${TAVIX_CORE_TESTS}/json/reindent_test.cpp
   DEPS json)

@@ -1,8 +1,9 @@
-# perf: frame statistics and benchmark records (bench.jsonl).
+# perf: frame statistics, benchmark records (bench.jsonl) and resident memory.
 tavix_core_module(perf
   SOURCES
     ${TAVIX_MODULE_DIR}/frame_stats.cpp
     ${TAVIX_MODULE_DIR}/bench_record.cpp
+    ${TAVIX_MODULE_DIR}/resident.cpp
   DEPS json config timefmt)
 
 tavix_core_test(perf

@@ -72,6 +72,7 @@ void ResultSet::append(RowBatch& batch) {
       }
     }
     rows_.count_ += nrows;
+    published_rows_.store(rows_.count_, std::memory_order_release);
   }
   batch.clear();
   version_.fetch_add(1, std::memory_order_release);
@@ -134,11 +135,23 @@ std::optional<std::string> ResultSet::full_text(std::uint64_t row, std::size_t c
   return utf8_lossy(cell.bytes());
 }
 
+namespace {
+std::uint64_t bytes_of(const Rows& rows) {
+  std::uint64_t n = 0;
+  for (const auto& c : rows.cols()) n += c.allocated_bytes();
+  return n;
+}
+}  // namespace
+
 std::uint64_t ResultSet::allocated_bytes() const {
   std::shared_lock lock(rows_mutex_);
-  std::uint64_t n = 0;
-  for (const auto& c : rows_.cols_) n += c.allocated_bytes();
-  return n;
+  return bytes_of(rows_);
+}
+
+std::optional<std::uint64_t> ResultSet::try_allocated_bytes() const {
+  std::shared_lock lock(rows_mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return bytes_of(rows_);
 }
 
 }  // namespace tavix_core

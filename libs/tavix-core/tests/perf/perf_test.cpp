@@ -2,12 +2,14 @@
 #include <limits>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/perf/bench_record.hpp"
 #include "tavix/perf/frame_stats.hpp"
+#include "tavix/perf/resident.hpp"
 #include "test_support.hpp"
 
 namespace perf = tavix_core::perf;
@@ -150,6 +152,18 @@ TEST(BenchRecord, SaveAppendsOneLinePerRun) {
 
   // An unwritable place is silent.
   sample("x").save_to(home.path() / "missing" / "bench.jsonl");
+}
+
+TEST(Resident, FollowsPagesTouched) {
+  std::uint64_t before = perf::resident_bytes();
+  ASSERT_GT(before, 0u);
+  constexpr std::size_t kSize = 64u << 20;
+  std::vector<char> block(kSize);
+  for (std::size_t i = 0; i < kSize; i += 4096) block[i] = static_cast<char>(i);
+  std::uint64_t after = perf::resident_bytes();
+  EXPECT_GE(after, before + kSize / 2);
+  EXPECT_LT(after, before + 4 * kSize);
+  EXPECT_NE(block[4096], 1);
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ TEST(ResultSetNew, StartsEmptyAndRunning) {
   EXPECT_EQ(a->info(), "");
 }
 
+TEST(ResultSetAppend, TryAllocatedBytesMatchesWhenNoWriterHoldsTheRows) {
+  auto rs = ResultSet::create("q", text_columns(2));
+  RowBatch batch(2);
+  for (int i = 0; i < 4000; ++i) batch.add("cell");
+  rs->append(batch);
+  // Readers do not keep it from reading.
+  auto rows = rs->rows();
+  EXPECT_EQ(rs->try_allocated_bytes(), rs->allocated_bytes());
+  EXPECT_GT(rs->allocated_bytes(), 4000u * 4);
+}
+
 TEST(ResultSetAppend, CompleteRowsOnlyAndOneVersionPerBatch) {
   struct Case {
     const char* name;
@@ -61,6 +72,7 @@ TEST(ResultSetAppend, CompleteRowsOnlyAndOneVersionPerBatch) {
     rs->append(batch);
     EXPECT_TRUE(batch.empty()) << c.name;
     EXPECT_EQ(rs->row_count(), c.want_rows) << c.name;
+    EXPECT_EQ(rs->published_rows(), c.want_rows) << c.name;
     EXPECT_EQ(rs->version(), c.want_version) << c.name;
     EXPECT_EQ(rs->first_row_us() != 0, c.want_first_row) << c.name;
     auto rows = rs->rows();

@@ -149,12 +149,12 @@ void QueryTab::run(Request request) {
   modal.kind = app::Modal::Kind::Params;
   for (const auto& name : names) {
     auto known = PARAMS.find(name);
-    modal.params.push_back(known == PARAMS.end() ? app::ParamEntry{name, "", false}
-                                                 : app::ParamEntry{name, known->second.first, known->second.second});
+    modal.params.push_back(known == PARAMS.end() ? app::Param{name, "", false}
+                                                 : app::Param{name, known->second.first, known->second.second});
   }
   std::weak_ptr<QueryTab> weak = shared_from_this();
-  modal.on_params = std::make_shared<std::function<void(std::vector<app::ParamEntry>)>>(
-      [weak, request](std::vector<app::ParamEntry> entries) {
+  modal.on_run = std::make_shared<const std::function<void(std::vector<app::Param>)>>(
+      [weak, request](std::vector<app::Param> entries) {
         for (const auto& e : entries) PARAMS[e.name] = {e.value, e.raw};
         auto self = weak.lock();
         if (!self) return;
@@ -177,11 +177,11 @@ void QueryTab::confirm_then_execute(Request request) {
   app::Modal modal;
   modal.kind = app::Modal::Kind::Confirm;
   modal.title = std::move(ask->title);
-  modal.text = std::move(ask->body);
-  modal.button = std::move(ask->button);
-  modal.flag = ask->flag;
+  modal.body = std::move(ask->body);
+  modal.ok_label = std::move(ask->button);
+  modal.danger = ask->flag;
   std::weak_ptr<QueryTab> weak = shared_from_this();
-  modal.action = std::make_shared<std::function<void()>>([weak, request] {
+  modal.on_ok = std::make_shared<const std::function<void()>>([weak, request] {
     if (auto self = weak.lock()) self->execute(request, true, false);
   });
   send(app::tab_event::ShowModal{std::move(modal)});

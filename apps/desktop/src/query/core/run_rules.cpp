@@ -71,7 +71,7 @@ std::vector<std::string> parameter_names(const std::vector<std::string>& stateme
 }
 
 std::vector<std::string> bind_request(const std::vector<std::string>& statements,
-                                      const std::vector<app::ParamEntry>& entries, Driver dialect,
+                                      const std::vector<app::Param>& entries, Driver dialect,
                                       const sql::ValueQuoting& quoting) {
   sql::ParamValues values;
   for (const auto& e : entries)

@@ -49,7 +49,7 @@ std::vector<std::string> parameter_names(const std::vector<std::string>& stateme
 /// The statements with every parameter bound: raw values as typed, others
 /// through the session's quoting.
 std::vector<std::string> bind_request(const std::vector<std::string>& statements,
-                                      const std::vector<app::ParamEntry>& entries, Driver dialect,
+                                      const std::vector<app::Param>& entries, Driver dialect,
                                       const tavix_core::sql::ValueQuoting& quoting);
 
 /// The question asked before a run whose statements are flagged.

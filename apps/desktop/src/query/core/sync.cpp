@@ -42,11 +42,11 @@ void QueryTab::ask_run_anyway(const std::string& confirmation) {
   app::Modal modal;
   modal.kind = app::Modal::Kind::Confirm;
   modal.title = std::move(title);
-  modal.text = std::move(statement);
-  modal.button = "Run Anyway";
-  modal.flag = true;
+  modal.body = std::move(statement);
+  modal.ok_label = "Run Anyway";
+  modal.danger = true;
   std::weak_ptr<QueryTab> weak = shared_from_this();
-  modal.action = std::make_shared<std::function<void()>>([weak, request] {
+  modal.on_ok = std::make_shared<const std::function<void()>>([weak, request] {
     if (auto self = weak.lock()) self->execute(request, true, false);
   });
   send(app::tab_event::ShowModal{std::move(modal)});
@@ -106,10 +106,10 @@ void QueryTab::on_grid(const grid::GridEvent& event) {
           redraw();
         } else if constexpr (std::is_same_v<E, ge::ShowText>) {
           app::Modal m;
-          m.kind = app::Modal::Kind::Message;
+          m.kind = app::Modal::Kind::Text;
           m.title = e.column;
           m.text = e.text;
-          m.flag = true;
+          m.json = true;
           send(app::tab_event::ShowModal{std::move(m)});
         } else if constexpr (std::is_same_v<E, ge::Toast>) {
           send(app::tab_event::Toast{e.text});

@@ -146,6 +146,8 @@ class ResultSet {
 
   /// Complete rows stored, read under the read lock.
   std::uint64_t row_count() const;
+  /// The same without the lock, for a figure shown every frame (acquire load).
+  std::uint64_t published_rows() const { return published_rows_.load(std::memory_order_acquire); }
   /// The rows under the read side of the lock (see RowsReader).
   RowsReader rows() const { return RowsReader(std::shared_lock(rows_mutex_), rows_); }
 
@@ -172,6 +174,8 @@ class ResultSet {
 
   /// Bytes allocated for the stored cells, for sizing and benchmarks.
   std::uint64_t allocated_bytes() const;
+  /// The same without waiting: none while the writer holds the rows.
+  std::optional<std::uint64_t> try_allocated_bytes() const;
 
  private:
   ResultSet(std::string sql, std::vector<ColumnMeta> columns);
@@ -188,6 +192,7 @@ class ResultSet {
   Rows rows_;
 
   std::atomic<std::uint64_t> version_{0};
+  std::atomic<std::uint64_t> published_rows_{0};
   std::atomic<std::uint64_t> affected_{0};
   std::atomic<std::uint64_t> first_row_us_{0};
   std::atomic<std::uint64_t> elapsed_us_{0};
