@@ -296,7 +296,9 @@ TEST_F(Modals, AboutHostedAt340AndClosedFromInside) {
   ASSERT_TRUE(ws.modal);
   EXPECT_EQ(ws.modal->modal.kind, Modal::Kind::View);
   EXPECT_EQ(ws.modal_layer()->box()->width(), 340);
-  // A narrow window (as narrow as its layout allows): 94 % of its width.
+  // A narrow window: 94 % of its width. (An explicit minimum lets the
+  // window go below what the connection list would ask of it.)
+  ws.setMinimumSize(0, 0);
   ws.resize(300, 700);
   settle();
   ASSERT_LT(ws.width(), 360);
