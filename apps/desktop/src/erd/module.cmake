@@ -1,0 +1,24 @@
+# erd: the diagram tab: its model, card geometry, the canvas painter and the view.
+tavix_app_module(erd
+  SOURCES
+    ${TAVIX_MODULE_DIR}/card_geom.cpp
+    ${TAVIX_MODULE_DIR}/canvas/routes.cpp
+    ${TAVIX_MODULE_DIR}/canvas/paint.cpp
+    ${TAVIX_MODULE_DIR}/canvas/cards.cpp
+    ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
+    ${TAVIX_MODULE_DIR}/erd_tab.cpp
+    ${TAVIX_MODULE_DIR}/erd_render.cpp
+    ${TAVIX_MODULE_DIR}/saved_writer.cpp
+    ${TAVIX_MODULE_DIR}/erd_view.cpp
+  DEPS widgets theme app
+  LIBS tavix_core_erd tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
+
+tavix_app_test(erd
+  SOURCES
+    ${TAVIX_APP_TESTS}/erd/card_geom_test.cpp
+    ${TAVIX_APP_TESTS}/erd/routes_test.cpp
+    ${TAVIX_APP_TESTS}/erd/render_test.cpp
+    ${TAVIX_APP_TESTS}/erd/rebuild_test.cpp
+    ${TAVIX_APP_TESTS}/erd/paint_test.cpp
+    ${TAVIX_APP_TESTS}/erd/view_test.cpp
+  DEPS erd)
