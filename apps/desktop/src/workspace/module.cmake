@@ -15,7 +15,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
-  DEPS widgets menus keys about query welcome saved schedules
+  DEPS widgets menus keys about query welcome saved schedules erd
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql)
 
 tavix_app_test(workspace

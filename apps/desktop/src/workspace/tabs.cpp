@@ -1,5 +1,6 @@
 // Tabs of the active connection and the events their views send.
 
+#include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
 #include "widgets/toast.hpp"
@@ -42,6 +43,8 @@ void Workspace::add_tab(TabView view) {
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
                                     [this](const TabEvent& e) { on_tab_event(e); });
+  else if (auto* d = view.as<erd::ErdView>())
+    subscription = QObject::connect(d, &erd::ErdView::tab_event, this, [this](const TabEvent& e) { on_tab_event(e); });
   Tab tab(view, subscription);
   if (!append_tab(std::move(tab))) return;
   if (QWidget* w = view.view.data(); w && tab_body_->indexOf(w) < 0) tab_body_->addWidget(w);
