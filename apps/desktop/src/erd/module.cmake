@@ -22,3 +22,11 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/paint_test.cpp
     ${TAVIX_APP_TESTS}/erd/view_test.cpp
   DEPS erd)
+
+# The view on a real session of each test server.
+tavix_app_test(erd/server
+  SOURCES
+    ${TAVIX_APP_TESTS}/erd/server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS erd)
+target_include_directories(tavix_app_erd_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
