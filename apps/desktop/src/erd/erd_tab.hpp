@@ -52,7 +52,7 @@ struct ErdTabEnv {
   std::function<void(bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done)> load;
   /// Writes the stored state (a copy).
   std::function<void(const tavix_core::erd::ErdSaved&)> store;
-  std::function<void(const app::TabEvent&)> emit;
+  std::function<void(const app::TabEvent&)> send;
   /// Asks for another frame soon.
   std::function<void()> request_frame;
   /// Writes the diagram to a file (SVG, or PNG when `png`).
@@ -169,7 +169,7 @@ class ErdTab {
   void loaded(std::uint64_t serial, Clock::time_point start, tavix_core::Result<CatalogPtr> result);
   void measure_cards();
   void notify(const app::TabEvent& event) {
-    if (env_.emit) env_.emit(event);
+    if (env_.send) env_.send(event);
   }
   std::optional<std::string> dev(const char* name) const { return env_.env ? env_.env(name) : std::nullopt; }
 

@@ -67,8 +67,10 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
   canvas::Frame f = tab.render(ui);
   QPainter painter(this);
   painter.translate(-origin);
-  canvas::QtSurface surface(painter, ui.mono);
-  canvas::paint(surface, *tab.canvas_bounds, f);
+  {
+    canvas::QtSurface surface(painter, ui.mono);
+    canvas::paint(surface, *tab.canvas_bounds, f);
+  }
   painter.end();
   if (view_->status_label()) {
     QString text = QString::fromStdString(tab.status_text());
@@ -102,7 +104,7 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   env.store = [profile = init.profile_id, schema = init.schema](const tavix_core::erd::ErdSaved& s) {
     SavedWriter::shared().store(profile, schema, s);
   };
-  env.emit = [self](const app::TabEvent& e) {
+  env.send = [self](const app::TabEvent& e) {
     if (self) self->on_event(e);
   };
   env.request_frame = [self] {

@@ -85,7 +85,7 @@ struct Harness {
       pending.push_back(std::move(done));
     };
     e.store = [this](const tavix_core::erd::ErdSaved& s) { stored.push_back(s); };
-    e.emit = [this](const tavix::app::TabEvent& ev) {
+    e.send = [this](const tavix::app::TabEvent& ev) {
       if (std::holds_alternative<tavix::app::tab_event::Changed>(ev)) ++changed;
     };
     e.request_frame = [this] { ++frames; };

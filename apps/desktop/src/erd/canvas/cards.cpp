@@ -65,10 +65,12 @@ void card_header(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core
            dim(g.is_view ? p.sql_keyword() : g.color, k.dimmed));
   Font title{Face::Semibold, std::clamp(13 * z, 6.0f, 16.0f)};
   float title_w = c.s.text_width(table.name, title);
-  c.s.push_clip({k.sx + 31 * z, k.sy, std::max(k.sw - 41 * z, 0.0f), 34 * z});
+  // Clipped only when it does not fit: clips cost more than the text.
+  bool cut = title_w > std::max(k.sw - 41 * z, 0.0f);
+  if (cut) c.s.push_clip({k.sx + 31 * z, k.sy, std::max(k.sw - 41 * z, 0.0f), 34 * z});
   c.s.text(table.name, title, dim(k.st == St::Dropped ? p.danger() : p.text(), k.dimmed), k.sx + 31 * z, k.sy + z,
            34 * z);
-  c.s.pop_clip();
+  if (cut) c.s.pop_clip();
   if (k.st == St::New || k.st == St::Changed) {
     std::string word = k.st == St::New ? "NEW" : "CHANGED";
     Hsla sc = status_color(p, k.st);
@@ -125,9 +127,11 @@ void card_row(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core::e
     auto icon = key_icon(col, p, ic);
     c.s.icon(icon, {k.sx + 10 * z, top + 5 * z, 12 * z, 12 * z}, dim(ic, k.dimmed));
     Font nf{col.pk ? Face::Semibold : Face::Regular, 12 * z};
-    c.s.push_clip({k.sx + 30 * z, top, std::max((g.type_x - 36) * z, 0.0f), h});
+    float name_room = std::max((g.type_x - 36) * z, 0.0f);
+    bool cut = c.s.text_width(col.name, nf) > name_room;
+    if (cut) c.s.push_clip({k.sx + 30 * z, top, name_room, h});
     c.s.text(col.name, nf, dim(cst == St::Dropped ? p.danger() : p.text(), k.dimmed), k.sx + 30 * z, top, h);
-    c.s.pop_clip();
+    if (cut) c.s.pop_clip();
     if (cst == St::Dropped) {
       float w = std::min(c.s.text_width(col.name, nf), (g.type_x - 30) * z);
       c.s.quad(rounded({k.sx + 30 * z, top + 11 * z, w, std::max(z, 1.0f)}, 0, p.danger()));
@@ -139,10 +143,12 @@ void card_row(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core::e
       c.s.text("?", mf, alpha(p.text_dim(), k.dimmed ? 0.21f : 0.75f), right - 6.5f * z, top, h);
       end = right - 8 * z;
     }
-    float start = std::max(end - c.s.text_width(type, mf), k.sx + g.type_x * z);
-    c.s.push_clip({start, top, right + 1 - start, h});
+    float type_w = c.s.text_width(type, mf);
+    float start = std::max(end - type_w, k.sx + g.type_x * z);
+    bool type_cut = start + type_w > right + 1;
+    if (type_cut) c.s.push_clip({start, top, right + 1 - start, h});
     c.s.text(type, mf, dim(cst == St::Changed ? p.warning() : p.text_dim(), k.dimmed), start, top, h);
-    c.s.pop_clip();
+    if (type_cut) c.s.pop_clip();
   }
   if (f.designer && k.hovered && cst != St::Dropped) {
     float r = std::max(4.5f * z, 3.0f);

@@ -28,9 +28,11 @@ void paint_grid(PaintCtx& c) {
   float w = c.bounds.w / c.z, h = c.bounds.h / c.z;
   float d = std::max(std::clamp(c.z, 0.6f, 1.2f) * 1.6f, 1.0f);
   Hsla dot = alpha(c.p().text(), c.dark ? 0.07f : 0.1f);
-  for (float y = std::floor(f.pan_y / step) * step; y < f.pan_y + h + step; y += step)
-    for (float x = std::floor(f.pan_x / step) * step; x < f.pan_x + w + step; x += step)
-      c.s.quad(rounded({c.wx(x) - d / 2, c.wy(y) - d / 2, d, d}, d / 2, dot));
+  float y0 = std::floor(f.pan_y / step) * step, x0 = std::floor(f.pan_x / step) * step;
+  int ny = 0, nx = 0;
+  for (float y = y0; y < f.pan_y + h + step; y += step) ++ny;
+  for (float x = x0; x < f.pan_x + w + step; x += step) ++nx;
+  c.s.dots(c.wx(x0), c.wy(y0), step * c.z, nx, ny, d, dot);
 }
 
 void paint_groups(PaintCtx& c) {
@@ -132,6 +134,19 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   if (hv.kind == Hit::Kind::Edge) label_edge = hv.index;
   else label_edge = f.selected_edge;
 
+  // The markers of each part (not lit, lit) follow that part's paths, so
+  // that its paths can be stroked together.
+  struct Mark {
+    int kind;
+    Hsla color;
+    float x, y, dir, width;
+  };
+  std::vector<Mark> markers;
+  bool markers_lit = false;
+  auto draw_markers = [&] {
+    for (const Mark& m : markers) marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width);
+    markers.clear();
+  };
   for (const EdgeDraw& d : order) {
     const ErdEdge& e = model.edges[d.index];
     const auto& route = *rs[d.index];
@@ -173,15 +188,16 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
       path.segs.push_back({true, bx, by, bx + (cx - bx) * r / d2, by + (cy - by) * r / d2});
     }
     path.segs.push_back({false, 0, 0, pts.back().first, pts.back().second});
+    if (d.lit != markers_lit) draw_markers();
+    markers_lit = d.lit;
     c.s.stroke(path, color, width, st == St::Dropped);
     if (c.z >= 0.2f) {
-      marker(c.s, e.one_to_one ? 1 : 3, color, c.p().bg_app(), pts.front().first, pts.front().second,
-             route.from_right ? 1.0f : -1.0f, c.z, width);
-      marker(c.s, e.optional ? 1 : 0, color, c.p().bg_app(), pts.back().first, pts.back().second,
-             route.to_right ? 1.0f : -1.0f, c.z, width);
+      markers.push_back({e.one_to_one ? 1 : 3, color, pts.front().first, pts.front().second, route.from_right ? 1.0f : -1.0f, width});
+      markers.push_back({e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
     }
     if (label_edge == d.index) label = Label{d.index, color, route};
   }
+  draw_markers();
 }
 
 void paint_label(PaintCtx& c, const Label& label) {

@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QStaticText>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -145,21 +146,45 @@ QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(painter), mono_(s
 }
 
 void QtSurface::quad(const Quad& q) {
-  bool plain = q.tl == 0 && q.tr == 0 && q.br == 0 && q.bl == 0;
-  if (plain && q.border_w <= 0) {
+  flush();
+  bool border = q.border_w > 0 && q.border.a > 0;
+  float rmax = std::max({q.tl, q.tr, q.br, q.bl});
+  // Corners under half a pixel and tiny quads draw as plain rectangles.
+  if (rmax < 0.5f || q.r.w < 2 || q.r.h < 2) {
     if (q.fill.a > 0) p_.fillRect(qrect(q.r), qcolor(q.fill));
+    if (border) {
+      p_.setPen(QPen(qcolor(q.border), q.border_w));
+      p_.setBrush(Qt::NoBrush);
+      p_.drawRect(qrect(q.r));
+    }
     return;
   }
-  QPainterPath path = rounded_path(q);
-  if (q.fill.a > 0) p_.fillPath(path, qcolor(q.fill));
-  if (q.border_w > 0 && q.border.a > 0) {
-    QPen pen(qcolor(q.border), q.border_w);
+  QPen pen = Qt::NoPen;
+  if (border) {
+    pen = QPen(qcolor(q.border), q.border_w);
     if (q.dashed) pen.setDashPattern({4.0 / q.border_w, 3.0 / q.border_w});
-    p_.strokePath(path, pen);
   }
+  p_.setPen(pen);
+  p_.setBrush(q.fill.a > 0 ? QBrush(qcolor(q.fill)) : QBrush(Qt::NoBrush));
+  if (q.tl == q.tr && q.tr == q.br && q.br == q.bl) {
+    p_.drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    return;
+  }
+  p_.drawPath(rounded_path(q));
+}
+
+void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) {
+  flush();
+  // Dots of one or two pixels: small filled squares read as dots and cost a
+  // fraction of stroked points.
+  QColor c = qcolor(color);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i)
+      p_.fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d), c);
 }
 
 void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
+  flush();
   int rad = std::max(0, static_cast<int>(std::lround(radius)));
   int bl = std::max(1, static_cast<int>(std::lround(blur)));
   int alpha = std::clamp(static_cast<int>(std::lround(color.a * 255)), 0, 255);
@@ -187,16 +212,39 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) 
 }
 
 void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
-  QPainterPath path(QPointF(p.x0, p.y0));
-  for (const auto& s : p.segs) {
-    if (s.curve) path.quadTo(s.cx, s.cy, s.x, s.y);
-    else path.lineTo(s.x, s.y);
-  }
-  QPen pen(qcolor(color), width);
+  // Lines up to 1.3 px go through Qt's cosmetic stroker (one pixel wide, a
+  // thinner line drawn lighter): the filled outline of a wide pen is the
+  // painter's most expensive primitive on a diagram of hundreds of lines.
+  bool thin = width <= 1.3f;
+  if (thin && width < 1) color.a *= width;
+  QPen pen(qcolor(color), thin ? 1.0 : static_cast<double>(width));
+  pen.setCosmetic(thin);
   pen.setCapStyle(Qt::FlatCap);
-  if (dashed) pen.setDashPattern({5.0 / width, 4.0 / width});
-  p_.strokePath(path, pen);
+  if (dashed) pen.setDashPattern({5.0 / pen.widthF(), 4.0 / pen.widthF()});
+  // Consecutive strokes with one pen become one path: Qt hands every long
+  // primitive's spans to its thread pool, so fewer calls cost much less.
+  if (!batching_ || !(pen == batch_pen_)) {
+    flush();
+    batch_pen_ = pen;
+    batching_ = true;
+  }
+  batch_.moveTo(p.x0, p.y0);
+  for (const auto& s : p.segs) {
+    if (s.curve) batch_.quadTo(s.cx, s.cy, s.x, s.y);
+    else batch_.lineTo(s.x, s.y);
+  }
 }
+
+void QtSurface::flush() {
+  if (!batching_) return;
+  batching_ = false;
+  p_.setPen(batch_pen_);
+  p_.setBrush(Qt::NoBrush);
+  p_.drawPath(batch_);
+  batch_.clear();
+}
+
+QtSurface::~QtSurface() { flush(); }
 
 float QtSurface::text_width(const std::string& text, Font font) {
   int key = static_cast<int>(std::lround(font.px * 10));
@@ -205,6 +253,7 @@ float QtSurface::text_width(const std::string& text, Font font) {
 }
 
 void QtSurface::text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) {
+  flush();
   int key = static_cast<int>(std::lround(font.px * 10));
   const QFont& f = font_for(font.face, key, mono_);
   QStaticText& st = static_text(text, f, key, font.face);
@@ -215,16 +264,21 @@ void QtSurface::text(const std::string& text, Font font, Hsla color, float x, fl
 }
 
 void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
+  flush();
   int px = std::max(1, static_cast<int>(std::ceil(r.w * p_.device()->devicePixelRatioF())));
   const QPixmap& pm = tinted(name, px, qcolor(color).rgba());
   p_.drawPixmap(qrect(r), pm, QRectF(0, 0, pm.width(), pm.height()));
 }
 
 void QtSurface::push_clip(RectF r) {
+  flush();
   p_.save();
   p_.setClipRect(qrect(r), Qt::IntersectClip);
 }
 
-void QtSurface::pop_clip() { p_.restore(); }
+void QtSurface::pop_clip() {
+  flush();
+  p_.restore();
+}
 
 }  // namespace tavix::erd::canvas

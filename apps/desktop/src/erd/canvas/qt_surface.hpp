@@ -5,8 +5,11 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include <string>
+#include <vector>
 
 #include "erd/canvas/surface.hpp"
 
@@ -21,7 +24,14 @@ float measure_kind(const std::string& text, std::uint8_t kind, const std::string
 class QtSurface : public Surface {
  public:
   QtSurface(QPainter& painter, std::string mono);
+  /// Draws what is still batched.
+  ~QtSurface() override;
+  QtSurface(const QtSurface&) = delete;
+  QtSurface& operator=(const QtSurface&) = delete;
+  /// Draws the batched strokes; call before the painter ends.
+  void flush();
   void quad(const Quad& q) override;
+  void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) override;
   void shadow(RectF r, float radius, Hsla color, float dy, float blur) override;
   void stroke(const Path& p, Hsla color, float width, bool dashed) override;
   float text_width(const std::string& text, Font font) override;
@@ -33,6 +43,9 @@ class QtSurface : public Surface {
  private:
   QPainter& p_;
   std::string mono_;
+  QPainterPath batch_;
+  QPen batch_pen_;
+  bool batching_ = false;
 };
 
 /// The colour as Qt draws it.

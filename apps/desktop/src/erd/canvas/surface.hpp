@@ -55,6 +55,14 @@ class Surface {
  public:
   virtual ~Surface() = default;
   virtual void quad(const Quad& q) = 0;
+  /// A grid of nx × ny round dots of diameter d, `step` apart, the first centred at (x0, y0).
+  virtual void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) {
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        float x = x0 + static_cast<float>(i) * step, y = y0 + static_cast<float>(j) * step;
+        quad(rounded({x - d / 2, y - d / 2, d, d}, d / 2, color));
+      }
+  }
   /// A soft drop shadow of a rounded rectangle.
   virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur) = 0;
   /// Strokes the path; `dashed` is 5 on, 4 off.
