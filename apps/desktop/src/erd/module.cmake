@@ -30,3 +30,11 @@ tavix_app_test(erd/server
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS erd)
 target_include_directories(tavix_app_erd_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# The fixture diagram of a test server as PNG files (scripts/erd-screenshots).
+add_executable(tavix_erd_gallery
+  ${TAVIX_APP_TESTS}/erd/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_erd_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets)
+target_link_libraries(tavix_erd_gallery PRIVATE tavix_flags tavix_app_erd tavix_app_widgets Qt6::Test)
+set_target_properties(tavix_erd_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
