@@ -5,19 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix::erd {
 
 namespace {
 
 using tavix_core::erd::ErdModel;
 using tavix_core::erd::FkSpec;
-
-bool ieq(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lo(x) == lo(y);
-         });
-}
 
 FkSpec spec_of(const tavix_core::ddl::ForeignKeyDef& fk, const std::string& table) {
   return FkSpec{fk.name, table, fk.columns, fk.ref_table, fk.ref_columns, fk.on_update, fk.on_delete};
@@ -123,7 +118,7 @@ void ErdTab::rebuild() {
     std::vector<FkSpec> specs;
     for (const auto& fk : catalog->foreign_keys) {
       if (drafted.count(fk.table)) continue;
-      if (!fk.ref_schema.empty() && !ieq(fk.ref_schema, catalog->database)) continue;
+      if (!fk.ref_schema.empty() && !tavix_core::chars::iequals(fk.ref_schema, catalog->database)) continue;
       auto r = renamed.find(fk.ref_table);
       specs.push_back(FkSpec{fk.name, fk.table, fk.columns, r == renamed.end() ? fk.ref_table : r->second,
                              fk.ref_columns, fk.on_update, fk.on_delete});
@@ -139,7 +134,7 @@ void ErdTab::rebuild() {
         if (!was) {
           ov->edges[{name, fk.name}] = St::New;
         } else if (fk.columns != was->columns || fk.ref_table != was->ref_table || fk.ref_columns != was->ref_columns ||
-                   !ieq(fk.on_delete, was->on_delete) || !ieq(fk.on_update, was->on_update)) {
+                   !tavix_core::chars::iequals(fk.on_delete, was->on_delete) || !tavix_core::chars::iequals(fk.on_update, was->on_update)) {
           ov->edges[{name, fk.name}] = St::Changed;
         }
       }

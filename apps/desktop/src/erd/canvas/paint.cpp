@@ -4,23 +4,13 @@
 
 #include "erd/canvas/paint_ctx.hpp"
 #include "erd/canvas/routes.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix::erd::canvas {
 
 namespace {
 
 using tavix_core::erd::ErdEdge;
-
-bool ieq(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void paint_grid(PaintCtx& c) {
   const Frame& f = c.f;
@@ -228,7 +218,7 @@ float grid_step(float zoom) {
 
 std::string edge_label(const ErdEdge& e) {
   std::string text = (e.name.empty() ? std::string("(new)") : e.name) + " \xC2\xB7 " + (e.one_to_one ? "1 : 1" : "N : 1");
-  if (!e.on_delete.empty() && !ieq(e.on_delete, "RESTRICT")) text += " \xC2\xB7 ON DELETE " + e.on_delete;
+  if (!e.on_delete.empty() && !tavix_core::chars::iequals(e.on_delete, "RESTRICT")) text += " \xC2\xB7 ON DELETE " + e.on_delete;
   return text;
 }
 
