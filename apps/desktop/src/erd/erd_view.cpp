@@ -94,6 +94,7 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   } else {
     env.load = [this, session = init.session, schema = init.schema](
                    bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done) {
+      if (!session) return done(tavix_core::Error::friendly("Not connected."));
       ui::spawn(this, tavix_core::catalog::load(session, schema, refresh),
                 [done = std::move(done)](tavix_core::Result<tavix_core::Result<CatalogPtr>> r) {
                   if (!r.ok()) return done(r.error());

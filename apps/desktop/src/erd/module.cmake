@@ -38,3 +38,9 @@ add_executable(tavix_erd_gallery
 target_include_directories(tavix_erd_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets)
 target_link_libraries(tavix_erd_gallery PRIVATE tavix_flags tavix_app_erd tavix_app_widgets Qt6::Test)
 set_target_properties(tavix_erd_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Opening diagram tabs through the workspace.
+tavix_app_test(erd_open
+  SOURCES ${TAVIX_APP_TESTS}/erd/open_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_erd_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)
