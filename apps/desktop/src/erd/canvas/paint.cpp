@@ -56,20 +56,26 @@ void circle(Surface& s, float cx, float cy, float r, Hsla color, Hsla fill, floa
   s.quad(q);
 }
 
-void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float d, float zoom, float width) {
+/// One cardinality marker: its lines, or (`circles`) its circle, so that the
+/// lines of many markers are drawn together before the circles.
+void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float d, float zoom, float width,
+            bool circles) {
   float z = std::clamp(zoom, 0.35f, 1.6f);
   auto bar = [&](float at) { line(s, color, x + at * d * z, y - 6 * z, x + at * d * z, y + 6 * z, width); };
+  if (circles) {
+    if (kind == 1) circle(s, x + 15.5f * d * z, y, 3.6f * z, color, fill, width);
+    else if (kind >= 3) circle(s, x + 17 * d * z, y, 3.6f * z, color, fill, width);
+    return;
+  }
   if (kind == 0) {
     bar(7);
     bar(12);
   } else if (kind == 1) {
     bar(7);
-    circle(s, x + 15.5f * d * z, y, 3.6f * z, color, fill, width);
   } else {
     line(s, color, x, y - 6.5f * z, x + 11 * d * z, y, width);
     line(s, color, x, y + 6.5f * z, x + 11 * d * z, y, width);
     bar(14);
-    if (kind >= 3) circle(s, x + 17 * d * z, y, 3.6f * z, color, fill, width);
   }
 }
 
@@ -134,7 +140,8 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   std::vector<Mark> markers;
   bool markers_lit = false;
   auto draw_markers = [&] {
-    for (const Mark& m : markers) marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width);
+    for (bool circles : {false, true})
+      for (const Mark& m : markers) marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
     markers.clear();
   };
   for (const EdgeDraw& d : order) {
