@@ -49,11 +49,11 @@ void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
   Quad tint{{k.sx + b, k.sy + b, k.sw - 2 * b, 34 * z - b}, rt, rt, 0, 0,
             dim(alpha(g.color, c.dark ? 0.2f : 0.13f), k.dimmed), {0, 0, 0, 0}, 0, false};
   c.s.quad(tint);
-  c.s.push_clip({k.sx + b, k.sy + b, k.sw - 2 * b, std::clamp(3 * z, 1.5f, 4.0f)});
-  Quad stripe = tint;
-  stripe.fill = dim(g.color, k.dimmed);
-  c.s.quad(stripe);
-  c.s.pop_clip();
+  // The top band of the tint's shape in the card colour: a quad of the
+  // band's height with the corners it can hold (no clip: clips are costly).
+  float band = std::clamp(3 * z, 1.5f, 4.0f);
+  float br = std::min(rt, band);
+  c.s.quad(Quad{{k.sx + b, k.sy + b, k.sw - 2 * b, band}, br, br, 0, 0, dim(g.color, k.dimmed), {0, 0, 0, 0}, 0, false});
   c.s.quad(rounded({k.sx + b, k.sy + 34 * z, k.sw - 2 * b, 1}, 0, alpha(p.border(), k.dimmed ? 0.196f : 0.7f)));
 }
 
