@@ -1,3 +1,4 @@
+#include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/state.hpp"
@@ -56,6 +57,7 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
         break;
       case TabKind::Erd:
         item.label = "Diagram";
+        if (auto* d = view.as<erd::ErdView>()) item.label = d->tab().schema;
         break;
     }
     items.push_back(std::move(item));

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "app/env.hpp"
+#include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/sql/limit.hpp"
 #include "workspace/workspace.hpp"
@@ -31,7 +33,33 @@ void Workspace::open_backup(int) {}
 
 void Workspace::open_server() {}
 
-void Workspace::open_diagram(std::string, std::optional<std::string>) {}
+void Workspace::open_diagram(std::string database, std::optional<std::string> focus) {
+  Conn* conn = active_conn();
+  if (!conn || database.empty()) return;
+  for (std::size_t k = 0; k < conn->tabs.size(); ++k) {
+    const TabView& view = conn->tabs[k].view;
+    auto* erd = view.kind == TabKind::Erd ? view.as<erd::ErdView>() : nullptr;
+    if (!erd || erd->tab().schema != database) continue;
+    // Focusing a table of an open diagram comes with the focus view.
+    conn->active_tab = k;
+    sync_visibility();
+    notify();
+    return;
+  }
+  erd::ErdViewInit init;
+  init.session = conn->session;
+  init.profile_id = conn->profile.id;
+  init.schema = database;
+  init.focus = std::move(focus);
+  if (conn->objects && conn->objects->database == database)
+    for (const auto& t : conn->objects->tables) init.table_stats[t.name] = erd::TableStat{t.rows, t.is_view};
+#ifdef TAVIX_DEV_HOOKS
+  init.env = [](const char* name) { return env_text(name); };
+#endif
+  auto* view = new erd::ErdView(std::move(init), tab_body_);
+  view->hide();
+  add_tab(TabView{TabKind::Erd, next_tab_id(), view});
+}
 
 void Workspace::run_dev_hooks() {}
 

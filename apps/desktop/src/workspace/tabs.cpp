@@ -1,5 +1,6 @@
 // Tabs of the active connection and the events their views send.
 
+#include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
 #include "widgets/toast.hpp"
@@ -41,6 +42,9 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* d = view.as<erd::ErdView>())
+    subscription = QObject::connect(d, &erd::ErdView::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   Tab tab(view, subscription);
   if (!append_tab(std::move(tab))) return;

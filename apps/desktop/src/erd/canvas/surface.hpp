@@ -1,0 +1,80 @@
+#pragma once
+// The drawing primitives the diagram painter needs, so that it paints the
+// same way into a QPainter and into a recording for tests. Window
+// coordinates (logical pixels).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "theme/color.hpp"
+
+namespace tavix::erd::canvas {
+
+using theme::Hsla;
+
+struct RectF {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+/// A rounded rectangle: corner radii top-left, top-right, bottom-right,
+/// bottom-left; a border of width 0 draws none.
+struct Quad {
+  RectF r;
+  float tl = 0, tr = 0, br = 0, bl = 0;
+  Hsla fill{0, 0, 0, 0};
+  Hsla border{0, 0, 0, 0};
+  float border_w = 0;
+  bool dashed = false;
+};
+
+/// A quad with one radius on every corner.
+inline Quad rounded(RectF r, float radius, Hsla fill) { return Quad{r, radius, radius, radius, radius, fill, {0, 0, 0, 0}, 0, false}; }
+
+/// A stroked path: a start, then straight or quadratic segments.
+struct Path {
+  struct Seg {
+    bool curve = false;
+    float cx = 0, cy = 0;  // control point of a curve
+    float x = 0, y = 0;
+  };
+  float x0 = 0, y0 = 0;
+  std::vector<Seg> segs;
+};
+
+/// 0 regular, 1 semibold (".SystemUIFont"), 2 the theme's monospace.
+enum class Face : std::uint8_t { Regular = 0, Semibold = 1, Mono = 2 };
+
+struct Font {
+  Face face = Face::Regular;
+  float px = 12;
+};
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  virtual void quad(const Quad& q) = 0;
+  /// A grid of nx × ny round dots of diameter d, `step` apart, the first centred at (x0, y0).
+  virtual void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) {
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        float x = x0 + static_cast<float>(i) * step, y = y0 + static_cast<float>(j) * step;
+        quad(rounded({x - d / 2, y - d / 2, d, d}, d / 2, color));
+      }
+  }
+  /// A soft drop shadow of a rounded rectangle.
+  virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur) = 0;
+  /// Strokes the path; `dashed` is 5 on, 4 off.
+  virtual void stroke(const Path& p, Hsla color, float width, bool dashed) = 0;
+  virtual float text_width(const std::string& text, Font font) = 0;
+  /// One line of text, its left at x, centred in the line box from y of height line_h.
+  virtual void text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) = 0;
+  /// A monochrome icon of the icon set tinted in one colour.
+  virtual void icon(std::string_view name, RectF r, Hsla color) = 0;
+  /// Clips later drawing to the rectangle (intersected with the current clip).
+  virtual void push_clip(RectF r) = 0;
+  virtual void pop_clip() = 0;
+};
+
+}  // namespace tavix::erd::canvas

@@ -1,0 +1,181 @@
+#pragma once
+// The diagram tab's state: one schema of one connection as a diagram model,
+// its card geometry and arrangement, the catalog load, the rebuild with
+// staged designs, the table filter, the stored state and the layout pass of
+// each render. A plain model: it reaches out only through ErdTabEnv, and
+// tests build it without a QApplication. UI thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/tab_event.hpp"
+#include "erd/canvas/frame.hpp"
+#include "erd/card_geom.hpp"
+#include "erd/designer.hpp"
+#include "erd/overlay.hpp"
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/erd/model.hpp"
+#include "tavix/erd/saved.hpp"
+#include "tavix/lib/error.hpp"
+#include "theme/ui.hpp"
+
+namespace tavix::erd {
+
+using Clock = std::chrono::steady_clock;
+using CatalogPtr = std::shared_ptr<const tavix_core::Catalog>;
+
+/// A running view animation.
+struct ViewAnim {
+  Clock::time_point start;
+  float x0 = 0, y0 = 0, z0 = 1;
+  float x1 = 0, y1 = 0, z1 = 1;
+  double seconds = 0.28;
+};
+
+/// Everything the tab calls outside itself.
+struct ErdTabEnv {
+  /// Width of a text in a card text kind; `mono` names the monospace family.
+  std::function<float(const std::string& text, std::uint8_t kind, const std::string& mono)> measure;
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  /// Starts a catalog load (refresh: ask the server again); `done` runs later
+  /// on the UI thread, or never when the view is gone.
+  std::function<void(bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done)> load;
+  /// Writes the stored state (a copy).
+  std::function<void(const tavix_core::erd::ErdSaved&)> store;
+  std::function<void(const app::TabEvent&)> send;
+  /// Asks for another frame soon.
+  std::function<void()> request_frame;
+  /// Writes the diagram to a file (SVG, or PNG when `png`).
+  std::function<void(const std::string& path, bool png)> export_file;
+  /// Makes the designer state when designer mode is entered; none: no designer mode.
+  std::function<std::unique_ptr<designer::Designer>()> make_designer;
+  /// Developer variables; none when unset (always in builds without the hooks).
+  std::function<std::optional<std::string>(const char*)> env;
+};
+
+/// The arguments of a new tab.
+struct ErdTabInit {
+  std::string schema;
+  std::optional<std::string> focus;
+  std::map<std::string, TableStat> table_stats;
+  tavix_core::erd::ErdSaved saved;
+};
+
+class ErdTab {
+ public:
+  /// A tab with the initial values of its fields and the developer hooks
+  /// applied; call `load(false)` to start.
+  ErdTab(ErdTabInit init, ErdTabEnv env);
+
+  // Identity and sources.
+  std::string schema;
+  CatalogPtr catalog;
+  bool loading = true;
+  std::optional<std::string> error;
+  std::map<std::string, TableStat> table_stats;
+
+  // Model and derived lists, parallel to the model's tables.
+  std::shared_ptr<const tavix_core::erd::ErdModel> model;
+  std::shared_ptr<const Overlay> overlay;
+  std::shared_ptr<const std::vector<bool>> visible;
+  std::vector<canvas::Rect> cards;
+  std::shared_ptr<const std::vector<CardGeom>> geoms;
+  /// Measured widths by kind byte + text.
+  std::unordered_map<std::string, float> text_widths;
+  /// The monospace family the measurements use (the theme's, set by render).
+  std::string mono = "monospace";
+  std::set<std::string> expanded;
+  tavix_core::erd::ErdSaved saved;
+  std::uint8_t detail = 0;
+  bool needs_layout = true;
+  bool force_layout = false;
+  std::map<std::string, std::pair<float, float>> focus_positions;
+  double measure_ms = 0;
+  double layout_ms = 0;
+  bool dev_logged = false;
+
+  // Viewport.
+  float pan_x = 0, pan_y = 0;
+  float zoom = 1;
+  std::optional<ViewAnim> anim;
+  bool fit_pending = true;
+  std::optional<std::string> pending_jump;
+  std::shared_ptr<canvas::RectF> canvas_bounds = std::make_shared<canvas::RectF>();
+  std::shared_ptr<double> paint_ms = std::make_shared<double>(0);
+  bool space_down = false;
+
+  // Selection, focus, search and filter.
+  std::vector<std::string> selection;
+  std::optional<std::size_t> selected_edge;
+  std::optional<std::string> focus;
+  unsigned depth = 1;
+  std::vector<std::size_t> search_hits;
+  std::size_t search_index = 0;
+  std::string filter_text;
+
+  // Pointer and editing.
+  Hit hover;
+  std::optional<std::pair<float, float>> pointer;
+  Drag drag;
+  std::unique_ptr<designer::Designer> designer;
+  std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;
+  std::optional<std::string> pending_export;
+
+  /// Starts a catalog load. Loads are numbered: only the newest one's
+  /// completion installs its result and clears `loading`.
+  void load(bool refresh);
+  /// New model, overlay and visibility from the catalog and the drafts.
+  void rebuild();
+  /// New visibility flags from the filter, the focus and the overlay.
+  void update_visible();
+  /// Stores `saved` with the current view.
+  void persist();
+  /// Enters or leaves designer mode (only when designers can be made).
+  void toggle_designer();
+  /// The world rectangle around the visible cards (of the focus neighbourhood).
+  std::optional<canvas::Rect> content_bounds() const;
+  /// The cached width of a text in a card text kind.
+  float text_w(const std::string& text, std::uint8_t kind);
+
+  /// One render's preparation: the layout pass when due, the deferred view
+  /// requests, the animation step, the pending export and link; then the
+  /// frame for the painter.
+  canvas::Frame render(const theme::Ui& ui);
+  /// Steps of render, each usable alone.
+  void layout_pass();
+  void deferred_view();
+  void animate();
+  void take_export();
+  canvas::Frame frame(const theme::Ui& ui) const;
+
+  /// The status line's text and hint.
+  std::string status_text() const;
+  std::string status_hint() const;
+
+  /// Writes the state once more when the tab had a layout.
+  void close();
+
+ private:
+  void loaded(std::uint64_t serial, Clock::time_point start, tavix_core::Result<CatalogPtr> result);
+  void measure_cards();
+  void notify(const app::TabEvent& event) {
+    if (env_.send) env_.send(event);
+  }
+  std::optional<std::string> dev(const char* name) const { return env_.env ? env_.env(name) : std::nullopt; }
+
+  ErdTabEnv env_;
+  std::uint64_t load_serial_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tavix::erd

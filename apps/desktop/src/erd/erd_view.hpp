@@ -1,0 +1,98 @@
+#pragma once
+// The diagram tab's widget: the work row with the body (error view, loading
+// view or the canvas area with its status line) and the designer's review
+// slot. It owns the ErdTab model and only draws it.
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/tab_event.hpp"
+#include "erd/erd_tab.hpp"
+
+namespace tavix_core {
+class Session;
+}
+
+namespace tavix::erd {
+
+class ErdView;
+
+/// The canvas: its paintEvent records the bounds, runs the tab's render and
+/// paints the frame.
+class ErdCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ErdCanvas(ErdView* view);
+  /// Schedules a repaint at frame rate while shown (animations).
+  void request_frame();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ErdView* view_;
+  QTimer frame_;
+};
+
+/// What a diagram view is opened with.
+struct ErdViewInit {
+  std::shared_ptr<tavix_core::Session> session;
+  std::string profile_id;
+  std::string schema;
+  std::optional<std::string> focus;
+  std::map<std::string, TableStat> table_stats;
+  /// Developer variables (none in builds without the hooks).
+  std::function<std::optional<std::string>(const char*)> env;
+  /// Replaces the catalog load (tests); empty: the session's catalog.
+  std::function<void(bool, std::function<void(tavix_core::Result<CatalogPtr>)>)> load;
+};
+
+class ErdView : public QWidget {
+  Q_OBJECT
+ public:
+  /// Reads the stored state and starts the catalog load.
+  ErdView(ErdViewInit init, QWidget* parent = nullptr);
+  ~ErdView() override;
+
+  ErdTab& tab() { return *tab_; }
+  const ErdTab& tab() const { return *tab_; }
+  /// Brings the widgets up to date with the model.
+  void sync();
+
+  QLabel* status_label() const { return status_; }
+  QLabel* hint_label() const { return hint_; }
+  QLabel* error_label() const { return error_text_; }
+  QLabel* loading_label() const { return loading_text_; }
+  QStackedWidget* body() const { return body_; }
+  ErdCanvas* canvas() const { return canvas_; }
+
+ Q_SIGNALS:
+  void tab_event(const tavix::app::TabEvent& event);
+
+ private:
+  void build();
+  void on_event(const app::TabEvent& event);
+
+  std::unique_ptr<ErdTab> tab_;
+  QStackedWidget* body_ = nullptr;
+  QWidget* error_view_ = nullptr;
+  QLabel* error_text_ = nullptr;
+  QWidget* loading_view_ = nullptr;
+  QLabel* loading_text_ = nullptr;
+  QWidget* area_ = nullptr;
+  ErdCanvas* canvas_ = nullptr;
+  QWidget* status_box_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QPointer<QWidget> review_;
+};
+
+}  // namespace tavix::erd

@@ -1,0 +1,46 @@
+# erd: the diagram tab: its model, card geometry, the canvas painter and the view.
+tavix_app_module(erd
+  SOURCES
+    ${TAVIX_MODULE_DIR}/card_geom.cpp
+    ${TAVIX_MODULE_DIR}/canvas/routes.cpp
+    ${TAVIX_MODULE_DIR}/canvas/paint.cpp
+    ${TAVIX_MODULE_DIR}/canvas/cards.cpp
+    ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
+    ${TAVIX_MODULE_DIR}/erd_tab.cpp
+    ${TAVIX_MODULE_DIR}/erd_render.cpp
+    ${TAVIX_MODULE_DIR}/saved_writer.cpp
+    ${TAVIX_MODULE_DIR}/erd_view.cpp
+  DEPS widgets theme app
+  LIBS tavix_core_erd tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
+
+tavix_app_test(erd
+  SOURCES
+    ${TAVIX_APP_TESTS}/erd/card_geom_test.cpp
+    ${TAVIX_APP_TESTS}/erd/routes_test.cpp
+    ${TAVIX_APP_TESTS}/erd/render_test.cpp
+    ${TAVIX_APP_TESTS}/erd/rebuild_test.cpp
+    ${TAVIX_APP_TESTS}/erd/paint_test.cpp
+    ${TAVIX_APP_TESTS}/erd/view_test.cpp
+  DEPS erd)
+
+# The view on a real session of each test server.
+tavix_app_test(erd/server
+  SOURCES
+    ${TAVIX_APP_TESTS}/erd/server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS erd)
+target_include_directories(tavix_app_erd_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# The fixture diagram of a test server as PNG files (scripts/erd-screenshots).
+add_executable(tavix_erd_gallery
+  ${TAVIX_APP_TESTS}/erd/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_erd_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets)
+target_link_libraries(tavix_erd_gallery PRIVATE tavix_flags tavix_app_erd tavix_app_widgets Qt6::Test)
+set_target_properties(tavix_erd_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Opening diagram tabs through the workspace.
+tavix_app_test(erd_open
+  SOURCES ${TAVIX_APP_TESTS}/erd/open_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_erd_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)

@@ -1,0 +1,104 @@
+// Saves the twelve-table fixture diagram of a test server in built-in themes
+// as PNG files, for the docs. Usage:
+//   tavix_erd_gallery OUT_DIR SERVER_URL [THEME_NAME...] (default: Tavix Dark, Tavix Light)
+// The fixture goes into a database of its own, dropped at the end.
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include "erd/erd_view.hpp"
+#include "erd/saved_writer.hpp"
+#include "fixture_schema.hpp"
+#include "gallery.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/session.hpp"
+#include "theme/ui.hpp"
+
+namespace {
+
+constexpr const char* kDb = "tavix_erd_gallery";
+
+bool run(const std::shared_ptr<tavix_core::Session>& s, const std::string& db, const std::string& sql) {
+  auto done = tavix_core::block_on(s->query_text(db, sql));
+  if (!done.ok() || !done->ok()) {
+    std::fprintf(stderr, "%s: %s\n", sql.c_str(), done.ok() ? done->error().text().c_str() : done.error().text().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s OUT_DIR SERVER_URL [THEME_NAME...]\n", argv[0]);
+    return 2;
+  }
+  QDir out(QString::fromLocal8Bit(argv[1]));
+  out.mkpath(QStringLiteral("."));
+  auto parsed = tavix_core::config::ConnectionConfig::from_url(argv[2]);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "%s\n", parsed.error().text().c_str());
+    return 1;
+  }
+  auto [profile, password] = std::move(parsed).value();
+  auto connected = tavix_core::block_on(tavix_core::Session::connect(profile, password));
+  if (!connected.ok() || !connected->ok()) {
+    std::fprintf(stderr, "cannot connect\n");
+    return 1;
+  }
+  auto session = connected->value();
+  bool pg = session->driver() == tavix_core::Driver::Postgres;
+  std::string admin_db = pg ? "postgres" : "";
+  run(session, admin_db, std::string("DROP DATABASE IF EXISTS ") + kDb);
+  if (!run(session, admin_db, std::string("CREATE DATABASE ") + kDb)) return 1;
+  for (const auto& sql : erd_test::fixture_schema())
+    if (!run(session, kDb, sql)) return 1;
+  std::map<std::string, tavix::erd::TableStat> stats;
+  if (auto objects = tavix_core::block_on(tavix_core::catalog::objects(session, kDb)); objects.ok() && objects->ok())
+    for (const auto& t : objects->value().tables) stats[t.name] = {t.rows, t.is_view};
+
+  QStringList names;
+  for (int i = 3; i < argc; ++i) names << QString::fromLocal8Bit(argv[i]);
+  if (names.isEmpty()) names << QStringLiteral("Tavix Dark") << QStringLiteral("Tavix Light");
+  int status = 0;
+  for (const QString& name : names) {
+    auto index = tavix::theme::theme_index(name.toStdString());
+    if (!index) {
+      std::fprintf(stderr, "no built-in theme named %s\n", name.toUtf8().constData());
+      status = 1;
+      break;
+    }
+    tavix::widgets::use_theme(*index);
+    tavix::erd::ErdViewInit init;
+    init.session = session;
+    init.profile_id = "gallery-" + name.toStdString();
+    init.schema = kDb;
+    init.table_stats = stats;
+    auto* view = new tavix::erd::ErdView(std::move(init));
+    view->resize(1400, 860);
+    view->show();
+    if (!QTest::qWaitFor([&] { return !view->tab().loading; }, 20000)) std::fprintf(stderr, "the catalog did not load\n");
+    QTest::qWait(200);
+    QString file = out.filePath(QStringLiteral("erd-diagram-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
+    if (!view->grab().save(file)) status = 1;
+    else std::printf("%s\n", file.toUtf8().constData());
+    if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD")) QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
+    delete view;
+  }
+  tavix::erd::SavedWriter::shared().drain();
+  // The catalog's pooled connections hold the database open on PostgreSQL.
+  (void)tavix_core::block_on(session->disconnect());
+  auto again = tavix_core::block_on(tavix_core::Session::connect(profile, password));
+  if (again.ok() && again->ok()) {
+    run(again->value(), admin_db, std::string("DROP DATABASE IF EXISTS ") + kDb);
+    (void)tavix_core::block_on(again->value()->disconnect());
+  }
+  return status;
+}

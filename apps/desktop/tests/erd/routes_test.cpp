@@ -1,0 +1,106 @@
+// Anchors and routes over card geometry.
+
+#include <gtest/gtest.h>
+
+#include "erd/canvas/routes.hpp"
+
+namespace {
+
+using tavix::erd::CardGeom;
+using tavix::erd::canvas::anchor;
+using tavix::erd::canvas::Rect;
+using tavix::erd::canvas::routes;
+using tavix_core::erd::ErdModel;
+using tavix_core::erd::ErdTable;
+
+ErdModel three() {
+  std::vector<ErdTable> tables = {
+      {"a", {{"id", "int"}, {"b_id", "int"}, {"c_id", "int"}}},
+      {"b", {{"id", "int"}}},
+      {"c", {{"id", "int"}}},
+  };
+  return ErdModel::build("s", tables,
+                         {{"ab", "a", {"b_id"}, "b", {"id"}, "", ""}, {"ac", "a", {"c_id"}, "c", {"id"}, "", ""},
+                          {"cb", "c", {"id"}, "b", {"id"}, "", ""}});
+}
+
+CardGeom shown(std::vector<std::size_t> rows, std::size_t hidden = 0, bool overflow = false) {
+  CardGeom g;
+  g.rows = std::move(rows);
+  g.hidden = hidden;
+  g.overflow = overflow;
+  return g;
+}
+
+TEST(Anchor, RowsOverflowAndHeader) {
+  ErdModel m = three();
+  std::vector<Rect> cards = {{0, 100, 200, 100}, {400, 0, 200, 60}, {400, 300, 200, 60}};
+  struct Case {
+    const char* name;
+    CardGeom g;
+    std::string column;
+    float y;
+  };
+  const Case cases[] = {
+      {"shown row, case ignored", shown({0, 1, 2}), "B_ID", 100 + 22 + 34 + 11},
+      {"not shown, no overflow row", shown({0}, 2, false), "c_id", 100 + 17},
+      {"not shown, overflow row", shown({0}, 2, true), "c_id", 100 + 22 + 34 + 11},
+      {"unknown column", shown({0, 1, 2}), "zzz", 100 + 17},
+      {"empty name", shown({0, 1, 2}), "", 100 + 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CardGeom> geoms = {c.g, shown({0}), shown({0})};
+    EXPECT_FLOAT_EQ(anchor(m.tables, geoms, cards, 0, c.column), c.y);
+  }
+}
+
+TEST(Routes, HiddenAndMissingGiveNoneAndLanesFollowTheParent) {
+  ErdModel m = three();
+  std::vector<CardGeom> geoms = {shown({0, 1, 2}), shown({0}), shown({0})};
+  std::vector<Rect> cards = {{0, 0, 200, 100}, {400, 0, 200, 60}, {400, 300, 200, 60}};
+  auto all = routes(m, geoms, cards, {});
+  ASSERT_EQ(all.size(), 3u);
+  for (const auto& r : all) EXPECT_TRUE(r.has_value());
+  // Lines into b share its lane: the bend of ab and cb differ only by the ends' positions.
+  EXPECT_FLOAT_EQ(all[0]->points[0].second, 22 + 34 + 11);  // a.b_id row
+  EXPECT_FLOAT_EQ(all[0]->points[3].second, 34 + 11);       // b.id row
+  // Hidden c: both of its relationships vanish; a short visibility list counts the rest as shown.
+  auto hidden = routes(m, geoms, cards, {true, true, false});
+  EXPECT_TRUE(hidden[0].has_value());
+  EXPECT_FALSE(hidden[1].has_value());
+  EXPECT_FALSE(hidden[2].has_value());
+  auto short_flags = routes(m, geoms, cards, {true});
+  EXPECT_TRUE(short_flags[2].has_value());
+  // No rectangle for c.
+  auto missing = routes(m, geoms, {cards[0], cards[1]}, {});
+  EXPECT_TRUE(missing[0].has_value());
+  EXPECT_FALSE(missing[1].has_value());
+  EXPECT_FALSE(missing[2].has_value());
+}
+
+TEST(Routes, EmptyColumnListAnchorsAtHeader) {
+  std::vector<ErdTable> tables = {{"a", {{"id", "int"}}}, {"b", {{"id", "int"}}}};
+  ErdModel m = ErdModel::build("s", tables, {{"ab", "a", {"id"}, "b", {"id"}, "", ""}});
+  m.edges[0].from_columns.clear();
+  std::vector<CardGeom> geoms = {shown({0}), shown({0})};
+  std::vector<Rect> cards = {{0, 50, 200, 60}, {400, 0, 200, 60}};
+  auto r = routes(m, geoms, cards, {});
+  ASSERT_TRUE(r[0]);
+  EXPECT_FLOAT_EQ(r[0]->points[0].second, 50 + 17);
+}
+
+TEST(Routes, OneLanePerParent) {
+  // Two children into parent 0 get the same lane; the bends sit at the same offset from the midpoint.
+  std::vector<ErdTable> tables = {{"p", {{"id", "int"}}}, {"c1", {{"p_id", "int"}}}, {"c2", {{"p_id", "int"}}}};
+  ErdModel m = ErdModel::build("s", tables,
+                               {{"a", "c1", {"p_id"}, "p", {"id"}, "", ""}, {"b", "c2", {"p_id"}, "p", {"id"}, "", ""}});
+  std::vector<CardGeom> geoms = {shown({0}), shown({0}), shown({0})};
+  std::vector<Rect> cards = {{0, 0, 200, 60}, {600, 0, 200, 60}, {600, 300, 200, 60}};
+  auto r = routes(m, geoms, cards, {});
+  ASSERT_TRUE(r[0] && r[1]);
+  EXPECT_FLOAT_EQ(r[0]->points[1].first, r[1]->points[1].first);
+  EXPECT_FLOAT_EQ(r[0]->points[1].first, (600 + 200) * 0.5f + tavix_core::erd::lane_for(0));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A diagram view on a real session of each test server: the fixture
+// schema's cards and relationships, and the error view of an unreadable one.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "erd/canvas/routes.hpp"
+#include "erd/erd_view.hpp"
+#include "erd/saved_writer.hpp"
+#include "fixture_schema.hpp"
+#include "home_environment.hpp"
+#include "session/session_test_support.hpp"
+
+namespace tavix::erd {
+namespace {
+
+using session_test::EngineTest;
+using tavix_core::Driver;
+
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
+
+class ErdViewServer : public EngineTest {
+ protected:
+  std::unique_ptr<ErdView> open(const std::string& schema) {
+    session_ = session_ ? session_ : connect(profile_);
+    ErdViewInit init;
+    init.session = session_;
+    init.profile_id = "erd-server";
+    init.schema = schema;
+    auto view = std::make_unique<ErdView>(std::move(init));
+    view->resize(1280, 800);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->tab().loading; }, 20000));
+    QTest::qWait(30);
+    return view;
+  }
+  std::shared_ptr<tavix_core::Session> session_;
+};
+
+TEST_P(ErdViewServer, FixtureSchemaDrawsItsCardsAndRelationships) {
+  for (const auto& sql : erd_test::fixture_schema()) setup(sql);
+  auto view = open(db_);
+  auto& tab = view->tab();
+  ASSERT_FALSE(tab.error) << *tab.error;
+  EXPECT_EQ(view->body()->currentWidget()->objectName(), "erd-canvas");
+  ASSERT_EQ(tab.model->tables.size(), erd_test::kFixtureTables);
+  EXPECT_EQ(tab.model->edges.size(), erd_test::kFixtureKeys);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.cards.size() == erd_test::kFixtureTables; }, 5000));
+  // The composite key's first column anchors its connector; every relationship has a route.
+  std::size_t drawn = 0;
+  for (const auto& r : canvas::routes(*tab.model, *tab.geoms, tab.cards, *tab.visible)) drawn += r.has_value();
+  EXPECT_EQ(drawn, erd_test::kFixtureKeys);
+  auto items = tab.model->table("order_items");
+  ASSERT_TRUE(items);
+  EXPECT_EQ((*tab.geoms)[*items].rows.size(), 5u);
+  EXPECT_TRUE(view->status_label()->text().startsWith("12 tables \xC2\xB7 17 relationships"))
+      << view->status_label()->text().toStdString();
+  // The first full layout was written (on the blocking pool) and reads back.
+  tab.persist();
+  auto back = SavedWriter::shared().load("erd-server", db_);
+  EXPECT_EQ(back.positions, tab.saved.positions);
+}
+
+TEST_P(ErdViewServer, UnreadableSchemaShowsTheErrorView) {
+  // PostgreSQL connects to the named database; MariaDB reads an unknown one as empty.
+  if (engine() == Driver::Postgres) {
+    auto view = open("no_such_db_for_erd");
+    EXPECT_EQ(view->body()->currentWidget()->objectName(), "erd-error");
+    EXPECT_FALSE(view->error_label()->text().isEmpty());
+    EXPECT_TRUE(view->error_label()->text().contains("no_such_db_for_erd")) << view->error_label()->text().toStdString();
+  } else {
+    auto view = open("no_such_db_for_erd");
+    EXPECT_EQ(view->body()->currentWidget()->objectName(), "erd-canvas");
+    EXPECT_EQ(view->tab().model->tables.size(), 0u);
+    EXPECT_TRUE(view->status_label()->text().startsWith("0 tables"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ErdViewServer, testing::Values(Driver::Mysql, Driver::Postgres),
+                         session_test::engine_param_name);
+
+}  // namespace
+}  // namespace tavix::erd

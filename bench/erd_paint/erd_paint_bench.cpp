@@ -1,0 +1,144 @@
+// Painting the diagram canvas and the tab's layout pass on a generated
+// schema: each case is timed over many frames and compared with its budget
+// (16.7 ms a frame; 50 ms for the pass at opening with a cold text cache;
+// 10 ms after a detail change with a warm one).
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "erd/canvas/frame.hpp"
+#include "erd/canvas/qt_surface.hpp"
+#include "erd/erd_tab.hpp"
+#include "erd_schema.hpp"
+#include "theme/ui.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tavix::erd::ErdTab;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+}
+
+void report(const std::string& name, const std::vector<double>& ms, double budget) {
+  double p50 = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
+  std::printf("%-28s p50 %7.2f ms  p99 %7.2f ms  (budget %.1f ms)\n", name.c_str(), p50, p99, budget);
+  std::printf("figure %s_p50 %.4g ms\n", name.c_str(), p50);
+  std::printf("figure %s_p99 %.4g ms\n", name.c_str(), p99);
+  std::printf("ratio %s %.4g\n", name.c_str(), budget / std::max(p99, 1e-6));
+}
+
+/// A tab holding the generated model, as after its catalog arrived.
+std::unique_ptr<ErdTab> tab_of(const erd_bench::Schema& s) {
+  tavix::erd::ErdTabEnv env;
+  env.measure = tavix::erd::canvas::measure_kind;
+  tavix::erd::ErdTabInit init;
+  init.schema = "bench";
+  auto tab = std::make_unique<ErdTab>(std::move(init), std::move(env));
+  tab->catalog = std::make_shared<tavix_core::Catalog>();
+  tab->loading = false;
+  tab->model = std::make_shared<const tavix_core::erd::ErdModel>(s.model);
+  tab->visible = std::make_shared<const std::vector<bool>>(s.model.tables.size(), true);
+  tab->needs_layout = true;
+  return tab;
+}
+
+std::size_t hub(const erd_bench::Schema& s) {
+  std::vector<std::size_t> degree(s.model.tables.size());
+  for (const auto& e : s.model.edges) ++degree[e.to];
+  return static_cast<std::size_t>(std::max_element(degree.begin(), degree.end()) - degree.begin());
+}
+
+struct Painter {
+  QImage image{1440, 900, QImage::Format_ARGB32_Premultiplied};
+  tavix::theme::Ui ui;
+  double paint(ErdTab& tab) {
+    auto start = Clock::now();
+    *tab.canvas_bounds = {0, 0, 1440, 900};
+    auto frame = tab.render(ui);
+    QPainter p(&image);
+    {
+      tavix::erd::canvas::QtSurface surface(p, ui.mono);
+      tavix::erd::canvas::paint(surface, {0, 0, 1440, 900}, frame);
+    }
+    p.end();
+    return ms_since(start);
+  }
+};
+
+void run(std::size_t tables, std::size_t keys, const std::string& tag, int frames) {
+  auto schema = erd_bench::generate(tables, keys, 20261227);
+  std::printf("%zu tables, %zu relationships\n", schema.model.tables.size(), schema.model.edges.size());
+  Painter painter;
+
+  // The pass at opening: measure (cold text cache), layout, first paint.
+  std::vector<double> cold, warm;
+  for (int k = 0; k < (tables > 1000 ? 3 : 10); ++k) {
+    auto tab = tab_of(schema);
+    tab->fit_pending = true;
+    cold.push_back(painter.paint(*tab));
+    if (k == 0) std::printf("cold pass: measure %.1f ms, layout %.1f ms\n", tab->measure_ms, tab->layout_ms);
+    // A detail change: measured again from the warm cache and laid out again.
+    tab->detail = 1;
+    tab->needs_layout = true;
+    auto start = Clock::now();
+    tab->layout_pass();
+    warm.push_back(ms_since(start));
+  }
+  report("pass_cold" + tag, cold, 50);
+  report("pass_warm" + tag, warm, 10);
+
+  auto tab = tab_of(schema);
+  tab->fit_pending = true;
+  painter.paint(*tab);
+  auto fit_zoom = tab->zoom;
+  auto fit_x = tab->pan_x, fit_y = tab->pan_y;
+  std::size_t h = hub(schema);
+  auto r = tab->cards[h];
+  struct Case {
+    std::string name;
+    float zoom;
+    bool fit;
+  };
+  for (const Case& c : {Case{"zoom1", 1, false}, Case{"zoom03", 0.3f, false}, Case{"fit", 0, true}}) {
+    for (bool lit : {false, true}) {
+      if (c.fit) {
+        tab->zoom = fit_zoom;
+        tab->pan_x = fit_x;
+        tab->pan_y = fit_y;
+      } else {
+        tab->zoom = c.zoom;
+        tab->pan_x = r.x + r.w / 2 - 720 / c.zoom;
+        tab->pan_y = r.y + r.h / 2 - 450 / c.zoom;
+      }
+      tab->hover = lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, h, 0} : tavix::erd::Hit{};
+      painter.paint(*tab);  // warms the text and icon caches
+      std::vector<double> ms;
+      for (int k = 0; k < frames; ++k) ms.push_back(painter.paint(*tab));
+      report("paint_" + c.name + (lit ? "_lit" : "") + tag, ms, 16.7);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  run(500, 800, "", 120);
+  run(5000, 8000, "_5000", 20);
+  return 0;
+}
