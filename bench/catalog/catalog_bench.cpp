@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "../support/shell.hpp"
+
 #include "tavix/catalog/load.hpp"
 #include "tavix/catalog/statements.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -26,6 +28,9 @@
 #include "tavix/session/session.hpp"
 
 namespace {
+
+using bench_shell::pipe_script;
+using bench_shell::shell_quote;
 
 using namespace tavix_core;
 using Clock = std::chrono::steady_clock;
@@ -56,19 +61,6 @@ std::string schema_script(bool mysql) {
 }
 
 bool run_shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-bool pipe_script(const std::string& command, const std::string& script) {
-  FILE* p = popen(command.c_str(), "w");
-  if (!p) return false;
-  fwrite(script.data(), 1, script.size(), p);
-  return pclose(p) == 0;
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // A line "NAME: N kB" of /proc/self/status, in MB.
 double status_mb(const std::string& name) {

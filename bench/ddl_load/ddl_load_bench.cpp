@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "../support/shell.hpp"
+
 #include "tavix/config/connection_config.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/ddl/mysql.hpp"
@@ -20,6 +22,9 @@
 #include "tavix/session/session.hpp"
 
 namespace {
+
+using bench_shell::pipe_script;
+using bench_shell::shell_quote;
 
 using namespace tavix_core;
 using Clock = std::chrono::steady_clock;
@@ -31,19 +36,6 @@ std::string env_or(const char* name, const char* fallback) {
 }
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool pipe_script(const std::string& command, const std::string& script) {
-  FILE* p = popen(command.c_str(), "w");
-  if (!p) return false;
-  fwrite(script.data(), 1, script.size(), p);
-  return pclose(p) == 0;
-}
 
 // Three parents and `t`: 30 columns, the primary key, four indexes, three
 // foreign keys on indexed columns.

@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "../support/shell.hpp"
+
 #include "sidebar/sidebar.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -28,6 +30,9 @@
 #include "workspace/workspace.hpp"
 
 namespace {
+
+using bench_shell::pipe_script;
+using bench_shell::shell_quote;
 
 using Clock = std::chrono::steady_clock;
 using tavix_core::SchemaObjects;
@@ -83,19 +88,6 @@ void bench_filter() {
     std::printf("figure sidebar_filter_%zu_p99 %.3f ms\n", n, p99);
     if (n == 50000) std::printf("ratio sidebar_filter_vs_frame %.3f\n", kFrameMs / p99);
   }
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool pipe_script(const std::string& command, const std::string& script) {
-  FILE* p = popen(command.c_str(), "w");
-  if (!p) return false;
-  fwrite(script.data(), 1, script.size(), p);
-  return pclose(p) == 0;
 }
 
 // Connects through the connection list's event and waits until the tree
