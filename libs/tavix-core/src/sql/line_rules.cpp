@@ -10,26 +10,6 @@ namespace {
 
 bool name_byte(unsigned char b) { return is_word_byte(b) || b == '$' || b >= 0x80; }
 
-// Index past blanks and comments from i.
-std::size_t skip_gap(std::string_view s, std::size_t i, const LexConfig& cfg) {
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (is_blank(b)) {
-      ++i;
-      continue;
-    }
-    if (b == '-' || b == '/' || b == '#') {
-      const Scan sc = scan_at(s, i, cfg);
-      if (sc.kind == ScanKind::Comment) {
-        i = sc.end;
-        continue;
-      }
-    }
-    break;
-  }
-  return i;
-}
-
 // The word at i, ASCII-lower-cased into `buf` (empty when none or too long).
 std::string_view word(std::string_view s, std::size_t& i, char (&buf)[24]) {
   std::size_t k = 0;
@@ -50,17 +30,36 @@ bool quoted_name_at(std::string_view s, std::size_t i, const LexConfig& cfg) {
 
 }  // namespace
 
+std::size_t skip_blanks_and_comments(std::string_view s, std::size_t i, const LexConfig& cfg) {
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (is_blank(b)) {
+      ++i;
+      continue;
+    }
+    if (b == '-' || b == '/' || b == '#') {
+      const Scan sc = scan_at(s, i, cfg);
+      if (sc.kind == ScanKind::Comment) {
+        i = sc.end;
+        continue;
+      }
+    }
+    break;
+  }
+  return i;
+}
+
 bool opens_cte(std::string_view s, const LexConfig& cfg) {
   char buf[24];
   std::size_t i = 0;
   if (word(s, i, buf) != "with") return false;
-  i = skip_gap(s, i, cfg);
+  i = skip_blanks_and_comments(s, i, cfg);
   if (i >= s.size()) return false;
   // An optional RECURSIVE (unless it is the name itself), then the name.
   if (!quoted_name_at(s, i, cfg)) {
     std::size_t at = i;
     if (word(s, at, buf) == "recursive") {
-      const std::size_t after = skip_gap(s, at, cfg);
+      const std::size_t after = skip_blanks_and_comments(s, at, cfg);
       std::size_t next = after;
       if (word(s, next, buf) != "as") i = after;
     }
@@ -73,7 +72,7 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
     while (i < s.size() && name_byte(static_cast<unsigned char>(s[i]))) ++i;
     if (i == from) return false;
   }
-  i = skip_gap(s, i, cfg);
+  i = skip_blanks_and_comments(s, i, cfg);
   if (i < s.size() && s[i] == '(') {
     long long depth = 0;
     while (i < s.size()) {
@@ -92,18 +91,18 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
       }
       ++i;
     }
-    i = skip_gap(s, i, cfg);
+    i = skip_blanks_and_comments(s, i, cfg);
   }
   if (word(s, i, buf) != "as") return false;
-  i = skip_gap(s, i, cfg);
+  i = skip_blanks_and_comments(s, i, cfg);
   std::size_t at = i;
   std::string_view w = word(s, at, buf);
   if (w == "not") {
-    at = skip_gap(s, at, cfg);
+    at = skip_blanks_and_comments(s, at, cfg);
     w = word(s, at, buf);
     if (w != "materialized") return false;
   }
-  if (w == "materialized") i = skip_gap(s, at, cfg);
+  if (w == "materialized") i = skip_blanks_and_comments(s, at, cfg);
   return i < s.size() && s[i] == '(';
 }
 

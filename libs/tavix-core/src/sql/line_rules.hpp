@@ -7,6 +7,9 @@
 
 namespace tavix_core::sql::detail {
 
+/// Index past the blanks and comments that start at `i`.
+std::size_t skip_blanks_and_comments(std::string_view text, std::size_t i, const LexConfig& cfg);
+
 /// `text` begins with WITH that opens a common table expression:
 /// WITH [RECURSIVE] name [(columns)] AS [[NOT] MATERIALIZED] "(", with
 /// comments and quoted names allowed between the words. Every other WITH

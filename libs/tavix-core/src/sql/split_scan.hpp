@@ -54,22 +54,7 @@ std::size_t copy_data_end(std::string_view script, std::size_t semi);
 /// The statement in script[start, end) begins, after blanks and comments,
 /// with the word COPY. Reads only its first word.
 inline bool starts_with_copy(std::string_view script, std::size_t start, std::size_t end, const LexConfig& cfg) {
-  std::size_t i = start;
-  while (i < end) {
-    const auto b = static_cast<unsigned char>(script[i]);
-    if (is_blank(b)) {
-      ++i;
-      continue;
-    }
-    if (b == '-' || b == '/') {
-      const Scan sc = scan_at(script, i, cfg);
-      if (sc.kind == ScanKind::Comment) {
-        i = sc.end;
-        continue;
-      }
-    }
-    break;
-  }
+  const std::size_t i = skip_blanks_and_comments(script.substr(0, end), start, cfg);
   return end - i > 4 && istarts_at(script, i, "copy") && !is_word_byte(static_cast<unsigned char>(script[i + 4]));
 }
 
