@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/update.hpp"
 #include "tavix/result/column_meta.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -14,33 +15,6 @@ using tavix_core::ResultSet;
 std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
     [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
 std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid&) {};
-
-// Marks one public operation; events emitted inside reach the owner once the
-// outermost one has ended, in emission order.
-class DataGrid::Update {
- public:
-  explicit Update(DataGrid& grid) : grid_(grid) { ++grid_.depth_; }
-  ~Update() {
-    if (--grid_.depth_ > 0) return;
-    // Handlers may call back into the grid: deliver from a local copy, and
-    // keep the grid alive while they run.
-    auto keep = grid_.weak_from_this().lock();
-    while (!grid_.queued_.empty()) {
-      std::vector<GridEvent> events;
-      events.swap(grid_.queued_);
-      for (const auto& event : events) {
-        auto handlers = grid_.handlers_;
-        for (const auto& weak : handlers)
-          if (auto h = weak.lock()) (*h)(event);
-      }
-    }
-  }
-  Update(const Update&) = delete;
-  Update& operator=(const Update&) = delete;
-
- private:
-  DataGrid& grid_;
-};
 
 std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
@@ -76,6 +50,8 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
       if (result_->columns()[i].name != result->columns()[i].name) same_shape = false;
   }
   result_ = std::move(result);
+  cell_editor_.reset();
+  value_editor_.reset();
   seen_version_ = UINT64_MAX;
   sort_perm.reset();
   filter_rows.reset();
@@ -239,13 +215,8 @@ std::optional<std::string> DataGrid::cell_value(std::uint64_t view_row, std::siz
   if (view_row < n) {
     const auto row = data_row(view_row);
     if (!row) return std::nullopt;
-    if (edits) {
-      auto r = edits->updates.find(*row);
-      if (r != edits->updates.end()) {
-        auto c = r->second.find(col);
-        if (c != r->second.end()) return c->second;
-      }
-    }
+    if (edits)
+      if (auto staged = edits->staged(*row, col)) return *staged;
     return result_->full_text(*row, col);
   }
   if (!edits || view_row - n >= edits->inserted.size()) return std::nullopt;

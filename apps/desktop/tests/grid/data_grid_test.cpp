@@ -115,8 +115,8 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
   grid->set_result(result_of({"id", "name"}, {{"1", "a"}, {"2", nullptr}, {"3", "c"}}));
   grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
   Edits edits;
-  edits.updates[0][1] = std::nullopt;       // staged NULL over "a"
-  edits.updates[1][1] = std::string("bee");  // staged text over NULL
+  edits.set(0, 1, std::nullopt);       // staged NULL over "a"
+  edits.set(1, 1, std::string("bee"));  // staged text over NULL
   edits.inserted.push_back({InsertCell{true, "9"}, InsertCell{}});
   grid->edits = edits;
   struct Case {
@@ -150,10 +150,11 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
 
 TEST(DataGrid, EditsCountsEachChangedRowOnce) {
   Edits e;
-  e.updates[1][0] = "x";
-  e.updates[1][2] = "y";
-  e.updates[4][0] = "z";
-  e.deleted = {4, 7};
+  e.set(1, 0, "x");
+  e.set(1, 2, "y");
+  e.set(4, 0, "z");
+  e.deleted.set(4, true);
+  e.deleted.set(7, true);
   e.inserted.resize(2);
   EXPECT_EQ(e.count(), 5U);  // row 1, deleted 4 and 7, two inserts
 }
