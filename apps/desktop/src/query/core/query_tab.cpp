@@ -1,5 +1,7 @@
 #include "query/core/query_tab.hpp"
 
+#include "query/core/spawn_for.hpp"
+
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
@@ -12,10 +14,6 @@ namespace tavix::query::model {
 using tavix_core::Console;
 using tavix_core::Result;
 using tavix_core::Status;
-
-std::function<void(QueryTab&, ResultView&)> QueryTab::decide_editability = [](QueryTab&, ResultView& view) {
-  view.editability = Editability::read_only("");
-};
 
 std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
   return std::shared_ptr<QueryTab>(new QueryTab(std::move(init), fg));
@@ -46,31 +44,6 @@ void QueryTab::redraw() {
   if (on_redraw) on_redraw();
 }
 
-namespace {
-
-// Runs `work` on the runtime and `done` on the UI thread, unless the tab has
-// gone by then.
-template <class T, class Done>
-void spawn_for(const std::shared_ptr<QueryTab>& tab, grid::Foreground& fg, asio::awaitable<T> work, Done done) {
-  auto handle = tavix_core::spawn(std::move(work));
-  std::weak_ptr<QueryTab> weak = tab;
-  handle.on_complete([weak, &fg, done = std::move(done)](Result<T> outcome) mutable {
-    auto state = std::make_shared<std::pair<Done, Result<T>>>(std::move(done), std::move(outcome));
-    fg.post([weak, state] {
-      if (auto self = weak.lock()) state->first(*self, std::move(state->second));
-    });
-  });
-}
-
-app::Modal message(std::string title, std::string text) {
-  app::Modal m;
-  m.kind = app::Modal::Kind::Message;
-  m.title = std::move(title);
-  m.text = std::move(text);
-  return m;
-}
-
-}  // namespace
 
 void QueryTab::open_console() {
   if (!session_ || console_ || opening_) return;

@@ -32,10 +32,12 @@ namespace tavix::query::model {
 
 /// Whether a result may be edited, and why not.
 struct Editability {
-  enum class State : std::uint8_t { Undecided, Editable, ReadOnly };
+  enum class State : std::uint8_t { Undecided, Checking, Editable, ReadOnly };
   State state = State::Undecided;
-  std::string reason;  ///< ReadOnly: the sentence shown to the user (may be empty)
+  /// ReadOnly: the reason shown to the user (may be empty); Editable: the table.
+  std::string reason;
   static Editability read_only(std::string reason) { return {State::ReadOnly, std::move(reason)}; }
+  static Editability editable(std::string table) { return {State::Editable, std::move(table)}; }
   friend bool operator==(const Editability&, const Editability&) = default;
 };
 
@@ -46,6 +48,9 @@ struct ResultView {
   grid::DataGrid::Subscription subscription;
   Editability editability;
   bool plan = false;
+  /// The table keeps statements that ran before a failure (MyISAM, Aria,
+  /// MEMORY): a failed commit may have changed rows.
+  bool non_transactional = false;
 };
 
 enum class ResultMode : std::uint8_t { Grid, Text };
@@ -72,9 +77,6 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
     ResultMode result_mode = ResultMode::Grid;
   };
 
-  /// Decides a finished view's editability (the result-editing support
-  /// fills it); by default every result is read-only.
-  static std::function<void(QueryTab&, ResultView&)> decide_editability;
 
   /// A tab in the Opening state; call open_console to open its console.
   /// `fg` outlives the tab and the runtime work it starts.
@@ -118,6 +120,18 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// One poll step: true while the run goes on.
   bool sync();
   void start_poll();
+
+  /// Decides whether view `index` (finished, with columns) can be edited:
+  /// one base table with a usable key. The key lookup runs on the runtime.
+  void setup_result_edits(std::size_t index);
+  /// Copies every view's refusal into its grid's read-only reason.
+  void sync_readonly_reasons();
+  /// Commits the active view's staged edits (after a confirmation when the
+  /// profile asks for one).
+  void commit();
+  /// Applies the changes in one transaction, then refetches on success.
+  void apply_commit(std::vector<tavix_core::RowChange> changes, std::string database, std::string table,
+                    std::shared_ptr<grid::DataGrid> grid, bool non_transactional);
 
   /// The editor's text changed.
   void editor_changed();
