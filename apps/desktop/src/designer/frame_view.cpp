@@ -49,7 +49,10 @@ QLabel* label(const QString& text, int px, PaletteEntry entry, QWidget* parent, 
 void clear_layout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the tree at once (lookups by id see only the new one), deleted
+      // later (it may be the sender of the click that rebuilt it).
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
@@ -197,11 +200,13 @@ void DesignerView::sync_issues() {
     rl->addWidget(label(qs(target_label(model_.draft, issue.target)), 12, PaletteEntry::Text, row, 500));
     rl->addWidget(label(qs(issue.message), 12, tone, row), 1);
     layout->addWidget(row);
+    row->show();
   }
   if (panel.more > 0) {
     auto* more = label(QStringLiteral("%1 more issue(s)").arg(panel.more), 11, PaletteEntry::TextDim, issues_);
     more->setObjectName("d-iss-more");
     layout->addWidget(more);
+    more->show();
   }
 }
 
@@ -231,6 +236,7 @@ void DesignerView::sync_status() {
     notify();
   });
   layout->addWidget(close);
+  for (auto* w : status_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->show();
   status_->update();
 }
 
@@ -243,9 +249,6 @@ void DesignerView::sync_sql() {
     sql_editor_->setObjectName("d-sql-editor");
     // Typed text would be overwritten by the next refresh, never applied.
     sql_editor_->setReadOnly(true);
-    QFont f = sql_editor_->font();
-    f.setPixelSize(12);
-    sql_editor_->setFont(f);
     sql_body_->addWidget(sql_editor_);
     model_.sql_dirty = true;
   }
@@ -326,6 +329,7 @@ void DesignerView::sync_confirm() {
   bl->addWidget(run);
   dl->addWidget(buttons);
   overlay_->layout()->addWidget(dialog);
+  dialog->show();
 }
 
 }  // namespace tavix::designer

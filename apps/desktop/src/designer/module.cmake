@@ -48,3 +48,17 @@ tavix_app_test(designer_server
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS designer)
 target_include_directories(tavix_app_designer_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# Opening a tab's designer through the workspace.
+tavix_app_test(designer_open
+  SOURCES ${TAVIX_APP_TESTS}/designer/open_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_designer_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)
+
+# The designer's states as PNG files.
+add_executable(tavix_designer_gallery
+  ${TAVIX_APP_TESTS}/designer/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_designer_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets ${TAVIX_APP_TESTS}/designer)
+target_link_libraries(tavix_designer_gallery PRIVATE tavix_flags tavix_app_designer tavix_app_widgets Qt6::Test)
+set_target_properties(tavix_designer_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
