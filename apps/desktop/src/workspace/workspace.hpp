@@ -40,6 +40,9 @@ class QueryTab;
 namespace tavix::sidebar {
 class Sidebar;
 }
+namespace tavix::designer {
+class DesignerView;
+}
 
 namespace tavix::app {
 
@@ -188,6 +191,11 @@ class Workspace : public QWidget, public WorkspaceState {
   void open_backup(int page = 0);
   void open_server();
   void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
+  /// The table designer of a tab's Structure section: made for `host` (the
+  /// tab's view, id `tab`) on the tab's connection on first use, then the
+  /// same one until the host goes. Null when no connection has the tab and
+  /// none is active.
+  designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
   /// The developer hooks after the first load of an auto-connect.
   void run_dev_hooks();
 
