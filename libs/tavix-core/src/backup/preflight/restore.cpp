@@ -254,7 +254,8 @@ asio::awaitable<Preflight> restore(types::Credentials credentials, dump_info::Du
                      "@.done.json is missing: the backup was interrupted or is still running.");
   }
   if (!native) {
-    auto found = co_await run_blocking([] { return shell::locate(); });
+    auto locate = [] { return shell::locate(); };
+    auto found = co_await run_blocking(std::move(locate));
     if (found.ok())
       out.emplace_back(0, "MySQL Shell found", found->string());
     else
