@@ -31,6 +31,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   layout->addWidget(search_);
   connect(editor_, &QsciScintilla::textChanged, this, [this] {
     modified_ = true;
+    ++edits_;
     Q_EMIT tab_event(app::tab_event::Changed{});
   });
 }

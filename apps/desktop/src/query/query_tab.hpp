@@ -44,6 +44,8 @@ class QueryTab : public QWidget {
   /// Set at the first change of the editor text; cleared by its owner.
   bool modified() const { return modified_; }
   void set_modified(bool modified) { modified_ = modified; }
+  /// Grows with every change of the editor text.
+  std::uint64_t edits() const { return edits_; }
   /// The workspace's monotonic id of the tab's view (0 until it is added).
   std::uint64_t entity_id() const { return entity_id_; }
   void set_entity_id(std::uint64_t id) { entity_id_ = id; }
@@ -79,6 +81,7 @@ class QueryTab : public QWidget {
  private:
   std::string title_;
   bool modified_ = false;
+  std::uint64_t edits_ = 0;
   std::uint64_t entity_id_ = 0;
   std::shared_ptr<tavix_core::Session> session_;
   std::string database_;

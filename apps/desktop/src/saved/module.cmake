@@ -3,7 +3,9 @@
 # dialogs.
 tavix_app_module(saved
   SOURCES
+    ${TAVIX_MODULE_DIR}/tabs_file.cpp
     ${TAVIX_MODULE_DIR}/tabs_registry.cpp
+    ${TAVIX_MODULE_DIR}/restore.cpp
     ${TAVIX_MODULE_DIR}/links.cpp
     ${TAVIX_MODULE_DIR}/query_tab_ref.cpp
     ${TAVIX_MODULE_DIR}/actions.cpp
@@ -13,7 +15,7 @@ tavix_app_module(saved
     ${TAVIX_MODULE_DIR}/small_dialogs.cpp
     ${TAVIX_MODULE_DIR}/check_row.cpp
     ${TAVIX_MODULE_DIR}/drag.cpp
-  DEPS app widgets keys query grid
+  DEPS app widgets keys query query/core grid
   LIBS tavix_core_saved tavix_core_sql tavix_core_session)
 
 tavix_app_test(saved
@@ -21,6 +23,7 @@ tavix_app_test(saved
     ${TAVIX_APP_TESTS}/saved/save_form_test.cpp
     ${TAVIX_APP_TESTS}/saved/links_test.cpp
     ${TAVIX_APP_TESTS}/saved/dialogs_test.cpp
+    ${TAVIX_APP_TESTS}/saved/tabs_test.cpp
   DEPS saved)
 
 tavix_app_test(saved_server

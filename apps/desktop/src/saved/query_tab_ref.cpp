@@ -26,6 +26,16 @@ class QueryTabRef final : public TabRef {
   void set_text(std::string text) override {
     if (tab_) tab_->editor()->set_text_utf8(text);
   }
+  std::uint64_t edits() const override { return tab_ ? tab_->edits() : 0; }
+  std::size_t cursor() const override {
+    if (!tab_) return 0;
+    const long caret = tab_->editor()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONNCARET, 0UL, 0L);
+    return caret < 0 ? 0 : static_cast<std::size_t>(caret);
+  }
+  void set_cursor(std::size_t offset) override {
+    if (tab_)
+      tab_->editor()->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(offset));
+  }
   void focus_editor() override {
     if (tab_) tab_->editor()->setFocus();
   }

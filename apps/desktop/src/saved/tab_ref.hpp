@@ -30,6 +30,12 @@ class TabRef {
   /// The editor's complete text.
   virtual std::string text() const = 0;
   virtual void set_text(std::string text) = 0;
+  /// Grows with every change of the editor text.
+  virtual std::uint64_t edits() const = 0;
+  /// The caret as a byte offset (the head of the first selection).
+  virtual std::size_t cursor() const = 0;
+  /// Puts the caret at a byte offset with nothing selected.
+  virtual void set_cursor(std::size_t offset) = 0;
   virtual void focus_editor() = 0;
   /// The tab's current database ("" when none).
   virtual std::string database() const = 0;

@@ -62,7 +62,7 @@ struct Window {
   }
 };
 
-TEST(SaveDialogView, EnterInEachInputCommitsOnce) {
+TEST(SavedDialogView, EnterInEachInputCommitsOnce) {
   for (const char* input : {"sd-name", "sd-folder", "sd-description", "sd-tags"}) {
     for (auto modifier : {Qt::NoModifier, Qt::ControlModifier}) {
       SCOPED_TRACE(std::string(input) + (modifier == Qt::NoModifier ? "" : " with Ctrl"));
@@ -79,7 +79,7 @@ TEST(SaveDialogView, EnterInEachInputCommitsOnce) {
   }
 }
 
-TEST(SaveDialogView, CancelStoresNothing) {
+TEST(SavedDialogView, CancelStoresNothing) {
   Window w;
   QPointer<SaveDialog> dialog = w.open();
   EXPECT_EQ(dialog->windowTitle(), "Save Query");
@@ -91,7 +91,7 @@ TEST(SaveDialogView, CancelStoresNothing) {
   EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
-TEST(SaveDialogView, AFailedWriteShowsTheErrorAndStaysOpen) {
+TEST(SavedDialogView, AFailedWriteShowsTheErrorAndStaysOpen) {
   Window w;
   const fs::path folder = w.store->path().parent_path();
   fs::remove_all(folder);
@@ -115,7 +115,7 @@ TEST(SaveDialogView, AFailedWriteShowsTheErrorAndStaysOpen) {
   EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
-TEST(SaveDialogView, ChecksScopeAndFolderMenu) {
+TEST(SavedDialogView, ChecksScopeAndFolderMenu) {
   Window w;
   ASSERT_TRUE(w.store->create_folder("Reports/2024").ok());
   SaveRequest r;
@@ -152,7 +152,7 @@ TEST(SaveDialogView, ChecksScopeAndFolderMenu) {
   EXPECT_EQ(w.toast(), QString::fromUtf8("Saved “SELECT :a” in Reports/2024"));
 }
 
-TEST(SaveDialogView, FromATabBlankEditorAndRetitle) {
+TEST(SavedDialogView, FromATabBlankEditorAndRetitle) {
   Window w;
   tavix::query::QueryTabInit init;
   init.title = "Query 4";
@@ -209,7 +209,7 @@ TEST(SavedActions, ToggleLibraryRunsAfterTheEvent) {
   hook = old;
 }
 
-TEST(TextPromptView, RefusalsStayInThePrompt) {
+TEST(SavedTextPromptView, RefusalsStayInThePrompt) {
   QWidget window;
   window.show();
   std::vector<std::string> got;
@@ -236,7 +236,7 @@ TEST(TextPromptView, RefusalsStayInThePrompt) {
   EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
-TEST(DeleteFolderView, AsksOnlyWhenQueriesAreInside) {
+TEST(SavedDeleteFolderView, AsksOnlyWhenQueriesAreInside) {
   Window w;
   ASSERT_TRUE(w.store->create_folder("Empty").ok());
   ASSERT_TRUE(w.store->upsert(core::SavedQuery::create("Q", "SELECT 1", "Reports/2024")).ok());
@@ -264,7 +264,7 @@ TEST(DeleteFolderView, AsksOnlyWhenQueriesAreInside) {
   EXPECT_TRUE(w.store->list().empty());
 }
 
-TEST(CheckRow, DrawsTheBox) {
+TEST(SavedCheckRow, DrawsTheBox) {
   const auto& palette = tavix::widgets::palette_now();
   const QColor accent = tavix::widgets::Paint(tavix::theme::PaletteEntry::Accent).resolve(palette);
   const QColor strong = tavix::widgets::Paint(tavix::theme::PaletteEntry::BorderStrong).resolve(palette);
@@ -287,7 +287,7 @@ TEST(CheckRow, DrawsTheBox) {
   }
 }
 
-TEST(DragSaved, TravelsAsItsOwnType) {
+TEST(SavedDrag, TravelsAsItsOwnType) {
   auto mime = tavix::saved::to_mime({"id-1", "Revenue “2024”"});
   EXPECT_TRUE(mime->hasFormat(tavix::saved::kDragSavedMime));
   EXPECT_EQ(tavix::saved::from_mime(mime.get()), (tavix::saved::DragSaved{"id-1", "Revenue “2024”"}));

@@ -3,10 +3,12 @@
 // glue asked of them.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "saved/tab_ref.hpp"
+#include "saved/tabs_registry.hpp"
 
 namespace saved_test {
 
@@ -19,6 +21,8 @@ struct FakeTab final : tavix::saved::TabRef {
   std::string db;
   /// The database a switch request moves to (none: requests fail).
   bool switch_works = true;
+  std::uint64_t edit_count = 0;
+  std::size_t caret = 0;
   std::vector<std::string> switches;
   std::vector<std::string> log;  // "run on {db}", "focus", "redraw", "toast: ..."
   std::string conn_id = "p1";
@@ -33,7 +37,11 @@ struct FakeTab final : tavix::saved::TabRef {
   void set_text(std::string t) override {
     sql = std::move(t);
     modified = true;
+    ++edit_count;
   }
+  std::uint64_t edits() const override { return edit_count; }
+  std::size_t cursor() const override { return caret; }
+  void set_cursor(std::size_t offset) override { caret = offset; }
   void focus_editor() override { log.push_back("focus"); }
   std::string database() const override { return db; }
   void use_database(std::string name) override {
@@ -50,6 +58,8 @@ struct FakeTab final : tavix::saved::TabRef {
 
 struct FakeHost final : tavix::saved::Host {
   bool connected = true;
+  /// Registers new tabs under this restore key when set, as the workspace does.
+  std::optional<std::string> key;
   std::string start_db = "a";
   std::uint64_t next_id = 100;
   std::vector<std::shared_ptr<FakeTab>> tabs;
@@ -66,6 +76,7 @@ struct FakeHost final : tavix::saved::Host {
     tab->db = start_db;
     tab->switch_works = switch_works;
     tabs.push_back(tab);
+    if (key) tavix::saved::tabs::register_tab(tab->entity, *key, tab);
     return tab;
   }
   void redraw() override { ++redraws; }

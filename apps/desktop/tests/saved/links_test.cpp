@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using saved_test::FakeHost;
 using saved_test::FakeTab;
 
-struct Glue : testing::Test {
+struct SavedLinks : testing::Test {
   tavix_test::TempDir tmp;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(tmp.path() / "saved_queries.json");
   tavix::grid::ManualForeground fg;
@@ -47,7 +47,7 @@ struct Glue : testing::Test {
   }
 };
 
-TEST_F(Glue, LinksAnswerOnlyWhileTheQueryExists) {
+TEST_F(SavedLinks, LinksAnswerOnlyWhileTheQueryExists) {
   const auto a = add("A", std::nullopt);
   const auto b = add("B", std::nullopt);
   tavix::saved::link(7, a);
@@ -61,7 +61,7 @@ TEST_F(Glue, LinksAnswerOnlyWhileTheQueryExists) {
   EXPECT_EQ(tavix::saved::TAB_SAVED.at(7), b);
 }
 
-TEST_F(Glue, OpeningASavedQuery) {
+TEST_F(SavedLinks, OpeningASavedQuery) {
   struct Case {
     const char* what;
     bool known;
@@ -109,13 +109,13 @@ TEST_F(Glue, OpeningASavedQuery) {
   }
 }
 
-TEST_F(Glue, NoConnectionOpensNothing) {
+TEST_F(SavedLinks, NoConnectionOpensNothing) {
   host.connected = false;
   EXPECT_EQ(tavix::saved::open_in_workspace(host, "SELECT 1", add("A", "b"), true), nullptr);
   EXPECT_EQ(fg.loops(), 0U);
 }
 
-TEST_F(Glue, TheRunWaitsForTheSwitchAndNeverRunsWhenItGivesUp) {
+TEST_F(SavedLinks, TheRunWaitsForTheSwitchAndNeverRunsWhenItGivesUp) {
   const auto id = add("Delete old rows", "b");
   host.switch_works = false;
   tavix::saved::open_in_workspace(host, "DELETE FROM t", id, true);
@@ -142,7 +142,7 @@ TEST_F(Glue, TheRunWaitsForTheSwitchAndNeverRunsWhenItGivesUp) {
   EXPECT_EQ(store->get(id)->run_count, 1U);
 }
 
-TEST_F(Glue, EnsureDatabaseEndsWithTheTab) {
+TEST_F(SavedLinks, EnsureDatabaseEndsWithTheTab) {
   auto tab = std::make_shared<FakeTab>();
   tab->db = "a";
   tab->switch_works = false;
@@ -163,7 +163,7 @@ TEST_F(Glue, EnsureDatabaseEndsWithTheTab) {
   EXPECT_EQ(other->switches, std::vector<std::string>{"B"});
 }
 
-TEST_F(Glue, LoadIntoTab) {
+TEST_F(SavedLinks, LoadIntoTab) {
   FakeTab tab;
   tab.sql = "old";
   tavix::saved::load_into_tab(tab, "Name", "SELECT 2");

@@ -31,6 +31,9 @@ class ModelTab final : public tavix::saved::TabRef {
   void set_modified(bool) override {}
   std::string text() const override { return tab_->editor().text(); }
   void set_text(std::string t) override { tab_->editor().replace(std::move(t)); }
+  std::uint64_t edits() const override { return 0; }
+  std::size_t cursor() const override { return 0; }
+  void set_cursor(std::size_t) override {}
   void focus_editor() override {}
   std::string database() const override { return tab_->database(); }
   void use_database(std::string name) override { tab_->use_database(std::move(name)); }
@@ -53,7 +56,7 @@ class ModelTab final : public tavix::saved::TabRef {
   std::uint64_t id_;
 };
 
-class RunSavedServerTest : public EngineTest, public tavix::saved::Host {
+class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -132,7 +135,7 @@ class RunSavedServerTest : public EngineTest, public tavix::saved::Host {
   std::vector<std::string> modals_;
 };
 
-TEST_P(RunSavedServerTest, RunsOnTheSavedDatabase) {
+TEST_P(SavedRunServerTest, RunsOnTheSavedDatabase) {
   const auto id = save("INSERT INTO t VALUES (7)", other_);
   auto opened = tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (7)", id, true);
   ASSERT_TRUE(opened);
@@ -147,7 +150,7 @@ TEST_P(RunSavedServerTest, RunsOnTheSavedDatabase) {
   EXPECT_EQ(store_->get(id)->run_count, 1U);
 }
 
-TEST_P(RunSavedServerTest, NoRunWhenTheSwitchGivesUp) {
+TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
   const std::string missing = db_ + "_missing";
   const auto id = save("INSERT INTO t VALUES (8)", missing);
   tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (8)", id, true);
@@ -160,7 +163,7 @@ TEST_P(RunSavedServerTest, NoRunWhenTheSwitchGivesUp) {
   EXPECT_EQ(store_->get(id)->run_count, 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RunSavedServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, SavedRunServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
                          engine_param_name);
 
 }  // namespace

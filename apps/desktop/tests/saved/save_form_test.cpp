@@ -47,7 +47,7 @@ std::shared_ptr<FakeTab> tab_with_id(std::uint64_t id) {
   return t;
 }
 
-TEST(SaveForm, Prefill) {
+TEST(SavedForm, Prefill) {
   Library lib;
   struct Case {
     const char* title;
@@ -89,7 +89,7 @@ TEST(SaveForm, Prefill) {
   EXPECT_EQ(gone.initial().name, "");
 }
 
-TEST(SaveForm, CommitBuildsTheRecord) {
+TEST(SavedForm, CommitBuildsTheRecord) {
   struct Case {
     const char* what;
     std::string sql;
@@ -216,7 +216,7 @@ TEST(SaveForm, CommitBuildsTheRecord) {
   }
 }
 
-TEST(SaveForm, UpdateKeepsSaveAsNewRelinksAndNamesStayUnique) {
+TEST(SavedForm, UpdateKeepsSaveAsNewRelinksAndNamesStayUnique) {
   Library lib;
   lib.add("Report", "R");
   auto tab = tab_with_id(20);
@@ -251,7 +251,7 @@ TEST(SaveForm, UpdateKeepsSaveAsNewRelinksAndNamesStayUnique) {
   EXPECT_EQ(lib.store->list().size(), 3U);
 }
 
-TEST(SaveForm, ATabClosedMeanwhileIsNotRetitled) {
+TEST(SavedForm, ATabClosedMeanwhileIsNotRetitled) {
   Library lib;
   auto tab = tab_with_id(30);
   SaveForm form(request("SELECT 1", "Query 1", tab), lib.store);
@@ -262,7 +262,7 @@ TEST(SaveForm, ATabClosedMeanwhileIsNotRetitled) {
   EXPECT_EQ(lib.store->list().size(), 1U);
 }
 
-TEST(SaveForm, Texts) {
+TEST(SavedForm, Texts) {
   using tavix::saved::FolderItem;
   EXPECT_EQ(tavix::saved::folder_menu({}),
             (std::vector<FolderItem>{{"Top level", ""}, {"No folders yet: type a new path", std::nullopt}}));
@@ -292,7 +292,7 @@ TEST(SaveForm, Texts) {
   EXPECT_EQ(on_db.scope_label(), "Only Local");
 }
 
-TEST(TextPrompt, Commit) {
+TEST(SavedTextPrompt, Commit) {
   std::vector<std::string> seen;
   std::vector<std::optional<std::string>> answers = {"First refusal.", "Folder name is empty.", std::nullopt};
   tavix::saved::TextPrompt prompt("Name", "Create", [&](const std::string& text, QWidget*) {
@@ -312,7 +312,7 @@ TEST(TextPrompt, Commit) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Reports", "x", "y"}));
 }
 
-TEST(DeleteFolder, Texts) {
+TEST(SavedDeleteFolder, Texts) {
   tavix::saved::DeleteFolder one{"Reports/2024", nullptr, 1};
   EXPECT_EQ(one.message(), "“Reports/2024” holds 1 saved query. What should happen to them?");
   EXPECT_EQ(one.keep_label(), "Move to Reports");
