@@ -14,6 +14,7 @@
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
+#include "saved/tabs_registry.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -36,7 +37,7 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   keys::bind();
   keys::install_keymap_filter();
   keys::keymap().add(keys::saved_bindings());
-  // The tab autosave loop starts here once the saved-tabs module exists.
+  saved::tabs::start_autosave();
   keys::keymap().add(keys::ai_bindings());
   menus::init();
   // Appearance changes rebuild the menus from now on.

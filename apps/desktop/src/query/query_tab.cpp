@@ -29,7 +29,11 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(editor_, 1);
   layout->addWidget(search_);
-  connect(editor_, &QsciScintilla::textChanged, this, [this] { Q_EMIT tab_event(app::tab_event::Changed{}); });
+  connect(editor_, &QsciScintilla::textChanged, this, [this] {
+    modified_ = true;
+    ++edits_;
+    Q_EMIT tab_event(app::tab_event::Changed{});
+  });
 }
 
 void QueryTab::set_title(std::string title) { title_ = std::move(title); }

@@ -41,6 +41,14 @@ class QueryTab : public QWidget {
 
   const std::string& title() const { return title_; }
   void set_title(std::string title);
+  /// Set at the first change of the editor text; cleared by its owner.
+  bool modified() const { return modified_; }
+  void set_modified(bool modified) { modified_ = modified; }
+  /// Grows with every change of the editor text.
+  std::uint64_t edits() const { return edits_; }
+  /// The workspace's monotonic id of the tab's view (0 until it is added).
+  std::uint64_t entity_id() const { return entity_id_; }
+  void set_entity_id(std::uint64_t id) { entity_id_ = id; }
   /// The database the tab works in (the console's after each run).
   const std::string& database() const { return database_; }
   const std::vector<std::string>& databases() const { return databases_; }
@@ -72,6 +80,9 @@ class QueryTab : public QWidget {
 
  private:
   std::string title_;
+  bool modified_ = false;
+  std::uint64_t edits_ = 0;
+  std::uint64_t entity_id_ = 0;
   std::shared_ptr<tavix_core::Session> session_;
   std::string database_;
   std::vector<std::string> databases_;

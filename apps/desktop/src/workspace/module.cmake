@@ -15,7 +15,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/sidebar_view.cpp
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
-    ${TAVIX_MODULE_DIR}/restore.cpp
+    ${TAVIX_MODULE_DIR}/saved_glue.cpp
     ${TAVIX_MODULE_DIR}/modal_rules.cpp
     ${TAVIX_MODULE_DIR}/modal_layer.cpp
     ${TAVIX_MODULE_DIR}/modals.cpp

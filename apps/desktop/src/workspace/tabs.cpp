@@ -2,6 +2,8 @@
 
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
+#include "saved/actions.hpp"
+#include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "widgets/toast.hpp"
 #include "workspace/workspace.hpp"
@@ -32,7 +34,9 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   tab->hide();
   tab->open_console();
   TabView view{TabKind::Query, next_tab_id(), tab};
-  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), tab);
+  tab->set_entity_id(view.id);
+  saved::attach(tab);
+  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), saved::ref_of(tab));
   add_tab(view);
   tab->editor()->setFocus();
   return tab;

@@ -1,0 +1,35 @@
+#include "saved/actions.hpp"
+
+#include <QTimer>
+
+#include "app/env.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "query/query_tab.hpp"
+#include "saved/links.hpp"
+#include "saved/save_dialog.hpp"
+
+namespace tavix::saved {
+
+namespace {
+thread_local bool DEV_SAVE_DONE = false;
+}
+
+void attach(query::QueryTab* tab) {
+  keys::declare_context(tab, keys::kQueryTab);
+  QPointer<query::QueryTab> guard(tab);
+  keys::on_action(tab, keys::Action::SaveQuery, [guard] {
+    if (guard) save_dialog(guard->window(), guard.data());
+  });
+  keys::on_action(tab, keys::Action::ToggleLibrary, [guard] {
+    if (guard) toggle_library(ref_of(guard.data()), guard->window());
+  });
+  if (!DEV_SAVE_DONE && app::env_present("TAVIX_DEV_SAVE")) {
+    DEV_SAVE_DONE = true;
+    QTimer::singleShot(0, tab, [guard] {
+      if (guard) save_dialog(guard->window(), guard.data());
+    });
+  }
+}
+
+}  // namespace tavix::saved

@@ -1,0 +1,63 @@
+// A workspace with one offline connection and a query tab showing one of the
+// saved-query dialogs, for looking at them:
+//   tavix_saved_gallery [save|update|prompt|delete]
+#include <QApplication>
+#include <QTimer>
+
+#include "query/query_tab.hpp"
+#include "saved/links.hpp"
+#include "saved/save_dialog.hpp"
+#include "saved/small_dialogs.hpp"
+#include "saved/tab_ref.hpp"
+#include "tavix/saved/saved_store.hpp"
+#include "theme/install.hpp"
+#include "workspace/workspace.hpp"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  tavix::theme::install_app_theme();
+  const std::string which = argc > 1 ? argv[1] : "save";
+  tavix::app::WorkspaceOptions options;
+  options.dev_start = false;
+  tavix::app::Workspace ws(nullptr, options);
+  ws.resize(1280, 800);
+  tavix::app::Conn conn;
+  conn.profile.name = "shop-local";
+  conn.profile.driver = tavix_core::Driver::Mysql;
+  conn.current_database = "shop";
+  ws.add_conn(std::move(conn));
+  auto* tab = ws.new_query(
+      "SELECT country, SUM(total) AS revenue\nFROM orders\nWHERE created_at BETWEEN :from AND :to\n"
+      "GROUP BY country\nORDER BY revenue DESC;");
+  ws.show();
+  auto store = tavix::saved::store();
+  (void)store->create_folder("Reports/2024");
+  (void)store->create_folder("Ops");
+  QTimer::singleShot(200, &ws, [&] {
+    QWidget* window = ws.window();
+    if (which == "prompt") {
+      tavix::saved::text_prompt(window, "New Folder", "Folder name", "Reports", "Create",
+                                [](const std::string&, QWidget*) { return std::optional<std::string>(); });
+    } else if (which == "delete") {
+      (void)store->upsert(tavix_core::saved::SavedQuery::create("Monthly", "SELECT 1", "Reports/2024"));
+      tavix::saved::delete_folder(window, "Reports/2024", nullptr);
+    } else {
+      if (which == "update") {
+        auto q = tavix_core::saved::SavedQuery::create("Revenue by country", tab->editor()->text_utf8(), "Reports");
+        q.tags = {"finance", "weekly"};
+        q.database = "shop";
+        tavix::saved::link(tab->entity_id(), store->upsert(q)->id);
+      }
+      // The offline connection has no session: name its profile here.
+      tavix::saved::SaveRequest r;
+      r.tab = tavix::saved::ref_of(tab);
+      r.sql = r.tab->text();
+      r.connection_id = "p1";
+      r.connection_name = "shop-local";
+      r.database = tab->database();
+      r.title = tab->title();
+      tavix::saved::open_save(std::move(r), window);
+    }
+  });
+  return QApplication::exec();
+}

@@ -1,0 +1,170 @@
+// A saved query run in a new tab runs on the database it was saved with,
+// never on the one the tab starts on, against both test servers.
+
+#include <gtest/gtest.h>
+
+#include "home_environment.hpp"
+#include "pump.hpp"
+#include "query/core/query_tab.hpp"
+#include "saved/links.hpp"
+#include "session_test_support.hpp"
+#include "tavix/saved/saved_store.hpp"
+#include "test_support.hpp"
+
+namespace session_test {
+namespace {
+
+namespace core = tavix_core::saved;
+using tavix::query::model::QueryTab;
+using tavix::query::model::TextEditor;
+
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
+
+// The glue's handle of a query tab model.
+class ModelTab final : public tavix::saved::TabRef {
+ public:
+  ModelTab(std::shared_ptr<QueryTab> tab, std::uint64_t id) : tab_(std::move(tab)), id_(id) {}
+  bool alive() const override { return true; }
+  std::uint64_t id() const override { return id_; }
+  std::string title() const override { return tab_->title(); }
+  void set_title(std::string) override {}
+  void set_modified(bool) override {}
+  std::string text() const override { return tab_->editor().text(); }
+  void set_text(std::string t) override { tab_->editor().replace(std::move(t)); }
+  std::uint64_t edits() const override { return 0; }
+  std::size_t cursor() const override { return 0; }
+  void set_cursor(std::size_t) override {}
+  void focus_editor() override {}
+  std::string database() const override { return tab_->database(); }
+  void use_database(std::string name) override { tab_->use_database(std::move(name)); }
+  void run_all() override {
+    tab_->run_all();
+    ++runs;
+  }
+  void redraw() override {}
+  std::string connection_id() const override { return "p"; }
+  std::string connection_name() const override { return "p"; }
+  void toast(std::string text) override { toasts.push_back(std::move(text)); }
+  QWidget* window() const override { return nullptr; }
+
+  QueryTab& model() { return *tab_; }
+  int runs = 0;
+  std::vector<std::string> toasts;
+
+ private:
+  std::shared_ptr<QueryTab> tab_;
+  std::uint64_t id_;
+};
+
+class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    other_ = db_ + "_b";
+    ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + other_)).ok());
+    setup("CREATE TABLE t (x INT)");
+    ASSERT_TRUE(sync(admin_->query_text(other_, "CREATE TABLE t (x INT)")).ok());
+    session_ = connect(profile_);
+    store_ = core::SavedStore::open_at(tmp_.path() / "saved_queries.json");
+    tavix::saved::set_store(store_);
+    tavix::saved::set_timers(&fg_);
+  }
+  void TearDown() override {
+    tavix::saved::set_store(nullptr);
+    tavix::saved::set_timers(nullptr);
+    tabs_.clear();
+    if (admin_ && !other_.empty()) {
+      const std::string drop =
+          is_mysql() ? "DROP DATABASE IF EXISTS " + other_ : "DROP DATABASE IF EXISTS " + other_ + " WITH (FORCE)";
+      EXPECT_TRUE(sync(admin_->query_text("", drop)).ok());
+    }
+    EngineTest::TearDown();
+  }
+
+  // New tabs start on the test database, with their consoles still opening.
+  std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override {
+    QueryTab::Init init;
+    init.session = session_;
+    init.database = db_;
+    init.title = "Query 1";
+    init.editor = std::make_unique<TextEditor>(std::move(sql));
+    auto model = QueryTab::create(std::move(init), fg_);
+    model->on_event = [this](tavix::app::TabEvent e) {
+      // The test profile asks before writes: confirm.
+      if (auto* m = std::get_if<tavix::app::tab_event::ShowModal>(&e)) {
+        if (m->modal.on_ok)
+          (*m->modal.on_ok)();
+        else
+          modals_.push_back(m->modal.title + ": " + m->modal.text);
+      }
+    };
+    model->open_console();
+    auto tab = std::make_shared<ModelTab>(model, tabs_.size() + 1);
+    tabs_.push_back(tab);
+    return tab;
+  }
+  void redraw() override {}
+
+  std::vector<std::string> values(const std::string& db) {
+    auto r = sync(admin_->query_text(db, "SELECT x FROM t ORDER BY x"));
+    EXPECT_TRUE(r.ok());
+    std::vector<std::string> out;
+    if (r.ok())
+      for (std::size_t i = 0; i < r->rows.size(); ++i) out.push_back(r->s(i, 0));
+    return out;
+  }
+
+  std::string save(std::string sql, std::string database) {
+    auto q = core::SavedQuery::create("Insert", std::move(sql), "");
+    q.database = std::move(database);
+    return store_->upsert(q)->id;
+  }
+
+  template <class F>
+  bool until(F done) {
+    return tavix::query::model::pump_until(fg_, done);
+  }
+
+  tavix_test::TempDir tmp_;
+  tavix::grid::ManualForeground fg_;
+  std::shared_ptr<Session> session_;
+  std::shared_ptr<core::SavedStore> store_;
+  std::vector<std::shared_ptr<ModelTab>> tabs_;
+  std::string other_;
+  std::vector<std::string> modals_;
+};
+
+TEST_P(SavedRunServerTest, RunsOnTheSavedDatabase) {
+  const auto id = save("INSERT INTO t VALUES (7)", other_);
+  auto opened = tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (7)", id, true);
+  ASSERT_TRUE(opened);
+  auto& tab = *tabs_.back();
+  ASSERT_TRUE(
+      until([&] { return tab.runs == 1 && tab.model().idle() && !tab.model().pending() && !tab.model().polling(); }));
+  EXPECT_EQ(tab.database(), other_);
+  EXPECT_TRUE(modals_.empty()) << modals_.front();
+  EXPECT_EQ(tab.model().statements(), std::vector<std::string>{"INSERT INTO t VALUES (7)"});
+  EXPECT_EQ(values(other_), std::vector<std::string>{"7"});
+  EXPECT_TRUE(values(db_).empty());
+  EXPECT_EQ(store_->get(id)->run_count, 1U);
+}
+
+TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
+  const std::string missing = db_ + "_missing";
+  const auto id = save("INSERT INTO t VALUES (8)", missing);
+  tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (8)", id, true);
+  auto& tab = *tabs_.back();
+  ASSERT_TRUE(until([&] { return !tab.toasts.empty(); }));
+  EXPECT_EQ(tab.toasts, std::vector<std::string>{"Couldn't switch to " + missing + ", so the query was not run"});
+  EXPECT_EQ(tab.runs, 0);
+  EXPECT_EQ(tab.database(), db_);
+  EXPECT_TRUE(values(db_).empty());
+  EXPECT_EQ(store_->get(id)->run_count, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SavedRunServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
+                         engine_param_name);
+
+}  // namespace
+}  // namespace session_test
