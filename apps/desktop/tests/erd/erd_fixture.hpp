@@ -121,3 +121,37 @@ inline std::unique_ptr<tavix::erd::ErdTab> loaded(Harness& h, CatalogPtr cat, ta
 }
 
 }  // namespace erd_test
+
+namespace erd_test {
+
+/// A tab with `cat` laid out on a canvas at (ox, oy) of w × h, fitted once.
+struct Laid {
+  Harness h;
+  std::unique_ptr<tavix::erd::ErdTab> tab;
+  explicit Laid(CatalogPtr cat = shop(), tavix::erd::canvas::RectF bounds = {0, 0, 1200, 800},
+                tavix_core::erd::ErdSaved saved = {}) {
+    tab = loaded(h, std::move(cat), std::move(saved));
+    *tab->canvas_bounds = bounds;
+    tab->render(tavix::theme::Ui{});
+  }
+  tavix::erd::ErdTab* operator->() { return tab.get(); }
+  /// Runs the animation to its end.
+  void settle() {
+    h.now += std::chrono::seconds(1);
+    tab->animate();
+  }
+};
+
+/// A chain of n tables t0 … t{n-1}, each t{i+1} referencing t{i}.
+inline CatalogPtr chain(int n) {
+  std::vector<std::pair<std::string, std::vector<ColumnInfo>>> tables;
+  std::vector<Fk> fks;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "t" + std::to_string(i);
+    tables.push_back({name, {col("id", "int", "PRI"), col("parent_id", "int", "MUL")}});
+    if (i > 0) fks.push_back({"fk" + std::to_string(i), name, "parent_id", "t" + std::to_string(i - 1), "id"});
+  }
+  return catalog(tables, fks);
+}
+
+}  // namespace erd_test
