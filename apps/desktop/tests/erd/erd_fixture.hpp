@@ -72,6 +72,7 @@ struct Harness {
   std::vector<std::pair<std::string, bool>> exports;
   int frames = 0;
   int changed = 0;
+  int selection_events = 0;
   std::map<std::string, std::string> vars;
   tavix::erd::Clock::time_point now{};
   std::function<std::unique_ptr<tavix::erd::designer::Designer>()> make_designer;
@@ -87,6 +88,7 @@ struct Harness {
     e.store = [this](const tavix_core::erd::ErdSaved& s) { stored.push_back(s); };
     e.send = [this](const tavix::app::TabEvent& ev) {
       if (std::holds_alternative<tavix::app::tab_event::Changed>(ev)) ++changed;
+      if (std::holds_alternative<tavix::app::tab_event::SelectionChanged>(ev)) ++selection_events;
     };
     e.request_frame = [this] { ++frames; };
     e.export_file = [this](const std::string& path, bool png) { exports.push_back({path, png}); };
