@@ -89,10 +89,14 @@ void ErdTab::update_search(const std::string& text) {
       const std::string& name = model->tables[i].name;
       std::string n = tavix_core::chars::lowered(name);
       auto len = static_cast<std::int64_t>(n.size());
-      if (n == q) scored.push_back({len, i});
-      else if (n.compare(0, q.size(), q) == 0) scored.push_back({100 + len, i});
-      else if (n.find(q) != std::string::npos) scored.push_back({200 + len, i});
-      else if (auto s = tavix_core::complete::fuzzy(name, q)) scored.push_back({1000 - static_cast<std::int64_t>(*s), i});
+      if (n == q)
+        scored.push_back({len, i});
+      else if (n.compare(0, q.size(), q) == 0)
+        scored.push_back({100 + len, i});
+      else if (n.find(q) != std::string::npos)
+        scored.push_back({200 + len, i});
+      else if (auto s = tavix_core::complete::fuzzy(name, q))
+        scored.push_back({1000 - static_cast<std::int64_t>(*s), i});
     }
     std::sort(scored.begin(), scored.end());
     for (const auto& [score, i] : scored) search_hits.push_back(i);

@@ -25,7 +25,8 @@ float polyline_distance(const std::array<std::pair<float, float>, 4>& pts, canva
     auto [ax, ay] = pts[k];
     auto [bx, by] = pts[k + 1];
     float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-    float t = len2 <= 1.1920929e-7f ? 0.0f : std::clamp(((p.first - ax) * dx + (p.second - ay) * dy) / len2, 0.0f, 1.0f);
+    float t =
+        len2 <= 1.1920929e-7f ? 0.0f : std::clamp(((p.first - ax) * dx + (p.second - ay) * dy) / len2, 0.0f, 1.0f);
     best = std::min(best, std::hypot(p.first - (ax + t * dx), p.second - (ay + t * dy)));
   }
   return best;
@@ -151,8 +152,10 @@ void ErdTab::on_down(const Press& p) {
       }
       auto it = std::find(selection.begin(), selection.end(), name);
       if (p.shift) {
-        if (it != selection.end()) selection.erase(it);
-        else selection.push_back(name);
+        if (it != selection.end())
+          selection.erase(it);
+        else
+          selection.push_back(name);
       } else if (it == selection.end()) {
         selection = {name};
       }

@@ -44,7 +44,8 @@ void ErdTab::fit() {
     return;
   }
   float z = std::clamp(std::min((w - 96) / b->w, (h - 96) / b->h), kMinZoom, 1.0f);
-  anim = ViewAnim{env_.now(), pan_x, pan_y, zoom, b->x + b->w / 2 - w * 0.5f / z, b->y + b->h / 2 - h * 0.5f / z, z, 0.28};
+  anim =
+      ViewAnim{env_.now(), pan_x, pan_y, zoom, b->x + b->w / 2 - w * 0.5f / z, b->y + b->h / 2 - h * 0.5f / z, z, 0.28};
 }
 
 void ErdTab::jump_to(const std::string& name, bool animate) {

@@ -30,6 +30,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/pointer_test.cpp
     ${TAVIX_APP_TESTS}/erd/overlays_test.cpp
     ${TAVIX_APP_TESTS}/erd/focus_test.cpp
+    ${TAVIX_APP_TESTS}/erd/input_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -25,9 +25,7 @@ const theme::Ui& current_ui() {
 class SearchList::Rows : public QAbstractListModel {
  public:
   explicit Rows(const ErdTab& tab, QObject* parent) : QAbstractListModel(parent), tab_(tab) {}
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(count_);
-  }
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(count_); }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     auto k = static_cast<std::size_t>(index.row());

@@ -18,8 +18,9 @@ tavix::erd::CatalogPtr triangle() {
   auto t = [](std::string n) {
     return std::pair{n, std::vector{col("id", "int", "PRI"), col("a_id", "int", "MUL"), col("c_id", "int", "MUL")}};
   };
-  return erd_test::catalog({t("a"), t("b"), t("c"), t("far")},
-                           {{"b_a", "b", "a_id", "a", "id"}, {"c_a", "c", "a_id", "a", "id"}, {"b_c", "b", "c_id", "c", "id"}});
+  return erd_test::catalog(
+      {t("a"), t("b"), t("c"), t("far")},
+      {{"b_a", "b", "a_id", "a", "id"}, {"c_a", "c", "a_id", "a", "id"}, {"b_c", "b", "c_id", "c", "id"}});
 }
 
 TEST(Focus, NeighbourhoodAnchoredAtTheMainPosition) {

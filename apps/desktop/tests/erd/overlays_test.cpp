@@ -37,7 +37,8 @@ TEST(Notes, Height) {
       {"two newlines are three lines", "\n\n", 200, 74},
       {"width 100 counts as 120: 15 characters fit", std::string(15, 'x'), 100, 40},
       {"a carriage return is a character", std::string(15, 'x') + "\r", 100, 56},
-      {"characters, not bytes", [] {
+      {"characters, not bytes",
+       [] {
          std::string s;
          for (int i = 0; i < 15; ++i) s += "\xC3\xA9";
          return s;
@@ -114,7 +115,7 @@ TEST(Overlays, LinkPreview) {
   struct Case {
     const char* name;
     std::optional<std::size_t> table, column;
-    std::pair<float, float> to;  // the pointer, world
+    std::pair<float, float> to;   // the pointer, world
     std::pair<float, float> end;  // expected window end point
   };
   const Case cases[] = {
@@ -151,9 +152,8 @@ TEST(Overlays, LinkPreview) {
     ASSERT_NE(dot, s.ops.end());
     EXPECT_EQ(dot->color, c.table ? sc.p().success() : sc.p().bg_elevated());
     // A target is ringed 3 px outside its card.
-    bool ring = std::any_of(s.ops.begin(), s.ops.end(), [&](const Op& o) {
-      return o.kind == Op::QuadOp && o.width == 2 && o.r.w == 206;
-    });
+    bool ring = std::any_of(s.ops.begin(), s.ops.end(),
+                            [&](const Op& o) { return o.kind == Op::QuadOp && o.width == 2 && o.r.w == 206; });
     EXPECT_EQ(ring, c.table.has_value());
   }
 }

@@ -96,14 +96,10 @@ TEST(HitTest, DesignerHandleZone) {
     bool handle;
   };
   const Case cases[] = {
-      {"4 inside the right edge", 1, 196, true},
-      {"just further inside", 1, 195.9f, false},
-      {"12 outside at zoom 1", 1, 212, true},
-      {"beyond 12 at zoom 1", 1, 212.5f, false},
-      {"24 outside at zoom 0.25", 0.25f, 224, true},
-      {"beyond 24 at zoom 0.25", 0.25f, 225, false},
-      {"6 outside at zoom 2", 2, 206, true},
-      {"beyond 6 at zoom 2", 2, 206.5f, false},
+      {"4 inside the right edge", 1, 196, true},     {"just further inside", 1, 195.9f, false},
+      {"12 outside at zoom 1", 1, 212, true},        {"beyond 12 at zoom 1", 1, 212.5f, false},
+      {"24 outside at zoom 0.25", 0.25f, 224, true}, {"beyond 24 at zoom 0.25", 0.25f, 225, false},
+      {"6 outside at zoom 2", 2, 206, true},         {"beyond 6 at zoom 2", 2, 206.5f, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

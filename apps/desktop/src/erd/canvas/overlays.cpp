@@ -132,8 +132,8 @@ void paint_minimap(PaintCtx& c) {
                       std::max(r.h * m.scale, 1.5f)},
                      1, color));
   }
-  Quad view = rounded({m.ox + (f.pan_x - m.bx) * m.scale, m.oy + (f.pan_y - m.by) * m.scale,
-                       c.bounds.w / c.z * m.scale, c.bounds.h / c.z * m.scale},
+  Quad view = rounded({m.ox + (f.pan_x - m.bx) * m.scale, m.oy + (f.pan_y - m.by) * m.scale, c.bounds.w / c.z * m.scale,
+                       c.bounds.h / c.z * m.scale},
                       3, alpha(c.p().accent(), 0.1f));
   view.border = c.p().accent();
   view.border_w = 1.5f;
