@@ -112,8 +112,10 @@ void ErdCanvas::mouseMoveEvent(QMouseEvent* e) {
   // Qt's implicit grab sends moves here while a button is held, also
   // outside the widget; a move without a button ends the drag.
   if (tab.drag.kind != Drag::Kind::None) {
-    if (e->buttons() == Qt::NoButton) tab.drag_end();
-    else tab.drag_update(window_point(this, e->position()));
+    if (e->buttons() == Qt::NoButton)
+      tab.drag_end();
+    else
+      tab.drag_update(window_point(this, e->position()));
   } else {
     tab.on_hover(window_point(this, e->position()));
   }
@@ -290,10 +292,10 @@ void ErdView::build() {
   status_box_->setObjectName("erd-status");
   status_box_->setAttribute(Qt::WA_StyledBackground);
   status_box_->setFixedHeight(24);
-  status_box_->setStyleSheet(QString("#erd-status { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                                     "#erd-status QLabel { color: %3; font-size: 11px; background: transparent; }")
-                                 .arg(css(theme::with_alpha(p.bg_panel(), p.bg_panel().a * 0.85f)), css(p.border()),
-                                      css(p.text_dim())));
+  status_box_->setStyleSheet(
+      QString("#erd-status { background: %1; border: 1px solid %2; border-radius: 6px; }"
+              "#erd-status QLabel { color: %3; font-size: 11px; background: transparent; }")
+          .arg(css(theme::with_alpha(p.bg_panel(), p.bg_panel().a * 0.85f)), css(p.border()), css(p.text_dim())));
   auto* sl = new QHBoxLayout(status_box_);
   sl->setContentsMargins(10, 0, 10, 0);
   sl->setSpacing(10);
@@ -312,7 +314,8 @@ void ErdView::build() {
   sl->addWidget(hint_);
   new StatusPlacer(area_, status_box_);
   hits_ = new SearchList(
-      *tab_, [this](std::size_t k) {
+      *tab_,
+      [this](std::size_t k) {
         tab_->choose_hit(k);
         after_input();
       },
@@ -333,9 +336,8 @@ QWidget* ErdView::build_toolbar() {
     f->setObjectName(id);
     f->setPlaceholderText(placeholder);
     f->setFixedHeight(30);
-    f->setMinimumWidth(80);
-    f->setMaximumWidth(width);
-    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The compact toolbar's narrowing comes with the rest of the toolbar.
+    f->setFixedWidth(width);
     QImage img(14, 14, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter ip(&img);
@@ -344,12 +346,12 @@ QWidget* ErdView::build_toolbar() {
     f->addAction(QIcon(QPixmap::fromImage(img)), QLineEdit::LeadingPosition);
     f->setStyleSheet(QString("QLineEdit { font-size: 12.5px; padding: 0 8px; }"));
     f->installEventFilter(this);
-    l->addWidget(f, 1);
+    l->addWidget(f);
     return f;
   };
   search_ = field("erd-search", "Find table", "search", 170);
   filter_ = field("erd-filter", "Filter (order*)", "list-filter", 150);
-  l->addStretch(100);
+  l->addStretch(1);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
     tab_->update_search(text.toStdString());
     after_input();
