@@ -42,7 +42,7 @@ asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) 
       if (!cols) co_return std::move(cols).error();
       auto fks = co_await (*lease)->prepared(std::string(mysql_sql::kForeignKeys), params(database));
       if (!fks) co_return std::move(fks).error();
-      co_return build_catalog(Driver::Mysql, database, *cols, *fks);
+      co_return build_catalog(Driver::Mysql, database, std::move(cols).value(), std::move(fks).value());
     }
     case Driver::Postgres: {
       const std::string db = s.database_for(database);
@@ -50,14 +50,14 @@ asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) 
       if (!cols) co_return std::move(cols).error();
       auto fks = co_await s.query_text(db, postgres_foreign_keys_sql());
       if (!fks) co_return std::move(fks).error();
-      co_return build_catalog(Driver::Postgres, db, *cols, *fks);
+      co_return build_catalog(Driver::Postgres, db, std::move(cols).value(), std::move(fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
       if (!sets) co_return std::move(sets).error();
-      static const TextRows kEmpty;
-      const auto& v = *sets;
-      co_return build_catalog(Driver::Mssql, database, v.size() > 0 ? v[0] : kEmpty, v.size() > 1 ? v[1] : kEmpty);
+      auto& v = *sets;
+      v.resize(2);
+      co_return build_catalog(Driver::Mssql, database, std::move(v[0]), std::move(v[1]));
     }
   }
   co_return Error::message("Unknown engine");
