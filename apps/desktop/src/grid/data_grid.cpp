@@ -278,6 +278,19 @@ void DataGrid::explain_readonly() {
   emit(grid_event::Toast{*readonly_reason});
 }
 
+void DataGrid::discard_edits() {
+  Update update(*this);
+  if (!edits) return;
+  const bool had = edits->count() > 0;
+  edits->inserted.clear();
+  edits->updates.clear();
+  edits->deleted.clear();
+  const std::uint64_t total = total_rows();
+  if (sel.cursor.row >= total) sel = Sel{};
+  if (had) emit(grid_event::EditsChanged{});
+  repaint();
+}
+
 void DataGrid::selection_changed() {
   Update update(*this);
   auto summary = summary_hook ? summary_hook(*this) : std::nullopt;

@@ -98,6 +98,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::pair<std::string, std::string> sql_target() const;
   /// Tells the user why edits are refused, at most once every 3 s.
   void explain_readonly();
+  /// Drops every staged edit; emits EditsChanged when there were some.
+  void discard_edits();
   /// Recomputes the summary and emits SelectionChanged.
   void selection_changed();
 

@@ -35,6 +35,9 @@ struct Edits {
   std::size_t count() const;
 };
 
+/// The value class of boolean columns (`ColEdit::value_class`).
+inline constexpr std::uint8_t kValueClassBoolean = 5;
+
 /// The edit rule of one result column.
 struct ColEdit {
   std::string col_type;  ///< full type, e.g. varchar(255)

@@ -8,6 +8,7 @@
 
 #include "home_environment.hpp"
 #include "pump.hpp"
+#include "query/core/pane_text.hpp"
 #include "query/core/query_tab.hpp"
 #include "session_test_support.hpp"
 #include "tavix/result/result_set.hpp"
@@ -172,6 +173,39 @@ TEST_P(QueryTabServerTest, ScriptOfAnUpdateAndTwoSelects) {
   EXPECT_EQ(tab->views()[0].grid->cell_value(1, 0), "12");
   EXPECT_EQ(tab->views()[1].grid->cell_value(0, 0), "2");
   EXPECT_EQ(tab->results()[0]->affected(), 2U);
+}
+
+TEST_P(QueryTabServerTest, PanesShowAnInsertAFailureAndAStopBeforeTheSelect) {
+  setup("CREATE TABLE t (id INT PRIMARY KEY)");
+  auto profile = profile_;
+  profile.safe_mode = false;
+  auto tab = open_tab(profile, db_);
+  run(*tab, "INSERT INTO t VALUES (1), (2);\nSELECT * FROM missing_table;\nSELECT id FROM t;");
+  ASSERT_TRUE(finished(*tab));
+  namespace m = tavix::query::model;
+  const auto now = m::PaneClock::now();
+  ASSERT_GE(tab->results().size(), 2U);
+  const auto insert = m::message_entry(*tab->results()[0], 0, now);
+  EXPECT_EQ(insert.status, m::MessageEntry::Status::Done);
+  EXPECT_EQ(insert.count, "2 affected");
+  const auto failed = m::message_entry(*tab->results()[1], 1, now);
+  EXPECT_EQ(failed.status, m::MessageEntry::Status::Failed);
+  ASSERT_TRUE(failed.error);
+  EXPECT_NE(failed.error->find("missing_table"), std::string::npos) << *failed.error;  // the server's sentence
+  EXPECT_TRUE(failed.count.empty());
+  EXPECT_TRUE(m::any_error(tab->results()));
+  // The run ends at the failure: no result tab, the messages are the body.
+  EXPECT_EQ(tab->results().size(), 2U);
+  EXPECT_TRUE(tab->views().empty());
+  EXPECT_EQ(m::chip_labels(tab->views()), std::vector<std::string>{});
+  EXPECT_EQ(m::body_of(*tab), m::Body::Messages);
+  EXPECT_EQ(m::footer_text(*tab, now).rfind("2 statement(s) · ", 0), 0U) << m::footer_text(*tab, now);
+  // Run again without the failing line: one result tab and its footer.
+  run(*tab, "SELECT id FROM t ORDER BY id;");
+  ASSERT_TRUE(finished(*tab));
+  EXPECT_EQ(m::chip_labels(tab->views()), std::vector<std::string>{"Result"});
+  EXPECT_EQ(m::body_of(*tab), m::Body::Grid);
+  EXPECT_EQ(m::footer_text(*tab, now).rfind("2 rows · ", 0), 0U) << m::footer_text(*tab, now);
 }
 
 TEST_P(QueryTabServerTest, RunAnywayRunsOnlyFromTheStoppedStatement) {
