@@ -40,9 +40,9 @@ inline constexpr std::uint8_t kValueClassBoolean = 5;
 
 /// The edit rule of one result column.
 struct ColEdit {
-  std::string col_type;  ///< full type, e.g. varchar(255)
-  std::string extra;     ///< e.g. "auto_increment"
-  std::string key;       ///< "PRI", "UNI", "MUL" or empty
+  std::string col_type;              ///< full type, e.g. varchar(255)
+  std::string extra;                 ///< e.g. "auto_increment"
+  std::string key;                   ///< "PRI", "UNI", "MUL" or empty
   std::vector<std::string> members;  ///< ENUM or SET members
   std::optional<std::string> default_value;
   bool nullable = true;

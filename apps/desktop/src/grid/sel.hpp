@@ -22,24 +22,34 @@ struct SelRect {
 };
 
 struct Sel {
-  std::vector<SelRect> rects;
+  /// Rectangles added with command-click (normalised), in order.
+  std::vector<SelRect> added;
   CellPos anchor;
   CellPos cursor;
   bool has_cursor = false;
   friend bool operator==(const Sel&, const Sel&) = default;
-};
 
-/// Every rectangle of the selection, each with from <= to on both axes: the
-/// added ones, then the live one when there is a cursor.
-inline std::vector<SelRect> sel_rects(const Sel& sel) {
-  std::vector<SelRect> out;
-  out.reserve(sel.rects.size() + 1);
-  auto norm = [](const CellPos& a, const CellPos& b) {
-    return SelRect{{std::min(a.row, b.row), std::min(a.col, b.col)}, {std::max(a.row, b.row), std::max(a.col, b.col)}};
-  };
-  for (const auto& r : sel.rects) out.push_back(norm(r.from, r.to));
-  if (sel.has_cursor) out.push_back(norm(sel.anchor, sel.cursor));
-  return out;
-}
+  /// Every rectangle: none without a cursor, else `added` then the live
+  /// rectangle between anchor and cursor (normalised).
+  std::vector<SelRect> rects() const {
+    std::vector<SelRect> out;
+    if (!has_cursor) return out;
+    out.reserve(added.size() + 1);
+    out.insert(out.end(), added.begin(), added.end());
+    out.push_back(live());
+    return out;
+  }
+  /// The live rectangle between anchor and cursor.
+  SelRect live() const {
+    return SelRect{{std::min(anchor.row, cursor.row), std::min(anchor.col, cursor.col)},
+                   {std::max(anchor.row, cursor.row), std::max(anchor.col, cursor.col)}};
+  }
+  /// Ascending rows covered by any rectangle, each once.
+  std::vector<std::uint64_t> rows() const;
+  /// Ascending columns covered by any rectangle, each once.
+  std::vector<std::size_t> cols() const;
+  /// Whether a rectangle holds the cell.
+  bool contains(std::uint64_t row, std::size_t col) const;
+};
 
 }  // namespace tavix::grid

@@ -18,6 +18,7 @@
 #include "query/core/pane_text.hpp"
 #include "query/messages_list.hpp"
 #include "table/edit_bar.hpp"
+#include "tavix/fmt/fmt.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/execution.hpp"
 #include "theme/ui.hpp"
@@ -207,7 +208,16 @@ void ResultsPane::choose(std::size_t active) {
   if (on_selection) on_selection();
 }
 
+widgets::Look ResultsPane::matches_look(bool none) {
+  widgets::Look l;
+  l.text = none ? PaletteEntry::Warning : PaletteEntry::TextMuted;
+  l.font_px = 11.5F;
+  l.pad_x = 4;
+  return l;
+}
+
 void ResultsPane::build_strip(const Shape& s) {
+  matches_ = nullptr;
   while (auto* item = strip_row_->takeAt(0)) {
     if (auto* w = item->widget()) {
       if (w == search_) {
@@ -259,6 +269,10 @@ void ResultsPane::build_strip(const Shape& s) {
     connect(copy, &QAbstractButton::clicked, this, [this] { model::QueryTab::copy_all_hook(*tab_); });
     strip_row_->addWidget(copy);
   }
+  matches_ = new widgets::Chip(matches_look(false), QString(), strip_);
+  matches_->setObjectName("matches");
+  matches_->hide();
+  strip_row_->addWidget(matches_);
   auto* segs = widgets::segs(strip_);
   const bool grid_mode = s.mode == static_cast<int>(model::ResultMode::Grid);
   auto* grid_seg = widgets::seg_sized("mode-grid", "Grid", grid_mode, 30, segs);
@@ -384,6 +398,27 @@ void ResultsPane::update_texts() {
     effect->setOpacity(tab_->committing ? 0.6 : 1.0);
   }
   if (body_->currentWidget() == messages_) messages_->set_results(tab_->results());
+  if (matches_) {
+    const grid::DataGrid* g = result_tab ? tab_->views()[tab_->active].grid.get() : nullptr;
+    const bool shown = g && g->filter_rows;
+    if (shown) {
+      const std::size_t n = g->filter_rows->size();
+      const QString text = QString::fromStdString(tavix_core::fmt::count(n) + " matches");
+      if (matches_->text() != text) {
+        // The colour is part of the look: a new chip when it flips.
+        const bool none = n == 0;
+        if ((matches_->look().text == PaletteEntry::Warning) != none) {
+          auto* fresh = new widgets::Chip(matches_look(none), text, strip_);
+          fresh->setObjectName("matches");
+          strip_row_->replaceWidget(matches_, fresh);
+          delete matches_;
+          matches_ = fresh;
+        }
+        matches_->setText(text);
+      }
+    }
+    matches_->setVisible(shown);
+  }
 }
 
 }  // namespace tavix::query

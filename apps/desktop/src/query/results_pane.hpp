@@ -24,6 +24,7 @@ class DataGrid;
 class GridView;
 }  // namespace tavix::grid
 namespace tavix::widgets {
+struct Look;
 class Button;
 class Chip;
 class Spinner;
@@ -50,6 +51,8 @@ class ResultsPane : public QWidget {
   std::vector<widgets::Button*> chips() const;
   QWidget* current_body() const;
   QLabel* footer() const { return footer_; }
+  /// The "{n} matches" label; null or hidden without a search list.
+  widgets::Chip* matches() const { return matches_; }
   /// The editability badge shown now; null without one.
   widgets::Chip* badge() const;
   QWidget* edit_bar() const { return edit_bar_; }
@@ -91,6 +94,8 @@ class ResultsPane : public QWidget {
   QLabel* footer_;
   widgets::Chip* badge_;
   widgets::Chip* readonly_;
+  widgets::Chip* matches_ = nullptr;
+  static widgets::Look matches_look(bool none);
   widgets::Button* export_;
   QTimer* ticks_;
   std::map<const grid::DataGrid*, grid::GridView*> grids_;

@@ -227,7 +227,7 @@ TEST(GridPaintCells, SelectionAndCursorInBothFocusStates) {
     s.sel.has_cursor = true;
     s.sel.anchor = {0, 0};
     s.sel.cursor = {1, 1};
-    s.sel.rects.push_back({{2, 2}, {2, 2}});
+    s.sel.added.push_back({{2, 2}, {2, 2}});
     const Frame f = paint(s);
     const auto& p = s.palette;
     const float cl = f.geom.gutter_width, ct = f.geom.header_height, rh = f.geom.row_height;

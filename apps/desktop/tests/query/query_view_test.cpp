@@ -204,8 +204,26 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   press(tab->editor(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(QApplication::focusWidget(), tab->search());
 
-  // Staged edits show the bar; Discard takes it away.
+  // The search box filters the active grid and counts its matches.
   auto& grid = *tab->model()->views()[0].grid;
+  auto search_for = [&](const char* text, std::size_t hits) {
+    tab->search()->setText(text);
+    for (int i = 0; i < 400 && !(grid.filter_rows && grid.filter_rows->size() == hits); ++i) QTest::qWait(5);
+    tab->results()->sync();
+  };
+  search_for("2", 1);
+  ASSERT_TRUE(pane->matches());
+  EXPECT_EQ(pane->matches()->text(), "1 matches");
+  EXPECT_EQ(pane->matches()->look().text, theme::PaletteEntry::TextMuted);
+  search_for("zzz", 0);
+  EXPECT_EQ(pane->matches()->text(), "0 matches");
+  EXPECT_EQ(pane->matches()->look().text, theme::PaletteEntry::Warning);
+  tab->search()->clear();
+  tab->results()->sync();
+  EXPECT_FALSE(grid.filter_rows);
+  EXPECT_TRUE(pane->matches()->isHidden());
+
+  // Staged edits show the bar; Discard takes it away.
   grid.edits = grid::Edits{};
   grid.edits->updates[0][0] = "x";
   grid.edits->deleted.insert(1);

@@ -8,4 +8,5 @@ tavix_app_module(grid/view
 tavix_app_test(grid_view
   SOURCES
     ${TAVIX_APP_TESTS}/grid/paint_test.cpp
+    ${TAVIX_APP_TESTS}/grid/grid_view_test.cpp
   DEPS grid/view)

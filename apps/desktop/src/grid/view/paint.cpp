@@ -188,6 +188,7 @@ Geom grid_metrics(const QRectF& bounds, const Snapshot& s, float advance) {
   g.row_height = rnd(26 * z);
   g.header_height = rnd(30 * z);
   g.char_advance = advance;
+  g.zoom = z;
   g.gutter_width = gutter_width(s.total_rows(), advance, z);
   const std::size_t ncols = s.result ? s.result->columns().size() : 0;
   g.edges.assign(ncols + 1, 0.0F);
@@ -267,7 +268,7 @@ void paint_grid(QPainter& p, const QRectF& bounds, const Snapshot& s) {
   };
   auto x_of = [&](std::size_t c) { return cl + edges[c] - sx; };
   auto data_row = [&](std::uint64_t r) -> std::uint64_t { return s.order ? (*s.order)[r] : r; };
-  const auto rects = sel_rects(s.sel);
+  const auto rects = s.sel.rects();
 
   // 5. Cell area clip.
   p.save();
