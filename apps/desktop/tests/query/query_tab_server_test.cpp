@@ -208,6 +208,42 @@ TEST_P(QueryTabServerTest, PanesShowAnInsertAFailureAndAStopBeforeTheSelect) {
   EXPECT_EQ(m::footer_text(*tab, now).rfind("2 rows · ", 0), 0U) << m::footer_text(*tab, now);
 }
 
+TEST_P(QueryTabServerTest, GridSortsExactlyAndFiltersUnicode) {
+  setup("CREATE TABLE n (id INT PRIMARY KEY, big BIGINT, d DECIMAL(38,10), name VARCHAR(20))");
+  setup("INSERT INTO n VALUES (1, 9007199254740993, 1.0000000002, '\xC3\x89lan'), "
+        "(2, 9007199254740992, 1.0000000001, '\xC3\xA9lite'), (3, NULL, NULL, 'plain')");
+  auto tab = open_tab(profile_, db_);
+  run(*tab, "SELECT id, big, d, name FROM n ORDER BY id");
+  ASSERT_TRUE(finished(*tab));
+  ASSERT_EQ(tab->views().size(), 1U);
+  auto& grid = *tab->views()[0].grid;
+  auto settle = [&] {
+    while (fg_.run_background() + fg_.drain() > 0) {
+    }
+  };
+  using Rows = std::vector<std::uint32_t>;
+  for (std::size_t col : {1U, 2U}) {
+    grid.sort_by(col, true);
+    settle();
+    ASSERT_TRUE(grid.sort_perm) << col;
+    EXPECT_EQ(*grid.sort_perm, (Rows{2, 1, 0})) << col;  // NULL first, then exactly by value
+    grid.sort_by(col, false);
+    settle();
+    EXPECT_EQ(*grid.sort_perm, (Rows{0, 1, 2})) << col;
+  }
+  grid.sort_by(0, std::nullopt);
+  settle();
+  grid.find_text = "\xC3\x89";  // É finds É and é
+  grid.refresh_search();
+  settle();
+  ASSERT_TRUE(grid.filter_rows);
+  EXPECT_EQ(*grid.filter_rows, (Rows{0, 1}));
+  grid.find_text = "PLA";
+  grid.refresh_search();
+  settle();
+  EXPECT_EQ(*grid.filter_rows, Rows{2});
+}
+
 TEST_P(QueryTabServerTest, RunAnywayRunsOnlyFromTheStoppedStatement) {
   setup("CREATE TABLE log (tag INT)");
   auto tab = open_tab(profile_, db_);  // safe mode: writes ask first
