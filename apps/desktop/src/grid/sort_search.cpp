@@ -107,10 +107,11 @@ void DataGrid::refresh_search() {
   }
   std::weak_ptr<DataGrid> weak = weak_from_this();
   auto result = result_;
-  std::optional<std::vector<std::uint32_t>> order;
-  if (sort_perm) order = *sort_perm;
   Foreground* fg = &fg_;
-  fg_.background([weak, result, text = find_text, order = std::move(order), seq = search_seq_, fg] {
+  // The order is shared with the job and copied there, off the UI thread.
+  fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg] {
+    std::optional<std::vector<std::uint32_t>> order;
+    if (perm) order = *perm;
     auto hits = std::make_shared<const std::vector<std::uint32_t>>(result->search(text, order));
     fg->post([weak, hits, text, seq] {
       auto self = weak.lock();

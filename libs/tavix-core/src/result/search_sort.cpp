@@ -109,10 +109,13 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   if (!is_ascii(needle)) {
     // Both sides under the same folding, so "É" finds "É" and "é".
     const std::string folded = unicode_fold(needle);
+    // An ASCII cell folds to ASCII: it cannot hold a folded non-ASCII needle.
+    const bool wide_needle = !is_ascii(folded);
     auto row_matches = [&](std::uint32_t row) {
       for (const auto& col : cols) {
         if (col.is_null(row)) continue;
         const std::string_view v = col.value(row);
+        if (wide_needle && is_ascii(v)) continue;
         if (v.find(folded) != std::string_view::npos || unicode_fold(v).find(folded) != std::string::npos) return true;
       }
       return false;
@@ -167,8 +170,21 @@ struct NumberKey {
   std::uint8_t rank;  // 0 no number, 1 number, 2 NaN
   bool exact = false;
   bool negative = false;
-  std::string_view whole, fraction;
+  std::string_view whole, fraction, bytes;
 };
+
+// The compact key when every number of the column is a plain literal of at
+// most 38 digits at a common scale: one 128-bit integer.
+struct WideKey {
+  __int128 value;
+  std::uint32_t row;
+  std::uint8_t rank;
+};
+
+bool wide_less(const WideKey& a, const WideKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  return a.rank == 1 && a.value < b.value;
+}
 
 // Reads an optional sign, digits and an optional fraction; nothing else.
 bool exact_digits(std::string_view s, NumberKey& k) {
@@ -249,18 +265,45 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
   if (is_numeric_kind(columns_[col].kind)) {
     const bool digits = columns_[col].kind != kKindFloat;
     std::vector<NumberKey> keys(n);
+    bool all_exact = digits;
+    std::size_t max_whole = 0, scale = 0;
     data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
       auto& k = keys[r];
       k.row = static_cast<std::uint32_t>(r);
       k.value = 0;
       k.rank = 0;
+      k.bytes = bytes;
       if (is_null) return;
+      if (digits && exact_digits(bytes, k)) {
+        k.rank = 1;
+        max_whole = std::max(max_whole, k.whole.size());
+        scale = std::max(scale, k.fraction.size());
+        return;
+      }
       if (const auto v = numeric_key(bytes)) {
         k.value = *v;
         k.rank = std::isnan(*v) ? 2 : 1;
-        if (digits && k.rank == 1) exact_digits(bytes, k);
+        if (k.rank == 1) all_exact = false;  // an exponent or infinity
       }
     });
+    if (all_exact && max_whole + scale <= 38) {
+      std::vector<WideKey> wide(n);
+      for (std::uint32_t r = 0; r < n; ++r) {
+        const NumberKey& k = keys[r];
+        __int128 v = 0;
+        if (k.rank == 1) {
+          for (char c : k.whole) v = v * 10 + (c - '0');
+          for (std::size_t i = 0; i < scale; ++i) v = v * 10 + (i < k.fraction.size() ? k.fraction[i] - '0' : 0);
+          if (k.negative) v = -v;
+        }
+        wide[r] = WideKey{v, r, k.rank};
+      }
+      keys = {};
+      return sorted_rows(wide, ascending, wide_less);
+    }
+    // Mixed literals: exact digits where both sides have them, else floats.
+    for (auto& k : keys)
+      if (k.exact) k.value = numeric_key(k.bytes).value_or(0);
     return sorted_rows(keys, ascending, number_less);
   }
   std::vector<BytesKey> keys(n);
