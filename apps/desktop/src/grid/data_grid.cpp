@@ -1,5 +1,7 @@
 #include "grid/data_grid.hpp"
 
+#include "grid/update.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,16 @@ using tavix_core::ResultSet;
 
 std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
     [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
-std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid&) {};
+std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid& grid) { grid.refresh_search(); };
+std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_hook =
+    [](DataGrid& grid, std::optional<std::string> text) { grid.begin_edit(std::move(text)); };
+std::function<bool(DataGrid&)> DataGrid::commit_editor_hook = [](DataGrid& grid) { return grid.commit_editor(); };
+std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid& grid) {
+  if (!grid.cell_editor()) return false;
+  grid.cancel_editor();
+  return true;
+};
+std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
 
 std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
@@ -63,7 +74,7 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
     const bool keep = keep_scroll;
     keep_scroll = false;
     if (!keep) scroll.second = 0;
-    sel.rects.clear();
+    sel.added.clear();
     const std::uint64_t total = total_rows();
     const std::uint64_t last = total == 0 ? 0 : total - 1;
     sel.anchor.row = std::min(sel.anchor.row, last);
@@ -174,8 +185,8 @@ void DataGrid::autosize() {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i < col_fixed_.size() && col_fixed_[i]) continue;
     const auto& col = columns[i];
-    const float header = static_cast<float>(scalar_count(col.name)) * 7.6F +
-                         static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
+    const float header =
+        static_cast<float>(scalar_count(col.name)) * 7.6F + static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
     float content = 20.0F;
     if (i < rows->cols().size()) {
       const std::uint32_t widest = rows->cols()[i].widest();

@@ -18,6 +18,7 @@
 #include "grid/foreground.hpp"
 #include "grid/geom.hpp"
 #include "grid/grid_event.hpp"
+#include "grid/hit.hpp"
 #include "grid/sel.hpp"
 
 namespace tavix_core {
@@ -59,9 +60,18 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Computes the summary of the selection; none until copying support
   /// fills it.
   static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
-  /// Starts a search of `find_text` over the new result; nothing until
-  /// search support fills it.
+  /// Starts a search of `find_text` over the new result: `refresh_search`.
   static std::function<void(DataGrid&)> search_hook;
+  /// Editing seams, filled by the editing support; until then nothing is
+  /// edited, committing succeeds and there is no editor to cancel.
+  /// Begins editing the cursor cell with the typed text (none: Enter).
+  static std::function<void(DataGrid&, std::optional<std::string>)> begin_edit_hook;
+  /// Commits an open inline editor; false when its value was rejected.
+  static std::function<bool(DataGrid&)> commit_editor_hook;
+  /// Closes an open inline editor without committing; false when none was open.
+  static std::function<bool(DataGrid&)> cancel_editor_hook;
+  /// Puts text on the clipboard (the widget module fills it).
+  static std::function<void(const std::string&)> clipboard_hook;
 
   /// A grid with no result, row 26, header 30, gutter 44, "No results".
   static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg);
@@ -120,8 +130,6 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void delete_selected();
   /// Stages NULL in every selected cell.
   void set_null_selected();
-  /// The selected view rows, ascending, each once.
-  std::vector<std::uint64_t> selected_rows() const;
 
   // The inline editor.
   /// Opens it on the cursor cell (`initial`: the typed text that started
@@ -157,6 +165,57 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   /// Local time for "Now"; tests fix it.
   std::function<std::string(const std::string& pattern)> local_time;
+  // Selection and keys.
+  /// Moves the cursor to (row, col), clamped; `extend` keeps the anchor,
+  /// `add` keeps the selection as a further rectangle. Scrolls it into view.
+  void select_cell(std::uint64_t row, std::size_t col, bool extend, bool add);
+  /// Moves the cursor by signed deltas, clamped (from (0, 0) without one).
+  void move_by(std::int64_t d_row, std::int64_t d_col, bool extend);
+  void select_all();
+  void select_column(std::size_t col);
+  /// Rows of a page: visible rows less one, at least one.
+  std::int64_t page_step() const;
+  /// Escape: collapses a selection (true) or leaves the key to the
+  /// enclosing views (false).
+  bool escape();
+  /// Typed text without control/alt/command: starts editing on an editable
+  /// grid (true: the key stops), explains the read-only state otherwise.
+  bool on_key(const std::string& text, bool modified);
+  /// Enter: edits, activates the row (list owners) or explains.
+  void edit_key();
+
+  // Geometry of the last frame.
+  Hit hit(float x, float y) const;
+  /// The largest scroll offsets (x, y).
+  std::pair<float, float> max_scroll() const;
+  void clamp_scroll();
+  /// Fits a column to its header and the cells on screen; marks it user-sized.
+  void autosize_col(std::size_t col);
+  /// The header under the pointer; the tooltip follows after 450 ms.
+  void set_hover_header(std::optional<std::size_t> col);
+  std::optional<std::size_t> hovered_header() const { return hovered_header_; }
+  std::optional<std::size_t> tooltip_col() const { return tooltip_col_; }
+
+  // Mouse.
+  void on_down(const PointerDown& event);
+  /// Pointer motion while a drag is under way.
+  void drag_to(float x, float y);
+  /// Ends a drag (release, or motion without the button).
+  void end_drag();
+  /// Pointer motion without a drag: header hover and link hover.
+  void hover(float x, float y);
+  /// Scrolls by wheel deltas in pixels; false when nothing moved.
+  bool wheel(float dx, float dy);
+  GridDrag drag;
+  std::optional<std::size_t> menu_col;
+  std::optional<CellPos> hover_link;
+
+  // Sorting and search.
+  void header_clicked(std::size_t col, bool shift);
+  /// Sets a sort state: ascending, descending or none.
+  void sort_by(std::size_t col, std::optional<bool> ascending);
+  /// Recomputes `filter_rows` for `find_text` in the background.
+  void refresh_search();
 
   // The view state, read and written by the grid's painter and handlers.
   OwnerKind owner_kind() const { return owner_kind_; }
@@ -212,6 +271,11 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<ValueEditor> value_editor_;
   void move_cursor_to(std::uint64_t row, std::size_t col);
   bool row_deleted(std::uint64_t view_row) const;
+  std::optional<std::size_t> hovered_header_;
+  std::optional<std::size_t> tooltip_col_;
+  std::unique_ptr<Loop> hover_task_;
+  std::uint64_t search_seq_ = 0;
+  void clear_selection();
 
   int depth_ = 0;  // nesting of the current update
   std::vector<GridEvent> queued_;

@@ -45,6 +45,15 @@ std::optional<std::optional<std::string>> Edits::staged(std::uint64_t row, std::
   return std::optional<std::string>{it == c.texts.end() ? std::string() : it->second};
 }
 
+std::optional<Edits::Ref> Edits::staged_ref(std::uint64_t row, std::size_t col) const {
+  static const std::string kEmpty;
+  if (col >= columns_.size() || !columns_[col].staged.contains(row)) return std::nullopt;
+  const ColumnStage& c = columns_[col];
+  if (c.nulls.contains(row)) return Ref{true, nullptr};
+  auto it = c.texts.find(row);
+  return Ref{false, it == c.texts.end() ? &kEmpty : &it->second};
+}
+
 void Edits::set(std::uint64_t row, std::size_t col, std::optional<std::string> value) {
   if (col >= columns_.size()) columns_.resize(col + 1);
   ColumnStage& c = columns_[col];

@@ -90,6 +90,14 @@ struct Edits {
   /// The staged value of a data row's cell: none when the cell is not
   /// staged; an empty optional inside for a staged NULL.
   std::optional<std::optional<std::string>> staged(std::uint64_t row, std::size_t col) const;
+  /// The same without a copy, for painting: null for a cell that is not
+  /// staged; else `null` tells a staged NULL, `text` points at the text
+  /// (valid until the next change of the edits).
+  struct Ref {
+    bool null = false;
+    const std::string* text = nullptr;
+  };
+  std::optional<Ref> staged_ref(std::uint64_t row, std::size_t col) const;
   /// Stages a value of an existing row, replacing an earlier one.
   void set(std::uint64_t row, std::size_t col, std::optional<std::string> value);
   /// Drops a staged value; the row leaves the updated rows when it was its last.
@@ -145,11 +153,14 @@ struct Validated {
   bool ok() const { return !error; }
 };
 
+/// The value class of boolean columns (`ColEdit::value_class`).
+inline constexpr std::uint8_t kValueClassBoolean = 5;
+
 /// The edit rule of one result column.
 struct ColEdit {
-  std::string col_type;  ///< full type, e.g. varchar(255)
-  std::string extra;     ///< e.g. "auto_increment"
-  std::string key;       ///< "PRI", "UNI", "MUL" or empty
+  std::string col_type;              ///< full type, e.g. varchar(255)
+  std::string extra;                 ///< e.g. "auto_increment"
+  std::string key;                   ///< "PRI", "UNI", "MUL" or empty
   std::vector<std::string> members;  ///< ENUM or SET members
   std::optional<std::string> default_value;
   bool nullable = true;

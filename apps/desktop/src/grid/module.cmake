@@ -8,6 +8,9 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/data_grid.cpp
     ${TAVIX_MODULE_DIR}/staging.cpp
     ${TAVIX_MODULE_DIR}/editors.cpp
+    ${TAVIX_MODULE_DIR}/navigation.cpp
+    ${TAVIX_MODULE_DIR}/pointer.cpp
+    ${TAVIX_MODULE_DIR}/sort_search.cpp
   DEPS keys
   LIBS tavix_core_result tavix_core_edit tavix_core_catalog tavix_core_json tavix_core_timefmt)
 
@@ -17,4 +20,5 @@ tavix_app_test(grid
     ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
     ${TAVIX_APP_TESTS}/grid/edits_test.cpp
     ${TAVIX_APP_TESTS}/grid/editors_test.cpp
+    ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
   DEPS grid)

@@ -2,7 +2,6 @@
 // and setting NULL. Nothing here reaches a database.
 
 #include <algorithm>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -13,33 +12,6 @@
 #include "tavix/result/result_set.hpp"
 
 namespace tavix::grid {
-
-namespace {
-
-// The selection as rectangles: the added ones, then the live one.
-std::vector<SelRect> rects_of(const Sel& sel) {
-  if (!sel.has_cursor) return {};
-  std::vector<SelRect> out = sel.rects;
-  out.push_back({{std::min(sel.anchor.row, sel.cursor.row), std::min(sel.anchor.col, sel.cursor.col)},
-                 {std::max(sel.anchor.row, sel.cursor.row), std::max(sel.anchor.col, sel.cursor.col)}});
-  return out;
-}
-
-}  // namespace
-
-std::vector<std::uint64_t> DataGrid::selected_rows() const {
-  const auto rects = rects_of(sel);
-  std::vector<std::uint64_t> out;
-  if (rects.size() == 1) {
-    out.reserve(rects[0].to.row - rects[0].from.row + 1);
-    for (std::uint64_t r = rects[0].from.row; r <= rects[0].to.row; ++r) out.push_back(r);
-    return out;
-  }
-  std::set<std::uint64_t> rows;
-  for (const auto& rect : rects)
-    for (std::uint64_t r = rect.from.row; r <= rect.to.row; ++r) rows.insert(r);
-  return {rows.begin(), rows.end()};
-}
 
 ColEdit DataGrid::col_edit(std::size_t col) const {
   if (col < col_edits.size()) return col_edits[col];
@@ -56,7 +28,7 @@ bool DataGrid::row_deleted(std::uint64_t view_row) const {
 }
 
 void DataGrid::move_cursor_to(std::uint64_t row, std::size_t col) {
-  sel.rects.clear();
+  sel.added.clear();
   sel.anchor = sel.cursor = CellPos{row, col};
   sel.has_cursor = true;
   selection_changed();
@@ -101,6 +73,7 @@ void DataGrid::discard_edits() {
   Update update(*this);
   if (edits) edits->clear();
   cell_editor_.reset();
+  if (sel.cursor.row >= total_rows()) sel = Sel{};
   emit(grid_event::EditsChanged{});
   repaint();
 }
@@ -115,7 +88,7 @@ void DataGrid::duplicate_selected() {
                      (columns[c].primary_key && col_edit(c).cls() == ValueClass::Integer);
   std::vector<std::vector<InsertCell>> rows;
   const std::uint64_t n = base_rows();
-  for (std::uint64_t v : selected_rows()) {
+  for (std::uint64_t v : sel.rows()) {
     if (v >= n) continue;
     std::vector<InsertCell> cells(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c)
@@ -138,7 +111,7 @@ void DataGrid::delete_selected() {
   const std::uint64_t n = base_rows();
   std::vector<std::uint64_t> inserted;
   if (edits) {
-    for (std::uint64_t v : selected_rows()) {
+    for (std::uint64_t v : sel.rows()) {
       if (v < n) {
         if (const auto row = data_row(v)) edits->deleted.toggle(*row);
       } else if (v - n < edits->inserted.size()) {
@@ -172,7 +145,7 @@ void DataGrid::set_null_selected() {
   {
     // One pass over the stored cells: NULL over a stored NULL is no edit.
     auto rows = result_->rows();
-    for (const auto& rect : rects_of(sel))
+    for (const auto& rect : sel.rects())
       for (std::uint64_t v = rect.from.row; v <= rect.to.row; ++v) {
         if (v >= n) {
           const std::uint64_t i = v - n;

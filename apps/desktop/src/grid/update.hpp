@@ -1,8 +1,5 @@
 #pragma once
-// The grid's update scope, shared by the files that implement DataGrid.
-
-#include <memory>
-#include <vector>
+// Inside the grid's own sources only: the scope of one public operation.
 
 #include "grid/data_grid.hpp"
 

@@ -77,7 +77,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
     grid->sel.cursor = {2, 1};
     grid->sel.anchor = {2, 0};
     grid->sel.has_cursor = true;
-    grid->sel.rects.push_back({{0, 0}, {1, 1}});
+    grid->sel.added.push_back({{0, 0}, {1, 1}});
     grid->set_result(result_of(c.next, {{"1", "x"}}));
     SCOPED_TRACE(c.next.back());
     if (c.keeps) {
@@ -85,7 +85,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
       EXPECT_TRUE(grid->col_fixed()[1]);
       EXPECT_EQ(grid->sel.cursor.row, 0U);  // clamped to the one row
       EXPECT_EQ(grid->sel.cursor.col, 1U);
-      EXPECT_TRUE(grid->sel.rects.empty());
+      EXPECT_TRUE(grid->sel.added.empty());
       EXPECT_EQ(grid->scroll, (std::pair<float, float>{40, 0}));
     } else {
       EXPECT_EQ(grid->col_widths().size(), c.next.size());

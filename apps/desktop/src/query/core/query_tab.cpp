@@ -1,6 +1,7 @@
 #include "query/core/query_tab.hpp"
 
 #include "query/core/spawn_for.hpp"
+#include "query/core/editor_actions.hpp"
 
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
@@ -14,6 +15,17 @@ namespace tavix::query::model {
 using tavix_core::Console;
 using tavix_core::Result;
 using tavix_core::Status;
+
+std::function<void(QueryTab&, const std::string&, const std::string&)> QueryTab::ask_fix_hook =
+    [](QueryTab&, const std::string&, const std::string&) {};
+std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid&) {};
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](QueryTab& tab, grid::DataGrid& grid) {
+  tab.show_preview(grid);
+};
 
 std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
   return std::shared_ptr<QueryTab>(new QueryTab(std::move(init), fg));
@@ -86,6 +98,12 @@ void QueryTab::use_database(std::string name) {
                       tab.send(app::tab_event::Changed{});
                       tab.redraw();
                     });
+}
+
+void QueryTab::open_on(std::string name) {
+  if (console_) return;
+  database_ = std::move(name);
+  send(app::tab_event::Changed{});
 }
 
 EditorState QueryTab::selection_or_text() const {
@@ -212,6 +230,35 @@ void QueryTab::refresh() {
 
 void QueryTab::stop() {
   if (console_) console_->cancel();
+  redraw();
+}
+
+void QueryTab::toggle_comment() {
+  auto edit = model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(),
+                                    editor_->cursor());
+  editor_->replace(std::move(edit.text));
+  editor_->collapse(edit.cursor);
+  redraw();
+}
+
+void QueryTab::format() {
+  editor_->replace(format_text(editor_->text(), editor_->selection_start(), editor_->selection_end(), dialect()));
+  redraw();
+}
+
+void QueryTab::ask_fix(std::size_t index) {
+  if (index >= results_.size()) return;
+  const auto& result = results_[index];
+  auto error = result->error();
+  if (!error) return;
+  ask_fix_hook(*this, result->sql(), *error);
+}
+
+void QueryTab::discard_edits() {
+  if (active >= views_.size()) return;
+  auto& grid = *views_[active].grid;
+  if (!grid.edits) return;
+  grid.discard_edits();
   redraw();
 }
 

@@ -206,6 +206,16 @@ void QueryTab::commit() {
   send(app::tab_event::ShowModal{std::move(m)});
 }
 
+void QueryTab::show_preview(grid::DataGrid& grid) {
+  if (!grid.target || !grid.edits || !grid.result() || !session_) return;
+  app::Modal m;
+  m.kind = app::Modal::Kind::Text;
+  m.title = "Preview SQL";
+  m.text = tavix_core::edit::preview_for(dialect(), grid.target->first, grid.target->second,
+                                         grid.edits->to_changes(*grid.result()), session_->value_quoting());
+  send(app::tab_event::ShowModal{std::move(m)});
+}
+
 void QueryTab::apply_commit(std::vector<tavix_core::RowChange> changes, std::string database, std::string table,
                             std::shared_ptr<grid::DataGrid> grid, bool non_transactional) {
   if (committing) return;
