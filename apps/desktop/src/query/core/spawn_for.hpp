@@ -7,25 +7,17 @@
 
 #include "app/modal.hpp"
 #include "grid/foreground.hpp"
-#include "tavix/runtime/join_handle.hpp"
+#include "grid/spawn_for.hpp"
 
 namespace tavix::query::model {
 
 class QueryTab;
 
 /// Runs `work` on the runtime and `done(tab, outcome)` on the UI thread,
-/// unless the tab has gone by then. The outcome is an error when the task
-/// ended without one (cancelled or failed).
+/// unless the tab has gone by then.
 template <class T, class Done>
 void spawn_for(const std::shared_ptr<QueryTab>& tab, grid::Foreground& fg, asio::awaitable<T> work, Done done) {
-  auto handle = tavix_core::spawn(std::move(work));
-  std::weak_ptr<QueryTab> weak = tab;
-  handle.on_complete([weak, &fg, done = std::move(done)](tavix_core::Result<T> outcome) mutable {
-    auto state = std::make_shared<std::pair<Done, tavix_core::Result<T>>>(std::move(done), std::move(outcome));
-    fg.post([weak, state] {
-      if (auto self = weak.lock()) state->first(*self, std::move(state->second));
-    });
-  });
+  grid::spawn_for<QueryTab, T>(tab, fg, std::move(work), std::move(done));
 }
 
 inline app::Modal message(std::string title, std::string text) {
