@@ -4,12 +4,14 @@ tavix_app_module(ai_panel
     ${TAVIX_MODULE_DIR}/settings_cache.cpp
     ${TAVIX_MODULE_DIR}/panel_widget.cpp
     ${TAVIX_MODULE_DIR}/registry.cpp
+    ${TAVIX_MODULE_DIR}/settings_dialog.cpp
   DEPS ai_panel/core saved/library query widgets keys theme app
   LIBS tavix_core_ai_context tavix_core_ai_client tavix_core_ai_provider tavix_core_session)
 
 tavix_app_test(ai_panel
   SOURCES
     ${TAVIX_APP_TESTS}/ai_panel/panel_widget_test.cpp
+    ${TAVIX_APP_TESTS}/ai_panel/settings_dialog_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS ai_panel
   LIBS tavix_ai_server tavix_test_support)

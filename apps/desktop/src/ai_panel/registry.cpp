@@ -10,6 +10,7 @@
 
 #include "ai_panel/panel_widget.hpp"
 #include "ai_panel/settings_cache.hpp"
+#include "ai_panel/settings_dialog.hpp"
 #include "app/env.hpp"
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
@@ -124,7 +125,11 @@ PanelWidget* ensure(app::TabId id, query::QueryTab* tab) {
     if (t) show(id, t, false);
   };
   auto on_settings = [t] {
-    if (t && OPEN_SETTINGS) OPEN_SETTINGS(t->window());
+    if (!t) return;
+    if (OPEN_SETTINGS)
+      OPEN_SETTINGS(t->window());
+    else
+      open_settings(t->window());
   };
   auto* panel = new PanelWidget(live_services(tab, tab->session()), link_of(tab), on_close, on_settings, tab);
   if (auto* layout = qobject_cast<QVBoxLayout*>(tab->layout())) {

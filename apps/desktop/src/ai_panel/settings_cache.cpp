@@ -19,7 +19,10 @@ thread_local std::optional<ai::AiSettings> SETTINGS;
 void apply_dev_overrides([[maybe_unused]] ai::AiSettings& s) {
 #ifdef TAVIX_DEV_HOOKS
   if (auto id = app::env_text("TAVIX_DEV_AI_PROVIDER"))
-    if (auto p = ai::Provider::from_id(*id)) s.provider = *p;
+    if (auto p = ai::Provider::from_id(*id)) {
+      s.provider = *p;
+      s.enabled = true;
+    }
   const auto model = app::env_text("TAVIX_DEV_AI_MODEL");
   const auto base = app::env_text("TAVIX_DEV_AI_BASE");
   if (model || base) {
@@ -40,6 +43,8 @@ const ai::AiSettings& settings() {
 }
 
 void set_settings(ai::AiSettings s) { SETTINGS = std::move(s); }
+
+void reset_settings() { SETTINGS.reset(); }
 
 std::string about_text() {
   const auto& s = settings();

@@ -11,6 +11,8 @@ namespace tavix::ai_panel {
 const tavix_core::ai::AiSettings& settings();
 /// Replaces the cache (after a save, or in tests).
 void set_settings(tavix_core::ai::AiSettings settings);
+/// Empties the cache: the next settings() loads ai.json again (tests).
+void reset_settings();
 
 /// "{provider} · {model}" of the selected provider, or "Off".
 std::string about_text();
