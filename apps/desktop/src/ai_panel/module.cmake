@@ -2,6 +2,7 @@
 tavix_app_module(ai_panel
   SOURCES
     ${TAVIX_MODULE_DIR}/settings_cache.cpp
+    ${TAVIX_MODULE_DIR}/reply_canvas.cpp
     ${TAVIX_MODULE_DIR}/panel_widget.cpp
     ${TAVIX_MODULE_DIR}/registry.cpp
     ${TAVIX_MODULE_DIR}/settings_dialog.cpp

@@ -1,5 +1,7 @@
 #include "ai_panel/panel_widget.hpp"
 
+#include "ai_panel/reply_canvas.hpp"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "keys/label.hpp"
-#include "saved/library/highlight.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/ui.hpp"
 #include "widgets/checkbox.hpp"
@@ -54,26 +55,6 @@ QHBoxLayout* row(QWidget* w, int spacing = 6) {
   l->setSpacing(spacing);
   l->setAlignment(Qt::AlignVCenter);
   return l;
-}
-
-QString html_escape(std::string_view s) { return qs(s).toHtmlEscaped(); }
-
-// The code coloured through the SQL highlighter, as rich text.
-QString coloured(const std::string& code) {
-  QString out;
-  std::size_t at = 0;
-  for (const auto& span : saved::library::highlight(code)) {
-    out += html_escape(std::string_view(code).substr(at, span.start - at));
-    const PaletteEntry e = span.color == saved::library::SqlColor::String    ? PaletteEntry::SqlString
-                           : span.color == saved::library::SqlColor::Comment ? PaletteEntry::SqlComment
-                           : span.color == saved::library::SqlColor::Number  ? PaletteEntry::SqlNumber
-                                                                             : PaletteEntry::SqlKeyword;
-    out += "<span style=\"color:" + css(e) + "\">" +
-           html_escape(std::string_view(code).substr(span.start, span.end - span.start)) + "</span>";
-    at = span.end;
-  }
-  out += html_escape(std::string_view(code).substr(at));
-  return "<pre style=\"margin:0; white-space:pre-wrap\">" + out + "</pre>";
 }
 
 void dim(QWidget* w, bool dimmed) {
@@ -190,11 +171,8 @@ PanelWidget::PanelWidget(PanelServices services, TabLink tab, std::function<void
   error_text_->setWordWrap(true);
   el->addWidget(error_text_, 1);
   il->addWidget(error_box_);
-  reply_box_ = new QWidget(inner);
-  reply_layout_ = new QVBoxLayout(reply_box_);
-  reply_layout_->setContentsMargins(0, 0, 0, 0);
-  reply_layout_->setSpacing(6);
-  il->addWidget(reply_box_);
+  canvas_ = new ReplyCanvas(inner);
+  il->addWidget(canvas_);
   status_row_ = new QWidget(inner);
   auto* sl = row(status_row_);
   sl->addWidget(new widgets::Spinner(PaletteEntry::Accent, 12, status_row_));
@@ -285,51 +263,10 @@ void PanelWidget::poll_once() {
   if (model_->seen() != before || model_->status() != status || !more) refresh();
 }
 
-QWidget* PanelWidget::code_block(const std::string& code) {
-  auto* l = new QLabel(reply_box_);
-  l->setObjectName("ai-code");
-  l->setTextFormat(Qt::RichText);
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  l->setWordWrap(true);
-  QFont f(qs(theme::ui_installed() ? theme::ui().mono : std::string("monospace")));
-  f.setPixelSize(12);
-  l->setFont(f);
-  l->setStyleSheet("#ai-code { padding: 8px; border-radius: 6px; border: 1px solid " + css(PaletteEntry::Border) +
-                   "; background: " + css(PaletteEntry::BgInput) + "; color: " + css(PaletteEntry::Text) + "; }");
-  l->setText(coloured(code));
-  return l;
-}
-
 void PanelWidget::build_reply() {
   const std::size_t first = view_.update(model_->reply());
-  const auto& segments = view_.segments();
-  while (segment_rows_.size() > first) {
-    delete segment_rows_.back();
-    segment_rows_.pop_back();
-  }
-  for (std::size_t i = first; i < segments.size(); ++i) {
-    auto* holder = new QWidget(reply_box_);
-    auto* hl = new QVBoxLayout(holder);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->setSpacing(6);
-    const Segment& s = segments[i];
-    if (s.code) {
-      if (s.text) hl->addWidget(code_block(*s.text));
-    } else {
-      for (const auto& line : s.lines) {
-        auto* r = new QWidget(holder);
-        auto* rl = row(r);
-        if (line.bullet) rl->addWidget(text(QString::fromUtf8("\u2022"), 12.5f, PaletteEntry::TextDim, r));
-        auto* t = text(qs(line.text), 12.5f, PaletteEntry::Text, r);
-        t->setWordWrap(true);
-        rl->addWidget(t, 1);
-        hl->addWidget(r);
-      }
-    }
-    reply_layout_->addWidget(holder);
-    holder->show();  // now, so that the area's height counts it
-    segment_rows_.push_back(holder);
-  }
+  if (first == view_.segments().size() && canvas_->block_count() == first) return;
+  canvas_->show_segments(view_, first);
 }
 
 void PanelWidget::refresh() {
@@ -357,7 +294,8 @@ void PanelWidget::refresh() {
   status_row_->setVisible(!status.empty());
   status_text_->setText(qs(status));
   // As tall as the content up to 280 px; the scroll position is kept.
-  if (auto* body = out_->widget(); body && body->layout()) {
+  // The reply only grows while it streams: once the area is full it stays so.
+  if (auto* body = out_->widget(); body && body->layout() && (out_->height() < 280 || !m.busy())) {
     body->layout()->activate();
     const int w = std::max(out_->viewport()->width(), 200);
     const int h = body->layout()->hasHeightForWidth() ? body->layout()->heightForWidth(w) : body->sizeHint().height();

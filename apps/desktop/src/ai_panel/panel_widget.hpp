@@ -27,6 +27,8 @@ class IconView;
 
 namespace tavix::ai_panel {
 
+class ReplyCanvas;
+
 class PanelWidget : public QWidget {
   Q_OBJECT
  public:
@@ -36,6 +38,7 @@ class PanelWidget : public QWidget {
 
   PanelModel& model() { return *model_; }
   QLineEdit* question() const { return question_; }
+  ReplyCanvas* canvas() const { return canvas_; }
   /// Redraws from the model; new reply text only rebuilds the segments that changed.
   void refresh();
   /// The reply poll (40 ms while streaming).
@@ -47,11 +50,9 @@ class PanelWidget : public QWidget {
 
  private:
   void build_reply();
-  QWidget* code_block(const std::string& code);
 
   std::unique_ptr<PanelModel> model_;
   ReplyView view_;
-  std::vector<QWidget*> segment_rows_;  // per segment: a holder widget
   QTimer poll_;
   QLineEdit* question_;
   widgets::Button* ask_;
@@ -66,8 +67,7 @@ class PanelWidget : public QWidget {
   QScrollArea* out_;
   QWidget* error_box_;
   QLabel* error_text_;
-  QWidget* reply_box_;
-  QVBoxLayout* reply_layout_;
+  ReplyCanvas* canvas_;
   QWidget* status_row_;
   QLabel* status_text_;
   QWidget* actions_;

@@ -39,6 +39,15 @@ std::optional<EditorView> view_of(const QPointer<query::QueryTab>& tab) {
   return v;
 }
 
+// The schema text of a large database takes milliseconds: it is made on the runtime.
+asio::awaitable<tavix_core::Result<ai::SchemaSummary>> summary_of(std::shared_ptr<tavix_core::Session> session,
+                                                                  std::string db) {
+  auto loaded = co_await ai::context::schema(std::move(session), std::move(db));
+  if (!loaded.ok()) co_return loaded.error();
+  const auto& [catalog, rows] = *loaded;
+  co_return ai::schema_context(*catalog, rows, "", ai::kSchemaBudget).second;
+}
+
 bool apply_to(const QPointer<query::QueryTab>& tab, const Edit& edit) {
   if (!tab) return false;
   auto* e = tab->editor();
@@ -104,12 +113,10 @@ PanelServices live_services(QObject* owner, std::shared_ptr<tavix_core::Session>
   };
   s.summary = [owner, session](std::string db, std::function<void(ai::SchemaSummary)> done) {
     if (!session) return;
-    using Loaded = tavix_core::Result<std::pair<std::shared_ptr<const tavix_core::Catalog>, ai::RowCounts>>;
-    ui::spawn<Loaded>(owner, ai::context::schema(session, db), [done](tavix_core::Result<Loaded> r) {
-      if (!r.ok() || !r->ok()) return;
-      const auto& [catalog, rows] = r->value();
-      done(ai::schema_context(*catalog, rows, "", ai::kSchemaBudget).second);
-    });
+    ui::spawn<tavix_core::Result<ai::SchemaSummary>>(
+        owner, summary_of(session, std::move(db)), [done](tavix_core::Result<tavix_core::Result<ai::SchemaSummary>> r) {
+          if (r.ok() && r->ok()) done(r->value());
+        });
   };
   s.now = [] { return Clock::now(); };
   return s;

@@ -16,6 +16,7 @@
 #include "ai-server/ai_server.hpp"
 #include "ai_panel/panel_widget.hpp"
 #include "ai_panel/registry.hpp"
+#include "ai_panel/reply_canvas.hpp"
 #include "ai_panel/settings_cache.hpp"
 #include "gallery.hpp"
 #include "query/query_tab.hpp"
@@ -44,14 +45,6 @@ std::string event(const std::string& t) {
   std::string escaped;
   for (char c : t) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
   return R"({"choices":[{"delta":{"content":")" + escaped + "\"}}]}";
-}
-
-// All text of the labels under a widget, in order.
-std::string shown_text(QWidget* w) {
-  std::string out;
-  for (auto* l : w->findChildren<QLabel*>())
-    if (l->isVisibleTo(w)) out += l->text().toStdString() + "\n";
-  return out;
 }
 
 class AiPanelView : public ::testing::Test {
@@ -130,7 +123,7 @@ TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(out->isVisible());
   EXPECT_LE(out->maximumHeight(), 280);
-  const std::string text = shown_text(out);
+  const std::string text = panel.canvas()->plain_text().toStdString();
   EXPECT_NE(text.find("Here:"), std::string::npos) << text;
   EXPECT_NE(text.find("Done."), std::string::npos) << text;
   EXPECT_NE(text.find("FROM"), std::string::npos) << "the code block";
@@ -146,7 +139,8 @@ TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
   panel.findChild<QAbstractButton*>("ai-stop")->click();
   EXPECT_EQ(panel.model().status(), PanelStatus::Idle);
   EXPECT_TRUE(panel.findChild<QAbstractButton*>("ai-ask")->isVisible());
-  EXPECT_NE(shown_text(out).find("thinking"), std::string::npos) << "the partial reply stays";
+  EXPECT_NE(panel.canvas()->plain_text().toStdString().find("thinking"), std::string::npos)
+      << "the partial reply stays";
 }
 
 TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
@@ -212,9 +206,9 @@ TEST_F(AiPanelView, LooksInDarkAndLightThemes) {
     const auto& pal = tavix::widgets::palette_now();
     const QColor bg = tavix::widgets::Paint(tavix::theme::PaletteEntry::BgPanel).resolve(pal);
     EXPECT_EQ(shot.pixelColor(2, 2), bg);
-    auto* code = panel.findChild<QLabel*>("ai-code");
-    ASSERT_NE(code, nullptr);
-    const QPoint inside = code->mapTo(&panel, QPoint(code->width() - 4, code->height() / 2));
+    const QRect code = panel.canvas()->code_rect(0);
+    ASSERT_FALSE(code.isEmpty());
+    const QPoint inside = panel.canvas()->mapTo(&panel, QPoint(code.right() - 4, code.center().y()));
     EXPECT_EQ(shot.pixelColor(inside), tavix::widgets::Paint(tavix::theme::PaletteEntry::BgInput).resolve(pal));
     if (index == tavix::theme::kTavixDark) {
       EXPECT_LT(bg.lightness(), 100);
