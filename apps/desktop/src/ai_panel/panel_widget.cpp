@@ -57,6 +57,22 @@ QHBoxLayout* row(QWidget* w, int spacing = 6) {
   return l;
 }
 
+// A rounded row tinted with `tint` at 10 %: an icon in that colour and a wrapping text.
+QWidget* tinted_box(const char* id, PaletteEntry tint, std::string_view icon, PaletteEntry text_color, QLabel*& label,
+                    QHBoxLayout*& layout, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(id);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QString("#%1 { background: %2; border-radius: 6px; }").arg(id, css(tint, 0.1f)));
+  layout = row(box, 8);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->addWidget(widgets::icon(icon, tint, 14, box));
+  label = text("", 12, text_color, box);
+  label->setWordWrap(true);
+  layout->addWidget(label, 1);
+  return box;
+}
+
 void dim(QWidget* w, bool dimmed) {
   auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
   if (!fade) {
@@ -132,16 +148,8 @@ PanelWidget::PanelWidget(PanelServices services, TabLink tab, std::function<void
   col->addWidget(priv);
 
   // Not-ready notice.
-  notice_ = new QWidget(this);
-  notice_->setObjectName("ai-notice");
-  notice_->setAttribute(Qt::WA_StyledBackground);
-  notice_->setStyleSheet("#ai-notice { background: " + css(PaletteEntry::Warning, 0.1f) + "; border-radius: 6px; }");
-  auto* nl = row(notice_, 8);
-  nl->setContentsMargins(8, 8, 8, 8);
-  nl->addWidget(widgets::icon("key-round", PaletteEntry::Warning, 14, notice_));
-  notice_text_ = text("", 12, PaletteEntry::Text, notice_);
-  notice_text_->setWordWrap(true);
-  nl->addWidget(notice_text_, 1);
+  QHBoxLayout* nl = nullptr;
+  notice_ = tinted_box("ai-notice", PaletteEntry::Warning, "key-round", PaletteEntry::Text, notice_text_, nl, this);
   auto* open = widgets::obtn("ai-open-settings", "Open AI Settings", notice_);
   nl->addWidget(open);
   col->addWidget(notice_);
@@ -160,16 +168,9 @@ PanelWidget::PanelWidget(PanelServices services, TabLink tab, std::function<void
   auto* il = new QVBoxLayout(inner);
   il->setContentsMargins(0, 0, 0, 0);
   il->setSpacing(6);
-  error_box_ = new QWidget(inner);
-  error_box_->setObjectName("ai-error");
-  error_box_->setAttribute(Qt::WA_StyledBackground);
-  error_box_->setStyleSheet("#ai-error { background: " + css(PaletteEntry::Danger, 0.1f) + "; border-radius: 6px; }");
-  auto* el = row(error_box_, 8);
-  el->setContentsMargins(8, 8, 8, 8);
-  el->addWidget(widgets::icon("circle-alert", PaletteEntry::Danger, 14, error_box_));
-  error_text_ = text("", 12, PaletteEntry::Danger, error_box_);
-  error_text_->setWordWrap(true);
-  el->addWidget(error_text_, 1);
+  QHBoxLayout* el = nullptr;
+  error_box_ =
+      tinted_box("ai-error", PaletteEntry::Danger, "circle-alert", PaletteEntry::Danger, error_text_, el, inner);
   il->addWidget(error_box_);
   canvas_ = new ReplyCanvas(inner);
   il->addWidget(canvas_);
