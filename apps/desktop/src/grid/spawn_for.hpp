@@ -17,6 +17,7 @@ void spawn_for(const std::shared_ptr<Tab>& tab, Foreground& fg, asio::awaitable<
   auto handle = tavix_core::spawn(std::move(work));
   std::weak_ptr<Tab> weak = tab;
   handle.on_complete([weak, &fg, done = std::move(done)](tavix_core::Result<T> outcome) mutable {
+    if (weak.expired()) return;  // nothing to hand the outcome to
     auto state = std::make_shared<std::pair<Done, tavix_core::Result<T>>>(std::move(done), std::move(outcome));
     fg.post([weak, state] {
       if (auto self = weak.lock()) state->first(*self, std::move(state->second));

@@ -99,7 +99,7 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
   auto* panel = tab.findChild<PanelWidget*>("ai-panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_LT(panel->geometry().top(), tab.editor()->geometry().top()) << "above the editor";
+  EXPECT_LT(panel->mapTo(&tab, QPoint(0, 0)).y(), tab.editor()->mapTo(&tab, QPoint(0, 0)).y()) << "above the editor";
   EXPECT_TRUE(pump_until([&] { return panel->question()->hasFocus(); }));
   toggle(41, &tab);
   ASSERT_TRUE(pump_until([&] { return !is_open(41); }));

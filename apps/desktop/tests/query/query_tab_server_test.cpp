@@ -51,8 +51,15 @@ class QueryTabServerTest : public EngineTest {
     return tavix::query::model::pump_until(fg_, done);
   }
 
+  // Idle, and no key lookup of an editability check still out (its outcome
+  // is posted to this fixture's foreground).
   bool finished(QueryTab& tab) {
-    return until([&] { return tab.idle() && !tab.pending() && !tab.polling(); });
+    return until([&] {
+      if (!tab.idle() || tab.pending() || tab.polling()) return false;
+      for (const auto& v : tab.views())
+        if (v.editability.state == tavix::query::model::Editability::State::Checking) return false;
+      return true;
+    });
   }
 
   std::vector<const Modal*> modals() const {
