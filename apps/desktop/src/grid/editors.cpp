@@ -94,6 +94,11 @@ std::pair<float, float> value_panel_size(float grid_width, float grid_height) {
 }
 
 void DataGrid::begin_edit(std::optional<std::string> initial) {
+  // Enter inside the open editor: commit it and go one row down.
+  if (cell_editor_ && !initial) {
+    if (commit_editor()) move_by(1, 0, false);
+    return;
+  }
   if (!editable || !sel.has_cursor) return;
   const std::uint64_t row = sel.cursor.row;
   const std::size_t col = sel.cursor.col;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "grid/data_grid.hpp"
+#include "grid/view/editor_overlay.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
@@ -34,9 +35,14 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(pa
     return true;
   }();
   (void)clipboard;
+  cell_editor_ = new CellEditorOverlay(grid_, this);
+  value_editor_ = new ValueEditorPanel(grid_, this);
   QPointer<GridView> self(this);
   grid_->on_repaint = [self] {
-    if (self) self->update();
+    if (!self) return;
+    self->update();
+    self->cell_editor_->sync();
+    self->value_editor_->sync();
   };
 }
 
@@ -49,15 +55,15 @@ std::function<void(DataGrid&)>& GridActions::copy_value() {
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::delete_rows() {
-  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.delete_selected(); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::set_null() {
-  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.set_null_selected(); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::edit_long() {
-  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.open_value_editor(); };
   return f;
 }
 

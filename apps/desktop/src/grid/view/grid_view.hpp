@@ -16,6 +16,8 @@ namespace tavix::grid {
 
 class DataGrid;
 struct Snapshot;
+class CellEditorOverlay;
+class ValueEditorPanel;
 
 class GridView : public QWidget {
   Q_OBJECT
@@ -24,6 +26,8 @@ class GridView : public QWidget {
   ~GridView() override;
 
   const std::shared_ptr<DataGrid>& grid() const { return grid_; }
+  CellEditorOverlay* cell_editor() const { return cell_editor_; }
+  ValueEditorPanel* value_editor() const { return value_editor_; }
   /// The snapshot the next frame paints (theme, zoom and focus of now).
   Snapshot snapshot() const;
 
@@ -45,6 +49,8 @@ class GridView : public QWidget {
   void press(QMouseEvent* event, int clicks);
   void update_cursor(const QPointF& at);
   std::shared_ptr<DataGrid> grid_;
+  CellEditorOverlay* cell_editor_ = nullptr;
+  ValueEditorPanel* value_editor_ = nullptr;
 };
 
 /// Seams of the copying and editing support; each does nothing until filled.
