@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/spawn.hpp"
+#include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
 #include "designer/frame.hpp"
+#include "designer/options_view.hpp"
 #include "designer/tasks.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/session/session.hpp"
@@ -104,10 +106,22 @@ QLineEdit* DesignerView::input(const Key& key, const QString& placeholder) {
   return edit;
 }
 
+void DesignerView::reclaim(QLineEdit* input) {
+  if (!input) return;
+  input->hide();
+  input->setParent(this);
+}
+
+void DesignerView::reclaim_from(QWidget* root) {
+  for (auto& [key, edit] : inputs_)
+    if (edit && root->isAncestorOf(edit)) reclaim(edit);
+}
+
 void DesignerView::drop_inputs() {
+  // Back to the view first, so rows and panels see them gone at once.
   for (auto& [key, edit] : inputs_)
     if (edit) {
-      edit->hide();
+      reclaim(edit);
       edit->deleteLater();
     }
   inputs_.clear();
@@ -365,6 +379,8 @@ void DesignerView::sync() {
   screens_->setCurrentIndex(2);
   sync_toolbar();
   body_->setCurrentIndex(static_cast<int>(model_.section));
+  if (model_.section == Section::Columns) columns_->sync();
+  if (model_.section == Section::Options) options_->sync();
   sync_issues();
   sync_status();
   sync_sql();

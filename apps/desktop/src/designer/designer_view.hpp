@@ -36,6 +36,8 @@ namespace tavix::designer {
 
 class Pick;
 class Ring;
+class ColumnsSection;
+class OptionsSection;
 
 using LoadOutcome = tavix_core::Result<ddl::Loaded>;
 
@@ -70,9 +72,15 @@ class DesignerView : public QWidget {
   /// The input of a key if one exists.
   QLineEdit* existing_input(const Key& key) const;
 
+  /// An input a row or panel held goes back to the view, hidden.
+  void reclaim(QLineEdit* input);
+  /// Every input placed under `root` goes back to the view.
+  void reclaim_from(QWidget* root);
+
   /// The page of the body that shows a section.
   QWidget* section_page(Section section) const;
   widgets::CodeEditor* sql_editor() const { return sql_editor_; }
+  ColumnsSection* columns_section() const { return columns_; }
 
   /// Asks for one sync on the next turn of the event loop.
   void notify();
@@ -136,6 +144,8 @@ class DesignerView : public QWidget {
   QVBoxLayout* sql_body_ = nullptr;
   widgets::CodeEditor* sql_editor_ = nullptr;
   QWidget* overlay_ = nullptr;
+  ColumnsSection* columns_ = nullptr;
+  OptionsSection* options_ = nullptr;
 };
 
 }  // namespace tavix::designer

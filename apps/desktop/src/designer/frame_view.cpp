@@ -12,8 +12,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "designer/columns_view.hpp"
 #include "designer/designer_view.hpp"
 #include "designer/frame.hpp"
+#include "designer/options_view.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
@@ -117,6 +119,10 @@ void DesignerView::build_frame(QVBoxLayout* column) {
     body_->addWidget(page);
   }
   column->addWidget(body_, 1);
+  columns_ = new ColumnsSection(this, section_page(Section::Columns));
+  section_page(Section::Columns)->layout()->addWidget(columns_);
+  options_ = new OptionsSection(this, section_page(Section::Options));
+  section_page(Section::Options)->layout()->addWidget(options_);
 
   auto* issues = new Strip(editor_);
   issues->fill = color(PaletteEntry::BgPanel);
