@@ -256,7 +256,7 @@ void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
   cells_->show();
 }
 
-void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count) {
+void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state) {
   const Designer& d = view_->model();
   index_ = index;
   Shape shape;
@@ -266,18 +266,28 @@ void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std
   shape.default_input = kind == ddl::DefaultValue::Kind::Literal || kind == ddl::DefaultValue::Kind::Expression;
   bool lost = false;
   for (const auto& h : held_) lost = lost || !h || h->parentWidget() == view_;
-  if (!shape_ || !(*shape_ == shape) || lost) build_cells(column, shape);
+  if (!shape_ || !(*shape_ == shape) || lost) {
+    build_cells(column, shape);
+    menu_type_.clear();
+  }
+  const bool selected = view_->model().selected_column == id_;
+  const bool repaint = state_ != state || selected_ != selected;
+  state_ = state;
+  selected_ = selected;
 
   const ddl::IssueTarget target{ddl::IssueTarget::Kind::Column, id_};
   auto issue = [&](F field) { return field_issue(d.issues, target, field); };
   name_ring_->set_issue(issue(F::Name));
-  std::vector<std::string> names;
-  std::vector<bool> headings;
-  for (const auto& r : type_menu(*d.dialect, d.meta.server, column.ty.name)) {
-    names.push_back(r.label);
-    headings.push_back(r.heading);
+  if (menu_type_ != column.ty.name || menu_type_.empty()) {
+    std::vector<std::string> names;
+    std::vector<bool> headings;
+    for (const auto& r : type_menu(*d.dialect, d.meta.server, column.ty.name)) {
+      names.push_back(r.label);
+      headings.push_back(r.heading);
+    }
+    type_->set_choices(column.ty.name, std::move(names), column.ty.name, std::move(headings));
+    menu_type_ = column.ty.name;
   }
-  type_->set_choices(column.ty.name, std::move(names), column.ty.name, std::move(headings));
   type_ring_->set_issue(issue(F::Type));
   if (len_ring_)
     len_ring_->set_issue(issue(shape.length == static_cast<int>(LengthCell::Values) ? F::Values : F::Length));
@@ -293,15 +303,13 @@ void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std
   }
   up_->setEnabled(index > 0);
   down_->setEnabled(index + 1 < count);
-  update();
+  if (repaint) update();
 }
 
 void ColumnRow::paintEvent(QPaintEvent*) {
   const Designer& d = view_->model();
-  const auto* column = d.column(id_);
-  if (!column) return;
   QPainter p(this);
-  const RowState state = row_state(d, *column);
+  const RowState state = state_;
   QColor fill = Qt::transparent;
   QColor edge = Qt::transparent;
   if (state == RowState::New) {

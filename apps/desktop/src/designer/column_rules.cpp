@@ -1,6 +1,8 @@
 #include "designer/column_rules.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -44,29 +46,42 @@ bool numeric(Family f) { return f == Family::Integer || f == Family::FixedPoint 
 
 }  // namespace
 
-RowState row_state(const Designer& d, const ColumnDef& column) {
-  if (!d.original || !column.original_name) return RowState::New;
+std::unordered_map<std::uint32_t, RowState> row_states(const Designer& d) {
+  std::unordered_map<std::uint32_t, RowState> out;
+  const auto& draft = d.draft.columns;
+  if (!d.original) {
+    for (const auto& c : draft) out[c.id] = RowState::New;
+    return out;
+  }
   const auto& loaded = d.original->columns;
-  auto base =
-      std::find_if(loaded.begin(), loaded.end(), [&](const ColumnDef& c) { return c.name == *column.original_name; });
-  if (base == loaded.end()) return RowState::New;
-  auto claimed = [&](const std::string& name) {
-    return std::any_of(d.draft.columns.begin(), d.draft.columns.end(),
-                       [&](const ColumnDef& c) { return c.original_name && *c.original_name == name; });
-  };
-  auto loaded_has = [&](const std::string& name) {
-    return std::any_of(loaded.begin(), loaded.end(), [&](const ColumnDef& c) { return c.name == name; });
-  };
-  std::vector<std::string> a, b;
+  std::unordered_map<std::string_view, std::size_t> loaded_at;
+  for (std::size_t i = 0; i < loaded.size(); ++i) loaded_at.emplace(loaded[i].name, i);
+  std::unordered_set<std::string_view> claimed;
+  for (const auto& c : draft)
+    if (c.original_name) claimed.insert(*c.original_name);
+  // Positions among the columns present in both designs: a move changes them.
+  std::unordered_map<std::string_view, std::size_t> pos_a, pos_b;
   for (const auto& c : loaded)
-    if (claimed(c.name)) a.push_back(c.name);
-  for (const auto& c : d.draft.columns)
-    if (c.original_name && loaded_has(*c.original_name)) b.push_back(*c.original_name);
-  const auto pos_a = std::find(a.begin(), a.end(), *column.original_name) - a.begin();
-  const auto pos_b = std::find(b.begin(), b.end(), *column.original_name) - b.begin();
-  const bool moved = pos_a != pos_b;
-  if (moved || column.name != base->name || !column.same_definition(*base)) return RowState::Changed;
-  return RowState::Unchanged;
+    if (claimed.count(c.name)) pos_a.emplace(c.name, pos_a.size());
+  for (const auto& c : draft)
+    if (c.original_name && loaded_at.count(*c.original_name)) pos_b.emplace(*c.original_name, pos_b.size());
+  for (const auto& c : draft) {
+    auto base = c.original_name ? loaded_at.find(*c.original_name) : loaded_at.end();
+    if (base == loaded_at.end()) {
+      out[c.id] = RowState::New;
+      continue;
+    }
+    const ColumnDef& b = loaded[base->second];
+    const bool moved = pos_a[*c.original_name] != pos_b[*c.original_name];
+    out[c.id] = moved || c.name != b.name || !c.same_definition(b) ? RowState::Changed : RowState::Unchanged;
+  }
+  return out;
+}
+
+RowState row_state(const Designer& d, const ColumnDef& column) {
+  const auto states = row_states(d);
+  auto it = states.find(column.id);
+  return it == states.end() ? RowState::New : it->second;
 }
 
 std::vector<std::string> default_options(const Designer& d, const ColumnDef& column) {
@@ -137,12 +152,11 @@ bool ai_enabled(const Designer& d, const ColumnDef& column) {
 std::vector<const ColumnDef*> dropped_columns(const Designer& d) {
   std::vector<const ColumnDef*> out;
   if (!d.original) return out;
-  for (const auto& loaded : d.original->columns) {
-    const bool claimed = std::any_of(d.draft.columns.begin(), d.draft.columns.end(), [&](const ColumnDef& c) {
-      return c.original_name && *c.original_name == loaded.name;
-    });
-    if (!claimed) out.push_back(&loaded);
-  }
+  std::unordered_set<std::string_view> claimed;
+  for (const auto& c : d.draft.columns)
+    if (c.original_name) claimed.insert(*c.original_name);
+  for (const auto& loaded : d.original->columns)
+    if (!claimed.count(loaded.name)) out.push_back(&loaded);
   return out;
 }
 

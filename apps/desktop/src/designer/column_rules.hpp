@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "designer/designer.hpp"
@@ -36,6 +37,8 @@ ddl::Family family_of(const ddl::Dialect& dialect, const std::string& type_name)
 /// How a grid row stands against the loaded design.
 enum class RowState : std::uint8_t { Unchanged, New, Changed };
 RowState row_state(const Designer& d, const ddl::ColumnDef& column);
+/// Every column's state by id, in one pass over both designs.
+std::unordered_map<std::uint32_t, RowState> row_states(const Designer& d);
 
 /// The default-kind menu of a column, in order.
 std::vector<std::string> default_options(const Designer& d, const ddl::ColumnDef& column);

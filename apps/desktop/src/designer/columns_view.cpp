@@ -183,6 +183,7 @@ void ColumnList::relayout() {
   const int from = top - kMargin;
   const int to = top + h + kMargin;
 
+  const auto states = row_states(d);
   std::map<std::uint32_t, ColumnRow*> kept;
   int y = 0;
   std::optional<int> detail_y;
@@ -196,7 +197,7 @@ void ColumnList::relayout() {
       } else {
         row = new ColumnRow(view_, c.id, viewport());
       }
-      row->update_from(c, i, cols.size());
+      row->update_from(c, i, cols.size(), states.at(c.id));
       row->setGeometry(0, y - top, w, kRow);
       row->show();
       kept[c.id] = row;

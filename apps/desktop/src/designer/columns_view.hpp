@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "designer/column_rules.hpp"
 #include "designer/designer.hpp"
 
 class QLineEdit;
@@ -32,7 +33,7 @@ class ColumnRow : public QWidget {
   ~ColumnRow() override;
   std::uint32_t id() const { return id_; }
   /// Brings the row up to date with its column at `index` of `count`.
-  void update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count);
+  void update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state);
   /// Gives the inputs back to the view.
   void release_inputs();
 
@@ -61,6 +62,9 @@ class ColumnRow : public QWidget {
   std::optional<Shape> shape_;
   std::vector<QPointer<QLineEdit>> held_;
   bool drop_hover_ = false;
+  RowState state_ = RowState::New;
+  bool selected_ = false;
+  std::string menu_type_;
   QWidget* cells_ = nullptr;
   Ring* name_ring_ = nullptr;
   Ring* type_ring_ = nullptr;

@@ -52,11 +52,12 @@ QLabel* plain_label(const QString& text, float px, PaletteEntry color, QWidget* 
 }
 
 void set_opacity(QWidget* w, float opacity) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
   if (opacity >= 1) {
-    w->setGraphicsEffect(nullptr);
+    if (effect) w->setGraphicsEffect(nullptr);
     return;
   }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+  if (effect && effect->opacity() == opacity) return;
   if (!effect) {
     effect = new QGraphicsOpacityEffect(w);
     w->setGraphicsEffect(effect);
@@ -339,30 +340,35 @@ void DesignerView::sync_toolbar() {
   for (int i = 0; i < 4; ++i) {
     QString label = QString::fromUtf8(labels[i]);
     if (i < 3) label.replace("{}", QString::number(counts[i]));
-    seg_[i]->setText(label);
-    seg_[i]->set_look(widgets::seg_look(static_cast<int>(model_.section) == i, 30));
-    seg_[i]->updateGeometry();
+    const auto look = widgets::seg_look(static_cast<int>(model_.section) == i, 30);
+    if (seg_[i]->text() != label || !(seg_[i]->look() == look)) {
+      seg_[i]->setText(label);
+      seg_[i]->set_look(look);
+      seg_[i]->updateGeometry();
+    }
   }
   add_col_->setVisible(model_.section == Section::Columns);
   add_idx_->setVisible(model_.section == Section::Indexes);
   add_fk_->setVisible(model_.section == Section::ForeignKeys);
   errors_->setVisible(t.errors > 0);
-  errors_->setText(qs(count_label(t.errors, "error")));
+  if (errors_->text() != qs(count_label(t.errors, "error"))) errors_->setText(qs(count_label(t.errors, "error")));
   warnings_->setVisible(t.warnings > 0);
-  warnings_->setText(qs(count_label(t.warnings, "warning")));
+  if (warnings_->text() != qs(count_label(t.warnings, "warning")))
+    warnings_->setText(qs(count_label(t.warnings, "warning")));
   read_only_->setVisible(t.read_only);
   server_->setText(qs(model_.meta.server.label()));
   auto sql_look = widgets::tbtn_look(model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted);
   sql_look.text = model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted;
-  sql_toggle_->set_look(sql_look);
-  sql_toggle_->setText(model_.show_sql ? "Hide SQL" : "SQL");
+  if (!(sql_toggle_->look() == sql_look)) sql_toggle_->set_look(sql_look);
+  if (sql_toggle_->text() != (model_.show_sql ? "Hide SQL" : "SQL"))
+    sql_toggle_->setText(model_.show_sql ? "Hide SQL" : "SQL");
   set_opacity(discard_, model_.statements.empty() ? 0.5f : 1.0f);
-  apply_->setText(qs(t.apply_label));
+  if (apply_->text() != qs(t.apply_label)) {
+    apply_->setText(qs(t.apply_label));
+    apply_->updateGeometry();
+  }
   apply_->setToolTip(qs(t.apply_tooltip));
   set_opacity(apply_, t.apply_disabled ? 0.45f : 1.0f);
-  for (QWidget* w : {static_cast<QWidget*>(seg_[0]), static_cast<QWidget*>(errors_), static_cast<QWidget*>(warnings_),
-                     static_cast<QWidget*>(apply_)})
-    w->updateGeometry();
 }
 
 void DesignerView::sync() {

@@ -95,10 +95,12 @@ OptionsSection::OptionsSection(DesignerView* view, QWidget* parent) : QScrollAre
     view_->sync();
   });
   cl->addWidget(convert_);
-  cl->addWidget(text("Convert existing columns (CONVERT TO CHARACTER SET) \xE2\x80\x94 otherwise only the default for "
-                     "new columns changes",
-                     12, PaletteEntry::Text, convert_row),
-                1);
+  auto* convert_text = text(
+      "Convert existing columns (CONVERT TO CHARACTER SET) \xE2\x80\x94 otherwise only the "
+      "default for new columns changes",
+      12, PaletteEntry::Text, convert_row);
+  convert_text->setWordWrap(true);
+  cl->addWidget(convert_text, 1);
   mysql_rows_[3] = row({}, convert_row);
   row_format_ = picker("d-rf", 200, [](Designer& d, const std::string& v) { set_row_format(d, v); });
   row_format_ring_ = new Ring("r-rf", row_format_, nullptr, body_);
@@ -177,7 +179,9 @@ void OptionsSection::sync() {
   convert_->set_state(opt.convert, true);
   row_format_->set_choices(opt.row_format, o.row_formats, opt.row_format);
   row_format_ring_->set_issue(table_issue(d, F::RowFormat));
-  place(auto_ring_, view_->input(Key{KeyKind::AutoIncrement}, "next value"));
+  QLineEdit* next = view_->input(Key{KeyKind::AutoIncrement}, "next value");
+  next->setFixedWidth(200);
+  place(auto_ring_, next);
   auto_ring_->set_issue(table_issue(d, F::AutoIncrementValue));
   QLineEdit* comment = view_->input(Key{KeyKind::TableComment}, "comment");
   comment->setFixedHeight(30);
