@@ -81,12 +81,28 @@ DesignerView::DesignerView(DesignerInit init, QWidget* parent)
       model_(profile_of(init_), version_of(init_), init_.database, init_.table) {
   setObjectName("designer-view");
   model_.on_reset_inputs = [this] { drop_inputs(); };
+  model_.on_drop_inputs = [this](KeyKind kind, std::uint32_t id) {
+    for (auto it = inputs_.begin(); it != inputs_.end();) {
+      if (it->first.kind == kind && it->first.id == id) {
+        if (it->second) {
+          reclaim(it->second);
+          it->second->deleteLater();
+        }
+        it = inputs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
   build();
   sync();
   start_load();
 }
 
-DesignerView::~DesignerView() { model_.on_reset_inputs = nullptr; }
+DesignerView::~DesignerView() {
+  model_.on_reset_inputs = nullptr;
+  model_.on_drop_inputs = nullptr;
+}
 
 QLineEdit* DesignerView::existing_input(const Key& key) const {
   auto it = inputs_.find(key);

@@ -8,6 +8,7 @@ tavix_app_module(designer_model NO_WIDGETS
     ${TAVIX_MODULE_DIR}/apply.cpp
     ${TAVIX_MODULE_DIR}/frame.cpp
     ${TAVIX_MODULE_DIR}/column_rules.cpp
+    ${TAVIX_MODULE_DIR}/key_rules.cpp
   LIBS tavix_core_ddl_load tavix_core_catalog tavix_core_sql tavix_core_config fmt::fmt)
 
 tavix_app_module(designer
@@ -33,6 +34,7 @@ tavix_app_test(designer
     ${TAVIX_APP_TESTS}/designer/view_test.cpp
     ${TAVIX_APP_TESTS}/designer/column_rules_test.cpp
     ${TAVIX_APP_TESTS}/designer/columns_view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
   DEPS designer)
 
 # The developer hooks, compiled with the hooks on and with them off.
