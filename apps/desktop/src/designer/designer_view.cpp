@@ -12,8 +12,10 @@
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
 #include "designer/frame.hpp"
+#include "designer/keys_view.hpp"
 #include "designer/options_view.hpp"
 #include "designer/tasks.hpp"
+#include "tavix/catalog/load.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/palette_now.hpp"
@@ -145,6 +147,26 @@ void DesignerView::drop_inputs() {
 }
 
 QWidget* DesignerView::section_page(Section section) const { return body_->widget(static_cast<int>(section)); }
+
+const tavix_core::Catalog* DesignerView::other_catalog(const std::string& database) {
+  if (auto it = other_catalogs_.find(database); it != other_catalogs_.end()) return it->second.get();
+  other_catalogs_[database] = nullptr;  // asked once
+  QPointer<DesignerView> self(this);
+  auto done = [self, database](tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>> r) {
+    if (!self || !r.ok()) return;
+    self->other_catalogs_[database] = std::move(r).value();
+    self->sync();
+  };
+  if (init_.load_catalog) {
+    init_.load_catalog(database, std::move(done));
+  } else if (init_.session) {
+    ui::spawn(this, tavix_core::catalog::load(init_.session, database, false), [done = std::move(done)](auto outcome) {
+      if (!outcome.ok()) return done(outcome.error());
+      done(std::move(outcome).value());
+    });
+  }
+  return nullptr;
+}
 
 void DesignerView::notify() {
   if (notify_pending_) return;
@@ -403,6 +425,8 @@ void DesignerView::sync() {
   body_->setCurrentIndex(static_cast<int>(model_.section));
   if (model_.section == Section::Columns) columns_->sync();
   if (model_.section == Section::Options) options_->sync();
+  if (model_.section == Section::Indexes) indexes_->sync();
+  if (model_.section == Section::ForeignKeys) fks_->sync();
   sync_issues();
   sync_status();
   sync_sql();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,8 @@ class QVBoxLayout;
 
 namespace tavix_core {
 class Session;
-}
+struct Catalog;
+}  // namespace tavix_core
 
 namespace tavix::widgets {
 class Button;
@@ -37,6 +39,7 @@ namespace tavix::designer {
 class Pick;
 class Ring;
 class ColumnsSection;
+class KeysSection;
 class OptionsSection;
 
 using LoadOutcome = tavix_core::Result<ddl::Loaded>;
@@ -54,6 +57,8 @@ struct DesignerInit {
   /// Stand-ins for the tasks; empty runs the real ones on the session.
   std::function<void(std::function<void(LoadOutcome)>)> load;
   std::function<void(ApplyRun, std::function<void(tavix_core::Result<ApplyOutcome>)>)> apply;
+  std::function<void(std::string, std::function<void(tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>>)>)>
+      load_catalog;
 };
 
 class DesignerView : public QWidget {
@@ -81,6 +86,10 @@ class DesignerView : public QWidget {
   QWidget* section_page(Section section) const;
   widgets::CodeEditor* sql_editor() const { return sql_editor_; }
   ColumnsSection* columns_section() const { return columns_; }
+
+  /// The catalog of another database (MySQL keys into it), loaded once on
+  /// first ask; null until it arrives, and after a failed load.
+  const tavix_core::Catalog* other_catalog(const std::string& database);
 
   /// Asks for one sync on the next turn of the event loop.
   void notify();
@@ -146,6 +155,9 @@ class DesignerView : public QWidget {
   QWidget* overlay_ = nullptr;
   ColumnsSection* columns_ = nullptr;
   OptionsSection* options_ = nullptr;
+  KeysSection* indexes_ = nullptr;
+  KeysSection* fks_ = nullptr;
+  std::map<std::string, std::shared_ptr<const tavix_core::Catalog>> other_catalogs_;
 };
 
 }  // namespace tavix::designer

@@ -15,6 +15,7 @@
 #include "designer/columns_view.hpp"
 #include "designer/designer_view.hpp"
 #include "designer/frame.hpp"
+#include "designer/keys_view.hpp"
 #include "designer/options_view.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/palette_now.hpp"
@@ -121,6 +122,10 @@ void DesignerView::build_frame(QVBoxLayout* column) {
   column->addWidget(body_, 1);
   columns_ = new ColumnsSection(this, section_page(Section::Columns));
   section_page(Section::Columns)->layout()->addWidget(columns_);
+  indexes_ = new KeysSection(this, KeysSection::What::Indexes, section_page(Section::Indexes));
+  section_page(Section::Indexes)->layout()->addWidget(indexes_);
+  fks_ = new KeysSection(this, KeysSection::What::ForeignKeys, section_page(Section::ForeignKeys));
+  section_page(Section::ForeignKeys)->layout()->addWidget(fks_);
   options_ = new OptionsSection(this, section_page(Section::Options));
   section_page(Section::Options)->layout()->addWidget(options_);
 

@@ -23,6 +23,7 @@ tavix_app_module(designer
     ${TAVIX_MODULE_DIR}/columns_view.cpp
     ${TAVIX_MODULE_DIR}/column_row.cpp
     ${TAVIX_MODULE_DIR}/column_detail.cpp
+    ${TAVIX_MODULE_DIR}/keys_view.cpp
   DEPS designer_model widgets theme
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_runtime)
 
@@ -35,6 +36,7 @@ tavix_app_test(designer
     ${TAVIX_APP_TESTS}/designer/column_rules_test.cpp
     ${TAVIX_APP_TESTS}/designer/columns_view_test.cpp
     ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_view_test.cpp
   DEPS designer)
 
 # The developer hooks, compiled with the hooks on and with them off.
