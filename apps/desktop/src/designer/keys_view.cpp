@@ -241,7 +241,10 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
       chips->setObjectName(pid("d-ixchips"));
       chips->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       hrow(chips, 4);
-      cl->addWidget(new Ring(pid("r-ixp"), chips, nullptr, cells), 1);
+      auto* parts = new Ring(pid("r-ixp"), chips, nullptr, cells);
+      parts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      chips->setFixedHeight(30);
+      cl->addWidget(parts, 1);
       auto* visible = new Check(pid("d-ixv"), index.visible, !primary);
       connect(visible, &Check::clicked, this, [this, id] {
         toggle_index_visible(view_->model(), id);
@@ -258,7 +261,7 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
         view_->sync();
       });
       cl->addWidget(del);
-      l->addWidget(cells);
+      l->addWidget(cells, 1);
       cells->show();
       row->setProperty("built", true);
       row->setProperty("primary", primary);

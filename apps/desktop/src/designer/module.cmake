@@ -57,6 +57,7 @@ tavix_app_test(designer_server
   SOURCES
     ${TAVIX_APP_TESTS}/designer/server_test.cpp
     ${TAVIX_APP_TESTS}/designer/columns_server_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS designer)
 target_include_directories(tavix_app_designer_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)

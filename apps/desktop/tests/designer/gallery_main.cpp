@@ -12,6 +12,7 @@
 #include "designer/designer_view.hpp"
 #include "fixtures.hpp"
 #include "gallery.hpp"
+#include "tavix/catalog/catalog.hpp"
 #include "theme/ui.hpp"
 
 namespace {
@@ -93,6 +94,36 @@ int main(int argc, char** argv) {
   options->sync();
   status |= !save(options, out, "designer-options.png");
   delete options;
+
+  // The Indexes and Foreign keys sections, each with its detail panel open.
+  for (int k = 0; k < 2; ++k) {
+    auto* keys = make(plain, &finish);
+    auto design = users();
+    design.indexes[1].parts.push_back({"name", {}, 10, true});
+    auto result = loaded(design);
+    auto catalog = std::make_shared<tavix_core::Catalog>();
+    catalog->tables = {"people", "users"};
+    tavix_core::ColumnInfo info;
+    info.name = "name";
+    info.column_type = "varchar(50)";
+    catalog->table_columns["people"] = {info};
+    result->catalog = catalog;
+    finish(std::move(result));
+    auto& m = keys->model();
+    m.show_sql = false;
+    if (k == 0) {
+      m.add_index(tavix_core::ddl::IndexKind::Unique);
+      m.selected_index = m.draft.indexes[1].id;
+    } else {
+      m.draft.foreign_keys[0].on_delete = "CASCADE";
+      m.selected_fk = m.draft.foreign_keys[0].id;
+      m.section = tavix::designer::Section::ForeignKeys;
+      m.refresh();
+    }
+    keys->sync();
+    status |= !save(keys, out, k == 0 ? "designer-indexes.png" : "designer-foreign-keys.png");
+    delete keys;
+  }
 
   // The confirmation over the editor, on a Production connection.
   tavix_core::config::ConnectionConfig prod;

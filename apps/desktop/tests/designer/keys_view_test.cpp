@@ -169,5 +169,34 @@ TEST(DesignerKeysView, ReferencedColumnsWaitForTheOtherDatabase) {
       << "the table beside the design now, its first column";
 }
 
+TEST(DesignerIndexesView, SqlServerMethodIssueRingsTheKind) {
+  DesignerInit init;
+  init.profile.driver = tavix_core::Driver::Mssql;
+  init.version = "SQL Server 2022 (16.0.4135.4)";
+  init.database = "shop";
+  init.table = "users";
+  init.load = [](std::function<void(LoadOutcome)> done) {
+    auto out = loaded(users());
+    out->meta.server = tavix_core::ddl::ServerInfo::parse("SQL Server 2022 (16.0.4135.4)");
+    done(std::move(out));
+  };
+  DesignerView view(std::move(init));
+  view.resize(1300, 700);
+  auto& d = view.model();
+  const auto ix = d.draft.indexes[1].id;
+  d.section = Section::Indexes;
+  d.selected_index = ix;
+  view.sync();
+  auto* p = qobject_cast<Pick*>(find(&view, pid("d-using", ix)));
+  ASSERT_TRUE(p);
+  auto* menu = p->open_menu();
+  QTest::mouseClick(menu->list()->viewport(), Qt::LeftButton, {}, menu->list()->row_rect(1).center());
+  EXPECT_EQ(d.draft.indexes[1].method, "BTREE");
+  auto* ring = view.findChild<Ring*>(pid("r-ixk", ix));
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(ring->toolTip(), "Unknown index method BTREE");
+  EXPECT_TRUE(ring->frame_color());
+}
+
 }  // namespace
 }  // namespace tavix::designer
