@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "designer/bits.hpp"
 #include "designer/column_rules.hpp"
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
@@ -21,38 +22,7 @@ namespace tavix::designer {
 using theme::PaletteEntry;
 using F = ddl::IssueField;
 
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e) { return widgets::Paint(e).resolve(widgets::palette_now()); }
-
-QLabel* text(const QString& s, int px, PaletteEntry c, QWidget* parent) {
-  auto* l = new QLabel(s, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color(c));
-  l->setPalette(pal);
-  return l;
-}
-
-class Panel : public QWidget {
- public:
-  explicit Panel(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), color(PaletteEntry::BgPanel));
-    p.fillRect(QRect(0, 0, 2, height()), color(PaletteEntry::Accent));
-    p.fillRect(QRect(0, height() - 1, width(), 1), color(PaletteEntry::Accent));
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget* parent) {
   const Designer& d = view->model();
@@ -71,7 +41,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     };
   };
 
-  auto* panel = new Panel(parent);
+  auto* panel = new DetailPanel(parent);
   panel->setObjectName(pid("d-detail"));
   auto* column_l = new QVBoxLayout(panel);
   column_l->setContentsMargins(40, 10, 12, 10);
@@ -81,7 +51,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(gap);
-    auto* cell = text(label, 12, PaletteEntry::TextMuted, row);
+    auto* cell = plain_label(label, 12, PaletteEntry::TextMuted, row);
     cell->setFixedWidth(104);
     l->addWidget(cell);
     column_l->addWidget(row);
@@ -93,7 +63,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(6);
     bl->addWidget(box);
-    bl->addWidget(text(caption, 12, PaletteEntry::Text, w));
+    bl->addWidget(plain_label(caption, 12, PaletteEntry::Text, w));
     l->addWidget(w);
   };
 
@@ -107,7 +77,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
   pal.setColor(QPalette::WindowText, color(PaletteEntry::SqlKeyword));
   sql->setPalette(pal);
   type->addWidget(sql);
-  type->addWidget(text(spec ? qs(std::string(spec->description)) : QString(), 12, PaletteEntry::TextDim, panel));
+  type->addWidget(plain_label(spec ? qs(std::string(spec->description)) : QString(), 12, PaletteEntry::TextDim, panel));
   type->addStretch(1);
 
   const bool text_family =
@@ -125,7 +95,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     cs->set_empty_label("table default");
     cs->set_choices(column.charset, choices.charsets, column.charset);
     cs_row->addWidget(new Ring(pid("r-cs"), cs, issue(F::Charset), panel));
-    if (!choices.note.empty()) cs_row->addWidget(text(qs(choices.note), 11, PaletteEntry::TextDim, panel));
+    if (!choices.note.empty()) cs_row->addWidget(plain_label(qs(choices.note), 11, PaletteEntry::TextDim, panel));
     cs_row->addStretch(1);
     auto* co_row = labelled("Collation", 8);
     auto* co = new Pick(
@@ -227,7 +197,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     rl->setSpacing(6);
     const PaletteEntry tone = error ? PaletteEntry::Danger : PaletteEntry::Warning;
     rl->addWidget(widgets::icon(error ? "circle-alert" : "triangle-alert", tone, 13, row));
-    rl->addWidget(text(qs(i.message), 12, tone, row), 1);
+    rl->addWidget(plain_label(qs(i.message), 12, tone, row), 1);
     column_l->addWidget(row);
   }
   panel->adjustSize();

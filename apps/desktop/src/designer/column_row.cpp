@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "designer/bits.hpp"
 #include "designer/column_rules.hpp"
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
@@ -25,10 +26,6 @@ using theme::PaletteEntry;
 using F = ddl::IssueField;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e) { return widgets::Paint(e).resolve(widgets::palette_now()); }
 
 QString pair_id(const char* name, std::uint32_t id) { return widgets::element_id(name, id); }
 

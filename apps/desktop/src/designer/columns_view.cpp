@@ -2,6 +2,7 @@
 // the dropped columns and the footer.
 
 #include "designer/columns_view.hpp"
+#include "designer/bits.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,10 +32,6 @@ constexpr int kRow = 36;
 constexpr int kDropped = 32;
 // Rows kept beyond the viewport on each side.
 constexpr int kMargin = 6 * kRow;
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e) { return widgets::Paint(e).resolve(widgets::palette_now()); }
 
 QLabel* text(const QString& s, int px, PaletteEntry c, QWidget* parent, bool strike = false) {
   auto* l = new QLabel(s, parent);

@@ -1,4 +1,5 @@
 #include "designer/controls.hpp"
+#include "designer/bits.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,7 @@ namespace tavix::designer {
 using theme::PaletteEntry;
 using widgets::Paint;
 
-namespace {
-
-QColor color(PaletteEntry e) { return Paint(e).resolve(widgets::palette_now()); }
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 void Pick::set_menu_size(int min_width, int max_height) {
   menu_min_width_ = min_width;

@@ -1,4 +1,5 @@
 #include "designer/designer_view.hpp"
+#include "designer/bits.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -28,29 +29,11 @@ using widgets::Paint;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 void set_background(QWidget* w, PaletteEntry entry) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, Paint(entry).resolve(widgets::palette_now()));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
-}
-
-void set_text_color(QWidget* w, PaletteEntry entry) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Paint(entry).resolve(widgets::palette_now()));
-  w->setPalette(pal);
-}
-
-QLabel* plain_label(const QString& text, float px, PaletteEntry color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  widgets::Look look;
-  look.font_px = px;
-  label->setFont(widgets::look_font(look, label));
-  set_text_color(label, color);
-  return label;
 }
 
 void set_opacity(QWidget* w, float opacity) {

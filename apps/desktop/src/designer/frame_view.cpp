@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "designer/bits.hpp"
 #include "designer/columns_view.hpp"
 #include "designer/designer_view.hpp"
 #include "designer/frame.hpp"
@@ -27,14 +28,6 @@ using theme::PaletteEntry;
 using widgets::Paint;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e, float alpha = 1) {
-  QColor c = Paint(e).resolve(widgets::palette_now());
-  c.setAlphaF(c.alphaF() * alpha);
-  return c;
-}
 
 QLabel* label(const QString& text, int px, PaletteEntry entry, QWidget* parent, int weight = 400) {
   auto* l = new QLabel(text, parent);

@@ -1,4 +1,5 @@
 #include "designer/keys_view.hpp"
+#include "designer/bits.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -26,22 +27,6 @@ using F = ddl::IssueField;
 using TK = ddl::IssueTarget::Kind;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e) { return widgets::Paint(e).resolve(widgets::palette_now()); }
-
-QLabel* text(const QString& s, int px, PaletteEntry c, QWidget* parent, bool mono = false) {
-  auto* l = new QLabel(s, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = mono ? QFont("DejaVu Sans Mono") : l->font();
-  f.setPixelSize(px);
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color(c));
-  l->setPalette(pal);
-  return l;
-}
 
 QHBoxLayout* hrow(QWidget* w, int gap, QMargins margins = {}) {
   auto* l = new QHBoxLayout(w);
@@ -80,19 +65,6 @@ class KeyRow : public QWidget {
 
  private:
   std::function<void()> on_click_;
-};
-
-class Panel : public QWidget {
- public:
-  explicit Panel(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), color(PaletteEntry::BgPanel));
-    p.fillRect(QRect(0, 0, 2, height()), color(PaletteEntry::Accent));
-    p.fillRect(QRect(0, height() - 1, width(), 1), color(PaletteEntry::Accent));
-  }
 };
 
 /// A part chip: monospace text on "bg.input" with a 1 px border.
@@ -175,8 +147,8 @@ KeysSection::KeysSection(DesignerView* view, What what, QWidget* parent) : QWidg
   rows_layout_ = new QVBoxLayout(list_);
   rows_layout_->setContentsMargins(0, 0, 0, 0);
   rows_layout_->setSpacing(0);
-  empty_ = text(ix ? "No indexes. Add one with + Index." : "No foreign keys. Add one with + Foreign key.", 12,
-                PaletteEntry::TextDim, list_);
+  empty_ = plain_label(ix ? "No indexes. Add one with + Index." : "No foreign keys. Add one with + Foreign key.", 12,
+                       PaletteEntry::TextDim, list_);
   empty_->setContentsMargins(16, 16, 16, 16);
   rows_layout_->addWidget(empty_);
   rows_layout_->addStretch(1);
@@ -221,7 +193,7 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
       cells->setObjectName("cells");
       auto* cl = hrow(cells, 6);
       if (primary) {
-        cl->addWidget(text("PRIMARY", 13, PaletteEntry::Text, cells));
+        cl->addWidget(plain_label("PRIMARY", 13, PaletteEntry::Text, cells));
         cells->layout()->itemAt(0)->widget()->setFixedWidth(196);
       } else {
         QLineEdit* name = view_->input(Key{KeyKind::IndexName, id}, "index name");
@@ -297,7 +269,7 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
       name->setFixedSize(206, 30);
       name->show();
       l->addWidget(new Ring(pid("r-fkn"), name, nullptr, row));
-      auto* cols = text({}, 12, PaletteEntry::Text, row);
+      auto* cols = plain_label({}, 12, PaletteEntry::Text, row);
       cols->setObjectName(pid("d-fkcols"));
       cols->setFixedWidth(156);
       l->addWidget(new Ring(pid("r-fkc"), cols, nullptr, row));
@@ -314,7 +286,7 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
           170, refs);
       table->set_empty_label("table\xE2\x80\xA6");
       rl->addWidget(new Ring(pid("r-fkt"), table, nullptr, refs));
-      auto* rcols = text({}, 12, PaletteEntry::Text, refs);
+      auto* rcols = plain_label({}, 12, PaletteEntry::Text, refs);
       rcols->setObjectName(pid("d-fkrefs"));
       rl->addWidget(new Ring(pid("r-fkrc"), rcols, nullptr, refs));
       rl->addStretch(1);
@@ -387,7 +359,7 @@ QString KeysSection::detail_signature(std::uint32_t id) const {
 QWidget* KeysSection::make_detail(std::uint32_t id) {
   Designer& d = view_->model();
   QPointer<QObject> guard(view_);
-  auto* panel = new Panel(list_);
+  auto* panel = new DetailPanel(list_);
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(14, 10, 14, 10);
   column->setSpacing(6);
@@ -410,7 +382,7 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
       const auto& part = index.parts[pos];
       auto* row = new QWidget(panel);
       auto* rl = hrow(row, 6);
-      auto* n = text(QString::number(pos + 1), 11, PaletteEntry::TextDim, row);
+      auto* n = plain_label(QString::number(pos + 1), 11, PaletteEntry::TextDim, row);
       n->setFixedWidth(18);
       rl->addWidget(n);
       if (is_expression(part)) {
@@ -487,7 +459,7 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
     }
     al->addStretch(1);
     if (method) {
-      al->addWidget(text("Using", 12, PaletteEntry::TextMuted, add));
+      al->addWidget(plain_label("Using", 12, PaletteEntry::TextMuted, add));
       auto* using_ = new Pick(
           widgets::element_id("d-using", id), {}, {}, {}, guard,
           [this, id](const std::string& v) {
@@ -533,13 +505,14 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
         rl->addWidget(pick);
       };
       side("d-fka", local, a, false);
-      auto* lt = text(qs(local_type(d, a)), 11, PaletteEntry::TextDim, row, true);
+      auto* lt = plain_label(qs(local_type(d, a)), 11, PaletteEntry::TextDim, row, true);
       lt->setFixedWidth(110);
       rl->addWidget(lt);
       rl->addWidget(widgets::icon("arrow-right", PaletteEntry::TextDim, 13, row));
       side("d-fkb", refs.names, b, true);
       auto type = refs.types.find(b);
-      auto* rt = text(type == refs.types.end() ? QString() : qs(type->second), 11, PaletteEntry::TextDim, row, true);
+      auto* rt =
+          plain_label(type == refs.types.end() ? QString() : qs(type->second), 11, PaletteEntry::TextDim, row, true);
       rt->setFixedWidth(110);
       rl->addWidget(rt);
       auto* x = widgets::ibtn(part_id("d-fkx", pos), "x", row);
@@ -564,7 +537,7 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
     row->setObjectName(widgets::element_id(issue_name, id * 100u + k++));
     auto* rl = hrow(row, 6);
     rl->addWidget(widgets::icon("circle-alert", tone, 13, row));
-    rl->addWidget(text(qs(i.message), 12, tone, row), 1);
+    rl->addWidget(plain_label(qs(i.message), 12, tone, row), 1);
     column->addWidget(row);
   }
   return panel;

@@ -15,6 +15,7 @@ tavix_app_module(designer
   SOURCES
     ${TAVIX_MODULE_DIR}/dev_hooks.cpp
     ${TAVIX_MODULE_DIR}/tasks.cpp
+    ${TAVIX_MODULE_DIR}/bits.cpp
     ${TAVIX_MODULE_DIR}/controls.cpp
     ${TAVIX_MODULE_DIR}/designer_view.cpp
     ${TAVIX_MODULE_DIR}/frame_view.cpp

@@ -1,4 +1,5 @@
 #include "designer/options_view.hpp"
+#include "designer/bits.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,20 +19,6 @@ using theme::PaletteEntry;
 using F = ddl::IssueField;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* text(const QString& s, int px, PaletteEntry color, QWidget* parent) {
-  auto* l = new QLabel(s, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, widgets::Paint(color).resolve(widgets::palette_now()));
-  l->setPalette(pal);
-  return l;
-}
 
 const ddl::Issue* table_issue(const Designer& d, F field) { return field_issue(d.issues, ddl::IssueTarget{}, field); }
 
@@ -76,7 +63,7 @@ OptionsSection::OptionsSection(DesignerView* view, QWidget* parent) : QScrollAre
   };
   engine_ = picker("d-eng", 200, [](Designer& d, const std::string& v) { set_engine(d, v); });
   engine_ring_ = new Ring("r-eng", engine_, nullptr, body_);
-  engine_note_ = text({}, 12, PaletteEntry::TextDim, body_);
+  engine_note_ = plain_label({}, 12, PaletteEntry::TextDim, body_);
   engine_note_->setObjectName("d-eng-note");
   mysql_rows_[0] = row("Engine", engine_ring_, engine_note_);
   charset_ = picker("d-tcs", 200, [](Designer& d, const std::string& v) { set_table_charset(d, v); });
@@ -95,7 +82,7 @@ OptionsSection::OptionsSection(DesignerView* view, QWidget* parent) : QScrollAre
     view_->sync();
   });
   cl->addWidget(convert_);
-  auto* convert_text = text(
+  auto* convert_text = plain_label(
       "Convert existing columns (CONVERT TO CHARACTER SET) \xE2\x80\x94 otherwise only the "
       "default for new columns changes",
       12, PaletteEntry::Text, convert_row);
@@ -124,7 +111,7 @@ OptionsSection::OptionsSection(DesignerView* view, QWidget* parent) : QScrollAre
   sl->setContentsMargins(0, 8, 0, 0);
   sl->setSpacing(4);
   sl->addWidget(widgets::section("Server", server));
-  summary_ = text({}, 12, PaletteEntry::TextMuted, server);
+  summary_ = plain_label({}, 12, PaletteEntry::TextMuted, server);
   summary_->setObjectName("d-opt-summary");
   sl->addWidget(summary_);
   column->addWidget(server);
@@ -137,7 +124,7 @@ QWidget* OptionsSection::row(const QString& label, QWidget* control, QWidget* ex
   auto* l = new QHBoxLayout(r);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
-  auto* cell = text(label, 13, PaletteEntry::TextMuted, r);
+  auto* cell = plain_label(label, 13, PaletteEntry::TextMuted, r);
   cell->setFixedWidth(140);
   l->addWidget(cell);
   l->addWidget(control, control == comment_box_ ? 1 : 0);

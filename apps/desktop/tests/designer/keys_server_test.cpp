@@ -8,69 +8,22 @@
 
 #include "designer/controls.hpp"
 #include "designer/registry.hpp"
-#include "session/session_test_support.hpp"
+#include "server_support.hpp"
 #include "widgets/popup_list.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::designer {
 namespace {
 
-using session_test::EngineTest;
 using tavix_core::Driver;
 using K = ApplyState::Kind;
 
-class KeysServer : public EngineTest {
+class KeysServer : public designer_server::DesignerServerTest {
  protected:
   void TearDown() override {
     if (!other_db_.empty() && admin_)
       (void)session_test::sync(admin_->query_text("", "DROP DATABASE IF EXISTS " + other_db_));
     EngineTest::TearDown();
-  }
-
-  DesignerView* open(const std::string& table) {
-    auto profile = profile_;
-    profile.safe_mode = false;
-    session_ = connect(profile);
-    host_ = std::make_unique<QWidget>();
-    DesignerInit init;
-    init.session = session_;
-    init.database = db_;
-    init.table = table;
-    static std::uint64_t host_id = 90000;
-    auto* view = embedded(host_.get(), ++host_id, std::move(init));
-    view->resize(1300, 760);
-    host_->resize(1300, 760);
-    host_->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model().loading; }, 20000));
-    EXPECT_FALSE(view->model().load_error) << *view->model().load_error;
-    view->sync();
-    return view;
-  }
-
-  static QWidget* find(DesignerView* view, const QString& id) {
-    auto* w = view->findChild<QWidget*>(id);
-    EXPECT_TRUE(w) << id.toStdString();
-    return w;
-  }
-  static QString pid(const char* name, std::uint32_t n) { return widgets::element_id(name, n); }
-
-  static void choose(DesignerView* view, const QString& id, const QString& label) {
-    auto* pick = qobject_cast<Pick*>(find(view, id));
-    ASSERT_TRUE(pick) << id.toStdString();
-    auto* menu = pick->open_menu();
-    const auto& rows = menu->list()->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].label == label && !rows[i].heading) {
-        QTest::mouseClick(menu->list()->viewport(), Qt::LeftButton, {}, menu->list()->row_rect(i).center());
-        return;
-      }
-    FAIL() << "no item " << label.toStdString() << " in " << id.toStdString();
-  }
-
-  static void click(DesignerView* view, const QString& id) {
-    auto* w = find(view, id);
-    ASSERT_TRUE(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
   }
 
   /// Selects the column through its row in the Columns section.
@@ -80,20 +33,6 @@ class KeysServer : public EngineTest {
     click(view, pid("d-col", view->model().draft.columns[position].id));
   }
 
-  static void apply(DesignerView* view) {
-    ASSERT_EQ(view->model().error_count(), 0u) << view->model().issues[0].message;
-    QTest::mouseClick(find(view, "d-apply"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model().running; }, 30000));
-    QTest::qWait(20);
-    EXPECT_EQ(view->model().apply.kind, K::Done) << view->model().apply.text;
-    ASSERT_TRUE(view->model().original);
-    EXPECT_EQ(view->model().draft, *view->model().original) << "the draft is the reload";
-  }
-
-  std::string cell(const std::string& sql) { return rows(sql).s(0, 0); }
-
-  std::shared_ptr<tavix_core::Session> session_;
-  std::unique_ptr<QWidget> host_;
   std::string other_db_;
 };
 

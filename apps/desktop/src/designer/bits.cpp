@@ -1,0 +1,37 @@
+#include "designer/bits.hpp"
+
+#include <QPainter>
+
+#include "widgets/elements.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::designer {
+
+QColor color(theme::PaletteEntry entry, float alpha) {
+  QColor c = widgets::Paint(entry).resolve(widgets::palette_now());
+  c.setAlphaF(c.alphaF() * alpha);
+  return c;
+}
+
+QLabel* plain_label(const QString& text, float px, theme::PaletteEntry entry, QWidget* parent, bool mono) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  widgets::Look look;
+  look.font_px = px;
+  QFont font = widgets::look_font(look, label);
+  if (mono) font.setFamily("DejaVu Sans Mono");
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color(entry));
+  label->setPalette(pal);
+  return label;
+}
+
+void DetailPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), color(theme::PaletteEntry::BgPanel));
+  p.fillRect(QRect(0, 0, 2, height()), color(theme::PaletteEntry::Accent));
+  p.fillRect(QRect(0, height() - 1, width(), 1), color(theme::PaletteEntry::Accent));
+}
+
+}  // namespace tavix::designer
