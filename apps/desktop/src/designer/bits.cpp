@@ -27,6 +27,17 @@ QLabel* plain_label(const QString& text, float px, theme::PaletteEntry entry, QW
   return label;
 }
 
+Marker marker(bool is_new, bool changed, bool selected) {
+  using E = theme::PaletteEntry;
+  Marker m{Qt::transparent, Qt::transparent};
+  if (is_new)
+    m = {color(E::EditInserted), color(E::Success)};
+  else if (changed)
+    m = {color(E::EditModified), color(E::Warning)};
+  if (selected) m.fill = color(E::Selection);
+  return m;
+}
+
 void DetailPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), color(theme::PaletteEntry::BgPanel));

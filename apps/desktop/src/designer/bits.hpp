@@ -21,6 +21,13 @@ QColor color(theme::PaletteEntry entry, float alpha = 1);
 /// monospace family when `mono`.
 QLabel* plain_label(const QString& text, float px, theme::PaletteEntry entry, QWidget* parent, bool mono = false);
 
+/// A row's marker: its fill (the selection's when selected) and its border.
+struct Marker {
+  QColor fill;
+  QColor edge;
+};
+Marker marker(bool is_new, bool changed, bool selected);
+
 /// The frame of a detail panel under its row: "bg.panel" with a 2 px left
 /// and a 1 px bottom border in "accent".
 class DetailPanel : public QWidget {

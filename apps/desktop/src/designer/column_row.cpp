@@ -306,17 +306,7 @@ void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std
 void ColumnRow::paintEvent(QPaintEvent*) {
   const Designer& d = view_->model();
   QPainter p(this);
-  const RowState state = state_;
-  QColor fill = Qt::transparent;
-  QColor edge = Qt::transparent;
-  if (state == RowState::New) {
-    fill = color(PaletteEntry::EditInserted);
-    edge = color(PaletteEntry::Success);
-  } else if (state == RowState::Changed) {
-    fill = color(PaletteEntry::EditModified);
-    edge = color(PaletteEntry::Warning);
-  }
-  if (d.selected_column == id_) fill = color(PaletteEntry::Selection);
+  auto [fill, edge] = marker(state_ == RowState::New, state_ == RowState::Changed, d.selected_column == id_);
   if (drop_hover_) edge = color(PaletteEntry::Accent);
   p.fillRect(rect(), fill);
   p.fillRect(QRect(0, 0, 2, height()), edge);

@@ -47,15 +47,7 @@ class KeyRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QColor fill = Qt::transparent, edge = Qt::transparent;
-    if (state == RowState::New) {
-      fill = color(PaletteEntry::EditInserted);
-      edge = color(PaletteEntry::Success);
-    } else if (state == RowState::Changed) {
-      fill = color(PaletteEntry::EditModified);
-      edge = color(PaletteEntry::Warning);
-    }
-    if (selected) fill = color(PaletteEntry::Selection);
+    const auto [fill, edge] = marker(state == RowState::New, state == RowState::Changed, selected);
     p.fillRect(rect(), fill);
     p.fillRect(QRect(0, 0, 2, height()), edge);
   }
