@@ -1,5 +1,6 @@
 #include "designer/bits.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 #include "widgets/elements.hpp"
@@ -25,6 +26,20 @@ QLabel* plain_label(const QString& text, float px, theme::PaletteEntry entry, QW
   pal.setColor(QPalette::WindowText, color(entry));
   label->setPalette(pal);
   return label;
+}
+
+void set_opacity(QWidget* w, float opacity) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+  if (opacity >= 1) {
+    if (effect) w->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (effect && effect->opacity() == opacity) return;
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(w);
+    w->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
 }
 
 Marker marker(bool is_new, bool changed, bool selected) {

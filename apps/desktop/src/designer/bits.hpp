@@ -21,6 +21,9 @@ QColor color(theme::PaletteEntry entry, float alpha = 1);
 /// monospace family when `mono`.
 QLabel* plain_label(const QString& text, float px, theme::PaletteEntry entry, QWidget* parent, bool mono = false);
 
+/// Draws the widget at that opacity (1: as it is).
+void set_opacity(QWidget* widget, float opacity);
+
 /// A row's marker: its fill (the selection's when selected) and its border.
 struct Marker {
   QColor fill;

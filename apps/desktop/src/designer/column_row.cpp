@@ -300,6 +300,8 @@ void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std
   }
   up_->setEnabled(index > 0);
   down_->setEnabled(index + 1 < count);
+  set_opacity(up_, index > 0 ? 1.0f : 0.3f);
+  set_opacity(down_, index + 1 < count ? 1.0f : 0.3f);
   if (repaint) update();
 }
 

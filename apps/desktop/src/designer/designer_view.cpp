@@ -1,7 +1,6 @@
 #include "designer/designer_view.hpp"
 #include "designer/bits.hpp"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,20 +33,6 @@ void set_background(QWidget* w, PaletteEntry entry) {
   pal.setColor(QPalette::Window, Paint(entry).resolve(widgets::palette_now()));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
-}
-
-void set_opacity(QWidget* w, float opacity) {
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-  if (opacity >= 1) {
-    if (effect) w->setGraphicsEffect(nullptr);
-    return;
-  }
-  if (effect && effect->opacity() == opacity) return;
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(w);
-    w->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(opacity);
 }
 
 tavix_core::config::ConnectionConfig profile_of(const DesignerInit& init) {
@@ -85,6 +70,8 @@ DesignerView::DesignerView(DesignerInit init, QWidget* parent)
 }
 
 DesignerView::~DesignerView() {
+  // The children go now; an input inside a row goes with it.
+  closing_ = true;
   model_.on_reset_inputs = nullptr;
   model_.on_drop_inputs = nullptr;
 }
@@ -109,7 +96,7 @@ QLineEdit* DesignerView::input(const Key& key, const QString& placeholder) {
 }
 
 void DesignerView::reclaim(QLineEdit* input) {
-  if (!input) return;
+  if (!input || closing_) return;
   input->hide();
   input->setParent(this);
 }

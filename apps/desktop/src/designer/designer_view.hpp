@@ -124,6 +124,7 @@ class DesignerView : public QWidget {
   Designer model_;
   std::unordered_map<Key, QPointer<QLineEdit>, KeyHash> inputs_;
   bool notify_pending_ = false;
+  bool closing_ = false;
 
   QStackedWidget* screens_ = nullptr;
   QLabel* error_text_ = nullptr;

@@ -418,6 +418,7 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
       for (int b = 0; b < 3; ++b) {
         auto* btn = widgets::ibtn(part_id(buttons[b].first, pos), buttons[b].second, row);
         const bool live = (b == 0 && pos > 0) || (b == 1 && pos + 1 < index.parts.size()) || b == 2;
+        if (!live) set_opacity(btn, 0.3f);
         if (live)
           connect(btn, &QAbstractButton::clicked, this, redo([id, pos, b](Designer& m) {
                     if (b == 2)
