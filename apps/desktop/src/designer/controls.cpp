@@ -1,4 +1,5 @@
 #include "designer/controls.hpp"
+#include "designer/bits.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +19,12 @@ namespace tavix::designer {
 using theme::PaletteEntry;
 using widgets::Paint;
 
-namespace {
+namespace {}  // namespace
 
-QColor color(PaletteEntry e) { return Paint(e).resolve(widgets::palette_now()); }
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+void Pick::set_menu_size(int min_width, int max_height) {
+  menu_min_width_ = min_width;
+  menu_max_height_ = max_height;
+}
 
 Pick::Pick(const QString& id, const std::string& label, std::vector<std::string> options, std::string current,
            QPointer<QObject> guard, std::function<void(const std::string&)> on_pick, int width, QWidget* parent)
@@ -41,19 +41,30 @@ Pick::Pick(const QString& id, const std::string& label, std::vector<std::string>
   connect(this, &QToolButton::clicked, this, [this] { open_menu(); });
 }
 
+void Pick::set_choices(const std::string& label, std::vector<std::string> options, std::string current,
+                       std::vector<bool> headings) {
+  const QString caption = label.empty() ? empty_ : qs(label);
+  if (text() != caption) setText(caption);
+  options_ = std::move(options);
+  current_ = std::move(current);
+  headings_ = std::move(headings);
+}
+
 widgets::PopupList* Pick::open_menu() {
   widgets::PopupList::Options o;
   o.search = false;
-  o.width = std::max(width(), 160);
-  o.max_height = 380;
+  o.width = std::max(width(), menu_min_width_);
+  o.max_height = menu_max_height_;
   auto* popup = new widgets::PopupList(o, this);
   popup->setObjectName(QStringLiteral("dropdown-menu:%1").arg(objectName()));
   popup->setAttribute(Qt::WA_DeleteOnClose);
   std::vector<widgets::PopupRow> rows;
-  for (const auto& option : options_) {
+  for (std::size_t k = 0; k < options_.size(); ++k) {
+    const auto& option = options_[k];
     widgets::PopupRow row;
-    row.label = option.empty() ? QStringLiteral("default") : qs(option);
-    if (option == current_) {
+    row.label = option.empty() ? empty_ : qs(option);
+    row.heading = k < headings_.size() && headings_[k];
+    if (!row.heading && option == current_) {
       row.icon = "check";
       row.icon_color = PaletteEntry::Accent;
     }
@@ -98,6 +109,15 @@ Ring::Ring(const QString& id, QWidget* child, const ddl::Issue* issue, QWidget* 
   layout->addWidget(child);
   frame_ = new RingFrame(this);
   set_issue(issue);
+}
+
+void Ring::set_child(QWidget* child) {
+  if (child == child_) return;
+  if (child_) layout()->removeWidget(child_);
+  child_ = child;
+  static_cast<QHBoxLayout*>(layout())->addWidget(child);
+  child->show();
+  frame_->raise();
 }
 
 void Ring::set_issue(const ddl::Issue* issue) {

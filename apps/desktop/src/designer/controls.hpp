@@ -36,12 +36,24 @@ class Pick : public QToolButton {
        QPointer<QObject> guard, std::function<void(const std::string&)> on_pick, int width, QWidget* parent = nullptr);
 
   const std::vector<std::string>& options() const { return options_; }
+  /// New caption and choices; `headings` marks options shown as group
+  /// headings (not choosable), parallel to `options` or empty.
+  void set_choices(const std::string& label, std::vector<std::string> options, std::string current,
+                   std::vector<bool> headings = {});
   /// Opens the menu below the button; the popup deletes itself when closed.
   widgets::PopupList* open_menu();
   widgets::PopupList* menu() const { return menu_; }
+  /// The menu's least width and height cap (160 and 380 unless set).
+  void set_menu_size(int min_width, int max_height);
+  /// What the empty option and an empty caption read ("default" unless set).
+  void set_empty_label(QString label) { empty_ = std::move(label); }
 
  private:
   std::vector<std::string> options_;
+  std::vector<bool> headings_;
+  QString empty_ = QStringLiteral("default");
+  int menu_min_width_ = 160;
+  int menu_max_height_ = 380;
   std::string current_;
   QPointer<QObject> guard_;
   std::function<void(const std::string&)> on_pick_;
@@ -57,6 +69,8 @@ class Ring : public QWidget {
   Ring(const QString& id, QWidget* child, const ddl::Issue* issue, QWidget* parent = nullptr);
   void set_issue(const ddl::Issue* issue);
   QWidget* child() const { return child_; }
+  /// Takes `child` in place of the current one, which is left to its owner.
+  void set_child(QWidget* child);
   /// The frame's colour; none without an issue.
   std::optional<QColor> frame_color() const;
 

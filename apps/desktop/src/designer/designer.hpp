@@ -149,6 +149,8 @@ class Designer {
   std::uint32_t next_column = 1;
   /// Called when every input is to be rebuilt from the draft.
   std::function<void()> on_reset_inputs;
+  /// Called when the inputs of one kind of one object are to be rebuilt.
+  std::function<void(KeyKind, std::uint32_t)> on_drop_inputs;
 
   // Inputs.
   /// The text of a field in the draft; empty when its object is gone.
@@ -157,6 +159,10 @@ class Designer {
   void edit(const Key& key, std::string_view text);
   /// Every input is dropped and rebuilt from the draft on the next sync.
   void reset_inputs();
+  /// The inputs of that kind of that object are dropped likewise.
+  void drop_inputs(KeyKind kind, std::uint32_t id) {
+    if (on_drop_inputs) on_drop_inputs(kind, id);
+  }
 
   // Recomputation and structural edits (each edit ends in refresh).
   void refresh();

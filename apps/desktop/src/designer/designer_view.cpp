@@ -1,6 +1,6 @@
 #include "designer/designer_view.hpp"
+#include "designer/bits.hpp"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +9,13 @@
 #include <QVBoxLayout>
 
 #include "app/spawn.hpp"
+#include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
 #include "designer/frame.hpp"
+#include "designer/keys_view.hpp"
+#include "designer/options_view.hpp"
 #include "designer/tasks.hpp"
+#include "tavix/catalog/load.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/palette_now.hpp"
@@ -24,42 +28,11 @@ using widgets::Paint;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 void set_background(QWidget* w, PaletteEntry entry) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, Paint(entry).resolve(widgets::palette_now()));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
-}
-
-void set_text_color(QWidget* w, PaletteEntry entry) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Paint(entry).resolve(widgets::palette_now()));
-  w->setPalette(pal);
-}
-
-QLabel* plain_label(const QString& text, float px, PaletteEntry color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  widgets::Look look;
-  look.font_px = px;
-  label->setFont(widgets::look_font(look, label));
-  set_text_color(label, color);
-  return label;
-}
-
-void set_opacity(QWidget* w, float opacity) {
-  if (opacity >= 1) {
-    w->setGraphicsEffect(nullptr);
-    return;
-  }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(w);
-    w->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(opacity);
 }
 
 tavix_core::config::ConnectionConfig profile_of(const DesignerInit& init) {
@@ -78,12 +51,30 @@ DesignerView::DesignerView(DesignerInit init, QWidget* parent)
       model_(profile_of(init_), version_of(init_), init_.database, init_.table) {
   setObjectName("designer-view");
   model_.on_reset_inputs = [this] { drop_inputs(); };
+  model_.on_drop_inputs = [this](KeyKind kind, std::uint32_t id) {
+    for (auto it = inputs_.begin(); it != inputs_.end();) {
+      if (it->first.kind == kind && it->first.id == id) {
+        if (it->second) {
+          reclaim(it->second);
+          it->second->deleteLater();
+        }
+        it = inputs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
   build();
   sync();
   start_load();
 }
 
-DesignerView::~DesignerView() { model_.on_reset_inputs = nullptr; }
+DesignerView::~DesignerView() {
+  // The children go now; an input inside a row goes with it.
+  closing_ = true;
+  model_.on_reset_inputs = nullptr;
+  model_.on_drop_inputs = nullptr;
+}
 
 QLineEdit* DesignerView::existing_input(const Key& key) const {
   auto it = inputs_.find(key);
@@ -104,16 +95,48 @@ QLineEdit* DesignerView::input(const Key& key, const QString& placeholder) {
   return edit;
 }
 
+void DesignerView::reclaim(QLineEdit* input) {
+  if (!input || closing_) return;
+  input->hide();
+  input->setParent(this);
+}
+
+void DesignerView::reclaim_from(QWidget* root) {
+  for (auto& [key, edit] : inputs_)
+    if (edit && root->isAncestorOf(edit)) reclaim(edit);
+}
+
 void DesignerView::drop_inputs() {
+  // Back to the view first, so rows and panels see them gone at once.
   for (auto& [key, edit] : inputs_)
     if (edit) {
-      edit->hide();
+      reclaim(edit);
       edit->deleteLater();
     }
   inputs_.clear();
 }
 
 QWidget* DesignerView::section_page(Section section) const { return body_->widget(static_cast<int>(section)); }
+
+const tavix_core::Catalog* DesignerView::other_catalog(const std::string& database) {
+  if (auto it = other_catalogs_.find(database); it != other_catalogs_.end()) return it->second.get();
+  other_catalogs_[database] = nullptr;  // asked once
+  QPointer<DesignerView> self(this);
+  auto done = [self, database](tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>> r) {
+    if (!self || !r.ok()) return;
+    self->other_catalogs_[database] = std::move(r).value();
+    self->sync();
+  };
+  if (init_.load_catalog) {
+    init_.load_catalog(database, std::move(done));
+  } else if (init_.session) {
+    ui::spawn(this, tavix_core::catalog::load(init_.session, database, false), [done = std::move(done)](auto outcome) {
+      if (!outcome.ok()) return done(outcome.error());
+      done(std::move(outcome).value());
+    });
+  }
+  return nullptr;
+}
 
 void DesignerView::notify() {
   if (notify_pending_) return;
@@ -325,30 +348,35 @@ void DesignerView::sync_toolbar() {
   for (int i = 0; i < 4; ++i) {
     QString label = QString::fromUtf8(labels[i]);
     if (i < 3) label.replace("{}", QString::number(counts[i]));
-    seg_[i]->setText(label);
-    seg_[i]->set_look(widgets::seg_look(static_cast<int>(model_.section) == i, 30));
-    seg_[i]->updateGeometry();
+    const auto look = widgets::seg_look(static_cast<int>(model_.section) == i, 30);
+    if (seg_[i]->text() != label || !(seg_[i]->look() == look)) {
+      seg_[i]->setText(label);
+      seg_[i]->set_look(look);
+      seg_[i]->updateGeometry();
+    }
   }
   add_col_->setVisible(model_.section == Section::Columns);
   add_idx_->setVisible(model_.section == Section::Indexes);
   add_fk_->setVisible(model_.section == Section::ForeignKeys);
   errors_->setVisible(t.errors > 0);
-  errors_->setText(qs(count_label(t.errors, "error")));
+  if (errors_->text() != qs(count_label(t.errors, "error"))) errors_->setText(qs(count_label(t.errors, "error")));
   warnings_->setVisible(t.warnings > 0);
-  warnings_->setText(qs(count_label(t.warnings, "warning")));
+  if (warnings_->text() != qs(count_label(t.warnings, "warning")))
+    warnings_->setText(qs(count_label(t.warnings, "warning")));
   read_only_->setVisible(t.read_only);
   server_->setText(qs(model_.meta.server.label()));
   auto sql_look = widgets::tbtn_look(model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted);
   sql_look.text = model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted;
-  sql_toggle_->set_look(sql_look);
-  sql_toggle_->setText(model_.show_sql ? "Hide SQL" : "SQL");
+  if (!(sql_toggle_->look() == sql_look)) sql_toggle_->set_look(sql_look);
+  if (sql_toggle_->text() != (model_.show_sql ? "Hide SQL" : "SQL"))
+    sql_toggle_->setText(model_.show_sql ? "Hide SQL" : "SQL");
   set_opacity(discard_, model_.statements.empty() ? 0.5f : 1.0f);
-  apply_->setText(qs(t.apply_label));
+  if (apply_->text() != qs(t.apply_label)) {
+    apply_->setText(qs(t.apply_label));
+    apply_->updateGeometry();
+  }
   apply_->setToolTip(qs(t.apply_tooltip));
   set_opacity(apply_, t.apply_disabled ? 0.45f : 1.0f);
-  for (QWidget* w : {static_cast<QWidget*>(seg_[0]), static_cast<QWidget*>(errors_), static_cast<QWidget*>(warnings_),
-                     static_cast<QWidget*>(apply_)})
-    w->updateGeometry();
 }
 
 void DesignerView::sync() {
@@ -365,6 +393,10 @@ void DesignerView::sync() {
   screens_->setCurrentIndex(2);
   sync_toolbar();
   body_->setCurrentIndex(static_cast<int>(model_.section));
+  if (model_.section == Section::Columns) columns_->sync();
+  if (model_.section == Section::Options) options_->sync();
+  if (model_.section == Section::Indexes) indexes_->sync();
+  if (model_.section == Section::ForeignKeys) fks_->sync();
   sync_issues();
   sync_status();
   sync_sql();

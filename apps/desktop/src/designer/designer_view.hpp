@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,8 @@ class QVBoxLayout;
 
 namespace tavix_core {
 class Session;
-}
+struct Catalog;
+}  // namespace tavix_core
 
 namespace tavix::widgets {
 class Button;
@@ -36,6 +38,9 @@ namespace tavix::designer {
 
 class Pick;
 class Ring;
+class ColumnsSection;
+class KeysSection;
+class OptionsSection;
 
 using LoadOutcome = tavix_core::Result<ddl::Loaded>;
 
@@ -52,6 +57,8 @@ struct DesignerInit {
   /// Stand-ins for the tasks; empty runs the real ones on the session.
   std::function<void(std::function<void(LoadOutcome)>)> load;
   std::function<void(ApplyRun, std::function<void(tavix_core::Result<ApplyOutcome>)>)> apply;
+  std::function<void(std::string, std::function<void(tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>>)>)>
+      load_catalog;
 };
 
 class DesignerView : public QWidget {
@@ -70,9 +77,19 @@ class DesignerView : public QWidget {
   /// The input of a key if one exists.
   QLineEdit* existing_input(const Key& key) const;
 
+  /// An input a row or panel held goes back to the view, hidden.
+  void reclaim(QLineEdit* input);
+  /// Every input placed under `root` goes back to the view.
+  void reclaim_from(QWidget* root);
+
   /// The page of the body that shows a section.
   QWidget* section_page(Section section) const;
   widgets::CodeEditor* sql_editor() const { return sql_editor_; }
+  ColumnsSection* columns_section() const { return columns_; }
+
+  /// The catalog of another database (MySQL keys into it), loaded once on
+  /// first ask; null until it arrives, and after a failed load.
+  const tavix_core::Catalog* other_catalog(const std::string& database);
 
   /// Asks for one sync on the next turn of the event loop.
   void notify();
@@ -107,6 +124,7 @@ class DesignerView : public QWidget {
   Designer model_;
   std::unordered_map<Key, QPointer<QLineEdit>, KeyHash> inputs_;
   bool notify_pending_ = false;
+  bool closing_ = false;
 
   QStackedWidget* screens_ = nullptr;
   QLabel* error_text_ = nullptr;
@@ -136,6 +154,11 @@ class DesignerView : public QWidget {
   QVBoxLayout* sql_body_ = nullptr;
   widgets::CodeEditor* sql_editor_ = nullptr;
   QWidget* overlay_ = nullptr;
+  ColumnsSection* columns_ = nullptr;
+  OptionsSection* options_ = nullptr;
+  KeysSection* indexes_ = nullptr;
+  KeysSection* fks_ = nullptr;
+  std::map<std::string, std::shared_ptr<const tavix_core::Catalog>> other_catalogs_;
 };
 
 }  // namespace tavix::designer

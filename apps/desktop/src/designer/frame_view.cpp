@@ -12,8 +12,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "designer/bits.hpp"
+#include "designer/columns_view.hpp"
 #include "designer/designer_view.hpp"
 #include "designer/frame.hpp"
+#include "designer/keys_view.hpp"
+#include "designer/options_view.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
@@ -24,14 +28,6 @@ using theme::PaletteEntry;
 using widgets::Paint;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor color(PaletteEntry e, float alpha = 1) {
-  QColor c = Paint(e).resolve(widgets::palette_now());
-  c.setAlphaF(c.alphaF() * alpha);
-  return c;
-}
 
 QLabel* label(const QString& text, int px, PaletteEntry entry, QWidget* parent, int weight = 400) {
   auto* l = new QLabel(text, parent);
@@ -117,6 +113,14 @@ void DesignerView::build_frame(QVBoxLayout* column) {
     body_->addWidget(page);
   }
   column->addWidget(body_, 1);
+  columns_ = new ColumnsSection(this, section_page(Section::Columns));
+  section_page(Section::Columns)->layout()->addWidget(columns_);
+  indexes_ = new KeysSection(this, KeysSection::What::Indexes, section_page(Section::Indexes));
+  section_page(Section::Indexes)->layout()->addWidget(indexes_);
+  fks_ = new KeysSection(this, KeysSection::What::ForeignKeys, section_page(Section::ForeignKeys));
+  section_page(Section::ForeignKeys)->layout()->addWidget(fks_);
+  options_ = new OptionsSection(this, section_page(Section::Options));
+  section_page(Section::Options)->layout()->addWidget(options_);
 
   auto* issues = new Strip(editor_);
   issues->fill = color(PaletteEntry::BgPanel);

@@ -7,16 +7,24 @@ tavix_app_module(designer_model NO_WIDGETS
     ${TAVIX_MODULE_DIR}/inputs.cpp
     ${TAVIX_MODULE_DIR}/apply.cpp
     ${TAVIX_MODULE_DIR}/frame.cpp
+    ${TAVIX_MODULE_DIR}/column_rules.cpp
+    ${TAVIX_MODULE_DIR}/key_rules.cpp
   LIBS tavix_core_ddl_load tavix_core_catalog tavix_core_sql tavix_core_config fmt::fmt)
 
 tavix_app_module(designer
   SOURCES
     ${TAVIX_MODULE_DIR}/dev_hooks.cpp
     ${TAVIX_MODULE_DIR}/tasks.cpp
+    ${TAVIX_MODULE_DIR}/bits.cpp
     ${TAVIX_MODULE_DIR}/controls.cpp
     ${TAVIX_MODULE_DIR}/designer_view.cpp
     ${TAVIX_MODULE_DIR}/frame_view.cpp
     ${TAVIX_MODULE_DIR}/registry.cpp
+    ${TAVIX_MODULE_DIR}/options_view.cpp
+    ${TAVIX_MODULE_DIR}/columns_view.cpp
+    ${TAVIX_MODULE_DIR}/column_row.cpp
+    ${TAVIX_MODULE_DIR}/column_detail.cpp
+    ${TAVIX_MODULE_DIR}/keys_view.cpp
   DEPS designer_model widgets theme
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_runtime)
 
@@ -26,6 +34,10 @@ tavix_app_test(designer
     ${TAVIX_APP_TESTS}/designer/apply_test.cpp
     ${TAVIX_APP_TESTS}/designer/frame_test.cpp
     ${TAVIX_APP_TESTS}/designer/view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/column_rules_test.cpp
+    ${TAVIX_APP_TESTS}/designer/columns_view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_view_test.cpp
   DEPS designer)
 
 # The developer hooks, compiled with the hooks on and with them off.
@@ -45,6 +57,8 @@ endforeach()
 tavix_app_test(designer_server
   SOURCES
     ${TAVIX_APP_TESTS}/designer/server_test.cpp
+    ${TAVIX_APP_TESTS}/designer/columns_server_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS designer)
 target_include_directories(tavix_app_designer_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)

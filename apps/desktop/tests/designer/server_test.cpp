@@ -8,76 +8,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "designer/registry.hpp"
-#include "session/session_test_support.hpp"
+#include "server_support.hpp"
 #include "tavix/sql/confirm.hpp"
 
 namespace tavix::designer {
 namespace {
 
-using session_test::EngineTest;
 using tavix_core::Driver;
 using K = ApplyState::Kind;
 
-std::uint64_t next_host_id() {
-  static std::uint64_t id = 50000;
-  return ++id;
-}
-
-class DesignerServer : public EngineTest {
- protected:
-  /// The designer of a host standing in for the table tab, loaded.
-  DesignerView* open(const std::string& table, tavix_core::config::ConnectionConfig profile) {
-    session_ = connect(profile);
-    host_ = std::make_unique<QWidget>();
-    host_->resize(1200, 760);
-    DesignerInit init;
-    init.session = session_;
-    init.database = db_;
-    init.table = table;
-    auto* view = embedded(host_.get(), next_host_id(), std::move(init));
-    view->resize(1200, 760);
-    host_->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model().loading; }, 20000));
-    EXPECT_FALSE(view->model().load_error) << *view->model().load_error;
-    return view;
-  }
-  DesignerView* open(const std::string& table) { return open(table, plain()); }
-
-  /// The profile without safe mode.
-  tavix_core::config::ConnectionConfig plain() const {
-    auto p = profile_;
-    p.safe_mode = false;
-    return p;
-  }
-
-  static void type_into(QLineEdit* input, const QString& text) {
-    input->setFocus();
-    input->selectAll();
-    QTest::keyClicks(input, text);
-  }
-
-  static void click(DesignerView* view, const char* id) {
-    auto* w = view->findChild<QWidget*>(id);
-    ASSERT_TRUE(w) << id;
-    QTest::mouseClick(w, Qt::LeftButton);
-  }
-
-  /// Waits for the run's result.
-  static void settle(DesignerView* view) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->model().running; }, 30000));
-    QTest::qWait(20);
-  }
-
-  std::string cell(const std::string& sql) {
-    auto r = rows(sql);
-    if (r.rows.empty() || r.rows[0].empty() || !r.rows[0][0]) return "<none>";
-    return *r.rows[0][0];
-  }
-
-  std::shared_ptr<tavix_core::Session> session_;
-  std::unique_ptr<QWidget> host_;
-};
+class DesignerServer : public designer_server::DesignerServerTest {};
 
 TEST_P(DesignerServer, EditApplyAndTheDraftIsTheReload) {
   setup("CREATE TABLE items (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), qty INT)");
