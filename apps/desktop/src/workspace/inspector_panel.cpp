@@ -183,12 +183,6 @@ void InspectorPanel::restyle() {
                         "QScrollArea#insp-fields, QScrollArea#insp-fields > QWidget > QWidget { background: %1; }")
                     .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border), css(PaletteEntry::Text),
                          css(PaletteEntry::TextDim)));
-  if (editor_) {
-    QFont f = editor_->font();
-    const float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0F;
-    f.setPixelSize(static_cast<int>(std::lround(12 * zoom)));
-    editor_->setFont(f);
-  }
 }
 
 void InspectorPanel::show_row(const InspectorRow& row) {

@@ -354,9 +354,6 @@ void ValueEditorPanel::sync() {
   }
   null_->setProperty("dimmed", !e->rules.nullable);
   null_->setWindowOpacity(e->rules.nullable ? 1.0 : 0.5);
-  QFont font(mono());
-  font.setPixelSize(static_cast<int>(std::lround(12 * zoom())));
-  editor_->setFont(font);
   panel_->setStyleSheet(QString("QWidget#value-editor { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                 "QWidget#ve-header { border-bottom: 1px solid %3; }"
                                 "QLabel#ve-title { color: %4; font-size: 12.5px; font-weight: 600; }"

@@ -12,3 +12,10 @@ tavix_app_test(grid_view
     ${TAVIX_APP_TESTS}/grid/grid_view_test.cpp
     ${TAVIX_APP_TESTS}/grid/editor_overlay_test.cpp
   DEPS grid/view)
+
+add_executable(tavix_grid_gallery
+  ${TAVIX_APP_TESTS}/grid/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_grid_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets)
+target_link_libraries(tavix_grid_gallery PRIVATE tavix_flags tavix_app_grid_view Qt6::Test)
+set_target_properties(tavix_grid_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
