@@ -119,16 +119,7 @@ asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string
 void release(driver::Pooled&) {}
 
 asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql) {
-  auto conn = lent_of(lease);
-  if (auto st = co_await my::exec(conn, std::move(sql)); !st) co_return st.error();
-  // ROW_COUNT() is the affected rows of the statement just run; -1 after a
-  // statement that affects none (a SELECT).
-  auto rows = co_await my::query_text(conn, "SELECT ROW_COUNT()");
-  if (!rows) co_return std::move(rows).error();
-  const std::string n = rows->s(0, 0);
-  std::uint64_t affected = 0;
-  if (!n.empty() && n[0] != '-') affected = rows->n(0, 0);
-  co_return affected;
+  co_return co_await my::exec_affected(lent_of(lease), std::move(sql));
 }
 
 asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {

@@ -182,6 +182,9 @@ asio::awaitable<Status> ping(std::shared_ptr<Connection> conn);
 
 /// Runs `sql` and discards every result (USE, SET, ...).
 asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql);
+/// Runs one statement that returns no rows and gives its affected rows
+/// (0 for one that reports none), in the same round trip.
+asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection> conn, std::string sql);
 
 /// Runs `sql` as a text query and returns all its cells as text (UTF-8 with
 /// U+FFFD for invalid bytes): the column names of the first result with
