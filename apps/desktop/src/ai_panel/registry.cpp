@@ -1,4 +1,7 @@
 #include "ai_panel/registry.hpp"
+#include "query/core/query_tab.hpp"
+
+#include <QApplication>
 
 #include <QAction>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include "ai_panel/settings_dialog.hpp"
 #include "app/env.hpp"
 #include "app/spawn.hpp"
+#include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/session/session.hpp"
@@ -187,6 +191,27 @@ void attach(app::TabId id, query::QueryTab* tab) {
       p->follow();
     }
   });
+}
+
+namespace {
+
+// The widget that shows a tab model.
+query::QueryTab* widget_of(const query::model::QueryTab& model) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* q = qobject_cast<query::QueryTab*>(w); q && q->model().get() == &model) return q;
+  return nullptr;
+}
+
+}  // namespace
+
+void wire_query_hooks() {
+  query::model::QueryTab::ai_hook = [](query::model::QueryTab& model) {
+    if (auto* w = widget_of(model)) toggle(w->entity_id(), w);
+  };
+  query::model::QueryTab::ask_fix_hook = [](query::model::QueryTab& model, const std::string& sql,
+                                            const std::string& error) {
+    if (auto* w = widget_of(model)) ask_fix(w->entity_id(), w, sql, error);
+  };
 }
 
 void set_settings_opener(std::function<void(QWidget*)> open) { OPEN_SETTINGS = std::move(open); }

@@ -39,6 +39,10 @@ void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string e
 /// Attaches a query tab: cmd-j toggles its panel, and with TAVIX_DEV_AI set
 /// the panel opens (and asks the value when it is 2 bytes or more).
 void attach(app::TabId id, query::QueryTab* tab);
+/// Points the query tabs' assistant seams here: the ToggleAi action and the
+/// toolbar toggle the tab's panel, "Ask AI to fix" opens it with the failed
+/// statement. Once, at start-up.
+void wire_query_hooks();
 /// Opens the AI settings (set by the settings dialog's module).
 void set_settings_opener(std::function<void(QWidget* window)> open);
 

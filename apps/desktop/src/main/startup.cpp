@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "ai_panel/registry.hpp"
+#include "ai_panel/settings_cache.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
@@ -30,6 +32,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
+  ai_panel::wire_app_hooks();
+  ai_panel::wire_query_hooks();
 
   // The frame clock exists before the window: every repaint finds it.
   perf::frame_clock();
