@@ -6,6 +6,7 @@
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "query/query_tab.hpp"
+#include "saved/library_panel.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
 
@@ -16,6 +17,8 @@ thread_local bool DEV_SAVE_DONE = false;
 }
 
 void attach(query::QueryTab* tab) {
+  library::install();
+  library::attach_side(tab);
   keys::declare_context(tab, keys::kQueryTab);
   QPointer<query::QueryTab> guard(tab);
   keys::on_action(tab, keys::Action::SaveQuery, [guard] {

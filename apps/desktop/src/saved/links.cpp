@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "grid/qt_foreground.hpp"
+#include "saved/workspace_slot.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/toast.hpp"
 
@@ -114,6 +115,16 @@ std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::opti
   }
   host.redraw();
   return tab;
+}
+
+std::function<std::unique_ptr<Host>(QWidget*)>& host_factory() {
+  static std::function<std::unique_ptr<Host>(QWidget*)> factory;
+  return factory;
+}
+
+void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget*) {
+  if (!WORKSPACE || !host_factory()) return;
+  if (auto host = host_factory()(WORKSPACE.data())) open_in_workspace(*host, std::move(sql), std::move(saved_id), run);
 }
 
 void load_into_tab(TabRef& tab, std::string name, std::string sql) {

@@ -34,6 +34,7 @@ class ModelTab final : public tavix::saved::TabRef {
   std::uint64_t edits() const override { return 0; }
   std::size_t cursor() const override { return 0; }
   void set_cursor(std::size_t) override {}
+  void insert_at(std::size_t, const std::string&) override {}
   void focus_editor() override {}
   std::string database() const override { return tab_->database(); }
   void use_database(std::string name) override { tab_->use_database(std::move(name)); }
@@ -41,6 +42,7 @@ class ModelTab final : public tavix::saved::TabRef {
     tab_->run_all();
     ++runs;
   }
+  void run_statements(std::vector<std::string>) override {}
   void redraw() override {}
   std::string connection_id() const override { return "p"; }
   std::string connection_name() const override { return "p"; }
