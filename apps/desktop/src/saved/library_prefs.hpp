@@ -41,8 +41,6 @@ Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::stri
 Prefs prefs();
 /// Writes and installs the preferences (what `set_prefs` ends with).
 void store_prefs(Prefs next);
-/// Installs them without writing.
-void install_prefs(Prefs next);
 /// Applies the change, writes library.json (a failed write is dropped) and
 /// makes the result current. UI thread.
 template <class F>
@@ -50,14 +48,6 @@ void set_prefs(F change) {
   Prefs next = prefs();
   change(next);
   store_prefs(std::move(next));
-}
-/// Applies the change in memory only: a drag keeps the preferences current
-/// on every move and writes them once when it ends.
-template <class F>
-void keep_prefs(F change) {
-  Prefs next = prefs();
-  change(next);
-  install_prefs(std::move(next));
 }
 /// Forgets the loaded preferences (tests).
 void reset_prefs();

@@ -54,14 +54,15 @@ void ResizeHandle::mouseMoveEvent(QMouseEvent* e) {
   const float w = drawn_width(prefs().width);
   const float next = drawn_width(w - static_cast<float>(e->position().x()));
   if (next == prefs().width) return;
-  keep_prefs([&](Prefs& p) { p.width = next; });
+  // Written on every move: bench/library measures one write well inside a
+  // 120 Hz frame.
+  set_prefs([&](Prefs& p) { p.width = next; });
   sync_sides();
 }
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
-  set_prefs([](Prefs&) {});
   update();
 }
 

@@ -113,7 +113,7 @@ TEST_F(SavedLibraryPanel, ToggleHidesEveryPanelAndKeepsTheirSearches) {
   EXPECT_FALSE(side(b)->isVisible());
 }
 
-TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesWhenTheDragEnds) {
+TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesEachMove) {
   shown();
   auto* handle = side(a)->findChild<lib::ResizeHandle*>("lib-resize");
   ASSERT_TRUE(handle);
@@ -129,9 +129,9 @@ TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesWhenTheDragEnds) {
   EXPECT_EQ(lib::prefs().width, 720);
   send(QEvent::MouseMove, 5000, Qt::LeftButton);
   EXPECT_EQ(lib::prefs().width, 240);
-  send(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
   lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().width, 240);  // written when the drag ended
+  EXPECT_EQ(lib::prefs().width, 240);  // read back from library.json
+  send(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
 }
 
 TEST_F(SavedLibraryPanel, ThePollShowsOtherThreadsAndProcesses) {
