@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -143,8 +146,15 @@ TEST_F(SavedLibraryPanel, ThePollShowsOtherThreadsAndProcesses) {
   EXPECT_EQ(panel->history_list()->rows()[0].entry.sql, "SELECT 'from a worker'");
 
   const auto renders = panel->renders();
-  auto other = core::SavedStore::open_at(store->path());  // another process's view of the file
-  ASSERT_TRUE(other->upsert(core::SavedQuery::create("Elsewhere", "SELECT 2", "")).ok());
+  // Another process writes the file.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto other = core::SavedStore::open_at(store->path());
+    ::_exit(other->upsert(core::SavedQuery::create("Elsewhere", "SELECT 2", "")).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   fg.tick(400ms);
   EXPECT_EQ(panel->renders(), renders + 1);
   EXPECT_EQ(panel->seen_saved_rev, store->revision());
