@@ -200,18 +200,6 @@ QWidget* LibraryPanel::render_history() {
   return view;
 }
 
-QWidget* LibraryPanel::render_saved() {
-  auto* view = new QWidget(this);
-  view->setObjectName("lib-saved-view");
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(8, 0, 8, 8);
-  saved_search->setParent(view);
-  saved_search->setFixedHeight(30);
-  column->addWidget(saved_search);
-  column->addStretch(1);
-  return view;
-}
-
 void LibraryPanel::render() {
   ++renders_;
   const Prefs p = prefs();
@@ -220,7 +208,10 @@ void LibraryPanel::render() {
   if (auto* s = findChild<widgets::Button*>("lib-s")) s->set_look(widgets::seg_look(saved, 30));
   auto* stack = static_cast<QStackedWidget*>(body_);
   stack->setCurrentIndex(saved ? 1 : 0);
-  if (saved) return;
+  if (saved) {
+    refresh_saved();
+    return;
+  }
 
   for (const char* id : {"hs-tab", "hs-conn", "hs-all"})
     if (auto* b = findChild<widgets::Button*>(id)) b->set_look(widgets::seg_look(p.scope == std::string(id + 3), 30));

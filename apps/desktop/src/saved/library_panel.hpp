@@ -15,9 +15,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "saved/tab_ref.hpp"
 #include "tavix/history/history.hpp"
+#include "tavix/saved/saved_query.hpp"
 
 namespace tavix::grid {
 class Loop;
@@ -32,6 +34,7 @@ class QueryTab;
 namespace tavix::saved::library {
 
 class HistoryList;
+class SavedList;
 
 class LibraryPanel : public QWidget {
   Q_OBJECT
@@ -70,12 +73,27 @@ class LibraryPanel : public QWidget {
   void replace_editor(const std::string& sql);
   void insert_at_cursor(const std::string& sql);
 
+  // The Saved segment.
+  SavedList* saved_list() const { return saved_list_; }
+  /// Moves the query into the folder ("" top level), opens the folder, redraws.
+  void move_to(const std::string& id, const std::string& folder);
+  void query_menu(QMenu& menu, const tavix_core::saved::SavedQuery& query, const std::vector<std::string>& folders);
+  void folder_menu(QMenu& menu, const std::string& path);
+  /// Writes `SavedStore::export_bundle` of the ids to a file the user picks.
+  void export_queries(std::optional<std::vector<std::string>> ids, const std::string& suggested);
+  /// Imports the file the user picks.
+  void import_file();
+  /// Deletes a query after asking; nothing when it is gone. Returns the alert.
+  QWidget* delete_query(const std::string& id);
+
  private:
   QWidget* render_history();
   QWidget* render_saved();
+  void refresh_saved();
 
   QWidget* body_ = nullptr;
   HistoryList* list_ = nullptr;
+  SavedList* saved_list_ = nullptr;
   std::unique_ptr<grid::Loop> poll_;
   std::size_t renders_ = 0;
 };

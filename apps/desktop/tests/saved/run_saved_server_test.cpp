@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include "home_environment.hpp"
 #include "pump.hpp"
 #include "query/core/query_tab.hpp"
+
+#include "saved/library_panel.hpp"
 #include "saved/library_text.hpp"
 #include "saved/links.hpp"
 #include "saved/restore.hpp"
 #include "saved/tabs_registry.hpp"
+#include "saved/workspace_slot.hpp"
 #include "session_test_support.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
@@ -168,6 +172,38 @@ TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
   EXPECT_EQ(tab.database(), db_);
   EXPECT_TRUE(values(db_).empty());
   EXPECT_EQ(store_->get(id)->run_count, 0U);
+}
+
+TEST_P(SavedRunServerTest, RunInNewTabFromTheLibraryMenu) {
+  const auto id = save("INSERT INTO t VALUES (11)", other_);
+  QWidget workspace;
+  tavix::saved::WORKSPACE = &workspace;
+  auto old = tavix::saved::host_factory();
+  tavix::saved::host_factory() = [this](QWidget*) {
+    struct Forward final : tavix::saved::Host {
+      tavix::saved::Host& to;
+      explicit Forward(tavix::saved::Host& h) : to(h) {}
+      std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override { return to.new_query(std::move(sql)); }
+      void redraw() override {}
+    };
+    return std::make_unique<Forward>(*this);
+  };
+  auto owner = std::static_pointer_cast<ModelTab>(new_query(""));
+  {
+    tavix::saved::library::LibraryPanel panel(owner);
+    QMenu menu;
+    panel.query_menu(menu, *store_->get(id), {});
+    for (auto* a : menu.actions())
+      if (a->text() == "Run in New Tab") a->trigger();
+  }
+  tavix::saved::host_factory() = old;
+  tavix::saved::WORKSPACE = nullptr;
+  ASSERT_EQ(tabs_.size(), 2U);
+  auto& tab = *tabs_.back();
+  ASSERT_TRUE(
+      until([&] { return tab.runs == 1 && tab.model().idle() && !tab.model().pending() && !tab.model().polling(); }));
+  EXPECT_EQ(values(other_), std::vector<std::string>{"11"});
+  EXPECT_TRUE(values(db_).empty());
 }
 
 TEST_P(SavedRunServerTest, RunsReachTheTabsHistory) {
