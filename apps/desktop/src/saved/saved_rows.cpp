@@ -24,10 +24,10 @@ std::string first_chars(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-Tree tree_of(const std::vector<std::string>& folders, const std::vector<SavedQuery>& visible,
-             const std::vector<SavedQuery>& every, bool scoped) {
+Tree tree_of(const std::vector<std::string>& folders, std::vector<SavedQuery>& every,
+             const std::optional<std::string>& conn) {
   Tree t;
-  t.scoped = scoped;
+  t.scoped = conn.has_value();
   for (const auto& f : folders) t.children[std::string(core::parent_of(f))].push_back(f);
   auto add_up = [](std::map<std::string, std::uint64_t, std::less<>>& counts, std::string_view folder) {
     while (!folder.empty()) {
@@ -37,16 +37,16 @@ Tree tree_of(const std::vector<std::string>& folders, const std::vector<SavedQue
       folder = core::parent_of(folder);
     }
   };
-  for (const auto& q : visible) {
+  for (auto& q : every) {
+    if (t.scoped) add_up(t.all, q.folder);
+    if (conn && q.connection_id && *q.connection_id != *conn) continue;
     add_up(t.seen, q.folder);
     t.queries[q.folder].push_back(&q);
   }
-  if (scoped)
-    for (const auto& q : every) add_up(t.all, q.folder);
   for (auto& [folder, list] : t.queries) {
-    std::vector<std::pair<std::string, const SavedQuery*>> keyed;
+    std::vector<std::pair<std::string, SavedQuery*>> keyed;
     keyed.reserve(list.size());
-    for (const auto* q : list) keyed.emplace_back(core::fold_case(q->name), q);
+    for (auto* q : list) keyed.emplace_back(core::fold_case(q->name), q);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
       if (a.second->favorite != b.second->favorite) return a.second->favorite;
       return a.first < b.first;
@@ -73,7 +73,7 @@ void walk(const Tree& tree, std::string_view parent, std::size_t depth, const st
     }
   }
   if (auto here = tree.queries.find(parent); here != tree.queries.end())
-    for (const auto* q : here->second) out.push_back(QueryRow{*q, depth, false});
+    for (auto* q : here->second) out.push_back(QueryRow{std::move(*q), depth, false});
 }
 
 SavedRows saved_rows(core::SavedStore& store, std::string_view search, const std::optional<std::string>& conn,
@@ -84,9 +84,10 @@ SavedRows saved_rows(core::SavedStore& store, std::string_view search, const std
   if (!text.empty()) {
     for (auto& q : store.search(conn, text)) out.rows.push_back(QueryRow{std::move(q), 0, true});
   } else {
-    const auto visible = store.search(conn, "");
-    const auto every = conn ? store.content().queries : std::vector<SavedQuery>{};
-    walk(tree_of(folders, visible, every, conn.has_value()), "", 0, collapsed, out.rows);
+    // One copy of the content: the tree lists it and the rows take it over.
+    store.sync();
+    auto every = store.content().queries;
+    walk(tree_of(folders, every, conn), "", 0, collapsed, out.rows);
   }
   out.store_empty = folders.empty() && store.count_in("", std::nullopt) == 0;
   return out;

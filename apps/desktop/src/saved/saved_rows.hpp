@@ -57,14 +57,19 @@ struct Tree {
   std::map<std::string, std::vector<std::string>, std::less<>> children;
   std::map<std::string, std::uint64_t, std::less<>> seen;
   std::map<std::string, std::uint64_t, std::less<>> all;
-  std::map<std::string, std::vector<const tavix_core::saved::SavedQuery*>, std::less<>> queries;
+  /// The visible queries of each folder, in list order; `walk` moves them
+  /// into the rows.
+  std::map<std::string, std::vector<tavix_core::saved::SavedQuery*>, std::less<>> queries;
   bool scoped = false;
 };
-Tree tree_of(const std::vector<std::string>& folders, const std::vector<tavix_core::saved::SavedQuery>& visible,
-             const std::vector<tavix_core::saved::SavedQuery>& every, bool scoped);
+/// The tree over every query of the store; the connection sees its own and
+/// those without one (every query when none).
+Tree tree_of(const std::vector<std::string>& folders, std::vector<tavix_core::saved::SavedQuery>& every,
+             const std::optional<std::string>& conn);
 
 /// Appends the subtree of `parent` (folders first, each followed by its open
 /// subtree, then the parent's own queries, favourites first) at `depth`.
+/// Each query is moved out of the tree's list.
 void walk(const Tree& tree, std::string_view parent, std::size_t depth, const std::set<std::string>& collapsed,
           std::vector<Row>& out);
 

@@ -37,6 +37,28 @@ int main(int argc, char** argv) {
   (void)store->create_folder("Ops");
   QTimer::singleShot(200, &ws, [&] {
     QWidget* window = ws.window();
+    if (which == "saved") {
+      auto add = [&](const char* name, const char* folder, bool fav, std::optional<std::string> conn,
+                     std::optional<std::string> conn_name) {
+        auto q = tavix_core::saved::SavedQuery::create(name, "SELECT id, total FROM orders\nWHERE total > 100", folder);
+        q.favorite = fav;
+        q.connection_id = std::move(conn);
+        q.connection_name = std::move(conn_name);
+        (void)store->upsert(q);
+      };
+      add("Revenue by country", "Reports", true, std::nullopt, std::nullopt);
+      add("Monthly totals", "Reports/2024", false, std::string(""), std::string("shop-local"));
+      add("Churned customers", "Reports/2024", false, std::nullopt, std::nullopt);
+      add("Slow queries", "Ops", false, std::string("other-id"), std::string("Prod"));
+      add("Find order", "", false, std::nullopt, std::nullopt);
+      tavix::saved::library::set_prefs([](tavix::saved::library::Prefs& p) {
+        p.open = true;
+        p.seg = "saved";
+        p.saved_all = true;
+      });
+      tavix::saved::library::sync_sides();
+      return;
+    }
     if (which == "library") {
       auto h =
           tavix_core::history::History::open(std::filesystem::temp_directory_path() / "tavix-gallery-history.jsonl");
