@@ -1,4 +1,5 @@
 #include "saved/history_list.hpp"
+#include "saved/dialog_parts.hpp"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -22,14 +23,6 @@ constexpr int kPadX = 10;
 constexpr int kMetaH = 14;
 constexpr int kGap = 3;
 constexpr int kLineH = 16;
-
-QFont font_px(float px, const QWidget* w, bool mono) {
-  widgets::Look look;
-  look.font_px = px;
-  QFont f = widgets::look_font(look, w);
-  if (mono) f.setFamily(QString::fromStdString(theme::ui_installed() ? theme::ui().mono : "monospace"));
-  return f;
-}
 
 QColor color(PaletteEntry e) { return Paint(e).resolve(widgets::palette_now()); }
 

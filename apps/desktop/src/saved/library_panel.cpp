@@ -15,6 +15,7 @@
 
 #include "grid/foreground.hpp"
 #include "keys/label.hpp"
+#include "saved/dialog_parts.hpp"
 #include "saved/history_list.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/library_side.hpp"
@@ -50,15 +51,6 @@ std::string today() {
   return buf;
 }
 
-void label_color(QLabel* label, PaletteEntry entry, int px) {
-  QFont f = label->font();
-  f.setPixelSize(px);
-  label->setFont(f);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, Paint(entry).resolve(widgets::palette_now()));
-  label->setPalette(p);
-}
-
 void fill(QWidget* w, PaletteEntry entry) {
   w->setAutoFillBackground(true);
   QPalette p = w->palette();
@@ -67,6 +59,14 @@ void fill(QWidget* w, PaletteEntry entry) {
 }
 
 }  // namespace
+
+QWidget* segment_head(QWidget* view) {
+  auto* head = new QWidget(view);
+  auto* column = new QVBoxLayout(head);
+  column->setContentsMargins(8, 0, 8, 8);
+  column->setSpacing(6);
+  return head;
+}
 
 std::shared_ptr<tavix_core::history::History> history() {
   return HISTORY ? HISTORY : tavix_core::history::SHARED.get();
@@ -82,9 +82,7 @@ LibraryPanel::LibraryPanel(std::shared_ptr<TabRef> owner, QWidget* parent)
   conn_name = tab->connection_name();
   fill(this, PaletteEntry::BgPanel);
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = plain_column(this);
   auto* header = new QWidget(this);
   auto* hr = new QHBoxLayout(header);
   hr->setContentsMargins(8, 8, 8, 8);
@@ -141,13 +139,9 @@ LibraryPanel::~LibraryPanel() = default;
 QWidget* LibraryPanel::render_history() {
   auto* view = new QWidget(this);
   view->setObjectName("lib-history-view");
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* head = new QWidget(view);
-  auto* hc = new QVBoxLayout(head);
-  hc->setContentsMargins(8, 0, 8, 8);
-  hc->setSpacing(6);
+  auto* column = plain_column(view);
+  auto* head = segment_head(view);
+  auto* hc = static_cast<QVBoxLayout*>(head->layout());
   auto* scopes = widgets::segs(head);
   struct Scope {
     const char* id;
@@ -175,9 +169,7 @@ QWidget* LibraryPanel::render_history() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* inner = new QWidget(scroll);
-  auto* ic = new QVBoxLayout(inner);
-  ic->setContentsMargins(0, 0, 0, 0);
-  ic->setSpacing(0);
+  auto* ic = plain_column(inner);
   list_ = new HistoryList(inner);
   ic->addWidget(list_);
   auto* empty = empty_state("clock", "", inner);
@@ -367,7 +359,7 @@ QWidget* footer(const std::string& text, QWidget* parent) {
   row->setContentsMargins(10, 6, 10, 6);
   auto* label = new QLabel(qs(text), box);
   label->setWordWrap(true);
-  label_color(label, PaletteEntry::TextDim, 10);
+  color_label(label, PaletteEntry::TextDim, 10);
   row->addWidget(label);
   return box;
 }
@@ -382,7 +374,7 @@ QWidget* empty_state(std::string_view icon, const std::string& text, QWidget* pa
   label->setObjectName("lib-empty-text");
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter);
-  label_color(label, PaletteEntry::TextDim, 12);
+  color_label(label, PaletteEntry::TextDim, 12);
   column->addWidget(label);
   return box;
 }

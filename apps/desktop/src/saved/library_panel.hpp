@@ -118,6 +118,9 @@ QWidget* panel_for(std::uint64_t tab_id);
 /// Brings every tab's side container up to the preferences.
 void sync_sides();
 
+/// The header block of a segment body: a column with 8 px sides and bottom.
+QWidget* segment_head(QWidget* view);
+
 /// The one-line footer of a segment body.
 QWidget* footer(const std::string& text, QWidget* parent);
 /// The block a segment shows instead of an empty list.

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "keys/label.hpp"
+#include "saved/dialog_parts.hpp"
 #include "saved/library_panel.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/links.hpp"
@@ -49,13 +50,9 @@ std::string reason_of(const std::string& error, const std::filesystem::path& pat
 QWidget* LibraryPanel::render_saved() {
   auto* view = new QWidget(this);
   view->setObjectName("lib-saved-view");
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* head = new QWidget(view);
-  auto* hc = new QVBoxLayout(head);
-  hc->setContentsMargins(8, 0, 8, 8);
-  hc->setSpacing(6);
+  auto* column = plain_column(view);
+  auto* head = segment_head(view);
+  auto* hc = static_cast<QVBoxLayout*>(head->layout());
   auto* line = new QWidget(head);
   auto* lr = new QHBoxLayout(line);
   lr->setContentsMargins(0, 0, 0, 0);

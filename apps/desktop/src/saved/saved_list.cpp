@@ -1,4 +1,5 @@
 #include "saved/saved_list.hpp"
+#include "saved/dialog_parts.hpp"
 
 #include <QApplication>
 #include <QDrag>
@@ -25,14 +26,6 @@ namespace {
 constexpr int kPadTop = 4;
 
 QColor color(PaletteEntry e) { return Paint(e).resolve(widgets::palette_now()); }
-
-QFont font_px(float px, const QWidget* w, bool mono = false) {
-  widgets::Look look;
-  look.font_px = px;
-  QFont f = widgets::look_font(look, w);
-  if (mono) f.setFamily(QString::fromStdString(theme::ui_installed() ? theme::ui().mono : "monospace"));
-  return f;
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
