@@ -23,7 +23,9 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/status_bar.cpp
     ${TAVIX_MODULE_DIR}/hud.cpp
     ${TAVIX_MODULE_DIR}/actions.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd
+    ${TAVIX_MODULE_DIR}/inspector_panel.cpp
+    ${TAVIX_MODULE_DIR}/inspector.cpp
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd inspector designer
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf)
 
@@ -35,6 +37,7 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/modal_test.cpp
     ${TAVIX_APP_TESTS}/workspace/status_test.cpp
     ${TAVIX_APP_TESTS}/workspace/actions_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/inspector_panel_test.cpp
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/env.hpp"
+#include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/sql/limit.hpp"
@@ -59,6 +60,25 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
   auto* view = new erd::ErdView(std::move(init), tab_body_);
   view->hide();
   add_tab(TabView{TabKind::Erd, next_tab_id(), view});
+}
+
+designer::DesignerView* Workspace::table_designer(QWidget* host, TabId tab, std::string database, std::string table) {
+  if (auto* existing = designer::registered(tab)) return existing;
+  Conn* conn = nullptr;
+  for (auto& c : conns)
+    for (const auto& t : c.tabs)
+      if (t.view.id == tab) conn = &c;
+  if (!conn) conn = active_conn();
+  if (!host || !conn) return nullptr;
+  designer::DesignerInit init;
+  init.session = conn->session;
+  init.database = std::move(database);
+  init.table = std::move(table);
+#ifdef TAVIX_DEV_HOOKS
+  // The hooks act only on the developer auto-connect's connection.
+  if (dev_conn && *dev_conn == conn->id) init.env = dev_env_;
+#endif
+  return designer::embedded(host, tab, std::move(init));
 }
 
 void Workspace::run_dev_hooks() {}

@@ -82,7 +82,10 @@ void Workspace::activate_tab(std::size_t index) {
 void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
   std::visit(Overload{
                  [this](const tab_event::Changed&) { notify(); },
-                 [this](const tab_event::SelectionChanged&) { notify(); },
+                 [this](const tab_event::SelectionChanged&) {
+                   sync_inspector();
+                   notify();
+                 },
                  [this, from](const tab_event::ShowModal& e) {
                    Modal m = e.modal;
                    if (!m.owner) m.owner = from;

@@ -281,6 +281,7 @@ void Workspace::sync() {
   sidebar_->setFixedWidth(static_cast<int>(sidebar_width));
   if (layout && sidebar_open) render_sidebar();
   inspector_->setVisible(layout && inspector_open);
+  if (layout && inspector_open) render_inspector();
   main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
   tab_strip_->sync(tab_items(*this));

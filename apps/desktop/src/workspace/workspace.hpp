@@ -24,6 +24,10 @@
 #include "workspace/state.hpp"
 #include "workspace/status.hpp"
 
+namespace tavix::grid {
+class DataGrid;
+}
+
 namespace tavix::welcome {
 class Welcome;
 }
@@ -36,10 +40,14 @@ class QueryTab;
 namespace tavix::sidebar {
 class Sidebar;
 }
+namespace tavix::designer {
+class DesignerView;
+}
 
 namespace tavix::app {
 
 class TitleBar;
+class InspectorPanel;
 class TabStrip;
 class StatusBar;
 class PerfHud;
@@ -161,6 +169,17 @@ class Workspace : public QWidget, public WorkspaceState {
   /// How many times the HUD loop redrew.
   std::size_t hud_ticks() const { return hud_ticks_; }
 
+  // The row inspector.
+  /// The grid of the active tab; null when it shows none.
+  std::shared_ptr<grid::DataGrid> active_grid() const;
+  /// Loads the chosen field of the active grid's current row into the editor.
+  void sync_inspector();
+  /// Stages the editor's text (or NULL) into the active grid.
+  void inspector_apply(bool set_null);
+  /// Brings the inspector panel up to date with the active grid.
+  void render_inspector();
+  InspectorPanel* inspector_panel() const { return inspector_panel_; }
+
   // Views opened from the workspace.
   /// Opens a table: until the table tab exists, a query tab selecting its
   /// first rows (the profile's auto limit, 1000 when 0), run at once.
@@ -172,6 +191,11 @@ class Workspace : public QWidget, public WorkspaceState {
   void open_backup(int page = 0);
   void open_server();
   void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
+  /// The table designer of a tab's Structure section: made for `host` (the
+  /// tab's view, id `tab`) on the tab's connection on first use, then the
+  /// same one until the host goes. Null when no connection has the tab and
+  /// none is active.
+  designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
   /// The developer hooks after the first load of an auto-connect.
   void run_dev_hooks();
 
@@ -223,6 +247,7 @@ class Workspace : public QWidget, public WorkspaceState {
   sidebar::Sidebar* tree_ = nullptr;
   QWidget* drag_handle_ = nullptr;
   QWidget* inspector_ = nullptr;
+  InspectorPanel* inspector_panel_ = nullptr;
   StatusBar* status_bar_ = nullptr;
   PerfHud* hud_ = nullptr;
   QTimer* hud_timer_ = nullptr;

@@ -4,7 +4,7 @@ tavix_core_module(browse
   SOURCES
     ${TAVIX_MODULE_DIR}/browse.cpp
     ${TAVIX_MODULE_DIR}/run.cpp
-  DEPS catalog sql text session driver/mod driver/mysql driver/postgres runtime result)
+  DEPS catalog sql text session runtime result)
 
 # g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
 # inlines them into large coroutines (a known false positive).

@@ -2,24 +2,15 @@
 
 #include "tavix/browse/run.hpp"
 
-#include "tavix/driver/mysql.hpp"
-#include "tavix/driver/postgres.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/execution.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
 namespace tavix_core::browse {
 
-namespace my = driver::mysql;
-namespace pg = driver::postgres;
-
 namespace {
-
-std::string pg_database(const Session& s, std::string database) {
-  if (!database.empty()) return database;
-  return s.config().database.empty() ? std::string("postgres") : s.config().database;
-}
 
 bool guarded(const Session& s, const BrowseSpec& spec) { return s.config().read_only && spec.has_raw_sql(); }
 
@@ -37,45 +28,18 @@ void fail(Execution& exec, const std::string& sql, const Error& error) {
 asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std::string sql, bool guard,
                            std::shared_ptr<Execution> exec) {
   const ReadOnlyGuard g = read_only_guard(s->driver());
-  switch (s->driver()) {
-    case Driver::Mysql: {
-      auto pool = std::get<0>(s->pool());
-      auto conn = co_await my::conn(pool);
-      if (!conn) {
-        fail(*exec, sql, conn.error());
-        break;
-      }
-      if (guard) {
-        if (auto st = co_await my::exec(*conn, std::string(g.begin)); !st) {
-          fail(*exec, sql, st.error());
-          break;
-        }
-      }
-      const std::uint32_t id = (*conn)->id();
-      (void)co_await my::run_statement(*conn, sql, s->config(), s->history(), pool, exec, browse_options(), id);
-      if (guard) (void)co_await my::exec(*conn, std::string(g.end));
-      break;
-    }
-    case Driver::Postgres: {
-      auto pooled = co_await std::get<2>(s->pool())->get(pg_database(*s, database));
-      if (!pooled) {
-        fail(*exec, sql, pooled.error());
-        break;
-      }
-      pg::PgConn& conn = **pooled;
-      if (guard) {
-        if (auto st = co_await pg::simple_query(conn, std::string(g.begin)); !st) {
-          fail(*exec, sql, st.error());
-          break;
-        }
-      }
-      (void)co_await pg::run_statement(s->config(), s->history(), conn, exec, browse_options(), sql);
-      if (guard) (void)co_await pg::simple_query(conn, std::string(g.end));
-      break;
-    }
-    case Driver::Mssql:
-      fail(*exec, sql, Error::message(std::string(kMssqlUnavailable)));
-      break;
+  auto lease = co_await s->lease(std::move(database));
+  std::optional<Error> failure;
+  if (!lease) failure = lease.error();
+  if (!failure && guard) {
+    auto begun = co_await (*lease)->exec(std::string(g.begin));
+    if (!begun) failure = begun.error();
+  }
+  if (failure) {
+    fail(*exec, sql, *failure);
+  } else {
+    (void)co_await (*lease)->stream(sql, exec, browse_options());
+    if (guard) (void)co_await (*lease)->exec(std::string(g.end));
   }
   exec->finish();
 }
@@ -107,47 +71,21 @@ std::shared_ptr<Execution> browse(std::shared_ptr<Session> s, std::string databa
   return exec;
 }
 
-asio::awaitable<Result<std::uint64_t>> count(std::shared_ptr<Session> s, std::string database,
-                                             catalog::TableRef table, BrowseSpec spec) {
+asio::awaitable<Result<std::uint64_t>> count(std::shared_ptr<Session> s, std::string database, catalog::TableRef table,
+                                             BrowseSpec spec) {
   if (auto st = check_spec(spec, s->driver()); !st) co_return st.error();
   const std::string sql = count_sql_for(s->driver(), database, table, spec);
   const bool guard = guarded(*s, spec);
   const ReadOnlyGuard g = read_only_guard(s->driver());
-  driver::TextRows rows;
-  switch (s->driver()) {
-    case Driver::Mysql: {
-      auto conn = co_await my::conn(std::get<0>(s->pool()));
-      if (!conn) co_return std::move(conn).error();
-      if (guard) {
-        if (auto st = co_await my::exec(*conn, std::string(g.begin)); !st) co_return st.error();
-      }
-      auto answer = co_await my::query_text(*conn, sql);
-      if (guard) (void)co_await my::exec(*conn, std::string(g.end));
-      if (!answer) co_return std::move(answer).error();
-      rows = std::move(answer).value();
-      break;
-    }
-    case Driver::Postgres: {
-      auto pooled = co_await std::get<2>(s->pool())->get(pg_database(*s, database));
-      if (!pooled) co_return std::move(pooled).error();
-      pg::PgConn& conn = **pooled;
-      if (guard) {
-        if (auto st = co_await pg::simple_query(conn, std::string(g.begin)); !st) co_return st.error();
-      }
-      auto answer = co_await pg::simple_query(conn, sql);
-      if (guard) (void)co_await pg::simple_query(conn, std::string(g.end));
-      if (!answer) co_return std::move(answer).error();
-      rows = pg::to_rows(*answer);
-      break;
-    }
-    case Driver::Mssql: {
-      auto answer = co_await s->query_text(database, sql);
-      if (!answer) co_return std::move(answer).error();
-      rows = std::move(answer).value();
-      break;
-    }
+  auto lease = co_await s->lease(std::move(database));
+  if (!lease) co_return std::move(lease).error();
+  if (guard) {
+    if (auto st = co_await (*lease)->exec(std::string(g.begin)); !st) co_return std::move(st).error();
   }
-  co_return rows.n(0, 0);
+  auto rows = co_await (*lease)->rows(sql);
+  if (guard) (void)co_await (*lease)->exec(std::string(g.end));
+  if (!rows) co_return std::move(rows).error();
+  co_return rows->n(0, 0);
 }
 
 }  // namespace tavix_core::browse

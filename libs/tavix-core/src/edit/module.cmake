@@ -4,7 +4,7 @@ tavix_core_module(edit
   SOURCES
     ${TAVIX_MODULE_DIR}/apply.cpp
     ${TAVIX_MODULE_DIR}/row_change.cpp
-  DEPS catalog catalog/introspect sql session history driver/mysql driver/postgres)
+  DEPS catalog catalog/introspect sql session history)
 
 # g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
 # inlines them into large coroutines (a known false positive).
@@ -26,3 +26,9 @@ tavix_core_test(catalog_server
   DEPS edit browse catalog/introspect session
   SERVER)
 target_include_directories(tavix_core_catalog_server_tests PRIVATE ${TAVIX_CORE_TESTS}/session)
+
+# SQL Server browsing and row changes against the scripted TDS responder.
+tavix_core_test(edit_mssql
+  SOURCES ${TAVIX_CORE_TESTS}/edit/mssql_rows_test.cpp
+  DEPS edit browse
+  LIBS tavix_tds_responder)

@@ -5,24 +5,25 @@
 namespace tavix_core {
 
 std::uint64_t ColumnData::allocated_bytes() const {
-  std::uint64_t n = ends_.allocated_bytes() + nulls_.allocated_bytes();
+  std::uint64_t n =
+      narrow_.allocated_bytes() + blocks_.allocated_bytes() + wide_.allocated_bytes() + nulls_.allocated_bytes();
   for (auto s : chunk_sizes_) n += s;
   return n;
 }
 
 // Rows before `from` end at or before `key`; gallops forward, then halves.
 std::uint64_t ColumnData::first_row_ending_after(std::uint64_t key, std::uint64_t from, std::uint64_t n) const {
-  if (ends_[from] > key) return from;
-  std::uint64_t lo = from;  // ends_[lo] <= key
+  if (end_of(from) > key) return from;
+  std::uint64_t lo = from;  // end_of(lo) <= key
   std::uint64_t step = 1;
-  while (lo + step < n && ends_[lo + step] <= key) {
+  while (lo + step < n && end_of(lo + step) <= key) {
     lo += step;
     step *= 2;
   }
-  std::uint64_t hi = std::min(lo + step, n - 1);  // ends_[hi] > key
+  std::uint64_t hi = std::min(lo + step, n - 1);  // end_of(hi) > key
   while (hi - lo > 1) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
-    if (ends_[mid] <= key) {
+    if (end_of(mid) <= key) {
       lo = mid;
     } else {
       hi = mid;
@@ -31,15 +32,38 @@ std::uint64_t ColumnData::first_row_ending_after(std::uint64_t key, std::uint64_
   return hi;
 }
 
+std::uint64_t ColumnData::position() const {
+  return chunks_.empty() ? 0 : ((chunks_.size() - 1) << kOffsetBits) | used_;
+}
+
+// A block starts narrow at the end of the row before it. The first end that
+// does not fit 16 bits above the base (the bytes passed 64 KiB or a new
+// chunk began) moves the block's ends to 64-bit slots for good; its narrow
+// slots stay, unused, so that a row's narrow slot is always narrow_[row].
 void ColumnData::push_end(std::uint64_t end) {
-  if ((ends_.size() & 63) == 0) nulls_.push_back(0);
-  ends_.push_back(end);
+  const std::uint64_t row = narrow_.size();
+  const std::uint64_t in_block = row % kBlockRows;
+  if (in_block == 0) {
+    nulls_.push_back(0);
+    blocks_.push_back(Block{row == 0 ? 0 : end_of(row - 1), kNarrow});
+  }
+  Block& b = blocks_[row / kBlockRows];
+  if (b.wide == kNarrow && end - b.base > 0xFFFF) {
+    b.wide = wide_.size();
+    for (std::uint64_t i = 0; i < kBlockRows; ++i)
+      wide_.push_back(i < in_block ? b.base + narrow_[row - in_block + i] : 0);
+  }
+  if (b.wide == kNarrow) {
+    narrow_.push_back(static_cast<std::uint16_t>(end - b.base));
+  } else {
+    narrow_.push_back(0);
+    wide_[b.wide + in_block] = end;
+  }
 }
 
 void ColumnData::push_null() {
-  const std::uint64_t row = ends_.size();
-  const std::uint64_t end = chunks_.empty() ? 0 : ((chunks_.size() - 1) << kOffsetBits) | used_;
-  push_end(end);
+  const std::uint64_t row = narrow_.size();
+  push_end(position());
   nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
 }
 
@@ -62,7 +86,7 @@ void ColumnData::push_value(std::string_view bytes) {
   }
   byte_count_ += bytes.size();
   widest_ = std::max(widest_, static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), kWidestCap)));
-  push_end(chunks_.empty() ? 0 : ((chunks_.size() - 1) << kOffsetBits) | used_);
+  push_end(position());
 }
 
 }  // namespace tavix_core

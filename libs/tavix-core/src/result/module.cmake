@@ -12,6 +12,7 @@ tavix_core_module(result
 tavix_core_test(result
   SOURCES
     ${TAVIX_CORE_TESTS}/result/cell_text_test.cpp
+    ${TAVIX_CORE_TESTS}/result/column_data_test.cpp
     ${TAVIX_CORE_TESTS}/result/concurrency_test.cpp
     ${TAVIX_CORE_TESTS}/result/result_set_test.cpp
     ${TAVIX_CORE_TESTS}/result/search_sort_test.cpp

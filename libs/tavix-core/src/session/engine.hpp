@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 
@@ -16,6 +17,7 @@
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/runtime/cancel_token.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/run_options.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/classify.hpp"
@@ -71,7 +73,31 @@ struct EngineOps {
   /// connection serves anyone else: an engine whose runner can return
   /// while the server still runs the statement stops it for good here.
   asio::awaitable<void> (*after_stop)(std::shared_ptr<Session> session, driver::CancelHandle handle);
+
+  /// The database a pooled query of `given` runs in (Session::database_for).
+  std::string (*database_for)(const Session& session, std::string given);
+  /// A pooled connection for a Lease, in `database` (already through
+  /// database_for).
+  asio::awaitable<Result<driver::Pooled>> (*lend)(Session& session, const std::string& database);
+  /// Run once a Lease lets go of its connection, before it goes back.
+  void (*release)(driver::Pooled& conn);
+  /// Lease::exec, rows, sets, prepared and stream on the lent connection.
+  asio::awaitable<Result<std::uint64_t>> (*lease_exec)(Lease& lease, std::string sql);
+  asio::awaitable<Result<driver::TextRows>> (*lease_rows)(Lease& lease, std::string sql);
+  asio::awaitable<Result<std::vector<driver::TextRows>>> (*lease_sets)(Lease& lease, std::string sql);
+  asio::awaitable<Result<driver::TextRows>> (*lease_prepared)(Lease& lease, std::string sql,
+                                                              std::vector<std::optional<std::string>> params);
+  asio::awaitable<Status> (*lease_stream)(Lease& lease, std::string sql, std::shared_ptr<Execution> exec,
+                                          RunOptions options);
+  /// The engine's transaction statements (Lease::begin, commit, rollback).
+  const char* begin_sql;
+  const char* commit_sql;
+  const char* rollback_sql;
 };
+
+/// What a MySQL or SQL Server lease answers to `prepared` when the engine
+/// has no server-side statements of that form.
+inline Error no_prepared() { return Error::message("Prepared statements with parameters are MySQL's only here"); }
 
 extern const EngineOps kMysqlOps;
 extern const EngineOps kMssqlOps;

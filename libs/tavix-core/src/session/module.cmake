@@ -4,6 +4,7 @@ tavix_core_module(session
     ${TAVIX_MODULE_DIR}/statement_rules.cpp
     ${TAVIX_MODULE_DIR}/server_queries.cpp
     ${TAVIX_MODULE_DIR}/session.cpp
+    ${TAVIX_MODULE_DIR}/lease.cpp
     ${TAVIX_MODULE_DIR}/databases.cpp
     ${TAVIX_MODULE_DIR}/console.cpp
     ${TAVIX_MODULE_DIR}/mysql_engine.cpp

@@ -119,9 +119,89 @@ asio::awaitable<void> cancel(std::shared_ptr<Session>, driver::CancelHandle, Can
 // The runner returns only once the statement has ended.
 asio::awaitable<void> after_stop(std::shared_ptr<Session>, driver::CancelHandle) { co_return; }
 
+std::string database_for(const Session&, std::string given) { return given; }
+
+std::shared_ptr<ms::Client> lent_of(Lease& lease) {
+  return std::get<std::shared_ptr<ms::Pooled>>(lease.conn())->client();
+}
+
+// A pooled client, switched to the database when one is named. A failed
+// switch on a client that broke closes it.
+asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string& database) {
+  auto got = co_await pool_of(session)->get();
+  if (!got.ok()) co_return std::move(got).error();
+  std::shared_ptr<ms::Pooled> guard = std::move(got).value();
+  if (!database.empty()) {
+    auto used = co_await ms::use_db(guard->client(), database);
+    if (!used.ok()) {
+      if (guard->client()->is_dead()) guard->take();
+      co_return std::move(used).error();
+    }
+  }
+  co_return driver::Pooled(std::move(guard));
+}
+
+// A broken client does not go back to the pool.
+void release(driver::Pooled& conn) {
+  auto& guard = std::get<std::shared_ptr<ms::Pooled>>(conn);
+  if (guard && guard->client() && guard->client()->is_dead()) guard->take();
+}
+
+// The count comes from the same batch: "SELECT @@ROWCOUNT" right after the
+// statement reads the statement's own count.
+asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql) {
+  auto sets = co_await ms::sets(lent_of(lease), std::move(sql) + "\nSELECT @@ROWCOUNT");
+  if (!sets.ok()) co_return std::move(sets).error();
+  if (sets->empty()) co_return std::uint64_t{0};
+  co_return sets->back().n(0, 0);
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
+  co_return co_await ms::rows(lent_of(lease), std::move(sql));
+}
+
+asio::awaitable<Result<std::vector<driver::TextRows>>> lease_sets(Lease& lease, std::string sql) {
+  co_return co_await ms::sets(lent_of(lease), std::move(sql));
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_prepared(Lease&, std::string, std::vector<std::optional<std::string>>) {
+  co_return no_prepared();
+}
+
+asio::awaitable<Status> lease_stream(Lease& lease, std::string sql, std::shared_ptr<Execution> exec,
+                                     RunOptions options) {
+  Session& s = lease.session();
+  co_return co_await ms::run_statement(s.config(), s.history(), lent_of(lease), std::move(exec), std::move(sql),
+                                       options, sql::Kind::Read);
+}
+
 }  // namespace
 
-const EngineOps kMssqlOps = {connect,         open_conn,  ping,  disconnect, run_statement, alive,     first_cell,
-                             select_database, query_text, count, kill,       cancel,        after_stop};
+const EngineOps kMssqlOps = {
+    .connect = connect,
+    .open_conn = open_conn,
+    .ping = ping,
+    .disconnect = disconnect,
+    .run_statement = run_statement,
+    .alive = alive,
+    .first_cell = first_cell,
+    .select_database = select_database,
+    .query_text = query_text,
+    .count = count,
+    .kill = kill,
+    .cancel = cancel,
+    .after_stop = after_stop,
+    .database_for = database_for,
+    .lend = lend,
+    .release = release,
+    .lease_exec = lease_exec,
+    .lease_rows = lease_rows,
+    .lease_sets = lease_sets,
+    .lease_prepared = lease_prepared,
+    .lease_stream = lease_stream,
+    .begin_sql = "BEGIN TRANSACTION",
+    .commit_sql = "COMMIT TRANSACTION",
+    .rollback_sql = "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION",
+};
 
 }  // namespace tavix_core::session_engine

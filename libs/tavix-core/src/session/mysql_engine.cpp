@@ -103,9 +103,87 @@ asio::awaitable<void> cancel(std::shared_ptr<Session> session, driver::CancelHan
 // The runner returns only once the statement has ended.
 asio::awaitable<void> after_stop(std::shared_ptr<Session>, driver::CancelHandle) { co_return; }
 
+std::string database_for(const Session&, std::string given) { return given; }
+
+std::shared_ptr<my::Connection> lent_of(Lease& lease) {
+  return std::get<std::shared_ptr<my::Connection>>(lease.conn());
+}
+
+// MySQL statements name their database: any pooled connection serves.
+asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string&) {
+  auto conn = co_await my::conn(pool_of(session));
+  if (!conn.ok()) co_return std::move(conn).error();
+  co_return driver::Pooled(std::move(conn).value());
+}
+
+void release(driver::Pooled&) {}
+
+asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql) {
+  auto conn = lent_of(lease);
+  if (auto st = co_await my::exec(conn, std::move(sql)); !st) co_return st.error();
+  // ROW_COUNT() is the affected rows of the statement just run; -1 after a
+  // statement that affects none (a SELECT).
+  auto rows = co_await my::query_text(conn, "SELECT ROW_COUNT()");
+  if (!rows) co_return std::move(rows).error();
+  const std::string n = rows->s(0, 0);
+  std::uint64_t affected = 0;
+  if (!n.empty() && n[0] != '-') affected = rows->n(0, 0);
+  co_return affected;
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
+  co_return co_await my::query_text(lent_of(lease), std::move(sql));
+}
+
+asio::awaitable<Result<std::vector<driver::TextRows>>> lease_sets(Lease& lease, std::string sql) {
+  auto rows = co_await my::query_text(lent_of(lease), std::move(sql));
+  if (!rows.ok()) co_return std::move(rows).error();
+  std::vector<driver::TextRows> sets;
+  sets.push_back(std::move(rows).value());
+  co_return sets;
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_prepared(Lease& lease, std::string sql,
+                                                         std::vector<std::optional<std::string>> params) {
+  co_return co_await my::query_prepared(lent_of(lease), std::move(sql), std::move(params));
+}
+
+asio::awaitable<Status> lease_stream(Lease& lease, std::string sql, std::shared_ptr<Execution> exec,
+                                     RunOptions options) {
+  Session& s = lease.session();
+  auto conn = lent_of(lease);
+  const std::uint32_t id = conn->id();
+  co_return co_await my::run_statement(conn, std::move(sql), s.config(), s.history(), pool_of(s), std::move(exec),
+                                       options, id);
+}
+
 }  // namespace
 
-const EngineOps kMysqlOps = {connect,         open_conn,  ping,  disconnect, run_statement, alive,     first_cell,
-                             select_database, query_text, count, kill,       cancel,        after_stop};
+const EngineOps kMysqlOps = {
+    .connect = connect,
+    .open_conn = open_conn,
+    .ping = ping,
+    .disconnect = disconnect,
+    .run_statement = run_statement,
+    .alive = alive,
+    .first_cell = first_cell,
+    .select_database = select_database,
+    .query_text = query_text,
+    .count = count,
+    .kill = kill,
+    .cancel = cancel,
+    .after_stop = after_stop,
+    .database_for = database_for,
+    .lend = lend,
+    .release = release,
+    .lease_exec = lease_exec,
+    .lease_rows = lease_rows,
+    .lease_sets = lease_sets,
+    .lease_prepared = lease_prepared,
+    .lease_stream = lease_stream,
+    .begin_sql = "START TRANSACTION",
+    .commit_sql = "COMMIT",
+    .rollback_sql = "ROLLBACK",
+};
 
 }  // namespace tavix_core::session_engine

@@ -16,11 +16,8 @@ pg::Pools& pools_of(Session& session) { return *std::get<std::shared_ptr<pg::Poo
 
 pg::PgConn& conn_of(driver::Conn& conn) { return *std::get<std::shared_ptr<pg::PgConn>>(conn); }
 
-// The first non-empty of the names, else "postgres".
-std::string database_or_default(const std::string& given, const std::string& profile) {
-  if (!given.empty()) return given;
-  if (!profile.empty()) return profile;
-  return "postgres";
+std::string database_for(const Session& session, std::string given) {
+  return pg::database_or_default(std::move(given), session.config().database);
 }
 
 asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profile, std::string password) {
@@ -31,7 +28,7 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
 }
 
 asio::awaitable<Result<DedicatedConn>> open_conn(Session& session, std::optional<std::string> database) {
-  std::string name = database_or_default(database.value_or(std::string()), session.config().database);
+  std::string name = database_for(session, database.value_or(std::string()));
   auto opened = co_await pools_of(session).open(name);
   if (!opened.ok()) co_return std::move(opened).error();
   auto conn = std::make_shared<pg::PgConn>(std::move(opened).value());
@@ -70,8 +67,7 @@ asio::awaitable<Status> select_database(driver::Conn&, std::string) {
 }
 
 asio::awaitable<Result<driver::TextRows>> query_text(Session& session, std::string database, std::string query) {
-  co_return co_await pg::query_text(pools_of(session), database_or_default(database, session.config().database),
-                                    std::move(query));
+  co_return co_await pg::query_text(pools_of(session), database_for(session, std::move(database)), std::move(query));
 }
 
 asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string database, std::string query) {
@@ -100,9 +96,84 @@ asio::awaitable<void> after_stop(std::shared_ptr<Session> session, driver::Cance
   co_await cancel(std::move(session), std::move(handle), CancelToken());
 }
 
+pg::PgConn& lent_of(Lease& lease) { return **std::get<std::shared_ptr<pg::Pooled>>(lease.conn()); }
+
+asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string& database) {
+  auto got = co_await pools_of(session).get(database);
+  if (!got.ok()) co_return std::move(got).error();
+  co_return driver::Pooled(std::make_shared<pg::Pooled>(std::move(got).value()));
+}
+
+void release(driver::Pooled&) {}
+
+asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql) {
+  auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql));
+  if (!messages.ok()) co_return std::move(messages).error();
+  std::uint64_t affected = 0;
+  for (const auto& m : *messages)
+    if (m.kind == pg::SimpleMessage::Kind::CommandComplete && m.rows) affected += *m.rows;
+  co_return affected;
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
+  auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql));
+  if (!messages.ok()) co_return std::move(messages).error();
+  co_return pg::to_rows(*messages);
+}
+
+// A new set at each row description.
+asio::awaitable<Result<std::vector<driver::TextRows>>> lease_sets(Lease& lease, std::string sql) {
+  auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql));
+  if (!messages.ok()) co_return std::move(messages).error();
+  std::vector<driver::TextRows> sets;
+  for (auto& m : *messages) {
+    if (m.kind == pg::SimpleMessage::Kind::RowDescription) {
+      sets.push_back(driver::TextRows{std::move(m.columns), {}});
+    } else if (m.kind == pg::SimpleMessage::Kind::DataRow && !sets.empty()) {
+      sets.back().rows.push_back(std::move(m.values));
+    }
+  }
+  co_return sets;
+}
+
+asio::awaitable<Result<driver::TextRows>> lease_prepared(Lease&, std::string, std::vector<std::optional<std::string>>) {
+  co_return no_prepared();
+}
+
+asio::awaitable<Status> lease_stream(Lease& lease, std::string sql, std::shared_ptr<Execution> exec,
+                                     RunOptions options) {
+  Session& s = lease.session();
+  co_return co_await pg::run_statement(s.config(), s.history(), lent_of(lease), std::move(exec), options,
+                                       std::move(sql));
+}
+
 }  // namespace
 
-const EngineOps kPostgresOps = {connect,         open_conn,  ping,  disconnect, run_statement, alive,     first_cell,
-                                select_database, query_text, count, kill,       cancel,        after_stop};
+const EngineOps kPostgresOps = {
+    .connect = connect,
+    .open_conn = open_conn,
+    .ping = ping,
+    .disconnect = disconnect,
+    .run_statement = run_statement,
+    .alive = alive,
+    .first_cell = first_cell,
+    .select_database = select_database,
+    .query_text = query_text,
+    .count = count,
+    .kill = kill,
+    .cancel = cancel,
+    .after_stop = after_stop,
+    .database_for = database_for,
+    .lend = lend,
+    .release = release,
+    .lease_exec = lease_exec,
+    .lease_rows = lease_rows,
+    .lease_sets = lease_sets,
+    .lease_prepared = lease_prepared,
+    .lease_stream = lease_stream,
+    .begin_sql = "START TRANSACTION",
+    .commit_sql = "COMMIT",
+    .rollback_sql = "ROLLBACK",
+};
 
 }  // namespace tavix_core::session_engine

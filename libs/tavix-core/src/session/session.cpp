@@ -6,6 +6,7 @@
 #include "tavix/history/history.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/server_queries.hpp"
 
 namespace tavix_core {
@@ -71,6 +72,18 @@ asio::awaitable<Result<std::shared_ptr<Console>>> Session::console(std::optional
 asio::awaitable<Result<driver::TextRows>> Session::query_text(std::string database, std::string query) {
   auto self = shared_from_this();
   co_return co_await ops_for(driver()).query_text(*self, std::move(database), std::move(query));
+}
+
+std::string Session::database_for(std::string given) const {
+  return ops_for(driver()).database_for(*this, std::move(given));
+}
+
+asio::awaitable<Result<std::unique_ptr<Lease>>> Session::lease(std::string database) {
+  auto self = shared_from_this();
+  std::string in = database_for(std::move(database));
+  auto lent = co_await ops_for(driver()).lend(*self, in);
+  if (!lent.ok()) co_return std::move(lent).error();
+  co_return std::make_unique<Lease>(std::move(self), std::move(lent).value(), std::move(in));
 }
 
 asio::awaitable<Result<std::uint64_t>> Session::count(std::string database, std::string table,

@@ -15,8 +15,7 @@ namespace tavix_core::catalog {
 /// A catalog from the column rows and the foreign-key rows of an engine's
 /// two catalog statements; tables keep the order in which the column rows
 /// first name them.
-Catalog build_catalog(Driver engine, std::string database, const driver::TextRows& columns,
-                      const driver::TextRows& foreign_keys);
+Catalog build_catalog(Driver engine, std::string database, driver::TextRows columns, driver::TextRows foreign_keys);
 
 /// MySQL object lists from the tables, routines, triggers and events answers.
 SchemaObjects build_mysql_objects(std::string database, const driver::TextRows& tables,

@@ -5,6 +5,7 @@
 // parameters; PostgreSQL and SQL Server statements carry their names as
 // quoted literals. Pure; any thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,149 @@ extern const std::string_view kIndexesMariadb;
 /// MariaDB before 10.6: neither column; every index is visible.
 extern const std::string_view kIndexesMariadbOld;
 }  // namespace mysql_sql
+
+/// The answer columns of each statement, in its SELECT order.
+enum class MysqlColumnCol : std::size_t {
+  Table,
+  Name,
+  ColumnType,
+  DataType,
+  Nullable,
+  Key,
+  Default,
+  Extra,
+  Comment,
+  Charset,
+  Collation
+};
+enum class MysqlForeignKeyCol : std::size_t {
+  Name,
+  Table,
+  Column,
+  RefSchema,
+  RefTable,
+  RefColumn,
+  OnUpdate,
+  OnDelete,
+  Ordinal
+};
+enum class MysqlTableCol : std::size_t {
+  Name,
+  Type,
+  Engine,
+  Rows,
+  DataBytes,
+  IndexBytes,
+  AutoIncrement,
+  Collation,
+  Comment,
+  Created,
+  Updated
+};
+enum class MysqlRoutineCol : std::size_t { Name, Type, Returns };
+enum class MysqlTriggerCol : std::size_t { Name, Table, Timing, Event };
+enum class MysqlEventCol : std::size_t { Name, Status };
+/// All three index statements.
+enum class MysqlIndexCol : std::size_t {
+  Name,
+  NonUnique,
+  Column,
+  Type,
+  SubPart,
+  Cardinality,
+  Expression,
+  Visible,
+  Comment
+};
+enum class PostgresColumnCol : std::size_t {
+  Schema,
+  Table,
+  Name,
+  ColumnType,
+  DataType,
+  Nullable,
+  Default,
+  Identity,
+  Generated,
+  Comment,
+  Collation,
+  Key
+};
+enum class PostgresTableCol : std::size_t {
+  Schema,
+  Name,
+  Kind,
+  Rows,
+  DataBytes,
+  IndexBytes,
+  Comment,
+  AccessMethod,
+  Collation
+};
+enum class PostgresRoutineCol : std::size_t { Schema, Name, Kind, Returns };
+enum class PostgresTriggerCol : std::size_t { Schema, Name, Table, Type };
+/// ddl::postgres::index_rows_sql.
+enum class PostgresIndexCol : std::size_t {
+  Name,
+  Primary,
+  Unique,
+  Column,
+  Expression,
+  Descending,
+  Method,
+  Valid,
+  Predicate,
+  Included,
+  Inherited,
+  Rows
+};
+/// PostgreSQL and SQL Server foreign keys alike.
+enum class ForeignKeyCol : std::size_t {
+  Name,
+  Schema,
+  Table,
+  Column,
+  RefSchema,
+  RefTable,
+  RefColumn,
+  OnUpdate,
+  OnDelete
+};
+enum class MssqlColumnCol : std::size_t {
+  Schema,
+  Table,
+  Name,
+  TypeName,
+  MaxLength,
+  Precision,
+  Scale,
+  Nullable,
+  Identity,
+  Computed,
+  Default,
+  Collation,
+  Key,
+  Comment,
+  HasDefault
+};
+enum class MssqlTableCol : std::size_t {
+  Schema,
+  Name,
+  Type,
+  Rows,
+  DataBytes,
+  IndexBytes,
+  Identity,
+  Created,
+  Modified,
+  Comment,
+  Collation
+};
+enum class MssqlRoutineCol : std::size_t { Schema, Name, Type };
+enum class MssqlTriggerCol : std::size_t { Schema, Name, TableSchema, Table, Timing, Events };
+enum class MssqlIndexCol : std::size_t { Name, Unique, Primary, Column, Type, Descending, Disabled, Filter, Rows };
+/// The one column of the schema lists.
+enum class SchemaCol : std::size_t { Name };
 
 /// The index statement for the connected server (the session's version text).
 std::string_view mysql_indexes_sql(const ddl::ServerInfo& server);

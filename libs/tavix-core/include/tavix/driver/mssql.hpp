@@ -219,6 +219,10 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
 /// the client, whose reply would otherwise stay half read.
 asio::awaitable<Result<TextRows>> rows(std::shared_ptr<Client> client, std::string query);
 
+/// As `rows`, but one TextRows per result set of the reply, in order (each
+/// with its own column names; a statement without columns adds none).
+asio::awaitable<Result<std::vector<TextRows>>> sets(std::shared_ptr<Client> client, std::string query);
+
 /// `rows` on a client borrowed from `pool`, with "USE [database];\n" before
 /// the query when `database` is not empty. After a Friendly or Io error the
 /// client is closed instead of going back to the pool.

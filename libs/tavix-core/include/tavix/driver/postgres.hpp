@@ -205,6 +205,10 @@ asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, s
 /// order; none when there is none.
 std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages);
 
+/// The database a connection opens in: the first non-empty of `given` and
+/// `profile`, else "postgres".
+std::string database_or_default(std::string given, std::string_view profile = {});
+
 /// "SELECT 1" on a pooled connection of `database` ("postgres" when empty).
 asio::awaitable<Status> ping(Pools& pools, std::string database);
 

@@ -1,8 +1,10 @@
 #pragma once
-// One column's cells in a result set: concatenated bytes, one end offset per
-// row and a NULL bit set, each grown in chunks so that appending never moves
-// a cell that is already stored. Not synchronised: ResultSet guards it.
+// One column's cells in a result set: concatenated bytes, a 16-bit end
+// offset per row relative to its block of 64 rows, and a NULL bit set, each
+// grown in chunks so that appending never moves a cell that is already
+// stored. Not synchronised: ResultSet guards it.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -105,25 +107,27 @@ class CellRef {
   std::string_view bytes_;
 };
 
-/// One column's cells. Per cell: its bytes, one u64 end offset, one NULL bit.
+/// One column's cells. Per cell: its bytes, a 16-bit end offset and one NULL
+/// bit; per block of 64 rows one base position. A block whose ends do not
+/// fit 16 bits of its base (more than 64 KiB of bytes, or a new byte chunk
+/// begun inside it) keeps full 64-bit ends instead.
 class ColumnData {
  public:
   /// Byte lengths are counted up to this for widest().
   static constexpr std::uint32_t kWidestCap = 400;
+  /// Rows per block: one base position and one NULL word each.
+  static constexpr std::uint64_t kBlockRows = 64;
 
-  /// Number of stored cells (the length of the end offsets).
-  std::uint64_t rows() const { return ends_.size(); }
+  /// Number of stored cells.
+  std::uint64_t rows() const { return narrow_.size(); }
 
   /// True when the row is NULL. Requires row < rows().
   bool is_null(std::uint64_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1; }
 
   /// The bytes of a row; empty for NULL. Requires row < rows(). O(1).
   std::string_view value(std::uint64_t row) const {
-    const std::uint64_t end = ends_[row];
-    std::uint64_t start = row == 0 ? 0 : ends_[row - 1];
-    if ((start >> kOffsetBits) != (end >> kOffsetBits)) start = end & ~kOffsetMask;
-    if (start == end) return {};
-    return {chunks_[end >> kOffsetBits].get() + (start & kOffsetMask), end - start};
+    const std::uint64_t end = end_of(row);
+    return bytes_between(row == 0 ? 0 : end_of(row - 1), end);
   }
 
   /// Absent when row >= rows(), else NULL or the bytes.
@@ -148,15 +152,14 @@ class ColumnData {
   template <class F>
   void scan(std::uint64_t n, F&& f) const {
     std::uint64_t prev = 0;
-    for (std::uint64_t r = 0; r < n; ++r) {
-      const std::uint64_t end = ends_[r];
-      std::uint64_t start = prev;
-      if ((start >> kOffsetBits) != (end >> kOffsetBits)) start = end & ~kOffsetMask;
-      prev = end;
-      const std::string_view bytes =
-          start == end ? std::string_view{}
-                       : std::string_view{chunks_[end >> kOffsetBits].get() + (start & kOffsetMask), end - start};
-      f(r, is_null(r), bytes);
+    for (std::uint64_t first = 0; first < n; first += kBlockRows) {
+      const Block& b = blocks_[first / kBlockRows];
+      const std::uint64_t last = std::min(n, first + kBlockRows);
+      for (std::uint64_t r = first; r < last; ++r) {
+        const std::uint64_t end = b.wide == kNarrow ? b.base + narrow_[r] : wide_[b.wide + (r - first)];
+        f(r, is_null(r), bytes_between(prev, end));
+        prev = end;
+      }
     }
   }
 
@@ -174,15 +177,37 @@ class ColumnData {
   void push_value(std::string_view bytes);
 
  private:
-  // An end offset is (chunk index << 40) | offset in that chunk. A value never
-  // spans chunks; a value that starts a new chunk starts at its offset 0.
+  // A position is (chunk index << 40) | offset in that chunk; a row's end is
+  // the position after its last byte. A value never spans chunks; a value
+  // that starts a new chunk starts at its offset 0.
   static constexpr unsigned kOffsetBits = 40;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
   // Byte chunks double from the first size up to the largest; a longer value
   // gets a chunk of its own size.
   static constexpr std::uint64_t kFirstChunk = 256;
   static constexpr std::uint64_t kLargestChunk = std::uint64_t{1} << 20;
+  // Block::wide of a block whose ends are base + a 16-bit offset.
+  static constexpr std::uint64_t kNarrow = ~std::uint64_t{0};
 
+  // The position the block starts at, and where its 64 full ends begin in
+  // wide_ once it needed them.
+  struct Block {
+    std::uint64_t base;
+    std::uint64_t wide;
+  };
+
+  std::uint64_t end_of(std::uint64_t row) const {
+    const Block& b = blocks_[row / kBlockRows];
+    return b.wide == kNarrow ? b.base + narrow_[row] : wide_[b.wide + row % kBlockRows];
+  }
+
+  std::string_view bytes_between(std::uint64_t start, std::uint64_t end) const {
+    if ((start >> kOffsetBits) != (end >> kOffsetBits)) start = end & ~kOffsetMask;
+    if (start == end) return {};
+    return {chunks_[end >> kOffsetBits].get() + (start & kOffsetMask), end - start};
+  }
+
+  std::uint64_t position() const;
   void push_end(std::uint64_t end);
   char* room_for(std::uint64_t n);
   std::uint64_t first_row_ending_after(std::uint64_t key, std::uint64_t from, std::uint64_t n) const;
@@ -191,7 +216,9 @@ class ColumnData {
   std::vector<std::uint64_t> chunk_sizes_;
   std::vector<std::uint64_t> chunk_used_;  // bytes used in each chunk but the last
   std::uint64_t used_ = 0;                 // bytes used in the last chunk
-  detail::BlockArray<std::uint64_t, 64, 16384> ends_;
+  detail::BlockArray<std::uint16_t, 64, 32768> narrow_;
+  detail::BlockArray<Block, 1, 1024> blocks_;
+  detail::BlockArray<std::uint64_t, 64, 4096> wide_;
   detail::BlockArray<std::uint64_t, 1, 256> nulls_;
   std::uint64_t byte_count_ = 0;
   std::uint32_t widest_ = 0;
@@ -200,7 +227,7 @@ class ColumnData {
 template <class MakeScanner, class OnRow>
 void ColumnData::for_each_match(std::uint64_t n, std::size_t len, MakeScanner&& scanner, OnRow&& on_row) const {
   if (n == 0 || len == 0 || chunks_.empty()) return;
-  const std::uint64_t limit = ends_[n - 1];
+  const std::uint64_t limit = end_of(n - 1);
   const std::uint64_t last_chunk = limit >> kOffsetBits;
   std::uint64_t row = 0;
   for (std::uint64_t k = 0; k <= last_chunk && k < chunks_.size(); ++k) {
@@ -213,7 +240,7 @@ void ColumnData::for_each_match(std::uint64_t n, std::size_t len, MakeScanner&& 
       if (pos == std::string_view::npos) break;
       const std::uint64_t key = (k << kOffsetBits) | pos;
       row = first_row_ending_after(key, row, n);
-      const std::uint64_t end = ends_[row];
+      const std::uint64_t end = end_of(row);
       if (key + len <= end) {
         on_row(row);
         from = end & kOffsetMask;  // the rest of this cell cannot add anything

@@ -28,13 +28,11 @@ namespace tavix_core {
 
 struct Catalog;
 class Console;
+class Lease;
 
 namespace history {
 class History;
 }
-
-/// What SQL Server operations answer until that driver joins the build.
-inline constexpr std::string_view kMssqlUnavailable = "SQL Server support isn't available in this build";
 
 /// A connection that belongs to one console alone.
 struct DedicatedConn {
@@ -56,7 +54,8 @@ class Session : public std::enable_shared_from_this<Session> {
   /// MySQL VERSION() text unchanged, "SQL Server {year} ({product})" /
   /// "Azure SQL {product}", or "PostgreSQL {number}". Fails with the
   /// converted driver error; nothing of a half-built pool is kept. The
-  /// password is used for the login only and kept nowhere else.
+  /// engine's pool keeps the password in memory for the connections it
+  /// opens later (and consoles' own); it is never written, logged or shown.
   static asio::awaitable<Result<std::shared_ptr<Session>>> connect(config::ConnectionConfig config,
                                                                    std::string password);
 
@@ -112,6 +111,18 @@ class Session : public std::enable_shared_from_this<Session> {
   /// runs in the first non-empty of the name, the profile's database,
   /// "postgres". Fails with the converted driver error.
   asio::awaitable<Result<driver::TextRows>> query_text(std::string database, std::string query);
+
+  /// The database a pooled query of `given` runs in: PostgreSQL takes the
+  /// first non-empty of `given`, the profile's database, "postgres"; the
+  /// other engines take `given` as it is.
+  std::string database_for(std::string given) const;
+
+  /// Lends a pooled connection for several statements in `database` (after
+  /// database_for): MySQL any pooled connection (its statements name their
+  /// database), SQL Server a pooled client switched there when the name is
+  /// not empty, PostgreSQL a pooled connection of that database. Fails with
+  /// the converted driver error.
+  asio::awaitable<Result<std::unique_ptr<Lease>>> lease(std::string database);
 
   /// The exact row count of a table (optionally "schema.table") under an
   /// optional WHERE condition. Fails with the converted driver error, or

@@ -3,10 +3,12 @@
 #include "tavix/catalog/assemble.hpp"
 
 #include <charconv>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "tavix/catalog/statements.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/sql/quote.hpp"
@@ -18,10 +20,45 @@ namespace {
 
 using driver::TextRows;
 
-std::optional<std::string> cell(const TextRows& t, std::size_t r, std::size_t c) {
-  if (r >= t.rows.size() || c >= t.rows[r].size()) return std::nullopt;
-  return t.rows[r][c];
-}
+// One row of a statement's answer, its cells named by the statement's
+// column enumeration. On a TextRows the assembly owns, `take` moves a cell
+// out instead of copying it.
+template <class Col, class Rows = const TextRows>
+class Row {
+ public:
+  Row(Rows& rows, std::size_t r) : rows_(rows), r_(r) {}
+
+  /// The cell, none when NULL or missing.
+  const std::optional<std::string>* at(Col c) const {
+    const auto i = static_cast<std::size_t>(c);
+    if (r_ >= rows_.rows.size() || i >= rows_.rows[r_].size()) return nullptr;
+    return &rows_.rows[r_][i];
+  }
+  /// The cell's text; empty for NULL or missing.
+  std::string_view view(Col c) const {
+    const auto* v = at(c);
+    return v && *v ? std::string_view(**v) : std::string_view();
+  }
+  std::string s(Col c) const { return std::string(view(c)); }
+  std::uint64_t n(Col c) const { return rows_.n(r_, static_cast<std::size_t>(c)); }
+  std::optional<std::string> cell(Col c) const {
+    const auto* v = at(c);
+    return v ? *v : std::nullopt;
+  }
+
+  std::string take(Col c) const requires(!std::is_const_v<Rows>) {
+    auto* v = const_cast<std::optional<std::string>*>(at(c));
+    return v && *v ? std::move(**v) : std::string();
+  }
+  std::optional<std::string> take_cell(Col c) const requires(!std::is_const_v<Rows>) {
+    auto* v = const_cast<std::optional<std::string>*>(at(c));
+    return v ? std::move(*v) : std::nullopt;
+  }
+
+ private:
+  Rows& rows_;
+  std::size_t r_;
+};
 
 std::int64_t to_i64(const std::string& text) {
   std::int64_t v = 0;
@@ -40,13 +77,18 @@ class CatalogBuilder {
  public:
   explicit CatalogBuilder(Catalog& c) : c_(c) {}
 
+  // The rows come table by table: the last table's list is reused without
+  // a lookup (map nodes never move).
   void column(std::string key, ColumnInfo info) {
-    auto it = c_.table_columns.find(key);
-    if (it == c_.table_columns.end()) {
-      c_.tables.push_back(key);
-      it = c_.table_columns.emplace(std::move(key), std::vector<ColumnInfo>{}).first;
+    if (!last_ || key != last_->first) {
+      auto it = c_.table_columns.find(key);
+      if (it == c_.table_columns.end()) {
+        c_.tables.push_back(key);
+        it = c_.table_columns.emplace(std::move(key), std::vector<ColumnInfo>{}).first;
+      }
+      last_ = &*it;
     }
-    it->second.push_back(std::move(info));
+    last_->second.push_back(std::move(info));
   }
 
   void foreign_key(ForeignKey row) {
@@ -64,12 +106,13 @@ class CatalogBuilder {
 
  private:
   Catalog& c_;
+  Catalog::ColumnMap::value_type* last_ = nullptr;
   std::unordered_map<std::string, std::size_t> fk_index_;
 };
 
 }  // namespace
 
-Catalog build_catalog(Driver engine, std::string database, const TextRows& cols, const TextRows& fks) {
+Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRows fks) {
   Catalog c;
   c.database = std::move(database);
   c.driver = engine;
@@ -78,77 +121,92 @@ Catalog build_catalog(Driver engine, std::string database, const TextRows& cols,
     ColumnInfo col;
     std::string key;
     switch (engine) {
-      case Driver::Mysql:
-        key = cols.s(r, 0);
-        col.name = cols.s(r, 1);
-        col.column_type = cols.s(r, 2);
-        col.data_type = cols.s(r, 3);
-        col.nullable = cols.s(r, 4) == "YES";
-        col.key = cols.s(r, 5);
-        col.default_value = cell(cols, r, 6);
-        col.extra = cols.s(r, 7);
-        col.comment = cols.s(r, 8);
-        col.charset = cols.s(r, 9);
-        col.collation = cols.s(r, 10);
+      case Driver::Mysql: {
+        using C = MysqlColumnCol;
+        const Row<C, TextRows> row(cols, r);
+        key = row.take(C::Table);
+        col.name = row.take(C::Name);
+        col.column_type = row.take(C::ColumnType);
+        col.data_type = row.take(C::DataType);
+        col.nullable = row.view(C::Nullable) == "YES";
+        col.key = row.take(C::Key);
+        col.default_value = row.take_cell(C::Default);
+        col.extra = row.take(C::Extra);
+        col.comment = row.take(C::Comment);
+        col.charset = row.take(C::Charset);
+        col.collation = row.take(C::Collation);
         break;
-      case Driver::Postgres:
-        key = sql::object_key(engine, cols.s(r, 0), cols.s(r, 1));
-        col.name = cols.s(r, 2);
-        col.column_type = cols.s(r, 3);
-        col.data_type = cols.s(r, 4);
-        col.nullable = cols.s(r, 5) == "t";
-        col.default_value = cell(cols, r, 6);
-        if (!cols.s(r, 7).empty())
+      }
+      case Driver::Postgres: {
+        using C = PostgresColumnCol;
+        const Row<C, TextRows> row(cols, r);
+        key = sql::object_key(engine, row.view(C::Schema), row.view(C::Table));
+        col.name = row.take(C::Name);
+        col.column_type = row.take(C::ColumnType);
+        col.data_type = row.take(C::DataType);
+        col.nullable = row.view(C::Nullable) == "t";
+        col.default_value = row.take_cell(C::Default);
+        if (!row.view(C::Identity).empty())
           col.extra = "IDENTITY";
-        else if (cols.s(r, 8) == "s")
+        else if (row.view(C::Generated) == "s")
           col.extra = "GENERATED";
         else if (col.default_value && col.default_value->rfind("nextval(", 0) == 0)
           col.extra = "SERIAL";
-        col.comment = cols.s(r, 9);
-        col.collation = cols.s(r, 10);
-        col.key = cols.s(r, 11);
+        col.comment = row.take(C::Comment);
+        col.collation = row.take(C::Collation);
+        col.key = row.take(C::Key);
         break;
-      case Driver::Mssql:
-        key = sql::object_key(engine, cols.s(r, 0), cols.s(r, 1));
-        col.name = cols.s(r, 2);
-        col.column_type = ddl::mssql::type_text(cols.s(r, 3), to_i64(cols.s(r, 4)), cols.n(r, 5), cols.n(r, 6));
-        col.data_type = chars::lowered(cols.s(r, 3));
-        col.nullable = cols.s(r, 7) == "1";
-        if (cols.s(r, 8) == "1")
+      }
+      case Driver::Mssql: {
+        using C = MssqlColumnCol;
+        const Row<C, TextRows> row(cols, r);
+        key = sql::object_key(engine, row.view(C::Schema), row.view(C::Table));
+        col.name = row.take(C::Name);
+        col.column_type = ddl::mssql::type_text(row.view(C::TypeName), to_i64(row.s(C::MaxLength)), row.n(C::Precision),
+                                                row.n(C::Scale));
+        col.data_type = chars::lowered(row.view(C::TypeName));
+        col.nullable = row.view(C::Nullable) == "1";
+        if (row.view(C::Identity) == "1")
           col.extra = "IDENTITY";
-        else if (cols.s(r, 9) == "1")
+        else if (row.view(C::Computed) == "1")
           col.extra = "COMPUTED";
-        if (cols.s(r, 14) == "1") col.default_value = ddl::mssql::unwrap_default(cols.s(r, 10));
-        col.collation = cols.s(r, 11);
-        col.key = cols.s(r, 12);
-        col.comment = cols.s(r, 13);
+        if (row.view(C::HasDefault) == "1") col.default_value = ddl::mssql::unwrap_default(row.view(C::Default));
+        col.collation = row.take(C::Collation);
+        col.key = row.take(C::Key);
+        col.comment = row.take(C::Comment);
         break;
+      }
     }
     b.column(std::move(key), std::move(col));
   }
   for (std::size_t r = 0; r < fks.rows.size(); ++r) {
     ForeignKey fk;
-    fk.name = fks.s(r, 0);
     if (engine == Driver::Mysql) {
-      fk.table = fks.s(r, 1);
-      fk.columns = {fks.s(r, 2)};
-      fk.ref_schema = fks.s(r, 3);
-      fk.ref_table = fks.s(r, 4);
-      fk.ref_columns = {fks.s(r, 5)};
-      fk.on_update = fks.s(r, 6);
-      fk.on_delete = fks.s(r, 7);
+      using C = MysqlForeignKeyCol;
+      const Row<C, TextRows> row(fks, r);
+      fk.name = row.take(C::Name);
+      fk.table = row.take(C::Table);
+      fk.columns = {row.take(C::Column)};
+      fk.ref_schema = row.take(C::RefSchema);
+      fk.ref_table = row.take(C::RefTable);
+      fk.ref_columns = {row.take(C::RefColumn)};
+      fk.on_update = row.take(C::OnUpdate);
+      fk.on_delete = row.take(C::OnDelete);
     } else {
-      fk.table = sql::object_key(engine, fks.s(r, 1), fks.s(r, 2));
-      fk.columns = {fks.s(r, 3)};
+      using C = ForeignKeyCol;
+      const Row<C, TextRows> row(fks, r);
+      fk.name = row.take(C::Name);
+      fk.table = sql::object_key(engine, row.view(C::Schema), row.view(C::Table));
+      fk.columns = {row.take(C::Column)};
       fk.ref_schema = c.database;
-      fk.ref_table = sql::object_key(engine, fks.s(r, 4), fks.s(r, 5));
-      fk.ref_columns = {fks.s(r, 6)};
+      fk.ref_table = sql::object_key(engine, row.view(C::RefSchema), row.view(C::RefTable));
+      fk.ref_columns = {row.take(C::RefColumn)};
       if (engine == Driver::Postgres) {
-        fk.on_update = ddl::postgres::foreign_key_rule(fks.s(r, 7));
-        fk.on_delete = ddl::postgres::foreign_key_rule(fks.s(r, 8));
+        fk.on_update = ddl::postgres::foreign_key_rule(row.view(C::OnUpdate));
+        fk.on_delete = ddl::postgres::foreign_key_rule(row.view(C::OnDelete));
       } else {
-        fk.on_update = underscores_to_spaces(fks.s(r, 7));
-        fk.on_delete = underscores_to_spaces(fks.s(r, 8));
+        fk.on_update = underscores_to_spaces(row.take(C::OnUpdate));
+        fk.on_delete = underscores_to_spaces(row.take(C::OnDelete));
       }
     }
     b.foreign_key(std::move(fk));
@@ -161,27 +219,39 @@ SchemaObjects build_mysql_objects(std::string database, const TextRows& tables, 
   SchemaObjects o;
   o.database = std::move(database);
   for (std::size_t r = 0; r < tables.rows.size(); ++r) {
+    using C = MysqlTableCol;
+    const Row<C> row(tables, r);
     TableInfo t;
-    t.name = tables.s(r, 0);
-    t.is_view = tables.s(r, 1).find("VIEW") != std::string::npos;
-    t.engine = tables.s(r, 2);
-    t.rows = tables.n(r, 3);
-    t.data_bytes = tables.n(r, 4);
-    t.index_bytes = tables.n(r, 5);
-    t.auto_increment = tables.n(r, 6);
-    t.collation = tables.s(r, 7);
-    t.comment = tables.s(r, 8);
-    t.created = tables.s(r, 9);
-    t.updated = tables.s(r, 10);
+    t.name = row.s(C::Name);
+    t.is_view = row.view(C::Type).find("VIEW") != std::string_view::npos;
+    t.engine = row.s(C::Engine);
+    t.rows = row.n(C::Rows);
+    t.data_bytes = row.n(C::DataBytes);
+    t.index_bytes = row.n(C::IndexBytes);
+    t.auto_increment = row.n(C::AutoIncrement);
+    t.collation = row.s(C::Collation);
+    t.comment = row.s(C::Comment);
+    t.created = row.s(C::Created);
+    t.updated = row.s(C::Updated);
     o.tables.push_back(std::move(t));
   }
-  for (std::size_t r = 0; r < routines.rows.size(); ++r)
-    o.routines.push_back({routines.s(r, 0), "",
-                          routines.s(r, 1) == "FUNCTION" ? ObjectKind::Function : ObjectKind::Procedure,
-                          routines.s(r, 2)});
-  for (std::size_t r = 0; r < triggers.rows.size(); ++r)
-    o.triggers.push_back({triggers.s(r, 0), "", triggers.s(r, 1), triggers.s(r, 2), triggers.s(r, 3)});
-  for (std::size_t r = 0; r < events.rows.size(); ++r) o.events.push_back({events.s(r, 0), events.s(r, 1)});
+  for (std::size_t r = 0; r < routines.rows.size(); ++r) {
+    using C = MysqlRoutineCol;
+    const Row<C> row(routines, r);
+    o.routines.push_back({row.s(C::Name), "",
+                          row.view(C::Type) == "FUNCTION" ? ObjectKind::Function : ObjectKind::Procedure,
+                          row.s(C::Returns)});
+  }
+  for (std::size_t r = 0; r < triggers.rows.size(); ++r) {
+    using C = MysqlTriggerCol;
+    const Row<C> row(triggers, r);
+    o.triggers.push_back({row.s(C::Name), "", row.s(C::Table), row.s(C::Timing), row.s(C::Event)});
+  }
+  for (std::size_t r = 0; r < events.rows.size(); ++r) {
+    using C = MysqlEventCol;
+    const Row<C> row(events, r);
+    o.events.push_back({row.s(C::Name), row.s(C::Status)});
+  }
   return o;
 }
 
@@ -203,29 +273,40 @@ SchemaObjects build_postgres_objects(std::string database, const TextRows& table
   SchemaObjects o;
   o.database = std::move(database);
   for (std::size_t r = 0; r < tables.rows.size(); ++r) {
+    using C = PostgresTableCol;
+    const Row<C> row(tables, r);
     TableInfo t;
-    t.schema = tables.s(r, 0);
-    t.name = sql::object_key(pg, t.schema, tables.s(r, 1));
-    const std::string kind = tables.s(r, 2);
+    t.schema = row.s(C::Schema);
+    t.name = sql::object_key(pg, t.schema, row.view(C::Name));
+    const std::string_view kind = row.view(C::Kind);
     t.is_view = kind == "v" || kind == "m";
-    t.engine = kind == "p" ? "partitioned" : kind == "m" ? "materialized" : kind == "f" ? "foreign" : tables.s(r, 7);
-    t.rows = tables.n(r, 3);
-    t.data_bytes = tables.n(r, 4);
-    t.index_bytes = tables.n(r, 5);
-    t.comment = tables.s(r, 6);
-    t.collation = tables.s(r, 8);
+    t.engine = kind == "p"   ? "partitioned"
+               : kind == "m" ? "materialized"
+               : kind == "f" ? "foreign"
+                             : row.s(C::AccessMethod);
+    t.rows = row.n(C::Rows);
+    t.data_bytes = row.n(C::DataBytes);
+    t.index_bytes = row.n(C::IndexBytes);
+    t.comment = row.s(C::Comment);
+    t.collation = row.s(C::Collation);
     o.tables.push_back(std::move(t));
   }
-  for (std::size_t r = 0; r < routines.rows.size(); ++r)
-    o.routines.push_back({sql::object_key(pg, routines.s(r, 0), routines.s(r, 1)), routines.s(r, 0),
-                          routines.s(r, 2) == "p" ? ObjectKind::Procedure : ObjectKind::Function, routines.s(r, 3)});
+  for (std::size_t r = 0; r < routines.rows.size(); ++r) {
+    using C = PostgresRoutineCol;
+    const Row<C> row(routines, r);
+    o.routines.push_back({sql::object_key(pg, row.view(C::Schema), row.view(C::Name)), row.s(C::Schema),
+                          row.view(C::Kind) == "p" ? ObjectKind::Procedure : ObjectKind::Function, row.s(C::Returns)});
+  }
   for (std::size_t r = 0; r < triggers.rows.size(); ++r) {
-    auto [timing, event] = postgres_trigger_type(triggers.n(r, 3));
-    o.triggers.push_back({sql::object_key(pg, triggers.s(r, 0), triggers.s(r, 1)), triggers.s(r, 0),
-                          sql::object_key(pg, triggers.s(r, 0), triggers.s(r, 2)), std::move(timing),
+    using C = PostgresTriggerCol;
+    const Row<C> row(triggers, r);
+    auto [timing, event] = postgres_trigger_type(row.n(C::Type));
+    o.triggers.push_back({sql::object_key(pg, row.view(C::Schema), row.view(C::Name)), row.s(C::Schema),
+                          sql::object_key(pg, row.view(C::Schema), row.view(C::Table)), std::move(timing),
                           std::move(event)});
   }
-  for (std::size_t r = 0; r < schemas.rows.size(); ++r) o.schemas.push_back(schemas.s(r, 0));
+  for (std::size_t r = 0; r < schemas.rows.size(); ++r)
+    o.schemas.push_back(Row<SchemaCol>(schemas, r).s(SchemaCol::Name));
   if (o.schemas.empty()) o.schemas.push_back("public");
   return o;
 }
@@ -238,24 +319,29 @@ SchemaObjects build_mssql_objects(std::string database, const std::vector<TextRo
   o.database = std::move(database);
   const TextRows& tables = set(0);
   for (std::size_t r = 0; r < tables.rows.size(); ++r) {
+    using C = MssqlTableCol;
+    const Row<C> row(tables, r);
     TableInfo t;
-    t.schema = tables.s(r, 0);
-    t.name = sql::object_key(ms, t.schema, tables.s(r, 1));
-    t.is_view = chars::trim_space(tables.s(r, 2)) == "V";
-    t.rows = tables.n(r, 3);
-    t.data_bytes = tables.n(r, 4);
-    t.index_bytes = tables.n(r, 5);
-    t.auto_increment = tables.n(r, 6);
-    t.created = tables.s(r, 7);
-    t.updated = tables.s(r, 8);
-    t.comment = tables.s(r, 9);
-    t.collation = tables.s(r, 10);
+    t.schema = row.s(C::Schema);
+    t.name = sql::object_key(ms, t.schema, row.view(C::Name));
+    t.is_view = chars::trim_space(row.view(C::Type)) == "V";
+    t.rows = row.n(C::Rows);
+    t.data_bytes = row.n(C::DataBytes);
+    t.index_bytes = row.n(C::IndexBytes);
+    t.auto_increment = row.n(C::Identity);
+    t.created = row.s(C::Created);
+    t.updated = row.s(C::Modified);
+    t.comment = row.s(C::Comment);
+    t.collation = row.s(C::Collation);
     o.tables.push_back(std::move(t));
   }
   const TextRows& routines = set(1);
   for (std::size_t r = 0; r < routines.rows.size(); ++r) {
-    const std::string code(chars::trim_space(routines.s(r, 2)));
-    RoutineInfo info{sql::object_key(ms, routines.s(r, 0), routines.s(r, 1)), routines.s(r, 0), ObjectKind::Function, ""};
+    using C = MssqlRoutineCol;
+    const Row<C> row(routines, r);
+    const std::string_view code = chars::trim_space(row.view(C::Type));
+    RoutineInfo info{sql::object_key(ms, row.view(C::Schema), row.view(C::Name)), row.s(C::Schema),
+                     ObjectKind::Function, ""};
     if (code == "P" || code == "PC")
       info.kind = ObjectKind::Procedure;
     else if (code == "FN" || code == "FS")
@@ -266,14 +352,17 @@ SchemaObjects build_mssql_objects(std::string database, const std::vector<TextRo
   }
   const TextRows& triggers = set(2);
   for (std::size_t r = 0; r < triggers.rows.size(); ++r) {
+    using C = MssqlTriggerCol;
+    const Row<C> row(triggers, r);
     std::string event;
-    for (char ch : triggers.s(r, 5)) event += ch == ',' ? std::string(", ") : std::string(1, ch);
-    o.triggers.push_back({sql::object_key(ms, triggers.s(r, 0), triggers.s(r, 1)), triggers.s(r, 0),
-                          sql::object_key(ms, triggers.s(r, 2), triggers.s(r, 3)), triggers.s(r, 4),
+    for (char ch : row.view(C::Events)) event += ch == ',' ? std::string(", ") : std::string(1, ch);
+    o.triggers.push_back({sql::object_key(ms, row.view(C::Schema), row.view(C::Name)), row.s(C::Schema),
+                          sql::object_key(ms, row.view(C::TableSchema), row.view(C::Table)), row.s(C::Timing),
                           std::move(event)});
   }
   const TextRows& schemas = set(3);
-  for (std::size_t r = 0; r < schemas.rows.size(); ++r) o.schemas.push_back(schemas.s(r, 0));
+  for (std::size_t r = 0; r < schemas.rows.size(); ++r)
+    o.schemas.push_back(Row<SchemaCol>(schemas, r).s(SchemaCol::Name));
   if (o.schemas.empty()) o.schemas.push_back("dbo");
   return o;
 }
@@ -281,46 +370,52 @@ SchemaObjects build_mssql_objects(std::string database, const std::vector<TextRo
 std::vector<IndexInfo> build_indexes(Driver engine, const TextRows& rows) {
   std::vector<IndexInfo> out;
   for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    const std::string name = rows.s(r, 0);
+    const std::string name = rows.s(r, 0);  // every engine's index name comes first
     std::string part;
     IndexInfo info;
     info.name = name;
     switch (engine) {
       case Driver::Mysql: {
-        const std::string column = rows.s(r, 2);
-        const std::uint64_t sub = rows.n(r, 4);
-        part = column.empty() ? ::fmt::format("({})", rows.s(r, 6))
+        using C = MysqlIndexCol;
+        const Row<C> row(rows, r);
+        const std::string_view column = row.view(C::Column);
+        const std::uint64_t sub = row.n(C::SubPart);
+        part = column.empty() ? ::fmt::format("({})", row.view(C::Expression))
                : sub != 0     ? ::fmt::format("{}({})", column, sub)
-                              : column;
+                              : std::string(column);
         info.primary = name == "PRIMARY";
-        info.unique = rows.n(r, 1) == 0;
-        info.index_type = rows.s(r, 3);
-        info.cardinality = rows.n(r, 5);
-        info.visible = rows.s(r, 7) != "NO";
-        info.detail = rows.s(r, 8);
+        info.unique = row.n(C::NonUnique) == 0;
+        info.index_type = row.s(C::Type);
+        info.cardinality = row.n(C::Cardinality);
+        info.visible = row.view(C::Visible) != "NO";
+        info.detail = row.s(C::Comment);
         break;
       }
       case Driver::Postgres: {
+        using C = PostgresIndexCol;
+        const Row<C> row(rows, r);
         // The rows of the design's index statement; INCLUDE columns are no key parts.
-        if (rows.s(r, 9) == "t") continue;
-        info.primary = rows.s(r, 1) == "t";
-        info.unique = rows.s(r, 2) == "t";
-        part = rows.s(r, 3).empty() ? rows.s(r, 4) : rows.s(r, 3);
-        info.index_type = rows.s(r, 6);
+        if (row.view(C::Included) == "t") continue;
+        info.primary = row.view(C::Primary) == "t";
+        info.unique = row.view(C::Unique) == "t";
+        part = row.view(C::Column).empty() ? row.s(C::Expression) : row.s(C::Column);
+        info.index_type = row.s(C::Method);
         for (char& c : info.index_type) c = chars::upper(c);
-        info.cardinality = rows.n(r, 11);
-        info.visible = rows.s(r, 7) == "t";
-        info.detail = rows.s(r, 8);
+        info.cardinality = row.n(C::Rows);
+        info.visible = row.view(C::Valid) == "t";
+        info.detail = row.s(C::Predicate);
         break;
       }
       case Driver::Mssql: {
-        info.unique = rows.s(r, 1) == "1";
-        info.primary = rows.s(r, 2) == "1";
-        part = rows.s(r, 3);
-        info.index_type = rows.s(r, 4);
-        info.visible = rows.s(r, 6) != "1";
-        info.detail = rows.s(r, 7);
-        info.cardinality = rows.n(r, 8);
+        using C = MssqlIndexCol;
+        const Row<C> row(rows, r);
+        info.unique = row.view(C::Unique) == "1";
+        info.primary = row.view(C::Primary) == "1";
+        part = row.s(C::Column);
+        info.index_type = row.s(C::Type);
+        info.visible = row.view(C::Disabled) != "1";
+        info.detail = row.s(C::Filter);
+        info.cardinality = row.n(C::Rows);
         break;
       }
     }

@@ -7,7 +7,7 @@
 #include "tavix/catalog/statements.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/ddl/postgres.hpp"
-#include "tavix/driver/mysql.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -35,9 +35,9 @@ std::string definition_cell(const driver::TextRows& rows, ObjectKind kind) {
 
 asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
                                                std::string name) {
-  auto conn = co_await driver::mysql::conn(std::get<0>(s->pool()));
-  if (!conn) co_return std::move(conn).error();
-  auto rows = co_await driver::mysql::query_text(*conn, mysql_show_create_sql(kind, database, name));
+  auto lease = co_await s->lease(database);
+  if (!lease) co_return std::move(lease).error();
+  auto rows = co_await (*lease)->rows(mysql_show_create_sql(kind, database, name));
   if (!rows) co_return std::move(rows).error();
   if (rows->rows.empty()) co_return Error::server(::fmt::format("{} not found", name));
   co_return definition_cell(*rows, kind);
@@ -61,7 +61,7 @@ asio::awaitable<Result<std::string>> mssql_ddl(std::shared_ptr<Session> s, std::
 asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
                                                   TableRef ref) {
   if (kind == ObjectKind::Event) co_return Error::server("PostgreSQL has no events");
-  if (database.empty()) database = s->config().database.empty() ? "postgres" : s->config().database;
+  database = s->database_for(std::move(database));
   const std::string shown = display_name(Driver::Postgres, ref);
   if (kind == ObjectKind::Table) {
     auto design = co_await ddl::postgres::load_design(s, database, ref.schema.value_or(""), ref.name);

@@ -8,14 +8,11 @@
 #include "tavix/catalog/statements.hpp"
 #include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
-#include "tavix/driver/mysql.hpp"
-#include "tavix/driver/postgres.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
 namespace tavix_core::catalog {
 
-namespace my = driver::mysql;
-namespace pg = driver::postgres;
 using driver::TextRows;
 
 namespace {
@@ -24,12 +21,6 @@ namespace {
 // g++ 12 mishandles braced lists there).
 std::vector<std::optional<std::string>> params(std::string a) { return {std::move(a)}; }
 std::vector<std::optional<std::string>> params(std::string a, std::string b) { return {std::move(a), std::move(b)}; }
-
-std::string pg_database(const Session& s, const std::string& database) {
-  if (!database.empty()) return database;
-  if (!s.config().database.empty()) return s.config().database;
-  return "postgres";
-}
 
 // The statements of a SQL Server batch, one text query each.
 asio::awaitable<Result<std::vector<TextRows>>> mssql_sets(Session& s, std::string database, std::string batch) {
@@ -45,29 +36,28 @@ asio::awaitable<Result<std::vector<TextRows>>> mssql_sets(Session& s, std::strin
 asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) {
   switch (s.driver()) {
     case Driver::Mysql: {
-      auto conn = co_await my::conn(std::get<0>(s.pool()));
-      if (!conn) co_return std::move(conn).error();
-      auto cols = co_await my::query_prepared(*conn, std::string(mysql_sql::kColumns), params(database));
+      auto lease = co_await s.lease(database);
+      if (!lease) co_return std::move(lease).error();
+      auto cols = co_await (*lease)->prepared(std::string(mysql_sql::kColumns), params(database));
       if (!cols) co_return std::move(cols).error();
-      auto fks = co_await my::query_prepared(*conn, std::string(mysql_sql::kForeignKeys), params(database));
+      auto fks = co_await (*lease)->prepared(std::string(mysql_sql::kForeignKeys), params(database));
       if (!fks) co_return std::move(fks).error();
-      co_return build_catalog(Driver::Mysql, database, *cols, *fks);
+      co_return build_catalog(Driver::Mysql, database, std::move(cols).value(), std::move(fks).value());
     }
     case Driver::Postgres: {
-      const std::string db = pg_database(s, database);
-      auto& pools = *std::get<2>(s.pool());
-      auto cols = co_await pg::query_text(pools, db, postgres_columns_sql());
+      const std::string db = s.database_for(database);
+      auto cols = co_await s.query_text(db, postgres_columns_sql());
       if (!cols) co_return std::move(cols).error();
-      auto fks = co_await pg::query_text(pools, db, postgres_foreign_keys_sql());
+      auto fks = co_await s.query_text(db, postgres_foreign_keys_sql());
       if (!fks) co_return std::move(fks).error();
-      co_return build_catalog(Driver::Postgres, db, *cols, *fks);
+      co_return build_catalog(Driver::Postgres, db, std::move(cols).value(), std::move(fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
       if (!sets) co_return std::move(sets).error();
-      static const TextRows kEmpty;
-      const auto& v = *sets;
-      co_return build_catalog(Driver::Mssql, database, v.size() > 0 ? v[0] : kEmpty, v.size() > 1 ? v[1] : kEmpty);
+      auto& v = *sets;
+      v.resize(2);
+      co_return build_catalog(Driver::Mssql, database, std::move(v[0]), std::move(v[1]));
     }
   }
   co_return Error::message("Unknown engine");
@@ -100,22 +90,21 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
 asio::awaitable<Result<SchemaObjects>> objects(std::shared_ptr<Session> s, std::string database) {
   switch (s->driver()) {
     case Driver::Mysql: {
-      auto conn = co_await my::conn(std::get<0>(s->pool()));
-      if (!conn) co_return std::move(conn).error();
+      auto lease = co_await s->lease(database);
+      if (!lease) co_return std::move(lease).error();
       std::vector<TextRows> answers;
       for (std::string_view statement : mysql_object_statements()) {
-        auto rows = co_await my::query_prepared(*conn, std::string(statement), params(database));
+        auto rows = co_await (*lease)->prepared(std::string(statement), params(database));
         if (!rows) co_return std::move(rows).error();
         answers.push_back(std::move(rows).value());
       }
       co_return build_mysql_objects(database, answers[0], answers[1], answers[2], answers[3]);
     }
     case Driver::Postgres: {
-      const std::string db = pg_database(*s, database);
-      auto& pools = *std::get<2>(s->pool());
+      const std::string db = s->database_for(database);
       std::vector<TextRows> answers;
       for (std::string statement : postgres_object_statements()) {
-        auto rows = co_await pg::query_text(pools, db, std::move(statement));
+        auto rows = co_await s->query_text(db, std::move(statement));
         if (!rows) co_return std::move(rows).error();
         answers.push_back(std::move(rows).value());
       }
@@ -140,15 +129,15 @@ asio::awaitable<Result<std::vector<IndexInfo>>> indexes(std::shared_ptr<Session>
                                                         TableRef table) {
   switch (s->driver()) {
     case Driver::Mysql: {
-      auto conn = co_await my::conn(std::get<0>(s->pool()));
-      if (!conn) co_return std::move(conn).error();
+      auto lease = co_await s->lease(database);
+      if (!lease) co_return std::move(lease).error();
       const std::string_view statement = mysql_indexes_sql(ddl::ServerInfo::parse(s->version()));
-      auto rows = co_await my::query_prepared(*conn, std::string(statement), params(database, table.name));
+      auto rows = co_await (*lease)->prepared(std::string(statement), params(database, table.name));
       if (!rows) co_return std::move(rows).error();
       co_return build_indexes(Driver::Mysql, *rows);
     }
     case Driver::Postgres: {
-      auto rows = co_await pg::query_text(*std::get<2>(s->pool()), pg_database(*s, database), postgres_indexes_sql(table));
+      auto rows = co_await s->query_text(database, postgres_indexes_sql(table));
       if (!rows) co_return std::move(rows).error();
       co_return build_indexes(Driver::Postgres, *rows);
     }

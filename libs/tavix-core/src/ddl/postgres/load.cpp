@@ -10,7 +10,7 @@ namespace {
 
 asio::awaitable<Result<TableDesign>> read(std::shared_ptr<Session> session, std::string database, std::string table,
                                           std::vector<std::string> statements) {
-  if (database.empty()) database = session->config().database.empty() ? "postgres" : session->config().database;
+  database = session->database_for(std::move(database));
   std::vector<driver::TextRows> answers;
   for (auto& statement : statements) {
     auto rows = co_await session->query_text(database, std::move(statement));

@@ -1,4 +1,4 @@
-// rows, pooled_rows and pooled_sets: introspection queries as text.
+// rows, sets, pooled_rows and pooled_sets: introspection queries as text.
 
 #include <fmt/format.h>
 
@@ -84,13 +84,13 @@ asio::awaitable<Result<T>> on_pooled(std::shared_ptr<Pool> pool, std::string dat
   co_return std::move(*result);
 }
 
-asio::awaitable<Result<std::vector<TextRows>>> sets_of(std::shared_ptr<Client> client, std::string query) {
+}  // namespace
+
+asio::awaitable<Result<std::vector<TextRows>>> sets(std::shared_ptr<Client> client, std::string query) {
   auto call = [client, query = std::move(query)] { return collect(*client, query, true); };
   auto job = Job<Result<std::vector<TextRows>>>::start(std::move(call));
   co_return co_await finish(std::move(job), client);
 }
-
-}  // namespace
 
 asio::awaitable<Result<TextRows>> rows(std::shared_ptr<Client> client, std::string query) {
   auto call = [client, query = std::move(query)] { return collect(*client, query, false); };
@@ -106,7 +106,7 @@ asio::awaitable<Result<TextRows>> pooled_rows(std::shared_ptr<Pool> pool, std::s
 
 asio::awaitable<Result<std::vector<TextRows>>> pooled_sets(std::shared_ptr<Pool> pool, std::string database,
                                                            std::string query) {
-  co_return co_await on_pooled<std::vector<TextRows>>(std::move(pool), std::move(database), std::move(query), &sets_of);
+  co_return co_await on_pooled<std::vector<TextRows>>(std::move(pool), std::move(database), std::move(query), &sets);
 }
 
 }  // namespace tavix_core::driver::mssql

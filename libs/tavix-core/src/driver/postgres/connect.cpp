@@ -288,7 +288,7 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
   auto tls = tls_for(profile.ssl_mode);
   if (!tls.ok()) co_return std::move(tls).error();
   auto pools = Pools::create(settings_for(profile, password), *tls, profile.read_only, profile.ssl_mode);
-  std::string database = profile.database.empty() ? "postgres" : profile.database;
+  std::string database = database_or_default(profile.database);
   // The whole start, the queries over the first connection included, is
   // bounded; libpq's own connect time-out says the same sentence.
   Error timed_out = Error::friendly(std::string(kTimedOutText));
@@ -323,8 +323,7 @@ std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages
 }
 
 asio::awaitable<Status> ping(Pools& pools, std::string database) {
-  if (database.empty()) database = "postgres";
-  auto conn = co_await pools.get(std::move(database));
+  auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
   auto answer = co_await simple_query(**conn, "SELECT 1");
   if (!answer.ok()) co_return std::move(answer).error();

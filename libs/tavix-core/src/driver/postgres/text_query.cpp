@@ -30,9 +30,14 @@ TextRows to_rows(const std::vector<SimpleMessage>& messages) {
   return out;
 }
 
+std::string database_or_default(std::string given, std::string_view profile) {
+  if (!given.empty()) return given;
+  if (!profile.empty()) return std::string(profile);
+  return "postgres";
+}
+
 asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql) {
-  if (database.empty()) database = "postgres";
-  auto conn = co_await pools.get(std::move(database));
+  auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
   auto answer = co_await simple_query(**conn, std::move(sql));
   if (!answer.ok()) co_return std::move(answer).error();
