@@ -1,5 +1,6 @@
 #include "saved/links.hpp"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <fmt/format.h>
@@ -70,6 +71,13 @@ void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::fun
   auto task = std::make_shared<Task>(Task{std::move(tab), std::move(database), std::move(done)});
   if (!task->step()) return;
   const std::uint64_t key = NEXT_TASK++;
+  // Qt's timers go while the application still exists.
+  static thread_local bool hooked = false;
+  if (!hooked && !TIMERS)
+    if (auto* app = QCoreApplication::instance()) {
+      hooked = true;
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { TASKS.clear(); });
+    }
   TASKS[key] = timers().every(std::chrono::milliseconds(kDatabaseWaitMs), [task, key] {
     if (task->step()) return true;
     TASKS.erase(key);

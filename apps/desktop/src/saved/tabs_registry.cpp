@@ -1,5 +1,7 @@
 #include "saved/tabs_registry.hpp"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <set>
 
@@ -125,6 +127,10 @@ void start_autosave(grid::Foreground* timers) {
     flush_all();
     return true;
   });
+  // Qt's timers go while the application still exists.
+  if (!timers)
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AUTOSAVE.reset(); });
 }
 
 }  // namespace tavix::saved::tabs
