@@ -29,7 +29,7 @@ Tree tree_of(const std::vector<std::string>& folders, std::vector<SavedQuery>& e
   Tree t;
   t.scoped = conn.has_value();
   for (const auto& f : folders) t.children[std::string(core::parent_of(f))].push_back(f);
-  auto add_up = [](std::map<std::string, std::uint64_t, std::less<>>& counts, std::string_view folder) {
+  auto add_up = [](TextMap<std::uint64_t>& counts, std::string_view folder) {
     while (!folder.empty()) {
       auto it = counts.find(folder);
       if (it == counts.end()) it = counts.emplace(std::string(folder), 0).first;
@@ -37,6 +37,8 @@ Tree tree_of(const std::vector<std::string>& folders, std::vector<SavedQuery>& e
       folder = core::parent_of(folder);
     }
   };
+  t.seen.reserve(folders.size());
+  t.all.reserve(folders.size());
   for (auto& q : every) {
     if (t.scoped) add_up(t.all, q.folder);
     if (conn && q.connection_id && *q.connection_id != *conn) continue;
@@ -58,7 +60,7 @@ Tree tree_of(const std::vector<std::string>& folders, std::vector<SavedQuery>& e
 
 void walk(const Tree& tree, std::string_view parent, std::size_t depth, const std::set<std::string>& collapsed,
           std::vector<Row>& out) {
-  auto count = [](const std::map<std::string, std::uint64_t, std::less<>>& m, std::string_view f) {
+  auto count = [](const TextMap<std::uint64_t>& m, std::string_view f) {
     auto it = m.find(f);
     return it == m.end() ? std::uint64_t{0} : it->second;
   };

@@ -4,11 +4,11 @@
 // menu labels, prompt targets, export choices and result sentences.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -53,13 +53,20 @@ SavedRows saved_rows(tavix_core::saved::SavedStore& store, std::string_view sear
 /// What `walk` answers every folder from, built once per render: the
 /// children of each folder, the counts in or below each folder (seen by the
 /// connection, and of all connections) and the queries of each folder.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
 struct Tree {
-  std::map<std::string, std::vector<std::string>, std::less<>> children;
-  std::map<std::string, std::uint64_t, std::less<>> seen;
-  std::map<std::string, std::uint64_t, std::less<>> all;
+  TextMap<std::vector<std::string>> children;
+  TextMap<std::uint64_t> seen;
+  TextMap<std::uint64_t> all;
   /// The visible queries of each folder, in list order; `walk` moves them
   /// into the rows.
-  std::map<std::string, std::vector<tavix_core::saved::SavedQuery*>, std::less<>> queries;
+  TextMap<std::vector<tavix_core::saved::SavedQuery*>> queries;
   bool scoped = false;
 };
 /// The tree over every query of the store; the connection sees its own and
