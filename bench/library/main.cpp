@@ -1,7 +1,8 @@
 // Measures the library panel's work on the UI thread:
 // - an autosave tick with 50 tabs of 100 KB and nothing changed (limit 0.5 ms);
 // - a tick with one tab changed, beside write_atomic of the same file text;
-// - one `set_prefs` (a resize step that writes library.json), beside 8.3 ms;
+// - one `set_prefs` (a write of library.json), and one resize move that keeps
+//   the preferences in memory, beside 8.3 ms;
 // - the History rows (entries, meta, preview, tooltip) of 5,000 entries, beside 4 ms.
 
 #include <stdlib.h>
@@ -127,6 +128,10 @@ int main() {
   fmt::print("figure library_set_prefs_p50 {:.3f} ms\n", pct(resize, 0.5));
   fmt::print("figure library_set_prefs_p99 {:.3f} ms\n", pct(resize, 0.99));
   fmt::print("ratio library_set_prefs_p99_vs_8_3ms {:.2f}\n", 8.3 / pct(resize, 0.99));
+  // What a drag does on each move instead: the preferences kept in memory.
+  const auto move = times_ms(200, [](int i) { lib::keep_prefs([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
+  fmt::print("figure library_resize_move_p99 {:.4f} ms\n", pct(move, 0.99));
+  fmt::print("ratio library_resize_move_p99_vs_8_3ms {:.1f}\n", 8.3 / pct(move, 0.99));
 
   auto history = tavix_core::history::History::open(home / "history.jsonl");
   for (int i = 0; i < 5000; ++i) {

@@ -89,6 +89,8 @@ void store_prefs(Prefs next) {
   PREFS = std::move(next);
 }
 
+void install_prefs(Prefs next) { PREFS = std::move(next); }
+
 void reset_prefs() { PREFS.reset(); }
 
 }  // namespace tavix::saved::library

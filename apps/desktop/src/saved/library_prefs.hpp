@@ -49,6 +49,16 @@ void set_prefs(F change) {
   change(next);
   store_prefs(std::move(next));
 }
+/// Installs them without writing.
+void install_prefs(Prefs next);
+/// Applies the change in memory only: a resize drag keeps the preferences
+/// current on every move and writes them once when it ends.
+template <class F>
+void keep_prefs(F change) {
+  Prefs next = prefs();
+  change(next);
+  install_prefs(std::move(next));
+}
 /// Forgets the loaded preferences (tests).
 void reset_prefs();
 

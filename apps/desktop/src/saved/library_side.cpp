@@ -54,15 +54,16 @@ void ResizeHandle::mouseMoveEvent(QMouseEvent* e) {
   const float w = drawn_width(prefs().width);
   const float next = drawn_width(w - static_cast<float>(e->position().x()));
   if (next == prefs().width) return;
-  // Written on every move: bench/library measures one write well inside a
-  // 120 Hz frame.
-  set_prefs([&](Prefs& p) { p.width = next; });
+  // Kept current on every move, written when the drag ends: bench/library
+  // measures a full-synced write beyond a 120 Hz frame on a busy disk.
+  keep_prefs([&](Prefs& p) { p.width = next; });
   sync_sides();
 }
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
+  set_prefs([](Prefs&) {});
   update();
 }
 

@@ -116,7 +116,7 @@ TEST_F(SavedLibraryPanel, ToggleHidesEveryPanelAndKeepsTheirSearches) {
   EXPECT_FALSE(side(b)->isVisible());
 }
 
-TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesEachMove) {
+TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesWhenTheDragEnds) {
   shown();
   auto* handle = side(a)->findChild<lib::ResizeHandle*>("lib-resize");
   ASSERT_TRUE(handle);
@@ -132,9 +132,13 @@ TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesEachMove) {
   EXPECT_EQ(lib::prefs().width, 720);
   send(QEvent::MouseMove, 5000, Qt::LeftButton);
   EXPECT_EQ(lib::prefs().width, 240);
+  const lib::Prefs during = lib::prefs();
   lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().width, 240);  // read back from library.json
+  EXPECT_EQ(lib::prefs().width, 320);  // nothing written while dragging
+  lib::install_prefs(during);
   send(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
+  lib::reset_prefs();
+  EXPECT_EQ(lib::prefs().width, 240);  // written when the drag ended
 }
 
 TEST_F(SavedLibraryPanel, ThePollShowsOtherThreadsAndProcesses) {
