@@ -215,6 +215,8 @@ void QueryTab::use_database(std::string name) {
 
 void QueryTab::run_all() { model_->run_all(); }
 
+void QueryTab::run(std::vector<std::string> statements) { model_->run(model::Request{std::move(statements), {}}); }
+
 void QueryTab::refresh() { model_->refresh(); }
 
 void QueryTab::cancel() { model_->stop(); }

@@ -76,6 +76,8 @@ class QueryTab : public QWidget {
   void use_database(std::string name);
   /// Runs every statement of the editor.
   void run_all();
+  /// Runs these statements as a user run; the editor is not touched.
+  void run(std::vector<std::string> statements);
   /// Runs the previous run's statements again; nothing while running or
   /// before the first run.
   void refresh();

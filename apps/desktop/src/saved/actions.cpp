@@ -5,9 +5,12 @@
 #include "app/env.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
+#include "saved/library_panel.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
+#include "saved/tabs_registry.hpp"
 
 namespace tavix::saved {
 
@@ -16,6 +19,10 @@ thread_local bool DEV_SAVE_DONE = false;
 }
 
 void attach(query::QueryTab* tab) {
+  library::install();
+  library::attach_side(tab);
+  // The statements the tab runs feed its History "This tab" scope.
+  tab->model()->registry_list = [id = tab->entity_id()] { return tabs::runs_of(id); };
   keys::declare_context(tab, keys::kQueryTab);
   QPointer<query::QueryTab> guard(tab);
   keys::on_action(tab, keys::Action::SaveQuery, [guard] {

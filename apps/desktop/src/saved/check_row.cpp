@@ -1,5 +1,7 @@
 #include "saved/check_row.hpp"
 
+#include "saved/dialog_parts.hpp"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,11 +21,7 @@ constexpr int kBox = 16;
 constexpr int kGap = 8;
 constexpr float kTextPx = 12.5F;
 
-QFont row_font(const QWidget* w) {
-  widgets::Look look;
-  look.font_px = kTextPx;
-  return widgets::look_font(look, w);
-}
+QFont row_font(const QWidget* w) { return font_px(kTextPx, w); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "saved/dialog_parts.hpp"
 
+#include "theme/ui.hpp"
 #include "widgets/palette_now.hpp"
 
 namespace tavix::saved {
@@ -21,6 +22,30 @@ void style_dialog(QDialog* dialog) {
                             .arg(dialog->objectName(),
                                  widgets::Paint(theme::PaletteEntry::BgElevated).resolve(palette).name(QColor::HexArgb),
                                  widgets::Paint(theme::PaletteEntry::Border).resolve(palette).name(QColor::HexArgb)));
+}
+
+QFont font_px(float px, const QWidget* widget, bool mono) {
+  widgets::Look look;
+  look.font_px = px;
+  QFont f = widgets::look_font(look, widget);
+  if (mono) f.setFamily(QString::fromStdString(theme::ui_installed() ? theme::ui().mono : "monospace"));
+  return f;
+}
+
+void color_label(QLabel* label, theme::PaletteEntry color, int px) {
+  QFont f = label->font();
+  f.setPixelSize(px);
+  label->setFont(f);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, widgets::Paint(color).resolve(widgets::palette_now()));
+  label->setPalette(p);
+}
+
+QVBoxLayout* plain_column(QWidget* widget) {
+  auto* column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
 }
 
 widgets::Chip* text_in(const std::string& text, float px, theme::PaletteEntry color, QWidget* parent) {

@@ -4,7 +4,9 @@
 // Enter (with or without a modifier) once per press.
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <string>
 
@@ -18,6 +20,16 @@ QDialog* modal_dialog(QWidget* window, const std::string& title, int width, cons
 
 /// The dialog's own background and border from the palette.
 void style_dialog(QDialog* dialog);
+
+/// The font of a pixel size (fractional sizes too), in the theme's
+/// monospace family when `mono`.
+QFont font_px(float px, const QWidget* widget, bool mono = false);
+
+/// A label's text size and palette colour.
+void color_label(QLabel* label, theme::PaletteEntry color, int px);
+
+/// A vertical box without margins or spacing on the widget.
+QVBoxLayout* plain_column(QWidget* widget);
 
 /// A text in a palette colour at a pixel size.
 widgets::Chip* text_in(const std::string& text, float px, theme::PaletteEntry color, QWidget* parent);

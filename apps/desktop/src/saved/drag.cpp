@@ -1,5 +1,7 @@
 #include "saved/drag.hpp"
 
+#include "saved/dialog_parts.hpp"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QPainter>
@@ -15,11 +17,7 @@ using widgets::Paint;
 
 namespace {
 
-QFont ghost_font(const QWidget* w) {
-  widgets::Look look;
-  look.font_px = 12;
-  return widgets::look_font(look, w);
-}
+QFont ghost_font(const QWidget* w) { return font_px(12, w); }
 
 constexpr int kHeight = 26;
 constexpr int kPad = 10;

@@ -1,10 +1,12 @@
 #include "saved/links.hpp"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <fmt/format.h>
 
 #include "grid/qt_foreground.hpp"
+#include "saved/workspace_slot.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/toast.hpp"
 
@@ -69,6 +71,13 @@ void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::fun
   auto task = std::make_shared<Task>(Task{std::move(tab), std::move(database), std::move(done)});
   if (!task->step()) return;
   const std::uint64_t key = NEXT_TASK++;
+  // Qt's timers go while the application still exists.
+  static thread_local bool hooked = false;
+  if (!hooked && !TIMERS)
+    if (auto* app = QCoreApplication::instance()) {
+      hooked = true;
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { TASKS.clear(); });
+    }
   TASKS[key] = timers().every(std::chrono::milliseconds(kDatabaseWaitMs), [task, key] {
     if (task->step()) return true;
     TASKS.erase(key);
@@ -114,6 +123,16 @@ std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::opti
   }
   host.redraw();
   return tab;
+}
+
+std::function<std::unique_ptr<Host>(QWidget*)>& host_factory() {
+  static std::function<std::unique_ptr<Host>(QWidget*)> factory;
+  return factory;
+}
+
+void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget*) {
+  if (!WORKSPACE || !host_factory()) return;
+  if (auto host = host_factory()(WORKSPACE.data())) open_in_workspace(*host, std::move(sql), std::move(saved_id), run);
 }
 
 void load_into_tab(TabRef& tab, std::string name, std::string sql) {

@@ -84,10 +84,13 @@ class Workspace;
 namespace tavix::saved {
 
 /// `open_in_workspace` on the application's workspace (the workspace module
-/// defines these two). The command palette opens saved queries through it.
+/// defines it). The command palette opens saved queries through it.
 std::shared_ptr<TabRef> open_in_workspace(app::Workspace& workspace, std::string sql,
                                           std::optional<std::string> saved_id, bool run, QWidget* window);
-/// The same on the workspace held in `WORKSPACE`; nothing without one.
+/// The host of the workspace held in `WORKSPACE` (the workspace sets it when
+/// it is created; tests may set their own).
+std::function<std::unique_ptr<Host>(QWidget* workspace)>& host_factory();
+/// `open_in_workspace` on the workspace held in `WORKSPACE`; nothing without one.
 void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget* window);
 
 }  // namespace tavix::saved

@@ -15,8 +15,16 @@ tavix_app_module(saved
     ${TAVIX_MODULE_DIR}/small_dialogs.cpp
     ${TAVIX_MODULE_DIR}/check_row.cpp
     ${TAVIX_MODULE_DIR}/drag.cpp
+    ${TAVIX_MODULE_DIR}/library_prefs.cpp
+    ${TAVIX_MODULE_DIR}/library_text.cpp
+    ${TAVIX_MODULE_DIR}/history_list.cpp
+    ${TAVIX_MODULE_DIR}/library_side.cpp
+    ${TAVIX_MODULE_DIR}/library_panel.cpp
+    ${TAVIX_MODULE_DIR}/saved_rows.cpp
+    ${TAVIX_MODULE_DIR}/saved_list.cpp
+    ${TAVIX_MODULE_DIR}/library_saved.cpp
   DEPS app widgets keys query query/core grid
-  LIBS tavix_core_saved tavix_core_sql tavix_core_session)
+  LIBS tavix_core_saved tavix_core_sql tavix_core_session tavix_core_history tavix_core_fmt)
 
 tavix_app_test(saved
   SOURCES
@@ -24,6 +32,10 @@ tavix_app_test(saved
     ${TAVIX_APP_TESTS}/saved/links_test.cpp
     ${TAVIX_APP_TESTS}/saved/dialogs_test.cpp
     ${TAVIX_APP_TESTS}/saved/tabs_test.cpp
+    ${TAVIX_APP_TESTS}/saved/library_test.cpp
+    ${TAVIX_APP_TESTS}/saved/library_panel_test.cpp
+    ${TAVIX_APP_TESTS}/saved/saved_rows_test.cpp
+    ${TAVIX_APP_TESTS}/saved/saved_segment_test.cpp
   DEPS saved)
 
 tavix_app_test(saved_server

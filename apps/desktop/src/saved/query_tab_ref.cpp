@@ -36,6 +36,11 @@ class QueryTabRef final : public TabRef {
     if (tab_)
       tab_->editor()->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(offset));
   }
+  void insert_at(std::size_t offset, const std::string& text) override {
+    if (tab_)
+      tab_->editor()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(offset),
+                                    text.c_str());
+  }
   void focus_editor() override {
     if (tab_) tab_->editor()->setFocus();
   }
@@ -45,6 +50,9 @@ class QueryTabRef final : public TabRef {
   }
   void run_all() override {
     if (tab_) tab_->run_all();
+  }
+  void run_statements(std::vector<std::string> statements) override {
+    if (tab_) tab_->run(std::move(statements));
   }
   void redraw() override {
     if (!tab_) return;

@@ -27,15 +27,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-void color_label(QLabel* label, PaletteEntry entry, int px) {
-  QFont f = label->font();
-  f.setPixelSize(px);
-  label->setFont(f);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, Paint(entry).resolve(widgets::palette_now()));
-  label->setPalette(p);
-}
-
 }  // namespace
 
 SaveDialog::SaveDialog(SaveForm form, QWidget* window) : QDialog(window), form_(std::move(form)), window_(window) {
@@ -124,11 +115,7 @@ SaveDialog::SaveDialog(SaveForm form, QWidget* window) : QDialog(window), form_(
   }
   preview->setPlainText(lines);
   const auto& palette = widgets::palette_now();
-  widgets::Look mono;
-  mono.font_px = 11.5F;
-  QFont font = widgets::look_font(mono, preview);
-  font.setFamily(QString::fromStdString(theme::ui_installed() ? theme::ui().mono : "monospace"));
-  preview->setFont(font);
+  preview->setFont(font_px(11.5F, preview, true));
   preview->setStyleSheet(QString("QPlainTextEdit#sd-sql { color: %1; background: %2; border: 1px solid %3; "
                                  "border-radius: 6px; padding: 8px; }")
                              .arg(Paint(PaletteEntry::TextMuted).resolve(palette).name(QColor::HexArgb),

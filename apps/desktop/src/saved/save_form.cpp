@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "saved/library_text.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/folder_path.hpp"
 #include "tavix/saved/saved_store.hpp"
@@ -67,34 +68,7 @@ std::vector<FolderItem> folder_menu(const std::vector<std::string>& folders) {
   return out;
 }
 
-std::string name_from_sql(const std::string& sql) {
-  std::string words;
-  std::size_t i = 0;
-  std::size_t word_start = std::string::npos;
-  auto flush = [&](std::size_t end) {
-    if (word_start == std::string::npos) return;
-    if (!words.empty()) words += ' ';
-    words.append(sql, word_start, end - word_start);
-    word_start = std::string::npos;
-  };
-  while (i < sql.size()) {
-    const std::size_t at = i;
-    const char32_t cp = chars::next_code_point(sql, i);
-    if (chars::is_white_space(cp))
-      flush(at);
-    else if (word_start == std::string::npos)
-      word_start = at;
-  }
-  flush(sql.size());
-  std::size_t cut = 0;
-  std::size_t n = 0;
-  while (cut < words.size() && n < kNameChars) {
-    chars::next_code_point(words, cut);
-    ++n;
-  }
-  if (cut >= words.size()) return words;
-  return fmt::format("{}…", words.substr(0, cut));
-}
+std::string name_from_sql(const std::string& sql) { return library::one_line(sql, kNameChars); }
 
 SaveForm::SaveForm(SaveRequest request, std::shared_ptr<tavix_core::saved::SavedStore> store)
     : request_(std::move(request)), store_(std::move(store)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavix::query {
 class QueryTab;
@@ -36,11 +37,15 @@ class TabRef {
   virtual std::size_t cursor() const = 0;
   /// Puts the caret at a byte offset with nothing selected.
   virtual void set_cursor(std::size_t offset) = 0;
+  /// Inserts text at a byte offset; a selection keeps its text.
+  virtual void insert_at(std::size_t offset, const std::string& text) = 0;
   virtual void focus_editor() = 0;
   /// The tab's current database ("" when none).
   virtual std::string database() const = 0;
   virtual void use_database(std::string name) = 0;
   virtual void run_all() = 0;
+  /// Runs these statements as a user run; the editor is not touched.
+  virtual void run_statements(std::vector<std::string> statements) = 0;
   virtual void redraw() = 0;
   /// The id and name of the tab's connection profile.
   virtual std::string connection_id() const = 0;

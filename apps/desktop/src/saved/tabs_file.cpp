@@ -11,15 +11,20 @@ namespace tavix::saved::tabs {
 namespace json = tavix_core::json;
 using tavix_core::Result;
 
-std::string tabs_file_text(const TabsFile& file) {
+namespace {
+
+constexpr std::string_view kHead = "{\n  \"version\": 1,\n  \"tabs\": [\n";
+constexpr std::string_view kTail = "\n  ]\n}";
+
+std::string file_text(std::uint32_t version, const std::vector<TabSnapshot>& tabs) {
   std::size_t estimate = 48;
-  for (const auto& t : file.tabs) estimate += 128 + t.sql.size() + t.title.size();
+  for (const auto& t : tabs) estimate += 128 + t.sql.size() + t.title.size();
   json::Writer w(2);
   w.reserve(estimate);
   w.begin_object();
-  w.key("version").uint(file.version);
+  w.key("version").uint(version);
   w.key("tabs").begin_array();
-  for (const auto& t : file.tabs) {
+  for (const auto& t : tabs) {
     w.begin_object();
     w.key("title").string(t.title);
     w.key("sql").string(t.sql);
@@ -31,6 +36,32 @@ std::string tabs_file_text(const TabsFile& file) {
   w.end_array();
   w.end_object();
   return w.take();
+}
+
+}  // namespace
+
+std::string tabs_file_text(const TabsFile& file) { return file_text(file.version, file.tabs); }
+
+// The writer lays each object out the same wherever it stands in the list,
+// so the autosave keeps one object's text per tab and only joins them.
+std::string tab_fragment(const TabSnapshot& tab) {
+  std::string one = file_text(1, {tab});
+  return one.substr(kHead.size(), one.size() - kHead.size() - kTail.size());
+}
+
+std::string file_of_fragments(const std::vector<const std::string*>& fragments) {
+  if (fragments.empty()) return file_text(1, {});
+  std::size_t size = kHead.size() + kTail.size();
+  for (const auto* f : fragments) size += f->size() + 2;
+  std::string out;
+  out.reserve(size);
+  out += kHead;
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i) out += ",\n";
+    out += *fragments[i];
+  }
+  out += kTail;
+  return out;
 }
 
 Result<TabsFile> read_tabs_file(std::string_view text) {

@@ -31,6 +31,10 @@ struct TabsFile {
 
 /// Pretty JSON ("version", "tabs"; two spaces, no final newline).
 std::string tabs_file_text(const TabsFile& file);
+/// One snapshot's object as it stands inside the file's "tabs" list.
+std::string tab_fragment(const TabSnapshot& tab);
+/// A version 1 file of these objects, byte for byte `tabs_file_text`'s.
+std::string file_of_fragments(const std::vector<const std::string*>& fragments);
 /// Strict reading: any key order, unknown keys skipped, missing keys take
 /// defaults; a key twice, a wrong type or trailing text reject the file.
 tavix_core::Result<TabsFile> read_tabs_file(std::string_view text);

@@ -1,5 +1,7 @@
 #include "saved/tabs_registry.hpp"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <set>
 
@@ -87,18 +89,18 @@ void flush_key(std::string_view key) {
       e.linked = linked;
     }
     if (!e.last || !(*e.last == s)) {
+      e.fragment = tab_fragment(s);
       e.last = std::move(s);
       changed = true;
     }
   }
   if (!changed && written_ids == ids && WRITTEN.count(key) != 0) return;
 
-  TabsFile file;
-  file.version = 1;
+  std::vector<const std::string*> fragments;
   for (const auto& e : REG)
     if (e.key == key && e.last && !tavix_core::chars::trim_white_space(e.last->sql).empty())
-      file.tabs.push_back(*e.last);
-  std::string text = tabs_file_text(file);
+      fragments.push_back(&e.fragment);
+  std::string text = file_of_fragments(fragments);
   auto it = WRITTEN.find(key);
   if (it == WRITTEN.end() || it->second != text) {
     if (!tavix_core::saved::write_atomic(path(key), text).ok()) {
@@ -125,6 +127,10 @@ void start_autosave(grid::Foreground* timers) {
     flush_all();
     return true;
   });
+  // Qt's timers go while the application still exists.
+  if (!timers)
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AUTOSAVE.reset(); });
 }
 
 }  // namespace tavix::saved::tabs

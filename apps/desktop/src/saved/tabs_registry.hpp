@@ -35,6 +35,8 @@ struct Entry {
   /// the tab again only when it changed.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> seen;
   std::optional<std::string> linked;
+  /// `last` as it stands in the file.
+  std::string fragment;
 };
 
 /// The open query tabs in registration order. UI thread.

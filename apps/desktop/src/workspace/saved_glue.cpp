@@ -15,12 +15,6 @@ std::shared_ptr<TabRef> open_in_workspace(app::Workspace& workspace, std::string
   return open_in_workspace(host, std::move(sql), std::move(saved_id), run);
 }
 
-void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget* window) {
-  auto* workspace = qobject_cast<app::Workspace*>(WORKSPACE.data());
-  if (!workspace) return;
-  open_in_workspace(*workspace, std::move(sql), std::move(saved_id), run, window);
-}
-
 void tabs::restore(app::Workspace& workspace, std::string_view profile_id) {
   app::SavedHost host(workspace);
   restore(host, key_for(profile_id));

@@ -21,6 +21,7 @@
 #include "keys/label.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
+#include "saved/links.hpp"
 #include "saved/workspace_slot.hpp"
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
@@ -30,6 +31,7 @@
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
+#include "workspace/saved_host.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/tab_strip.hpp"
 #include "workspace/title_bar.hpp"
@@ -84,6 +86,10 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   };
   // 6: the saved-queries slot.
   saved::WORKSPACE = this;
+  saved::host_factory() = [](QWidget* w) -> std::unique_ptr<saved::Host> {
+    auto* workspace = qobject_cast<Workspace*>(w);
+    return workspace ? std::make_unique<SavedHost>(*workspace) : nullptr;
+  };
   build();
   bind_actions();
   start(options);

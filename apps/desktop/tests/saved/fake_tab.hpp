@@ -2,6 +2,7 @@
 // A query tab and a workspace for the saved-query glue, recording what the
 // glue asked of them.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ struct FakeTab final : tavix::saved::TabRef {
   std::uint64_t edits() const override { return edit_count; }
   std::size_t cursor() const override { return caret; }
   void set_cursor(std::size_t offset) override { caret = offset; }
+  void insert_at(std::size_t offset, const std::string& text) override {
+    sql.insert(std::min(offset, sql.size()), text);
+    ++edit_count;
+  }
   void focus_editor() override { log.push_back("focus"); }
   std::string database() const override { return db; }
   void use_database(std::string name) override {
@@ -49,6 +54,9 @@ struct FakeTab final : tavix::saved::TabRef {
     if (switch_works) db = name;
   }
   void run_all() override { log.push_back("run on " + db); }
+  void run_statements(std::vector<std::string> statements) override {
+    for (auto& s : statements) log.push_back("run " + s);
+  }
   void redraw() override { log.push_back("redraw"); }
   std::string connection_id() const override { return conn_id; }
   std::string connection_name() const override { return conn_name; }

@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include "home_environment.hpp"
 #include "pump.hpp"
 #include "query/core/query_tab.hpp"
+
+#include "saved/library_panel.hpp"
+#include "saved/library_text.hpp"
 #include "saved/links.hpp"
+#include "saved/restore.hpp"
+#include "saved/tabs_registry.hpp"
+#include "saved/workspace_slot.hpp"
 #include "session_test_support.hpp"
+#include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
+#include "tavix/saved/write_atomic.hpp"
 #include "test_support.hpp"
 
 namespace session_test {
@@ -34,6 +43,7 @@ class ModelTab final : public tavix::saved::TabRef {
   std::uint64_t edits() const override { return 0; }
   std::size_t cursor() const override { return 0; }
   void set_cursor(std::size_t) override {}
+  void insert_at(std::size_t, const std::string&) override {}
   void focus_editor() override {}
   std::string database() const override { return tab_->database(); }
   void use_database(std::string name) override { tab_->use_database(std::move(name)); }
@@ -41,6 +51,7 @@ class ModelTab final : public tavix::saved::TabRef {
     tab_->run_all();
     ++runs;
   }
+  void run_statements(std::vector<std::string>) override {}
   void redraw() override {}
   std::string connection_id() const override { return "p"; }
   std::string connection_name() const override { return "p"; }
@@ -161,6 +172,82 @@ TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
   EXPECT_EQ(tab.database(), db_);
   EXPECT_TRUE(values(db_).empty());
   EXPECT_EQ(store_->get(id)->run_count, 0U);
+}
+
+TEST_P(SavedRunServerTest, RunInNewTabFromTheLibraryMenu) {
+  const auto id = save("INSERT INTO t VALUES (11)", other_);
+  QWidget workspace;
+  tavix::saved::WORKSPACE = &workspace;
+  auto old = tavix::saved::host_factory();
+  tavix::saved::host_factory() = [this](QWidget*) {
+    struct Forward final : tavix::saved::Host {
+      tavix::saved::Host& to;
+      explicit Forward(tavix::saved::Host& h) : to(h) {}
+      std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override { return to.new_query(std::move(sql)); }
+      void redraw() override {}
+    };
+    return std::make_unique<Forward>(*this);
+  };
+  auto owner = std::static_pointer_cast<ModelTab>(new_query(""));
+  {
+    tavix::saved::library::LibraryPanel panel(owner);
+    QMenu menu;
+    panel.query_menu(menu, *store_->get(id), {});
+    for (auto* a : menu.actions())
+      if (a->text() == "Run in New Tab") a->trigger();
+  }
+  tavix::saved::host_factory() = old;
+  tavix::saved::WORKSPACE = nullptr;
+  ASSERT_EQ(tabs_.size(), 2U);
+  auto& tab = *tabs_.back();
+  ASSERT_TRUE(
+      until([&] { return tab.runs == 1 && tab.model().idle() && !tab.model().pending() && !tab.model().polling(); }));
+  EXPECT_EQ(values(other_), std::vector<std::string>{"11"});
+  EXPECT_TRUE(values(db_).empty());
+}
+
+TEST_P(SavedRunServerTest, RunsReachTheTabsHistory) {
+  auto tab_ref =
+      std::static_pointer_cast<ModelTab>(new_query("INSERT INTO t VALUES (5);\nSELECT x FROM t;\nSELECT nope FROM t"));
+  const std::uint64_t id = tab_ref->id();
+  tavix::saved::tabs::register_tab(id, "k", tab_ref);
+  tab_ref->model().registry_list = [id] { return tavix::saved::tabs::runs_of(id); };
+  tab_ref->run_all();
+  ASSERT_TRUE(until([&] {
+    return tab_ref->model().idle() && !tab_ref->model().pending() && !tab_ref->model().polling() &&
+           !tab_ref->model().statements().empty();
+  }));
+  auto entries = tavix::saved::library::history_entries(*tavix_core::history::SHARED.get(), "", "tab", profile_.id,
+                                                        tavix::saved::tabs::runs_of(id));
+  tavix::saved::tabs::REG.clear();
+  ASSERT_EQ(entries.size(), 3U);
+  // The console adds the auto limit: the entries begin with what the tab ran.
+  EXPECT_EQ(entries[0].sql.rfind("SELECT nope FROM t", 0), 0U) << entries[0].sql;
+  EXPECT_TRUE(entries[0].error);
+  EXPECT_EQ(entries[1].sql.rfind("SELECT x FROM t", 0), 0U) << entries[1].sql;
+  EXPECT_EQ(entries[1].rows, 1U);
+  EXPECT_FALSE(entries[1].error);
+  EXPECT_EQ(entries[2].sql, "INSERT INTO t VALUES (5)");
+  EXPECT_EQ(entries[2].affected, 1U);
+  EXPECT_EQ(entries[2].database, db_);
+}
+
+TEST_P(SavedRunServerTest, ARestoredTabEndsOnItsDatabase) {
+  const std::string key = "restore-" + db_;
+  tavix::saved::tabs::TabsFile file{1, {{"Mine", "SELECT 1", 0, other_, std::nullopt}}};
+  ASSERT_TRUE(
+      tavix_core::saved::write_atomic(tavix::saved::tabs::path(key), tavix::saved::tabs::tabs_file_text(file)).ok());
+  tavix::saved::tabs::restore(*this, key);
+  ASSERT_EQ(tabs_.size(), 1U);
+  auto& tab = *tabs_.back();
+  ASSERT_TRUE(until([&] { return tab.database() == other_; }));
+  tab.model().editor().replace(is_mysql() ? "SELECT DATABASE()" : "SELECT current_database()");
+  tab.model().run_all();
+  ASSERT_TRUE(until([&] {
+    return tab.model().idle() && !tab.model().pending() && !tab.model().polling() && !tab.model().views().empty();
+  }));
+  EXPECT_EQ(tab.model().views()[0].grid->cell_value(0, 0), other_);
+  tavix::saved::tabs::REG.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SavedRunServerTest, testing::Values(Driver::Mysql, Driver::Postgres),

@@ -94,6 +94,11 @@ TEST(SavedTabsFile, GoldenLayouts) {
             "  ]\n"
             "}");
   EXPECT_EQ(*tabs::read_tabs_file(tabs::tabs_file_text(f)), f);
+  // The autosave joins per-tab objects: the same bytes.
+  const std::string one = tabs::tab_fragment(f.tabs[0]);
+  const std::string two = tabs::tab_fragment(f.tabs[1]);
+  EXPECT_EQ(tabs::file_of_fragments({&one, &two}), tabs::tabs_file_text(f));
+  EXPECT_EQ(tabs::file_of_fragments({}), tabs::tabs_file_text(TabsFile{1, {}}));
 }
 
 TEST(SavedTabsFile, NamesAndCarets) {
