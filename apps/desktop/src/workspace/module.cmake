@@ -23,9 +23,16 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/status_bar.cpp
     ${TAVIX_MODULE_DIR}/hud.cpp
     ${TAVIX_MODULE_DIR}/actions.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd
+    ${TAVIX_MODULE_DIR}/palette.cpp
+    ${TAVIX_MODULE_DIR}/palette_view.cpp
+    ${TAVIX_MODULE_DIR}/palette_run.cpp
+    ${TAVIX_MODULE_DIR}/rail.cpp
+    ${TAVIX_MODULE_DIR}/settings_view.cpp
+    ${TAVIX_MODULE_DIR}/rail_settings.cpp
+    ${TAVIX_MODULE_DIR}/openers.cpp
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd dump_dialog export_dialog
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
-    tavix_core_perf)
+    tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
 
 tavix_app_test(workspace
   SOURCES
@@ -35,6 +42,8 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/modal_test.cpp
     ${TAVIX_APP_TESTS}/workspace/status_test.cpp
     ${TAVIX_APP_TESTS}/workspace/actions_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/palette_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
   DEPS workspace)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
@@ -56,6 +65,7 @@ endforeach()
 tavix_app_test(workspace_server
   SOURCES
     ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/openers_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
 

@@ -4,18 +4,10 @@
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
 #include "widgets/toast.hpp"
+#include "workspace/overload.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
-
-namespace {
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-}  // namespace
 
 query::QueryTab* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
