@@ -11,6 +11,7 @@
 #include "dump_dialog/dump_dialog.hpp"
 #include "export_dialog/export_dialog.hpp"
 #include "query/query_tab.hpp"
+#include "server/server_tab.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/session.hpp"
@@ -26,6 +27,9 @@ ViewFactories& view_factories() {
     v.dump_dialog = [](std::shared_ptr<tavix_core::Session> session, std::string database,
                        std::optional<std::string> table, QWidget* parent) -> QWidget* {
       return dump_dialog::make_dump_dialog(std::move(session), std::move(database), std::move(table), parent);
+    };
+    v.server_tab = [](std::shared_ptr<tavix_core::Session> session, QWidget* parent) -> QWidget* {
+      return server::make_server_tab(std::move(session), parent);
     };
     v.export_dialog = [](tavix_core::export_::ExportRequest request, QWidget* parent, int* width) -> QWidget* {
       auto* view = grid::export_dialog::make_export_dialog(std::move(request), parent);

@@ -3,6 +3,7 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
+#include "server/server_tab.hpp"
 #include "widgets/toast.hpp"
 #include "workspace/overload.hpp"
 #include "workspace/workspace.hpp"
@@ -34,6 +35,9 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* srv = view.as<server::ServerTab>())
+    subscription = QObject::connect(srv, &server::ServerTab::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* d = view.as<erd::ErdView>())
     subscription = QObject::connect(d, &erd::ErdView::tab_event, this,

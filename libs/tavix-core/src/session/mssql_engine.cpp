@@ -104,7 +104,11 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string datab
 
 // KILL ends the server session whatever `terminate` says. The client goes
 // back to the pool after a server error too, but not once it is broken.
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  co_return co_await query_text(session, std::string(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   auto got = co_await pool_of(session)->get();
   if (!got.ok()) co_return std::move(got).error();
   std::shared_ptr<ms::Pooled> guard = std::move(got).value();
@@ -122,6 +126,6 @@ asio::awaitable<void> after_stop(std::shared_ptr<Session>, driver::CancelHandle)
 }  // namespace
 
 const EngineOps kMssqlOps = {connect,         open_conn,  ping,  disconnect, run_statement, alive,     first_cell,
-                             select_database, query_text, count, kill,       cancel,        after_stop};
+                             select_database, query_text, count, pooled_text, kill,       cancel,        after_stop};
 
 }  // namespace tavix_core::session_engine

@@ -1,5 +1,7 @@
 // PostgreSQL sessions and consoles on driver/postgres.
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "engine.hpp"
@@ -80,10 +82,17 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string datab
   co_return rows->n(0, 0);
 }
 
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  co_return co_await query_text(session, std::string(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   auto rows = co_await pg::query_text(pools_of(session), session.config().database,
                                       kill_query(Driver::Postgres, id, terminate));
   if (!rows.ok()) co_return std::move(rows).error();
+  // The server answers false, with only a warning, for a pid that is no backend.
+  if (rows->s(0, 0) != "t")
+    co_return Error::server(::fmt::format("No server session {} was found; it may have ended already.", id));
   co_return Status();
 }
 
@@ -103,6 +112,6 @@ asio::awaitable<void> after_stop(std::shared_ptr<Session> session, driver::Cance
 }  // namespace
 
 const EngineOps kPostgresOps = {connect,         open_conn,  ping,  disconnect, run_statement, alive,     first_cell,
-                                select_database, query_text, count, kill,       cancel,        after_stop};
+                                select_database, query_text, count, pooled_text, kill,       cancel,        after_stop};
 
 }  // namespace tavix_core::session_engine
