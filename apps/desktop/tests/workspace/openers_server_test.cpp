@@ -184,8 +184,11 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
     EXPECT_EQ(pages, 11);
     EXPECT_EQ(ws->conns[0].active_view()->kind, TabKind::Backup);
     // The server tab learns that it is hidden now.
-    for (const auto& tab : ws->conns[0].tabs)
-      if (tab.view.kind == TabKind::Server) EXPECT_FALSE(tab.view.view->property("shown").toBool());
+    for (const auto& tab : ws->conns[0].tabs) {
+      if (tab.view.kind == TabKind::Server) {
+        EXPECT_FALSE(tab.view.view->property("shown").toBool());
+      }
+    }
   }
   // Dumps: an empty database name shows nothing.
   int dumps = 0;

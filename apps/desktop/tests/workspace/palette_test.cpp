@@ -79,12 +79,6 @@ PaletteSources sources(bool connected) {
   return s;
 }
 
-std::vector<std::string> labels(const Palette& p) {
-  std::vector<std::string> out;
-  for (auto i : p.filtered) out.push_back(p.items[i].label);
-  return out;
-}
-
 TEST(PaletteModel, ItemsPerModeWithAndWithoutAConnection) {
   struct Case {
     const char* what;
