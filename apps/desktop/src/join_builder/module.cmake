@@ -10,7 +10,9 @@ tavix_app_module(join_builder
     ${TAVIX_MODULE_DIR}/picker.cpp
     ${TAVIX_MODULE_DIR}/insert.cpp
     ${TAVIX_MODULE_DIR}/step_edits.cpp
-  DEPS app keys widgets
+    ${TAVIX_MODULE_DIR}/view.cpp
+    ${TAVIX_MODULE_DIR}/open.cpp
+  DEPS app keys widgets query
   LIBS tavix_core_join tavix_core_complete tavix_core_sql tavix_core_text tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common tavix_core_fmt)
 
 tavix_app_test(join_builder
@@ -21,6 +23,7 @@ tavix_app_test(join_builder
     ${TAVIX_APP_TESTS}/join_builder/picker_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/insert_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/step_edits_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/view_test.cpp
   DEPS join_builder)
 target_include_directories(tavix_app_join_builder_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 

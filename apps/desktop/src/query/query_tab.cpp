@@ -61,6 +61,8 @@ void QueryTab::use_database(std::string name) {
 
 void QueryTab::run_all() { last_run_ = {editor_->text_utf8()}; }
 
+void QueryTab::run(std::vector<std::string> statements) { last_run_ = std::move(statements); }
+
 void QueryTab::refresh() {}
 
 void QueryTab::cancel() {

@@ -57,6 +57,8 @@ class QueryTab : public QWidget {
   void use_database(std::string name);
   /// Runs every statement of the editor.
   void run_all();
+  /// Runs the given statements.
+  void run(std::vector<std::string> statements);
   /// Runs the previous run's statements again (Refresh); nothing while a run
   /// is in flight or before the first run.
   void refresh();

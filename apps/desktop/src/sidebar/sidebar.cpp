@@ -214,6 +214,7 @@ std::vector<std::pair<std::string, std::function<void()>>> Sidebar::menu_for(int
     items.emplace_back("Back Up Table…", [this, db, key] { actions_.backup_object(db, key); });
     if (table) items.emplace_back("Dump to SQL File…", [this, db, key] { actions_.dump_object(db, key); });
     items.emplace_back("Export…", [this, db, ref = *object] { actions_.export_table(db, ref); });
+    items.emplace_back("Join with…", [this, key] { actions_.join_with(key); });
   }
   return items;
 }

@@ -57,6 +57,8 @@ struct SidebarActions {
       [](std::string, std::optional<std::string>) {};
   std::function<void(std::string database, tavix_core::catalog::TableRef table)> export_table =
       [](std::string, tavix_core::catalog::TableRef) {};
+  /// The join builder with the object first.
+  std::function<void(std::string table)> join_with = [](std::string) {};
 };
 
 /// The key `tree_selection` holds for an object row: group and name within

@@ -30,7 +30,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/settings_view.cpp
     ${TAVIX_MODULE_DIR}/rail_settings.cpp
     ${TAVIX_MODULE_DIR}/openers.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd dump_dialog export_dialog server
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd dump_dialog export_dialog server join_builder
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
 
@@ -45,6 +45,9 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/palette_test.cpp
     ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
   DEPS workspace)
+# The join builder's in-memory catalog.
+target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
+  ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
 foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")
@@ -73,4 +76,5 @@ tavix_app_test(workspace_server
 add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)
 target_link_libraries(tavix_workspace_gallery PRIVATE tavix_flags tavix_app_workspace)
 target_compile_definitions(tavix_workspace_gallery PRIVATE QT_NO_EMIT)
+target_include_directories(tavix_workspace_gallery PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 set_target_properties(tavix_workspace_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

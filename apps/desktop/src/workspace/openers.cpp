@@ -8,7 +8,11 @@
 #include <fmt/format.h>
 
 #include "app/spawn.hpp"
+#include <cstdio>
+
 #include "dump_dialog/dump_dialog.hpp"
+#include "join_builder/open.hpp"
+#include "join_builder/view.hpp"
 #include "export_dialog/export_dialog.hpp"
 #include "query/query_tab.hpp"
 #include "server/server_tab.hpp"
@@ -199,6 +203,36 @@ void Workspace::export_table(std::string database, tavix_core::catalog::TableRef
         });
         timer->start();
       });
+}
+
+void Workspace::open_join_builder(std::optional<std::string> first, std::optional<std::string> second) {
+  Conn* conn = active_conn();
+  if (!conn) return;
+  if (conn->current_database.empty()) {
+    toast("Pick a database first");
+    return;
+  }
+  join_builder::JoinBuilder::Options options;
+  options.session = conn->session;
+  options.database = conn->current_database;
+  options.first = std::move(first);
+  options.second = std::move(second);
+  QPointer<Workspace> self(this);
+  options.on_done = std::make_shared<join_builder::OnDone>([self](const std::string& sql, bool run) {
+    if (!self) {
+      std::fputs("[join] insert failed: the workspace is gone\n", stderr);
+      return;
+    }
+    query::QueryTab* target = nullptr;
+    if (const Conn* c = self->active_conn())
+      if (auto view = c->active_view()) target = view->as<query::QueryTab>();
+    if (!target) target = self->new_query(std::string());
+    if (!target) return;
+    join_builder::insert_into_tab(target, sql, run);
+  });
+  auto opened = join_builder::open_builder(std::move(options), this);
+  opened.view->hide();
+  show_modal(Modal::hosted(opened.view, opened.view, 1120));
 }
 
 void Workspace::export_result(std::shared_ptr<tavix_core::ResultSet> result,

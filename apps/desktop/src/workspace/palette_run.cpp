@@ -100,8 +100,6 @@ void Workspace::open_saved(std::string sql, std::string, bool run) {
   if (auto* tab = new_query(std::move(sql)); tab && run) tab->run_all();
 }
 
-void Workspace::open_join_builder(std::vector<std::string>) {}
-
 void Workspace::run_cmd(int command, std::size_t argument) {
   switch (command) {
     case 0: {
@@ -154,7 +152,7 @@ void Workspace::run_cmd(int command, std::size_t argument) {
       break;
     }
     case 12:
-      open_join_builder({});
+      open_join_builder();
       break;
     case 13:
       show_modal(Modal::of_kind(Modal::Kind::Settings));

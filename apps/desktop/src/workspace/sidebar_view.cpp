@@ -35,6 +35,7 @@ void Workspace::build_sidebar() {
   actions.export_table = [this](std::string database, tavix_core::catalog::TableRef table) {
     export_table(std::move(database), std::move(table));
   };
+  actions.join_with = [this](std::string table) { open_join_builder(std::move(table), std::nullopt); };
   tree_ = new sidebar::Sidebar(std::move(actions), tree_filter, sidebar_);
   side->addWidget(tree_, 1);
 }

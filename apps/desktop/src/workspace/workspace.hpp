@@ -206,8 +206,10 @@ class Workspace : public QWidget, public WorkspaceState {
   void dump_object(std::string database, std::optional<std::string> table);
   /// Reads the whole table on a console of its own, then shows the export dialog.
   void export_table(std::string database, tavix_core::catalog::TableRef table);
-  /// The join builder, pre-filled with up to two tables.
-  void open_join_builder(std::vector<std::string> tables);
+  /// The join builder for the current database, pre-filled with up to two
+  /// tables; its SQL goes into the active query tab or a new one.
+  void open_join_builder(std::optional<std::string> first = std::nullopt,
+                         std::optional<std::string> second = std::nullopt);
   /// A saved query in a query tab (run when `run`).
   void open_saved(std::string sql, std::string id, bool run);
   /// The export poll's interval.

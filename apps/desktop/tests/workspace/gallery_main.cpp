@@ -1,6 +1,6 @@
 // A workspace with one offline connection showing a dialog, the status bar
 // and the HUD, for looking at them:
-// gallery [confirm|params|message|palette|settings-N] [production].
+// gallery [confirm|params|message|palette|join|settings-N] [production].
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "join/fixtures.hpp"
+#include "join_builder/view.hpp"
 #include "perf/frame_clock.hpp"
 #include "tavix/result/result_set.hpp"
 #include "theme/install.hpp"
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
   conn.profile.driver = tavix_core::Driver::Postgres;
   if (production) conn.profile.environment = tavix_core::config::Environment::Production;
   conn.current_database = "shop";
-  conn.databases = {{"shop", "", "", 14, 48u << 20, false}, {"analytics", "", "", 6, 3u << 20, false},
+  conn.databases = {{"shop", "", "", 14, 48u << 20, false},
+                    {"analytics", "", "", 6, 3u << 20, false},
                     {"postgres", "", "", 0, 8u << 20, true}};
   conn.objects = tavix_core::SchemaObjects{"shop", {}, {}, {}, {}, {}};
   for (const char* name : {"orders", "order_items", "customers", "products", "payments"}) {
@@ -59,9 +62,9 @@ int main(int argc, char** argv) {
   ws.start_hud();
   ws.show();
   if (std::strcmp(kind, "confirm") == 0)
-    ws.show_modal(Modal::confirm("Run on a production connection?",
-                                 "DELETE FROM orders\n\nWHERE created_at < now() - interval '3 years';", "Run Anyway",
-                                 [] {}, true));
+    ws.show_modal(Modal::confirm(
+        "Run on a production connection?", "DELETE FROM orders\n\nWHERE created_at < now() - interval '3 years';",
+        "Run Anyway", [] {}, true));
   else if (std::strcmp(kind, "params") == 0)
     ws.show_modal(Modal::ask_params({{"customer_id", "42", false}, {"since", "now() - interval '1 day'", true}},
                                     [](std::vector<Param>) {}));
@@ -71,6 +74,15 @@ int main(int argc, char** argv) {
     ws.open_palette(0);
     ws.palette_view()->input()->setText("or");
     ws.filter_palette();
+  } else if (std::strcmp(kind, "join") == 0) {
+    tavix::join_builder::JoinBuilder::Options o;
+    o.database = "shop";
+    o.first = "orders";
+    o.second = "customers";
+    auto opened = tavix::join_builder::open_builder(std::move(o), &ws);
+    opened.builder->loaded(std::make_shared<const tavix_core::Catalog>(tavix_test::shop_catalog()));
+    opened.view->hide();
+    ws.show_modal(Modal::hosted(opened.view, opened.view, 1120));
   } else if (std::strncmp(kind, "settings-", 9) == 0) {
     ws.settings_section = static_cast<std::size_t>(std::atoi(kind + 9));
     ws.show_modal(Modal::of_kind(Modal::Kind::Settings));

@@ -8,14 +8,19 @@
 
 #include "app/desktop.hpp"
 #include "app/hooks.hpp"
+#include "join_builder/view.hpp"
 #include "keys/label.hpp"
+#include "query/query_tab.hpp"
+#include "shop_catalog.hpp"
 #include "sidebar/sidebar.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "theme/install.hpp"
 #include "theme/themes.hpp"
 #include "theme/ui.hpp"
+#include "widgets/code_editor.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/look.hpp"
+#include "widgets/toast.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/openers.hpp"
 #include "workspace/rail.hpp"
@@ -356,6 +361,75 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
   EXPECT_EQ(calls, (std::vector<std::string>{"backup page 1", "page 0", "preset p1 shop -", "dump shop -", "page 0",
                                              "preset p1 shop orders", "dump shop orders"}));
   view_factories() = kept;
+}
+
+}  // namespace
+}  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+TEST_F(Settings, JoinBuilderFromTheWorkspace) {
+  Conn c = workspace_test::offline_conn("one");
+  c.current_database = "";
+  ws.add_conn(std::move(c));
+  ws.activate_conn(0);
+  settle();
+  // No current database: only the notification.
+  ws.run_cmd(12);
+  settle();
+  EXPECT_FALSE(ws.modal);
+  auto* t = widgets::current_toast(&ws);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->text(), "Pick a database first");
+  // From the sidebar: the object first; a non-query tab active.
+  ws.conns[0].current_database = "shop";
+  ws.conns[0].objects = tavix_core::SchemaObjects{"shop", {}, {}, {}, {}, {}};
+  ws.conns[0].objects->tables.resize(1);
+  ws.conns[0].objects->tables[0].name = "orders";
+  auto* other = new QWidget;
+  ws.add_tab(TabView{TabKind::Server, next_tab_id(), other});
+  settle();
+  bool found = false;
+  for (auto& [label, action] : ws.object_tree()->menu_for(2))
+    if (label == "Join with…") {
+      action();
+      found = true;
+    }
+  if (!found) {
+    // The tree's row for "orders" may sit at another index.
+    const auto& rows = ws.object_tree()->model()->tree().rows();
+    for (std::size_t i = 0; i < rows.size() && !found; ++i)
+      for (auto& [label, action] : ws.object_tree()->menu_for(static_cast<int>(i)))
+        if (label == "Join with…") {
+          action();
+          found = true;
+        }
+  }
+  ASSERT_TRUE(found);
+  settle();
+  ASSERT_TRUE(ws.modal);
+  auto* view = qobject_cast<join_builder::JoinBuilderView*>(ws.modal->modal.view.data());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(ws.modal->modal.width, 1120);
+  auto builder = view->builder();
+  builder->loaded(join_builder::test::shop());
+  settle();
+  EXPECT_EQ(builder->query.base, "orders");
+  // Insert: the modal closes first; the SQL arrives afterwards in a new query tab.
+  std::string sql = builder->built().sql;
+  ASSERT_FALSE(sql.empty());
+  std::size_t tabs = ws.conns[0].tabs.size();
+  builder->finish(false);
+  EXPECT_FALSE(ws.modal);
+  EXPECT_EQ(ws.conns[0].tabs.size(), tabs);
+  settle();
+  ASSERT_EQ(ws.conns[0].tabs.size(), tabs + 1);
+  auto* q = ws.conns[0].tabs.back().view.as<query::QueryTab>();
+  ASSERT_TRUE(q);
+  std::string body = sql.substr(0, sql.find_last_not_of(';') + 1);
+  EXPECT_EQ(q->editor()->text_utf8(), body + ";\n");
+  EXPECT_TRUE(q->last_run().empty());
 }
 
 }  // namespace
