@@ -1,6 +1,7 @@
 #include "join_builder/view.hpp"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -57,9 +58,15 @@ QHBoxLayout* row_of(QWidget* w, int gap, int left = 0) {
 }
 
 void dim(QWidget* w, bool dimmed) {
+  if (w->property("dimmed").toBool() == dimmed && w->property("dimmed").isValid()) return;
   w->setProperty("dimmed", dimmed);
-  w->setWindowOpacity(dimmed ? 0.5 : 1.0);
-  w->setStyleSheet(dimmed ? "color: rgba(128,128,128,0.5);" : "");
+  if (dimmed) {
+    auto* effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(0.5);
+    w->setGraphicsEffect(effect);
+  } else {
+    w->setGraphicsEffect(nullptr);
+  }
 }
 
 constexpr std::string_view kSqlBadge[] = {"INNER JOIN", "LEFT JOIN",  "RIGHT JOIN",      "FULL OUTER JOIN",

@@ -114,6 +114,27 @@ TEST(JoinView, FirstStepPickerOpensOnlyWithPickOpen) {
   }
 }
 
+TEST(JoinView, NoTablesDimsTheSqlButtonsAndShowsThePlaceholder) {
+  JoinBuilder::Options o;
+  o.database = "empty";
+  auto b = std::make_shared<JoinBuilder>(std::move(o));
+  JoinBuilderView v(b);
+  v.show();
+  b->loaded(std::make_shared<const tavix_core::Catalog>(tavix_test::make_catalog("empty", {}, {})));
+  settle();
+  for (const char* id : {"jb-copy", "jb-insert", "jb-run"})
+    EXPECT_TRUE(v.findChild<QWidget*>(id)->property("dimmed").toBool()) << id;
+  EXPECT_TRUE(v.findChild<QWidget*>("jb-placeholder"));
+  EXPECT_FALSE(v.findChild<QWidget*>("jb-add-table"));
+  EXPECT_EQ(v.preview()->text_utf8(), "");
+  // Insert does nothing without SQL.
+  bool called = false;
+  b->on_done = std::make_shared<OnDone>([&](const std::string&, bool) { called = true; });
+  QTest::mouseClick(v.findChild<QWidget*>("jb-insert"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(called);
+}
+
 TEST(JoinView, CopyPutsTheBuiltSqlOnTheClipboard) {
   auto v = view_of("orders", "customers");
   QApplication::clipboard()->clear();
