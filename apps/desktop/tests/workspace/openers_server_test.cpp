@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include "join_builder/view.hpp"
 #include "query/query_tab.hpp"
 #include "server_support.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
+#include "widgets/code_editor.hpp"
 #include "widgets/toast.hpp"
 #include "workspace/openers.hpp"
 #include "workspace_support.hpp"
@@ -205,6 +207,28 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
   ASSERT_TRUE(ws->modal);
   EXPECT_EQ(ws->modal->modal.width, 560);
   ws->close_modal();
+}
+
+TEST_P(Openers, JoinBuilderLoadsTheCatalogAndRunsItsBody) {
+  ws->open_join_builder(std::string("orders"), std::nullopt);
+  ASSERT_TRUE(ws->modal);
+  auto* view = qobject_cast<join_builder::JoinBuilderView*>(ws->modal->modal.view.data());
+  ASSERT_TRUE(view);
+  auto builder = view->builder();
+  ASSERT_TRUE(wait_for([&] { return builder->catalog != nullptr || builder->error.has_value(); }));
+  ASSERT_FALSE(builder->error) << *builder->error;
+  EXPECT_EQ(builder->query.base, "orders");
+  std::string sql = builder->built().sql;
+  ASSERT_FALSE(sql.empty());
+  // The active query tab gets the SQL; only its body runs.
+  auto* tab = ws->conns[0].active_view()->as<query::QueryTab>();
+  ASSERT_TRUE(tab);
+  builder->finish(true);
+  EXPECT_FALSE(ws->modal);
+  settle();
+  std::string body = sql.substr(0, sql.find_last_not_of(';') + 1);
+  EXPECT_EQ(tab->last_run(), std::vector<std::string>{body});
+  EXPECT_NE(tab->editor()->text_utf8().find(body + ";\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Openers, testing::Values("mysql", "pg"),
