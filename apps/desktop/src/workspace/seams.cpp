@@ -1,7 +1,5 @@
 // Views opened from the workspace whose own tabs are not there yet.
 
-#include <QLabel>
-
 #include "app/env.hpp"
 #include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
@@ -29,10 +27,6 @@ void Workspace::open_table_key(std::string database, const std::string& key, std
   auto ref = tavix_core::catalog::table_ref(conn->profile.driver, key);
   open_table(std::move(database), std::move(ref), std::move(filter), back);
 }
-
-void Workspace::open_backup(int) {}
-
-void Workspace::open_server() {}
 
 void Workspace::open_diagram(std::string database, std::optional<std::string> focus) {
   Conn* conn = active_conn();
@@ -82,14 +76,6 @@ designer::DesignerView* Workspace::table_designer(QWidget* host, TabId tab, std:
 }
 
 void Workspace::run_dev_hooks() {}
-
-QWidget* Workspace::render_settings(QWidget* parent) {
-  auto* page = new QLabel("Settings", parent);
-  page->setObjectName("settings-page");
-  page->setMinimumHeight(120);
-  page->setAlignment(Qt::AlignCenter);
-  return page;
-}
 
 void Workspace::start_bench(std::string, std::uint64_t) {}
 

@@ -5,19 +5,12 @@
 #include "saved/actions.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
+#include "server/server_tab.hpp"
 #include "widgets/toast.hpp"
+#include "workspace/overload.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
-
-namespace {
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-}  // namespace
 
 query::QueryTab* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
@@ -46,6 +39,9 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* srv = view.as<server::ServerTab>())
+    subscription = QObject::connect(srv, &server::ServerTab::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* d = view.as<erd::ErdView>())
     subscription = QObject::connect(d, &erd::ErdView::tab_event, this,

@@ -84,7 +84,14 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string, std:
   co_return rows->n(0, 0);
 }
 
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+// Any pooled connection: the server-wide queries need no database.
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  auto conn = co_await my::conn(pool_of(session));
+  if (!conn.ok()) co_return std::move(conn).error();
+  co_return co_await my::query_text(std::move(conn).value(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   co_return co_await my::kill(pool_of(session), id, terminate);
 }
 
@@ -161,6 +168,7 @@ const EngineOps kMysqlOps = {
     .select_database = select_database,
     .query_text = query_text,
     .count = count,
+    .pooled_text = pooled_text,
     .kill = kill,
     .cancel = cancel,
     .after_stop = after_stop,

@@ -198,7 +198,7 @@ Result<TextRows> prepared_rows(MYSQL* m, std::string_view sql, const std::vector
 
 namespace detail {
 
-Status kill_now(const Settings& s, std::uint32_t connection_id, bool whole_connection) {
+Status kill_now(const Settings& s, std::uint64_t connection_id, bool whole_connection) {
   // No default database: one that was dropped meanwhile must not block a stop.
   Settings bare = s;
   bare.database.clear();
@@ -252,7 +252,7 @@ asio::awaitable<Result<TextRows>> query_prepared(std::shared_ptr<Connection> con
   co_return co_await run_blocking(std::move(call));
 }
 
-asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint32_t connection_id, bool whole_connection) {
+asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint64_t connection_id, bool whole_connection) {
   auto state = pool->state_ptr();
   auto call = [state, connection_id, whole_connection]() {
     return detail::kill_now(state->settings, connection_id, whole_connection);
