@@ -150,7 +150,7 @@ int main() {
   const auto rows = times_ms(100, [&](int) {
     for (const auto& e : lib::history_entries(*history, "", "conn", "p", nullptr)) {
       sink += lib::meta_text(e, "2024-03-14", false).size() + lib::preview_text(e.sql).size() +
-              lib::tooltip_text(e).size() + lib::highlight(lib::preview_text(e.sql)).size();
+              lib::tooltip_text(e).size() + lib::colored(lib::preview_text(e.sql)).size();
     }
   });
   fmt::print("figure library_history_rows_p50 {:.3f} ms\n", pct(rows, 0.5));

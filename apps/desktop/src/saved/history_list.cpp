@@ -101,11 +101,11 @@ void HistoryList::paintEvent(QPaintEvent* e) {
         QFontMetrics(meta_font).elidedText(QString::fromStdString(r.meta), Qt::ElideRight, width() - x - kPadX);
     p.drawText(QRect(x, meta_y, width() - x - kPadX, kMetaH), Qt::AlignVCenter | Qt::AlignLeft, meta);
 
-    // The preview, line by line, coloured by `highlight`: its byte ranges
+    // The preview, line by line, coloured by `colored`: its byte ranges
     // become UTF-16 pieces for Qt.
     p.setFont(sql_font);
     const QFontMetrics fm(sql_font);
-    const auto spans = highlight(r.preview);
+    const auto spans = colored(r.preview);
     std::size_t start = 0;
     int y = meta_y + kMetaH + kGap;
     while (start <= r.preview.size()) {

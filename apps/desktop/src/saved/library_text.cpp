@@ -1,5 +1,7 @@
 #include "saved/library_text.hpp"
 
+#include "saved/library/highlight.hpp"
+
 #include <fmt/format.h>
 #include <array>
 
@@ -27,21 +29,6 @@ std::string_view normalised(std::string_view sql) {
   return chars::trim_white_space(t);
 }
 
-constexpr std::array<std::string_view, 78> kKeywords = {
-    "select",   "from",      "where",      "and",      "or",       "not",     "in",     "is",       "null",
-    "as",       "on",        "join",       "left",     "right",    "inner",   "outer",  "cross",    "full",
-    "group",    "by",        "order",      "having",   "limit",    "offset",  "insert", "into",     "values",
-    "update",   "set",       "delete",     "create",   "alter",    "drop",    "table",  "view",     "index",
-    "with",     "union",     "all",        "distinct", "case",     "when",    "then",   "else",     "end",
-    "like",     "between",   "exists",     "asc",      "desc",     "explain", "show",   "use",      "truncate",
-    "replace",  "procedure", "function",   "trigger",  "database", "begin",   "commit", "rollback", "primary",
-    "key",      "foreign",   "references", "default",  "count",    "sum",     "avg",    "min",      "max",
-    "interval", "true",      "false",      "describe", "call",     "if"};
-
-bool word_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 }  // namespace
 
 std::string one_line(std::string_view text, std::size_t max) {
@@ -66,42 +53,14 @@ std::string one_line(std::string_view text, std::size_t max) {
   return more ? std::string(head) + "…" : out;
 }
 
-std::vector<Span> highlight(std::string_view t) {
-  std::vector<Span> out;
-  std::size_t i = 0;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < t.size() && t[j] != c) j += t[j] == '\\' ? 2 : 1;
-      j = j < t.size() ? j + 1 : t.size();
-      out.push_back({i, j, PaletteEntry::SqlString});
-      i = j;
-    } else if ((c == '-' && i + 1 < t.size() && t[i + 1] == '-') || c == '#') {
-      std::size_t j = t.find('\n', i);
-      if (j == std::string_view::npos) j = t.size();
-      out.push_back({i, j, PaletteEntry::SqlComment});
-      i = j;
-    } else if (c >= '0' && c <= '9' && (i == 0 || !word_byte(t[i - 1]))) {
-      std::size_t j = i;
-      while (j < t.size() && ((t[j] >= '0' && t[j] <= '9') || t[j] == '.')) ++j;
-      out.push_back({i, j, PaletteEntry::SqlNumber});
-      i = j;
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-      std::size_t j = i;
-      while (j < t.size() && word_byte(t[j])) ++j;
-      std::string lower(t.substr(i, j - i));
-      for (char& ch : lower)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-      for (auto k : kKeywords)
-        if (k == lower) {
-          out.push_back({i, j, PaletteEntry::SqlKeyword});
-          break;
-        }
-      i = j;
-    } else {
-      chars::next_code_point(t, i);
-    }
+std::vector<ColoredSpan> colored(std::string_view text) {
+  std::vector<ColoredSpan> out;
+  for (const Span& sp : highlight(text)) {
+    const PaletteEntry color = sp.color == SqlColor::String    ? PaletteEntry::SqlString
+                               : sp.color == SqlColor::Comment ? PaletteEntry::SqlComment
+                               : sp.color == SqlColor::Number  ? PaletteEntry::SqlNumber
+                                                               : PaletteEntry::SqlKeyword;
+    out.push_back({sp.start, sp.end, color});
   }
   return out;
 }

@@ -17,15 +17,16 @@ namespace tavix::saved::library {
 /// `max` characters, the first `max` and "…".
 std::string one_line(std::string_view text, std::size_t max);
 
-/// A coloured byte range of `highlight`.
-struct Span {
+/// A coloured byte range of `colored`.
+struct ColoredSpan {
   std::size_t from = 0;
   std::size_t to = 0;
   theme::PaletteEntry color = theme::PaletteEntry::Text;
-  friend bool operator==(const Span&, const Span&) = default;
+  friend bool operator==(const ColoredSpan&, const ColoredSpan&) = default;
 };
-/// Strings, comments, numbers and keywords of an SQL text as byte ranges.
-std::vector<Span> highlight(std::string_view text);
+/// `highlight`'s strings, comments, numbers and keywords of an SQL text as
+/// byte ranges in palette colours.
+std::vector<ColoredSpan> colored(std::string_view text);
 
 /// What the History list shows: the search over `conn_id` (none for "all"),
 /// editor statements only, for "tab" only those the tab ran, at most 300.

@@ -23,7 +23,7 @@ tavix_app_module(saved
     ${TAVIX_MODULE_DIR}/saved_rows.cpp
     ${TAVIX_MODULE_DIR}/saved_list.cpp
     ${TAVIX_MODULE_DIR}/library_saved.cpp
-  DEPS app widgets keys query query/core grid
+  DEPS app widgets keys query query/core grid saved/library
   LIBS tavix_core_saved tavix_core_sql tavix_core_session tavix_core_history tavix_core_fmt)
 
 tavix_app_test(saved
