@@ -116,6 +116,16 @@ TEST_F(GridViewKeys, ClicksWheelAndCopy) {
   QApplication::sendEvent(view, &down);
   EXPECT_TRUE(down.isAccepted());
   EXPECT_GT(grid->scroll.second, 0);
+  // Resting on a header shows its tooltip after 450 ms; a cell hides it.
+  QTest::mouseMove(view, QPoint(static_cast<int>(g.gutter_width + g.edges[1] + 20), 10));
+  QTest::qWait(300);
+  EXPECT_TRUE(view->tooltip()->isHidden());
+  QTest::qWait(350);
+  view->repaint();
+  EXPECT_FALSE(view->tooltip()->isHidden());
+  QTest::mouseMove(view, cell);
+  view->repaint();
+  EXPECT_TRUE(view->tooltip()->isHidden());
   // A header click sorts (in the background, applied on the UI thread).
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(g.gutter_width + 20), 10));
   EXPECT_EQ(grid->sort_asc, true);

@@ -209,7 +209,6 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   auto search_for = [&](const char* text, std::size_t hits) {
     tab->search()->setText(text);
     for (int i = 0; i < 400 && !(grid.filter_rows && grid.filter_rows->size() == hits); ++i) QTest::qWait(5);
-    tab->results()->sync();
   };
   search_for("2", 1);
   ASSERT_TRUE(pane->matches());

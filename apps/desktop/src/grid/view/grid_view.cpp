@@ -15,12 +15,75 @@
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "tavix/result/result_set.hpp"
 #include "theme/ui.hpp"
 #include "widgets/palette_now.hpp"
 
 namespace tavix::grid {
 
-GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(parent), grid_(std::move(grid)) {
+// The painted header tooltip: one line of text on an elevated box.
+class GridView::Tip : public QWidget {
+ public:
+  explicit Tip(QWidget* parent) : QWidget(parent) {
+    setObjectName("header-tip");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+  void set_text(const QString& text) {
+    text_ = text;
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    const QFontMetrics fm(f);
+    resize(std::min(460, fm.horizontalAdvance(text_) + 16 + 2), fm.height() + 10 + 2);
+    update();
+  }
+  const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& pal = widgets::palette_now();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(qcolor(pal.border_strong()), 1));
+    p.setBrush(qcolor(pal.bg_elevated()));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p.setPen(qcolor(pal.text()));
+    p.drawText(rect().adjusted(9, 6, -9, -6), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width() - 18));
+  }
+
+ private:
+  QString text_;
+};
+
+std::function<std::string(const DataGrid&, std::size_t)>& GridView::describe() {
+  static std::function<std::string(const DataGrid&, std::size_t)> f = [](const DataGrid& g, std::size_t col) {
+    const auto& c = g.result()->columns()[col];
+    return c.type_name.empty() ? c.name : c.name + " · " + c.type_name;
+  };
+  return f;
+}
+
+QWidget* GridView::tooltip() const { return tip_; }
+
+void GridView::sync_tooltip() {
+  const auto col = grid_->tooltip_col();
+  const auto& g = *grid_->geom();
+  if (!col || !grid_->result() || *col >= grid_->result()->columns().size() || *col + 1 >= g.edges.size()) {
+    tip_->hide();
+    return;
+  }
+  const QString text = QString::fromStdString(describe()(*grid_, *col));
+  if (tip_->text() != text) tip_->set_text(text);
+  tip_->move(static_cast<int>(g.gutter_width + g.edges[*col] - grid_->scroll.first + 4),
+             static_cast<int>(g.header_height + 2));
+  tip_->show();
+  tip_->raise();
+}
+
+GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
+    : QWidget(parent), grid_(std::move(grid)), tip_(new Tip(this)) {
   setObjectName("data-grid");
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -189,8 +252,11 @@ Snapshot GridView::snapshot() const {
 
 void GridView::paintEvent(QPaintEvent*) {
   grid_->ensure_poll();
-  QPainter p(this);
-  paint_grid(p, QRectF(0, 0, width(), height()), snapshot());
+  {
+    QPainter p(this);
+    paint_grid(p, QRectF(0, 0, width(), height()), snapshot());
+  }
+  sync_tooltip();
 }
 
 void GridView::wheelEvent(QWheelEvent* event) {

@@ -24,6 +24,11 @@ class GridView : public QWidget {
   ~GridView() override;
 
   const std::shared_ptr<DataGrid>& grid() const { return grid_; }
+  /// The header tooltip; hidden unless the grid has a tooltip column.
+  QWidget* tooltip() const;
+  /// The tooltip's text for a column: what the editing support describes,
+  /// else the column's name and type.
+  static std::function<std::string(const DataGrid&, std::size_t)>& describe();
   /// The snapshot the next frame paints (theme, zoom and focus of now).
   Snapshot snapshot() const;
 
@@ -44,7 +49,10 @@ class GridView : public QWidget {
   void bind_actions();
   void press(QMouseEvent* event, int clicks);
   void update_cursor(const QPointF& at);
+  void sync_tooltip();
   std::shared_ptr<DataGrid> grid_;
+  class Tip;
+  Tip* tip_;
 };
 
 /// Seams of the copying and editing support; each does nothing until filled.

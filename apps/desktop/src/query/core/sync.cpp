@@ -101,6 +101,7 @@ void QueryTab::on_grid(const grid::GridEvent& event) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ge::SelectionChanged>) {
           send(app::tab_event::SelectionChanged{});
+          redraw();  // a new search list changes the match count
         } else if constexpr (std::is_same_v<E, ge::EditsChanged>) {
           send(app::tab_event::Changed{});
           redraw();
