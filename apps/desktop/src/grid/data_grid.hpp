@@ -3,6 +3,7 @@
 // with the view state around it (widths, row order, selection, staged
 // edits). Plain C++ on the UI thread; the painted widget reads it.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -219,6 +220,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<std::size_t> tooltip_col_;
   std::unique_ptr<Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
+  std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
 
   int depth_ = 0;  // nesting of the current update

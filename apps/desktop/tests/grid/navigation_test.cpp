@@ -367,13 +367,14 @@ TEST(GridSort, StaleJobsNeverWin) {
   f.fg.drain();
   ASSERT_TRUE(g.sort_perm);
   EXPECT_EQ(*g.sort_perm, (std::vector<std::uint32_t>{0, 1, 2, 3}));  // 10, 9, then NULL and abc in data order
-  // Searches: only the latest text is installed.
+  // Searches: only the latest text is installed; the earlier scan is told to stop.
   g.find_text = "1";
   g.refresh_search();
   g.find_text = "9";
   g.refresh_search();
+  EXPECT_EQ(f.fg.background_jobs(), 2U);
   f.fg.run_background(true);
-  f.fg.drain();
+  EXPECT_EQ(f.fg.drain(), 1U);  // the superseded search posts nothing
   ASSERT_TRUE(g.filter_rows);
   EXPECT_EQ(*g.filter_rows, std::vector<std::uint32_t>{1});
   // Clearing the text shows every row again at once.
