@@ -13,8 +13,9 @@ namespace tavix::grid {
 
 using tavix_core::ResultSet;
 
-std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
-    [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
+std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook = [](const DataGrid& grid) {
+  return grid.compute_summary();
+};
 std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid& grid) { grid.refresh_search(); };
 std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_hook =
     [](DataGrid&, std::optional<std::string>) {};

@@ -24,12 +24,27 @@
 namespace tavix_core {
 class ResultSet;
 class Session;
+namespace export_ {
+struct ExportRequest;
+}
 }  // namespace tavix_core
 
 namespace tavix::grid {
 
-/// Statistics of a selection for the status line (filled by copying support).
-struct SelectionSummary {};
+/// The numeric statistics of a selection.
+struct SelectionStats {
+  double sum = 0, avg = 0, min = 0, max = 0;
+  std::uint64_t count = 0;
+  friend bool operator==(const SelectionStats&, const SelectionStats&) = default;
+};
+
+/// A selection's counts for the status line, and its numbers' statistics.
+struct SelectionSummary {
+  std::optional<SelectionStats> stats;
+  std::uint64_t rows = 0;
+  std::uint64_t cols = 0;
+  friend bool operator==(const SelectionSummary&, const SelectionSummary&) = default;
+};
 
 /// A foreign-key target of a column.
 struct ColRef {
@@ -57,9 +72,13 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Keeps a subscription; dropping it unsubscribes.
   using Subscription = std::shared_ptr<void>;
 
-  /// Computes the summary of the selection; none until copying support
-  /// fills it.
+  /// Computes the summary of the selection: `compute_summary`.
   static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
+  /// Builds the export dialog for a request and says how wide to show it:
+  /// (view, focus, width). Set at start-up to the export dialog's factory;
+  /// without it `open_export` builds the request and stops.
+  using ExportFactory = std::function<grid_event::ShowView(tavix_core::export_::ExportRequest)>;
+  static ExportFactory export_factory;
   /// Starts a search of `find_text` over the new result: `refresh_search`.
   static std::function<void(DataGrid&)> search_hook;
   /// Editing seams, filled by the editing support; until then nothing is
@@ -113,6 +132,23 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void discard_edits();
   /// Recomputes the summary and emits SelectionChanged.
   void selection_changed();
+
+  // Copying, summaries and export.
+  /// The selection as tab-separated text (NULL as "NULL") to the clipboard.
+  void copy_tsv(bool headers);
+  /// The cursor cell's full value to the clipboard.
+  void copy_value();
+  /// The cursor column's values of the selected rows (of every row when at
+  /// most one is selected), one per line; toasts the count.
+  void copy_column_values();
+  /// Counts and numeric statistics of the selection; none without a cursor.
+  std::optional<SelectionSummary> compute_summary() const;
+  /// Selected view rows as data rows (inserted rows left out), with the columns.
+  std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> selection_rows_src() const;
+  /// The request for the export dialog.
+  tavix_core::export_::ExportRequest export_request(bool sql_mode, bool selected) const;
+  /// Opens the export dialog through `export_factory` (ShowView to the owner).
+  void open_export(bool sql_mode, bool selected);
 
   // Selection and keys.
   /// Moves the cursor to (row, col), clamped; `extend` keeps the anchor,

@@ -8,11 +8,13 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/navigation.cpp
     ${TAVIX_MODULE_DIR}/pointer.cpp
     ${TAVIX_MODULE_DIR}/sort_search.cpp
-  LIBS tavix_core_result)
+    ${TAVIX_MODULE_DIR}/copying.cpp
+  LIBS tavix_core_result tavix_core_fmt tavix_core_export)
 
 tavix_app_test(grid
   SOURCES
     ${TAVIX_APP_TESTS}/grid/data_grid_test.cpp
     ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
     ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
+    ${TAVIX_APP_TESTS}/grid/copying_test.cpp
   DEPS grid)

@@ -222,6 +222,21 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   EXPECT_FALSE(grid.filter_rows);
   EXPECT_TRUE(pane->matches()->isHidden());
 
+  // Export opens the export dialog as a hosted modal, 980 wide for all rows.
+  std::vector<app::Modal> modals;
+  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) modals.push_back(m->modal);
+  });
+  auto* export_button = pane->findChild<QAbstractButton*>("export");
+  ASSERT_TRUE(export_button);
+  export_button->click();
+  QObject::disconnect(conn);
+  ASSERT_EQ(modals.size(), 1U);
+  EXPECT_EQ(modals[0].kind, app::Modal::Kind::View);
+  EXPECT_EQ(modals[0].width, 980);
+  ASSERT_TRUE(modals[0].view);
+  delete modals[0].view.data();
+
   // Staged edits show the bar; Discard takes it away.
   grid.edits = grid::Edits{};
   grid.edits->updates[0][0] = "x";

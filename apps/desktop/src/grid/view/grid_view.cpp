@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "export_dialog/export_dialog.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
@@ -94,6 +95,15 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
     DataGrid::clipboard_hook = [](const std::string& text) {
       QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     };
+    // The dialog is owned by the modal layer that shows it.
+    DataGrid::export_factory = [](tavix_core::export_::ExportRequest request) {
+      auto* view = export_dialog::make_export_dialog(std::move(request));
+      grid_event::ShowView show;
+      show.width = static_cast<float>(view->modal_width());
+      show.view = std::shared_ptr<void>(static_cast<QObject*>(view), [](void*) {});
+      show.focus = show.view;
+      return show;
+    };
     return true;
   }();
   (void)clipboard;
@@ -104,11 +114,11 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
 }
 
 std::function<void(DataGrid&, bool)>& GridActions::copy() {
-  static std::function<void(DataGrid&, bool)> f = [](DataGrid&, bool) {};
+  static std::function<void(DataGrid&, bool)> f = [](DataGrid& g, bool headers) { g.copy_tsv(headers); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::copy_value() {
-  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.copy_value(); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::delete_rows() {

@@ -25,7 +25,9 @@ std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
-std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid&) {};
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid& grid) {
+  grid.open_export(false, false);
+};
 std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](QueryTab&, grid::DataGrid&) {};
 
 std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
@@ -45,9 +47,7 @@ QueryTab::QueryTab(Init init, grid::Foreground& fg)
 
 QueryTab::~QueryTab() = default;
 
-tavix_core::Driver QueryTab::dialect() const {
-  return session_ ? session_->driver() : tavix_core::Driver::Mysql;
-}
+tavix_core::Driver QueryTab::dialect() const { return session_ ? session_->driver() : tavix_core::Driver::Mysql; }
 
 void QueryTab::send(app::TabEvent event) {
   if (on_event) on_event(std::move(event));
@@ -111,19 +111,18 @@ void QueryTab::open_console() {
 void QueryTab::use_database(std::string name) {
   if (!console_) return;
   auto console = console_;
-  spawn_for<Status>(shared_from_this(), fg_, console->use_database(name),
-                    [name](QueryTab& tab, Result<Status> outcome) {
-                      if (outcome.ok()) {
-                        if (outcome->ok()) {
-                          tab.database_ = name;
-                        } else {
-                          tab.send(app::tab_event::ShowModal{
-                              message("Couldn't switch database", outcome->error().text())});
-                        }
-                      }
-                      tab.send(app::tab_event::Changed{});
-                      tab.redraw();
-                    });
+  spawn_for<Status>(
+      shared_from_this(), fg_, console->use_database(name), [name](QueryTab& tab, Result<Status> outcome) {
+        if (outcome.ok()) {
+          if (outcome->ok()) {
+            tab.database_ = name;
+          } else {
+            tab.send(app::tab_event::ShowModal{message("Couldn't switch database", outcome->error().text())});
+          }
+        }
+        tab.send(app::tab_event::Changed{});
+        tab.redraw();
+      });
 }
 
 void QueryTab::open_on(std::string name) {
@@ -176,9 +175,9 @@ void QueryTab::run(Request request) {
         auto self = weak.lock();
         if (!self) return;
         Request bound = request;
-        bound.statements = bind_request(request.statements, entries, self->dialect(),
-                                        self->session_ ? self->session_->value_quoting()
-                                                       : tavix_core::sql::ValueQuoting{});
+        bound.statements =
+            bind_request(request.statements, entries, self->dialect(),
+                         self->session_ ? self->session_->value_quoting() : tavix_core::sql::ValueQuoting{});
         self->confirm_then_execute(std::move(bound));
       });
   send(app::tab_event::ShowModal{std::move(modal)});
@@ -260,8 +259,8 @@ void QueryTab::stop() {
 }
 
 void QueryTab::toggle_comment() {
-  auto edit = model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(),
-                                    editor_->cursor());
+  auto edit =
+      model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(), editor_->cursor());
   editor_->replace(std::move(edit.text));
   editor_->collapse(edit.cursor);
   redraw();

@@ -82,7 +82,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   static std::function<void(QueryTab&, const std::string& statement, const std::string& error)> ask_fix_hook;
   /// Save Query, the library panel, the assistant panel.
   static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook;
-  /// Export of the active result's grid (all rows, not as SQL).
+  /// Export of the active result's grid (all rows, not as SQL): the grid's
+  /// `open_export`.
   static std::function<void(QueryTab&, grid::DataGrid&)> export_hook;
   /// Copy all of the active result as a text table.
   static std::function<void(QueryTab&)> copy_all_hook;
