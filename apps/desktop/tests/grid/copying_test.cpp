@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/data_grid.hpp"
+#include "grid_results.hpp"
 #include "tavix/export/request.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -16,25 +17,8 @@ using tavix_core::ResultSet;
 std::shared_ptr<ResultSet> result_of(std::vector<std::pair<const char*, std::uint8_t>> cols,
                                      const std::vector<std::vector<const char*>>& rows) {
   std::vector<ColumnMeta> metas;
-  for (auto [name, kind] : cols) {
-    ColumnMeta m;
-    m.name = name;
-    m.kind = kind;
-    metas.push_back(m);
-  }
-  auto r = ResultSet::create("SELECT", metas);
-  tavix_core::RowBatch b(cols.size());
-  for (const auto& row : rows)
-    for (const char* v : row) {
-      if (v) {
-        b.add(v);
-      } else {
-        b.add_null();
-      }
-    }
-  r->append(b);
-  r->complete(tavix_core::kStatusDone);
-  return r;
+  for (auto [name, kind] : cols) metas.push_back(test::column_meta(name, kind));
+  return test::finished_result(std::move(metas), rows);
 }
 
 struct Fixture {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/data_grid.hpp"
+#include "grid_results.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 
@@ -33,21 +34,9 @@ std::shared_ptr<ResultSet> table(std::size_t rows, std::size_t cols, std::uint8_
 }
 
 std::shared_ptr<ResultSet> column(const std::vector<const char*>& values, std::uint8_t kind) {
-  ColumnMeta m;
-  m.name = "v";
-  m.kind = kind;
-  auto r = ResultSet::create("SELECT", {m});
-  tavix_core::RowBatch b(1);
-  for (const char* v : values) {
-    if (v) {
-      b.add(v);
-    } else {
-      b.add_null();
-    }
-  }
-  r->append(b);
-  r->complete(tavix_core::kStatusDone);
-  return r;
+  std::vector<std::vector<const char*>> rows;
+  for (const char* v : values) rows.push_back({v});
+  return test::finished_result({test::column_meta("v", kind)}, rows);
 }
 
 // A grid as painted in a 500 x 500 frame at the origin: gutter 40, header 30,
