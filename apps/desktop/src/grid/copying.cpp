@@ -9,9 +9,11 @@
 #include "grid/data_grid.hpp"
 #include "grid/update.hpp"
 #include "tavix/export/request.hpp"
+#include "tavix/export/writer.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/session/session.hpp"
 
 namespace tavix::grid {
 
@@ -63,6 +65,53 @@ void DataGrid::copy_column_values() {
   }
   clipboard_hook(out);
   emit(grid_event::Toast{"Copied " + tavix_core::fmt::count(rows.size()) + " values"});
+}
+
+void DataGrid::copy_as(std::uint8_t format) {
+  Update update(*this);
+  using namespace tavix_core::export_;
+  if (!result_ || format > static_cast<std::uint8_t>(Format::Delete)) return;
+  auto [rows, cols] = selection_rows_src();
+  if (rows.empty()) return;
+  const auto f = static_cast<Format>(format);
+  std::vector<std::size_t> all;
+  if (is_sql_format(f)) {
+    all.resize(result_->columns().size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  }
+  std::vector<std::size_t> keys;
+  if (edits) keys = edits->keys;
+  const auto [database, table] = sql_target();
+  ExportOptions o;
+  o.format = f;
+  o.header = true;
+  o.sql = SqlOptions::load();
+  o.sql.structure = false;
+  o.driver = session ? session->driver() : tavix_core::Driver::Mysql;
+  o.table = table;
+  o.database = database;
+  o.rows = std::span<const std::uint32_t>(rows);
+  o.columns = std::span<const std::size_t>(is_sql_format(f) ? all : cols);
+  if (!keys.empty()) o.keys = std::span<const std::size_t>(keys);
+  const std::string text = to_string(*result_, o, session ? session->value_quoting() : tavix_core::sql::ValueQuoting{});
+  if (text.empty()) {
+    // The writer produced nothing (no key to address rows, or bytes that are
+    // not text): say so instead of reporting a copy.
+    emit(grid_event::Toast{"Couldn't copy the selection as " + std::string(format_label(f))});
+    return;
+  }
+  clipboard_hook(text);
+  static constexpr const char* kNames[] = {"CSV", "TSV", "JSON", "NDJSON", "Markdown", "HTML", "Excel"};
+  static constexpr const char* kStatements[] = {"INSERT", "UPDATE", "DELETE"};
+  const std::string n = tavix_core::fmt::count(rows.size());
+  std::string what;
+  if (is_sql_format(f)) {
+    what = n + " " + kStatements[format - 7] + (rows.size() == 1 ? " statement" : " statements");
+  } else {
+    what = n + " rows as " + kNames[format];
+  }
+  emit(grid_event::Toast{"Copied " + what + " · " + tavix_core::fmt::bytes(text.size()) +
+                         (is_sql_format(f) ? " · options: Copy as SQL…" : "")});
 }
 
 std::optional<SelectionSummary> DataGrid::compute_summary() const {

@@ -141,6 +141,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// The cursor column's values of the selected rows (of every row when at
   /// most one is selected), one per line; toasts the count.
   void copy_column_values();
+  /// The selection in an export format (the writer's format code) to the
+  /// clipboard, with a notice of rows and size. The SQL formats take every
+  /// column and the grid's SQL target; the CREATE statement is not fetched.
+  void copy_as(std::uint8_t format);
   /// Counts and numeric statistics of the selection; none without a cursor.
   std::optional<SelectionSummary> compute_summary() const;
   /// Selected view rows as data rows (inserted rows left out), with the columns.

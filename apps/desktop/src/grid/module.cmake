@@ -9,7 +9,7 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/pointer.cpp
     ${TAVIX_MODULE_DIR}/sort_search.cpp
     ${TAVIX_MODULE_DIR}/copying.cpp
-  LIBS tavix_core_result tavix_core_fmt tavix_core_export)
+  LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session)
 
 tavix_app_test(grid
   SOURCES

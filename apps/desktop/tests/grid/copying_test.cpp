@@ -89,6 +89,58 @@ TEST(GridCopy, ValueAndColumnValues) {
   EXPECT_EQ(f.clipboard, "staged");
 }
 
+TEST(GridCopy, CopyAsFormatsWithTheirNotices) {
+  auto r = result_of({{"id", kInt}, {"name", kText}}, {{"1", "o'k"}, {"2", nullptr}, {"3", "c"}});
+  struct Case {
+    const char* name;
+    std::uint8_t format;
+    Sel sel;
+    std::string text_start;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"CSV of two rows, selected column only", 0, Sel{{}, {0, 1}, {1, 1}, true}, "name\no'k\n",
+       "Copied 2 rows as CSV"},
+      {"TSV", 1, Sel{{}, {0, 0}, {0, 1}, true}, "id\tname\n1\to'k", "Copied 1 rows as TSV"},
+      {"one INSERT takes every column", 7, Sel{{}, {0, 1}, {0, 1}, true}, "INSERT INTO", "Copied 1 INSERT statement"},
+      {"UPDATE of two rows", 8, Sel{{}, {0, 0}, {1, 0}, true}, "UPDATE", "Copied 2 UPDATE statements"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(r);
+    f.grid->table_name = "t";
+    f.grid->edits = Edits{};
+    f.grid->edits->keys = {0};
+    f.grid->sel = c.sel;
+    f.grid->copy_as(c.format);
+    EXPECT_EQ(f.clipboard.substr(0, c.text_start.size()), c.text_start) << c.name << ": " << f.clipboard;
+    ASSERT_FALSE(f.toasts.empty()) << c.name;
+    EXPECT_EQ(f.toasts.back().substr(0, c.toast.size()), c.toast) << c.name << ": " << f.toasts.back();
+    if (c.format >= 7) {
+      EXPECT_NE(f.clipboard.find("'o''k'"), std::string::npos) << c.name << ": " << f.clipboard;
+      EXPECT_NE(f.toasts.back().find(" · options: Copy as SQL…"), std::string::npos) << c.name;
+    }
+  }
+  // Without key columns the writer writes no UPDATE: no copy is reported.
+  {
+    Fixture f(r);
+    f.grid->table_name = "t";
+    f.grid->sel = Sel{{}, {0, 0}, {1, 0}, true};
+    f.clipboard = "before";
+    f.grid->copy_as(8);
+    EXPECT_EQ(f.clipboard, "before");
+    ASSERT_EQ(f.toasts.size(), 1U);
+    EXPECT_EQ(f.toasts[0].rfind("Couldn't copy the selection as ", 0), 0U) << f.toasts[0];
+  }
+  // Only a staged inserted row selected: nothing to copy.
+  Fixture f(r);
+  f.grid->edits = Edits{};
+  f.grid->edits->inserted.push_back({InsertCell{}, InsertCell{}});
+  f.grid->sel = Sel{{}, {3, 0}, {3, 1}, true};
+  f.grid->copy_as(0);
+  EXPECT_TRUE(f.clipboard.empty());
+  EXPECT_TRUE(f.toasts.empty());
+}
+
 TEST(GridSummary, CountsAndNumbers) {
   auto r =
       result_of({{"n", kInt}, {"t", kText}, {"m", kInt}}, {{"1", "a", "10"}, {"2", "b", nullptr}, {nullptr, "c", "x"}});
