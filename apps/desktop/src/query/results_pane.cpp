@@ -156,7 +156,10 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
 
   ticks_ = new QTimer(this);
   ticks_->setInterval(16);
-  connect(ticks_, &QTimer::timeout, this, [this] { sync(); });
+  connect(ticks_, &QTimer::timeout, this, [this] {
+    sync();
+    if (on_tick) on_tick();
+  });
   sync();
 }
 

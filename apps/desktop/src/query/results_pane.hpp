@@ -46,6 +46,8 @@ class ResultsPane : public QWidget {
   void sync();
   /// Called after a chip changed the active tab.
   std::function<void()> on_selection;
+  /// Called on each 16 ms tick while a run goes on (live times elsewhere).
+  std::function<void()> on_tick;
 
   // What tests read.
   std::vector<widgets::Button*> chips() const;

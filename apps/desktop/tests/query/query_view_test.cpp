@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -19,6 +21,7 @@
 #include "query/query_tab.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
+#include "query/toolbar.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
@@ -152,6 +155,44 @@ TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
   tab->resize(400, 200);
   settle();
   EXPECT_GE(tab->editor()->parentWidget()->height(), 60);
+}
+
+TEST_F(QueryView, ToolbarButtonsMenusAndTheRunningIndicator) {
+  auto* bar = tab->toolbar();
+  EXPECT_EQ(bar->limit()->text(), "Limit Off");  // no session: no auto limit
+  EXPECT_EQ(bar->database()->text(), "No database");
+  EXPECT_TRUE(bar->running()->isHidden());
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(bar->stop()->graphicsEffect());
+  ASSERT_TRUE(dim);
+  EXPECT_DOUBLE_EQ(dim->opacity(), 0.5);
+  bar->stop()->click();  // idle: clickable, nothing happens
+  // The limit menu checks the current value and sets the chosen one.
+  bar->open_limit_menu();
+  auto* menu = bar->findChild<QMenu*>("limit-menu");
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 5);
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(tab->model()->limit, 1000U);
+  EXPECT_EQ(bar->limit()->text(), "Limit 1,000");
+  menu->close();
+  // A run in flight shows the indicator and a live Stop.
+  auto exec = Execution::create();
+  tab->model()->observe(exec, {{"SELECT pg_sleep(1)"}, {}});
+  settle();
+  EXPECT_FALSE(bar->running()->isHidden());
+  EXPECT_TRUE(bar->running_text()->text().startsWith(QString::fromUtf8("Running… ")));
+  EXPECT_DOUBLE_EQ(qobject_cast<QGraphicsOpacityEffect*>(bar->stop()->graphicsEffect())->opacity(), 1.0);
+  // The Run button reaches the model like the key does.
+  tab->editor()->set_text_utf8("SELECT 3");
+  auto* run = bar->findChild<QAbstractButton*>("run");
+  ASSERT_TRUE(run);
+  exec->finish();
+  tab->model()->sync();
+  settle();
+  EXPECT_TRUE(bar->running()->isHidden());
+  run->click();
+  EXPECT_EQ(tab->last_run(), std::vector<std::string>{"SELECT 3"});
 }
 
 std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows) {

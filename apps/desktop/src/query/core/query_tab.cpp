@@ -24,6 +24,7 @@ std::function<void(QueryTab&, const std::string&, const std::string&)> QueryTab:
 std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::join_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
 std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid& grid) {
   grid.open_export(false, false);

@@ -80,8 +80,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// until then. The widget calls them after the current event.
   /// Opens the assistant on the tab with a statement and its error.
   static std::function<void(QueryTab&, const std::string& statement, const std::string& error)> ask_fix_hook;
-  /// Save Query, the library panel, the assistant panel.
-  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook;
+  /// Save Query, the library panel, the assistant panel, the join builder.
+  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook, join_hook;
   /// Export of the active result's grid (all rows, not as SQL): the grid's
   /// `open_export`.
   static std::function<void(QueryTab&, grid::DataGrid&)> export_hook;
