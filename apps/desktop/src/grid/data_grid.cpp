@@ -22,6 +22,7 @@ std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_
 std::function<bool(DataGrid&)> DataGrid::commit_editor_hook = [](DataGrid&) { return true; };
 std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid&) { return false; };
 std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
+std::function<void(const std::string&)> DataGrid::open_url_hook = [](const std::string&) {};
 
 std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));

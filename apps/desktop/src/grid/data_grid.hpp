@@ -91,6 +91,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   static std::function<bool(DataGrid&)> cancel_editor_hook;
   /// Puts text on the clipboard (the widget module fills it).
   static std::function<void(const std::string&)> clipboard_hook;
+  /// Opens a checked http(s) URL with the platform (the widget module fills it).
+  static std::function<void(const std::string&)> open_url_hook;
 
   /// A grid with no result, row 26, header 30, gutter 44, "No results".
   static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg);
@@ -153,6 +155,21 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   tavix_core::export_::ExportRequest export_request(bool sql_mode, bool selected) const;
   /// Opens the export dialog through `export_factory` (ShowView to the owner).
   void open_export(bool sql_mode, bool selected);
+
+  // What menus ask of the owner.
+  void open_query(std::string sql) { emit(grid_event::OpenQuery{std::move(sql)}); }
+  void add_filter(std::string op, std::string column, std::string value) {
+    emit(grid_event::AddFilter{std::move(op), std::move(column), std::move(value)});
+  }
+  void open_referenced(const ColRef& ref, std::string value) {
+    emit(grid_event::OpenReferenced{ref.database, ref.table, ref.column, std::move(value)});
+  }
+  void show_referencing(std::string column, std::string value) {
+    emit(grid_event::ShowReferencing{std::move(column), std::move(value)});
+  }
+  void show_text(std::string column, std::string text) {
+    emit(grid_event::ShowText{std::move(column), std::move(text)});
+  }
 
   // Selection and keys.
   /// Moves the cursor to (row, col), clamped; `extend` keeps the anchor,

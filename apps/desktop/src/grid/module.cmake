@@ -9,7 +9,8 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/pointer.cpp
     ${TAVIX_MODULE_DIR}/sort_search.cpp
     ${TAVIX_MODULE_DIR}/copying.cpp
-  LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session)
+    ${TAVIX_MODULE_DIR}/menu.cpp
+  LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session tavix_core_sql tavix_core_json)
 
 tavix_app_test(grid
   SOURCES
@@ -17,4 +18,5 @@ tavix_app_test(grid
     ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
     ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
     ${TAVIX_APP_TESTS}/grid/copying_test.cpp
+    ${TAVIX_APP_TESTS}/grid/menu_test.cpp
   DEPS grid)

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -10,8 +12,10 @@
 
 #include <algorithm>
 
+#include "app/desktop.hpp"
 #include "export_dialog/export_dialog.hpp"
 #include "grid/data_grid.hpp"
+#include "grid/menu.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
@@ -95,6 +99,8 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
     DataGrid::clipboard_hook = [](const std::string& text) {
       QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     };
+    // Only checked http(s) URLs reach here (link_of); never through a shell.
+    DataGrid::open_url_hook = [](const std::string& url) { app::desktop().open_url(url); };
     // The dialog is owned by the modal layer that shows it.
     DataGrid::export_factory = [](tavix_core::export_::ExportRequest request) {
       auto* view = export_dialog::make_export_dialog(std::move(request));
@@ -238,6 +244,78 @@ void GridView::mouseReleaseEvent(QMouseEvent*) { grid_->end_drag(); }
 void GridView::leaveEvent(QEvent* event) {
   grid_->set_hover_header(std::nullopt);
   QWidget::leaveEvent(event);
+}
+
+namespace {
+
+keys::Action key_action(MenuAction a) {
+  switch (a) {
+    case MenuAction::Copy:
+      return keys::Action::GridCopy;
+    case MenuAction::CopyHeaders:
+      return keys::Action::GridCopyHeaders;
+    case MenuAction::CopyValue:
+      return keys::Action::GridCopyValue;
+    case MenuAction::Edit:
+      return keys::Action::GridEdit;
+    case MenuAction::EditLong:
+      return keys::Action::GridEditLong;
+    case MenuAction::SetNull:
+      return keys::Action::GridSetNull;
+    default:
+      return keys::Action::GridDelete;
+  }
+}
+
+void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, QPointer<GridView> view) {
+  for (const auto& i : items) {
+    switch (i.kind) {
+      case MenuItem::Kind::Separator:
+        menu->addSeparator();
+        break;
+      case MenuItem::Kind::Label: {
+        QAction* a = menu->addAction(QString::fromStdString(i.label));
+        a->setEnabled(false);
+        break;
+      }
+      case MenuItem::Kind::Submenu:
+        fill_menu(menu->addMenu(QString::fromStdString(i.label)), i.children, view);
+        break;
+      case MenuItem::Kind::Item: {
+        QAction* a = menu->addAction(QString::fromStdString(i.label));
+        a->setEnabled(i.enabled);
+        const MenuAction action = i.action;
+        auto run = i.run;
+        QObject::connect(a, &QAction::triggered, menu, [view, action, run] {
+          if (!view) return;
+          if (action != MenuAction::None) {
+            keys::dispatcher().dispatch(key_action(action), view.data());
+          } else if (run) {
+            run();
+          }
+          view->update();
+        });
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QMenu* GridView::open_menu(const QPoint& global) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("grid-menu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setMinimumWidth(250);
+  fill_menu(menu, context_menu(*grid_), QPointer<GridView>(this));
+  menu->popup(global);
+  return menu;
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+  open_menu(event->globalPos());
+  event->accept();
 }
 
 void GridView::update_cursor(const QPointF& at) {

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class QMenu;
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,8 @@ class GridView : public QWidget {
   ~GridView() override;
 
   const std::shared_ptr<DataGrid>& grid() const { return grid_; }
+  /// Shows the right-click menu of the grid's state at a global point.
+  QMenu* open_menu(const QPoint& global);
   /// The header tooltip; hidden unless the grid has a tooltip column.
   QWidget* tooltip() const;
   /// The tooltip's text for a column: what the editing support describes,
@@ -41,6 +45,7 @@ class GridView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;

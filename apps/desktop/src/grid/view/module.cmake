@@ -3,7 +3,7 @@ tavix_app_module(grid/view
   SOURCES
     ${TAVIX_MODULE_DIR}/paint.cpp
     ${TAVIX_MODULE_DIR}/grid_view.cpp
-  DEPS grid theme keys widgets export_dialog)
+  DEPS grid theme keys widgets export_dialog app)
 
 tavix_app_test(grid_view
   SOURCES
