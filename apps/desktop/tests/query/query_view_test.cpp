@@ -21,6 +21,7 @@
 #include "query/query_tab.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
+#include "query/text_result.hpp"
 #include "query/toolbar.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -193,6 +194,52 @@ TEST_F(QueryView, ToolbarButtonsMenusAndTheRunningIndicator) {
   EXPECT_TRUE(bar->running()->isHidden());
   run->click();
   EXPECT_EQ(tab->last_run(), std::vector<std::string>{"SELECT 3"});
+}
+
+std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows);
+
+TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
+  auto exec = Execution::create();
+  auto r = selecting("SELECT a FROM t", 3);
+  r->complete(tavix_core::kStatusDone);
+  tab->model()->observe(exec, {{"SELECT a FROM t"}, {}});
+  exec->push(r);
+  exec->finish();
+  tab->model()->sync();
+  settle();
+  auto* text_seg = tab->results()->findChild<QAbstractButton*>("mode-text");
+  ASSERT_TRUE(text_seg);
+  text_seg->click();
+  settle();
+  auto* text = tab->results()->text_result();
+  ASSERT_EQ(tab->results()->current_body(), text);
+  text->repaint();
+  std::string copied;
+  grid::DataGrid::clipboard_hook = [&](const std::string& t) { copied = t; };
+  press(text, Qt::Key_A, Qt::ControlModifier);  // TextSelectAll
+  press(text, Qt::Key_C, Qt::ControlModifier);  // TextCopy
+  EXPECT_NE(copied.find("| a "), std::string::npos) << copied;
+  EXPECT_NE(copied.find("3 rows in set"), std::string::npos) << copied;
+  // A double-click selects one line.
+  const int y = static_cast<int>(8 + text->line_height() * 3.5F);
+  QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(30, y));
+  press(text, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 0) << copied;
+  EXPECT_NE(copied.find("0"), std::string::npos);
+  // Copy all writes the whole table in the background and says so.
+  std::vector<std::string> toasts;
+  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+  });
+  auto* copy_all = tab->results()->findChild<QAbstractButton*>("copy-all");
+  ASSERT_TRUE(copy_all);
+  copy_all->click();
+  for (int i = 0; i < 200 && toasts.empty(); ++i) QTest::qWait(5);
+  QObject::disconnect(conn);
+  grid::DataGrid::clipboard_hook = [](const std::string&) {};
+  ASSERT_EQ(toasts.size(), 1U);
+  EXPECT_EQ(toasts[0].rfind("Copied 3 rows as text · ", 0), 0U) << toasts[0];
+  EXPECT_NE(copied.find("3 rows in set"), std::string::npos);
 }
 
 std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows) {

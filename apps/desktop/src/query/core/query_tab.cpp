@@ -1,6 +1,8 @@
 #include "query/core/query_tab.hpp"
 
 #include "query/core/editor_actions.hpp"
+#include "tavix/export/text_table.hpp"
+#include "tavix/fmt/fmt.hpp"
 
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
@@ -25,7 +27,7 @@ std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::join_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab& tab) { tab.copy_all_text(); };
 std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid& grid) {
   grid.open_export(false, false);
 };
@@ -278,6 +280,36 @@ void QueryTab::ask_fix(std::size_t index) {
   auto error = result->error();
   if (!error) return;
   ask_fix_hook(*this, result->sql(), *error);
+}
+
+void QueryTab::copy_all_text() {
+  if (active >= views_.size()) return;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = views_[active].result;
+  const auto& grid = *views_[active].grid;
+  auto order = grid.filter_rows ? grid.filter_rows : grid.sort_perm;
+  std::weak_ptr<QueryTab> weak = weak_from_this();
+  grid::Foreground* fg = &fg_;
+  fg_.background([weak, result, order, started, fg] {
+    auto text = std::make_shared<std::string>();
+    text->reserve(64 * 1024);
+    std::optional<std::span<const std::uint32_t>> rows;
+    if (order) rows = std::span<const std::uint32_t>(*order);
+    auto written = tavix_core::export_::write_text(*result, rows, [&](std::string_view s) {
+      text->append(s);
+      return tavix_core::Status{};
+    });
+    const std::uint64_t n = written.ok() ? *written : 0;
+    if (!tavix_core::chars::is_valid_utf8(*text)) text->clear();
+    fg->post([weak, text, n, started] {
+      auto self = weak.lock();
+      if (!self) return;
+      grid::DataGrid::clipboard_hook(*text);
+      self->send(app::tab_event::Toast{"Copied " + tavix_core::fmt::count(n) + " rows as text · " +
+                                       tavix_core::fmt::bytes(text->size()) + " · " +
+                                       tavix_core::fmt::duration(std::chrono::steady_clock::now() - started)});
+    });
+  });
 }
 
 void QueryTab::discard_edits() {

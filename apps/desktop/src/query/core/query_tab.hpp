@@ -20,6 +20,7 @@
 #include "grid/foreground.hpp"
 #include "query/core/editor.hpp"
 #include "query/core/run_rules.hpp"
+#include "query/core/text_view.hpp"
 
 namespace tavix_core {
 class Console;
@@ -44,6 +45,7 @@ struct Editability {
 struct ResultView {
   std::shared_ptr<tavix_core::ResultSet> result;
   std::shared_ptr<grid::DataGrid> grid;
+  std::shared_ptr<TextView> text = std::make_shared<TextView>();
   grid::DataGrid::Subscription subscription;
   Editability editability;
   bool plan = false;
@@ -142,6 +144,9 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// Asks the assistant to fix result `index` of the run (its full
   /// statement and error); nothing for a result without an error.
   void ask_fix(std::size_t index);
+  /// Copies the active result as a text table, written in the background;
+  /// toasts rows, size and time.
+  void copy_all_text();
   /// Drops the active grid's staged edits.
   void discard_edits();
 
