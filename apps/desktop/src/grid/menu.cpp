@@ -53,19 +53,10 @@ std::string short_value(const std::string& value) {
   if (chars(value) < 25) return value;
   std::string out;
   std::size_t n = 0;
-  for (std::size_t i = 0; i < value.size() && n < 24; ++n) {
-    std::size_t len = 1;
-    const auto c = static_cast<unsigned char>(value[i]);
-    if (c >= 0xF0) {
-      len = 4;
-    } else if (c >= 0xE0) {
-      len = 3;
-    } else if (c >= 0xC0) {
-      len = 2;
-    }
-    out.append(value, i, len);
-    i += len;
-  }
+  tavix_core::chars::for_each_utf8(value, [&](std::string_view ch) {
+    out.append(ch);
+    return ++n < 24;
+  });
   return out + "…";
 }
 

@@ -138,19 +138,12 @@ std::string statement_summary(std::string_view sql) {
       out += ' ';
       ++chars;
     }
-    for (std::size_t i = 0; i < line.size() && chars < 160; ++chars) {
-      std::size_t n = 1;
-      const auto lead = static_cast<unsigned char>(line[i]);
-      if (lead >= 0xF0) {
-        n = 4;
-      } else if (lead >= 0xE0) {
-        n = 3;
-      } else if (lead >= 0xC0) {
-        n = 2;
-      }
-      out.append(line.substr(i, n));
-      i += n;
-    }
+    tavix_core::chars::for_each_utf8(line, [&](std::string_view ch) {
+      if (chars >= 160) return false;
+      out.append(ch);
+      ++chars;
+      return true;
+    });
   }
   return out;
 }

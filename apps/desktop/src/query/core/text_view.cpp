@@ -37,10 +37,11 @@ namespace {
 std::size_t byte_of(std::string_view s, std::uint64_t col) {
   std::size_t i = 0;
   for (std::uint64_t c = 0; c < col && i < s.size(); ++c) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    i += b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    std::size_t skip = 0;
+    const std::size_t n = tavix_core::chars::utf8_sequence(s, i, skip);
+    i += n ? n : skip;
   }
-  return std::min(i, s.size());
+  return i;
 }
 }  // namespace
 
