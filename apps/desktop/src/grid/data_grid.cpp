@@ -14,8 +14,9 @@ namespace tavix::grid {
 
 using tavix_core::ResultSet;
 
-std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
-    [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
+std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook = [](const DataGrid& grid) {
+  return grid.compute_summary();
+};
 std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid& grid) { grid.refresh_search(); };
 std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_hook =
     [](DataGrid& grid, std::optional<std::string> text) { grid.begin_edit(std::move(text)); };
@@ -26,6 +27,7 @@ std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid& grid)
   return true;
 };
 std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
+std::function<void(const std::string&)> DataGrid::open_url_hook = [](const std::string&) {};
 
 std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));

@@ -3,6 +3,7 @@
 // with the view state around it (widths, row order, selection, staged
 // edits). Plain C++ on the UI thread; the painted widget reads it.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +25,27 @@
 namespace tavix_core {
 class ResultSet;
 class Session;
+namespace export_ {
+struct ExportRequest;
+}
 }  // namespace tavix_core
 
 namespace tavix::grid {
 
-/// Statistics of a selection for the status line (filled by copying support).
-struct SelectionSummary {};
+/// The numeric statistics of a selection.
+struct SelectionStats {
+  double sum = 0, avg = 0, min = 0, max = 0;
+  std::uint64_t count = 0;
+  friend bool operator==(const SelectionStats&, const SelectionStats&) = default;
+};
+
+/// A selection's counts for the status line, and its numbers' statistics.
+struct SelectionSummary {
+  std::optional<SelectionStats> stats;
+  std::uint64_t rows = 0;
+  std::uint64_t cols = 0;
+  friend bool operator==(const SelectionSummary&, const SelectionSummary&) = default;
+};
 
 /// A foreign-key target of a column.
 struct ColRef {
@@ -57,9 +73,13 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Keeps a subscription; dropping it unsubscribes.
   using Subscription = std::shared_ptr<void>;
 
-  /// Computes the summary of the selection; none until copying support
-  /// fills it.
+  /// Computes the summary of the selection: `compute_summary`.
   static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
+  /// Builds the export dialog for a request and says how wide to show it:
+  /// (view, focus, width). Set at start-up to the export dialog's factory;
+  /// without it `open_export` builds the request and stops.
+  using ExportFactory = std::function<grid_event::ShowView(tavix_core::export_::ExportRequest)>;
+  static ExportFactory export_factory;
   /// Starts a search of `find_text` over the new result: `refresh_search`.
   static std::function<void(DataGrid&)> search_hook;
   /// Editing seams, filled by the editing support; until then nothing is
@@ -72,6 +92,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   static std::function<bool(DataGrid&)> cancel_editor_hook;
   /// Puts text on the clipboard (the widget module fills it).
   static std::function<void(const std::string&)> clipboard_hook;
+  /// Opens a checked http(s) URL with the platform (the widget module fills it).
+  static std::function<void(const std::string&)> open_url_hook;
 
   /// A grid with no result, row 26, header 30, gutter 44, "No results".
   static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg);
@@ -165,6 +187,42 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   /// Local time for "Now"; tests fix it.
   std::function<std::string(const std::string& pattern)> local_time;
+  // Copying, summaries and export.
+  /// The selection as tab-separated text (NULL as "NULL") to the clipboard.
+  void copy_tsv(bool headers);
+  /// The cursor cell's full value to the clipboard.
+  void copy_value();
+  /// The cursor column's values of the selected rows (of every row when at
+  /// most one is selected), one per line; toasts the count.
+  void copy_column_values();
+  /// The selection in an export format (the writer's format code) to the
+  /// clipboard, with a notice of rows and size. The SQL formats take every
+  /// column and the grid's SQL target; the CREATE statement is not fetched.
+  void copy_as(std::uint8_t format);
+  /// Counts and numeric statistics of the selection; none without a cursor.
+  std::optional<SelectionSummary> compute_summary() const;
+  /// Selected view rows as data rows (inserted rows left out), with the columns.
+  std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> selection_rows_src() const;
+  /// The request for the export dialog.
+  tavix_core::export_::ExportRequest export_request(bool sql_mode, bool selected) const;
+  /// Opens the export dialog through `export_factory` (ShowView to the owner).
+  void open_export(bool sql_mode, bool selected);
+
+  // What menus ask of the owner.
+  void open_query(std::string sql) { emit(grid_event::OpenQuery{std::move(sql)}); }
+  void add_filter(std::string op, std::string column, std::string value) {
+    emit(grid_event::AddFilter{std::move(op), std::move(column), std::move(value)});
+  }
+  void open_referenced(const ColRef& ref, std::string value) {
+    emit(grid_event::OpenReferenced{ref.database, ref.table, ref.column, std::move(value)});
+  }
+  void show_referencing(std::string column, std::string value) {
+    emit(grid_event::ShowReferencing{std::move(column), std::move(value)});
+  }
+  void show_text(std::string column, std::string text) {
+    emit(grid_event::ShowText{std::move(column), std::move(text)});
+  }
+
   // Selection and keys.
   /// Moves the cursor to (row, col), clamped; `extend` keeps the anchor,
   /// `add` keeps the selection as a further rectangle. Scrolls it into view.
@@ -275,6 +333,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<std::size_t> tooltip_col_;
   std::unique_ptr<Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
+  std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
 
   int depth_ = 0;  // nesting of the current update

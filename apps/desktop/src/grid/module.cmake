@@ -11,8 +11,11 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/navigation.cpp
     ${TAVIX_MODULE_DIR}/pointer.cpp
     ${TAVIX_MODULE_DIR}/sort_search.cpp
+    ${TAVIX_MODULE_DIR}/copying.cpp
+    ${TAVIX_MODULE_DIR}/menu.cpp
   DEPS keys
-  LIBS tavix_core_result tavix_core_edit tavix_core_catalog tavix_core_json tavix_core_timefmt)
+  LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session tavix_core_sql tavix_core_json
+    tavix_core_edit tavix_core_catalog tavix_core_timefmt)
 
 tavix_app_test(grid
   SOURCES
@@ -21,4 +24,6 @@ tavix_app_test(grid
     ${TAVIX_APP_TESTS}/grid/edits_test.cpp
     ${TAVIX_APP_TESTS}/grid/editors_test.cpp
     ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
+    ${TAVIX_APP_TESTS}/grid/copying_test.cpp
+    ${TAVIX_APP_TESTS}/grid/menu_test.cpp
   DEPS grid)

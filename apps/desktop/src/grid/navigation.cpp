@@ -8,6 +8,7 @@
 #include "grid/data_grid.hpp"
 #include "grid/update.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix::grid {
 
@@ -45,12 +46,7 @@ float nz(float v) { return std::isnan(v) ? 0.0F : v; }
 float avail_w(const Geom& g) { return std::max(nz(g.width - g.gutter_width - 10), 0.0F); }
 float avail_h(const Geom& g) { return std::max(nz(g.height - g.header_height - 10), 0.0F); }
 
-std::size_t scalars(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+std::size_t scalars(const std::string& s) { return tavix_core::chars::count_chars(s); }
 
 float fit(float header, float content) {
   const float w = std::isnan(header) ? content : std::isnan(content) ? header : std::max(header, content);
@@ -158,15 +154,8 @@ bool DataGrid::on_key(const std::string& text, bool modified) {
   if (modified || text.empty()) return false;
   bool control = false;
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    char32_t cp = c;
-    std::size_t n = 1;
-    if (c >= 0xC0 && i + 1 < text.size()) {
-      n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-      if (n == 2) cp = ((c & 0x1FU) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3FU);
-    }
+    const char32_t cp = tavix_core::chars::next_code_point(text, i);
     if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) control = true;
-    i += n;
   }
   if (control) return false;
   if (editable) {

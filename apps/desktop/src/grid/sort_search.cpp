@@ -98,7 +98,9 @@ void DataGrid::sort_by(std::size_t col, std::optional<bool> ascending) {
 void DataGrid::refresh_search() {
   Update update(*this);
   if (!result_) return;
-  ++search_seq_;  // an earlier search in flight is dropped when it lands
+  ++search_seq_;                                // an earlier search in flight is dropped when it lands
+  if (search_stop_) search_stop_->store(true);  // and stops scanning
+  search_stop_.reset();
   if (find_text.empty()) {
     filter_rows.reset();
     clamp_scroll();
@@ -109,10 +111,12 @@ void DataGrid::refresh_search() {
   auto result = result_;
   Foreground* fg = &fg_;
   // The order is shared with the job and copied there, off the UI thread.
-  fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg] {
+  search_stop_ = std::make_shared<std::atomic<bool>>(false);
+  fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg, stop = search_stop_] {
     std::optional<std::vector<std::uint32_t>> order;
     if (perm) order = *perm;
-    auto hits = std::make_shared<const std::vector<std::uint32_t>>(result->search(text, order));
+    auto hits = std::make_shared<const std::vector<std::uint32_t>>(result->search(text, order, stop.get()));
+    if (stop->load()) return;  // superseded: nothing to apply
     fg->post([weak, hits, text, seq] {
       auto self = weak.lock();
       if (!self || self->find_text != text || self->search_seq_ != seq) return;

@@ -6,6 +6,8 @@ tavix_app_module(query
     ${TAVIX_MODULE_DIR}/statement_box.cpp
     ${TAVIX_MODULE_DIR}/messages_list.cpp
     ${TAVIX_MODULE_DIR}/results_pane.cpp
+    ${TAVIX_MODULE_DIR}/toolbar.cpp
+    ${TAVIX_MODULE_DIR}/text_result.cpp
   DEPS widgets app query/core grid/view table keys
   LIBS tavix_core_session)
 

@@ -16,6 +16,7 @@
 #include "query/editor_adapter.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
+#include "query/toolbar.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
@@ -80,12 +81,16 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
     if (self) Q_EMIT self->tab_event(e);
   };
   model_->on_redraw = [self] {
-    if (self) self->results_->sync();
+    if (!self) return;
+    self->results_->sync();
+    self->toolbar_->sync();
   };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  toolbar_ = new Toolbar(model_, this);
+  layout->addWidget(toolbar_);
   body_ = new QWidget(this);
   body_->setObjectName("query-body");
   body_->installEventFilter(this);
@@ -100,6 +105,9 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   splitter_ = new Splitter(body_);
   splitter_->installEventFilter(this);
   results_ = new ResultsPane(model_, search_, body_);
+  results_->on_tick = [self] {
+    if (self) self->toolbar_->sync();
+  };
   results_->on_selection = [self] {
     if (self) Q_EMIT self->tab_event(app::tab_event::SelectionChanged{});
   };

@@ -26,6 +26,7 @@ namespace model {
 class QueryTab;
 }
 class ResultsPane;
+class Toolbar;
 class StatementBoxOverlay;
 
 /// How results are shown.
@@ -65,6 +66,7 @@ class QueryTab : public QWidget {
   widgets::CodeEditor* editor() const { return editor_; }
   QLineEdit* search() const { return search_; }
   ResultsPane* results() const { return results_; }
+  Toolbar* toolbar() const { return toolbar_; }
   StatementBoxOverlay* statement_box() const { return box_; }
   QWidget* splitter() const { return splitter_; }
   const std::shared_ptr<tavix_core::Console>& console() const;
@@ -112,6 +114,7 @@ class QueryTab : public QWidget {
   QWidget* editor_pane_;
   QWidget* splitter_;
   ResultsPane* results_;
+  Toolbar* toolbar_;
   StatementBoxOverlay* box_;
   bool dragging_ = false;
   float drag_from_y_ = 0;

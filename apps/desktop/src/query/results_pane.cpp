@@ -17,6 +17,7 @@
 #include "keys/label.hpp"
 #include "query/core/pane_text.hpp"
 #include "query/messages_list.hpp"
+#include "query/text_result.hpp"
 #include "table/edit_bar.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/result/result_set.hpp"
@@ -107,9 +108,10 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
   plan_->setReadOnly(true);
   plan_->setLineWrapMode(QPlainTextEdit::NoWrap);
   plan_->setFrameShape(QFrame::NoFrame);
-  text_ = new QWidget(body_);
-  text_->setObjectName("text-view");
-  for (QWidget* w : {static_cast<QWidget*>(messages_), hint_, static_cast<QWidget*>(plan_), text_}) body_->addWidget(w);
+  text_ = new TextResult(body_);
+  for (QWidget* w :
+       {static_cast<QWidget*>(messages_), hint_, static_cast<QWidget*>(plan_), static_cast<QWidget*>(text_)})
+    body_->addWidget(w);
   column->addWidget(body_, 1);
 
   edit_slot_ = new QWidget(this);
@@ -156,7 +158,10 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
 
   ticks_ = new QTimer(this);
   ticks_->setInterval(16);
-  connect(ticks_, &QTimer::timeout, this, [this] { sync(); });
+  connect(ticks_, &QTimer::timeout, this, [this] {
+    sync();
+    if (on_tick) on_tick();
+  });
   sync();
 }
 
@@ -364,6 +369,7 @@ void ResultsPane::rebuild(const Shape& s) {
       break;
     }
     case Body::Text:
+      text_->bind(views[s.active].result, views[s.active].grid, views[s.active].text);
       body_->setCurrentWidget(text_);
       break;
     case Body::Messages:
@@ -398,6 +404,7 @@ void ResultsPane::update_texts() {
     effect->setOpacity(tab_->committing ? 0.6 : 1.0);
   }
   if (body_->currentWidget() == messages_) messages_->set_results(tab_->results());
+  if (body_->currentWidget() == text_) text_->update();
   if (matches_) {
     const grid::DataGrid* g = result_tab ? tab_->views()[tab_->active].grid.get() : nullptr;
     const bool shown = g && g->filter_rows;

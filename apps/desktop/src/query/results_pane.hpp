@@ -36,6 +36,7 @@ namespace model {
 class QueryTab;
 }
 class MessagesList;
+class TextResult;
 
 class ResultsPane : public QWidget {
   Q_OBJECT
@@ -46,6 +47,8 @@ class ResultsPane : public QWidget {
   void sync();
   /// Called after a chip changed the active tab.
   std::function<void()> on_selection;
+  /// Called on each 16 ms tick while a run goes on (live times elsewhere).
+  std::function<void()> on_tick;
 
   // What tests read.
   std::vector<widgets::Button*> chips() const;
@@ -57,6 +60,7 @@ class ResultsPane : public QWidget {
   widgets::Chip* badge() const;
   QWidget* edit_bar() const { return edit_bar_; }
   MessagesList* messages() const { return messages_; }
+  TextResult* text_result() const { return text_; }
   grid::GridView* grid_view(const grid::DataGrid* grid) const;
   /// Structure rebuilds so far.
   int rebuilds() const { return rebuilds_; }
@@ -86,7 +90,7 @@ class ResultsPane : public QWidget {
   MessagesList* messages_;
   QWidget* hint_;
   QPlainTextEdit* plan_;
-  QWidget* text_;
+  TextResult* text_;
   QWidget* edit_slot_;
   QWidget* edit_bar_ = nullptr;
   widgets::Button* commit_ = nullptr;

@@ -23,6 +23,20 @@ TabReader& tab_reader() {
       out.database = tab.database();
       out.execution = tab.execution();
       for (const auto& v : tab.views()) out.results.push_back(v.result);
+      if (tab.active < tab.views().size())
+        if (const auto& summary = tab.views()[tab.active].grid->summary()) {
+          auto counts = std::make_shared<SelectionCounts>();
+          counts->rows = summary->rows;
+          counts->cols = summary->cols;
+          if (summary->stats) {
+            counts->numeric_count = summary->stats->count;
+            counts->sum = summary->stats->sum;
+            counts->avg = summary->stats->avg;
+            counts->min = summary->stats->min;
+            counts->max = summary->stats->max;
+          }
+          out.selection = std::move(counts);
+        }
     }
     return out;
   };
@@ -47,8 +61,8 @@ std::string num(double v) {
   if (negative) integer.remove_prefix(1);
   std::uint64_t n = 0;
   auto [end, ec] = std::from_chars(integer.data(), integer.data() + integer.size(), n);
-  std::string grouped = ec == std::errc() && end == integer.data() + integer.size() ? tavix_core::fmt::count(n)
-                                                                                   : std::string(integer);
+  std::string grouped =
+      ec == std::errc() && end == integer.data() + integer.size() ? tavix_core::fmt::count(n) : std::string(integer);
   return fmt::format("{}{}.{}", negative ? "-" : "", grouped, frac);
 }
 
@@ -84,8 +98,8 @@ StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, flo
   StatusInfo info;
   const Conn* conn = state.active_conn();
   info.connected = conn != nullptr;
-  info.production = conn && !state.show_connections &&
-                    conn->profile.environment == tavix_core::config::Environment::Production;
+  info.production =
+      conn && !state.show_connections && conn->profile.environment == tavix_core::config::Environment::Production;
   if (conn) {
     info.name = conn->profile.name;
     info.color = conn->profile.color;
@@ -111,8 +125,7 @@ StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, flo
     if (info.database.empty()) info.database = "—";
   }
   if (std::fabs(zoom - 1.0f) > 0.01f) info.zoom = zoom_percent(zoom);
-  info.memory = fmt::format("results {} · RSS {}", tavix_core::fmt::bytes(results),
-                            tavix_core::fmt::bytes(rss));
+  info.memory = fmt::format("results {} · RSS {}", tavix_core::fmt::bytes(results), tavix_core::fmt::bytes(rss));
   return info;
 }
 

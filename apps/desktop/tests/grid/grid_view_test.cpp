@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTest>
 
 #include "grid/data_grid.hpp"
@@ -116,6 +117,37 @@ TEST_F(GridViewKeys, ClicksWheelAndCopy) {
   QApplication::sendEvent(view, &down);
   EXPECT_TRUE(down.isAccepted());
   EXPECT_GT(grid->scroll.second, 0);
+  // Resting on a header shows its tooltip after 450 ms; a cell hides it.
+  QTest::mouseMove(view, QPoint(static_cast<int>(g.gutter_width + g.edges[1] + 20), 10));
+  QTest::qWait(300);
+  EXPECT_TRUE(view->tooltip()->isHidden());
+  QTest::qWait(350);
+  view->repaint();
+  EXPECT_FALSE(view->tooltip()->isHidden());
+  QTest::mouseMove(view, cell);
+  view->repaint();
+  EXPECT_TRUE(view->tooltip()->isHidden());
+  // A right-click on a header opens the header menu; its items reach the grid.
+  QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(static_cast<int>(g.gutter_width + 20), 10));
+  QMenu* header = view->open_menu(view->mapToGlobal(QPoint(50, 10)));
+  ASSERT_GE(header->minimumWidth(), 250);
+  QAction* desc = nullptr;
+  for (QAction* a : header->actions())
+    if (a->text() == "Sort Descending") desc = a;
+  ASSERT_TRUE(desc);
+  desc->trigger();
+  EXPECT_EQ(grid->sort_asc, false);
+  header->close();
+  grid->sort_by(0, std::nullopt);
+  // The cell menu's Copy goes through the key map like cmd-c.
+  QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, cell);
+  QMenu* menu = view->open_menu(view->mapToGlobal(cell));
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+  menu->actions()[0]->trigger();
+  const auto under = grid->cell_value(grid->sel.cursor.row, grid->sel.cursor.col);  // scrolled by the wheel above
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), under.value_or("NULL"));
+  menu->close();
   // A header click sorts (in the background, applied on the UI thread).
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(g.gutter_width + 20), 10));
   EXPECT_EQ(grid->sort_asc, true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/data_grid.hpp"
+#include "grid_results.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 
@@ -33,21 +34,9 @@ std::shared_ptr<ResultSet> table(std::size_t rows, std::size_t cols, std::uint8_
 }
 
 std::shared_ptr<ResultSet> column(const std::vector<const char*>& values, std::uint8_t kind) {
-  ColumnMeta m;
-  m.name = "v";
-  m.kind = kind;
-  auto r = ResultSet::create("SELECT", {m});
-  tavix_core::RowBatch b(1);
-  for (const char* v : values) {
-    if (v) {
-      b.add(v);
-    } else {
-      b.add_null();
-    }
-  }
-  r->append(b);
-  r->complete(tavix_core::kStatusDone);
-  return r;
+  std::vector<std::vector<const char*>> rows;
+  for (const char* v : values) rows.push_back({v});
+  return test::finished_result({test::column_meta("v", kind)}, rows);
 }
 
 // A grid as painted in a 500 x 500 frame at the origin: gutter 40, header 30,
@@ -368,13 +357,14 @@ TEST(GridSort, StaleJobsNeverWin) {
   f.fg.drain();
   ASSERT_TRUE(g.sort_perm);
   EXPECT_EQ(*g.sort_perm, (std::vector<std::uint32_t>{0, 1, 2, 3}));  // 10, 9, then NULL and abc in data order
-  // Searches: only the latest text is installed.
+  // Searches: only the latest text is installed; the earlier scan is told to stop.
   g.find_text = "1";
   g.refresh_search();
   g.find_text = "9";
   g.refresh_search();
+  EXPECT_EQ(f.fg.background_jobs(), 2U);
   f.fg.run_background(true);
-  f.fg.drain();
+  EXPECT_EQ(f.fg.drain(), 1U);  // the superseded search posts nothing
   ASSERT_TRUE(g.filter_rows);
   EXPECT_EQ(*g.filter_rows, std::vector<std::uint32_t>{1});
   // Clearing the text shows every row again at once.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "grid/view/paint.hpp"
+#include "grid_results.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "theme/themes.hpp"
@@ -34,26 +35,13 @@ std::shared_ptr<ResultSet> result_of(const std::vector<Col>& cols, const std::ve
                                      bool finish = true) {
   std::vector<ColumnMeta> metas;
   for (const auto& c : cols) {
-    ColumnMeta m;
-    m.name = c.name;
-    m.kind = c.kind;
+    ColumnMeta m = test::column_meta(c.name, c.kind);
     m.type_name = c.type;
     m.primary_key = c.pk;
     metas.push_back(m);
   }
-  auto r = ResultSet::create("SELECT", metas);
-  tavix_core::RowBatch batch(cols.size());
-  for (const auto& row : rows)
-    for (const char* cell : row) {
-      if (cell) {
-        batch.add(cell);
-      } else {
-        batch.add_null();
-      }
-    }
-  if (!rows.empty()) r->append(batch);
-  if (finish) r->complete(tavix_core::kStatusDone);
-  return r;
+  if (!finish) return ResultSet::create("SELECT", metas);  // still loading, no rows
+  return test::finished_result(std::move(metas), rows);
 }
 
 Snapshot base(std::shared_ptr<ResultSet> result, std::vector<float> widths = {}) {

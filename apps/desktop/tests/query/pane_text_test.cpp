@@ -187,3 +187,36 @@ TEST(MessagesPane, AskFixGetsTheWholeStatement) {
 
 }  // namespace
 }  // namespace tavix::query::model
+
+namespace tavix::query::model {
+namespace {
+
+TEST(Toolbar, LimitAndDatabaseLabels) {
+  EXPECT_EQ(limit_label(1000), "Limit 1,000");
+  EXPECT_EQ(limit_label(0), "Limit Off");
+  EXPECT_EQ(limit_label(500), "Limit 500");
+  const auto items = limit_items(1000);
+  ASSERT_EQ(items.size(), 5U);
+  EXPECT_EQ(items[0], (LimitItem{"Off", 0, false}));
+  EXPECT_EQ(items[2], (LimitItem{"1,000", 1000, true}));
+  EXPECT_EQ(items[4].label, "100,000");
+  for (const auto& item : limit_items(500)) EXPECT_FALSE(item.checked) << item.label;
+  EXPECT_EQ(database_label(""), "No database");
+  EXPECT_EQ(database_label("shop"), "shop");
+}
+
+TEST(Toolbar, RunningTextOnlyWhileTheExecutionRuns) {
+  grid::ManualForeground fg;
+  auto tab = QueryTab::create(QueryTab::Init{}, fg);
+  EXPECT_FALSE(running_text(*tab, PaneClock::now()));
+  auto exec = tavix_core::Execution::create();
+  tab->observe(exec, {{"SELECT 1"}, {}});
+  const auto text = running_text(*tab, PaneClock::now() + std::chrono::milliseconds(1500));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->rfind("Running… 1.50 s", 0), 0U) << *text;
+  exec->finish();
+  EXPECT_FALSE(running_text(*tab, PaneClock::now()));
+}
+
+}  // namespace
+}  // namespace tavix::query::model

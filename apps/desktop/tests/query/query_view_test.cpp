@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -19,6 +21,8 @@
 #include "query/query_tab.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
+#include "query/text_result.hpp"
+#include "query/toolbar.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
@@ -154,6 +158,90 @@ TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
   EXPECT_GE(tab->editor()->parentWidget()->height(), 60);
 }
 
+TEST_F(QueryView, ToolbarButtonsMenusAndTheRunningIndicator) {
+  auto* bar = tab->toolbar();
+  EXPECT_EQ(bar->limit()->text(), "Limit Off");  // no session: no auto limit
+  EXPECT_EQ(bar->database()->text(), "No database");
+  EXPECT_TRUE(bar->running()->isHidden());
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(bar->stop()->graphicsEffect());
+  ASSERT_TRUE(dim);
+  EXPECT_DOUBLE_EQ(dim->opacity(), 0.5);
+  bar->stop()->click();  // idle: clickable, nothing happens
+  // The limit menu checks the current value and sets the chosen one.
+  bar->open_limit_menu();
+  auto* menu = bar->findChild<QMenu*>("limit-menu");
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 5);
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(tab->model()->limit, 1000U);
+  EXPECT_EQ(bar->limit()->text(), "Limit 1,000");
+  menu->close();
+  // A run in flight shows the indicator and a live Stop.
+  auto exec = Execution::create();
+  tab->model()->observe(exec, {{"SELECT pg_sleep(1)"}, {}});
+  settle();
+  EXPECT_FALSE(bar->running()->isHidden());
+  EXPECT_TRUE(bar->running_text()->text().startsWith(QString::fromUtf8("Running… ")));
+  EXPECT_DOUBLE_EQ(qobject_cast<QGraphicsOpacityEffect*>(bar->stop()->graphicsEffect())->opacity(), 1.0);
+  // The Run button reaches the model like the key does.
+  tab->editor()->set_text_utf8("SELECT 3");
+  auto* run = bar->findChild<QAbstractButton*>("run");
+  ASSERT_TRUE(run);
+  exec->finish();
+  tab->model()->sync();
+  settle();
+  EXPECT_TRUE(bar->running()->isHidden());
+  run->click();
+  EXPECT_EQ(tab->last_run(), std::vector<std::string>{"SELECT 3"});
+}
+
+std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows);
+
+TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
+  auto exec = Execution::create();
+  auto r = selecting("SELECT a FROM t", 3);
+  r->complete(tavix_core::kStatusDone);
+  tab->model()->observe(exec, {{"SELECT a FROM t"}, {}});
+  exec->push(r);
+  exec->finish();
+  tab->model()->sync();
+  settle();
+  auto* text_seg = tab->results()->findChild<QAbstractButton*>("mode-text");
+  ASSERT_TRUE(text_seg);
+  text_seg->click();
+  settle();
+  auto* text = tab->results()->text_result();
+  ASSERT_EQ(tab->results()->current_body(), text);
+  text->repaint();
+  std::string copied;
+  grid::DataGrid::clipboard_hook = [&](const std::string& t) { copied = t; };
+  press(text, Qt::Key_A, Qt::ControlModifier);  // TextSelectAll
+  press(text, Qt::Key_C, Qt::ControlModifier);  // TextCopy
+  EXPECT_NE(copied.find("| a "), std::string::npos) << copied;
+  EXPECT_NE(copied.find("3 rows in set"), std::string::npos) << copied;
+  // A double-click selects one line.
+  const int y = static_cast<int>(8 + text->line_height() * 3.5F);
+  QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(30, y));
+  press(text, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 0) << copied;
+  EXPECT_NE(copied.find("0"), std::string::npos);
+  // Copy all writes the whole table in the background and says so.
+  std::vector<std::string> toasts;
+  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+  });
+  auto* copy_all = tab->results()->findChild<QAbstractButton*>("copy-all");
+  ASSERT_TRUE(copy_all);
+  copy_all->click();
+  for (int i = 0; i < 200 && toasts.empty(); ++i) QTest::qWait(5);
+  QObject::disconnect(conn);
+  grid::DataGrid::clipboard_hook = [](const std::string&) {};
+  ASSERT_EQ(toasts.size(), 1U);
+  EXPECT_EQ(toasts[0].rfind("Copied 3 rows as text · ", 0), 0U) << toasts[0];
+  EXPECT_NE(copied.find("3 rows in set"), std::string::npos);
+}
+
 std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows) {
   ColumnMeta m;
   m.name = "a";
@@ -209,7 +297,6 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   auto search_for = [&](const char* text, std::size_t hits) {
     tab->search()->setText(text);
     for (int i = 0; i < 400 && !(grid.filter_rows && grid.filter_rows->size() == hits); ++i) QTest::qWait(5);
-    tab->results()->sync();
   };
   search_for("2", 1);
   ASSERT_TRUE(pane->matches());
@@ -222,6 +309,21 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   tab->results()->sync();
   EXPECT_FALSE(grid.filter_rows);
   EXPECT_TRUE(pane->matches()->isHidden());
+
+  // Export opens the export dialog as a hosted modal, 980 wide for all rows.
+  std::vector<app::Modal> modals;
+  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) modals.push_back(m->modal);
+  });
+  auto* export_button = pane->findChild<QAbstractButton*>("export");
+  ASSERT_TRUE(export_button);
+  export_button->click();
+  QObject::disconnect(conn);
+  ASSERT_EQ(modals.size(), 1U);
+  EXPECT_EQ(modals[0].kind, app::Modal::Kind::View);
+  EXPECT_EQ(modals[0].width, 980);
+  ASSERT_TRUE(modals[0].view);
+  delete modals[0].view.data();
 
   // Staged edits show the bar; Discard takes it away.
   grid.edits = grid::Edits{};

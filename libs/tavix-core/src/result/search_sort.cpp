@@ -100,7 +100,11 @@ bool contains_folded(std::string_view hay, std::string_view needle) {
 }  // namespace
 
 std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
-                                             const std::optional<std::vector<std::uint32_t>>& order) const {
+                                             const std::optional<std::vector<std::uint32_t>>& order,
+                                             const std::atomic<bool>* stop) const {
+  std::uint32_t tick = 0;
+  auto stopped = [&] { return stop && (++tick & 4095) == 0 && stop->load(std::memory_order_relaxed); };
+  auto stopped_now = [&] { return stop && stop->load(std::memory_order_relaxed); };
   const std::string lowered = unicode_lower(needle);
   std::shared_lock lock(rows_mutex_);
   const auto& cols = rows_.cols_;
@@ -121,16 +125,21 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
       return false;
     };
     if (order) {
-      for (std::uint32_t row : *order)
+      for (std::uint32_t row : *order) {
+        if (stopped()) break;
         if (row < n && row_matches(row)) out.push_back(row);
+      }
     } else {
-      for (std::uint64_t r = 0; r < n; ++r)
+      for (std::uint64_t r = 0; r < n; ++r) {
+        if (stopped()) break;
         if (row_matches(static_cast<std::uint32_t>(r))) out.push_back(static_cast<std::uint32_t>(r));
+      }
     }
     return out;
   }
   if (order) {
     for (std::uint32_t row : *order) {
+      if (stopped()) break;
       if (row >= n) continue;
       for (const auto& col : cols) {
         if (!col.is_null(row) && contains_folded(col.value(row), lowered)) {
@@ -143,6 +152,7 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   }
   std::vector<std::uint8_t> matched(n, 0);
   for (const auto& col : cols) {
+    if (stopped_now()) return out;
     if (lowered.empty()) {
       col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) { matched[r] |= !is_null; });
     } else {

@@ -173,3 +173,20 @@ TEST(SortOrder, NaNHeavyColumnSortsTotally) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Search, AStoppedSearchEndsEarly) {
+  std::vector<std::vector<Cell>> rows(20000, std::vector<Cell>{Cell("match me")});
+  const auto rs = make({kText}, rows);
+  Rows all(rows.size());
+  for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  std::atomic<bool> stop{true};
+  EXPECT_EQ(rs->search("match", std::nullopt, &stop), Rows{});
+  EXPECT_LT(rs->search("match", all, &stop).size(), 4096U);
+  EXPECT_LT(rs->search("\xC3\xA9", all, &stop).size(), 4096U);
+  stop = false;
+  EXPECT_EQ(rs->search("match", std::nullopt, &stop).size(), rows.size());
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -10,18 +12,84 @@
 
 #include <algorithm>
 
+#include "app/desktop.hpp"
+#include "export_dialog/export_dialog.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/editor_overlay.hpp"
+#include "grid/menu.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "tavix/result/result_set.hpp"
 #include "theme/ui.hpp"
 #include "widgets/palette_now.hpp"
 
 namespace tavix::grid {
 
-GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(parent), grid_(std::move(grid)) {
+// The painted header tooltip: one line of text on an elevated box.
+class GridView::Tip : public QWidget {
+ public:
+  explicit Tip(QWidget* parent) : QWidget(parent) {
+    setObjectName("header-tip");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+  void set_text(const QString& text) {
+    text_ = text;
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    const QFontMetrics fm(f);
+    resize(std::min(460, fm.horizontalAdvance(text_) + 16 + 2), fm.height() + 10 + 2);
+    update();
+  }
+  const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& pal = widgets::palette_now();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(qcolor(pal.border_strong()), 1));
+    p.setBrush(qcolor(pal.bg_elevated()));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p.setPen(qcolor(pal.text()));
+    p.drawText(rect().adjusted(9, 6, -9, -6), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width() - 18));
+  }
+
+ private:
+  QString text_;
+};
+
+std::function<std::string(const DataGrid&, std::size_t)>& GridView::describe() {
+  static std::function<std::string(const DataGrid&, std::size_t)> f = [](const DataGrid& g, std::size_t col) {
+    const auto& c = g.result()->columns()[col];
+    return c.type_name.empty() ? c.name : c.name + " · " + c.type_name;
+  };
+  return f;
+}
+
+QWidget* GridView::tooltip() const { return tip_; }
+
+void GridView::sync_tooltip() {
+  const auto col = grid_->tooltip_col();
+  const auto& g = *grid_->geom();
+  if (!col || !grid_->result() || *col >= grid_->result()->columns().size() || *col + 1 >= g.edges.size()) {
+    tip_->hide();
+    return;
+  }
+  const QString text = QString::fromStdString(describe()(*grid_, *col));
+  if (tip_->text() != text) tip_->set_text(text);
+  tip_->move(static_cast<int>(g.gutter_width + g.edges[*col] - grid_->scroll.first + 4),
+             static_cast<int>(g.header_height + 2));
+  tip_->show();
+  tip_->raise();
+}
+
+GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
+    : QWidget(parent), grid_(std::move(grid)), tip_(new Tip(this)) {
   setObjectName("data-grid");
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,6 +99,17 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(pa
   static const bool clipboard = [] {
     DataGrid::clipboard_hook = [](const std::string& text) {
       QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
+    // Only checked http(s) URLs reach here (link_of); never through a shell.
+    DataGrid::open_url_hook = [](const std::string& url) { app::desktop().open_url(url); };
+    // The dialog is owned by the modal layer that shows it.
+    DataGrid::export_factory = [](tavix_core::export_::ExportRequest request) {
+      auto* view = export_dialog::make_export_dialog(std::move(request));
+      grid_event::ShowView show;
+      show.width = static_cast<float>(view->modal_width());
+      show.view = std::shared_ptr<void>(static_cast<QObject*>(view), [](void*) {});
+      show.focus = show.view;
+      return show;
     };
     return true;
   }();
@@ -47,11 +126,11 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(pa
 }
 
 std::function<void(DataGrid&, bool)>& GridActions::copy() {
-  static std::function<void(DataGrid&, bool)> f = [](DataGrid&, bool) {};
+  static std::function<void(DataGrid&, bool)> f = [](DataGrid& g, bool headers) { g.copy_tsv(headers); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::copy_value() {
-  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.copy_value(); };
   return f;
 }
 std::function<void(DataGrid&)>& GridActions::delete_rows() {
@@ -173,6 +252,78 @@ void GridView::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
+namespace {
+
+keys::Action key_action(MenuAction a) {
+  switch (a) {
+    case MenuAction::Copy:
+      return keys::Action::GridCopy;
+    case MenuAction::CopyHeaders:
+      return keys::Action::GridCopyHeaders;
+    case MenuAction::CopyValue:
+      return keys::Action::GridCopyValue;
+    case MenuAction::Edit:
+      return keys::Action::GridEdit;
+    case MenuAction::EditLong:
+      return keys::Action::GridEditLong;
+    case MenuAction::SetNull:
+      return keys::Action::GridSetNull;
+    default:
+      return keys::Action::GridDelete;
+  }
+}
+
+void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, QPointer<GridView> view) {
+  for (const auto& i : items) {
+    switch (i.kind) {
+      case MenuItem::Kind::Separator:
+        menu->addSeparator();
+        break;
+      case MenuItem::Kind::Label: {
+        QAction* a = menu->addAction(QString::fromStdString(i.label));
+        a->setEnabled(false);
+        break;
+      }
+      case MenuItem::Kind::Submenu:
+        fill_menu(menu->addMenu(QString::fromStdString(i.label)), i.children, view);
+        break;
+      case MenuItem::Kind::Item: {
+        QAction* a = menu->addAction(QString::fromStdString(i.label));
+        a->setEnabled(i.enabled);
+        const MenuAction action = i.action;
+        auto run = i.run;
+        QObject::connect(a, &QAction::triggered, menu, [view, action, run] {
+          if (!view) return;
+          if (action != MenuAction::None) {
+            keys::dispatcher().dispatch(key_action(action), view.data());
+          } else if (run) {
+            run();
+          }
+          view->update();
+        });
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QMenu* GridView::open_menu(const QPoint& global) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("grid-menu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setMinimumWidth(250);
+  fill_menu(menu, context_menu(*grid_), QPointer<GridView>(this));
+  menu->popup(global);
+  return menu;
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+  open_menu(event->globalPos());
+  event->accept();
+}
+
 void GridView::update_cursor(const QPointF& at) {
   const Hit h = grid_->hit(static_cast<float>(at.x()), static_cast<float>(at.y()));
   if (std::holds_alternative<hit::Edge>(h)) {
@@ -195,8 +346,11 @@ Snapshot GridView::snapshot() const {
 
 void GridView::paintEvent(QPaintEvent*) {
   grid_->ensure_poll();
-  QPainter p(this);
-  paint_grid(p, QRectF(0, 0, width(), height()), snapshot());
+  {
+    QPainter p(this);
+    paint_grid(p, QRectF(0, 0, width(), height()), snapshot());
+  }
+  sync_tooltip();
 }
 
 void GridView::wheelEvent(QWheelEvent* event) {

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class QMenu;
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,13 @@ class GridView : public QWidget {
   const std::shared_ptr<DataGrid>& grid() const { return grid_; }
   CellEditorOverlay* cell_editor() const { return cell_editor_; }
   ValueEditorPanel* value_editor() const { return value_editor_; }
+  /// Shows the right-click menu of the grid's state at a global point.
+  QMenu* open_menu(const QPoint& global);
+  /// The header tooltip; hidden unless the grid has a tooltip column.
+  QWidget* tooltip() const;
+  /// The tooltip's text for a column: what the editing support describes,
+  /// else the column's name and type.
+  static std::function<std::string(const DataGrid&, std::size_t)>& describe();
   /// The snapshot the next frame paints (theme, zoom and focus of now).
   Snapshot snapshot() const;
 
@@ -40,6 +49,7 @@ class GridView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -48,9 +58,12 @@ class GridView : public QWidget {
   void bind_actions();
   void press(QMouseEvent* event, int clicks);
   void update_cursor(const QPointF& at);
+  void sync_tooltip();
   std::shared_ptr<DataGrid> grid_;
   CellEditorOverlay* cell_editor_ = nullptr;
   ValueEditorPanel* value_editor_ = nullptr;
+  class Tip;
+  Tip* tip_;
 };
 
 /// Seams of the copying and editing support; each does nothing until filled.

@@ -4,7 +4,7 @@ tavix_app_module(grid/view
     ${TAVIX_MODULE_DIR}/paint.cpp
     ${TAVIX_MODULE_DIR}/grid_view.cpp
     ${TAVIX_MODULE_DIR}/editor_overlay.cpp
-  DEPS grid theme keys widgets)
+  DEPS grid theme keys widgets export_dialog app)
 
 tavix_app_test(grid_view
   SOURCES

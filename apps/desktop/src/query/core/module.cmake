@@ -7,9 +7,10 @@ tavix_app_module(query/core NO_WIDGETS
     ${TAVIX_MODULE_DIR}/result_edits.cpp
     ${TAVIX_MODULE_DIR}/pane_text.cpp
     ${TAVIX_MODULE_DIR}/editor_actions.cpp
+    ${TAVIX_MODULE_DIR}/text_view.cpp
   DEPS grid
-  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_fmt tavix_core_edit
-    tavix_core_catalog)
+  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_fmt tavix_core_export
+    tavix_core_edit tavix_core_catalog)
 
 tavix_app_test(query_core
   SOURCES
@@ -17,6 +18,7 @@ tavix_app_test(query_core
     ${TAVIX_APP_TESTS}/query/sync_test.cpp
     ${TAVIX_APP_TESTS}/query/pane_text_test.cpp
     ${TAVIX_APP_TESTS}/query/editor_actions_test.cpp
+    ${TAVIX_APP_TESTS}/query/text_view_test.cpp
   DEPS query/core)
 
 tavix_app_test(query_core_server

@@ -98,6 +98,23 @@ std::string footer_text(QueryTab& tab, PaneClock::time_point now) {
   return text;
 }
 
+std::string limit_label(std::uint64_t limit) { return limit == 0 ? "Limit Off" : "Limit " + cfmt::count(limit); }
+
+std::vector<LimitItem> limit_items(std::uint64_t limit) {
+  std::vector<LimitItem> items;
+  for (std::uint64_t v : {0ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL})
+    items.push_back({v == 0 ? std::string("Off") : cfmt::count(v), v, v == limit});
+  return items;
+}
+
+std::string database_label(const std::string& database) { return database.empty() ? "No database" : database; }
+
+std::optional<std::string> running_text(QueryTab& tab, PaneClock::time_point now) {
+  const auto& exec = tab.execution();
+  if (!exec || exec->done()) return std::nullopt;
+  return "Running… " + elapsed(exec->elapsed_us(), exec->started(), now);
+}
+
 std::optional<std::string> badge_text(const Editability& e) {
   switch (e.state) {
     case Editability::State::Editable:
@@ -121,19 +138,12 @@ std::string statement_summary(std::string_view sql) {
       out += ' ';
       ++chars;
     }
-    for (std::size_t i = 0; i < line.size() && chars < 160; ++chars) {
-      std::size_t n = 1;
-      const auto lead = static_cast<unsigned char>(line[i]);
-      if (lead >= 0xF0) {
-        n = 4;
-      } else if (lead >= 0xE0) {
-        n = 3;
-      } else if (lead >= 0xC0) {
-        n = 2;
-      }
-      out.append(line.substr(i, n));
-      i += n;
-    }
+    tavix_core::chars::for_each_utf8(line, [&](std::string_view ch) {
+      if (chars >= 160) return false;
+      out.append(ch);
+      ++chars;
+      return true;
+    });
   }
   return out;
 }

@@ -34,6 +34,21 @@ std::string footer_text(QueryTab& tab, PaneClock::time_point now);
 /// The footer's editability badge; none while undecided or checking.
 std::optional<std::string> badge_text(const Editability& editability);
 
+/// The toolbar's limit button: "Limit 1,000" or "Limit Off".
+std::string limit_label(std::uint64_t limit);
+/// The limit menu: (label, value, checked) for Off, 100, 1,000, 10,000, 100,000.
+struct LimitItem {
+  std::string label;
+  std::uint64_t value = 0;
+  bool checked = false;
+  friend bool operator==(const LimitItem&, const LimitItem&) = default;
+};
+std::vector<LimitItem> limit_items(std::uint64_t limit);
+/// The database chip: the name, or "No database".
+std::string database_label(const std::string& database);
+/// "Running… {time}" while the execution runs; none otherwise.
+std::optional<std::string> running_text(QueryTab& tab, PaneClock::time_point now);
+
 /// One entry of the messages pane.
 struct MessageEntry {
   enum class Status : std::uint8_t { Failed, Running, Stopped, Done };

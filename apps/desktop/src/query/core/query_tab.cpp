@@ -2,6 +2,8 @@
 
 #include "query/core/spawn_for.hpp"
 #include "query/core/editor_actions.hpp"
+#include "tavix/export/text_table.hpp"
+#include "tavix/fmt/fmt.hpp"
 
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
@@ -21,8 +23,11 @@ std::function<void(QueryTab&, const std::string&, const std::string&)> QueryTab:
 std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
 std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
-std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid&) {};
+std::function<void(QueryTab&)> QueryTab::join_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab& tab) { tab.copy_all_text(); };
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid& grid) {
+  grid.open_export(false, false);
+};
 std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](QueryTab& tab, grid::DataGrid& grid) {
   tab.show_preview(grid);
 };
@@ -44,9 +49,7 @@ QueryTab::QueryTab(Init init, grid::Foreground& fg)
 
 QueryTab::~QueryTab() = default;
 
-tavix_core::Driver QueryTab::dialect() const {
-  return session_ ? session_->driver() : tavix_core::Driver::Mysql;
-}
+tavix_core::Driver QueryTab::dialect() const { return session_ ? session_->driver() : tavix_core::Driver::Mysql; }
 
 void QueryTab::send(app::TabEvent event) {
   if (on_event) on_event(std::move(event));
@@ -85,19 +88,18 @@ void QueryTab::open_console() {
 void QueryTab::use_database(std::string name) {
   if (!console_) return;
   auto console = console_;
-  spawn_for<Status>(shared_from_this(), fg_, console->use_database(name),
-                    [name](QueryTab& tab, Result<Status> outcome) {
-                      if (outcome.ok()) {
-                        if (outcome->ok()) {
-                          tab.database_ = name;
-                        } else {
-                          tab.send(app::tab_event::ShowModal{
-                              message("Couldn't switch database", outcome->error().text())});
-                        }
-                      }
-                      tab.send(app::tab_event::Changed{});
-                      tab.redraw();
-                    });
+  spawn_for<Status>(
+      shared_from_this(), fg_, console->use_database(name), [name](QueryTab& tab, Result<Status> outcome) {
+        if (outcome.ok()) {
+          if (outcome->ok()) {
+            tab.database_ = name;
+          } else {
+            tab.send(app::tab_event::ShowModal{message("Couldn't switch database", outcome->error().text())});
+          }
+        }
+        tab.send(app::tab_event::Changed{});
+        tab.redraw();
+      });
 }
 
 void QueryTab::open_on(std::string name) {
@@ -150,9 +152,9 @@ void QueryTab::run(Request request) {
         auto self = weak.lock();
         if (!self) return;
         Request bound = request;
-        bound.statements = bind_request(request.statements, entries, self->dialect(),
-                                        self->session_ ? self->session_->value_quoting()
-                                                       : tavix_core::sql::ValueQuoting{});
+        bound.statements =
+            bind_request(request.statements, entries, self->dialect(),
+                         self->session_ ? self->session_->value_quoting() : tavix_core::sql::ValueQuoting{});
         self->confirm_then_execute(std::move(bound));
       });
   send(app::tab_event::ShowModal{std::move(modal)});
@@ -234,8 +236,8 @@ void QueryTab::stop() {
 }
 
 void QueryTab::toggle_comment() {
-  auto edit = model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(),
-                                    editor_->cursor());
+  auto edit =
+      model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(), editor_->cursor());
   editor_->replace(std::move(edit.text));
   editor_->collapse(edit.cursor);
   redraw();
@@ -252,6 +254,36 @@ void QueryTab::ask_fix(std::size_t index) {
   auto error = result->error();
   if (!error) return;
   ask_fix_hook(*this, result->sql(), *error);
+}
+
+void QueryTab::copy_all_text() {
+  if (active >= views_.size()) return;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = views_[active].result;
+  const auto& grid = *views_[active].grid;
+  auto order = grid.filter_rows ? grid.filter_rows : grid.sort_perm;
+  std::weak_ptr<QueryTab> weak = weak_from_this();
+  grid::Foreground* fg = &fg_;
+  fg_.background([weak, result, order, started, fg] {
+    auto text = std::make_shared<std::string>();
+    text->reserve(64 * 1024);
+    std::optional<std::span<const std::uint32_t>> rows;
+    if (order) rows = std::span<const std::uint32_t>(*order);
+    auto written = tavix_core::export_::write_text(*result, rows, [&](std::string_view s) {
+      text->append(s);
+      return tavix_core::Status{};
+    });
+    const std::uint64_t n = written.ok() ? *written : 0;
+    if (!tavix_core::chars::is_valid_utf8(*text)) text->clear();
+    fg->post([weak, text, n, started] {
+      auto self = weak.lock();
+      if (!self) return;
+      grid::DataGrid::clipboard_hook(*text);
+      self->send(app::tab_event::Toast{"Copied " + tavix_core::fmt::count(n) + " rows as text · " +
+                                       tavix_core::fmt::bytes(text->size()) + " · " +
+                                       tavix_core::fmt::duration(std::chrono::steady_clock::now() - started)});
+    });
+  });
 }
 
 void QueryTab::discard_edits() {

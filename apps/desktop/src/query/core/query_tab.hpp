@@ -20,6 +20,7 @@
 #include "grid/foreground.hpp"
 #include "query/core/editor.hpp"
 #include "query/core/run_rules.hpp"
+#include "query/core/text_view.hpp"
 
 namespace tavix_core {
 class Console;
@@ -45,6 +46,7 @@ struct Editability {
 struct ResultView {
   std::shared_ptr<tavix_core::ResultSet> result;
   std::shared_ptr<grid::DataGrid> grid;
+  std::shared_ptr<TextView> text = std::make_shared<TextView>();
   grid::DataGrid::Subscription subscription;
   Editability editability;
   bool plan = false;
@@ -81,9 +83,10 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// until then. The widget calls them after the current event.
   /// Opens the assistant on the tab with a statement and its error.
   static std::function<void(QueryTab&, const std::string& statement, const std::string& error)> ask_fix_hook;
-  /// Save Query, the library panel, the assistant panel.
-  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook;
-  /// Export of the active result's grid (all rows, not as SQL).
+  /// Save Query, the library panel, the assistant panel, the join builder.
+  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook, join_hook;
+  /// Export of the active result's grid (all rows, not as SQL): the grid's
+  /// `open_export`.
   static std::function<void(QueryTab&, grid::DataGrid&)> export_hook;
   /// Copy all of the active result as a text table.
   static std::function<void(QueryTab&)> copy_all_hook;
@@ -155,6 +158,9 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   /// Asks the assistant to fix result `index` of the run (its full
   /// statement and error); nothing for a result without an error.
   void ask_fix(std::size_t index);
+  /// Copies the active result as a text table, written in the background;
+  /// toasts rows, size and time.
+  void copy_all_text();
   /// Drops the active grid's staged edits.
   void discard_edits();
 

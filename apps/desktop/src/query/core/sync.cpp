@@ -102,6 +102,7 @@ void QueryTab::on_grid(const grid::GridEvent& event) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ge::SelectionChanged>) {
           send(app::tab_event::SelectionChanged{});
+          redraw();  // a new search list changes the match count
         } else if constexpr (std::is_same_v<E, ge::EditsChanged>) {
           send(app::tab_event::Changed{});
           redraw();
@@ -114,6 +115,9 @@ void QueryTab::on_grid(const grid::GridEvent& event) {
           send(app::tab_event::ShowModal{std::move(m)});
         } else if constexpr (std::is_same_v<E, ge::Toast>) {
           send(app::tab_event::Toast{e.text});
+        } else if constexpr (std::is_same_v<E, ge::ShowView>) {
+          send(app::tab_event::ShowModal{
+              app::Modal::hosted(static_cast<QObject*>(e.view.get()), static_cast<QObject*>(e.focus.get()), e.width)});
         } else if constexpr (std::is_same_v<E, ge::OpenQuery>) {
           send(app::tab_event::OpenQuery{e.sql});
         }

@@ -161,9 +161,13 @@ class ResultSet {
   /// where some column has a non-NULL cell containing the needle. The needle
   /// is lower-cased with full Unicode mapping; cell bytes are compared with
   /// only A-Z folded. An empty needle matches rows with any non-NULL cell.
+  /// A needle that is not ASCII is compared with the cells under the same
+  /// Unicode case folding instead. `stop`, when given and set, ends the scan
+  /// early (checked every few thousand rows) with the hits found so far.
   /// Holds the read lock for its whole run: call it off the UI thread.
   std::vector<std::uint32_t> search(std::string_view needle,
-                                    const std::optional<std::vector<std::uint32_t>>& order = std::nullopt) const;
+                                    const std::optional<std::vector<std::uint32_t>>& order = std::nullopt,
+                                    const std::atomic<bool>* stop = nullptr) const;
 
   /// A stable permutation of all row positions sorted by one column:
   /// numerically for kinds 0-2 (no number first, NaN after +inf), else by

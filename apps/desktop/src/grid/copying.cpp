@@ -1,0 +1,202 @@
+// Copying a grid's selection, its summary for the status line and the
+// request the export dialog opens with.
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "grid/data_grid.hpp"
+#include "grid/update.hpp"
+#include "tavix/export/request.hpp"
+#include "tavix/export/writer.hpp"
+#include "tavix/fmt/fmt.hpp"
+#include "tavix/result/cell_text.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/session/session.hpp"
+
+namespace tavix::grid {
+
+DataGrid::ExportFactory DataGrid::export_factory;
+
+void DataGrid::copy_tsv(bool headers) {
+  if (!result_ || !sel.has_cursor) return;
+  const auto rows = sel.rows();
+  const auto cols = sel.cols();
+  std::string out;
+  if (headers) {
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (i) out += '\t';
+      out += result_->columns()[cols[i]].name;
+    }
+    out += '\n';
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r) out += '\n';
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (i) out += '\t';
+      if (!sel.contains(rows[r], cols[i])) continue;
+      std::string text = cell_value(rows[r], cols[i]).value_or("NULL");
+      for (char& c : text)
+        if (c == '\t' || c == '\n') c = ' ';
+      out += text;
+    }
+  }
+  clipboard_hook(out);
+}
+
+void DataGrid::copy_value() {
+  if (!result_ || !sel.has_cursor) return;
+  clipboard_hook(cell_value(sel.cursor.row, sel.cursor.col).value_or("NULL"));
+}
+
+void DataGrid::copy_column_values() {
+  Update update(*this);
+  if (!result_ || !sel.has_cursor) return;
+  std::vector<std::uint64_t> rows = sel.rows();
+  if (rows.size() < 2) {
+    rows.resize(total_rows());
+    for (std::uint64_t r = 0; r < rows.size(); ++r) rows[r] = r;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += '\n';
+    out += cell_value(rows[i], sel.cursor.col).value_or("NULL");
+  }
+  clipboard_hook(out);
+  emit(grid_event::Toast{"Copied " + tavix_core::fmt::count(rows.size()) + " values"});
+}
+
+void DataGrid::copy_as(std::uint8_t format) {
+  Update update(*this);
+  using namespace tavix_core::export_;
+  if (!result_ || format > static_cast<std::uint8_t>(Format::Delete)) return;
+  auto [rows, cols] = selection_rows_src();
+  if (rows.empty()) return;
+  const auto f = static_cast<Format>(format);
+  std::vector<std::size_t> all;
+  if (is_sql_format(f)) {
+    all.resize(result_->columns().size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  }
+  std::vector<std::size_t> keys;
+  if (edits) keys = edits->keys;
+  const auto [database, table] = sql_target();
+  ExportOptions o;
+  o.format = f;
+  o.header = true;
+  o.sql = SqlOptions::load();
+  o.sql.structure = false;
+  o.driver = session ? session->driver() : tavix_core::Driver::Mysql;
+  o.table = table;
+  o.database = database;
+  o.rows = std::span<const std::uint32_t>(rows);
+  o.columns = std::span<const std::size_t>(is_sql_format(f) ? all : cols);
+  if (!keys.empty()) o.keys = std::span<const std::size_t>(keys);
+  const std::string text = to_string(*result_, o, session ? session->value_quoting() : tavix_core::sql::ValueQuoting{});
+  if (text.empty()) {
+    // The writer produced nothing (no key to address rows, or bytes that are
+    // not text): say so instead of reporting a copy.
+    emit(grid_event::Toast{"Couldn't copy the selection as " + std::string(format_label(f))});
+    return;
+  }
+  clipboard_hook(text);
+  static constexpr const char* kNames[] = {"CSV", "TSV", "JSON", "NDJSON", "Markdown", "HTML", "Excel"};
+  static constexpr const char* kStatements[] = {"INSERT", "UPDATE", "DELETE"};
+  const std::string n = tavix_core::fmt::count(rows.size());
+  std::string what;
+  if (is_sql_format(f)) {
+    what = n + " " + kStatements[format - 7] + (rows.size() == 1 ? " statement" : " statements");
+  } else {
+    what = n + " rows as " + kNames[format];
+  }
+  emit(grid_event::Toast{"Copied " + what + " · " + tavix_core::fmt::bytes(text.size()) +
+                         (is_sql_format(f) ? " · options: Copy as SQL…" : "")});
+}
+
+std::optional<SelectionSummary> DataGrid::compute_summary() const {
+  if (!result_ || !sel.has_cursor) return std::nullopt;
+  SelectionSummary s;
+  const auto rects = sel.rects();
+  s.rows = rects.size() == 1 ? rects[0].to.row - rects[0].from.row + 1 : sel.rows().size();
+  const auto cols = sel.cols();
+  s.cols = cols.size();
+  const auto& meta = result_->columns();
+  std::vector<std::size_t> numeric;
+  for (std::size_t c : cols)
+    if (c < meta.size() && tavix_core::is_numeric_kind(meta[c].kind)) numeric.push_back(c);
+  if (numeric.empty() || s.rows * numeric.size() > 3'000'000) return s;
+  const bool staged = edits && edits->count() > 0;
+  const std::uint64_t total = total_rows(), stored = base_rows();
+  SelectionStats st;
+  st.min = std::numeric_limits<double>::max();
+  st.max = std::numeric_limits<double>::lowest();
+  auto add = [&](std::string_view text) {
+    const auto v = tavix_core::numeric_key(text);
+    if (!v) return;
+    st.sum += *v;
+    ++st.count;
+    if (!std::isnan(*v)) {
+      st.min = std::min(st.min, *v);
+      st.max = std::max(st.max, *v);
+    }
+  };
+  auto rows = result_->rows();
+  for (const auto& rect : rects)
+    for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < total; ++r)
+      for (std::size_t c : numeric) {
+        if (c < rect.from.col || c > rect.to.col) continue;
+        if (staged) {
+          if (auto v = cell_value(r, c)) add(*v);
+        } else if (r < stored) {
+          const auto cell = rows->cell(*data_row(r), c);
+          if (cell.has_value() && tavix_core::is_valid_utf8(cell.bytes())) add(cell.bytes());
+        }
+      }
+  if (st.count > 0) {
+    st.avg = st.sum / static_cast<double>(st.count);
+    s.stats = st;
+  }
+  return s;
+}
+
+std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> DataGrid::selection_rows_src() const {
+  std::vector<std::uint32_t> rows;
+  if (!sel.has_cursor) return {rows, {}};
+  const std::uint64_t stored = base_rows();
+  for (std::uint64_t r : sel.rows())
+    if (r < stored)
+      if (auto d = data_row(r)) rows.push_back(static_cast<std::uint32_t>(*d));
+  return {rows, sel.cols()};
+}
+
+tavix_core::export_::ExportRequest DataGrid::export_request(bool sql_mode, bool selected) const {
+  tavix_core::export_::ExportRequest req;
+  req.selected = selection_rows_src().first;
+  if (filter_rows) {
+    req.view_rows = *filter_rows;
+  } else if (sort_perm) {
+    req.view_rows = *sort_perm;
+  }
+  if (edits)
+    for (std::size_t k : edits->keys) req.key_columns.push_back(k);
+  if (target) {
+    req.target = target;
+  } else if (!table_name.empty()) {
+    req.target = sql_target();
+  }
+  req.result = result_;
+  req.session = session;
+  req.sql_only = sql_mode;
+  const bool all = !selected || req.selected.empty();
+  req.scope = all ? tavix_core::export_::ExportScope::Loaded : tavix_core::export_::ExportScope::Selected;
+  return req;
+}
+
+void DataGrid::open_export(bool sql_mode, bool selected) {
+  Update update(*this);
+  if (!result_ || !export_factory) return;
+  emit(export_factory(export_request(sql_mode, selected)));
+}
+
+}  // namespace tavix::grid

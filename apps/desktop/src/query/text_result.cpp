@@ -1,0 +1,204 @@
+#include "query/text_result.hpp"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <cmath>
+
+#include "grid/data_grid.hpp"
+#include "grid/view/paint.hpp"
+#include "keys/action.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "query/core/text_view.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/text/utf8.hpp"
+#include "theme/ui.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::query {
+
+namespace {
+const std::vector<std::uint32_t>* order_of(const grid::DataGrid* g) {
+  if (!g) return nullptr;
+  if (g->filter_rows) return g->filter_rows.get();
+  return g->sort_perm ? g->sort_perm.get() : nullptr;
+}
+}  // namespace
+
+TextResult::TextResult(QWidget* parent) : QWidget(parent) {
+  setObjectName("text-result");
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  keys::declare_context(this, keys::kTextResult);
+  keys::on_action(this, keys::Action::TextCopy, [this] { copy_selection(); });
+  keys::on_action(this, keys::Action::TextSelectAll, [this] { select_all(); });
+}
+
+void TextResult::bind(std::shared_ptr<tavix_core::ResultSet> result, std::shared_ptr<grid::DataGrid> grid,
+                      std::shared_ptr<model::TextView> view) {
+  result_ = std::move(result);
+  grid_ = std::move(grid);
+  view_ = std::move(view);
+  update();
+}
+
+std::uint64_t TextResult::lines() const { return result_ ? model::text_rows(*result_, order_of(grid_.get())) + 5 : 0; }
+
+void TextResult::clamp() {
+  if (!view_) return;
+  std::size_t w = 0;
+  if (view_->table) {
+    w = 1;
+    for (std::size_t cw : view_->table->widths) w += cw + 3;
+  }
+  auto& [x, y] = view_->scroll;
+  x = std::clamp(x, 0.0F, std::max(0.0F, char_w_ * static_cast<float>(w) + 24 - static_cast<float>(width())));
+  y = std::clamp(y, 0.0F, std::max(0.0F, line_h_ * static_cast<float>(lines()) + 16 - static_cast<float>(height())));
+}
+
+void TextResult::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const auto& pal = widgets::palette_now();
+  p.fillRect(rect(), grid::qcolor(pal.bg_app()));
+  if (!result_ || !view_) return;
+  view_->measure(*result_);
+  const float z = theme::ui_installed() ? theme::ui().zoom : 1.0F;
+  QFont font(theme::ui_installed() ? QString::fromStdString(theme::ui().mono) : QStringLiteral("monospace"));
+  font.setPixelSize(static_cast<int>(std::round(12 * z)));
+  const QFontMetricsF fm(font);
+  char_w_ = static_cast<float>(fm.horizontalAdvance(QLatin1Char('m')));
+  if (!(char_w_ > 0)) char_w_ = 7.2F;
+  line_h_ = std::round(18 * z);
+  if (!view_->table) return;
+  const auto* order = order_of(grid_.get());
+  const std::uint64_t n = model::text_rows(*result_, order);
+  const auto [sx, sy] = view_->scroll;
+  const auto first = static_cast<std::uint64_t>(std::floor(std::max(0.0F, sy - 8) / line_h_));
+  const std::uint64_t end = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(std::ceil((static_cast<float>(height()) + sy) / line_h_)) + 1, n + 5);
+  const auto first_col = static_cast<std::size_t>(std::floor(sx / char_w_));
+  const auto cols = static_cast<std::size_t>(std::ceil(static_cast<float>(width()) / char_w_)) + 2;
+  std::optional<std::pair<model::TextPos, model::TextPos>> sel = view_->selection;
+  if (sel && sel->second < sel->first) std::swap(sel->first, sel->second);
+  p.setFont(font);
+  auto rows = result_->rows();
+  for (std::uint64_t l = first; l < end; ++l) {
+    const std::string line = model::text_line(*view_->table, *result_, *rows, order, n, l);
+    const float x0 = 12 - sx, top = 8 - sy + static_cast<float>(l) * line_h_;
+    const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    if (sel && l >= sel->first.line && l <= sel->second.line) {
+      const auto c = static_cast<std::uint64_t>(text.size());
+      const std::uint64_t a = l == sel->first.line ? std::min(sel->first.col, c) : 0;
+      const std::uint64_t b = l == sel->second.line ? std::min(sel->second.col, c) : c + 1;
+      if (b > a)
+        p.fillRect(QRectF(x0 + static_cast<float>(a) * char_w_, top, static_cast<float>(b - a) * char_w_, line_h_),
+                   grid::qcolor(pal.selection()));
+    }
+    QColor color = grid::qcolor(pal.text());
+    if (l == 0 || l == 2 || l == n + 3) color = grid::qcolor(pal.text_dim());
+    if (l == 1) color = grid::qcolor(pal.sql_keyword());
+    if (l >= n + 4) color = grid::qcolor(pal.text_muted());
+    p.setPen(color);
+    if (static_cast<qsizetype>(first_col) >= text.size()) continue;
+    p.drawText(QPointF(x0 + static_cast<float>(first_col) * char_w_, top + (line_h_ - fm.height()) / 2 + fm.ascent()),
+               text.mid(static_cast<qsizetype>(first_col), static_cast<qsizetype>(cols)));
+  }
+}
+
+void TextResult::press(QMouseEvent* e, bool whole_line) {
+  if (!view_) return;
+  setFocus();
+  const std::uint64_t count = lines();
+  const double raw = std::floor((e->position().y() - 8 + view_->scroll.second) / line_h_);
+  const auto line =
+      count == 0 ? 0 : static_cast<std::uint64_t>(std::clamp<double>(raw, 0, static_cast<double>(count - 1)));
+  if (whole_line) {
+    view_->selection = std::pair{model::TextPos{line, 0}, model::TextPos{line, UINT64_MAX / 2}};
+  } else {
+    const auto col =
+        static_cast<std::uint64_t>(std::max(0.0, std::round((e->position().x() - 12 + view_->scroll.first) / char_w_)));
+    const model::TextPos at{line, col};
+    if (e->modifiers() & Qt::ShiftModifier && view_->selection) {
+      view_->selection->second = at;
+    } else {
+      view_->selection = std::pair{at, at};
+    }
+    view_->selecting = true;
+  }
+  update();
+}
+
+void TextResult::mousePressEvent(QMouseEvent* e) { press(e, false); }
+
+void TextResult::mouseDoubleClickEvent(QMouseEvent* e) { press(e, true); }
+
+void TextResult::mouseMoveEvent(QMouseEvent* e) {
+  if (!view_ || !view_->selecting) return;
+  if (!(e->buttons() & Qt::LeftButton)) {
+    view_->selecting = false;
+    return;
+  }
+  const std::uint64_t count = lines();
+  const double raw = std::floor((e->position().y() - 8 + view_->scroll.second) / line_h_);
+  const auto line =
+      count == 0 ? 0 : static_cast<std::uint64_t>(std::clamp<double>(raw, 0, static_cast<double>(count - 1)));
+  const auto col =
+      static_cast<std::uint64_t>(std::max(0.0, std::round((e->position().x() - 12 + view_->scroll.first) / char_w_)));
+  if (view_->selection) view_->selection->second = {line, col};
+  if (e->position().y() < 8) view_->scroll.second -= line_h_;
+  if (e->position().y() > height() - 8) view_->scroll.second += line_h_;
+  clamp();
+  update();
+}
+
+void TextResult::mouseReleaseEvent(QMouseEvent*) {
+  if (view_) view_->selecting = false;
+}
+
+void TextResult::wheelEvent(QWheelEvent* e) {
+  if (!view_) return;
+  QPointF d = e->pixelDelta();
+  if (d.isNull()) d = QPointF(e->angleDelta()) / 120.0 * QApplication::wheelScrollLines() * line_h_;
+  if (e->modifiers() & Qt::ShiftModifier && d.x() == 0) d = QPointF(d.y(), 0);
+  view_->scroll.first -= static_cast<float>(d.x());
+  view_->scroll.second -= static_cast<float>(d.y());
+  clamp();
+  update();
+  e->accept();
+}
+
+void TextResult::select_all() {
+  if (!view_) return;
+  const std::uint64_t count = lines();
+  view_->selection = std::pair{model::TextPos{0, 0}, model::TextPos{count == 0 ? 0 : count - 1, UINT64_MAX / 2}};
+  update();
+}
+
+void TextResult::copy_selection() {
+  if (!view_ || !view_->selection || !result_) return;
+  auto [a, b] = *view_->selection;
+  if (b < a) std::swap(a, b);
+  // Exactly the selected lines; a large selection is assembled off the UI thread.
+  std::shared_ptr<const std::vector<std::uint32_t>> order =
+      grid_ ? (grid_->filter_rows ? grid_->filter_rows : grid_->sort_perm) : nullptr;
+  if (b.line - a.line <= 20000) {
+    grid::DataGrid::clipboard_hook(model::selected_text(*view_, *result_, order.get()));
+    return;
+  }
+  QPointer<TextResult> self(this);
+  auto view = std::make_shared<model::TextView>(*view_);
+  QThreadPool::globalInstance()->start([self, view, result = result_, order] {
+    auto text = std::make_shared<std::string>(model::selected_text(*view, *result, order.get()));
+    QMetaObject::invokeMethod(qApp, [self, text] {
+      if (self) grid::DataGrid::clipboard_hook(*text);
+    });
+  });
+}
+
+}  // namespace tavix::query

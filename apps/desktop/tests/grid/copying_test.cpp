@@ -1,0 +1,229 @@
+// Copying a grid's selection, the selection summary and the export request.
+
+#include <gtest/gtest.h>
+
+#include "grid/data_grid.hpp"
+#include "grid_results.hpp"
+#include "tavix/export/request.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+
+namespace tavix::grid {
+namespace {
+
+using tavix_core::ColumnMeta;
+using tavix_core::ResultSet;
+
+std::shared_ptr<ResultSet> result_of(std::vector<std::pair<const char*, std::uint8_t>> cols,
+                                     const std::vector<std::vector<const char*>>& rows) {
+  std::vector<ColumnMeta> metas;
+  for (auto [name, kind] : cols) metas.push_back(test::column_meta(name, kind));
+  return test::finished_result(std::move(metas), rows);
+}
+
+struct Fixture {
+  ManualForeground fg;
+  std::shared_ptr<DataGrid> grid;
+  std::string clipboard;
+  std::vector<std::string> toasts;
+  DataGrid::Subscription sub;
+  explicit Fixture(std::shared_ptr<ResultSet> r) {
+    grid = DataGrid::create(OwnerKind::Query, fg);
+    grid->set_result(std::move(r));
+    DataGrid::clipboard_hook = [this](const std::string& t) { clipboard = t; };
+    sub = grid->subscribe([this](const GridEvent& e) {
+      if (auto* t = std::get_if<grid_event::Toast>(&e)) toasts.push_back(t->text);
+    });
+  }
+  ~Fixture() {
+    DataGrid::clipboard_hook = [](const std::string&) {};
+  }
+  void select(CellPos anchor, CellPos cursor, std::vector<SelRect> added = {}) {
+    grid->sel = Sel{std::move(added), anchor, cursor, true};
+  }
+};
+
+constexpr std::uint8_t kText = tavix_core::kKindText, kInt = tavix_core::kKindInteger;
+
+TEST(GridCopy, TabSeparatedSelections) {
+  auto r = result_of({{"a", kText}, {"b", kText}, {"n", kInt}},
+                     {{"x\ty", "p\nq", "1"}, {"r\r", nullptr, "2"}, {"s", "t", nullptr}});
+  struct Case {
+    const char* name;
+    Sel sel;
+    bool headers;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"2 x 2, tabs and line feeds become spaces", Sel{{}, {0, 0}, {1, 1}, true}, false, "x y\tp q\nr\r\tNULL"},
+      {"two separate cells with headers", Sel{{{{0, 0}, {0, 0}}}, {2, 2}, {2, 2}, true}, true, "a\tn\nx y\t\n\tNULL"},
+      {"one cell", Sel{{}, {2, 1}, {2, 1}, true}, false, "t"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(r);
+    f.grid->sel = c.sel;
+    f.grid->copy_tsv(c.headers);
+    EXPECT_EQ(f.clipboard, c.text) << c.name;
+  }
+  Fixture none(r);
+  none.clipboard = "untouched";
+  none.grid->copy_tsv(false);  // no cursor: nothing
+  EXPECT_EQ(none.clipboard, "untouched");
+}
+
+TEST(GridCopy, ValueAndColumnValues) {
+  Fixture f(result_of({{"a", kText}}, {{"one\ttwo"}, {nullptr}, {"three"}}));
+  f.select({1, 0}, {1, 0});
+  f.grid->copy_value();
+  EXPECT_EQ(f.clipboard, "NULL");
+  f.grid->copy_column_values();  // one cell: the whole column
+  EXPECT_EQ(f.clipboard, "one\ttwo\nNULL\nthree");
+  EXPECT_EQ(f.toasts.back(), "Copied 3 values");
+  f.select({1, 0}, {2, 0});
+  f.grid->copy_column_values();
+  EXPECT_EQ(f.clipboard, "NULL\nthree");
+  // Staged values are what the grid shows.
+  f.grid->edits = Edits{};
+  f.grid->edits->updates[2][0] = "staged";
+  f.grid->copy_value();
+  EXPECT_EQ(f.clipboard, "staged");
+}
+
+TEST(GridCopy, CopyAsFormatsWithTheirNotices) {
+  auto r = result_of({{"id", kInt}, {"name", kText}}, {{"1", "o'k"}, {"2", nullptr}, {"3", "c"}});
+  struct Case {
+    const char* name;
+    std::uint8_t format;
+    Sel sel;
+    std::string text_start;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"CSV of two rows, selected column only", 0, Sel{{}, {0, 1}, {1, 1}, true}, "name\no'k\n",
+       "Copied 2 rows as CSV"},
+      {"TSV", 1, Sel{{}, {0, 0}, {0, 1}, true}, "id\tname\n1\to'k", "Copied 1 rows as TSV"},
+      {"one INSERT takes every column", 7, Sel{{}, {0, 1}, {0, 1}, true}, "INSERT INTO", "Copied 1 INSERT statement"},
+      {"UPDATE of two rows", 8, Sel{{}, {0, 0}, {1, 0}, true}, "UPDATE", "Copied 2 UPDATE statements"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(r);
+    f.grid->table_name = "t";
+    f.grid->edits = Edits{};
+    f.grid->edits->keys = {0};
+    f.grid->sel = c.sel;
+    f.grid->copy_as(c.format);
+    EXPECT_EQ(f.clipboard.substr(0, c.text_start.size()), c.text_start) << c.name << ": " << f.clipboard;
+    ASSERT_FALSE(f.toasts.empty()) << c.name;
+    EXPECT_EQ(f.toasts.back().substr(0, c.toast.size()), c.toast) << c.name << ": " << f.toasts.back();
+    if (c.format >= 7) {
+      EXPECT_NE(f.clipboard.find("'o''k'"), std::string::npos) << c.name << ": " << f.clipboard;
+      EXPECT_NE(f.toasts.back().find(" · options: Copy as SQL…"), std::string::npos) << c.name;
+    }
+  }
+  // Without key columns the writer writes no UPDATE: no copy is reported.
+  {
+    Fixture f(r);
+    f.grid->table_name = "t";
+    f.grid->sel = Sel{{}, {0, 0}, {1, 0}, true};
+    f.clipboard = "before";
+    f.grid->copy_as(8);
+    EXPECT_EQ(f.clipboard, "before");
+    ASSERT_EQ(f.toasts.size(), 1U);
+    EXPECT_EQ(f.toasts[0].rfind("Couldn't copy the selection as ", 0), 0U) << f.toasts[0];
+  }
+  // Only a staged inserted row selected: nothing to copy.
+  Fixture f(r);
+  f.grid->edits = Edits{};
+  f.grid->edits->inserted.push_back({InsertCell{}, InsertCell{}});
+  f.grid->sel = Sel{{}, {3, 0}, {3, 1}, true};
+  f.grid->copy_as(0);
+  EXPECT_TRUE(f.clipboard.empty());
+  EXPECT_TRUE(f.toasts.empty());
+}
+
+TEST(GridSummary, CountsAndNumbers) {
+  auto r =
+      result_of({{"n", kInt}, {"t", kText}, {"m", kInt}}, {{"1", "a", "10"}, {"2", "b", nullptr}, {nullptr, "c", "x"}});
+  struct Case {
+    const char* name;
+    Sel sel;
+    std::uint64_t rows, cols;
+    std::optional<SelectionStats> stats;
+  };
+  const Case cases[] = {
+      {"1, 2 and NULL", Sel{{}, {0, 0}, {2, 0}, true}, 3, 1, SelectionStats{3, 1.5, 1, 2, 2}},
+      {"text only: no stats", Sel{{}, {0, 1}, {2, 1}, true}, 3, 1, std::nullopt},
+      {"overlapping rectangles read twice", Sel{{{{0, 0}, {1, 0}}}, {1, 0}, {1, 0}, true}, 2, 1,
+       SelectionStats{5, 5.0 / 3, 1, 2, 3}},
+      {"unparsable values skipped", Sel{{}, {0, 2}, {2, 2}, true}, 3, 1, SelectionStats{10, 10, 10, 10, 1}},
+  };
+  for (const auto& c : cases) {
+    Fixture f(r);
+    f.grid->sel = c.sel;
+    const auto s = f.grid->compute_summary();
+    ASSERT_TRUE(s) << c.name;
+    EXPECT_EQ(s->rows, c.rows) << c.name;
+    EXPECT_EQ(s->cols, c.cols) << c.name;
+    EXPECT_EQ(s->stats, c.stats) << c.name;
+  }
+  Fixture f(r);
+  EXPECT_FALSE(f.grid->compute_summary());  // no cursor
+  // Staged values count while edits exist.
+  f.grid->edits = Edits{};
+  f.grid->edits->updates[0][0] = "41";
+  f.select({0, 0}, {1, 0});
+  EXPECT_EQ(f.grid->compute_summary()->stats->sum, 43);
+}
+
+TEST(GridSummary, StopsAbove3000000NumericCells) {
+  std::vector<std::vector<const char*>> rows(1'000'001, {"1", "2", "3"});
+  auto r = result_of({{"a", kInt}, {"b", kInt}, {"c", kInt}}, rows);
+  Fixture f(r);
+  f.select({0, 0}, {999'999, 2});  // exactly 3,000,000
+  ASSERT_TRUE(f.grid->compute_summary()->stats);
+  EXPECT_EQ(f.grid->compute_summary()->stats->count, 3'000'000U);
+  f.select({0, 0}, {1'000'000, 2});
+  EXPECT_FALSE(f.grid->compute_summary()->stats);
+  EXPECT_EQ(f.grid->compute_summary()->rows, 1'000'001U);
+}
+
+TEST(GridExport, RequestsOfTheCallers) {
+  auto r = result_of({{"a", kText}}, {{"x"}, {"y"}, {"z"}});
+  Fixture f(r);
+  f.grid->sort_perm = std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 1, 0});
+  f.grid->table_name = "t";
+  f.grid->edits = Edits{};
+  f.grid->edits->keys = {0};
+  f.grid->edits->inserted.push_back({InsertCell{}});
+  f.select({0, 0}, {3, 0});  // view rows 0..2 and the inserted row
+  using tavix_core::export_::ExportScope;
+  const auto selected = f.grid->export_request(false, true);
+  EXPECT_EQ(selected.selected, (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ(selected.view_rows, (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ(selected.key_columns, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(selected.scope, ExportScope::Selected);
+  ASSERT_TRUE(selected.target);
+  EXPECT_EQ(selected.target->second, "t");
+  const auto footer = f.grid->export_request(false, false);
+  EXPECT_EQ(footer.scope, ExportScope::Loaded);
+  EXPECT_FALSE(footer.sql_only);
+  EXPECT_TRUE(f.grid->export_request(true, true).sql_only);
+  // Without a factory nothing is shown; with one the owner gets the view.
+  std::vector<float> widths;
+  auto sub = f.grid->subscribe([&](const GridEvent& e) {
+    if (auto* v = std::get_if<grid_event::ShowView>(&e)) widths.push_back(v->width);
+  });
+  f.grid->open_export(false, false);
+  EXPECT_TRUE(widths.empty());
+  DataGrid::export_factory = [](tavix_core::export_::ExportRequest req) {
+    grid_event::ShowView v;
+    v.width = req.sql_only ? 860 : 980;
+    return v;
+  };
+  f.grid->open_export(true, false);
+  DataGrid::export_factory = nullptr;
+  EXPECT_EQ(widths, std::vector<float>{860});
+}
+
+}  // namespace
+}  // namespace tavix::grid
