@@ -16,3 +16,9 @@ tavix_app_test(table_view
   SOURCES
     ${TAVIX_APP_TESTS}/table/table_tab_view_test.cpp
   DEPS table/view)
+
+# Opening table tabs through the workspace.
+tavix_app_test(table_open
+  SOURCES ${TAVIX_APP_TESTS}/table/open_table_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_table_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)

@@ -25,7 +25,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/actions.cpp
     ${TAVIX_MODULE_DIR}/inspector_panel.cpp
     ${TAVIX_MODULE_DIR}/inspector.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd inspector designer
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd inspector designer table/view
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf)
 

@@ -4,6 +4,7 @@
 
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "workspace/workspace.hpp"
@@ -82,8 +83,10 @@ void Workspace::refresh() {
       if (auto* q = view->as<query::QueryTab>()) q->refresh();
       return;
     case RefreshTarget::TableTab:
+      if (auto* t = view->as<table::TableTabView>()) t->refresh();
+      return;
     case RefreshTarget::ServerTab:
-      // The table and server tabs reload themselves once they exist.
+      // The server tab reloads itself once it exists.
       return;
     case RefreshTarget::Objects:
       break;

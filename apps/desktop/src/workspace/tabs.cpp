@@ -3,6 +3,7 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
+#include "table/table_tab_view.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "widgets/toast.hpp"
@@ -46,6 +47,9 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* t = view.as<table::TableTabView>())
+    subscription = QObject::connect(t, &table::TableTabView::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* d = view.as<erd::ErdView>())
     subscription = QObject::connect(d, &erd::ErdView::tab_event, this,
@@ -91,7 +95,7 @@ void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
                    if (!m.owner) m.owner = from;
                    show_modal(std::move(m));
                  },
-                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back); },
+                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back, e.section); },
                  [this](const tab_event::Close& e) {
                    Conn* conn = active_conn();
                    if (!conn) return;
