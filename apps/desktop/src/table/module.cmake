@@ -22,3 +22,12 @@ tavix_app_test(table_open
   SOURCES ${TAVIX_APP_TESTS}/table/open_table_test.cpp
   DEPS workspace)
 target_include_directories(tavix_app_table_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)
+
+# The tab's widget on the test servers, through the workspace.
+tavix_app_test(table_view_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/table/table_view_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_table_view_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session
+  ${TAVIX_APP_TESTS}/workspace)
