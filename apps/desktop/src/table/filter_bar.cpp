@@ -37,7 +37,8 @@ QString id(const char* name, std::size_t ix) { return widgets::element_id(name, 
 
 }  // namespace
 
-FilterBar::FilterBar(std::shared_ptr<TableTab> tab, QWidget* parent) : QWidget(parent), tab_(std::move(tab)) {
+FilterBar::FilterBar(std::shared_ptr<TableTab> tab, QWidget* parent)
+    : Band(Edge::Bottom, parent), tab_(std::move(tab)) {
   setObjectName("filter-bar");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 8, 10, 8);
@@ -214,7 +215,7 @@ bool FilterBar::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QWidget::eventFilter(watched, event);
+  return Band::eventFilter(watched, event);
 }
 
 }  // namespace tavix::table

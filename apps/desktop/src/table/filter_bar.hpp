@@ -4,7 +4,7 @@
 // with Apply. Rows are rebuilt when their shape changes; the value inputs
 // and the raw condition's input are kept, so focus and caret survive.
 
-#include <QWidget>
+#include "table/band.hpp"
 
 #include <functional>
 #include <memory>
@@ -23,7 +23,7 @@ namespace tavix::table {
 
 class TableTab;
 
-class FilterBar : public QWidget {
+class FilterBar : public Band {
   Q_OBJECT
  public:
   explicit FilterBar(std::shared_ptr<TableTab> tab, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@ tavix_app_module(table
 
 tavix_app_module(table/view
   SOURCES
+    ${TAVIX_MODULE_DIR}/band.cpp
     ${TAVIX_MODULE_DIR}/filter_bar.cpp
     ${TAVIX_MODULE_DIR}/pager.cpp
     ${TAVIX_MODULE_DIR}/table_tab_view.cpp

@@ -27,7 +27,7 @@ widgets::Look text_look(PaletteEntry color, int pad) {
 }  // namespace
 
 Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* parent)
-    : QWidget(parent), tab_(std::move(tab)), fg_(fg) {
+    : Band(Edge::Top, parent), tab_(std::move(tab)), fg_(fg) {
   setObjectName("pager");
   setFixedHeight(36);
   auto* row = new QHBoxLayout(this);

@@ -3,7 +3,7 @@
 // range and total, next, last, the Count link, the spinner, the page's run
 // time and the page-size menu.
 
-#include <QWidget>
+#include "table/band.hpp"
 
 #include <memory>
 
@@ -22,7 +22,7 @@ namespace tavix::table {
 
 class TableTab;
 
-class Pager : public QWidget {
+class Pager : public Band {
   Q_OBJECT
  public:
   Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* parent = nullptr);

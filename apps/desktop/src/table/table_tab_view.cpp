@@ -17,6 +17,7 @@
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/label.hpp"
+#include "table/band.hpp"
 #include "table/core/texts.hpp"
 #include "table/edit_bar.hpp"
 #include "table/filter_bar.hpp"
@@ -129,7 +130,7 @@ TableTabView::~TableTabView() {
 void TableTabView::open() { model_->open(); }
 
 void TableTabView::build_toolbar() {
-  toolbar_ = new QWidget(this);
+  toolbar_ = new Band(Band::Edge::Bottom, this);
   toolbar_->setObjectName("table-toolbar");
   toolbar_->setFixedHeight(36);
   auto* row = new QHBoxLayout(toolbar_);
@@ -199,7 +200,7 @@ void TableTabView::build_data_page() {
   filter_bar_->on_typed = [this] { notify(); };
   column->addWidget(filter_bar_);
 
-  banner_ = new QWidget(data_page_);
+  banner_ = new Band(Band::Edge::Bottom, data_page_);
   banner_->setObjectName("no-key-banner");
   banner_->setFixedHeight(36);
   auto* b = new QHBoxLayout(banner_);

@@ -12,12 +12,15 @@
 
 #include <fmt/format.h>
 
+#include "designer/designer_view.hpp"
 #include "grid/view/grid_view.hpp"
 #include "home_environment.hpp"
 #include "keys/dispatch.hpp"
 #include "session_test_support.hpp"
 #include "table/filter_bar.hpp"
 #include "table/table_tab_view.hpp"
+#include "theme/registry.hpp"
+#include "theme/ui.hpp"
 #include "workspace_support.hpp"
 
 namespace session_test {
@@ -40,6 +43,10 @@ class TableViewServer : public EngineTest {
     setup("CREATE TABLE loose (a INT, b VARCHAR(10))");
     setup("INSERT INTO loose VALUES (1, 'x')");
     setup("CREATE VIEW items_v AS SELECT id, name FROM items");
+    if (const char* dir = std::getenv("TAVIX_TABLE_SHOTS"); dir && *dir && !tavix::theme::ui_installed()) {
+      tavix::theme::install_ui(tavix::theme::Ui{});
+      tavix::theme::apply();
+    }
     ws_ = std::make_unique<Workspace>(nullptr, workspace_test::options(home_));
     auto profile = profile_;
     profile.safe_mode = false;
@@ -158,6 +165,10 @@ TEST_P(TableViewServer, PagesCountsAndCommitsThroughTheView) {
   click(v, "s-struct");
   EXPECT_TRUE(v->designer());
   EXPECT_TRUE(v->designer()->isVisibleTo(v));
+  auto* designer = qobject_cast<tavix::designer::DesignerView*>(v->designer());
+  ASSERT_TRUE(designer);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !designer->model().draft.columns.empty(); }, 30000));
+  designer->sync();
   shot(v, "table-structure.png");
 }
 
