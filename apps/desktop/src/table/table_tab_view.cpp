@@ -270,6 +270,8 @@ void TableTabView::toggle_filters() {
   sync();
 }
 
+void TableTabView::focus_grid() { grid_view_->setFocus(); }
+
 void TableTabView::set_section(Section section) {
   model_->section = section;
   sync();

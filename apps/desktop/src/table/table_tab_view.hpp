@@ -54,6 +54,8 @@ class TableTabView : public QWidget, public grid::GridOwner {
   void commit();
   void toggle_filters();
   void set_section(Section section);
+  /// Puts the keyboard focus on the data grid (the tab's keys need it inside).
+  void focus_grid();
 
   /// Asks for one sync on the next turn of the event loop.
   void notify();

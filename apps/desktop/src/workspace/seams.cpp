@@ -49,6 +49,7 @@ void Workspace::open_table(std::string database, tavix_core::catalog::TableRef t
   view->open();
   view->sync();
   add_tab(TabView{TabKind::Table, id, view});
+  view->focus_grid();
 }
 
 void Workspace::open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter,

@@ -114,6 +114,7 @@ void Workspace::refocus() {
   if (const Conn* conn = active_conn()) {
     if (auto view = conn->active_view()) {
       if (auto* q = view->as<query::QueryTab>()) q->editor()->setFocus();
+      if (auto* t = view->as<table::TableTabView>()) t->focus_grid();
       return;
     }
   }
