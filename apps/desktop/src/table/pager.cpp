@@ -3,10 +3,12 @@
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 
 #include "grid/foreground.hpp"
 #include "table/core/texts.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
 
@@ -23,6 +25,31 @@ widgets::Look text_look(PaletteEntry color, int pad) {
   l.pad_x = pad;
   return l;
 }
+
+// The Count link: accent text, underlined while hovered.
+class Link : public widgets::Button {
+ public:
+  Link(widgets::Look look, QWidget* parent) : widgets::Button(std::move(look), QString(), "Count", parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    widgets::Button::paintEvent(event);
+    if (!hovered()) return;
+    QPainter p(this);
+    const QFontMetrics fm(widgets::look_font(look(), this));
+    const int y = (height() + fm.ascent()) / 2 + 2;
+    p.fillRect(QRect(look().pad_x, y, fm.horizontalAdvance(text()), 1),
+               widgets::Paint(PaletteEntry::Accent).resolve(widgets::palette_now()));
+  }
+  void enterEvent(QEnterEvent* event) override {
+    widgets::Button::enterEvent(event);
+    update();
+  }
+  void leaveEvent(QEvent* event) override {
+    widgets::Button::leaveEvent(event);
+    update();
+  }
+};
 
 }  // namespace
 
@@ -50,7 +77,7 @@ Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* paren
   button("pg-last", "chevrons-right", &TableTab::go_last);
   widgets::Look link = text_look(PaletteEntry::Accent, 4);
   link.pointer = true;
-  count_ = new widgets::Button(link, QString(), "Count", this);
+  count_ = new Link(link, this);
   count_->setObjectName("count");
   connect(count_, &QAbstractButton::clicked, this, [this] { tab_->count_exact(); });
   row->addWidget(count_);

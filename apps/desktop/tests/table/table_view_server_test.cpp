@@ -154,7 +154,13 @@ TEST_P(TableViewServer, PagesCountsAndCommitsThroughTheView) {
   v->sync();
   EXPECT_EQ(text(v, "edit-count"), "1 change");
   click(v, "f-apply");
-  EXPECT_EQ(v->model()->grid()->edits->count(), 1U) << "Apply refused while edits are staged";
+  click(v, "reload");
+  EXPECT_EQ(v->model()->grid()->edits->count(), 1U) << "Apply and Reload refused while edits are staged";
+  click(v, "e-preview");
+  ASSERT_TRUE(ws_->modal);
+  EXPECT_EQ(ws_->modal->modal.title, "Preview SQL");
+  EXPECT_NE(ws_->modal->modal.text.find("renamed"), std::string::npos) << ws_->modal->modal.text;
+  ws_->close_modal();
   // cmd-s reaches the workspace's CommitEdits, which commits the active table tab.
   tavix::keys::dispatcher().dispatch(tavix::keys::Action::CommitEdits, v->grid_view());
   ASSERT_TRUE(settled(v));
