@@ -35,6 +35,8 @@ struct OpenTable {
   std::string table;
   std::optional<TableFilter> filter;
   std::optional<TabId> back;
+  /// The section the table tab shows (its Section value); none: Data.
+  std::optional<std::uint8_t> section;
 };
 struct Close {
   std::optional<TabId> back;

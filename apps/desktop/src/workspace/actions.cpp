@@ -8,6 +8,7 @@
 #include "app/hooks.hpp"
 #include "keys/dispatch.hpp"
 #include "query/query_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -15,7 +16,9 @@ namespace tavix::app {
 using keys::Action;
 
 std::function<void(QWidget*)>& commit_hook() {
-  static std::function<void(QWidget*)> hook = [](QWidget*) {};
+  static std::function<void(QWidget*)> hook = [](QWidget* view) {
+    if (auto* t = qobject_cast<table::TableTabView*>(view)) t->commit();
+  };
   return hook;
 }
 

@@ -1,5 +1,7 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
+#include "table/core/texts.hpp"
+#include "table/table_tab_view.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/state.hpp"
 
@@ -48,6 +50,10 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
         }
         break;
       case TabKind::Table:
+        if (auto* t = view.as<table::TableTabView>()) {
+          item.label = t->model()->table_key();
+          item.busy = table::loading(*t->model());
+        }
         break;
       case TabKind::Server:
         item.label = "Server";

@@ -4,6 +4,7 @@
 
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "server/server_tab.hpp"
@@ -86,7 +87,7 @@ void Workspace::refresh() {
       if (auto* server = view->as<server::ServerTab>()) server->refresh();
       return;
     case RefreshTarget::TableTab:
-      // The table tab reloads itself once it exists.
+      if (auto* t = view->as<table::TableTabView>()) t->refresh();
       return;
     case RefreshTarget::Objects:
       break;

@@ -3,29 +3,59 @@
 #include "app/env.hpp"
 #include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
-#include "query/query_tab.hpp"
-#include "tavix/sql/limit.hpp"
+#include "table/core/texts.hpp"
+#include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
 
-void Workspace::open_table(std::string database, tavix_core::catalog::TableRef table, std::optional<TableFilter>,
-                           std::optional<TabId>) {
+void Workspace::open_table(std::string database, tavix_core::catalog::TableRef table, std::optional<TableFilter> filter,
+                           std::optional<TabId> back, std::optional<std::uint8_t> section) {
   Conn* conn = active_conn();
   if (!conn) return;
-  tavix_core::Driver dialect = conn->profile.driver;
-  std::uint64_t limit = conn->profile.auto_limit == 0 ? 1000 : conn->profile.auto_limit;
-  std::string source = tavix_core::catalog::qualified(dialect, database, table);
-  std::string sql = tavix_core::sql::select_top(dialect, "*", source, limit);
-  if (auto* tab = new_query(std::move(sql))) tab->run_all();
+  const std::string key = tavix_core::catalog::key_of(conn->profile.driver, table);
+  const auto shown = section ? static_cast<table::Section>(*section) : table::Section::Data;
+  for (std::size_t k = 0; k < conn->tabs.size(); ++k) {
+    auto* open = conn->tabs[k].view.as<table::TableTabView>();
+    if (!open || !table::focuses(*open->model(), database, key, filter)) continue;
+    if (section) open->set_section(shown);
+    conn->active_tab = k;
+    sync_visibility();
+    notify();
+    return;
+  }
+  table::TableTab::Init init;
+  init.session = conn->session;
+  init.database = database;
+  init.table = table;
+  if (conn->objects && conn->objects->database == database)
+    for (const auto& t : conn->objects->tables)
+      if (t.name == key) {
+        init.info = t;
+        break;
+      }
+  init.filter = std::move(filter);
+  init.origin = back;
+  init.id = next_tab_id();
+  const TabId id = init.id;
+  auto* view = new table::TableTabView(std::move(init), tab_body_);
+  view->hide();
+  view->designer_factory = [this, id, database, key](table::TableTabView& v) -> QWidget* {
+    return table_designer(&v, id, database, key);
+  };
+  view->model()->section = shown;
+  view->open();
+  view->sync();
+  add_tab(TabView{TabKind::Table, id, view});
+  view->focus_grid();
 }
 
 void Workspace::open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter,
-                               std::optional<TabId> back) {
+                               std::optional<TabId> back, std::optional<std::uint8_t> section) {
   const Conn* conn = active_conn();
   if (!conn) return;
   auto ref = tavix_core::catalog::table_ref(conn->profile.driver, key);
-  open_table(std::move(database), std::move(ref), std::move(filter), back);
+  open_table(std::move(database), std::move(ref), std::move(filter), back, section);
 }
 
 void Workspace::open_diagram(std::string database, std::optional<std::string> focus) {

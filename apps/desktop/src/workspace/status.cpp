@@ -8,6 +8,8 @@
 
 #include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
+#include "table/core/texts.hpp"
+#include "table/table_tab_view.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/execution.hpp"
@@ -37,6 +39,12 @@ TabReader& tab_reader() {
           }
           out.selection = std::move(counts);
         }
+    } else if (auto* t = view.as<table::TableTabView>()) {
+      const auto& tab = *t->model();
+      out.database = tab.database();
+      out.execution = tab.browse();
+      out.loading = table::loading(tab);
+      if (tab.grid()->result()) out.results.push_back(tab.grid()->result());
     }
     return out;
   };

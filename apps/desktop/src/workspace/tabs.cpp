@@ -3,6 +3,7 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
+#include "table/table_tab_view.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "server/server_tab.hpp"
@@ -42,6 +43,9 @@ void Workspace::add_tab(TabView view) {
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* srv = view.as<server::ServerTab>())
     subscription = QObject::connect(srv, &server::ServerTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* t = view.as<table::TableTabView>())
+    subscription = QObject::connect(t, &table::TableTabView::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* d = view.as<erd::ErdView>())
     subscription = QObject::connect(d, &erd::ErdView::tab_event, this,
@@ -87,7 +91,7 @@ void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
                    if (!m.owner) m.owner = from;
                    show_modal(std::move(m));
                  },
-                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back); },
+                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back, e.section); },
                  [this](const tab_event::Close& e) {
                    Conn* conn = active_conn();
                    if (!conn) return;
@@ -106,6 +110,7 @@ void Workspace::refocus() {
   if (const Conn* conn = active_conn()) {
     if (auto view = conn->active_view()) {
       if (auto* q = view->as<query::QueryTab>()) q->editor()->setFocus();
+      if (auto* t = view->as<table::TableTabView>()) t->focus_grid();
       return;
     }
   }

@@ -84,7 +84,7 @@ TEST(GridCopy, ValueAndColumnValues) {
   EXPECT_EQ(f.clipboard, "NULL\nthree");
   // Staged values are what the grid shows.
   f.grid->edits = Edits{};
-  f.grid->edits->updates[2][0] = "staged";
+  f.grid->edits->set(2, 0, "staged");
   f.grid->copy_value();
   EXPECT_EQ(f.clipboard, "staged");
 }
@@ -170,7 +170,7 @@ TEST(GridSummary, CountsAndNumbers) {
   EXPECT_FALSE(f.grid->compute_summary());  // no cursor
   // Staged values count while edits exist.
   f.grid->edits = Edits{};
-  f.grid->edits->updates[0][0] = "41";
+  f.grid->edits->set(0, 0, "41");
   f.select({0, 0}, {1, 0});
   EXPECT_EQ(f.grid->compute_summary()->stats->sum, 43);
 }

@@ -11,6 +11,8 @@
 
 #include "home_environment.hpp"
 #include "query/query_tab.hpp"
+#include "table/table_tab_view.hpp"
+#include "tavix/session/execution.hpp"
 #include "sidebar/sidebar.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
@@ -162,14 +164,17 @@ TEST_P(SidebarServer, SampleShop) {
   settle();
 
   // Opening goes by schema and name: the second schema's table and the
-  // dotted name each open themselves.
+  // dotted name each open a table tab of their own, which pages them.
   auto opened_sql = [&](const std::string& schema, const std::string& label) {
     std::size_t before = conn.tabs.size();
     side.open_row(row_of(side, schema, label));
     settle();
     EXPECT_EQ(conn.tabs.size(), before + 1) << label;
-    auto* q = conn.tabs.back().view.as<query::QueryTab>();
-    return q ? q->editor()->text_utf8() : std::string();
+    auto* t = conn.tabs.back().view.as<table::TableTabView>();
+    if (!t) return std::string();
+    EXPECT_TRUE(wait_for([&] { return !t->model()->polling(); })) << label;
+    EXPECT_FALSE(t->model()->browse()->error()) << label;
+    return t->model()->spec().to_sql_for(conn.profile.driver, db, t->model()->table());
   };
   std::string dotted = opened_sql(pg ? "public" : "", "a.b");
   EXPECT_NE(dotted.find(pg ? "\"public\".\"a.b\"" : "`a.b`"), std::string::npos) << dotted;
@@ -181,6 +186,8 @@ TEST_P(SidebarServer, SampleShop) {
   EXPECT_TRUE(wait_for([&] {
     for (const auto& t : conn.tabs)
       if (auto* q = t.view.as<query::QueryTab>(); q && !q->console()) return false;
+      else if (auto* tt = t.view.as<table::TableTabView>(); tt && (tt->model()->polling() || !tt->model()->row_key()))
+        return false;
     return true;
   }));
   ws->disconnect(0);

@@ -11,6 +11,8 @@
 
 #include "app/hooks.hpp"
 #include "query/query_tab.hpp"
+#include "table/core/table_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/install.hpp"
 #include "theme/ui.hpp"
@@ -288,6 +290,11 @@ class PaletteWorkspace : public testing::Test {
     auto* q = ws.conns[0].tabs.at(k).view.as<query::QueryTab>();
     return q ? q->editor()->text_utf8() : std::string();
   }
+  /// The database and table key of a table tab; empty for another view.
+  std::string tab_table(std::size_t k) {
+    auto* t = ws.conns[0].tabs.at(k).view.as<table::TableTabView>();
+    return t ? t->model()->database() + "." + t->model()->table_key() : std::string();
+  }
   tavix_test::TempHome home;
   std::shared_ptr<tavix_core::saved::SavedStore> saved;
   std::shared_ptr<tavix_core::history::History> history;
@@ -301,7 +308,7 @@ TEST_F(PaletteWorkspace, EachActionKind) {
   ws.palette_confirm();
   EXPECT_FALSE(ws.palette);
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
-  EXPECT_NE(tab_sql(0).find("`shop`.`t001`"), std::string::npos) << tab_sql(0);
+  EXPECT_EQ(tab_table(0), "shop.t001");
   choose(2, "arch", "archive");
   ws.palette_confirm();
   EXPECT_EQ(ws.conns[0].current_database, "archive");
@@ -502,7 +509,7 @@ TEST_F(PaletteWorkspace, PressesOnThePanelKeepItAndOnTheBackdropClose) {
   settle();
   EXPECT_FALSE(ws.palette);
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
-  EXPECT_NE(tab_sql(0).find("t001"), std::string::npos);
+  EXPECT_EQ(tab_table(0), "shop.t001");
   ws.open_palette(0);
   settle();
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));

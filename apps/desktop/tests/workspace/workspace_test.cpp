@@ -12,6 +12,7 @@
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "saved/tabs_registry.hpp"
 #include "saved/workspace_slot.hpp"
 #include "welcome/welcome.hpp"
@@ -235,38 +236,36 @@ TEST(WorkspaceSync, NotifiesAreCoalesced) {
 namespace tavix::app {
 namespace {
 
-TEST(WorkspaceSeams, OpenTableSelectsTheFirstRowsOfItsParts) {
+TEST(WorkspaceSeams, OpenTablePagesTheTableOfItsParts) {
   using tavix_core::Driver;
   struct Case {
     const char* name;
     Driver driver;
-    std::uint64_t auto_limit;
     std::optional<std::string> schema;
     std::string table;
     std::string sql;
   };
   const Case cases[] = {
-      {"dotted parts stay apart", Driver::Postgres, 250, "a.b", "c.d", "SELECT *\nFROM \"a.b\".\"c.d\"\nLIMIT 250;"},
-      {"no limit means 1000", Driver::Mysql, 0, std::nullopt, "orders", "SELECT *\nFROM `shop`.`orders`\nLIMIT 1000;"},
-      {"SQL Server top", Driver::Mssql, 5, "sales", "x]y", "SELECT TOP (5) *\nFROM [shop].[sales].[x]]y];"},
+      {"dotted parts stay apart", Driver::Postgres, "a.b", "c.d", "SELECT * FROM \"a.b\".\"c.d\" LIMIT 300"},
+      {"MySQL", Driver::Mysql, std::nullopt, "orders", "SELECT * FROM `shop`.`orders` LIMIT 300"},
+      {"SQL Server", Driver::Mssql, "sales", "x]y",
+       "SELECT * FROM [shop].[sales].[x]]y] ORDER BY (SELECT NULL) OFFSET 0 ROWS FETCH NEXT 300 ROWS ONLY"},
   };
   for (const auto& c : cases) {
     tavix_test::TempHome home;
     Workspace ws(nullptr, workspace_test::options(home));
     Conn conn = workspace_test::offline_conn("one");
     conn.profile.driver = c.driver;
-    conn.profile.auto_limit = c.auto_limit;
     ws.add_conn(std::move(conn));
     tavix_core::catalog::TableRef ref;
     ref.schema = c.schema;
     ref.name = c.table;
     ws.open_table("shop", ref);
     ASSERT_EQ(ws.conns[0].tabs.size(), 1u) << c.name;
-    auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
-    ASSERT_TRUE(q) << c.name;
-    EXPECT_EQ(q->editor()->text_utf8(), c.sql) << c.name;
-    // The run holds the one statement, without its semicolon.
-    EXPECT_EQ(q->last_run(), std::vector<std::string>{c.sql.substr(0, c.sql.size() - 1)}) << c.name;
+    auto* t = ws.conns[0].tabs[0].view.as<table::TableTabView>();
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(t->model()->table(), ref) << c.name;
+    EXPECT_EQ(t->model()->spec().to_sql_for(c.driver, "shop", t->model()->table()), c.sql) << c.name;
   }
 }
 

@@ -2,8 +2,9 @@
 tavix_app_module(table/core NO_WIDGETS
   SOURCES
     ${TAVIX_MODULE_DIR}/table_tab.cpp
+    ${TAVIX_MODULE_DIR}/texts.cpp
   DEPS grid keys
-  LIBS tavix_core_session tavix_core_browse tavix_core_catalog tavix_core_edit tavix_core_sql tavix_core_text)
+  LIBS tavix_core_session tavix_core_browse tavix_core_catalog tavix_core_edit tavix_core_sql tavix_core_text tavix_core_fmt)
 
 tavix_app_test(table_core
   SOURCES

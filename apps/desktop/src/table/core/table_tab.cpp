@@ -588,7 +588,7 @@ void TableTab::open_referencing(const std::string& column, const std::string& va
     return;
   }
   for (std::size_t i = 0; i < keys.size() && i < 4; ++i)
-    send(app::tab_event::OpenTable{database_, keys[i].first, app::TableFilter{keys[i].second, value, 0}, id_});
+    send(app::tab_event::OpenTable{database_, keys[i].first, app::TableFilter{keys[i].second, value, 0}, id_, std::nullopt});
 }
 
 void TableTab::on_grid(const grid::GridEvent& event) {
@@ -608,7 +608,7 @@ void TableTab::on_grid(const grid::GridEvent& event) {
           reload();
         } else if constexpr (std::is_same_v<E, ge::OpenReferenced>) {
           send(app::tab_event::OpenTable{e.database.empty() ? database_ : e.database, e.table,
-                                         app::TableFilter{e.column, e.value, 0}, id_});
+                                         app::TableFilter{e.column, e.value, 0}, id_, std::nullopt});
         } else if constexpr (std::is_same_v<E, ge::ShowReferencing>) {
           open_referencing(e.column, e.value);
         } else if constexpr (std::is_same_v<E, ge::AddFilter>) {
