@@ -76,8 +76,9 @@ struct ErdTabEnv {
   std::function<void(const app::TabEvent&)> send;
   /// Asks for another frame soon.
   std::function<void()> request_frame;
-  /// Writes the diagram to a file (SVG, or PNG when `png`).
-  std::function<void(const std::string& path, bool png)> export_file;
+  /// Writes the diagram to a file (SVG, or PNG when `png`): at `path`, or
+  /// where the save dialog says when none is given.
+  std::function<void(std::optional<std::string> path, bool png)> export_file;
   /// Makes the designer state when designer mode is entered; none: no designer mode.
   std::function<std::unique_ptr<designer::Designer>()> make_designer;
   /// Developer variables; none when unset (always in builds without the hooks).
@@ -167,6 +168,11 @@ class ErdTab {
   void persist();
   /// Enters or leaves designer mode (only when designers can be made).
   void toggle_designer();
+  /// The tables an export holds: none for all, else the visible tables (of
+  /// the focus neighbourhood).
+  std::optional<std::set<std::size_t>> export_set() const;
+  /// Saves the diagram as SVG or PNG; the dialog asks where without a path.
+  void export_file(bool png, std::optional<std::string> path = std::nullopt);
   /// The world rectangle around the visible cards (of the focus neighbourhood).
   std::optional<canvas::Rect> content_bounds() const;
 

@@ -11,6 +11,7 @@
 
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
+#include "erd/current_ui.hpp"
 #include "erd/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
@@ -23,11 +24,6 @@
 namespace tavix::erd {
 
 namespace {
-
-const theme::Ui& current_ui() {
-  static const theme::Ui fallback;
-  return theme::ui_installed() ? theme::ui() : fallback;
-}
 
 QString css(const theme::Hsla& c) { return canvas::qcolor(c).name(QColor::HexArgb); }
 
@@ -177,7 +173,7 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
   }
 }
 
-ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
+ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent), dev_env_(init.env) {
   setObjectName("erd-tab");
   setFocusPolicy(Qt::StrongFocus);
   ErdTabInit ti;
@@ -210,6 +206,9 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   };
   env.request_frame = [self] {
     if (self && self->canvas_) self->canvas_->request_frame();
+  };
+  env.export_file = [self](std::optional<std::string> path, bool png) {
+    if (self) self->start_export(std::move(path), png);
   };
   tab_ = std::make_unique<ErdTab>(std::move(ti), std::move(env));
   build();

@@ -89,6 +89,9 @@ class ErdView : public QWidget {
   /// After an input handler: keyboard focus, field texts, hit list, cursor
   /// and a repaint, as the model now wants them.
   void after_input();
+  /// Builds the SVG now, asks where to save it without a path, and writes
+  /// it (as PNG when `png`) in the background; a toast tells the outcome.
+  void start_export(std::optional<std::string> path, bool png);
 
  Q_SIGNALS:
   void tab_event(const tavix::app::TabEvent& event);
@@ -118,6 +121,7 @@ class ErdView : public QWidget {
   QLineEdit* filter_ = nullptr;
   SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
+  std::function<std::optional<std::string>(const char*)> dev_env_;
 };
 
 }  // namespace tavix::erd

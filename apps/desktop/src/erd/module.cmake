@@ -16,6 +16,8 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/svg_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
+    ${TAVIX_MODULE_DIR}/erd_view_export.cpp
+    ${TAVIX_MODULE_DIR}/export_file.cpp
   DEPS widgets theme app keys
   LIBS tavix_core_erd tavix_core_complete tavix_core_export tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
 
@@ -33,6 +35,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/focus_test.cpp
     ${TAVIX_APP_TESTS}/erd/input_test.cpp
     ${TAVIX_APP_TESTS}/erd/svg_test.cpp
+    ${TAVIX_APP_TESTS}/erd/export_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

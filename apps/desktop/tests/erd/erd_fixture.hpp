@@ -91,7 +91,7 @@ struct Harness {
       if (std::holds_alternative<tavix::app::tab_event::SelectionChanged>(ev)) ++selection_events;
     };
     e.request_frame = [this] { ++frames; };
-    e.export_file = [this](const std::string& path, bool png) { exports.push_back({path, png}); };
+    e.export_file = [this](std::optional<std::string> path, bool png) { exports.push_back({path.value_or(""), png}); };
     e.env = [this](const char* name) -> std::optional<std::string> {
       auto it = vars.find(name);
       if (it == vars.end()) return std::nullopt;
