@@ -62,6 +62,15 @@ class Designer {
                     std::optional<std::size_t> target_column) = 0;
   /// Stages dropping a foreign key of a child table.
   virtual void drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) = 0;
+  /// Stages making the column the table's primary key.
+  virtual void set_primary(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages flipping the column's nullability (refused on a key column).
+  virtual void toggle_null(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages dropping the column and the relationships using it, asking first
+  /// where the connection wants that.
+  virtual void drop_column(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Removes the draft `key_for(table)` finds and returns it.
+  virtual std::optional<Draft> discard(const std::string& table) = 0;
 };
 
 }  // namespace tavix::erd::designer

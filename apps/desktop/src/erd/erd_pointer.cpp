@@ -112,6 +112,9 @@ Drag ErdTab::tables_drag(canvas::Pt w) const {
 
 void ErdTab::on_down(const Press& p) {
   using K = Hit::Kind;
+  menu.reset();
+  // The inline editor's commit comes with the editors; the press closes it.
+  inline_target.reset();
   focus_request = KeyPlace::Tab;
   canvas::Pt at{p.x, p.y};
   if (p.button == Press::Button::Middle || space_down) {

@@ -22,6 +22,7 @@
 #include "erd/canvas/frame.hpp"
 #include "erd/card_geom.hpp"
 #include "erd/designer.hpp"
+#include "erd/menu.hpp"
 #include "erd/overlay.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/erd/model.hpp"
@@ -81,6 +82,8 @@ struct ErdTabEnv {
   std::function<void(std::optional<std::string> path, bool png)> export_file;
   /// Makes the designer state when designer mode is entered; none: no designer mode.
   std::function<std::unique_ptr<designer::Designer>()> make_designer;
+  /// Puts a text on the clipboard.
+  std::function<void(const std::string&)> clipboard;
   /// Developer variables; none when unset (always in builds without the hooks).
   std::function<std::optional<std::string>(const char*)> env;
 };
@@ -154,6 +157,9 @@ class ErdTab {
   std::optional<std::pair<float, float>> pointer;
   Drag drag;
   std::unique_ptr<designer::Designer> designer;
+  std::optional<Menu> menu;
+  /// The target of the open inline editor.
+  std::optional<EditTarget> inline_target;
   std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;
   std::optional<std::string> pending_export;
 
@@ -222,6 +228,18 @@ class ErdTab {
   void search_enter();
   /// A press on hit row `k`.
   void choose_hit(std::size_t k);
+
+  // Context menu (erd_menu.cpp).
+  /// Opens the menu for the object under a window point.
+  void on_right(canvas::Pt window);
+  /// Closes the menu and runs an entry's action; `value` is a chosen swatch.
+  void run_menu(const MenuAct& act, std::optional<std::string> value = std::nullopt);
+  /// Copies the export set as Mermaid or DBML.
+  void copy_text(bool mermaid);
+  /// Opens the inline editor on a target.
+  void start_inline(EditTarget target);
+  /// After a designer change: rebuild, tell the workspace, redraw.
+  void after_edit();
 
   // Designer edits started from the canvas; nothing outside designer mode.
   void designer_new_table(canvas::Pt world_point);

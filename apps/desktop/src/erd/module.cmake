@@ -12,6 +12,7 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/erd_viewport.cpp
     ${TAVIX_MODULE_DIR}/erd_pointer.cpp
     ${TAVIX_MODULE_DIR}/erd_focus.cpp
+    ${TAVIX_MODULE_DIR}/erd_menu.cpp
     ${TAVIX_MODULE_DIR}/saved_writer.cpp
     ${TAVIX_MODULE_DIR}/svg_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
@@ -36,6 +37,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/input_test.cpp
     ${TAVIX_APP_TESTS}/erd/svg_test.cpp
     ${TAVIX_APP_TESTS}/erd/export_test.cpp
+    ${TAVIX_APP_TESTS}/erd/menu_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -56,6 +56,23 @@ class FakeDesigner : public tavix::erd::designer::Designer {
   void drop_fk(tavix::erd::ErdTab&, const std::string& table, const std::string& constraint) override {
     calls.push_back("drop_fk " + table + " " + constraint);
   }
+  void set_primary(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("set_primary " + table + " " + column);
+  }
+  void toggle_null(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("toggle_null " + table + " " + column);
+  }
+  void drop_column(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("drop_column " + table + " " + column);
+  }
+  std::optional<Draft> discard(const std::string& table) override {
+    calls.push_back("discard " + table);
+    auto key = key_for(table);
+    if (!key) return std::nullopt;
+    Draft d = std::move(map.at(*key));
+    map.erase(*key);
+    return d;
+  }
 };
 
 }  // namespace erd_test
