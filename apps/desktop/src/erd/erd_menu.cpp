@@ -181,6 +181,7 @@ void ErdTab::on_right(canvas::Pt window) {
     }
   }
   menu = std::move(m);
+  ++menu_serial;
   redraw();
 }
 

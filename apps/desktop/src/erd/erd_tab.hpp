@@ -158,6 +158,8 @@ class ErdTab {
   Drag drag;
   std::unique_ptr<designer::Designer> designer;
   std::optional<Menu> menu;
+  /// Counts the menus opened, so a view can tell a new one.
+  std::uint64_t menu_serial = 0;
   /// The target of the open inline editor.
   std::optional<EditTarget> inline_target;
   std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;

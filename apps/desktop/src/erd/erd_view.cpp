@@ -1,5 +1,7 @@
 #include "erd/erd_view.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +14,7 @@
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/current_ui.hpp"
+#include "erd/menu_view.hpp"
 #include "erd/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
@@ -86,6 +89,11 @@ void ErdCanvas::request_frame() {
 }
 
 void ErdCanvas::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    view_->tab().on_right(window_point(this, e->position()));
+    view_->after_input();
+    return;
+  }
   if (e->button() != Qt::LeftButton && e->button() != Qt::MiddleButton) return QWidget::mousePressEvent(e);
   auto [x, y] = window_point(this, e->position());
   Press p{x, y, 1, e->button() == Qt::MiddleButton ? Press::Button::Middle : Press::Button::Left,
@@ -207,6 +215,7 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent), dev_env_(
   env.request_frame = [self] {
     if (self && self->canvas_) self->canvas_->request_frame();
   };
+  env.clipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
   env.export_file = [self](std::optional<std::string> path, bool png) {
     if (self) self->start_export(std::move(path), png);
   };
@@ -424,7 +433,38 @@ void ErdView::after_input() {
   if (search_->text() != text) search_->setText(text);
   if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
   area_->setCursor(shape_of(tab_->cursor()));
+  sync_menu();
   canvas_->update();
+}
+
+void ErdView::sync_menu() {
+  if (!tab_->menu) {
+    if (menu_view_) menu_view_->deleteLater();
+    menu_view_.clear();
+    return;
+  }
+  if (menu_view_ && menu_shown_ == tab_->menu_serial) return;
+  if (menu_view_) menu_view_->deleteLater();
+  menu_shown_ = tab_->menu_serial;
+  menu_view_ = new MenuView(
+      *tab_->menu,
+      [self = QPointer<ErdView>(this)](const MenuAct& act, std::optional<std::string> value) {
+        if (!self) return;
+        // The menu's widget goes with the menu; run after this press returns.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, act, value] {
+              if (!self) return;
+              self->tab_->run_menu(act, value);
+              self->after_input();
+            },
+            Qt::QueuedConnection);
+      },
+      area_);
+  auto [left, top] = menu_place(*tab_->menu, *tab_->canvas_bounds);
+  menu_view_->move(static_cast<int>(left), static_cast<int>(top));
+  menu_view_->show();
+  menu_view_->raise();
 }
 
 void ErdView::sync() {

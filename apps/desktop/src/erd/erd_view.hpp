@@ -17,6 +17,7 @@
 
 #include "app/tab_event.hpp"
 #include "erd/erd_tab.hpp"
+#include "erd/menu_view.hpp"
 
 namespace tavix_core {
 class Session;
@@ -86,6 +87,8 @@ class ErdView : public QWidget {
   QLineEdit* search_field() const { return search_; }
   QLineEdit* filter_field() const { return filter_; }
   SearchList* search_list() const { return hits_; }
+  /// The open context menu's widget, if any.
+  MenuView* menu_view() const { return menu_view_; }
   /// After an input handler: keyboard focus, field texts, hit list, cursor
   /// and a repaint, as the model now wants them.
   void after_input();
@@ -101,6 +104,7 @@ class ErdView : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool field_key(QLineEdit* field, QKeyEvent* event);
+  void sync_menu();
 
   void build();
   QWidget* build_toolbar();
@@ -121,6 +125,8 @@ class ErdView : public QWidget {
   QLineEdit* filter_ = nullptr;
   SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
+  QPointer<MenuView> menu_view_;
+  std::uint64_t menu_shown_ = 0;
   std::function<std::optional<std::string>(const char*)> dev_env_;
 };
 

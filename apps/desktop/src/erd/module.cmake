@@ -16,6 +16,7 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/saved_writer.cpp
     ${TAVIX_MODULE_DIR}/svg_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
+    ${TAVIX_MODULE_DIR}/menu_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view_export.cpp
     ${TAVIX_MODULE_DIR}/export_file.cpp
