@@ -69,6 +69,15 @@ class Designer {
   /// Stages dropping the column and the relationships using it, asking first
   /// where the connection wants that.
   virtual void drop_column(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages renaming a table.
+  virtual void rename_table(ErdTab& tab, const std::string& table, const std::string& name) = 0;
+  /// Stages renaming a column (nothing when another column has the name).
+  virtual void rename_column(ErdTab& tab, const std::string& table, const std::string& column,
+                             const std::string& name) = 0;
+  /// Stages a new type for a column.
+  virtual void retype(ErdTab& tab, const std::string& table, const std::string& column, const std::string& type) = 0;
+  /// The message for a type text the session's dialect refuses, if any.
+  virtual std::optional<std::string> type_error(const std::string& type) const = 0;
   /// Removes the draft `key_for(table)` finds and returns it.
   virtual std::optional<Draft> discard(const std::string& table) = 0;
 };

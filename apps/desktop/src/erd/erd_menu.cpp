@@ -321,8 +321,6 @@ void ErdTab::copy_text(bool mermaid) {
   notify(app::tab_event::Toast{mermaid ? "Copied as Mermaid" : "Copied as DBML"});
 }
 
-void ErdTab::start_inline(EditTarget target) { inline_target = std::move(target); }
-
 void ErdTab::after_edit() {
   rebuild();
   notify(app::tab_event::Changed{});

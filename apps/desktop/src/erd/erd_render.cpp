@@ -175,6 +175,7 @@ std::optional<std::set<std::size_t>> ErdTab::export_set() const {
 canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
   canvas::Frame f;
   f.selected_edge = selected_edge;
+  if (inline_edit && inline_edit->target.kind == EditTarget::Kind::Note) f.editing_note = inline_edit->target.index;
   f.hover = hover;
   f.cards = cards;
   for (const auto& g : saved.groups)

@@ -25,6 +25,8 @@
 #include "erd/menu.hpp"
 #include "erd/overlay.hpp"
 #include "tavix/catalog/catalog.hpp"
+#include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/server_info.hpp"
 #include "tavix/erd/model.hpp"
 #include "tavix/erd/saved.hpp"
 #include "tavix/lib/error.hpp"
@@ -44,7 +46,7 @@ struct ViewAnim {
 };
 
 /// Where keyboard focus is inside the tab.
-enum class KeyPlace : std::uint8_t { Tab, Search, Filter };
+enum class KeyPlace : std::uint8_t { Tab, Search, Filter, Editor };
 
 /// One key press: the key name as the key map writes it ("f", "escape",
 /// "space", "delete", ...) with its modifiers; "cmd" is Qt's Control.
@@ -82,6 +84,9 @@ struct ErdTabEnv {
   std::function<void(std::optional<std::string> path, bool png)> export_file;
   /// Makes the designer state when designer mode is entered; none: no designer mode.
   std::function<std::unique_ptr<designer::Designer>()> make_designer;
+  /// The session's dialect and server, for type suggestions; none offline.
+  const tavix_core::ddl::Dialect* dialect = nullptr;
+  tavix_core::ddl::ServerInfo server;
   /// Puts a text on the clipboard.
   std::function<void(const std::string&)> clipboard;
   /// Developer variables; none when unset (always in builds without the hooks).
@@ -160,8 +165,8 @@ class ErdTab {
   std::optional<Menu> menu;
   /// Counts the menus opened, so a view can tell a new one.
   std::uint64_t menu_serial = 0;
-  /// The target of the open inline editor.
-  std::optional<EditTarget> inline_target;
+  /// The open inline editor.
+  std::optional<Inline> inline_edit;
   std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;
   std::optional<std::string> pending_export;
 
@@ -238,8 +243,20 @@ class ErdTab {
   void run_menu(const MenuAct& act, std::optional<std::string> value = std::nullopt);
   /// Copies the export set as Mermaid or DBML.
   void copy_text(bool mermaid);
-  /// Opens the inline editor on a target.
+  // Inline editors (erd_inline.cpp).
+  /// Opens the inline editor on a target, seeded; replaces an open one.
   void start_inline(EditTarget target);
+  /// Closes the editor and applies its text.
+  void commit_inline();
+  /// The editor's box in canvas coordinates (x, y, width, text box height);
+  /// none when it is closed or its target cannot be placed.
+  std::optional<canvas::RectF> inline_place() const;
+  /// The type suggestions (name, description) for the open type editor.
+  std::vector<std::pair<std::string, std::string>> type_suggestions() const;
+  /// The text a type suggestion completes to ("varchar(255)", "enum('a','b')").
+  std::string type_completion(const std::string& name) const;
+  /// The type editor's message for its text, if any.
+  std::optional<std::string> inline_type_error() const;
   /// After a designer change: rebuild, tell the workspace, redraw.
   void after_edit();
 

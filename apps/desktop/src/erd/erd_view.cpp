@@ -19,6 +19,7 @@
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
 #include "tavix/catalog/load.hpp"
+#include "tavix/ddl/dialects.hpp"
 #include "tavix/session/session.hpp"
 #include "theme/ui.hpp"
 #include "widgets/icons.hpp"
@@ -191,6 +192,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent), dev_env_(
   ti.saved = SavedWriter::shared().load(init.profile_id, init.schema);
   ErdTabEnv env;
   env.measure = canvas::measure_kind;
+  if (init.session) {
+    env.dialect = &tavix_core::ddl::dialect_for(init.session->driver());
+    env.server = tavix_core::ddl::ServerInfo::parse(init.session->version());
+  }
   env.env = init.env;
   QPointer<ErdView> self(this);
   if (init.load) {
@@ -425,7 +430,7 @@ void ErdView::after_input() {
     if (*place == KeyPlace::Search) {
       search_->setFocus(Qt::ShortcutFocusReason);
       search_->selectAll();
-    } else if (*place == KeyPlace::Tab) {
+    } else if (*place == KeyPlace::Tab && !tab_->inline_edit) {
       setFocus(Qt::OtherFocusReason);
     }
   }
@@ -434,7 +439,26 @@ void ErdView::after_input() {
   if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
   area_->setCursor(shape_of(tab_->cursor()));
   sync_menu();
+  sync_inline();
   canvas_->update();
+}
+
+void ErdView::sync_inline() {
+  if (!tab_->inline_edit) {
+    if (inline_view_) inline_view_->deleteLater();
+    inline_view_.clear();
+    return;
+  }
+  if (!inline_view_ || inline_view_->serial() != tab_->inline_edit->serial) {
+    if (inline_view_) inline_view_->deleteLater();
+    inline_view_ = new InlineView(
+        *tab_, [this] { after_input(); }, area_);
+    inline_view_->sync();
+    inline_view_->field()->setFocus(Qt::OtherFocusReason);
+    inline_view_->field()->selectAll();
+    return;
+  }
+  inline_view_->sync();
 }
 
 void ErdView::sync_menu() {

@@ -17,6 +17,7 @@
 
 #include "app/tab_event.hpp"
 #include "erd/erd_tab.hpp"
+#include "erd/inline_view.hpp"
 #include "erd/menu_view.hpp"
 
 namespace tavix_core {
@@ -89,6 +90,8 @@ class ErdView : public QWidget {
   SearchList* search_list() const { return hits_; }
   /// The open context menu's widget, if any.
   MenuView* menu_view() const { return menu_view_; }
+  /// The open inline editor's widget, if any.
+  InlineView* inline_view() const { return inline_view_; }
   /// After an input handler: keyboard focus, field texts, hit list, cursor
   /// and a repaint, as the model now wants them.
   void after_input();
@@ -105,6 +108,7 @@ class ErdView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool field_key(QLineEdit* field, QKeyEvent* event);
   void sync_menu();
+  void sync_inline();
 
   void build();
   QWidget* build_toolbar();
@@ -126,6 +130,7 @@ class ErdView : public QWidget {
   SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
   QPointer<MenuView> menu_view_;
+  QPointer<InlineView> inline_view_;
   std::uint64_t menu_shown_ = 0;
   std::function<std::optional<std::string>(const char*)> dev_env_;
 };

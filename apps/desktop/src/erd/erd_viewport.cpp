@@ -148,8 +148,8 @@ bool ErdTab::on_key(const KeyPress& k, KeyPlace place) {
   if (k.key == "escape") {
     if (menu) {
       menu.reset();
-    } else if (inline_target) {
-      inline_target.reset();
+    } else if (inline_edit) {
+      inline_edit.reset();
     } else if (designer && designer->popover_open()) {
       designer->close_popover();
     } else if (drag.kind == Drag::Kind::Link) {

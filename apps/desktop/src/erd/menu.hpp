@@ -69,14 +69,26 @@ struct Menu {
   Pt at{0, 0};
 };
 
-/// What an inline editor edits.
+/// What an inline editor edits: a note's text or a group's name (by index),
+/// a table's name, a column's name (then its type, with `then_type`) or a
+/// column's type.
 struct EditTarget {
   enum class Kind : std::uint8_t { Note, Group, Table, ColumnName, ColumnType };
   Kind kind = Kind::Note;
   std::size_t index = 0;
   std::string table;
   std::string column;
+  bool then_type = false;
   friend bool operator==(const EditTarget&, const EditTarget&) = default;
+};
+
+/// The open inline editor: its target and the text being typed.
+struct Inline {
+  EditTarget target;
+  std::string text;
+  std::string placeholder;
+  /// Counts the editors opened, so a view can tell a new one.
+  std::uint64_t serial = 0;
 };
 
 /// The colours of every colour entry, "#RRGGBB".

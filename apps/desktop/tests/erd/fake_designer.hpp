@@ -65,6 +65,22 @@ class FakeDesigner : public tavix::erd::designer::Designer {
   void drop_column(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
     calls.push_back("drop_column " + table + " " + column);
   }
+  void rename_table(tavix::erd::ErdTab&, const std::string& table, const std::string& name) override {
+    calls.push_back("rename_table " + table + " " + name);
+  }
+  void rename_column(tavix::erd::ErdTab&, const std::string& table, const std::string& column,
+                     const std::string& name) override {
+    calls.push_back("rename_column " + table + " " + column + " " + name);
+  }
+  void retype(tavix::erd::ErdTab&, const std::string& table, const std::string& column,
+              const std::string& type) override {
+    calls.push_back("retype " + table + " " + column + " " + type);
+  }
+  /// Refuses "foo".
+  std::optional<std::string> type_error(const std::string& type) const override {
+    if (type == "foo") return std::string("Unknown type FOO");
+    return std::nullopt;
+  }
   std::optional<Draft> discard(const std::string& table) override {
     calls.push_back("discard " + table);
     auto key = key_for(table);

@@ -312,3 +312,34 @@ TEST_F(Input, ContextMenuRowsAndSwatches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Input, InlineEditorKeepsFocusAndCommitsOnce) {
+  tab().saved.notes = {{"", 200, 300, 200, "#EAB308"}};
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, at(210, 310));
+  QApplication::processEvents();
+  auto* edit = view->inline_view();
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->field()->hasFocus());
+  QTest::keyClicks(edit->field(), "hello");
+  canvas()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(view->inline_view(), edit) << "redraws keep the same field";
+  EXPECT_TRUE(edit->field()->hasFocus());
+  QTest::keyClick(edit->field(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(tab().saved.notes[0].text, "hello");
+  EXPECT_FALSE(tab().inline_edit);
+  // Escape cancels: the note keeps its text.
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, at(210, 310));
+  QApplication::processEvents();
+  ASSERT_TRUE(view->inline_view());
+  QTest::keyClicks(view->inline_view()->field(), "X");
+  QTest::keyClick(view->inline_view()->field(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(tab().saved.notes[0].text, "hello");
+  EXPECT_TRUE(view->hasFocus());
+}
+
+}  // namespace

@@ -18,6 +18,11 @@ using A = MenuAct::Kind;
 
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
+std::optional<EditTarget> target(const tavix::erd::ErdTab& tab) {
+  if (!tab.inline_edit) return std::nullopt;
+  return tab.inline_edit->target;
+}
+
 /// The shop tables at fixed places, zoom 1, window = world + 100.
 struct Scene {
   Laid l;
@@ -210,7 +215,7 @@ TEST(Menus, ColoursAndGroups) {
   EXPECT_EQ(s.l->saved.groups[1].name, "Group 2");
   EXPECT_EQ(s.l->saved.groups[1].color, "#8B5CF6");
   EXPECT_EQ(s.l->saved.groups[1].tables, (std::vector<std::string>{"users", "order_items"}));
-  EXPECT_EQ(s.l->inline_target, (EditTarget{EditTarget::Kind::Group, 1, {}, {}}));
+  EXPECT_EQ(target(*s.l.tab), (EditTarget{EditTarget::Kind::Group, 1, {}, {}}));
   // A group's reset swatch changes nothing; a colour does.
   MenuAct group_colour;
   group_colour.kind = A::Colour;
@@ -255,7 +260,7 @@ TEST(Menus, NotesOpenAndCopy) {
   s.choose("Add Note Here");
   ASSERT_EQ(s.l->saved.notes.size(), 1u);
   EXPECT_EQ(s.l->saved.notes[0], (tavix_core::erd::ErdNote{"", 300, 500, 200, "#EAB308"}));
-  EXPECT_EQ(s.l->inline_target, (EditTarget{EditTarget::Kind::Note, 0, {}, {}}));
+  EXPECT_EQ(target(*s.l.tab), (EditTarget{EditTarget::Kind::Note, 0, {}, {}}));
   EXPECT_FALSE(s.l->menu);
   s.l->on_right(s.win(310, 510));
   s.choose("Delete Note");
@@ -299,7 +304,7 @@ TEST(Menus, DesignerActionsGoThroughTheDesigner) {
   s.choose("Drop Column");
   s.l->on_right(s.win(410, 34 + 22 + 5));
   s.choose("Change Type\xE2\x80\xA6");
-  EXPECT_EQ(s.l->inline_target, (EditTarget{EditTarget::Kind::ColumnType, 0, "orders", "user_id"}));
+  EXPECT_EQ(target(*s.l.tab), (EditTarget{EditTarget::Kind::ColumnType, 0, "orders", "user_id"}));
   s.l->on_right(s.win(300, 500));
   s.choose("New Table Here");
   EXPECT_EQ(s.fake->calls, (std::vector<std::string>{"toggle_null orders user_id", "set_primary orders user_id",
@@ -308,9 +313,9 @@ TEST(Menus, DesignerActionsGoThroughTheDesigner) {
   s.l->on_right(s.win(300, 500));
   s.l->on_key({"escape"});
   EXPECT_FALSE(s.l->menu);
-  EXPECT_TRUE(s.l->inline_target);
+  EXPECT_TRUE(s.l->inline_edit);
   s.l->on_key({"escape"});
-  EXPECT_FALSE(s.l->inline_target);
+  EXPECT_FALSE(s.l->inline_edit);
 }
 
 tavix::erd::designer::Draft draft(std::string name, std::optional<std::string> server) {
