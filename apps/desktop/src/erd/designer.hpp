@@ -42,6 +42,8 @@ class Designer {
   virtual std::vector<std::string> statements() const = 0;
   /// The review side panel is open.
   virtual bool review() const = 0;
+  /// Opens or closes the review side panel.
+  virtual void toggle_review() = 0;
   /// The review panel while it is open, else null; owned by `parent`.
   virtual QWidget* render_review(QWidget* parent) = 0;
   /// The new-relationship popover while one is open, else null.

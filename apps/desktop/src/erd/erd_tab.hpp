@@ -259,6 +259,8 @@ class ErdTab {
   std::optional<std::string> inline_type_error() const;
   /// After a designer change: rebuild, tell the workspace, redraw.
   void after_edit();
+  /// Tells the user something through the workspace's notification.
+  void toast(std::string text) { notify(app::tab_event::Toast{std::move(text)}); }
 
   // Designer edits started from the canvas; nothing outside designer mode.
   void designer_new_table(canvas::Pt world_point);

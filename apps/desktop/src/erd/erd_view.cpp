@@ -182,7 +182,10 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
   }
 }
 
-ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent), dev_env_(init.env) {
+ErdView::ErdView(ErdViewInit init, QWidget* parent)
+    : QWidget(parent),
+      dev_env_(init.env),
+      read_only_(init.read_only || (init.session && init.session->config().read_only)) {
   setObjectName("erd-tab");
   setFocusPolicy(Qt::StrongFocus);
   ErdTabInit ti;
@@ -338,33 +341,11 @@ void ErdView::build() {
 }
 
 QWidget* ErdView::build_toolbar() {
-  const auto& p = current_ui().palette;
-  auto* bar = new QWidget(this);
-  bar->setObjectName("erd-toolbar");
-  auto* l = new QHBoxLayout(bar);
-  l->setContentsMargins(10, 6, 10, 6);
-  l->setSpacing(8);
-  auto field = [&](const char* id, const char* placeholder, const char* icon, int width) {
-    auto* f = new QLineEdit(bar);
-    f->setObjectName(id);
-    f->setPlaceholderText(placeholder);
-    f->setFixedHeight(30);
-    // The compact toolbar's narrowing comes with the rest of the toolbar.
-    f->setFixedWidth(width);
-    QImage img(14, 14, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter ip(&img);
-    widgets::paint_icon(ip, QRectF(0, 0, 14, 14), icon, canvas::qcolor(p.text_dim()));
-    ip.end();
-    f->addAction(QIcon(QPixmap::fromImage(img)), QLineEdit::LeadingPosition);
-    f->setStyleSheet(QString("QLineEdit { font-size: 12.5px; padding: 0 8px; }"));
-    f->installEventFilter(this);
-    l->addWidget(f);
-    return f;
-  };
-  search_ = field("erd-search", "Find table", "search", 170);
-  filter_ = field("erd-filter", "Filter (order*)", "list-filter", 150);
-  l->addStretch(1);
+  toolbar_ = new ErdToolbar(
+      *tab_, read_only_, [this] { after_input(); }, this);
+  search_ = toolbar_->search();
+  filter_ = toolbar_->filter();
+  for (auto* f : {search_, filter_}) f->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
     tab_->update_search(text.toStdString());
     after_input();
@@ -378,7 +359,7 @@ QWidget* ErdView::build_toolbar() {
     tab_->update_visible();
     after_input();
   });
-  return bar;
+  return toolbar_;
 }
 
 void ErdView::keyPressEvent(QKeyEvent* e) {
@@ -440,6 +421,7 @@ void ErdView::after_input() {
   area_->setCursor(shape_of(tab_->cursor()));
   sync_menu();
   sync_inline();
+  if (toolbar_) toolbar_->sync();
   canvas_->update();
 }
 
@@ -503,6 +485,7 @@ void ErdView::sync() {
     body_->setCurrentWidget(area_);
   }
   if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
+  if (toolbar_) toolbar_->sync();
   status_->setText(QString::fromStdString(tab_->status_text()));
   hint_->setText(QString::fromStdString(tab_->status_hint()));
   status_box_->adjustSize();

@@ -19,6 +19,7 @@
 #include "erd/erd_tab.hpp"
 #include "erd/inline_view.hpp"
 #include "erd/menu_view.hpp"
+#include "erd/toolbar_view.hpp"
 
 namespace tavix_core {
 class Session;
@@ -63,6 +64,8 @@ struct ErdViewInit {
   std::map<std::string, TableStat> table_stats;
   /// Developer variables (none in builds without the hooks).
   std::function<std::optional<std::string>(const char*)> env;
+  /// The connection is read-only (also when the session's profile says so).
+  bool read_only = false;
   /// Replaces the catalog load (tests); empty: the session's catalog.
   std::function<void(bool, std::function<void(tavix_core::Result<CatalogPtr>)>)> load;
 };
@@ -86,6 +89,7 @@ class ErdView : public QWidget {
   QStackedWidget* body() const { return body_; }
   ErdCanvas* canvas() const { return canvas_; }
   QLineEdit* search_field() const { return search_; }
+  ErdToolbar* toolbar() const { return toolbar_; }
   QLineEdit* filter_field() const { return filter_; }
   SearchList* search_list() const { return hits_; }
   /// The open context menu's widget, if any.
@@ -130,9 +134,11 @@ class ErdView : public QWidget {
   SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
   QPointer<MenuView> menu_view_;
+  ErdToolbar* toolbar_ = nullptr;
   QPointer<InlineView> inline_view_;
   std::uint64_t menu_shown_ = 0;
   std::function<std::optional<std::string>(const char*)> dev_env_;
+  bool read_only_ = false;
 };
 
 }  // namespace tavix::erd

@@ -132,7 +132,10 @@ MenuView::MenuView(const Menu& menu, Chosen chosen, QWidget* parent) : QWidget(p
     rl->addWidget(icon_label(it.icon, it.danger ? pal.danger() : pal.text_dim(), 14, row));
     auto* label = new QLabel(QString::fromStdString(it.label), row);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QString("font-size: 12.5px; color: %1; background: transparent;")
+    QFont font = label->font();
+    font.setPointSizeF(12.5 * 0.75);
+    label->setFont(font);
+    label->setStyleSheet(QString("color: %1; background: transparent;")
                              .arg(canvas::qcolor(it.danger ? pal.danger() : pal.text()).name(QColor::HexArgb)));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     rl->addWidget(label, 1);

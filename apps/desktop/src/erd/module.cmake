@@ -19,6 +19,8 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/search_list.cpp
     ${TAVIX_MODULE_DIR}/menu_view.cpp
     ${TAVIX_MODULE_DIR}/inline_view.cpp
+    ${TAVIX_MODULE_DIR}/toolbar.cpp
+    ${TAVIX_MODULE_DIR}/toolbar_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view_export.cpp
     ${TAVIX_MODULE_DIR}/export_file.cpp
@@ -42,6 +44,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/export_test.cpp
     ${TAVIX_APP_TESTS}/erd/menu_test.cpp
     ${TAVIX_APP_TESTS}/erd/inline_test.cpp
+    ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

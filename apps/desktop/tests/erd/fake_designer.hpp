@@ -35,8 +35,11 @@ class FakeDesigner : public tavix::erd::designer::Designer {
     ov.tables[d.edited.name] = d.server ? tavix::erd::St::Changed : tavix::erd::St::New;
     return t;
   }
-  std::vector<std::string> statements() const override { return {}; }
-  bool review() const override { return false; }
+  std::vector<std::string> statements() const override { return staged; }
+  bool review() const override { return review_open; }
+  void toggle_review() override { review_open = !review_open; }
+  bool review_open = false;
+  std::vector<std::string> staged;
   QWidget* render_review(QWidget*) override { return nullptr; }
   QWidget* render_fk_popover(QWidget*) override { return nullptr; }
   bool popover_open() const override { return popover; }

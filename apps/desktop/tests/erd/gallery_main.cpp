@@ -112,6 +112,22 @@ int main(int argc, char** argv) {
       status = 1;
     else
       std::printf("%s\n", focused.toUtf8().constData());
+    // The context menu of a table.
+    view->search_field()->clear();
+    tab.update_search("");
+    if (auto i = tab.model->table("orders"); i && *i < tab.cards.size()) {
+      const auto& r = tab.cards[*i];
+      const auto& b = *tab.canvas_bounds;
+      tab.on_right({b.x + (r.x + 40 - tab.pan_x) * tab.zoom, b.y + (r.y + 10 - tab.pan_y) * tab.zoom});
+      view->after_input();
+    }
+    QTest::qWait(100);
+    QString menu =
+        out.filePath(QStringLiteral("erd-menu-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
+    if (!view->grab().save(menu))
+      status = 1;
+    else
+      std::printf("%s\n", menu.toUtf8().constData());
     if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD"))
       QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
     delete view;
