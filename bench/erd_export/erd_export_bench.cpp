@@ -8,8 +8,15 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_tab.hpp"
+#include "erd/png_export.hpp"
 #include "erd/svg_export.hpp"
 #include "erd_schema.hpp"
 #include "theme/ui.hpp"
@@ -53,5 +60,45 @@ int main(int argc, char** argv) {
   std::printf("figure svg_build_p50 %.4g ms\n", p50);
   std::printf("figure svg_build_p99 %.4g ms\n", p99);
   std::printf("ratio svg_build %.4g\n", 16.7 / std::max(p99, 1e-6));
+
+  // The PNG job beside rsvg-convert on the same document and scale.
+  std::string doc = tavix::erd::export_::svg(tab, std::nullopt, ui.palette, ui.mono);
+  float vx = 0, vy = 0, vw = 0, vh = 0;
+  auto at = doc.find("viewBox=\"");
+  std::sscanf(doc.c_str() + at, "viewBox=\"%f %f %f %f\"", &vx, &vy, &vw, &vh);
+  auto size = tavix::erd::png_size(vw, vh);
+  double buffer_mb = static_cast<double>(size.width * size.height * 4) / (1 << 20);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  auto start = Clock::now();
+  auto png = tavix::erd::render_png(doc);
+  double ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  double added_mb = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024;
+  if (!png.ok()) {
+    std::printf("png failed: %s\n", png.error().text().c_str());
+    return 1;
+  }
+  std::string file = "/tmp/bench_erd_export_" + std::to_string(::getpid()) + ".svg";
+  std::ofstream(file, std::ios::binary) << doc;
+  std::string cmd = "rsvg-convert -z " + std::to_string(size.scale) + " -o " + file + ".png " + file;
+  start = Clock::now();
+  int rc = std::system(cmd.c_str());
+  double peer = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::remove(file.c_str());
+  std::remove((file + ".png").c_str());
+  std::printf("png %llux%llu at scale %.3g, %zu bytes\n", static_cast<unsigned long long>(size.width),
+              static_cast<unsigned long long>(size.height), size.scale, png.value().size());
+  std::printf("figure png_job %.4g ms\n", ours);
+  if (rc == 0) {
+    std::printf("figure png_rsvg_convert %.4g ms\n", peer);
+    std::printf("ratio png_job %.4g\n", peer / std::max(ours, 1e-6));
+  } else {
+    std::printf("rsvg-convert failed (%d)\n", rc);
+  }
+  std::printf("figure png_buffer %.4g MB\n", buffer_mb);
+  std::printf("figure png_peak_added %.4g MB\n", added_mb);
+  std::printf("ratio png_memory %.4g\n", 1.2 * buffer_mb / std::max(added_mb, 1e-6));
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "erd/current_ui.hpp"
 #include "erd/erd_view.hpp"
 #include "erd/export_file.hpp"
+#include "erd/png_export.hpp"
 #include "erd/svg_export.hpp"
 #include "widgets/save_file.hpp"
 
@@ -25,11 +26,17 @@ struct Job {
 };
 
 Outcome run_job(const Job& job, const std::optional<std::filesystem::path>& target) {
-  if (job.png) return tavix_core::Error::friendly("PNG export is not available in this build");
+  std::string png;
+  if (job.png) {
+    auto r = render_png(job.bytes);
+    if (!r.ok()) return r.error();
+    png = std::move(r).value();
+  }
+  const std::string& bytes = job.png ? png : job.bytes;
   // A chosen or given path keeps the dialog's own question; the fallback in
   // Downloads never replaces a file.
-  if (target) return write_file(*target, job.bytes);
-  return write_new_file(job.folder, job.name, job.bytes);
+  if (target) return write_file(*target, bytes);
+  return write_new_file(job.folder, job.name, bytes);
 }
 
 }  // namespace

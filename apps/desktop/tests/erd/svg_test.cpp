@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "erd/png_export.hpp"
 #include "erd/svg_export.hpp"
 #include "erd_fixture.hpp"
 #include "fake_designer.hpp"
@@ -186,6 +187,7 @@ TEST(Svg, HostileNamesNotesAndColours) {
   l->saved.notes = {{"</text><script>alert(1)</script>\n\x07", 0, 0, 150, "#fff\" onclick=\"y"}};
   std::string doc = ex::svg(*l.tab, std::nullopt, tavix::theme::Ui{}.palette, "mono\"<");
   EXPECT_EQ(lint(doc), "");
+  EXPECT_TRUE(tavix::erd::render_png(doc).ok()) << "librsvg loads it";
   EXPECT_EQ(doc.find(" onload=\""), std::string::npos);
   EXPECT_EQ(doc.find("onclick"), std::string::npos);
   EXPECT_EQ(doc.find("<script"), std::string::npos);
