@@ -84,18 +84,7 @@ void ErdTab::commit_inline() {
         notify(app::tab_event::Toast{fmt::format("A table named {} already exists", text)});
         break;
       }
-      if (auto it = saved.positions.find(old); it != saved.positions.end()) {
-        auto pos = it->second;
-        saved.positions.erase(it);
-        saved.positions[text] = pos;
-      }
-      if (auto it = saved.colors.find(old); it != saved.colors.end()) {
-        auto c = it->second;
-        saved.colors.erase(it);
-        saved.colors[text] = c;
-      }
-      for (auto& g : saved.groups) std::replace(g.tables.begin(), g.tables.end(), old, text);
-      std::replace(selection.begin(), selection.end(), old, text);
+      rekey(old, text);
       if (designer) designer->rename_table(*this, old, text);
       break;
     }

@@ -293,18 +293,7 @@ void ErdTab::run_menu(const MenuAct& a, std::optional<std::string> value) {
         std::erase(selection, a.text);
       } else if (draft && draft->server && draft->server->name != draft->edited.name) {
         // A discarded rename: what was keyed by the new name goes back.
-        const std::string& now = draft->edited.name;
-        const std::string& was = draft->server->name;
-        if (auto it = saved.positions.find(now); it != saved.positions.end()) {
-          saved.positions[was] = it->second;
-          saved.positions.erase(now);
-        }
-        if (auto it = saved.colors.find(now); it != saved.colors.end()) {
-          saved.colors[was] = it->second;
-          saved.colors.erase(now);
-        }
-        for (auto& g : saved.groups) std::replace(g.tables.begin(), g.tables.end(), now, was);
-        std::replace(selection.begin(), selection.end(), now, was);
+        rekey(draft->edited.name, draft->server->name);
         persist();
       }
       after_edit();
@@ -312,6 +301,20 @@ void ErdTab::run_menu(const MenuAct& a, std::optional<std::string> value) {
     }
   }
   redraw();
+}
+
+void ErdTab::rekey(const std::string& from, const std::string& to) {
+  auto move_key = [&](auto& map) {
+    auto it = map.find(from);
+    if (it == map.end()) return;
+    auto value = it->second;
+    map.erase(it);
+    map[to] = value;
+  };
+  move_key(saved.positions);
+  move_key(saved.colors);
+  for (auto& g : saved.groups) std::replace(g.tables.begin(), g.tables.end(), from, to);
+  std::replace(selection.begin(), selection.end(), from, to);
 }
 
 void ErdTab::copy_text(bool mermaid) {

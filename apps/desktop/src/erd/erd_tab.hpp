@@ -259,6 +259,9 @@ class ErdTab {
   std::optional<std::string> inline_type_error() const;
   /// After a designer change: rebuild, tell the workspace, redraw.
   void after_edit();
+  /// Moves a table's stored position and colour, its group memberships and
+  /// its place in the selection from one name to another.
+  void rekey(const std::string& from, const std::string& to);
   /// Tells the user something through the workspace's notification.
   void toast(std::string text) { notify(app::tab_event::Toast{std::move(text)}); }
 

@@ -8,31 +8,13 @@
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/current_ui.hpp"
 #include "erd/erd_tab.hpp"
+#include "erd/pressable.hpp"
 
 namespace tavix::erd {
 
 namespace {
 
 QString hex(const theme::Hsla& c) { return canvas::qcolor(c).name(QColor::HexArgb); }
-
-/// One suggestion row; a press takes it.
-class SuggestionRow : public QWidget {
- public:
-  SuggestionRow(QWidget* parent, std::function<void()> pressed) : QWidget(parent), pressed_(std::move(pressed)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedHeight(24);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (e->button() == Qt::LeftButton && pressed_) pressed_();
-  }
-
- private:
-  std::function<void()> pressed_;
-};
 
 }  // namespace
 
@@ -126,12 +108,13 @@ void InlineView::sync() {
     }
     for (std::size_t k = 0; k < shown_.size(); ++k) {
       std::string name = shown_[k].first;
-      auto* row = new SuggestionRow(list_, [this, name] {
+      auto* row = new Pressable(list_, [this, name] {
         if (!tab_.inline_edit || tab_.inline_edit->serial != serial_) return;
         tab_.inline_edit->text = tab_.type_completion(name);
         commit_if_current();
       });
       row->setObjectName(QString("erd-ty-%1").arg(k));
+      row->setFixedHeight(24);
       row->setStyleSheet(QString("#erd-ty-%1 { border-radius: 4px; } #erd-ty-%1:hover { background: %2; }")
                              .arg(k)
                              .arg(hex(p.bg_hover())));

@@ -8,6 +8,7 @@
 
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/current_ui.hpp"
+#include "erd/pressable.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd {
@@ -15,25 +16,6 @@ namespace tavix::erd {
 namespace {
 
 using Chosen = std::function<void(const MenuAct&, std::optional<std::string>)>;
-
-/// A widget that runs a callback on a left-button press.
-class Pressable : public QWidget {
- public:
-  Pressable(QWidget* parent, std::function<void()> pressed) : QWidget(parent), pressed_(std::move(pressed)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setAttribute(Qt::WA_StyledBackground);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (e->button() == Qt::LeftButton && pressed_) pressed_();
-  }
-
- private:
-  std::function<void()> pressed_;
-};
 
 QLabel* icon_label(std::string_view name, const theme::Hsla& color, int size, QWidget* parent) {
   QImage img(size * 2, size * 2, QImage::Format_ARGB32_Premultiplied);

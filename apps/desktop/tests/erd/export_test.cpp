@@ -16,6 +16,7 @@
 #include "erd/export_file.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
+#include "view_fixture.hpp"
 #include "widgets/save_file.hpp"
 
 namespace {
@@ -104,33 +105,16 @@ TEST(ExportFiles, DeveloperLine) {
             "[erd] export /t/a.svg \xE2\x86\x92 Err(\"no \\\"room\\\"\\\\\\n\")\n");
 }
 
-/// A view on the shop catalog with a scripted dialog; toasts are recorded.
-struct Flow {
+/// The scripted save dialog in use while it lives.
+struct ScriptedPrompt {
   tavix::widgets::ScriptedSavePrompt prompt;
-  std::vector<std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)>> pending;
-  std::unique_ptr<tavix::erd::ErdView> view;
-  std::vector<std::string> toasts;
-  explicit Flow(std::string schema = "shop") {
-    tavix::widgets::set_save_prompt(&prompt);
-    tavix::erd::ErdViewInit init;
-    init.profile_id = "export-test";
-    init.schema = std::move(schema);
-    init.load = [this](bool, std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)> done) {
-      pending.push_back(std::move(done));
-    };
-    view = std::make_unique<tavix::erd::ErdView>(std::move(init));
-    QObject::connect(view.get(), &tavix::erd::ErdView::tab_event, [this](const tavix::app::TabEvent& e) {
-      if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) toasts.push_back(t->text);
-    });
-    pending.back()(erd_test::shop());
-    view->resize(1000, 700);
-    view->show();
-    QTest::qWait(30);
-  }
-  ~Flow() { tavix::widgets::set_save_prompt(nullptr); }
-  bool wait_toast() {
-    return QTest::qWaitFor([&] { return !toasts.empty(); }, 5000);
-  }
+  ScriptedPrompt() { tavix::widgets::set_save_prompt(&prompt); }
+  ~ScriptedPrompt() { tavix::widgets::set_save_prompt(nullptr); }
+};
+
+/// A view on the shop catalog with a scripted dialog.
+struct Flow : ScriptedPrompt, erd_test::ShownView {
+  explicit Flow(std::string schema = "shop") : ShownView("export-test", std::move(schema)) {}
 };
 
 TEST(ExportFlow, ChosenDismissedAndFailed) {

@@ -95,3 +95,26 @@ class FakeDesigner : public tavix::erd::designer::Designer {
 };
 
 }  // namespace erd_test
+
+namespace erd_test {
+
+/// The shop tables at fixed places on one row, zoom 1, with `pan` on both
+/// axes; optionally in designer mode with a fake designer.
+struct Placed {
+  Laid l;
+  FakeDesigner* fake = nullptr;
+  Placed(bool designer, float pan) {
+    if (designer) {
+      auto d = std::make_unique<FakeDesigner>();
+      fake = d.get();
+      l->designer = std::move(d);
+    }
+    l->cards = {{0, 0, 200, 150}, {400, 0, 200, 150}, {800, 0, 200, 150}};
+    l->saved.positions = {{"users", {0, 0}}, {"orders", {400, 0}}, {"order_items", {800, 0}}};
+    l->zoom = 1;
+    l->pan_x = l->pan_y = pan;
+    l.h.stored.clear();
+  }
+};
+
+}  // namespace erd_test

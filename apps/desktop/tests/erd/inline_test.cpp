@@ -16,22 +16,10 @@ using K = EditTarget::Kind;
 
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
-struct Scene {
-  Laid l;
-  erd_test::FakeDesigner* fake = nullptr;
-  explicit Scene(bool designer = false) {
-    if (designer) {
-      auto d = std::make_unique<erd_test::FakeDesigner>();
-      fake = d.get();
-      l->designer = std::move(d);
-    }
-    l->cards = {{0, 0, 200, 150}, {400, 0, 200, 150}, {800, 0, 200, 150}};
-    l->saved.positions = {{"users", {0, 0}}, {"orders", {400, 0}}, {"order_items", {800, 0}}};
+struct Scene : erd_test::Placed {
+  explicit Scene(bool designer = false) : Placed(designer, 0) {
     l->saved.notes = {{"old text", 10, 300, 100, "#EAB308"}, {"", 300, 300, 200, "#EAB308"}};
     l->saved.groups = {{"people", "#3B82F6", {"users"}}, {"ghosts", "#3B82F6", {"gone"}}};
-    l->zoom = 1;
-    l->pan_x = l->pan_y = 0;
-    l.h.stored.clear();
   }
   void type(const std::string& text) { l->inline_edit->text = text; }
   std::vector<std::string> toasts() const {

@@ -24,21 +24,8 @@ std::optional<EditTarget> target(const tavix::erd::ErdTab& tab) {
 }
 
 /// The shop tables at fixed places, zoom 1, window = world + 100.
-struct Scene {
-  Laid l;
-  erd_test::FakeDesigner* fake = nullptr;
-  explicit Scene(bool designer = false) {
-    if (designer) {
-      auto d = std::make_unique<erd_test::FakeDesigner>();
-      fake = d.get();
-      l->designer = std::move(d);
-    }
-    l->cards = {{0, 0, 200, 150}, {400, 0, 200, 150}, {800, 0, 200, 150}};
-    l->saved.positions = {{"users", {0, 0}}, {"orders", {400, 0}}, {"order_items", {800, 0}}};
-    l->zoom = 1;
-    l->pan_x = l->pan_y = -100;
-    l.h.stored.clear();
-  }
+struct Scene : erd_test::Placed {
+  explicit Scene(bool designer = false) : Placed(designer, -100) {}
   Pt win(float x, float y) const { return {x + 100, y + 100}; }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;

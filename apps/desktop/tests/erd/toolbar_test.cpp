@@ -11,6 +11,7 @@
 #include "erd_fixture.hpp"
 #include "fake_designer.hpp"
 #include "home_environment.hpp"
+#include "view_fixture.hpp"
 
 namespace {
 
@@ -49,29 +50,9 @@ TEST(Toolbar, Texts) {
   EXPECT_EQ(tavix::erd::designer_tip(false, true), "Leave designer mode");
 }
 
-struct Shown {
-  std::vector<std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)>> pending;
-  std::unique_ptr<tavix::erd::ErdView> view;
-  std::vector<std::string> toasts;
+struct Shown : erd_test::ShownView {
   erd_test::FakeDesigner* fake = nullptr;
-  explicit Shown(bool read_only = false) {
-    tavix::erd::ErdViewInit init;
-    init.read_only = read_only;
-    init.profile_id = "toolbar-test";
-    init.schema = "shop";
-    init.load = [this](bool, std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)> done) {
-      pending.push_back(std::move(done));
-    };
-    view = std::make_unique<tavix::erd::ErdView>(std::move(init));
-    QObject::connect(view.get(), &tavix::erd::ErdView::tab_event, [this](const tavix::app::TabEvent& e) {
-      if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) toasts.push_back(t->text);
-    });
-    pending.back()(erd_test::shop());
-    view->resize(1400, 800);
-    view->show();
-    QTest::qWait(30);
-  }
-  tavix::erd::ErdTab& tab() { return view->tab(); }
+  explicit Shown(bool read_only = false) : ShownView("toolbar-test", "shop", read_only, 1400) {}
   void click(const char* id) {
     auto* w = view->findChild<QWidget*>(id);
     ASSERT_TRUE(w) << id;
