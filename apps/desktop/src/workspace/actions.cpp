@@ -7,6 +7,7 @@
 #include "app/desktop.hpp"
 #include "app/hooks.hpp"
 #include "keys/dispatch.hpp"
+#include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
@@ -18,6 +19,7 @@ using keys::Action;
 std::function<void(QWidget*)>& commit_hook() {
   static std::function<void(QWidget*)> hook = [](QWidget* view) {
     if (auto* t = qobject_cast<table::TableTabView*>(view)) t->commit();
+    if (auto* q = qobject_cast<query::QueryTab*>(view)) q->model()->commit();
   };
   return hook;
 }
