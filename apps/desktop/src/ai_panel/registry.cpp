@@ -193,24 +193,13 @@ void attach(app::TabId id, query::QueryTab* tab) {
   });
 }
 
-namespace {
-
-// The widget that shows a tab model.
-query::QueryTab* widget_of(const query::model::QueryTab& model) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* q = qobject_cast<query::QueryTab*>(w); q && q->model().get() == &model) return q;
-  return nullptr;
-}
-
-}  // namespace
-
 void wire_query_hooks() {
   query::model::QueryTab::ai_hook = [](query::model::QueryTab& model) {
-    if (auto* w = widget_of(model)) toggle(w->entity_id(), w);
+    if (auto* w = query::QueryTab::showing(model)) toggle(w->entity_id(), w);
   };
   query::model::QueryTab::ask_fix_hook = [](query::model::QueryTab& model, const std::string& sql,
                                             const std::string& error) {
-    if (auto* w = widget_of(model)) ask_fix(w->entity_id(), w, sql, error);
+    if (auto* w = query::QueryTab::showing(model)) ask_fix(w->entity_id(), w, sql, error);
   };
 }
 

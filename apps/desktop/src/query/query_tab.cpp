@@ -1,5 +1,7 @@
 #include "query/query_tab.hpp"
 
+#include <QApplication>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -197,6 +199,12 @@ bool QueryTab::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QueryTab::set_title(std::string title) { title_ = std::move(title); }
+
+QueryTab* QueryTab::showing(const model::QueryTab& model) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* q = qobject_cast<QueryTab*>(w); q && q->model().get() == &model) return q;
+  return nullptr;
+}
 
 const std::string& QueryTab::database() const { return model_->database(); }
 

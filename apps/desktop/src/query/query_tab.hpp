@@ -49,6 +49,8 @@ class QueryTab : public QWidget {
   ~QueryTab() override;
 
   const std::shared_ptr<model::QueryTab>& model() const { return model_; }
+  /// The widget that shows a tab model; null when none does.
+  static QueryTab* showing(const model::QueryTab& model);
   const std::string& title() const { return title_; }
   void set_title(std::string title);
   /// Set at the first change of the editor text; cleared by its owner.

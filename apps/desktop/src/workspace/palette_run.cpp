@@ -8,6 +8,7 @@
 #include "welcome/welcome.hpp"
 #include "workspace/palette_view.hpp"
 #include "workspace/overload.hpp"
+#include "saved/links.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -96,8 +97,9 @@ void Workspace::connect_profile(const std::string& profile_id) {
       });
 }
 
-void Workspace::open_saved(std::string sql, std::string, bool run) {
-  if (auto* tab = new_query(std::move(sql)); tab && run) tab->run_all();
+void Workspace::open_saved(std::string sql, std::string id, bool run) {
+  saved::open_in_workspace(*this, std::move(sql), id.empty() ? std::nullopt : std::optional<std::string>(id), run,
+                           window());
 }
 
 void Workspace::run_cmd(int command, std::size_t argument) {
