@@ -24,6 +24,7 @@
 
 #include "engines.hpp"
 #include "measure.hpp"
+#include "test_env.hpp"
 #include "tavix/perf/resident.hpp"
 
 extern char** environ;
@@ -47,20 +48,7 @@ double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clo
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// The URL from the environment, else from the test servers' env file.
-std::optional<std::string> server_url(const char* var) {
-  if (const char* v = std::getenv(var)) return std::string(v);
-  const char* dir = std::getenv("TAVIX_TEST_SERVERS_DIR");
-  const std::string path = (dir ? std::string(dir) : "/tmp/tavix-test-servers-" + std::to_string(getuid())) + "/env";
-  std::ifstream in(path);
-  const std::string prefix = std::string("export ") + var + "='";
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size()) {
-      return line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    }
-  }
-  return std::nullopt;
-}
+std::optional<std::string> server_url(const char* var) { return tavix_test::test_server_env(var); }
 
 void keep_best(std::optional<Cost>& best, const Cost& c) {
   if (!best || c.seconds < best->seconds) best = c;
