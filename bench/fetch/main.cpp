@@ -24,8 +24,8 @@
 
 #include "engines.hpp"
 #include "measure.hpp"
-#include "test_env.hpp"
 #include "tavix/perf/resident.hpp"
+#include "test_env.hpp"
 
 extern char** environ;
 
@@ -34,8 +34,8 @@ namespace fetch_bench {
 namespace {
 
 const Engine kEngines[] = {
-    {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null",
-     kMysqlComputed, "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
+    {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null", kMysqlComputed,
+     "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
     {"postgres", "TAVIX_TEST_PG", "libpq single-row loop", "psql -At -o /dev/null -c ...", kPostgresComputed,
      "postgres", &ensure_stored_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
 };
@@ -206,10 +206,12 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
   std::vector<std::string> env_store(env_extra);
   for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
   std::vector<char*> envp;
+  envp.reserve(env_store.size() + 1);
   for (auto& s : env_store) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> args(argv);
   std::vector<char*> argp;
+  argp.reserve(args.size() + 1);
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
 
