@@ -79,6 +79,51 @@ struct Painter {
   }
 };
 
+/// A pointer move (hit test, hover change, the repaint it asks for) and one
+/// frame of dragging 20 selected tables, at zoom 1 on the hub table.
+void pointer_cases(ErdTab& tab, Painter& painter, std::size_t hub_table, int frames) {
+  auto r = tab.cards[hub_table];
+  tab.zoom = 1;
+  tab.pan_x = r.x + r.w / 2 - 720;
+  tab.pan_y = r.y + r.h / 2 - 450;
+  tab.hover = {};
+  painter.paint(tab);
+  // Window points of the hub's header and of the canvas left of it.
+  tavix::erd::canvas::Pt header{720, (r.y + 10 - tab.pan_y)};
+  tavix::erd::canvas::Pt empty{2, 2};
+  std::vector<double> ms;
+  for (int k = 0; k < frames; ++k) {
+    auto start = Clock::now();
+    tab.on_hover(k % 2 ? header : empty);
+    painter.paint(tab);
+    ms.push_back(ms_since(start));
+  }
+  report("pointer_move", ms, 16.7);
+  // The hit test and hover change alone, beside the frame they ask for.
+  ms.clear();
+  for (int k = 0; k < frames * 10; ++k) {
+    auto start = Clock::now();
+    tab.on_hover(k % 2 ? header : empty);
+    ms.push_back(ms_since(start));
+  }
+  report("pointer_hit", ms, 16.7);
+
+  tab.selection.clear();
+  tab.selection.push_back(tab.model->tables[hub_table].name);
+  for (std::size_t i = 0; tab.selection.size() < 20 && i < tab.model->tables.size(); ++i)
+    if (i != hub_table) tab.selection.push_back(tab.model->tables[i].name);
+  tab.on_down(tavix::erd::Press{header.first, header.second});
+  ms.clear();
+  for (int k = 0; k < frames; ++k) {
+    auto start = Clock::now();
+    tab.drag_update({header.first + 5 + static_cast<float>(k % 40), header.second + static_cast<float>(k % 7)});
+    painter.paint(tab);
+    ms.push_back(ms_since(start));
+  }
+  tab.drag_end();
+  report("drag_20_tables", ms, 16.7);
+}
+
 void run(std::size_t tables, std::size_t keys, const std::string& tag, int frames) {
   auto schema = erd_bench::generate(tables, keys, 20261227);
   std::printf("%zu tables, %zu relationships\n", schema.model.tables.size(), schema.model.edges.size());
@@ -131,6 +176,7 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
       report("paint_" + c.name + (lit ? "_lit" : "") + tag, ms, 16.7);
     }
   }
+  if (tables <= 1000) pointer_cases(*tab, painter, h, frames);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ tavix_app_module(app
     ${TAVIX_MODULE_DIR}/desktop.cpp
     ${TAVIX_MODULE_DIR}/entry.cpp
     ${TAVIX_MODULE_DIR}/build_info.cpp
-  LIBS tavix_core_runtime tavix_core_config)
+  LIBS tavix_core_runtime tavix_core_config tavix_core_backup_scheduled)
 target_link_libraries(tavix_app_app PRIVATE tavix_build_info)
 target_compile_definitions(tavix_app_app PRIVATE TAVIX_BUILD_NUMBER="${tavix_build_number}")
 

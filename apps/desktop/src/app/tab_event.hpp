@@ -16,8 +16,8 @@ namespace tavix::app {
 struct TableFilter {
   std::string column;
   std::string value;
-  bool exact = false;
-  bool negate = false;
+  /// The filter operator's number (0 "=", 1 "≠", 15 "IS NULL", ...).
+  std::uint8_t op = 0;
   friend bool operator==(const TableFilter&, const TableFilter&) = default;
 };
 

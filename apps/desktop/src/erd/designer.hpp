@@ -2,6 +2,7 @@
 // What the diagram tab asks of designer mode. Designer mode itself comes
 // later; until then no implementation exists and the tab never enters it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@
 #include "tavix/erd/model.hpp"
 
 class QWidget;
+
+namespace tavix::erd {
+class ErdTab;
+}
 
 namespace tavix::erd::designer {
 
@@ -41,6 +46,22 @@ class Designer {
   virtual QWidget* render_review(QWidget* parent) = 0;
   /// The new-relationship popover while one is open, else null.
   virtual QWidget* render_fk_popover(QWidget* parent) = 0;
+  /// The new-relationship popover is open.
+  virtual bool popover_open() const = 0;
+  /// Closes the new-relationship popover.
+  virtual void close_popover() = 0;
+
+  // Edits started from the canvas; each calls back into the tab.
+  /// Stages a new table at a world point.
+  virtual void new_table(ErdTab& tab, float x, float y) = 0;
+  /// Stages a new column on a table.
+  virtual void add_column(ErdTab& tab, const std::string& table) = 0;
+  /// Checks a relationship from a source column to a target table (and
+  /// column) and opens the popover, or tells why it cannot.
+  virtual void link(ErdTab& tab, std::size_t source_table, std::size_t source_column, std::size_t target_table,
+                    std::optional<std::size_t> target_column) = 0;
+  /// Stages dropping a foreign key of a child table.
+  virtual void drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) = 0;
 };
 
 }  // namespace tavix::erd::designer

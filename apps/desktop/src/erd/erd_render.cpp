@@ -1,6 +1,7 @@
 // The per-render steps of the diagram tab: layout pass, deferred view
 // requests, animation, pending export, and the painter's frame.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -87,9 +88,9 @@ void ErdTab::layout_pass() {
     auto [x, y] = it == saved.positions.end() ? std::pair<float, float>{0, 0} : it->second;
     cards.push_back({x, y, gs[i].width, gs[i].height});
   }
-  // The focus layout is laid out again by the focus view; none yet.
-  focus_positions.clear();
   needs_layout = false;
+  // The focus layout is laid out again from scratch.
+  apply_iso();
   if (!dev_logged && dev("TAVIX_DEV_ERD")) {
     dev_logged = true;
     std::fprintf(stderr, "[erd] %zu tables, %zu edges: measure %.1f ms, layout %.1f ms\n", tables.size(),
@@ -105,7 +106,12 @@ void ErdTab::deferred_view() {
   }
   if (cards.empty()) return;
   // A pending jump waits for the viewport operations.
-  if (pending_jump) return;
+  if (pending_jump) {
+    std::string name = std::move(*pending_jump);
+    pending_jump.reset();
+    jump_to(name, false);
+    return;
+  }
   if (!fit_pending) return;
   fit_pending = false;
   auto b = content_bounds();
@@ -169,6 +175,20 @@ canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
   if (focus)
     if (auto i = model->table(*focus)) f.focus_set = model->neighbours(*i, depth);
   f.pointer = pointer;
+  if (drag.kind == Drag::Kind::Link && drag.source_table < cards.size() && drag.source_table < geoms->size()) {
+    const auto& r = cards[drag.source_table];
+    const auto& rows = (*geoms)[drag.source_table].rows;
+    auto at = std::find(rows.begin(), rows.end(), drag.source_column);
+    float j = at == rows.end() ? 0.0f : static_cast<float>(at - rows.begin());
+    f.link = canvas::LinkPreview{{r.right(), r.y + 34 + 22 * j + 11}, drag.current, drag.target_table,
+                                 drag.target_column, drag.source_table};
+  }
+  if (drag.kind == Drag::Kind::Marquee) {
+    auto [ax, ay] = drag.start;
+    auto [bx, by] = drag.current;
+    f.marquee = canvas::Rect{std::min(ax, bx), std::min(ay, by), std::abs(ax - bx), std::abs(ay - by)};
+  }
+  if (auto m = minimap_map()) f.minimap = std::pair{minimap_box(), *m};
   f.pan_x = pan_x;
   f.pan_y = pan_y;
   f.zoom = zoom;
@@ -183,8 +203,11 @@ canvas::Frame ErdTab::render(const theme::Ui& ui) {
   deferred_view();
   animate();
   take_export();
-  // A designer link request waits for designer mode's linking.
-  pending_link.reset();
+  if (pending_link) {
+    auto [from, column, to, to_column] = *pending_link;
+    pending_link.reset();
+    designer_link(from, column, to, to_column);
+  }
   return frame(ui);
 }
 

@@ -153,6 +153,7 @@ void ErdTab::rebuild() {
   if (selected_edge && *selected_edge >= model->edges.size()) selected_edge.reset();
   needs_layout = true;
   update_visible();
+  check_search();
 }
 
 void ErdTab::update_visible() {

@@ -42,6 +42,27 @@ struct ViewAnim {
   double seconds = 0.28;
 };
 
+/// Where keyboard focus is inside the tab.
+enum class KeyPlace : std::uint8_t { Tab, Search, Filter };
+
+/// One key press: the key name as the key map writes it ("f", "escape",
+/// "space", "delete", ...) with its modifiers; "cmd" is Qt's Control.
+struct KeyPress {
+  std::string key;
+  bool cmd = false, ctrl = false, alt = false, shift = false;
+};
+
+/// A mouse press on the canvas (window coordinates).
+struct Press {
+  float x = 0, y = 0;
+  int clicks = 1;
+  enum class Button : std::uint8_t { Left, Middle } button = Button::Left;
+  bool shift = false;
+};
+
+/// The canvas cursor.
+enum class Cursor : std::uint8_t { Arrow, OpenHand, Crosshair, PointingHand };
+
 /// Everything the tab calls outside itself.
 struct ErdTabEnv {
   /// Width of a text in a card text kind; `mono` names the monospace family.
@@ -121,6 +142,10 @@ class ErdTab {
   unsigned depth = 1;
   std::vector<std::size_t> search_hits;
   std::size_t search_index = 0;
+  /// The search field's text.
+  std::string search_text;
+  /// Where keyboard focus is to move, taken by the view after each handler.
+  std::optional<KeyPlace> focus_request;
   std::string filter_text;
 
   // Pointer and editing.
@@ -144,6 +169,60 @@ class ErdTab {
   void toggle_designer();
   /// The world rectangle around the visible cards (of the focus neighbourhood).
   std::optional<canvas::Rect> content_bounds() const;
+
+  // Viewport (erd_view_ops.cpp).
+  /// Multiplies the zoom about a window point (none: the canvas centre).
+  void zoom_at(std::optional<canvas::Pt> anchor, float factor);
+  /// Animates the view so that the content fits the canvas.
+  void fit();
+  /// Selects a table and brings it (or its focus neighbourhood) into view.
+  void jump_to(const std::string& name, bool animate);
+  /// The minimap's mapping; none when no minimap is shown.
+  std::optional<canvas::MinimapMap> minimap_map() const;
+  /// The minimap box in window coordinates.
+  canvas::RectF minimap_box() const;
+  /// Centres the view on the world point under a window point of the minimap.
+  void minimap_centre(canvas::Pt window);
+  /// A window point in world coordinates.
+  canvas::Pt world(canvas::Pt window) const;
+  /// Handles a key press with keyboard focus at `place`; false: not handled.
+  bool on_key(const KeyPress& key, KeyPlace place = KeyPlace::Tab);
+  /// A key release anywhere in the tab.
+  void key_up(const std::string& key);
+  /// A wheel turn at a window point, in pixels; `cmd`: Cmd or Ctrl held.
+  void on_wheel(canvas::Pt at, float dx, float dy, bool cmd);
+  /// A pinch at a window point.
+  void on_pinch(canvas::Pt at, float delta);
+
+  // Pointer (erd_pointer.cpp).
+  Hit hit(canvas::Pt window) const;
+  void on_down(const Press& press);
+  void on_hover(canvas::Pt window);
+  void hover_exit();
+  /// A pointer move with a button held while a drag runs.
+  void drag_update(canvas::Pt window);
+  void drag_end();
+  Cursor cursor() const;
+
+  // Focus view and search (erd_focus.cpp).
+  void set_focus(std::optional<std::string> name);
+  /// Lays out the focus neighbourhood (or clears the focus layout).
+  void apply_iso();
+  /// Cards back at their main-layout positions.
+  void restore_main();
+  /// New search hits for a search text.
+  void update_search(const std::string& text);
+  /// Enter in the search field.
+  void search_enter();
+  /// A press on hit row `k`.
+  void choose_hit(std::size_t k);
+
+  // Designer edits started from the canvas; nothing outside designer mode.
+  void designer_new_table(canvas::Pt world_point);
+  void designer_add_column(const std::string& table);
+  void designer_link(std::size_t source_table, std::size_t source_column, std::size_t target_table,
+                     std::optional<std::size_t> target_column);
+  void designer_drop_fk(const std::string& table, const std::string& constraint);
   /// The cached width of a text in a card text kind.
   float text_w(const std::string& text, std::uint8_t kind);
 
@@ -171,6 +250,12 @@ class ErdTab {
   void notify(const app::TabEvent& event) {
     if (env_.send) env_.send(event);
   }
+  void redraw() {
+    if (env_.request_frame) env_.request_frame();
+  }
+  std::optional<std::set<std::size_t>> focus_members() const;
+  Drag tables_drag(canvas::Pt world_point) const;
+  void check_search();
   std::optional<std::string> dev(const char* name) const { return env_.env ? env_.env(name) : std::nullopt; }
 
   ErdTabEnv env_;

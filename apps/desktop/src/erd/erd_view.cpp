@@ -1,13 +1,19 @@
 #include "erd/erd_view.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/saved_writer.hpp"
+#include "erd/search_list.hpp"
+#include "keys/qt_keys.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/session/session.hpp"
 #include "theme/ui.hpp"
@@ -43,11 +49,37 @@ class StatusPlacer : public QObject {
   QWidget* box_;
 };
 
+canvas::Pt window_point(const QWidget* w, QPointF local) {
+  QPointF p = w->mapTo(w->window(), local);
+  return {static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+Qt::CursorShape shape_of(Cursor c) {
+  switch (c) {
+    case Cursor::OpenHand:
+      return Qt::OpenHandCursor;
+    case Cursor::Crosshair:
+      return Qt::CrossCursor;
+    case Cursor::PointingHand:
+      return Qt::PointingHandCursor;
+    case Cursor::Arrow:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+std::optional<KeyPress> key_press(const QKeyEvent& e) {
+  auto stroke = keys::keystroke_of(e);
+  if (!stroke) return std::nullopt;
+  return KeyPress{stroke->key, stroke->cmd, stroke->ctrl, stroke->alt, stroke->shift};
+}
+
 }  // namespace
 
 ErdCanvas::ErdCanvas(ErdView* view) : QWidget(view), view_(view) {
   setObjectName("erd-canvas-paint");
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
   frame_.setSingleShot(true);
   frame_.setInterval(16);
   QObject::connect(&frame_, &QTimer::timeout, this, [this] { update(); });
@@ -55,6 +87,73 @@ ErdCanvas::ErdCanvas(ErdView* view) : QWidget(view), view_(view) {
 
 void ErdCanvas::request_frame() {
   if (isVisible() && !frame_.isActive()) frame_.start();
+}
+
+void ErdCanvas::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::MiddleButton) return QWidget::mousePressEvent(e);
+  auto [x, y] = window_point(this, e->position());
+  Press p{x, y, 1, e->button() == Qt::MiddleButton ? Press::Button::Middle : Press::Button::Left,
+          e->modifiers().testFlag(Qt::ShiftModifier)};
+  view_->tab().on_down(p);
+  view_->after_input();
+}
+
+void ErdCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::MiddleButton) return QWidget::mouseDoubleClickEvent(e);
+  auto [x, y] = window_point(this, e->position());
+  Press p{x, y, 2, e->button() == Qt::MiddleButton ? Press::Button::Middle : Press::Button::Left,
+          e->modifiers().testFlag(Qt::ShiftModifier)};
+  view_->tab().on_down(p);
+  view_->after_input();
+}
+
+void ErdCanvas::mouseMoveEvent(QMouseEvent* e) {
+  ErdTab& tab = view_->tab();
+  // Qt's implicit grab sends moves here while a button is held, also
+  // outside the widget; a move without a button ends the drag.
+  if (tab.drag.kind != Drag::Kind::None) {
+    if (e->buttons() == Qt::NoButton)
+      tab.drag_end();
+    else
+      tab.drag_update(window_point(this, e->position()));
+  } else {
+    tab.on_hover(window_point(this, e->position()));
+  }
+  view_->after_input();
+}
+
+void ErdCanvas::mouseReleaseEvent(QMouseEvent* e) {
+  ErdTab& tab = view_->tab();
+  if (tab.drag.kind == Drag::Kind::None || e->buttons() != Qt::NoButton) return;
+  tab.drag_end();
+  view_->after_input();
+}
+
+void ErdCanvas::wheelEvent(QWheelEvent* e) {
+  QPointF d = e->pixelDelta();
+  if (d.isNull()) d = QPointF(e->angleDelta()) / 120.0 * 24.0;
+  bool cmd = e->modifiers().testFlag(Qt::ControlModifier) || e->modifiers().testFlag(Qt::MetaModifier);
+  view_->tab().on_wheel(window_point(this, e->position()), static_cast<float>(d.x()), static_cast<float>(d.y()), cmd);
+  e->accept();
+  view_->after_input();
+}
+
+void ErdCanvas::leaveEvent(QEvent* e) {
+  view_->tab().hover_exit();
+  view_->after_input();
+  QWidget::leaveEvent(e);
+}
+
+bool ErdCanvas::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() == Qt::ZoomNativeGesture) {
+      view_->tab().on_pinch(window_point(this, g->position()), static_cast<float>(g->value()));
+      view_->after_input();
+      return true;
+    }
+  }
+  return QWidget::event(e);
 }
 
 void ErdCanvas::paintEvent(QPaintEvent*) {
@@ -80,6 +179,7 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
 
 ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   setObjectName("erd-tab");
+  setFocusPolicy(Qt::StrongFocus);
   ErdTabInit ti;
   ti.schema = init.schema;
   ti.focus = init.focus;
@@ -129,6 +229,7 @@ void ErdView::build() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  root->addWidget(build_toolbar());
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -191,10 +292,10 @@ void ErdView::build() {
   status_box_->setObjectName("erd-status");
   status_box_->setAttribute(Qt::WA_StyledBackground);
   status_box_->setFixedHeight(24);
-  status_box_->setStyleSheet(QString("#erd-status { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                                     "#erd-status QLabel { color: %3; font-size: 11px; background: transparent; }")
-                                 .arg(css(theme::with_alpha(p.bg_panel(), p.bg_panel().a * 0.85f)), css(p.border()),
-                                      css(p.text_dim())));
+  status_box_->setStyleSheet(
+      QString("#erd-status { background: %1; border: 1px solid %2; border-radius: 6px; }"
+              "#erd-status QLabel { color: %3; font-size: 11px; background: transparent; }")
+          .arg(css(theme::with_alpha(p.bg_panel(), p.bg_panel().a * 0.85f)), css(p.border()), css(p.text_dim())));
   auto* sl = new QHBoxLayout(status_box_);
   sl->setContentsMargins(10, 0, 10, 0);
   sl->setSpacing(10);
@@ -212,7 +313,119 @@ void ErdView::build() {
   hint_->setTextFormat(Qt::PlainText);
   sl->addWidget(hint_);
   new StatusPlacer(area_, status_box_);
+  hits_ = new SearchList(
+      *tab_,
+      [this](std::size_t k) {
+        tab_->choose_hit(k);
+        after_input();
+      },
+      area_);
+  hits_->move(10, 4);
   body_->addWidget(area_);
+}
+
+QWidget* ErdView::build_toolbar() {
+  const auto& p = current_ui().palette;
+  auto* bar = new QWidget(this);
+  bar->setObjectName("erd-toolbar");
+  auto* l = new QHBoxLayout(bar);
+  l->setContentsMargins(10, 6, 10, 6);
+  l->setSpacing(8);
+  auto field = [&](const char* id, const char* placeholder, const char* icon, int width) {
+    auto* f = new QLineEdit(bar);
+    f->setObjectName(id);
+    f->setPlaceholderText(placeholder);
+    f->setFixedHeight(30);
+    // The compact toolbar's narrowing comes with the rest of the toolbar.
+    f->setFixedWidth(width);
+    QImage img(14, 14, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter ip(&img);
+    widgets::paint_icon(ip, QRectF(0, 0, 14, 14), icon, canvas::qcolor(p.text_dim()));
+    ip.end();
+    f->addAction(QIcon(QPixmap::fromImage(img)), QLineEdit::LeadingPosition);
+    f->setStyleSheet(QString("QLineEdit { font-size: 12.5px; padding: 0 8px; }"));
+    f->installEventFilter(this);
+    l->addWidget(f);
+    return f;
+  };
+  search_ = field("erd-search", "Find table", "search", 170);
+  filter_ = field("erd-filter", "Filter (order*)", "list-filter", 150);
+  l->addStretch(1);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    tab_->update_search(text.toStdString());
+    after_input();
+  });
+  connect(search_, &QLineEdit::returnPressed, this, [this] {
+    tab_->search_enter();
+    after_input();
+  });
+  connect(filter_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    tab_->filter_text = text.toStdString();
+    tab_->update_visible();
+    after_input();
+  });
+  return bar;
+}
+
+void ErdView::keyPressEvent(QKeyEvent* e) {
+  auto k = key_press(*e);
+  if (k && tab_->on_key(*k, KeyPlace::Tab)) {
+    after_input();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void ErdView::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+    tab_->key_up("space");
+    after_input();
+    return;
+  }
+  QWidget::keyReleaseEvent(e);
+}
+
+bool ErdView::field_key(QLineEdit* field, QKeyEvent* e) {
+  auto k = key_press(*e);
+  if (!k) return false;
+  // Only Escape leaves a field for the diagram: its characters stay there.
+  if (k->key != "escape") return false;
+  tab_->on_key(*k, field == search_ ? KeyPlace::Search : KeyPlace::Filter);
+  after_input();
+  return true;
+}
+
+bool ErdView::eventFilter(QObject* watched, QEvent* e) {
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  if (field && (field == search_ || field == filter_)) {
+    if (e->type() == QEvent::KeyPress) return field_key(field, static_cast<QKeyEvent*>(e));
+    if (e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Space && !k->isAutoRepeat()) {
+        tab_->key_up("space");
+        after_input();
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void ErdView::after_input() {
+  if (auto place = tab_->focus_request) {
+    tab_->focus_request.reset();
+    if (*place == KeyPlace::Search) {
+      search_->setFocus(Qt::ShortcutFocusReason);
+      search_->selectAll();
+    } else if (*place == KeyPlace::Tab) {
+      setFocus(Qt::OtherFocusReason);
+    }
+  }
+  QString text = QString::fromStdString(tab_->search_text);
+  if (search_->text() != text) search_->setText(text);
+  if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
+  area_->setCursor(shape_of(tab_->cursor()));
+  canvas_->update();
 }
 
 void ErdView::sync() {
@@ -226,6 +439,7 @@ void ErdView::sync() {
   } else {
     body_->setCurrentWidget(area_);
   }
+  if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
   status_->setText(QString::fromStdString(tab_->status_text()));
   hint_->setText(QString::fromStdString(tab_->status_hint()));
   status_box_->adjustSize();

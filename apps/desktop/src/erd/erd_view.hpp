@@ -4,6 +4,7 @@
 // slot. It owns the ErdTab model and only draws it.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -24,9 +25,11 @@ class Session;
 namespace tavix::erd {
 
 class ErdView;
+class SearchList;
 
 /// The canvas: its paintEvent records the bounds, runs the tab's render and
-/// paints the frame.
+/// paints the frame; its pointer, wheel and pinch events go to the tab in
+/// window coordinates.
 class ErdCanvas : public QWidget {
   Q_OBJECT
  public:
@@ -36,6 +39,13 @@ class ErdCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   ErdView* view_;
@@ -73,12 +83,24 @@ class ErdView : public QWidget {
   QLabel* loading_label() const { return loading_text_; }
   QStackedWidget* body() const { return body_; }
   ErdCanvas* canvas() const { return canvas_; }
+  QLineEdit* search_field() const { return search_; }
+  QLineEdit* filter_field() const { return filter_; }
+  SearchList* search_list() const { return hits_; }
+  /// After an input handler: keyboard focus, field texts, hit list, cursor
+  /// and a repaint, as the model now wants them.
+  void after_input();
 
  Q_SIGNALS:
   void tab_event(const tavix::app::TabEvent& event);
 
  private:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool field_key(QLineEdit* field, QKeyEvent* event);
+
   void build();
+  QWidget* build_toolbar();
   void on_event(const app::TabEvent& event);
 
   std::unique_ptr<ErdTab> tab_;
@@ -92,6 +114,9 @@ class ErdView : public QWidget {
   QWidget* status_box_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* hint_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
 };
 

@@ -5,13 +5,18 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/canvas/routes.cpp
     ${TAVIX_MODULE_DIR}/canvas/paint.cpp
     ${TAVIX_MODULE_DIR}/canvas/cards.cpp
+    ${TAVIX_MODULE_DIR}/canvas/overlays.cpp
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
     ${TAVIX_MODULE_DIR}/erd_tab.cpp
     ${TAVIX_MODULE_DIR}/erd_render.cpp
+    ${TAVIX_MODULE_DIR}/erd_viewport.cpp
+    ${TAVIX_MODULE_DIR}/erd_pointer.cpp
+    ${TAVIX_MODULE_DIR}/erd_focus.cpp
     ${TAVIX_MODULE_DIR}/saved_writer.cpp
+    ${TAVIX_MODULE_DIR}/search_list.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
-  DEPS widgets theme app
-  LIBS tavix_core_erd tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
+  DEPS widgets theme app keys
+  LIBS tavix_core_erd tavix_core_complete tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
 
 tavix_app_test(erd
   SOURCES
@@ -21,6 +26,11 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/rebuild_test.cpp
     ${TAVIX_APP_TESTS}/erd/paint_test.cpp
     ${TAVIX_APP_TESTS}/erd/view_test.cpp
+    ${TAVIX_APP_TESTS}/erd/viewport_test.cpp
+    ${TAVIX_APP_TESTS}/erd/pointer_test.cpp
+    ${TAVIX_APP_TESTS}/erd/overlays_test.cpp
+    ${TAVIX_APP_TESTS}/erd/focus_test.cpp
+    ${TAVIX_APP_TESTS}/erd/input_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

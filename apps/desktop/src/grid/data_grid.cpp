@@ -1,8 +1,11 @@
 #include "grid/data_grid.hpp"
 
+#include "grid/update.hpp"
+
 #include <algorithm>
 #include <cmath>
 
+#include "grid/update.hpp"
 #include "tavix/result/column_meta.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -13,34 +16,16 @@ using tavix_core::ResultSet;
 
 std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook =
     [](const DataGrid&) -> std::optional<SelectionSummary> { return std::nullopt; };
-std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid&) {};
-
-// Marks one public operation; events emitted inside reach the owner once the
-// outermost one has ended, in emission order.
-class DataGrid::Update {
- public:
-  explicit Update(DataGrid& grid) : grid_(grid) { ++grid_.depth_; }
-  ~Update() {
-    if (--grid_.depth_ > 0) return;
-    // Handlers may call back into the grid: deliver from a local copy, and
-    // keep the grid alive while they run.
-    auto keep = grid_.weak_from_this().lock();
-    while (!grid_.queued_.empty()) {
-      std::vector<GridEvent> events;
-      events.swap(grid_.queued_);
-      for (const auto& event : events) {
-        auto handlers = grid_.handlers_;
-        for (const auto& weak : handlers)
-          if (auto h = weak.lock()) (*h)(event);
-      }
-    }
-  }
-  Update(const Update&) = delete;
-  Update& operator=(const Update&) = delete;
-
- private:
-  DataGrid& grid_;
+std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid& grid) { grid.refresh_search(); };
+std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_hook =
+    [](DataGrid& grid, std::optional<std::string> text) { grid.begin_edit(std::move(text)); };
+std::function<bool(DataGrid&)> DataGrid::commit_editor_hook = [](DataGrid& grid) { return grid.commit_editor(); };
+std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid& grid) {
+  if (!grid.cell_editor()) return false;
+  grid.cancel_editor();
+  return true;
 };
+std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
 
 std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
@@ -76,6 +61,8 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
       if (result_->columns()[i].name != result->columns()[i].name) same_shape = false;
   }
   result_ = std::move(result);
+  cell_editor_.reset();
+  value_editor_.reset();
   seen_version_ = UINT64_MAX;
   sort_perm.reset();
   filter_rows.reset();
@@ -87,7 +74,7 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
     const bool keep = keep_scroll;
     keep_scroll = false;
     if (!keep) scroll.second = 0;
-    sel.rects.clear();
+    sel.added.clear();
     const std::uint64_t total = total_rows();
     const std::uint64_t last = total == 0 ? 0 : total - 1;
     sel.anchor.row = std::min(sel.anchor.row, last);
@@ -198,8 +185,8 @@ void DataGrid::autosize() {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i < col_fixed_.size() && col_fixed_[i]) continue;
     const auto& col = columns[i];
-    const float header = static_cast<float>(scalar_count(col.name)) * 7.6F +
-                         static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
+    const float header =
+        static_cast<float>(scalar_count(col.name)) * 7.6F + static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
     float content = 20.0F;
     if (i < rows->cols().size()) {
       const std::uint32_t widest = rows->cols()[i].widest();
@@ -239,13 +226,8 @@ std::optional<std::string> DataGrid::cell_value(std::uint64_t view_row, std::siz
   if (view_row < n) {
     const auto row = data_row(view_row);
     if (!row) return std::nullopt;
-    if (edits) {
-      auto r = edits->updates.find(*row);
-      if (r != edits->updates.end()) {
-        auto c = r->second.find(col);
-        if (c != r->second.end()) return c->second;
-      }
-    }
+    if (edits)
+      if (auto staged = edits->staged(*row, col)) return *staged;
     return result_->full_text(*row, col);
   }
   if (!edits || view_row - n >= edits->inserted.size()) return std::nullopt;

@@ -67,7 +67,18 @@ bool ManualForeground::wait_posted(std::chrono::milliseconds limit) {
 }
 
 std::size_t ManualForeground::loops() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->live; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->live; }));
+}
+
+void ManualForeground::background(std::function<void()> job) { jobs_.push_back(std::move(job)); }
+
+std::size_t ManualForeground::run_background(bool newest_first) {
+  std::deque<std::function<void()>> jobs;
+  jobs.swap(jobs_);
+  if (newest_first) std::reverse(jobs.begin(), jobs.end());
+  for (auto& job : jobs) job();
+  return jobs.size();
 }
 
 }  // namespace tavix::grid

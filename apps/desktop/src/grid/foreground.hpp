@@ -31,6 +31,9 @@ class Foreground {
   virtual std::unique_ptr<Loop> every(std::chrono::milliseconds period, std::function<bool()> tick) = 0;
   /// Runs `fn` on the UI thread later. Any thread.
   virtual void post(std::function<void()> fn) = 0;
+  /// Runs `job` on a background thread (sorting, searching), never on the
+  /// UI thread; it comes back through `post`.
+  virtual void background(std::function<void()> job) = 0;
 };
 
 /// Ticks and posted work run when a test says so. `post` may be called from
@@ -40,7 +43,14 @@ class ManualForeground final : public Foreground {
   Instant now() const override { return now_; }
   std::unique_ptr<Loop> every(std::chrono::milliseconds period, std::function<bool()> tick) override;
   void post(std::function<void()> fn) override;
+  /// Queues the job until `run_background`.
+  void background(std::function<void()> job) override;
 
+  /// Runs the queued background jobs, last first when `newest_first`;
+  /// returns how many ran.
+  std::size_t run_background(bool newest_first = false);
+  /// Background jobs waiting.
+  std::size_t background_jobs() const { return jobs_.size(); }
   /// Moves the clock forward without running anything.
   void advance(std::chrono::milliseconds by) { now_ += by; }
   /// Moves the clock by `by` and runs every loop that fell due, in start order.
@@ -65,6 +75,7 @@ class ManualForeground final : public Foreground {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;
+  std::deque<std::function<void()>> jobs_;
 };
 
 }  // namespace tavix::grid

@@ -17,6 +17,8 @@ struct Geom {
   float header_height = 30;
   float gutter_width = 44;
   float char_advance = 7;
+  /// The zoom the frame was painted at.
+  float zoom = 1;
 };
 
 /// One Geom per grid, shared with its paint callback (UI thread only).

@@ -4,11 +4,21 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/foreground.cpp
     ${TAVIX_MODULE_DIR}/qt_foreground.cpp
     ${TAVIX_MODULE_DIR}/edits.cpp
+    ${TAVIX_MODULE_DIR}/col_edit.cpp
     ${TAVIX_MODULE_DIR}/data_grid.cpp
-  LIBS tavix_core_result)
+    ${TAVIX_MODULE_DIR}/staging.cpp
+    ${TAVIX_MODULE_DIR}/editors.cpp
+    ${TAVIX_MODULE_DIR}/navigation.cpp
+    ${TAVIX_MODULE_DIR}/pointer.cpp
+    ${TAVIX_MODULE_DIR}/sort_search.cpp
+  DEPS keys
+  LIBS tavix_core_result tavix_core_edit tavix_core_catalog tavix_core_json tavix_core_timefmt)
 
 tavix_app_test(grid
   SOURCES
     ${TAVIX_APP_TESTS}/grid/data_grid_test.cpp
     ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
+    ${TAVIX_APP_TESTS}/grid/edits_test.cpp
+    ${TAVIX_APP_TESTS}/grid/editors_test.cpp
+    ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
   DEPS grid)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace tavix::grid {
@@ -48,5 +49,7 @@ Foreground& ui_foreground() {
   static QtForeground fg;
   return fg;
 }
+
+void QtForeground::background(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
 
 }  // namespace tavix::grid

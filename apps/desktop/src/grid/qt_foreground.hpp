@@ -11,6 +11,7 @@ class QtForeground final : public Foreground {
   Instant now() const override;
   std::unique_ptr<Loop> every(std::chrono::milliseconds period, std::function<bool()> tick) override;
   void post(std::function<void()> fn) override;
+  void background(std::function<void()> job) override;
 };
 
 /// The UI thread's one QtForeground.

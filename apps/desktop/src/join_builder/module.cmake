@@ -8,8 +8,12 @@ tavix_app_module(join_builder
     ${TAVIX_MODULE_DIR}/venn_geometry.cpp
     ${TAVIX_MODULE_DIR}/venn.cpp
     ${TAVIX_MODULE_DIR}/picker.cpp
-  DEPS app keys widgets
-  LIBS tavix_core_join tavix_core_complete tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common tavix_core_fmt)
+    ${TAVIX_MODULE_DIR}/insert.cpp
+    ${TAVIX_MODULE_DIR}/step_edits.cpp
+    ${TAVIX_MODULE_DIR}/view.cpp
+    ${TAVIX_MODULE_DIR}/open.cpp
+  DEPS app keys widgets query
+  LIBS tavix_core_join tavix_core_complete tavix_core_sql tavix_core_text tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common tavix_core_fmt)
 
 tavix_app_test(join_builder
   SOURCES
@@ -17,6 +21,9 @@ tavix_app_test(join_builder
     ${TAVIX_APP_TESTS}/join_builder/count_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/venn_test.cpp
     ${TAVIX_APP_TESTS}/join_builder/picker_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/insert_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/step_edits_test.cpp
+    ${TAVIX_APP_TESTS}/join_builder/view_test.cpp
   DEPS join_builder)
 target_include_directories(tavix_app_join_builder_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 

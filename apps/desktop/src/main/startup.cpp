@@ -10,10 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "ai_panel/registry.hpp"
+#include "ai_panel/settings_cache.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
+#include "saved/tabs_registry.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -29,6 +32,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
+  ai_panel::wire_app_hooks();
+  ai_panel::wire_query_hooks();
 
   // The frame clock exists before the window: every repaint finds it.
   perf::frame_clock();
@@ -36,7 +41,7 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   keys::bind();
   keys::install_keymap_filter();
   keys::keymap().add(keys::saved_bindings());
-  // The tab autosave loop starts here once the saved-tabs module exists.
+  saved::tabs::start_autosave();
   keys::keymap().add(keys::ai_bindings());
   menus::init();
   // Appearance changes rebuild the menus from now on.

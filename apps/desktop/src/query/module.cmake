@@ -1,6 +1,15 @@
-# query: the query tab.
+# query: the query tab's widgets.
 tavix_app_module(query
   SOURCES
     ${TAVIX_MODULE_DIR}/query_tab.cpp
-  DEPS widgets app
+    ${TAVIX_MODULE_DIR}/editor_adapter.cpp
+    ${TAVIX_MODULE_DIR}/statement_box.cpp
+    ${TAVIX_MODULE_DIR}/messages_list.cpp
+    ${TAVIX_MODULE_DIR}/results_pane.cpp
+  DEPS widgets app query/core grid/view table keys
   LIBS tavix_core_session)
+
+tavix_app_test(query
+  SOURCES
+    ${TAVIX_APP_TESTS}/query/query_view_test.cpp
+  DEPS query)

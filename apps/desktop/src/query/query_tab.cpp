@@ -1,71 +1,232 @@
 #include "query/query_tab.hpp"
 
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/env.hpp"
-#include "app/spawn.hpp"
+#include "grid/qt_foreground.hpp"
+#include "keys/action.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "query/core/editor_actions.hpp"
+#include "query/core/query_tab.hpp"
+#include "query/editor_adapter.hpp"
+#include "query/results_pane.hpp"
+#include "query/statement_box.hpp"
 #include "tavix/session/console.hpp"
+#include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
+#include "theme/ui.hpp"
+#include "widgets/palette_now.hpp"
 
 namespace tavix::query {
 
+using keys::Action;
+
+namespace {
+
+// The 5 px strip between editor and results: the row-resize cursor, tinted
+// while hovered.
+class Splitter : public QWidget {
+ public:
+  explicit Splitter(QWidget* parent) : QWidget(parent) {
+    setObjectName("split");
+    setCursor(Qt::SizeVerCursor);
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(5);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const auto& pal = widgets::palette_now();
+    if (underMouse()) {
+      auto c = theme::rgba8(pal.accent());
+      p.fillRect(rect(), QColor(c.r, c.g, c.b, c.a / 2));
+    }
+    auto b = theme::rgba8(pal.border());
+    p.fillRect(QRect(0, 0, width(), 1), QColor(b.r, b.g, b.b, b.a));
+    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(b.r, b.g, b.b, b.a));
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+};
+
+}  // namespace
+
 QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
-    : QWidget(parent),
-      title_(std::move(init.title)),
-      session_(std::move(init.session)),
-      database_(std::move(init.database)),
-      databases_(std::move(init.databases)),
-      mode_(init.mode),
-      editor_(new widgets::CodeEditor("sql", this)),
-      search_(new QLineEdit(this)) {
+    : QWidget(parent), title_(init.title), editor_(new widgets::CodeEditor("sql", this)), search_(new QLineEdit(this)) {
   setObjectName("query-tab");
+  keys::declare_context(this, keys::kQueryTab);
   editor_->setObjectName("query-editor");
   editor_->set_placeholder(QString::fromUtf8("SELECT …   (⌘↩ runs the statement at the cursor)"));
   editor_->set_text_utf8(init.sql);
   search_->setObjectName("query-search");
   search_->setPlaceholderText("Find in results");
+
+  model::QueryTab::Init m;
+  m.session = init.session;
+  m.title = init.title;
+  m.database = init.database;
+  m.databases = init.databases;
+  m.editor = std::make_unique<EditorAdapter>(editor_);
+  m.result_mode = init.mode == ResultMode::Text ? model::ResultMode::Text : model::ResultMode::Grid;
+  model_ = model::QueryTab::create(std::move(m), grid::ui_foreground());
+  QPointer<QueryTab> self(this);
+  model_->on_event = [self](app::TabEvent e) {
+    if (self) Q_EMIT self->tab_event(e);
+  };
+  model_->on_redraw = [self] {
+    if (self) self->results_->sync();
+  };
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(editor_, 1);
-  layout->addWidget(search_);
-  connect(editor_, &QsciScintilla::textChanged, this, [this] { Q_EMIT tab_event(app::tab_event::Changed{}); });
+  body_ = new QWidget(this);
+  body_->setObjectName("query-body");
+  body_->installEventFilter(this);
+  layout->addWidget(body_, 1);
+  editor_pane_ = new QWidget(body_);
+  editor_->setParent(editor_pane_);
+  auto* pane = new QVBoxLayout(editor_pane_);
+  pane->setContentsMargins(0, 0, 0, 0);
+  pane->addWidget(editor_);
+  box_ = new StatementBoxOverlay(
+      editor_, [this] { return model_->edits(); }, model_->dialect());
+  splitter_ = new Splitter(body_);
+  splitter_->installEventFilter(this);
+  results_ = new ResultsPane(model_, search_, body_);
+  results_->on_selection = [self] {
+    if (self) Q_EMIT self->tab_event(app::tab_event::SelectionChanged{});
+  };
+
+  connect(editor_, &QsciScintilla::textChanged, this, [this] {
+    modified_ = true;
+    ++edits_;
+    model_->editor_changed();
+    Q_EMIT tab_event(app::tab_event::Changed{});
+  });
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { model_->find_changed(t.toStdString()); });
+  bind_actions();
+  layout_body();
+}
+
+QueryTab::~QueryTab() {
+  model_->on_event = nullptr;
+  model_->on_redraw = nullptr;
+}
+
+void QueryTab::later(std::function<void(model::QueryTab&)> fn) {
+  std::weak_ptr<model::QueryTab> weak = model_;
+  QTimer::singleShot(0, window(), [weak, fn = std::move(fn)] {
+    if (auto tab = weak.lock()) fn(*tab);
+  });
+}
+
+void QueryTab::bind_actions() {
+  keys::on_action(this, Action::RunStatement, [this] { model_->run_statement(); });
+  keys::on_action(this, Action::RunAll, [this] { model_->run_all(); });
+  keys::on_action(this, Action::StopQuery, [this] { model_->stop(); });
+  keys::on_action(this, Action::FormatSql, [this] { model_->format(); });
+  keys::on_action(this, Action::Explain, [this] { model_->explain(); });
+  keys::on_action(this, Action::ToggleComment, [this] { model_->toggle_comment(); });
+  // The workspace commits the active tab; the action goes on up to it.
+  keys::on_action_flow(this, Action::CommitEdits, [] { return keys::Flow::Propagate; });
+  keys::on_action(this, Action::Find, [this] {
+    search_->setFocus();
+    search_->selectAll();
+  });
+  keys::on_action(this, Action::SaveQuery,
+                  [this] { later([](model::QueryTab& t) { model::QueryTab::save_hook(t); }); });
+  keys::on_action(this, Action::ToggleLibrary,
+                  [this] { later([](model::QueryTab& t) { model::QueryTab::library_hook(t); }); });
+  keys::on_action(this, Action::ToggleAi, [this] { later([](model::QueryTab& t) { model::QueryTab::ai_hook(t); }); });
+}
+
+void QueryTab::layout_body() {
+  const int h = body_->height(), w = body_->width();
+  const int editor_h = std::max(60, static_cast<int>(model_->split * static_cast<float>(h)));
+  editor_pane_->setGeometry(0, 0, w, editor_h);
+  splitter_->setGeometry(0, editor_h, w, 5);
+  results_->setGeometry(0, editor_h + 5, w, std::max(0, h - editor_h - 5));
+}
+
+bool QueryTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) layout_body();
+  if (watched == splitter_) {
+    // Qt's implicit grab keeps the moves coming while the button is held.
+    auto* me = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (me->button() == Qt::LeftButton) {
+          dragging_ = true;
+          drag_from_y_ = static_cast<float>(me->globalPosition().y());
+          drag_from_split_ = model_->split;
+        }
+        return true;
+      case QEvent::MouseMove:
+        if (!dragging_) return false;
+        if (!(me->buttons() & Qt::LeftButton)) {
+          dragging_ = false;
+          return true;
+        }
+        model_->split = model::drag_split(drag_from_split_, static_cast<float>(me->globalPosition().y()) - drag_from_y_,
+                                          static_cast<float>(body_->height()));
+        layout_body();
+        return true;
+      case QEvent::MouseButtonRelease:
+        dragging_ = false;
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void QueryTab::set_title(std::string title) { title_ = std::move(title); }
 
-void QueryTab::open_console() {
-  if (!session_) return;
-  std::optional<std::string> db;
-  if (!database_.empty()) db = database_;
-  ui::spawn<tavix_core::Result<std::shared_ptr<tavix_core::Console>>>(
-      this, session_->console(std::move(db)), [this](auto result) {
-        if (result.ok() && result->ok()) {
-          console_ = std::move(*result).value();
-          database_ = console_->database();
-          Q_EMIT tab_event(app::tab_event::Changed{});
-          return;
-        }
-        std::string text = result.ok() ? result->error().text() : result.error().text();
-        app::Modal modal;
-        modal.title = "Couldn't open a console";
-        modal.text = std::move(text);
-        Q_EMIT tab_event(app::tab_event::ShowModal{std::move(modal)});
-      });
+const std::string& QueryTab::database() const { return model_->database(); }
+
+const std::vector<std::string>& QueryTab::databases() const { return model_->databases(); }
+
+ResultMode QueryTab::mode() const {
+  return model_->result_mode == model::ResultMode::Text ? ResultMode::Text : ResultMode::Grid;
 }
+
+const std::shared_ptr<tavix_core::Console>& QueryTab::console() const { return model_->console(); }
+
+const std::shared_ptr<tavix_core::Session>& QueryTab::session() const { return model_->session(); }
+
+void QueryTab::open_console() { model_->open_console(); }
 
 void QueryTab::use_database(std::string name) {
-  database_ = std::move(name);
-  Q_EMIT tab_event(app::tab_event::Changed{});
+  // A choice made while the console is still opening is where it opens.
+  if (model_->console()) {
+    model_->use_database(std::move(name));
+  } else {
+    model_->open_on(std::move(name));
+  }
 }
 
-void QueryTab::run_all() { last_run_ = {editor_->text_utf8()}; }
+void QueryTab::run_all() { model_->run_all(); }
 
-void QueryTab::refresh() {}
+void QueryTab::run(std::vector<std::string> statements) { model_->run(model::Request{std::move(statements), {}}); }
 
-void QueryTab::cancel() {
-  if (console_) console_->cancel();
+void QueryTab::refresh() { model_->refresh(); }
+
+void QueryTab::cancel() { model_->stop(); }
+
+std::vector<std::string> QueryTab::last_run() const {
+  if (model_->pending()) return model_->pending()->request.statements;
+  return model_->statements();
 }
+
+bool QueryTab::running() const { return !model_->idle(); }
 
 ResultMode result_mode_from_env() {
   return app::env_text("TAVIX_DEV_RESULT_MODE") == "text" ? ResultMode::Text : ResultMode::Grid;

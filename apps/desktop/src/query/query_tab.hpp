@@ -1,7 +1,8 @@
 #pragma once
-// The query tab: an SQL editor on a console of the connection's session.
-// This form edits and holds the console; running statements and showing
-// results build on the same members.
+// The query tab's widget: the SQL editor with the statement box over the
+// results pane, a splitter between them, and the tab's key actions. It owns
+// the tab's model (model::QueryTab), which runs statements and holds the
+// results; this widget only draws it and routes input to it.
 
 #include <QLineEdit>
 #include <QWidget>
@@ -21,6 +22,12 @@ class Console;
 
 namespace tavix::query {
 
+namespace model {
+class QueryTab;
+}
+class ResultsPane;
+class StatementBoxOverlay;
+
 /// How results are shown.
 enum class ResultMode : std::uint8_t { Grid, Text };
 
@@ -38,48 +45,77 @@ class QueryTab : public QWidget {
   Q_OBJECT
  public:
   explicit QueryTab(QueryTabInit init, QWidget* parent = nullptr);
+  ~QueryTab() override;
 
+  const std::shared_ptr<model::QueryTab>& model() const { return model_; }
   const std::string& title() const { return title_; }
   void set_title(std::string title);
+  /// Set at the first change of the editor text; cleared by its owner.
+  bool modified() const { return modified_; }
+  void set_modified(bool modified) { modified_ = modified; }
+  /// Grows with every change of the editor text.
+  std::uint64_t edits() const { return edits_; }
+  /// The workspace's monotonic id of the tab's view (0 until it is added).
+  std::uint64_t entity_id() const { return entity_id_; }
+  void set_entity_id(std::uint64_t id) { entity_id_ = id; }
   /// The database the tab works in (the console's after each run).
-  const std::string& database() const { return database_; }
-  const std::vector<std::string>& databases() const { return databases_; }
-  ResultMode mode() const { return mode_; }
+  const std::string& database() const;
+  const std::vector<std::string>& databases() const;
+  ResultMode mode() const;
   widgets::CodeEditor* editor() const { return editor_; }
   QLineEdit* search() const { return search_; }
-  const std::shared_ptr<tavix_core::Console>& console() const { return console_; }
-  const std::shared_ptr<tavix_core::Session>& session() const { return session_; }
+  ResultsPane* results() const { return results_; }
+  StatementBoxOverlay* statement_box() const { return box_; }
+  QWidget* splitter() const { return splitter_; }
+  const std::shared_ptr<tavix_core::Console>& console() const;
+  const std::shared_ptr<tavix_core::Session>& session() const;
 
-  /// Opens the tab's own console on its database; sends Changed when it
-  /// arrives, a "Couldn't open a console" message when it fails.
+  /// Opens the tab's own console on its database.
   void open_console();
   /// Switches the tab's console to another database.
   void use_database(std::string name);
   /// Runs every statement of the editor.
   void run_all();
-  /// Runs the previous run's statements again (Refresh); nothing while a run
-  /// is in flight or before the first run.
+  /// Runs these statements as a user run; the editor is not touched.
+  void run(std::vector<std::string> statements);
+  /// Runs the previous run's statements again; nothing while running or
+  /// before the first run.
   void refresh();
   /// Stops the statement the console runs.
   void cancel();
-  /// The statements of the previous run, in order.
-  const std::vector<std::string>& last_run() const { return last_run_; }
+  /// The statements of the latest run (or of the run waiting for the console).
+  std::vector<std::string> last_run() const;
   /// Whether a run is in flight.
-  bool running() const { return false; }
+  bool running() const;
+  /// Lays out editor, splitter and results for the model's split.
+  void layout_body();
 
  Q_SIGNALS:
   void tab_event(const tavix::app::TabEvent& event);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void bind_actions();
+  /// Runs `fn` on the tab after the current event, unless the window or the tab went.
+  void later(std::function<void(model::QueryTab&)> fn);
+
   std::string title_;
-  std::shared_ptr<tavix_core::Session> session_;
-  std::string database_;
-  std::vector<std::string> databases_;
-  ResultMode mode_;
-  std::shared_ptr<tavix_core::Console> console_;
-  std::vector<std::string> last_run_;
+  bool modified_ = false;
+  std::uint64_t edits_ = 0;
+  std::uint64_t entity_id_ = 0;
   widgets::CodeEditor* editor_;
   QLineEdit* search_;
+  std::shared_ptr<model::QueryTab> model_;
+  QWidget* body_;
+  QWidget* editor_pane_;
+  QWidget* splitter_;
+  ResultsPane* results_;
+  StatementBoxOverlay* box_;
+  bool dragging_ = false;
+  float drag_from_y_ = 0;
+  float drag_from_split_ = 0;
 };
 
 /// The result mode of a new tab: text when TAVIX_DEV_RESULT_MODE is exactly "text".

@@ -1,9 +1,32 @@
 #include "saved/tabs_registry.hpp"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <set>
+
 #include "app/env.hpp"
+#include "grid/qt_foreground.hpp"
+#include "query/core/run_rules.hpp"
+#include "saved/links.hpp"
+#include "tavix/saved/saved_store.hpp"
+#include "tavix/saved/write_atomic.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix::saved::tabs {
+
+namespace {
+thread_local std::unique_ptr<grid::Loop> AUTOSAVE;
+// Per key, the entries whose snapshots match the text in WRITTEN.
+thread_local std::map<std::string, std::vector<std::uint64_t>, std::less<>> FLUSHED;
+
+Entry* find(std::uint64_t id) {
+  for (auto& e : REG)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+}  // namespace
 
 std::string key_for(std::string_view profile_id) {
   auto v = app::env_text("TAVIX_DEV_TABS_KEY");
@@ -11,25 +34,103 @@ std::string key_for(std::string_view profile_id) {
   return std::string(profile_id);
 }
 
-void register_tab(std::uint64_t id, std::string key, QWidget* tab) {
-  REG.push_back(Entry{id, std::move(key), tab, {}});
+void register_tab(std::uint64_t id, std::string key, std::shared_ptr<TabRef> tab) {
+  Entry e;
+  e.id = id;
+  e.key = std::move(key);
+  e.tab = std::move(tab);
+  REG.push_back(std::move(e));
 }
 
 std::optional<std::string> unregister_tab(std::uint64_t id) {
   std::optional<std::string> key;
-  for (const auto& e : REG)
-    if (e.id == id) {
-      key = e.key;
-      break;
-    }
+  if (const Entry* e = find(id)) key = e->key;
   std::erase_if(REG, [&](const Entry& e) { return e.id == id; });
   return key;
 }
 
-void prune(std::string_view key) {
-  std::erase_if(REG, [&](const Entry& e) { return e.key == key && !e.tab; });
+void record_runs(std::uint64_t id, const std::vector<std::string>& statements) {
+  if (Entry* e = find(id)) query::model::record_statements(e->statements, statements);
 }
 
-void flush_key(std::string_view) {}
+std::vector<std::string>* runs_of(std::uint64_t id) {
+  Entry* e = find(id);
+  return e ? &e->statements : nullptr;
+}
+
+void prune(std::string_view key) {
+  std::erase_if(REG, [&](const Entry& e) { return e.key == key && (!e.tab || !e.tab->alive()); });
+}
+
+void flush_key(std::string_view key) {
+  auto& written_ids = FLUSHED[std::string(key)];
+  store()->sync();
+  const std::uint64_t revision = store()->revision();
+  std::vector<std::uint64_t> ids;
+  bool changed = false;
+  for (auto& e : REG) {
+    if (e.key != key) continue;
+    ids.push_back(e.id);
+    if (!e.tab || !e.tab->alive()) continue;
+    // Only the editor text is costly to read: it is read again, with the
+    // link, when the tab's edits or the store's revision moved.
+    TabSnapshot s = e.last ? *e.last : TabSnapshot{};
+    s.title = e.tab->title();
+    s.cursor = e.tab->cursor();
+    s.database = e.tab->database();
+    const std::pair<std::uint64_t, std::uint64_t> now{e.tab->edits(), revision};
+    auto link = TAB_SAVED.find(e.id);
+    const std::optional<std::string> linked =
+        link == TAB_SAVED.end() ? std::nullopt : std::optional<std::string>(link->second);
+    if (!e.last || e.seen != now || e.linked != linked) {
+      s.sql = e.tab->text();
+      s.saved_id = saved_id_for(e.id);
+      e.seen = now;
+      e.linked = linked;
+    }
+    if (!e.last || !(*e.last == s)) {
+      e.fragment = tab_fragment(s);
+      e.last = std::move(s);
+      changed = true;
+    }
+  }
+  if (!changed && written_ids == ids && WRITTEN.count(key) != 0) return;
+
+  std::vector<const std::string*> fragments;
+  for (const auto& e : REG)
+    if (e.key == key && e.last && !tavix_core::chars::trim_white_space(e.last->sql).empty())
+      fragments.push_back(&e.fragment);
+  std::string text = file_of_fragments(fragments);
+  auto it = WRITTEN.find(key);
+  if (it == WRITTEN.end() || it->second != text) {
+    if (!tavix_core::saved::write_atomic(path(key), text).ok()) {
+      written_ids.clear();
+      return;
+    }
+    if (it != WRITTEN.end())
+      it->second = std::move(text);
+    else
+      WRITTEN.emplace(std::string(key), std::move(text));
+  }
+  written_ids = std::move(ids);
+}
+
+void flush_all() {
+  std::set<std::string> keys;
+  for (const auto& e : REG) keys.insert(e.key);
+  for (const auto& k : keys) flush_key(k);
+}
+
+void start_autosave(grid::Foreground* timers) {
+  grid::Foreground& fg = timers ? *timers : grid::ui_foreground();
+  AUTOSAVE = fg.every(std::chrono::seconds(1), [] {
+    flush_all();
+    return true;
+  });
+  // Qt's timers go while the application still exists.
+  if (!timers)
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AUTOSAVE.reset(); });
+}
 
 }  // namespace tavix::saved::tabs

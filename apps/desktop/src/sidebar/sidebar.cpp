@@ -189,16 +189,33 @@ std::vector<std::pair<std::string, std::function<void()>>> Sidebar::menu_for(int
   std::vector<std::pair<std::string, std::function<void()>>> items;
   std::string sql;
   const ObjectTree& tree = model_->tree();
+  std::optional<TableRef> object;
+  bool table = false;
   if (index >= 0 && static_cast<std::size_t>(index) < tree.rows().size()) {
     const TreeRow& row = tree.rows()[static_cast<std::size_t>(index)];
     if (is_table(row)) {
       TableRef ref = tavix_core::catalog::table_ref(tree.driver(), tree.objects()->tables[row.index]);
       std::string source = tavix_core::catalog::qualified(tree.driver(), shown_.current_database, ref);
       sql = tavix_core::sql::select_top(tree.driver(), "*", source, shown_.limit);
+      object = ref;
+      table = row.group == TreeGroup::Tables;
     }
   }
   items.emplace_back("New Query", [this, sql] { actions_.new_query(sql); });
   items.emplace_back("Refresh", [this] { actions_.refresh(); });
+  std::string db = shown_.current_database;
+  if (index < 0) {
+    items.emplace_back("Search…", [this] { actions_.open_palette(0); });
+    items.emplace_back("Restore…", [this] { actions_.open_backup(1); });
+    items.emplace_back("Back Up Database…", [this, db] { actions_.backup_object(db, std::nullopt); });
+    items.emplace_back("Dump to SQL File…", [this, db] { actions_.dump_object(db, std::nullopt); });
+  } else if (object) {
+    std::string key = tavix_core::catalog::key_of(tree.driver(), *object);
+    items.emplace_back("Back Up Table…", [this, db, key] { actions_.backup_object(db, key); });
+    if (table) items.emplace_back("Dump to SQL File…", [this, db, key] { actions_.dump_object(db, key); });
+    items.emplace_back("Export…", [this, db, ref = *object] { actions_.export_table(db, ref); });
+    items.emplace_back("Join with…", [this, key] { actions_.join_with(key); });
+  }
   return items;
 }
 

@@ -46,6 +46,19 @@ struct SidebarActions {
       [](std::string, tavix_core::catalog::TableRef) {};
   std::function<void(std::string sql)> new_query = [](std::string) {};
   std::function<void()> refresh = [] {};
+  /// The command palette in a mode (0 everything).
+  std::function<void(int mode)> open_palette = [](int) {};
+  /// The backup tab on a page (1 Restore).
+  std::function<void(int page)> open_backup = [](int) {};
+  /// Backup, dump and export of a database (no table) or one object of it.
+  std::function<void(std::string database, std::optional<std::string> table)> backup_object =
+      [](std::string, std::optional<std::string>) {};
+  std::function<void(std::string database, std::optional<std::string> table)> dump_object =
+      [](std::string, std::optional<std::string>) {};
+  std::function<void(std::string database, tavix_core::catalog::TableRef table)> export_table =
+      [](std::string, tavix_core::catalog::TableRef) {};
+  /// The join builder with the object first.
+  std::function<void(std::string table)> join_with = [](std::string) {};
 };
 
 /// The key `tree_selection` holds for an object row: group and name within

@@ -4,7 +4,11 @@
 
 namespace tavix::widgets {
 
-FlowLayout::FlowLayout(int gap, QWidget* parent) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+FlowLayout::FlowLayout(int gap, QWidget* parent) : FlowLayout(gap, gap, parent) {}
+
+FlowLayout::FlowLayout(int h_gap, int v_gap, QWidget* parent) : QLayout(parent), gap_(h_gap), line_gap_(v_gap) {
+  setContentsMargins(0, 0, 0, 0);
+}
 
 FlowLayout::~FlowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
@@ -39,7 +43,7 @@ int FlowLayout::place(const QRect& rect, bool apply) const {
     QSize hint = item->sizeHint();
     if (x > rect.x() && x + hint.width() > rect.right() + 1) {
       x = rect.x();
-      y += line + gap_;
+      y += line + line_gap_;
       line = 0;
     }
     if (apply) item->setGeometry(QRect(QPoint(x, y), hint));

@@ -10,6 +10,8 @@ namespace tavix::widgets {
 class FlowLayout : public QLayout {
  public:
   explicit FlowLayout(int gap, QWidget* parent = nullptr);
+  /// Separate gaps between items on a line and between lines.
+  FlowLayout(int h_gap, int v_gap, QWidget* parent);
   ~FlowLayout() override;
 
   void addItem(QLayoutItem* item) override;
@@ -27,6 +29,7 @@ class FlowLayout : public QLayout {
   int place(const QRect& rect, bool apply) const;
   QList<QLayoutItem*> items_;
   int gap_;
+  int line_gap_;
 };
 
 }  // namespace tavix::widgets

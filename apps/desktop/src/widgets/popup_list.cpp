@@ -115,6 +115,12 @@ void PopupRows::paintEvent(QPaintEvent*) {
       const int line = r.top() - kSeparator + 2;
       painter.drawLine(QPoint(0, line), QPoint(r.right(), line));
     }
+    if (row.heading) {
+      painter.setFont(sized(base, 11));
+      painter.setPen(Paint(theme::PaletteEntry::TextDim).resolve(palette));
+      painter.drawText(r.adjusted(kPadX, 0, -kPadX, 0), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+      continue;
+    }
     if (static_cast<int>(i) == hover_) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(Paint(theme::PaletteEntry::BgHover).resolve(palette));
@@ -146,7 +152,8 @@ void PopupRows::paintEvent(QPaintEvent*) {
 }
 
 void PopupRows::mouseMoveEvent(QMouseEvent* event) {
-  const int row = row_at(event->position().toPoint());
+  int row = row_at(event->position().toPoint());
+  if (row >= 0 && rows_[static_cast<std::size_t>(row)].heading) row = -1;
   if (row != hover_) {
     hover_ = row;
     viewport()->update();
@@ -161,7 +168,7 @@ void PopupRows::leaveEvent(QEvent*) {
 void PopupRows::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int row = row_at(event->position().toPoint());
-  if (row >= 0) Q_EMIT clicked(row);
+  if (row >= 0 && !rows_[static_cast<std::size_t>(row)].heading) Q_EMIT clicked(row);
 }
 
 PopupList::PopupList(Options options, QWidget* parent) : QFrame(parent, Qt::Popup) {

@@ -26,6 +26,8 @@ struct PopupRow {
   Paint detail_color = theme::PaletteEntry::TextDim;
   /// A 1 px line in "border" with 4 px of space above the row.
   bool separator_above = false;
+  /// A group heading: dim small text, neither hovered nor clickable.
+  bool heading = false;
 };
 
 /// The painted rows of a popup list ("pick-list"): 30 px rows, the hover row

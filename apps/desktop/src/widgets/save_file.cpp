@@ -22,6 +22,19 @@ class PlatformSavePrompt : public SavePrompt {
       done(std::move(answer));
     });
   }
+  void open(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done) override {
+    QTimer::singleShot(0, parent, [parent, folder, accept, done = std::move(done)] {
+      QFileDialog dialog(parent, QString(), QString::fromStdString(folder.string()));
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(accept));
+      SaveAnswer answer;
+      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        answer.path = std::filesystem::path(dialog.selectedFiles().front().toStdString());
+      done(std::move(answer));
+    });
+  }
 };
 
 SavePrompt* replacement_prompt = nullptr;
@@ -41,6 +54,17 @@ void ScriptedSavePrompt::ask(QWidget* parent, const std::filesystem::path& folde
     if (had_parent && !guard) return;
     done(answer);
   });
+}
+
+void ScriptedSavePrompt::open(QWidget* parent, const std::filesystem::path& folder, const std::string& accept,
+                              SaveDone done) {
+  ask(parent, folder, accept, std::move(done));
+}
+
+void open_file(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done) {
+  static PlatformSavePrompt platform;
+  SavePrompt& prompt = replacement_prompt ? *replacement_prompt : platform;
+  prompt.open(parent, folder, accept, std::move(done));
 }
 
 void save_file(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) {

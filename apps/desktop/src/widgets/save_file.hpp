@@ -25,6 +25,8 @@ class SavePrompt {
  public:
   virtual ~SavePrompt() = default;
   virtual void ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) = 0;
+  /// One existing file to open, the accept button labelled `accept`.
+  virtual void open(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done) = 0;
 };
 
 /// Answers from a queue (cancelled when it runs dry) and records each prompt.
@@ -35,12 +37,18 @@ class ScriptedSavePrompt : public SavePrompt {
     std::string name;
   };
   void ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) override;
+  /// Takes its answer from the same queue; `asked` records the accept label as the name.
+  void open(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done) override;
   std::deque<SaveAnswer> answers;
   std::vector<Asked> asked;
 };
 
 /// Asks the prompt in use for a new file in `folder`, suggesting `name`.
 void save_file(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done);
+
+/// Asks the prompt in use for one existing file, starting in `folder`, with
+/// the accept button labelled `accept` (Qt's own dialog, which can label it).
+void open_file(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done);
 
 /// Replaces the prompt (not owned; null restores the platform's). Tests only.
 void set_save_prompt(SavePrompt* replacement);

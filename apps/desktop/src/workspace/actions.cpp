@@ -103,6 +103,4 @@ void Workspace::flash_zoom() {
   });
 }
 
-void Workspace::open_palette(int) {}
-
 }  // namespace tavix::app

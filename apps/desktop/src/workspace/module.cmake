@@ -15,7 +15,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/sidebar_view.cpp
     ${TAVIX_MODULE_DIR}/tabs.cpp
     ${TAVIX_MODULE_DIR}/seams.cpp
-    ${TAVIX_MODULE_DIR}/restore.cpp
+    ${TAVIX_MODULE_DIR}/saved_glue.cpp
     ${TAVIX_MODULE_DIR}/modal_rules.cpp
     ${TAVIX_MODULE_DIR}/modal_layer.cpp
     ${TAVIX_MODULE_DIR}/modals.cpp
@@ -23,9 +23,18 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/status_bar.cpp
     ${TAVIX_MODULE_DIR}/hud.cpp
     ${TAVIX_MODULE_DIR}/actions.cpp
-  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd
+    ${TAVIX_MODULE_DIR}/inspector_panel.cpp
+    ${TAVIX_MODULE_DIR}/inspector.cpp
+    ${TAVIX_MODULE_DIR}/palette.cpp
+    ${TAVIX_MODULE_DIR}/palette_view.cpp
+    ${TAVIX_MODULE_DIR}/palette_run.cpp
+    ${TAVIX_MODULE_DIR}/rail.cpp
+    ${TAVIX_MODULE_DIR}/settings_view.cpp
+    ${TAVIX_MODULE_DIR}/rail_settings.cpp
+    ${TAVIX_MODULE_DIR}/openers.cpp
+  DEPS widgets menus keys about query welcome sidebar saved schedules perf erd dump_dialog export_dialog server join_builder inspector designer
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
-    tavix_core_perf)
+    tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
 
 tavix_app_test(workspace
   SOURCES
@@ -35,7 +44,13 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/modal_test.cpp
     ${TAVIX_APP_TESTS}/workspace/status_test.cpp
     ${TAVIX_APP_TESTS}/workspace/actions_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/inspector_panel_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/palette_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
   DEPS workspace)
+# The join builder's in-memory catalog.
+target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
+  ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
 foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")
@@ -56,6 +71,7 @@ endforeach()
 tavix_app_test(workspace_server
   SOURCES
     ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/openers_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
 
@@ -63,4 +79,5 @@ tavix_app_test(workspace_server
 add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)
 target_link_libraries(tavix_workspace_gallery PRIVATE tavix_flags tavix_app_workspace)
 target_compile_definitions(tavix_workspace_gallery PRIVATE QT_NO_EMIT)
+target_include_directories(tavix_workspace_gallery PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 set_target_properties(tavix_workspace_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -6,6 +6,7 @@
 #include "query/query_tab.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/runtime/runtime.hpp"
+#include "server/server_tab.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -81,9 +82,11 @@ void Workspace::refresh() {
     case RefreshTarget::QueryTab:
       if (auto* q = view->as<query::QueryTab>()) q->refresh();
       return;
-    case RefreshTarget::TableTab:
     case RefreshTarget::ServerTab:
-      // The table and server tabs reload themselves once they exist.
+      if (auto* server = view->as<server::ServerTab>()) server->refresh();
+      return;
+    case RefreshTarget::TableTab:
+      // The table tab reloads itself once it exists.
       return;
     case RefreshTarget::Objects:
       break;

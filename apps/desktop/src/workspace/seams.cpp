@@ -1,8 +1,7 @@
 // Views opened from the workspace whose own tabs are not there yet.
 
-#include <QLabel>
-
 #include "app/env.hpp"
+#include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/sql/limit.hpp"
@@ -28,10 +27,6 @@ void Workspace::open_table_key(std::string database, const std::string& key, std
   auto ref = tavix_core::catalog::table_ref(conn->profile.driver, key);
   open_table(std::move(database), std::move(ref), std::move(filter), back);
 }
-
-void Workspace::open_backup(int) {}
-
-void Workspace::open_server() {}
 
 void Workspace::open_diagram(std::string database, std::optional<std::string> focus) {
   Conn* conn = active_conn();
@@ -61,15 +56,26 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
   add_tab(TabView{TabKind::Erd, next_tab_id(), view});
 }
 
-void Workspace::run_dev_hooks() {}
-
-QWidget* Workspace::render_settings(QWidget* parent) {
-  auto* page = new QLabel("Settings", parent);
-  page->setObjectName("settings-page");
-  page->setMinimumHeight(120);
-  page->setAlignment(Qt::AlignCenter);
-  return page;
+designer::DesignerView* Workspace::table_designer(QWidget* host, TabId tab, std::string database, std::string table) {
+  if (auto* existing = designer::registered(tab)) return existing;
+  Conn* conn = nullptr;
+  for (auto& c : conns)
+    for (const auto& t : c.tabs)
+      if (t.view.id == tab) conn = &c;
+  if (!conn) conn = active_conn();
+  if (!host || !conn) return nullptr;
+  designer::DesignerInit init;
+  init.session = conn->session;
+  init.database = std::move(database);
+  init.table = std::move(table);
+#ifdef TAVIX_DEV_HOOKS
+  // The hooks act only on the developer auto-connect's connection.
+  if (dev_conn && *dev_conn == conn->id) init.env = dev_env_;
+#endif
+  return designer::embedded(host, tab, std::move(init));
 }
+
+void Workspace::run_dev_hooks() {}
 
 void Workspace::start_bench(std::string, std::uint64_t) {}
 

@@ -24,6 +24,18 @@ void Workspace::build_sidebar() {
   actions.refresh = [this] {
     if (active_conn()) load_objects();
   };
+  actions.open_palette = [this](int mode) { open_palette(mode); };
+  actions.open_backup = [this](int page) { open_backup(page); };
+  actions.backup_object = [this](std::string database, std::optional<std::string> table) {
+    backup_object(std::move(database), std::move(table));
+  };
+  actions.dump_object = [this](std::string database, std::optional<std::string> table) {
+    dump_object(std::move(database), std::move(table));
+  };
+  actions.export_table = [this](std::string database, tavix_core::catalog::TableRef table) {
+    export_table(std::move(database), std::move(table));
+  };
+  actions.join_with = [this](std::string table) { open_join_builder(std::move(table), std::nullopt); };
   tree_ = new sidebar::Sidebar(std::move(actions), tree_filter, sidebar_);
   side->addWidget(tree_, 1);
 }

@@ -53,6 +53,8 @@ struct WorkspaceState {
   SidebarDrag sidebar_drag;
   std::size_t settings_section = 0;
   std::optional<std::size_t> inspector_field;
+  /// The text sync_inspector last loaded into the value editor.
+  std::optional<std::string> inspector_shown;
   std::optional<std::chrono::steady_clock::time_point> zoom_flash;
   std::chrono::steady_clock::time_point created_at = std::chrono::steady_clock::now();
   bool first_frame_logged = false;

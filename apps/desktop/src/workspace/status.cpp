@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/result/result_set.hpp"
@@ -17,7 +18,12 @@ namespace tavix::app {
 TabReader& tab_reader() {
   static TabReader reader = [](const TabView& view) {
     TabReadout out;
-    if (auto* q = view.as<query::QueryTab>()) out.database = q->database();
+    if (auto* q = view.as<query::QueryTab>()) {
+      const auto& tab = *q->model();
+      out.database = tab.database();
+      out.execution = tab.execution();
+      for (const auto& v : tab.views()) out.results.push_back(v.result);
+    }
     return out;
   };
   return reader;

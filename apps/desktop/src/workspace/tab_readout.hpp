@@ -1,7 +1,8 @@
 #pragma once
 // What the chrome reads of a tab without knowing its class: its result sets,
 // its running execution, its database and its grid's selection counts. The
-// tab modules fill the reader; until they do, a query tab gives its database.
+// tab modules fill the reader; a query tab gives its views' results, its
+// execution and its database.
 
 #include <cstdint>
 #include <functional>

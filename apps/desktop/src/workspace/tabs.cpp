@@ -2,20 +2,15 @@
 
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
+#include "saved/actions.hpp"
+#include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
+#include "server/server_tab.hpp"
 #include "widgets/toast.hpp"
+#include "workspace/overload.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
-
-namespace {
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-}  // namespace
 
 query::QueryTab* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
@@ -32,7 +27,9 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   tab->hide();
   tab->open_console();
   TabView view{TabKind::Query, next_tab_id(), tab};
-  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), tab);
+  tab->set_entity_id(view.id);
+  saved::attach(tab);
+  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), saved::ref_of(tab));
   add_tab(view);
   tab->editor()->setFocus();
   return tab;
@@ -42,6 +39,9 @@ void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
   if (auto* q = view.as<query::QueryTab>())
     subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+                                    [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
+  else if (auto* srv = view.as<server::ServerTab>())
+    subscription = QObject::connect(srv, &server::ServerTab::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* d = view.as<erd::ErdView>())
     subscription = QObject::connect(d, &erd::ErdView::tab_event, this,
@@ -78,7 +78,10 @@ void Workspace::activate_tab(std::size_t index) {
 void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
   std::visit(Overload{
                  [this](const tab_event::Changed&) { notify(); },
-                 [this](const tab_event::SelectionChanged&) { notify(); },
+                 [this](const tab_event::SelectionChanged&) {
+                   sync_inspector();
+                   notify();
+                 },
                  [this, from](const tab_event::ShowModal& e) {
                    Modal m = e.modal;
                    if (!m.owner) m.owner = from;

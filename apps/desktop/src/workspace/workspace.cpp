@@ -21,6 +21,7 @@
 #include "keys/label.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
+#include "saved/links.hpp"
 #include "saved/workspace_slot.hpp"
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
@@ -30,12 +31,15 @@
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
+#include "workspace/saved_host.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/tab_strip.hpp"
 #include "workspace/title_bar.hpp"
 #include "workspace/dev_start.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/hud.hpp"
+#include "workspace/palette_view.hpp"
+#include "workspace/rail.hpp"
 #include "workspace/status_bar.hpp"
 #include "perf/frame_clock.hpp"
 #include "tavix/perf/resident.hpp"
@@ -63,6 +67,8 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   setObjectName("workspace");
   // 1-2: the store and the connection list.
   store = options.store ? options.store : ConnectionStore::open_at(tavix_core::config::data_dir() / "connections.json");
+  saved_store = options.saved ? options.saved : tavix_core::saved::SHARED.get();
+  history_store = options.history ? options.history : tavix_core::history::SHARED.get();
   welcome = new welcome::Welcome(store, this);
   // 3-4: the sidebar's filter and the two editors.
   tree_filter = new QLineEdit(this);
@@ -84,6 +90,10 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   };
   // 6: the saved-queries slot.
   saved::WORKSPACE = this;
+  saved::host_factory() = [](QWidget* w) -> std::unique_ptr<saved::Host> {
+    auto* workspace = qobject_cast<Workspace*>(w);
+    return workspace ? std::make_unique<SavedHost>(*workspace) : nullptr;
+  };
   build();
   bind_actions();
   start(options);
@@ -141,7 +151,7 @@ void Workspace::build() {
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(0);
   column->addLayout(body, 1);
-  rail_ = slot(this, "rail", 48, 0);
+  rail_ = new RailView(this);
   body->addWidget(rail_);
   sidebar_ = slot(this, "sidebar", static_cast<int>(sidebar_width), 0);
   build_sidebar();
@@ -192,6 +202,7 @@ void Workspace::build() {
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
   modal_layer_ = new ModalLayer(this);
+  build_overlays();
   hud_ = new PerfHud(this);
   hud_timer_ = new QTimer(this);
   QObject::connect(hud_timer_, &QTimer::timeout, this, [this] {
@@ -275,10 +286,13 @@ void Workspace::sync() {
   sidebar_->setFixedWidth(static_cast<int>(sidebar_width));
   if (layout && sidebar_open) render_sidebar();
   inspector_->setVisible(layout && inspector_open);
+  if (layout && inspector_open) render_inspector();
   main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
   tab_strip_->sync(tab_items(*this));
   sync_tab_body();
+  sync_rail();
+  sync_overlays();
   sync_zoom_toast();
   sync_status();
 }
@@ -329,6 +343,7 @@ void Workspace::sync_zoom_toast() {
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   modal_layer_->setGeometry(rect());
+  if (palette) palette_view_->setGeometry(rect());
   hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }

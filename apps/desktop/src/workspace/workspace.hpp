@@ -20,9 +20,16 @@
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
+#include "tavix/history/history.hpp"
+#include "tavix/saved/saved_store.hpp"
 #include "workspace/dev_start.hpp"
+#include "workspace/palette.hpp"
 #include "workspace/state.hpp"
 #include "workspace/status.hpp"
+
+namespace tavix::grid {
+class DataGrid;
+}
 
 namespace tavix::welcome {
 class Welcome;
@@ -36,13 +43,20 @@ class QueryTab;
 namespace tavix::sidebar {
 class Sidebar;
 }
+namespace tavix::designer {
+class DesignerView;
+}
 
 namespace tavix::app {
 
 class TitleBar;
+class InspectorPanel;
 class TabStrip;
 class StatusBar;
 class PerfHud;
+class PaletteView;
+class RailView;
+class SettingsView;
 
 /// What CommitEdits does with a query or table tab's view (the tab modules
 /// fill it; until then it does nothing).
@@ -64,6 +78,9 @@ struct WorkspaceOptions {
   bool dev_start = true;
   /// Where the developer variables are read; empty: the environment.
   EnvReader env;
+  /// Saved queries and history for the palette; null: the process-wide ones.
+  std::shared_ptr<tavix_core::saved::SavedStore> saved;
+  std::shared_ptr<tavix_core::history::History> history;
 };
 
 class Workspace : public QWidget, public WorkspaceState {
@@ -73,6 +90,10 @@ class Workspace : public QWidget, public WorkspaceState {
   ~Workspace() override;
 
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
+  std::shared_ptr<tavix_core::history::History> history_store;
+  /// The command palette while it is open.
+  std::optional<Palette> palette;
   welcome::Welcome* welcome = nullptr;
   widgets::CodeEditor* inspector_editor = nullptr;
   QLineEdit* tree_filter = nullptr;
@@ -144,9 +165,23 @@ class Workspace : public QWidget, public WorkspaceState {
   void toast(const std::string& text);
 
   // Panels and timers.
-  /// The command palette in a mode (0 everything, 1 tables, 2 databases); a
-  /// seam until the palette lands.
+  /// The command palette in a mode (0 everything, 1 tables, 2 databases),
+  /// replacing an open one; its input takes the focus.
   void open_palette(int mode);
+  /// Refilters the open palette by its input's text.
+  void filter_palette();
+  /// Closes the palette and runs the selected item's action (none on an empty list).
+  void palette_confirm();
+  /// Closes the palette without running anything.
+  void close_palette();
+  /// One command of the palette, menus and keys (see palette_commands).
+  void run_cmd(int command, std::size_t argument = 0);
+  /// What the palette collects from, as it is now.
+  PaletteSources palette_sources() const;
+  PaletteView* palette_view() const { return palette_view_; }
+  RailView* rail() const { return rail_; }
+  /// The settings dialog's content while it is shown.
+  SettingsView* settings_view() const;
   /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms`
   /// while the HUD is open.
   void start_hud();
@@ -161,6 +196,17 @@ class Workspace : public QWidget, public WorkspaceState {
   /// How many times the HUD loop redrew.
   std::size_t hud_ticks() const { return hud_ticks_; }
 
+  // The row inspector.
+  /// The grid of the active tab; null when it shows none.
+  std::shared_ptr<grid::DataGrid> active_grid() const;
+  /// Loads the chosen field of the active grid's current row into the editor.
+  void sync_inspector();
+  /// Stages the editor's text (or NULL) into the active grid.
+  void inspector_apply(bool set_null);
+  /// Brings the inspector panel up to date with the active grid.
+  void render_inspector();
+  InspectorPanel* inspector_panel() const { return inspector_panel_; }
+
   // Views opened from the workspace.
   /// Opens a table: until the table tab exists, a query tab selecting its
   /// first rows (the profile's auto limit, 1000 when 0), run at once.
@@ -169,9 +215,30 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The same for a table key as the object tree shows it ("schema.name").
   void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
                       std::optional<TabId> back = std::nullopt);
+  /// The backup tab on a page (0 Back Up, 1 Restore, 2 History, 3 Schedules); MySQL only.
   void open_backup(int page = 0);
+  /// The backup tab preset for a database or one table of it.
+  void backup_object(std::string database, std::optional<std::string> table);
+  /// The connection's server tab, opened once and then re-activated.
   void open_server();
+  /// The SQL dump dialog for a database (ignored when empty) or one table.
+  void dump_object(std::string database, std::optional<std::string> table);
+  /// Reads the whole table on a console of its own, then shows the export dialog.
+  void export_table(std::string database, tavix_core::catalog::TableRef table);
+  /// The join builder for the current database, pre-filled with up to two
+  /// tables; its SQL goes into the active query tab or a new one.
+  void open_join_builder(std::optional<std::string> first = std::nullopt,
+                         std::optional<std::string> second = std::nullopt);
+  /// A saved query in a query tab (run when `run`).
+  void open_saved(std::string sql, std::string id, bool run);
+  /// The export poll's interval.
+  int export_poll_ms = 20;
   void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
+  /// The table designer of a tab's Structure section: made for `host` (the
+  /// tab's view, id `tab`) on the tab's connection on first use, then the
+  /// same one until the host goes. Null when no connection has the tab and
+  /// none is active.
+  designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
   /// The developer hooks after the first load of an auto-connect.
   void run_dev_hooks();
 
@@ -212,17 +279,29 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The running benchmark's phase name, none without one (a seam until the benchmark lands).
   std::optional<std::string> bench_phase() const { return std::nullopt; }
   void style();
+  void sync_rail();
+  void sync_overlays();
+  void build_overlays();
+  /// Connects a stored profile with its stored password (read off the UI thread).
+  void connect_profile(const std::string& profile_id);
+  /// A backup view's "Open restored database".
+  void open_restored(const std::string& profile_id, std::string database);
+  void export_result(std::shared_ptr<tavix_core::ResultSet> result, std::shared_ptr<tavix_core::Session> session,
+                     const std::string& database, const std::string& table);
 
   EnvReader dev_env_;
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;
   TabStrip* tab_strip_ = nullptr;
-  QWidget* rail_ = nullptr;
+  RailView* rail_ = nullptr;
+  PaletteView* palette_view_ = nullptr;
+  QPointer<QWidget> settings_view_;
   QWidget* sidebar_ = nullptr;
   sidebar::Sidebar* tree_ = nullptr;
   QWidget* drag_handle_ = nullptr;
   QWidget* inspector_ = nullptr;
+  InspectorPanel* inspector_panel_ = nullptr;
   StatusBar* status_bar_ = nullptr;
   PerfHud* hud_ = nullptr;
   QTimer* hud_timer_ = nullptr;

@@ -1,4 +1,4 @@
-// The entry's argument check and the interim headless run.
+// The entry's argument check and the headless run without due schedules.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,14 +36,14 @@ TEST(Entry, OnlyTheExactFirstArgumentIsHeadless) {
   }
 }
 
-TEST(Entry, HeadlessRunSucceedsOnlyWithoutSchedules) {
+TEST(Entry, HeadlessRunWithNothingDueSucceeds) {
   tavix_test::TempHome home;
-  unsetenv("TAVIX_SCHEDULES");
-  EXPECT_EQ(app::run_backup_due(), 0);
+  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
+  EXPECT_EQ(app::run_backup_due(), 0) << "no schedules file";
 
+  // A file that does not parse holds no schedules.
   std::filesystem::path elsewhere = home.path() / "my-schedules.json";
-  std::ofstream(elsewhere) << "{\"schedules\": []}";
-  setenv("TAVIX_SCHEDULES", elsewhere.c_str(), 1);
-  EXPECT_EQ(app::run_backup_due(), 1);
-  unsetenv("TAVIX_SCHEDULES");
+  std::ofstream(elsewhere) << "{\"schedules\": 1}";
+  tavix_test::ScopedEnv mine("TAVIX_SCHEDULES", elsewhere.string());
+  EXPECT_EQ(app::run_backup_due(), 0);
 }

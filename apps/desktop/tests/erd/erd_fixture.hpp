@@ -72,6 +72,7 @@ struct Harness {
   std::vector<std::pair<std::string, bool>> exports;
   int frames = 0;
   int changed = 0;
+  int selection_events = 0;
   std::map<std::string, std::string> vars;
   tavix::erd::Clock::time_point now{};
   std::function<std::unique_ptr<tavix::erd::designer::Designer>()> make_designer;
@@ -87,6 +88,7 @@ struct Harness {
     e.store = [this](const tavix_core::erd::ErdSaved& s) { stored.push_back(s); };
     e.send = [this](const tavix::app::TabEvent& ev) {
       if (std::holds_alternative<tavix::app::tab_event::Changed>(ev)) ++changed;
+      if (std::holds_alternative<tavix::app::tab_event::SelectionChanged>(ev)) ++selection_events;
     };
     e.request_frame = [this] { ++frames; };
     e.export_file = [this](const std::string& path, bool png) { exports.push_back({path, png}); };
@@ -118,6 +120,40 @@ inline std::unique_ptr<tavix::erd::ErdTab> loaded(Harness& h, CatalogPtr cat, ta
   auto tab = h.open("shop", std::nullopt, std::move(saved));
   h.pending.back()(cat);
   return tab;
+}
+
+}  // namespace erd_test
+
+namespace erd_test {
+
+/// A tab with `cat` laid out on a canvas at (ox, oy) of w × h, fitted once.
+struct Laid {
+  Harness h;
+  std::unique_ptr<tavix::erd::ErdTab> tab;
+  explicit Laid(CatalogPtr cat = shop(), tavix::erd::canvas::RectF bounds = {0, 0, 1200, 800},
+                tavix_core::erd::ErdSaved saved = {}) {
+    tab = loaded(h, std::move(cat), std::move(saved));
+    *tab->canvas_bounds = bounds;
+    tab->render(tavix::theme::Ui{});
+  }
+  tavix::erd::ErdTab* operator->() { return tab.get(); }
+  /// Runs the animation to its end.
+  void settle() {
+    h.now += std::chrono::seconds(1);
+    tab->animate();
+  }
+};
+
+/// A chain of n tables t0 … t{n-1}, each t{i+1} referencing t{i}.
+inline CatalogPtr chain(int n) {
+  std::vector<std::pair<std::string, std::vector<ColumnInfo>>> tables;
+  std::vector<Fk> fks;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "t" + std::to_string(i);
+    tables.push_back({name, {col("id", "int", "PRI"), col("parent_id", "int", "MUL")}});
+    if (i > 0) fks.push_back({"fk" + std::to_string(i), name, "parent_id", "t" + std::to_string(i - 1), "id"});
+  }
+  return catalog(tables, fks);
 }
 
 }  // namespace erd_test

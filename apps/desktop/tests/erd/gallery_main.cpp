@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdio>
@@ -25,7 +26,8 @@ constexpr const char* kDb = "tavix_erd_gallery";
 bool run(const std::shared_ptr<tavix_core::Session>& s, const std::string& db, const std::string& sql) {
   auto done = tavix_core::block_on(s->query_text(db, sql));
   if (!done.ok() || !done->ok()) {
-    std::fprintf(stderr, "%s: %s\n", sql.c_str(), done.ok() ? done->error().text().c_str() : done.error().text().c_str());
+    std::fprintf(stderr, "%s: %s\n", sql.c_str(),
+                 done.ok() ? done->error().text().c_str() : done.error().text().c_str());
     return false;
   }
   return true;
@@ -84,12 +86,34 @@ int main(int argc, char** argv) {
     auto* view = new tavix::erd::ErdView(std::move(init));
     view->resize(1400, 860);
     view->show();
-    if (!QTest::qWaitFor([&] { return !view->tab().loading; }, 20000)) std::fprintf(stderr, "the catalog did not load\n");
+    if (!QTest::qWaitFor([&] { return !view->tab().loading; }, 20000))
+      std::fprintf(stderr, "the catalog did not load\n");
     QTest::qWait(200);
-    QString file = out.filePath(QStringLiteral("erd-diagram-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
-    if (!view->grab().save(file)) status = 1;
-    else std::printf("%s\n", file.toUtf8().constData());
-    if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD")) QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
+    QString file =
+        out.filePath(QStringLiteral("erd-diagram-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
+    if (!view->grab().save(file))
+      status = 1;
+    else
+      std::printf("%s\n", file.toUtf8().constData());
+    // The focus view with a note, the search list and the minimap.
+    auto& tab = view->tab();
+    tab.set_focus(std::string("orders"));
+    QTest::qWait(400);
+    if (auto i = tab.model->table("orders"); i && *i < tab.cards.size()) {
+      const auto& r = tab.cards[*i];
+      tab.saved.notes = {{"Orders close at midnight.\nRefunds go through payments.", r.x, r.y - 120, 240, "#F59E0B"}};
+    }
+    view->search_field()->setFocus();
+    QTest::keyClicks(view->search_field(), "or");
+    QTest::qWait(100);
+    QString focused =
+        out.filePath(QStringLiteral("erd-focus-search-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
+    if (!view->grab().save(focused))
+      status = 1;
+    else
+      std::printf("%s\n", focused.toUtf8().constData());
+    if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD"))
+      QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
     delete view;
   }
   tavix::erd::SavedWriter::shared().drain();

@@ -93,7 +93,10 @@ TEST(Paint, LevelOfDetail) {
     auto s = p.paint(c.zoom);
     EXPECT_EQ(s.text_op("users") != nullptr, c.title);
     EXPECT_EQ(s.text_op("email") != nullptr, c.badge_rows);
-    EXPECT_EQ(!s.of(Op::ShadowOp).empty(), c.shadows);
+    // Card shadows: the minimap box's own shadow is not one.
+    auto shadows = s.of(Op::ShadowOp);
+    bool card_shadows = std::any_of(shadows.begin(), shadows.end(), [](const Op* o) { return o->r.w != 200 || o->r.h != 136; });
+    EXPECT_EQ(card_shadows, c.shadows);
     // Markers are the short single-segment strokes.
     bool markers = std::any_of(s.ops.begin(), s.ops.end(),
                                [](const Op& o) { return o.kind == Op::StrokeOp && o.path.segs.size() == 1; });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "erd_fixture.hpp"
+#include "fake_designer.hpp"
 
 namespace {
 
@@ -17,30 +18,7 @@ using tavix_core::ddl::ColumnDef;
 using tavix_core::ddl::ForeignKeyDef;
 using tavix_core::ddl::TableDesign;
 
-class FakeDesigner : public tavix::erd::designer::Designer {
- public:
-  std::map<std::string, Draft> map;
-  std::vector<std::pair<std::string, const Draft*>> drafts() const override {
-    std::vector<std::pair<std::string, const Draft*>> out;
-    for (const auto& [k, d] : map) out.push_back({k, &d});
-    return out;
-  }
-  std::optional<std::string> key_for(const std::string& t) const override {
-    for (const auto& [k, d] : map)
-      if (d.edited.name == t || k == t) return k;
-    return std::nullopt;
-  }
-  tavix_core::erd::ErdTable table_from(const Draft& d, Overlay& ov) const override {
-    tavix_core::erd::ErdTable t{d.edited.name, {}};
-    for (const auto& c : d.edited.columns) t.columns.push_back({c.name, "int"});
-    ov.tables[d.edited.name] = d.server ? St::Changed : St::New;
-    return t;
-  }
-  std::vector<std::string> statements() const override { return {}; }
-  bool review() const override { return false; }
-  QWidget* render_review(QWidget*) override { return nullptr; }
-  QWidget* render_fk_popover(QWidget*) override { return nullptr; }
-};
+using erd_test::FakeDesigner;
 
 ColumnDef column(std::string name) {
   ColumnDef c;

@@ -77,7 +77,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
     grid->sel.cursor = {2, 1};
     grid->sel.anchor = {2, 0};
     grid->sel.has_cursor = true;
-    grid->sel.rects.push_back({{0, 0}, {1, 1}});
+    grid->sel.added.push_back({{0, 0}, {1, 1}});
     grid->set_result(result_of(c.next, {{"1", "x"}}));
     SCOPED_TRACE(c.next.back());
     if (c.keeps) {
@@ -85,7 +85,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
       EXPECT_TRUE(grid->col_fixed()[1]);
       EXPECT_EQ(grid->sel.cursor.row, 0U);  // clamped to the one row
       EXPECT_EQ(grid->sel.cursor.col, 1U);
-      EXPECT_TRUE(grid->sel.rects.empty());
+      EXPECT_TRUE(grid->sel.added.empty());
       EXPECT_EQ(grid->scroll, (std::pair<float, float>{40, 0}));
     } else {
       EXPECT_EQ(grid->col_widths().size(), c.next.size());
@@ -115,8 +115,8 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
   grid->set_result(result_of({"id", "name"}, {{"1", "a"}, {"2", nullptr}, {"3", "c"}}));
   grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
   Edits edits;
-  edits.updates[0][1] = std::nullopt;       // staged NULL over "a"
-  edits.updates[1][1] = std::string("bee");  // staged text over NULL
+  edits.set(0, 1, std::nullopt);       // staged NULL over "a"
+  edits.set(1, 1, std::string("bee"));  // staged text over NULL
   edits.inserted.push_back({InsertCell{true, "9"}, InsertCell{}});
   grid->edits = edits;
   struct Case {
@@ -150,10 +150,11 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
 
 TEST(DataGrid, EditsCountsEachChangedRowOnce) {
   Edits e;
-  e.updates[1][0] = "x";
-  e.updates[1][2] = "y";
-  e.updates[4][0] = "z";
-  e.deleted = {4, 7};
+  e.set(1, 0, "x");
+  e.set(1, 2, "y");
+  e.set(4, 0, "z");
+  e.deleted.set(4, true);
+  e.deleted.set(7, true);
   e.inserted.resize(2);
   EXPECT_EQ(e.count(), 5U);  // row 1, deleted 4 and 7, two inserts
 }

@@ -7,6 +7,7 @@
 
 #include "join/fixtures.hpp"
 #include "join_builder/join_builder.hpp"
+#include "shop_catalog.hpp"
 
 namespace tavix::join_builder {
 namespace {
@@ -16,29 +17,7 @@ using tavix_core::join::Cond;
 using tavix_test::make_catalog;
 using tavix_test::make_fk;
 
-// orders → customers declared; employees → employees; invoices.order_id
-// only by name; line_notes → order_lines on two columns; notes has one
-// column, blank none.
-std::shared_ptr<const tavix_core::Catalog> shop() {
-  return std::make_shared<const tavix_core::Catalog>(
-      make_catalog("shop",
-                   {
-                       {"customers", {{"id", "PRI"}, {"name"}, {"email"}}},
-                       {"orders", {{"id", "PRI"}, {"customer_id", "MUL"}, {"total"}}},
-                       {"employees", {{"id", "PRI"}, {"manager_id", "MUL"}, {"name"}}},
-                       {"invoices", {{"id", "PRI"}, {"order_id"}, {"amount"}}},
-                       {"order_lines", {{"order_id", "PRI"}, {"line_no", "PRI"}, {"qty"}}},
-                       {"line_notes", {{"id", "PRI"}, {"order_id"}, {"line_no"}, {"body"}}},
-                       {"notes", {{"body"}}},
-                       {"blank", {}},
-                   },
-                   {
-                       make_fk("fk_orders_customer", "orders", {"customer_id"}, "customers", {"id"}, "shop"),
-                       make_fk("fk_emp_manager", "employees", {"manager_id"}, "employees", {"id"}, "shop"),
-                       make_fk("fk_notes_line", "line_notes", {"order_id", "line_no"}, "order_lines",
-                               {"order_id", "line_no"}, "shop"),
-                   }));
-}
+using test::shop;
 
 std::shared_ptr<JoinBuilder> builder(std::optional<std::string> first = {}, std::optional<std::string> second = {},
                                      Host host = {}, std::optional<JoinDevSettings> dev = {}) {

@@ -124,7 +124,7 @@ TEST(AppProcess, HeadlessRunCreatesNoWindowAndReportsItsStatus) {
   const Case cases[] = {
       {"nothing to run", {"--backup-run-due"}, false, 0},
       {"later arguments are ignored", {"--backup-run-due", "--verbose"}, false, 0},
-      {"schedules that were not run", {"--backup-run-due"}, true, 1},
+      {"a schedules file without schedules", {"--backup-run-due"}, true, 0},
   };
   for (const Case& c : cases) {
     tavix_test::TempDir home;
@@ -139,7 +139,7 @@ TEST(AppProcess, HeadlessRunCreatesNoWindowAndReportsItsStatus) {
     int status = finish(child, std::chrono::seconds(30));
     ASSERT_TRUE(WIFEXITED(status)) << c.name << ": " << child.err;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name << ": " << child.err;
-    EXPECT_NE(child.out.find("no schedules were read"), std::string::npos) << c.name << ": " << child.out;
+    EXPECT_EQ(child.out, "No scheduled backups are due.\n") << c.name;
     EXPECT_EQ(child.err.find(kStartupLine), std::string::npos) << c.name;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "home_environment.hpp"
 #include "pump.hpp"
+#include "query/core/pane_text.hpp"
 #include "query/core/query_tab.hpp"
 #include "session_test_support.hpp"
 #include "tavix/result/result_set.hpp"
@@ -50,8 +51,15 @@ class QueryTabServerTest : public EngineTest {
     return tavix::query::model::pump_until(fg_, done);
   }
 
+  // Idle, and no key lookup of an editability check still out (its outcome
+  // is posted to this fixture's foreground).
   bool finished(QueryTab& tab) {
-    return until([&] { return tab.idle() && !tab.pending() && !tab.polling(); });
+    return until([&] {
+      if (!tab.idle() || tab.pending() || tab.polling()) return false;
+      for (const auto& v : tab.views())
+        if (v.editability.state == tavix::query::model::Editability::State::Checking) return false;
+      return true;
+    });
   }
 
   std::vector<const Modal*> modals() const {
@@ -172,6 +180,75 @@ TEST_P(QueryTabServerTest, ScriptOfAnUpdateAndTwoSelects) {
   EXPECT_EQ(tab->views()[0].grid->cell_value(1, 0), "12");
   EXPECT_EQ(tab->views()[1].grid->cell_value(0, 0), "2");
   EXPECT_EQ(tab->results()[0]->affected(), 2U);
+}
+
+TEST_P(QueryTabServerTest, PanesShowAnInsertAFailureAndAStopBeforeTheSelect) {
+  setup("CREATE TABLE t (id INT PRIMARY KEY)");
+  auto profile = profile_;
+  profile.safe_mode = false;
+  auto tab = open_tab(profile, db_);
+  run(*tab, "INSERT INTO t VALUES (1), (2);\nSELECT * FROM missing_table;\nSELECT id FROM t;");
+  ASSERT_TRUE(finished(*tab));
+  namespace m = tavix::query::model;
+  const auto now = m::PaneClock::now();
+  ASSERT_GE(tab->results().size(), 2U);
+  const auto insert = m::message_entry(*tab->results()[0], 0, now);
+  EXPECT_EQ(insert.status, m::MessageEntry::Status::Done);
+  EXPECT_EQ(insert.count, "2 affected");
+  const auto failed = m::message_entry(*tab->results()[1], 1, now);
+  EXPECT_EQ(failed.status, m::MessageEntry::Status::Failed);
+  ASSERT_TRUE(failed.error);
+  EXPECT_NE(failed.error->find("missing_table"), std::string::npos) << *failed.error;  // the server's sentence
+  EXPECT_TRUE(failed.count.empty());
+  EXPECT_TRUE(m::any_error(tab->results()));
+  // The run ends at the failure: no result tab, the messages are the body.
+  EXPECT_EQ(tab->results().size(), 2U);
+  EXPECT_TRUE(tab->views().empty());
+  EXPECT_EQ(m::chip_labels(tab->views()), std::vector<std::string>{});
+  EXPECT_EQ(m::body_of(*tab), m::Body::Messages);
+  EXPECT_EQ(m::footer_text(*tab, now).rfind("2 statement(s) · ", 0), 0U) << m::footer_text(*tab, now);
+  // Run again without the failing line: one result tab and its footer.
+  run(*tab, "SELECT id FROM t ORDER BY id;");
+  ASSERT_TRUE(finished(*tab));
+  EXPECT_EQ(m::chip_labels(tab->views()), std::vector<std::string>{"Result"});
+  EXPECT_EQ(m::body_of(*tab), m::Body::Grid);
+  EXPECT_EQ(m::footer_text(*tab, now).rfind("2 rows · ", 0), 0U) << m::footer_text(*tab, now);
+}
+
+TEST_P(QueryTabServerTest, GridSortsExactlyAndFiltersUnicode) {
+  setup("CREATE TABLE n (id INT PRIMARY KEY, big BIGINT, d DECIMAL(38,10), name VARCHAR(20))");
+  setup("INSERT INTO n VALUES (1, 9007199254740993, 1.0000000002, '\xC3\x89lan'), "
+        "(2, 9007199254740992, 1.0000000001, '\xC3\xA9lite'), (3, NULL, NULL, 'plain')");
+  auto tab = open_tab(profile_, db_);
+  run(*tab, "SELECT id, big, d, name FROM n ORDER BY id");
+  ASSERT_TRUE(finished(*tab));
+  ASSERT_EQ(tab->views().size(), 1U);
+  auto& grid = *tab->views()[0].grid;
+  auto settle = [&] {
+    while (fg_.run_background() + fg_.drain() > 0) {
+    }
+  };
+  using Rows = std::vector<std::uint32_t>;
+  for (std::size_t col : {1U, 2U}) {
+    grid.sort_by(col, true);
+    settle();
+    ASSERT_TRUE(grid.sort_perm) << col;
+    EXPECT_EQ(*grid.sort_perm, (Rows{2, 1, 0})) << col;  // NULL first, then exactly by value
+    grid.sort_by(col, false);
+    settle();
+    EXPECT_EQ(*grid.sort_perm, (Rows{0, 1, 2})) << col;
+  }
+  grid.sort_by(0, std::nullopt);
+  settle();
+  grid.find_text = "\xC3\x89";  // É finds É and é
+  grid.refresh_search();
+  settle();
+  ASSERT_TRUE(grid.filter_rows);
+  EXPECT_EQ(*grid.filter_rows, (Rows{0, 1}));
+  grid.find_text = "PLA";
+  grid.refresh_search();
+  settle();
+  EXPECT_EQ(*grid.filter_rows, Rows{2});
 }
 
 TEST_P(QueryTabServerTest, RunAnywayRunsOnlyFromTheStoppedStatement) {

@@ -143,7 +143,8 @@ TEST(QueryTabModel, ScriptOfAnUpdateAndTwoSelectsGivesTwoViews) {
   ASSERT_EQ(h.tab->views().size(), 2U);
   EXPECT_EQ(h.tab->results().size(), 3U);
   EXPECT_EQ(h.tab->active, 0U);
-  EXPECT_EQ(h.tab->views()[0].editability, Editability::read_only(""));
+  EXPECT_EQ(h.tab->views()[0].editability, Editability::read_only("it uses expressions (a)"));
+  EXPECT_EQ(h.tab->views()[0].grid->readonly_reason, "This result can't be edited: it uses expressions (a)");
   EXPECT_EQ(h.tab->views()[1].grid->cell_value(0, 0), std::nullopt);
   EXPECT_EQ(h.tab->views()[0].grid->cell_value(0, 0), "1");
   EXPECT_TRUE(h.tab->polling());

@@ -77,5 +77,20 @@ TEST(PopupList, AClickClosesThePopupBeforeChoosing) {
   EXPECT_FALSE(chosen->second) << "hidden when chosen is emitted";
 }
 
+TEST(PopupList, HeadingsAreNeitherHoveredNorChosen) {
+  PopupList popup({false, {}, 280, 320});
+  auto list_rows = rows(3);
+  list_rows[0].heading = true;
+  popup.set_rows(list_rows);
+  std::vector<int> chosen;
+  QObject::connect(&popup, &PopupList::chosen, [&](int i) { chosen.push_back(i); });
+  popup.open_below(nullptr);
+  QTest::mouseClick(popup.list()->viewport(), Qt::LeftButton, {}, popup.list()->row_rect(0).center());
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(popup.isVisible()) << "a heading does not close the menu";
+  QTest::mouseClick(popup.list()->viewport(), Qt::LeftButton, {}, popup.list()->row_rect(1).center());
+  EXPECT_EQ(chosen, (std::vector<int>{1}));
+}
+
 }  // namespace
 }  // namespace tavix::widgets

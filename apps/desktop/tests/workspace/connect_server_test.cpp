@@ -20,6 +20,7 @@
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "widgets/toast.hpp"
+#include "server_support.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -27,31 +28,13 @@ namespace {
 
 using tavix_core::Driver;
 using tavix_core::config::ConnectionConfig;
+using workspace_test::admin;
+using workspace_test::profile_of;
 using workspace_test::settle;
+using workspace_test::wait_for;
 
 // History and data files of the whole process stay in one temporary home.
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
-
-bool wait_for(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
-
-std::pair<ConnectionConfig, std::string> profile_of(const std::string& url) {
-  auto parsed = ConnectionConfig::from_url(url);
-  EXPECT_TRUE(parsed.ok());
-  auto [profile, password] = std::move(parsed).value();
-  return {profile, password};
-}
-
-/// Runs SQL on a session of its own (setup and cleanup).
-void admin(const std::string& url, const std::string& database, const std::string& sql) {
-  auto [profile, password] = profile_of(url);
-  auto session = tavix_core::block_on(tavix_core::Session::connect(profile, password));
-  ASSERT_TRUE(session.ok() && session->ok());
-  auto done = tavix_core::block_on(session->value()->query_text(database, sql));
-  ASSERT_TRUE(done.ok());
-  ASSERT_TRUE(done->ok()) << sql << ": " << done->error().text();
-  auto closed = tavix_core::block_on(session->value()->disconnect());
-  (void)closed;
-}
 
 /// Waits until no load runs and every query tab has its console (or the
 /// workspace shows why it has none), so that no runtime task is still on

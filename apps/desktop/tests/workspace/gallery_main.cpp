@@ -1,13 +1,19 @@
 // A workspace with one offline connection showing a dialog, the status bar
-// and the HUD, for looking at them: gallery [confirm|params|message] [production].
+// and the HUD, for looking at them:
+// gallery [confirm|params|message|palette|join|settings-N] [production].
 
 #include <QApplication>
+#include <QLineEdit>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "join/fixtures.hpp"
+#include "join_builder/view.hpp"
 #include "perf/frame_clock.hpp"
 #include "tavix/result/result_set.hpp"
 #include "theme/install.hpp"
+#include "workspace/palette_view.hpp"
 #include "workspace/status.hpp"
 #include "workspace/workspace.hpp"
 
@@ -27,6 +33,16 @@ int main(int argc, char** argv) {
   conn.profile.driver = tavix_core::Driver::Postgres;
   if (production) conn.profile.environment = tavix_core::config::Environment::Production;
   conn.current_database = "shop";
+  conn.databases = {{"shop", "", "", 14, 48u << 20, false},
+                    {"analytics", "", "", 6, 3u << 20, false},
+                    {"postgres", "", "", 0, 8u << 20, true}};
+  conn.objects = tavix_core::SchemaObjects{"shop", {}, {}, {}, {}, {}};
+  for (const char* name : {"orders", "order_items", "customers", "products", "payments"}) {
+    tavix_core::TableInfo t;
+    t.name = name;
+    t.rows = 125000 + std::strlen(name) * 3100;
+    conn.objects->tables.push_back(t);
+  }
   ws.add_conn(std::move(conn));
   ws.new_query("SELECT * FROM orders");
   std::vector<tavix_core::ColumnMeta> meta(3);
@@ -46,13 +62,30 @@ int main(int argc, char** argv) {
   ws.start_hud();
   ws.show();
   if (std::strcmp(kind, "confirm") == 0)
-    ws.show_modal(Modal::confirm("Run on a production connection?",
-                                 "DELETE FROM orders\n\nWHERE created_at < now() - interval '3 years';", "Run Anyway",
-                                 [] {}, true));
+    ws.show_modal(Modal::confirm(
+        "Run on a production connection?", "DELETE FROM orders\n\nWHERE created_at < now() - interval '3 years';",
+        "Run Anyway", [] {}, true));
   else if (std::strcmp(kind, "params") == 0)
     ws.show_modal(Modal::ask_params({{"customer_id", "42", false}, {"since", "now() - interval '1 day'", true}},
                                     [](std::vector<Param>) {}));
   else if (std::strcmp(kind, "message") == 0)
     ws.show_modal(Modal::message("Count failed", "ERROR: canceling statement due to statement timeout"));
+  else if (std::strcmp(kind, "palette") == 0) {
+    ws.open_palette(0);
+    ws.palette_view()->input()->setText("or");
+    ws.filter_palette();
+  } else if (std::strcmp(kind, "join") == 0) {
+    tavix::join_builder::JoinBuilder::Options o;
+    o.database = "shop";
+    o.first = "orders";
+    o.second = "customers";
+    auto opened = tavix::join_builder::open_builder(std::move(o), &ws);
+    opened.builder->loaded(std::make_shared<const tavix_core::Catalog>(tavix_test::shop_catalog()));
+    opened.view->hide();
+    ws.show_modal(Modal::hosted(opened.view, opened.view, 1120));
+  } else if (std::strncmp(kind, "settings-", 9) == 0) {
+    ws.settings_section = static_cast<std::size_t>(std::atoi(kind + 9));
+    ws.show_modal(Modal::of_kind(Modal::Kind::Settings));
+  }
   return app.exec();
 }

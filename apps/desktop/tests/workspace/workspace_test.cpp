@@ -265,7 +265,8 @@ TEST(WorkspaceSeams, OpenTableSelectsTheFirstRowsOfItsParts) {
     auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
     ASSERT_TRUE(q) << c.name;
     EXPECT_EQ(q->editor()->text_utf8(), c.sql) << c.name;
-    EXPECT_EQ(q->last_run(), std::vector<std::string>{c.sql}) << c.name;
+    // The run holds the one statement, without its semicolon.
+    EXPECT_EQ(q->last_run(), std::vector<std::string>{c.sql.substr(0, c.sql.size() - 1)}) << c.name;
   }
 }
 

@@ -18,8 +18,10 @@ tavix_core_module(ai/prompt
 
 # context: schema with row estimates, EXPLAIN plans in the plan-check run mode, mentioned tables.
 tavix_core_module(ai/context
-  SOURCES ${TAVIX_MODULE_DIR}/context.cpp
-  DEPS ai/prompt session catalog catalog/introspect sql runtime)
+  SOURCES
+    ${TAVIX_MODULE_DIR}/context.cpp
+    ${TAVIX_MODULE_DIR}/prepare.cpp
+  DEPS ai/prompt session catalog catalog/introspect sql runtime browse result)
 
 tavix_core_test(ai
   SOURCES
@@ -50,6 +52,7 @@ tavix_core_test(ai_context
   SOURCES
     ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
     ${TAVIX_CORE_TESTS}/ai/context_server_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/prepare_server_test.cpp
   DEPS ai/context
   SERVER)
 

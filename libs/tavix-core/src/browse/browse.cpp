@@ -94,7 +94,14 @@ std::optional<std::string> Filter::to_sql_for(Driver d) const {
     }
     case FilterOp::IsNull: return col + " IS NULL";
     case FilterOp::IsNotNull: return col + " IS NOT NULL";
-    case FilterOp::IsEmpty: return ::fmt::format("({} = '' OR {} IS NULL)", text, col);
+    case FilterOp::IsEmpty: {
+      // Compared as text on every engine: MySQL and SQL Server would take ''
+      // as 0 or 1900-01-01 against a number or a date.
+      const std::string as_text = d == Driver::Mysql   ? ::fmt::format("CAST({} AS CHAR)", col)
+                                  : d == Driver::Mssql ? ::fmt::format("CAST({} AS NVARCHAR(MAX))", col)
+                                                       : text;
+      return ::fmt::format("({} = '' OR {} IS NULL)", as_text, col);
+    }
     case FilterOp::Sql:
       if (blank(value)) return std::nullopt;
       return "(" + value + ")";

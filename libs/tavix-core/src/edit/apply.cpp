@@ -32,7 +32,7 @@ asio::awaitable<Result<std::uint64_t>> apply_on(Session& s, Lease& tx, std::stri
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const RowChange& change = changes[i];
-    const std::string sql = change_sql_for(d, database, table, change);
+    const std::string sql = change_sql_for(d, database, table, change, s.value_quoting());
     const auto start = Clock::now();
     auto affected = co_await tx.exec(sql);
     std::optional<std::string> failure;
@@ -43,7 +43,7 @@ asio::awaitable<Result<std::uint64_t>> apply_on(Session& s, Lease& tx, std::stri
       // already has reports 0 although the key matched.
       bool matched = false;
       if (d == Driver::Mysql && change.kind == RowChange::Kind::Update) {
-        auto found = co_await tx.rows(key_exists_sql_for(d, database, table, change.key));
+        auto found = co_await tx.rows(key_exists_sql_for(d, database, table, change.key, s.value_quoting()));
         matched = found && !found->rows.empty();
       }
       if (!matched) failure = no_match_message(i + 1, sql);
@@ -57,11 +57,15 @@ asio::awaitable<Result<std::uint64_t>> apply_on(Session& s, Lease& tx, std::stri
     total += *affected;
     record(s, database, sql, Clock::now() - start, *affected, std::nullopt);
   }
-  if (auto st = co_await tx.commit(); !st) co_return std::move(st).error();
+  if (auto st = co_await tx.commit(); !st) co_return Error::server(commit_failed_message(st.error().text()));
   co_return total;
 }
 
 }  // namespace
+
+std::string commit_failed_message(std::string_view error) { return std::string(kCommitFailed) + std::string(error); }
+
+bool commit_outcome_unknown(const Error& error) { return error.text().starts_with(kCommitFailed); }
 
 asio::awaitable<Result<std::vector<std::string>>> row_key(std::shared_ptr<Session> s, std::string database,
                                                           std::string table) {

@@ -1,6 +1,12 @@
 #include "tavix/json/reindent.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "tavix/json/parse.hpp"
+#include "tavix/json/write.hpp"
 
 namespace tavix_core::json {
 
@@ -73,6 +79,109 @@ std::string reindent(std::string_view text, int indent) {
     }
   }
   return out;
+}
+
+std::string compact(std::string_view text) {
+  if (!parse(text).ok()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (blank(c)) continue;
+    if (c == '"') {
+      const std::size_t start = i++;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      out.append(text.substr(start, i - start + 1));
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// A canonical text of one valid JSON value: members sorted by key, strings
+// re-quoted from their decoded value, numbers and literals as written.
+class Canonical {
+ public:
+  explicit Canonical(std::string_view text) : text_(text) {}
+
+  std::string value() {
+    skip();
+    if (i_ >= text_.size()) return {};
+    const char c = text_[i_];
+    if (c == '{') return object();
+    if (c == '[') return array();
+    if (c == '"') return string();
+    const std::size_t start = i_;
+    while (i_ < text_.size() && !blank(text_[i_]) && text_[i_] != ',' && text_[i_] != '}' && text_[i_] != ']' &&
+           text_[i_] != ':')
+      ++i_;
+    return std::string(text_.substr(start, i_ - start));
+  }
+
+ private:
+  void skip() {
+    while (i_ < text_.size() && blank(text_[i_])) ++i_;
+  }
+
+  std::string string() {
+    const std::size_t start = i_++;
+    while (i_ < text_.size() && text_[i_] != '"') i_ += text_[i_] == '\\' ? 2 : 1;
+    ++i_;
+    const std::string_view token = text_.substr(start, i_ - start);
+    auto decoded = parse(token);
+    return decoded.ok() && decoded->is_string() ? quote(decoded->as_string()) : std::string(token);
+  }
+
+  std::string object() {
+    ++i_;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (;;) {
+      skip();
+      if (i_ >= text_.size() || text_[i_] == '}') break;
+      std::string key = string();
+      skip();
+      ++i_;  // ':'
+      members.emplace_back(std::move(key), value());
+      skip();
+      if (i_ < text_.size() && text_[i_] == ',') ++i_;
+    }
+    ++i_;
+    std::sort(members.begin(), members.end());
+    std::string out = "{";
+    for (const auto& [k, v] : members) {
+      if (out.size() > 1) out += ',';
+      out += k + ':' + v;
+    }
+    return out + '}';
+  }
+
+  std::string array() {
+    ++i_;
+    std::string out = "[";
+    for (;;) {
+      skip();
+      if (i_ >= text_.size() || text_[i_] == ']') break;
+      if (out.size() > 1) out += ',';
+      out += value();
+      skip();
+      if (i_ < text_.size() && text_[i_] == ',') ++i_;
+    }
+    ++i_;
+    return out + ']';
+  }
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+bool same_value(std::string_view a, std::string_view b) {
+  if (!parse(a).ok() || !parse(b).ok()) return false;
+  return Canonical(a).value() == Canonical(b).value();
 }
 
 }  // namespace tavix_core::json

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "tavix/result/result_set.hpp"
@@ -76,6 +77,20 @@ class FoldedScanner {
   std::size_t next_upper_ = kNone;
 };
 
+// Unicode case folding, for needles that are not ASCII: the needle and each
+// cell are compared folded the same way.
+std::string unicode_fold(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .foldCase(U_FOLD_CASE_DEFAULT)
+      .toUTF8String(out);
+  return out;
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool contains_folded(std::string_view hay, std::string_view needle) {
   if (needle.empty()) return true;
   if (hay.size() < needle.size()) return false;
@@ -91,6 +106,29 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   const auto& cols = rows_.cols_;
   const std::uint64_t n = rows_.count_;
   std::vector<std::uint32_t> out;
+  if (!is_ascii(needle)) {
+    // Both sides under the same folding, so "É" finds "É" and "é".
+    const std::string folded = unicode_fold(needle);
+    // An ASCII cell folds to ASCII: it cannot hold a folded non-ASCII needle.
+    const bool wide_needle = !is_ascii(folded);
+    auto row_matches = [&](std::uint32_t row) {
+      for (const auto& col : cols) {
+        if (col.is_null(row)) continue;
+        const std::string_view v = col.value(row);
+        if (wide_needle && is_ascii(v)) continue;
+        if (v.find(folded) != std::string_view::npos || unicode_fold(v).find(folded) != std::string::npos) return true;
+      }
+      return false;
+    };
+    if (order) {
+      for (std::uint32_t row : *order)
+        if (row < n && row_matches(row)) out.push_back(row);
+    } else {
+      for (std::uint64_t r = 0; r < n; ++r)
+        if (row_matches(static_cast<std::uint32_t>(r))) out.push_back(static_cast<std::uint32_t>(r));
+    }
+    return out;
+  }
   if (order) {
     for (std::uint32_t row : *order) {
       if (row >= n) continue;
@@ -123,15 +161,71 @@ namespace {
 
 // Numeric sort key. Rows without a number rank below every number, and NaN
 // above +inf, as PostgreSQL orders it: a total order, so the sort is defined.
+// Plain decimal literals of integer and decimal columns also keep their
+// digits (sign, integer part without leading zeros, fraction without
+// trailing zeros), so values past 2^53 or with many digits compare exactly.
 struct NumberKey {
   double value;
   std::uint32_t row;
   std::uint8_t rank;  // 0 no number, 1 number, 2 NaN
+  bool exact = false;
+  bool negative = false;
+  std::string_view whole, fraction, bytes;
 };
+
+// The compact key when every number of the column is a plain literal of at
+// most 38 digits at a common scale: one 128-bit integer.
+struct WideKey {
+  __int128 value;
+  std::uint32_t row;
+  std::uint8_t rank;
+};
+
+bool wide_less(const WideKey& a, const WideKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  return a.rank == 1 && a.value < b.value;
+}
+
+// Reads an optional sign, digits and an optional fraction; nothing else.
+bool exact_digits(std::string_view s, NumberKey& k) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  const std::size_t int_from = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  std::string_view whole = s.substr(int_from, i - int_from);
+  std::string_view fraction;
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t from = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    fraction = s.substr(from, i - from);
+  }
+  if (i != s.size() || (whole.empty() && fraction.empty())) return false;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  k.exact = true;
+  k.negative = negative && !(whole.empty() && fraction.empty());  // -0 is 0
+  k.whole = whole;
+  k.fraction = fraction;
+  return true;
+}
+
+int magnitude_cmp(const NumberKey& a, const NumberKey& b) {
+  if (a.whole.size() != b.whole.size()) return a.whole.size() < b.whole.size() ? -1 : 1;
+  if (int c = a.whole.compare(b.whole)) return c < 0 ? -1 : 1;
+  if (int c = a.fraction.compare(b.fraction)) return c < 0 ? -1 : 1;
+  return 0;
+}
 
 bool number_less(const NumberKey& a, const NumberKey& b) {
   if (a.rank != b.rank) return a.rank < b.rank;
-  return a.rank == 1 && a.value < b.value;
+  if (a.rank != 1) return false;
+  if (a.exact && b.exact) {
+    if (a.negative != b.negative) return a.negative;
+    const int m = magnitude_cmp(a, b);
+    return a.negative ? m > 0 : m < 0;
+  }
+  return a.value < b.value;
 }
 
 struct BytesKey {
@@ -169,18 +263,47 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
   }
   const ColumnData& data = rows_.cols_[col];
   if (is_numeric_kind(columns_[col].kind)) {
+    const bool digits = columns_[col].kind != kKindFloat;
     std::vector<NumberKey> keys(n);
+    bool all_exact = digits;
+    std::size_t max_whole = 0, scale = 0;
     data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
       auto& k = keys[r];
       k.row = static_cast<std::uint32_t>(r);
       k.value = 0;
       k.rank = 0;
+      k.bytes = bytes;
       if (is_null) return;
+      if (digits && exact_digits(bytes, k)) {
+        k.rank = 1;
+        max_whole = std::max(max_whole, k.whole.size());
+        scale = std::max(scale, k.fraction.size());
+        return;
+      }
       if (const auto v = numeric_key(bytes)) {
         k.value = *v;
         k.rank = std::isnan(*v) ? 2 : 1;
+        if (k.rank == 1) all_exact = false;  // an exponent or infinity
       }
     });
+    if (all_exact && max_whole + scale <= 38) {
+      std::vector<WideKey> wide(n);
+      for (std::uint32_t r = 0; r < n; ++r) {
+        const NumberKey& k = keys[r];
+        __int128 v = 0;
+        if (k.rank == 1) {
+          for (char c : k.whole) v = v * 10 + (c - '0');
+          for (std::size_t i = 0; i < scale; ++i) v = v * 10 + (i < k.fraction.size() ? k.fraction[i] - '0' : 0);
+          if (k.negative) v = -v;
+        }
+        wide[r] = WideKey{v, r, k.rank};
+      }
+      keys = {};
+      return sorted_rows(wide, ascending, wide_less);
+    }
+    // Mixed literals: exact digits where both sides have them, else floats.
+    for (auto& k : keys)
+      if (k.exact) k.value = numeric_key(k.bytes).value_or(0);
     return sorted_rows(keys, ascending, number_less);
   }
   std::vector<BytesKey> keys(n);

@@ -9,6 +9,7 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/saved_store.cpp
     ${TAVIX_MODULE_DIR}/folder_tree.cpp
     ${TAVIX_MODULE_DIR}/operations.cpp
+    ${TAVIX_MODULE_DIR}/bundle.cpp
     ${TAVIX_MODULE_DIR}/file_lock.cpp
   DEPS lib config json text timefmt
   PRIVATE ICU::uc)
@@ -20,5 +21,6 @@ tavix_core_test(saved
     ${TAVIX_CORE_TESTS}/saved/saved_query_test.cpp
     ${TAVIX_CORE_TESTS}/saved/saved_store_test.cpp
     ${TAVIX_CORE_TESTS}/saved/operations_test.cpp
+    ${TAVIX_CORE_TESTS}/saved/bundle_test.cpp
     ${TAVIX_CORE_TESTS}/saved/file_lock_test.cpp
   DEPS saved)

@@ -63,8 +63,11 @@ struct EngineOps {
   asio::awaitable<Result<driver::TextRows>> (*query_text)(Session& session, std::string database, std::string query);
   /// Session::count with the query already built.
   asio::awaitable<Result<std::uint64_t>> (*count)(Session& session, std::string database, std::string query);
+  /// One query on any pooled connection, without a database switch
+  /// (PostgreSQL: the profile's database or "postgres").
+  asio::awaitable<Result<driver::TextRows>> (*pooled_text)(Session& session, std::string query);
   /// Session::kill.
-  asio::awaitable<Status> (*kill)(Session& session, std::uint32_t id, bool terminate);
+  asio::awaitable<Status> (*kill)(Session& session, std::uint64_t id, bool terminate);
   /// The engine's cancel of a console's statement; outcome ignored.
   /// `ended` is cancelled once the run has let go of the statement, so an
   /// engine may repeat its request until then.

@@ -3,6 +3,7 @@ tavix_core_module(session
   SOURCES
     ${TAVIX_MODULE_DIR}/statement_rules.cpp
     ${TAVIX_MODULE_DIR}/server_queries.cpp
+    ${TAVIX_MODULE_DIR}/server_activity.cpp
     ${TAVIX_MODULE_DIR}/session.cpp
     ${TAVIX_MODULE_DIR}/lease.cpp
     ${TAVIX_MODULE_DIR}/databases.cpp

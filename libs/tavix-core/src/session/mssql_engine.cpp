@@ -104,7 +104,11 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string datab
 
 // KILL ends the server session whatever `terminate` says. The client goes
 // back to the pool after a server error too, but not once it is broken.
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  co_return co_await query_text(session, std::string(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   auto got = co_await pool_of(session)->get();
   if (!got.ok()) co_return std::move(got).error();
   std::shared_ptr<ms::Pooled> guard = std::move(got).value();
@@ -190,6 +194,7 @@ const EngineOps kMssqlOps = {
     .select_database = select_database,
     .query_text = query_text,
     .count = count,
+    .pooled_text = pooled_text,
     .kill = kill,
     .cancel = cancel,
     .after_stop = after_stop,

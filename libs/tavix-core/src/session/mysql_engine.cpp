@@ -84,7 +84,14 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string, std:
   co_return rows->n(0, 0);
 }
 
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+// Any pooled connection: the server-wide queries need no database.
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  auto conn = co_await my::conn(pool_of(session));
+  if (!conn.ok()) co_return std::move(conn).error();
+  co_return co_await my::query_text(std::move(conn).value(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   co_return co_await my::kill(pool_of(session), id, terminate);
 }
 
@@ -119,16 +126,7 @@ asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string
 void release(driver::Pooled&) {}
 
 asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql) {
-  auto conn = lent_of(lease);
-  if (auto st = co_await my::exec(conn, std::move(sql)); !st) co_return st.error();
-  // ROW_COUNT() is the affected rows of the statement just run; -1 after a
-  // statement that affects none (a SELECT).
-  auto rows = co_await my::query_text(conn, "SELECT ROW_COUNT()");
-  if (!rows) co_return std::move(rows).error();
-  const std::string n = rows->s(0, 0);
-  std::uint64_t affected = 0;
-  if (!n.empty() && n[0] != '-') affected = rows->n(0, 0);
-  co_return affected;
+  co_return co_await my::exec_affected(lent_of(lease), std::move(sql));
 }
 
 asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
@@ -170,6 +168,7 @@ const EngineOps kMysqlOps = {
     .select_database = select_database,
     .query_text = query_text,
     .count = count,
+    .pooled_text = pooled_text,
     .kill = kill,
     .cancel = cancel,
     .after_stop = after_stop,

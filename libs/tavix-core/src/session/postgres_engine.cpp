@@ -1,5 +1,7 @@
 // PostgreSQL sessions and consoles on driver/postgres.
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "engine.hpp"
@@ -76,10 +78,17 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string datab
   co_return rows->n(0, 0);
 }
 
-asio::awaitable<Status> kill(Session& session, std::uint32_t id, bool terminate) {
+asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
+  co_return co_await query_text(session, std::string(), std::move(query));
+}
+
+asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
   auto rows = co_await pg::query_text(pools_of(session), session.config().database,
                                       kill_query(Driver::Postgres, id, terminate));
   if (!rows.ok()) co_return std::move(rows).error();
+  // The server answers false, with only a warning, for a pid that is no backend.
+  if (rows->s(0, 0) != "t")
+    co_return Error::server(::fmt::format("No server session {} was found; it may have ended already.", id));
   co_return Status();
 }
 
@@ -160,6 +169,7 @@ const EngineOps kPostgresOps = {
     .select_database = select_database,
     .query_text = query_text,
     .count = count,
+    .pooled_text = pooled_text,
     .kill = kill,
     .cancel = cancel,
     .after_stop = after_stop,

@@ -86,7 +86,7 @@ Result<std::string> count_query(Driver engine, std::string_view database, std::s
   return query;
 }
 
-std::string kill_query(Driver engine, std::uint32_t id, bool terminate) {
+std::string kill_query(Driver engine, std::uint64_t id, bool terminate) {
   switch (engine) {
     case Driver::Mysql:
       return terminate ? ::fmt::format("KILL {}", id) : ::fmt::format("KILL QUERY {}", id);

@@ -1,5 +1,6 @@
 #include "tavix/session/session.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include "engine.hpp"
@@ -11,6 +12,7 @@
 
 namespace tavix_core {
 
+using session_engine::EngineOps;
 using session_engine::ops_for;
 
 Session::Session(config::ConnectionConfig config, std::string version, driver::Pool pool,
@@ -94,9 +96,34 @@ asio::awaitable<Result<std::uint64_t>> Session::count(std::string database, std:
   co_return co_await ops_for(driver()).count(*self, std::move(database), std::move(query).value());
 }
 
-asio::awaitable<Status> Session::kill(std::uint32_t id, bool terminate) {
+asio::awaitable<Status> Session::kill(std::uint64_t id, bool terminate) {
   auto self = shared_from_this();
   co_return co_await ops_for(driver()).kill(*self, id, terminate);
+}
+
+asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist() {
+  auto self = shared_from_this();
+  auto rows = co_await ops_for(driver()).pooled_text(*self, std::string(processlist_query(driver())));
+  if (!rows.ok()) co_return std::move(rows).error();
+  co_return processes_from(*rows);
+}
+
+asio::awaitable<Result<catalog::ServerStatus>> Session::status() {
+  auto self = shared_from_this();
+  const EngineOps& ops = ops_for(driver());
+  // Once the performance schema answered nothing (MariaDB ships with it
+  // off, and it cannot be switched on while the server runs), SHOW GLOBAL
+  // STATUS is asked directly.
+  bool show = driver() == Driver::Mysql && show_status_.load(std::memory_order_relaxed);
+  auto rows = co_await ops.pooled_text(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
+  if (!rows.ok()) co_return std::move(rows).error();
+  if (driver() == Driver::Mysql && !show && rows->rows.empty()) {
+    rows = co_await ops.pooled_text(*self, std::string(kMysqlShowStatusQuery));
+    if (!rows.ok()) co_return std::move(rows).error();
+    show_status_.store(true, std::memory_order_relaxed);
+  }
+  auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  co_return status_from(driver(), *rows, static_cast<std::uint64_t>(at.count()));
 }
 
 std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& database) const {

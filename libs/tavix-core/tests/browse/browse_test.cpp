@@ -47,7 +47,7 @@ constexpr OpCase kOps[] = {
      "\"c\" BETWEEN '1 AND 5' AND '1 AND 5'"},
     {FilterOp::IsNull, "ignored", "`c` IS NULL", "[c] IS NULL", "\"c\" IS NULL"},
     {FilterOp::IsNotNull, "ignored", "`c` IS NOT NULL", "[c] IS NOT NULL", "\"c\" IS NOT NULL"},
-    {FilterOp::IsEmpty, "", "(`c` = '' OR `c` IS NULL)", "([c] = '' OR [c] IS NULL)",
+    {FilterOp::IsEmpty, "", "(CAST(`c` AS CHAR) = '' OR `c` IS NULL)", "(CAST([c] AS NVARCHAR(MAX)) = '' OR [c] IS NULL)",
      "(\"c\"::text = '' OR \"c\" IS NULL)"},
     {FilterOp::Sql, " c > 1 ", "( c > 1 )", "( c > 1 )", "( c > 1 )"},
 };

@@ -49,5 +49,32 @@ TEST(RowChange, PreviewAndMessages) {
             "INSERT INTO \"public\".\"a.b\" (\"x\") VALUES ('1')");
 }
 
+// Stored bytes and bit values keep their type in the literal: a binary key
+// as hex, a bit as b'..' (a string '1' is refused by strict MySQL).
+TEST(RowChange, ValueKindsWriteTheirLiteral) {
+  struct Kinds {
+    Driver d;
+    ColumnValue v;
+    const char* want;
+  };
+  const std::string raw("\x00\xff\x10", 3);
+  const Kinds cases[] = {
+      {Driver::Mysql, {"k", raw, ValueKind::Bytes}, "X'00FF10'"},
+      {Driver::Mssql, {"k", raw, ValueKind::Bytes}, "0x00FF10"},
+      {Driver::Postgres, {"k", raw, ValueKind::Bytes}, "decode('00FF10', 'hex')"},
+      {Driver::Mysql, {"k", std::string(), ValueKind::Bytes}, "X''"},
+      {Driver::Mysql, {"b", "1", ValueKind::Bit}, "b'1'"},
+      {Driver::Mysql, {"b", "0", ValueKind::Bit}, "b'0'"},
+      {Driver::Mysql, {"b", "5", ValueKind::Bit}, "b'101'"},
+      {Driver::Mysql, {"b", "x", ValueKind::Bit}, "'x'"},
+      {Driver::Mysql, {"b", std::nullopt, ValueKind::Bit}, "NULL"},
+      {Driver::Postgres, {"b", "1", ValueKind::Bit}, "'1'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_sql(c.d, c.v), c.want) << c.v.column << " " << static_cast<int>(c.d);
+  EXPECT_EQ(change_sql_for(Driver::Mysql, "", "t",
+                           RowChange::update({{"id", raw, ValueKind::Bytes}}, {{"on", "0", ValueKind::Bit}})),
+            "UPDATE `t` SET `on` = b'0' WHERE `id` = X'00FF10' LIMIT 1");
+}
+
 }  // namespace
 }  // namespace tavix_core::edit

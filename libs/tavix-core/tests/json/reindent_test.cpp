@@ -38,4 +38,29 @@ TEST(Reindent, IndentWidth) {
   EXPECT_EQ(json::reindent(R"({"a":[1]})", 4), "{\n    \"a\": [\n        1\n    ]\n}");
 }
 
+TEST(Reindent, CompactKeepsLexemes) {
+  EXPECT_EQ(json::compact("{\n  \"a b\": [ 1.10, 1E2 ],\n  \"c\" : 12345678901234567890 }"),
+            R"({"a b":[1.10,1E2],"c":12345678901234567890})");
+  EXPECT_EQ(json::compact("{broken"), "{broken");
+}
+
+TEST(Reindent, SameValueIgnoresOrderButNotNumberText) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {R"({"b":1,"a":[1,2]})", "{\n  \"a\": [1, 2],\n  \"b\": 1\n}", true},
+      {R"({"a":"\u0041"})", R"({"a":"A"})", true},
+      {R"({"a":1.10})", R"({"a":1.1})", false},
+      {R"({"a":1E2})", R"({"a":100.0})", false},
+      {"12345678901234567890", "12345678901234567891", false},
+      {"[1,2]", "[2,1]", false},
+      {R"({"a":{"y":1,"x":2}})", R"({"a":{"x":2,"y":1}})", true},
+      {"{broken", "{broken", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(json::same_value(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "erd/card_geom.hpp"
@@ -35,21 +36,57 @@ struct Hit {
   friend bool operator==(const Hit&, const Hit&) = default;
 };
 
-/// The drag in progress.
+/// A point (x, y) in window or world coordinates.
+using Pt = std::pair<float, float>;
+
+/// The drag in progress; the fields a kind does not use stay at their defaults.
 struct Drag {
-  enum class Kind : std::uint8_t { None };
+  enum class Kind : std::uint8_t { None, Pan, Tables, Note, Marquee, Minimap, Link };
   Kind kind = Kind::None;
+  /// Pan and Tables: the pointer travelled past the threshold.
+  bool moved = false;
+  /// Pan: the window point pressed; Tables, Note, Marquee: the world point.
+  Pt start{0, 0};
+  /// Pan: the pan at the press; Note: the note's origin at the press.
+  Pt origin{0, 0};
+  /// Tables: (table index, card origin at the press), in selection order.
+  std::vector<std::pair<std::size_t, Pt>> tables;
+  /// Note: its index.
+  std::size_t note = 0;
+  /// Marquee: the current world point; Link: the pointer (world).
+  Pt current{0, 0};
+  /// Link: the source table and column indices, and the target.
+  std::size_t source_table = 0, source_column = 0;
+  std::optional<std::size_t> target_table, target_column;
+};
+
+/// The minimap's mapping: a world point w is drawn at offset + (w - bounds
+/// origin) x scale (window coordinates).
+struct MinimapMap {
+  float bx = 0, by = 0, bw = 0, bh = 0;
+  float scale = 1;
+  float ox = 0, oy = 0;
 };
 
 namespace canvas {
 
 using tavix_core::erd::Rect;
+using erd::MinimapMap;
+using erd::Pt;
 
 /// A group box of the frame.
 struct GroupBox {
   Rect rect;
   theme::Hsla color;
   std::string name;
+};
+
+/// The designer's link preview while a link drag runs (world points).
+struct LinkPreview {
+  Pt from{0, 0};
+  Pt to{0, 0};
+  std::optional<std::size_t> target_table, target_column;
+  std::size_t source_table = 0;
 };
 
 /// The painter's per-frame input.
@@ -74,6 +111,9 @@ struct Frame {
   float pan_x = 0, pan_y = 0;
   std::optional<std::set<std::size_t>> focus_set;
   std::optional<Rect> marquee;
+  std::optional<LinkPreview> link;
+  /// The minimap box (window) and its mapping, when shown.
+  std::optional<std::pair<RectF, MinimapMap>> minimap;
   std::optional<std::pair<float, float>> pointer;
   float zoom = 1;
   bool dragging = false;
@@ -83,6 +123,9 @@ struct Frame {
 /// The padded box around the cards of a group's members that the model knows.
 std::optional<Rect> group_rect(const std::vector<std::string>& members, const tavix_core::erd::ErdModel& model,
                                const std::vector<Rect>& cards);
+
+/// A note's height in world units: 18 per visual line plus 20, at least 40.
+float note_h(const tavix_core::erd::ErdNote& note);
 
 /// Paints the frame into `bounds` (window coordinates).
 void paint(Surface& s, RectF bounds, const Frame& frame);

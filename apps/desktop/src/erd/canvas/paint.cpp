@@ -268,8 +268,9 @@ void paint(Surface& s, RectF bounds, const Frame& f) {
     paint_edges(c, label);
     paint_cards(c);
   }
-  // Notes, link preview, rubber band, tooltip and minimap come with the pointer work.
+  paint_notes(c);
   if (label) paint_label(c, *label);
+  paint_overlays(c);
 
   auto end = std::chrono::steady_clock::now();
   double ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();

@@ -50,5 +50,9 @@ inline Hsla status_color(const theme::Palette& p, St st) {
 
 /// Step 6 of paint: the table cards.
 void paint_cards(PaintCtx& c);
+/// Step 7: the notes.
+void paint_notes(PaintCtx& c);
+/// Steps 9 to 12: link preview, rubber band, name tooltip and minimap.
+void paint_overlays(PaintCtx& c);
 
 }  // namespace tavix::erd::canvas

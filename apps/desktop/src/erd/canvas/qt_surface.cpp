@@ -230,7 +230,8 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
   }
   batch_.moveTo(p.x0, p.y0);
   for (const auto& s : p.segs) {
-    if (s.curve) batch_.quadTo(s.cx, s.cy, s.x, s.y);
+    if (s.cubic) batch_.cubicTo(s.cx, s.cy, s.c2x, s.c2y, s.x, s.y);
+    else if (s.curve) batch_.quadTo(s.cx, s.cy, s.x, s.y);
     else batch_.lineTo(s.x, s.y);
   }
 }

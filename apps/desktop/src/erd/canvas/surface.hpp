@@ -32,12 +32,15 @@ struct Quad {
 /// A quad with one radius on every corner.
 inline Quad rounded(RectF r, float radius, Hsla fill) { return Quad{r, radius, radius, radius, radius, fill, {0, 0, 0, 0}, 0, false}; }
 
-/// A stroked path: a start, then straight or quadratic segments.
+/// A stroked path: a start, then straight, quadratic or cubic segments.
 struct Path {
   struct Seg {
     bool curve = false;
     float cx = 0, cy = 0;  // control point of a curve
     float x = 0, y = 0;
+    /// A cubic curve: (cx, cy) is its first control point, this its second.
+    bool cubic = false;
+    float c2x = 0, c2y = 0;
   };
   float x0 = 0, y0 = 0;
   std::vector<Seg> segs;

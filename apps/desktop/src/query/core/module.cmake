@@ -4,18 +4,25 @@ tavix_app_module(query/core NO_WIDGETS
     ${TAVIX_MODULE_DIR}/run_rules.cpp
     ${TAVIX_MODULE_DIR}/query_tab.cpp
     ${TAVIX_MODULE_DIR}/sync.cpp
+    ${TAVIX_MODULE_DIR}/result_edits.cpp
+    ${TAVIX_MODULE_DIR}/pane_text.cpp
+    ${TAVIX_MODULE_DIR}/editor_actions.cpp
   DEPS grid
-  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text)
+  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_fmt tavix_core_edit
+    tavix_core_catalog)
 
 tavix_app_test(query_core
   SOURCES
     ${TAVIX_APP_TESTS}/query/run_rules_test.cpp
     ${TAVIX_APP_TESTS}/query/sync_test.cpp
+    ${TAVIX_APP_TESTS}/query/pane_text_test.cpp
+    ${TAVIX_APP_TESTS}/query/editor_actions_test.cpp
   DEPS query/core)
 
 tavix_app_test(query_core_server
   SOURCES
     ${TAVIX_APP_TESTS}/query/query_tab_server_test.cpp
+    ${TAVIX_APP_TESTS}/query/result_edits_server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
   DEPS query/core
   LIBS tavix_test_support)

@@ -1,5 +1,8 @@
 #include "query/core/query_tab.hpp"
 
+#include "query/core/spawn_for.hpp"
+#include "query/core/editor_actions.hpp"
+
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
@@ -13,8 +16,15 @@ using tavix_core::Console;
 using tavix_core::Result;
 using tavix_core::Status;
 
-std::function<void(QueryTab&, ResultView&)> QueryTab::decide_editability = [](QueryTab&, ResultView& view) {
-  view.editability = Editability::read_only("");
+std::function<void(QueryTab&, const std::string&, const std::string&)> QueryTab::ask_fix_hook =
+    [](QueryTab&, const std::string&, const std::string&) {};
+std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
+std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab&) {};
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid&) {};
+std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](QueryTab& tab, grid::DataGrid& grid) {
+  tab.show_preview(grid);
 };
 
 std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
@@ -46,31 +56,6 @@ void QueryTab::redraw() {
   if (on_redraw) on_redraw();
 }
 
-namespace {
-
-// Runs `work` on the runtime and `done` on the UI thread, unless the tab has
-// gone by then.
-template <class T, class Done>
-void spawn_for(const std::shared_ptr<QueryTab>& tab, grid::Foreground& fg, asio::awaitable<T> work, Done done) {
-  auto handle = tavix_core::spawn(std::move(work));
-  std::weak_ptr<QueryTab> weak = tab;
-  handle.on_complete([weak, &fg, done = std::move(done)](Result<T> outcome) mutable {
-    auto state = std::make_shared<std::pair<Done, Result<T>>>(std::move(done), std::move(outcome));
-    fg.post([weak, state] {
-      if (auto self = weak.lock()) state->first(*self, std::move(state->second));
-    });
-  });
-}
-
-app::Modal message(std::string title, std::string text) {
-  app::Modal m;
-  m.kind = app::Modal::Kind::Message;
-  m.title = std::move(title);
-  m.text = std::move(text);
-  return m;
-}
-
-}  // namespace
 
 void QueryTab::open_console() {
   if (!session_ || console_ || opening_) return;
@@ -113,6 +98,12 @@ void QueryTab::use_database(std::string name) {
                       tab.send(app::tab_event::Changed{});
                       tab.redraw();
                     });
+}
+
+void QueryTab::open_on(std::string name) {
+  if (console_) return;
+  database_ = std::move(name);
+  send(app::tab_event::Changed{});
 }
 
 EditorState QueryTab::selection_or_text() const {
@@ -239,6 +230,35 @@ void QueryTab::refresh() {
 
 void QueryTab::stop() {
   if (console_) console_->cancel();
+  redraw();
+}
+
+void QueryTab::toggle_comment() {
+  auto edit = model::toggle_comment(editor_->text(), editor_->selection_start(), editor_->selection_end(),
+                                    editor_->cursor());
+  editor_->replace(std::move(edit.text));
+  editor_->collapse(edit.cursor);
+  redraw();
+}
+
+void QueryTab::format() {
+  editor_->replace(format_text(editor_->text(), editor_->selection_start(), editor_->selection_end(), dialect()));
+  redraw();
+}
+
+void QueryTab::ask_fix(std::size_t index) {
+  if (index >= results_.size()) return;
+  const auto& result = results_[index];
+  auto error = result->error();
+  if (!error) return;
+  ask_fix_hook(*this, result->sql(), *error);
+}
+
+void QueryTab::discard_edits() {
+  if (active >= views_.size()) return;
+  auto& grid = *views_[active].grid;
+  if (!grid.edits) return;
+  grid.discard_edits();
   redraw();
 }
 

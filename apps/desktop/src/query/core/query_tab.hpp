@@ -32,10 +32,12 @@ namespace tavix::query::model {
 
 /// Whether a result may be edited, and why not.
 struct Editability {
-  enum class State : std::uint8_t { Undecided, Editable, ReadOnly };
+  enum class State : std::uint8_t { Undecided, Checking, Editable, ReadOnly };
   State state = State::Undecided;
   std::string reason;  ///< ReadOnly: the sentence shown to the user (may be empty)
-  static Editability read_only(std::string reason) { return {State::ReadOnly, std::move(reason)}; }
+  std::string table;   ///< Editable: the table the edits go to
+  static Editability read_only(std::string reason) { return {State::ReadOnly, std::move(reason), {}}; }
+  static Editability editable(std::string table) { return {State::Editable, {}, std::move(table)}; }
   friend bool operator==(const Editability&, const Editability&) = default;
 };
 
@@ -46,6 +48,9 @@ struct ResultView {
   grid::DataGrid::Subscription subscription;
   Editability editability;
   bool plan = false;
+  /// The table keeps statements that ran before a failure (MyISAM, Aria,
+  /// MEMORY): a failed commit may have changed rows.
+  bool non_transactional = false;
 };
 
 enum class ResultMode : std::uint8_t { Grid, Text };
@@ -72,9 +77,18 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
     ResultMode result_mode = ResultMode::Grid;
   };
 
-  /// Decides a finished view's editability (the result-editing support
-  /// fills it); by default every result is read-only.
-  static std::function<void(QueryTab&, ResultView&)> decide_editability;
+  /// Seams that other parts of the application fill; each does nothing
+  /// until then. The widget calls them after the current event.
+  /// Opens the assistant on the tab with a statement and its error.
+  static std::function<void(QueryTab&, const std::string& statement, const std::string& error)> ask_fix_hook;
+  /// Save Query, the library panel, the assistant panel.
+  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook;
+  /// Export of the active result's grid (all rows, not as SQL).
+  static std::function<void(QueryTab&, grid::DataGrid&)> export_hook;
+  /// Copy all of the active result as a text table.
+  static std::function<void(QueryTab&)> copy_all_hook;
+  /// The SQL preview of the active grid's staged edits.
+  static std::function<void(QueryTab&, grid::DataGrid&)> preview_hook;
 
   /// A tab in the Opening state; call open_console to open its console.
   /// `fg` outlives the tab and the runtime work it starts.
@@ -95,6 +109,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   void open_console();
   /// Switches the console's database; nothing without a console.
   void use_database(std::string name);
+  /// Before the console is open: the database it opens on. Sends Changed.
+  void open_on(std::string name);
 
   EditorState selection_or_text() const;
   void run_statement();
@@ -119,6 +135,29 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   bool sync();
   void start_poll();
 
+  /// Decides whether view `index` (finished, with columns) can be edited:
+  /// one base table with a usable key. The key lookup runs on the runtime.
+  void setup_result_edits(std::size_t index);
+  /// Copies every view's refusal into its grid's read-only reason.
+  void sync_readonly_reasons();
+  /// Commits the active view's staged edits (after a confirmation when the
+  /// profile asks for one).
+  void commit();
+  /// The SQL of a grid's staged edits in a text window.
+  void show_preview(grid::DataGrid& grid);
+  /// Applies the changes in one transaction, then refetches on success.
+  void apply_commit(std::vector<tavix_core::RowChange> changes, std::string database, std::string table,
+                    std::shared_ptr<grid::DataGrid> grid, bool non_transactional);
+  /// Comments or uncomments the lines of the selection or the cursor.
+  void toggle_comment();
+  /// Formats the selection, or the whole text.
+  void format();
+  /// Asks the assistant to fix result `index` of the run (its full
+  /// statement and error); nothing for a result without an error.
+  void ask_fix(std::size_t index);
+  /// Drops the active grid's staged edits.
+  void discard_edits();
+
   /// The editor's text changed.
   void editor_changed();
   /// The results' search box changed.
@@ -138,9 +177,11 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   const std::vector<std::string>& statements() const { return statements_; }
   const std::vector<std::shared_ptr<tavix_core::ResultSet>>& results() const { return results_; }
   std::vector<ResultView>& views() { return views_; }
+  const std::vector<ResultView>& views() const { return views_; }
   std::size_t active = 0;
   std::uint64_t limit = 0;
   std::optional<std::uint64_t> row_cap = 5'000'000;
+  /// The text revision: +1 on every change of the editor's text.
   std::uint64_t edits() const { return edits_; }
   bool edited() const { return edited_; }
   ResultMode result_mode = ResultMode::Grid;

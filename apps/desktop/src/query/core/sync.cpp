@@ -74,12 +74,13 @@ bool QueryTab::sync() {
     redraw();
   }
   if (exec != execution_) return false;
-  for (auto& view : views_) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    auto& view = views_[i];
     if (view.editability.state != Editability::State::Undecided || view.result->running()) continue;
     if (view.plan || view.result->columns().empty() || view.result->error()) {
       view.editability = Editability::read_only("");
     } else {
-      decide_editability(*this, view);
+      setup_result_edits(i);
     }
   }
   if (!done) return true;

@@ -49,9 +49,9 @@ struct TargetSchema {
 
 /// What the restore preflight read from the target server.
 struct TargetInfo {
-  std::string version;      // empty when NULL
-  std::string server_uuid;  // empty when NULL
-  std::string hostname;     // empty when NULL
+  std::string version;                // empty when NULL
+  std::string server_uuid;            // empty when NULL
+  std::string hostname;               // empty when NULL
   std::vector<TargetSchema> schemas;  // in the server's order
   std::uint16_t port = 0;
   bool local_infile = false;
@@ -97,6 +97,26 @@ std::vector<Check> backup_checks(const std::filesystem::path& destination, bool 
 
 /// "{size} free on the destination disk", blocking below kMinFreeBytes.
 Check space_check(std::uint64_t free_bytes, const std::filesystem::path& destination);
+
+/// The checks of a planned restore. Never fails: the dump's state, MySQL
+/// Shell, the rename rule, the target server's checks (their failure is one
+/// blocking "Can't connect to {host}:{port}" and no target facts), the user
+/// accounts note; sorted by level. Runs on the runtime.
+asio::awaitable<Preflight> restore(types::Credentials credentials, dump_info::DumpInfo dump,
+                                   types::RestoreOptions options, bool native);
+
+/// The target server's half, appending to `out`: variables, read-only,
+/// local_infile, version, max_allowed_packet, grants, disk, binary log,
+/// existing databases and the Replace rules, on one connection of its own.
+/// Fails with the error of the connection, the variables, the database
+/// list or the trigger count.
+asio::awaitable<Result<TargetInfo>> run_target_checks(types::Credentials credentials, dump_info::DumpInfo dump,
+                                                      types::RestoreOptions options, std::vector<Check>& out,
+                                                      bool shell_loads);
+
+/// Whether the server's data folder is on this machine: the host is exactly
+/// "127.0.0.1", "::1" or "localhost".
+bool is_local_host(std::string_view host);
 
 /// The trimmed rename of a one-database dump, else the chosen databases,
 /// else every database of the dump in dump order.

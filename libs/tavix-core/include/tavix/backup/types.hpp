@@ -132,6 +132,19 @@ struct BackupRequest {
   bool native = false;
 };
 
+/// What one restore loads, from which dump folder, into which server.
+struct RestoreRequest {
+  Credentials credentials;
+  std::filesystem::path dump;
+  RestoreOptions options;
+  /// The user typed the confirmation that unlocks a read-only or Production profile.
+  bool unlocked = false;
+  /// Restore even when the dump failed verification.
+  bool restore_anyway = false;
+  /// The built-in engine instead of MySQL Shell (not available).
+  bool native = false;
+};
+
 /// One table's row-count check.
 struct TableCheck {
   std::string schema;

@@ -173,13 +173,16 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
 /// Sends "KILL {id}" (whole connection) or "KILL QUERY {id}" on a connection
 /// of its own, outside the pool's cap and with a time limit of 5 s per step,
 /// so that a stop gets through even when every pooled connection is held.
-asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint32_t connection_id, bool whole_connection);
+asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint64_t connection_id, bool whole_connection);
 
 /// The protocol's ping on the connection.
 asio::awaitable<Status> ping(std::shared_ptr<Connection> conn);
 
 /// Runs `sql` and discards every result (USE, SET, ...).
 asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql);
+/// Runs one statement that returns no rows and gives its affected rows
+/// (0 for one that reports none), in the same round trip.
+asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection> conn, std::string sql);
 
 /// Runs `sql` as a text query and returns all its cells as text (UTF-8 with
 /// U+FFFD for invalid bytes): the column names of the first result with

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -25,6 +26,13 @@ namespace tavix_core::edit {
 /// catalog), else an empty list. Fails with the index or catalog error.
 asio::awaitable<Result<std::vector<std::string>>> row_key(std::shared_ptr<Session> session, std::string database,
                                                           std::string table);
+
+/// The start of the error of a COMMIT that failed: the server may or may not
+/// have kept the changes.
+inline constexpr std::string_view kCommitFailed = "The COMMIT failed, so the outcome is unknown: ";
+std::string commit_failed_message(std::string_view error);
+/// True for an apply error whose COMMIT failed (see kCommitFailed).
+bool commit_outcome_unknown(const Error& error);
 
 /// Session::apply_changes: runs every change's statement in one transaction
 /// and commits, returning the affected rows in all. A read-only profile

@@ -14,4 +14,14 @@ namespace tavix_core::json {
 /// (scalars, invalid JSON) is returned unchanged. Linear in the text's size.
 std::string reindent(std::string_view text, int indent = 2);
 
+/// A text that parses as JSON with every blank between lexemes removed,
+/// lexemes copied exactly; any other text is returned unchanged.
+std::string compact(std::string_view text);
+
+/// True when both texts parse as JSON and hold the same value, with object
+/// members compared in any order, numbers by their text (1.10 and 1.1
+/// differ, 20-digit integers keep every digit) and strings by what they
+/// decode to.
+bool same_value(std::string_view a, std::string_view b);
+
 }  // namespace tavix_core::json

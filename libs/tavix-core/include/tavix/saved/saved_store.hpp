@@ -110,6 +110,20 @@ class SavedStore {
   /// text, sorted stably by case-folded folder, then case-folded name.
   std::vector<SavedQuery> search(const std::optional<std::string>& connection_id, std::string_view text);
 
+  // Export files.
+
+  /// The bytes of an export file (version 1, laid out as the store's file):
+  /// every query and the folder list without `ids`; else the queries whose id
+  /// is listed, in stored order, each once, and no folders. No sync; empty
+  /// bytes only should writing fail.
+  std::string export_bundle(const std::optional<std::vector<std::string>>& ids) const;
+  /// Merges an export file: queries equal to one held (normalised folder,
+  /// name and SQL) are skipped, the others appended with a fresh id when
+  /// theirs is empty or taken and a name made unique in their folder; listed
+  /// folders are added once. Returns how many queries were added. "Not a
+  /// saved-queries file: {what} at line L column C" leaves the store alone.
+  Result<std::uint64_t> import_bundle(std::string_view text);
+
  private:
   explicit SavedStore(std::filesystem::path path) : path_(std::move(path)) {}
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tavix/catalog/server_activity.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
@@ -51,11 +53,36 @@ Result<std::string> count_query(Driver engine, std::string_view database, std::s
 
 /// MySQL "KILL {id}" / "KILL QUERY {id}"; SQL Server "KILL {id}" either way;
 /// PostgreSQL "SELECT pg_terminate_backend({id})" / "SELECT pg_cancel_backend({id})".
-std::string kill_query(Driver engine, std::uint32_t id, bool terminate);
+std::string kill_query(Driver engine, std::uint64_t id, bool terminate);
 
 /// The query as one SQL Server batch in `database`: "USE [db];\n{query}",
 /// or the query alone when the database is empty.
 std::string mssql_batch_in(std::string_view database, std::string_view query);
+
+/// The process list of an engine, longest-running first.
+std::string_view processlist_query(Driver engine);
+/// The status query of an engine (MySQL: the performance schema's).
+std::string_view status_query(Driver engine);
+/// MySQL's status read when the performance schema answers no rows
+/// (MariaDB ships with it off): the same names from SHOW GLOBAL STATUS.
+inline constexpr std::string_view kMysqlShowStatusQuery =
+    "SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions','Threads_connected','Threads_running','Slow_queries',"
+    "'Bytes_received','Bytes_sent', 'Innodb_buffer_pool_read_requests','Innodb_buffer_pool_reads','Uptime',"
+    "'Com_select','Com_insert', 'Com_update','Com_delete','Aborted_connects','Max_used_connections')";
+
+/// An unsigned decimal integer with at most one leading "+"; none for an
+/// empty text, any other character, or a value past 64 bits. Exact (no
+/// floating point, so ids above 2^53 stay themselves).
+std::optional<std::uint64_t> parse_unsigned(std::string_view text);
+
+/// The sessions of a process-list answer (eight columns): ids exactly,
+/// times by the text-row number rule, NULL texts as empty.
+std::vector<catalog::ProcessInfo> processes_from(const driver::TextRows& answer);
+
+/// A status answer read at `at_ms`: MySQL name/value rows (values by
+/// parse_unsigned, else 0; a later name replaces an earlier one), the
+/// PostgreSQL single row, or SQL Server name/number rows.
+catalog::ServerStatus status_from(Driver engine, const driver::TextRows& answer, std::uint64_t at_ms);
 
 /// "USE `name`" (MySQL) with every backtick doubled.
 std::string mysql_use_statement(std::string_view database);

@@ -8,6 +8,7 @@
 // shared by many tasks at once: its fields never change after connect, the
 // pools lock for themselves and the catalog map has its own mutex.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 
+#include "tavix/catalog/server_activity.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/driver/conn.hpp"
 #include "tavix/driver/text_rows.hpp"
@@ -133,9 +136,18 @@ class Session : public std::enable_shared_from_this<Session> {
 
   /// Stops another server session's running query, or with `terminate` ends
   /// the session, over a pooled connection: MySQL KILL QUERY / KILL, SQL
-  /// Server KILL, PostgreSQL pg_cancel_backend / pg_terminate_backend (its
-  /// true or false answer is not examined).
-  asio::awaitable<Status> kill(std::uint32_t id, bool terminate);
+  /// Server KILL, PostgreSQL pg_cancel_backend / pg_terminate_backend, whose
+  /// false answer (no such backend) fails with a Server error. The full
+  /// 64-bit id is sent; the server refuses ids it does not know.
+  asio::awaitable<Status> kill(std::uint64_t id, bool terminate);
+
+  /// The server's sessions, longest-running first (processlist_query),
+  /// on a pooled connection; PostgreSQL in the profile's database or "postgres".
+  asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> processlist();
+
+  /// A few server-wide counters (status_query). MySQL reads SHOW GLOBAL
+  /// STATUS when the performance schema answers no rows.
+  asio::awaitable<Result<catalog::ServerStatus>> status();
 
   /// The cached catalog of a database, or null.
   std::shared_ptr<const Catalog> cached_catalog(const std::string& database) const;
@@ -150,6 +162,8 @@ class Session : public std::enable_shared_from_this<Session> {
   const std::string version_;
   const driver::Pool pool_;
   const std::shared_ptr<history::History> history_;
+  // MySQL: the performance schema's status answered no rows once.
+  std::atomic<bool> show_status_{false};
   const sql::ValueQuoting value_quoting_;
 
   mutable std::mutex catalogs_mutex_;

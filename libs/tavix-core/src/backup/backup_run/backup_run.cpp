@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "tavix/backup/blocking.hpp"
 #include "tavix/backup/dump_info.hpp"
 #include "tavix/backup/runs.hpp"
 #include "tavix/backup/shell.hpp"
@@ -37,17 +38,6 @@ constexpr std::string_view kLockNotice =
     "consistent snapshot. Grant RELOAD (or BACKUP_ADMIN) to avoid this.";
 constexpr unsigned kConnectionRetries = 3;
 constexpr std::size_t kLoggedProblems = 50;
-
-// `fn` (returning a value) on the blocking pool; an exception or a
-// cancelled wait becomes its error.
-template <class F>
-asio::awaitable<Result<std::invoke_result_t<F&>>> blocking(F fn) {
-  try {
-    co_return co_await run_blocking(std::move(fn));
-  } catch (...) {
-    co_return detail::task_failed_error(std::current_exception());
-  }
-}
 
 asio::awaitable<void> remove_folder(fs::path dir) {
   auto call = [dir] {

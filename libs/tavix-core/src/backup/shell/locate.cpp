@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tavix/backup/shell.hpp"
+#include "tavix/backup/shell/capture.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::backup::shell {
@@ -30,26 +31,13 @@ constexpr std::string_view kInstallHint =
 std::vector<fs::path> candidates() {
   std::vector<fs::path> out;
   if (const char* env = std::getenv("TAVIX_MYSQLSH"); env && *env && chars::is_valid_utf8(env)) out.emplace_back(env);
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (true) {
-      size_t colon = rest.find(':');
-      std::string_view entry = rest.substr(0, colon);
-      out.push_back(entry.empty() ? fs::path("mysqlsh") : fs::path(entry) / "mysqlsh");
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
-  }
+  for (auto& p : on_path("mysqlsh")) out.push_back(std::move(p));
   for (std::string_view folder : kInstallFolders) out.push_back(fs::path(folder) / "mysqlsh");
   return out;
 }
 
 Result<fs::path> locate() {
-  for (const fs::path& candidate : candidates()) {
-    std::error_code ec;
-    // As execvp does, a file this user cannot execute is passed over.
-    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
+  if (auto found = first_executable(candidates())) return *found;
   return Error::message(::fmt::format("MySQL Shell (mysqlsh) was not found. {}", kInstallHint));
 }
 

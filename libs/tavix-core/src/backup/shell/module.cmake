@@ -3,6 +3,7 @@
 tavix_core_module(backup/shell
   SOURCES
     ${TAVIX_MODULE_DIR}/locate.cpp
+    ${TAVIX_MODULE_DIR}/capture.cpp
     ${TAVIX_MODULE_DIR}/info.cpp
     ${TAVIX_MODULE_DIR}/classify.cpp
     ${TAVIX_MODULE_DIR}/script.cpp

@@ -99,7 +99,7 @@ bool reset_link(MYSQL* m, const Settings& s);
 
 /// Sends "KILL QUERY {}" (or "KILL {}") on a link of its own, outside any
 /// pool's cap, with the short time limits. Blocking.
-Status kill_now(const Settings& s, std::uint32_t connection_id, bool whole_connection);
+Status kill_now(const Settings& s, std::uint64_t connection_id, bool whole_connection);
 
 /// A waiter for a connection: woken with a link, or with leave to open one.
 struct Waiter {

@@ -198,7 +198,7 @@ Result<TextRows> prepared_rows(MYSQL* m, std::string_view sql, const std::vector
 
 namespace detail {
 
-Status kill_now(const Settings& s, std::uint32_t connection_id, bool whole_connection) {
+Status kill_now(const Settings& s, std::uint64_t connection_id, bool whole_connection) {
   // No default database: one that was dropped meanwhile must not block a stop.
   Settings bare = s;
   bare.database.clear();
@@ -224,6 +224,21 @@ asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql) 
   co_return co_await run_blocking(std::move(call));
 }
 
+asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection> conn, std::string sql) {
+  auto call = [conn, sql = std::move(sql)]() -> Result<std::uint64_t> {
+    MYSQL* m = conn->link().handle();
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
+    const my_ulonglong n = mysql_affected_rows(m);
+    // A statement that did return rows (or more results) is drained as exec does.
+    if (mysql_field_count(m) != 0 || mysql_more_results(m)) {
+      if (MYSQL_RES* res = mysql_use_result(m)) mysql_free_result(res);
+      detail::drain(m);
+    }
+    return n == static_cast<my_ulonglong>(-1) ? std::uint64_t{0} : static_cast<std::uint64_t>(n);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
 asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, std::string sql) {
   auto call = [conn, sql = std::move(sql)]() { return text_rows(conn->link().handle(), sql); };
   co_return co_await run_blocking(std::move(call));
@@ -237,7 +252,7 @@ asio::awaitable<Result<TextRows>> query_prepared(std::shared_ptr<Connection> con
   co_return co_await run_blocking(std::move(call));
 }
 
-asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint32_t connection_id, bool whole_connection) {
+asio::awaitable<Status> kill(std::shared_ptr<Pool> pool, std::uint64_t connection_id, bool whole_connection) {
   auto state = pool->state_ptr();
   auto call = [state, connection_id, whole_connection]() {
     return detail::kill_now(state->settings, connection_id, whole_connection);

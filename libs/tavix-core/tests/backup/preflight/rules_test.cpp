@@ -173,3 +173,15 @@ TEST(FreeSpace, WalksUpToTheNearestExistingFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RestoreChecks, LoopbackHostsAreLocal) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"127.0.0.1", true}, {"::1", true},          {"localhost", true}, {"127.0.0.2", false},
+      {"LOCALHOST", false}, {" 127.0.0.1", false}, {"db.example", false}, {"", false},
+  };
+  for (const auto& [host, local] : cases) EXPECT_EQ(preflight::is_local_host(host), local) << host;
+}
+
+}  // namespace

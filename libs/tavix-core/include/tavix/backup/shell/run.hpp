@@ -33,11 +33,15 @@ struct ShellOutcome {
 };
 
 /// The runs' clocks: the watcher tick, the hard-stop deadline after SIGINT,
-/// and the step of a backup's connection-loss retries (1, 2, 3 steps).
+/// the step of a backup's connection-loss retries (1, 2, 3 steps), the
+/// unit of a restore's load retries (5, 15, 45, 90, 180 units), and how
+/// often a scheduled run looks whether its job has ended.
 struct RunTiming {
   std::chrono::milliseconds tick{1000};
   std::chrono::milliseconds hard_stop{60'000};
   std::chrono::milliseconds retry_step{10'000};
+  std::chrono::milliseconds load_retry_unit{1000};
+  std::chrono::milliseconds job_poll{500};
 };
 
 /// Called each tick and once after MySQL Shell exited, on the run's task.

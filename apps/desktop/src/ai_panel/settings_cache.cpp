@@ -1,0 +1,58 @@
+#include "ai_panel/settings_cache.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "app/env.hpp"
+#include "app/hooks.hpp"
+
+namespace tavix::ai_panel {
+
+namespace ai = tavix_core::ai;
+
+namespace {
+
+thread_local std::optional<ai::AiSettings> SETTINGS;
+
+// The developer overrides of the provider, its model and its base URL.
+void apply_dev_overrides([[maybe_unused]] ai::AiSettings& s) {
+#ifdef TAVIX_DEV_HOOKS
+  if (auto id = app::env_text("TAVIX_DEV_AI_PROVIDER"))
+    if (auto p = ai::Provider::from_id(*id)) {
+      s.provider = *p;
+      s.enabled = true;
+    }
+  const auto model = app::env_text("TAVIX_DEV_AI_MODEL");
+  const auto base = app::env_text("TAVIX_DEV_AI_BASE");
+  if (model || base) {
+    const ai::AiConfig c = s.config_for(s.provider);
+    s.set_model(s.provider, model.value_or(c.model), base.value_or(c.base_url));
+  }
+#endif
+}
+
+}  // namespace
+
+const ai::AiSettings& settings() {
+  if (!SETTINGS) {
+    SETTINGS = ai::AiSettings::load();
+    apply_dev_overrides(*SETTINGS);
+  }
+  return *SETTINGS;
+}
+
+void set_settings(ai::AiSettings s) { SETTINGS = std::move(s); }
+
+void reset_settings() { SETTINGS.reset(); }
+
+std::string about_text() {
+  const auto& s = settings();
+  if (!s.enabled) return "Off";
+  const ai::AiConfig c = s.config_for(s.provider);
+  return ::fmt::format("{} \u00b7 {}", s.provider.label(), c.model);
+}
+
+void wire_app_hooks() { app::hooks().ai_text = about_text; }
+
+}  // namespace tavix::ai_panel

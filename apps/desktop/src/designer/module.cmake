@@ -1,0 +1,78 @@
+# designer: the table designer: its model, the frame and the shared controls.
+
+# The model without a window.
+tavix_app_module(designer_model NO_WIDGETS
+  SOURCES
+    ${TAVIX_MODULE_DIR}/designer.cpp
+    ${TAVIX_MODULE_DIR}/inputs.cpp
+    ${TAVIX_MODULE_DIR}/apply.cpp
+    ${TAVIX_MODULE_DIR}/frame.cpp
+    ${TAVIX_MODULE_DIR}/column_rules.cpp
+    ${TAVIX_MODULE_DIR}/key_rules.cpp
+  LIBS tavix_core_ddl_load tavix_core_catalog tavix_core_sql tavix_core_config fmt::fmt)
+
+tavix_app_module(designer
+  SOURCES
+    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
+    ${TAVIX_MODULE_DIR}/tasks.cpp
+    ${TAVIX_MODULE_DIR}/bits.cpp
+    ${TAVIX_MODULE_DIR}/controls.cpp
+    ${TAVIX_MODULE_DIR}/designer_view.cpp
+    ${TAVIX_MODULE_DIR}/frame_view.cpp
+    ${TAVIX_MODULE_DIR}/registry.cpp
+    ${TAVIX_MODULE_DIR}/options_view.cpp
+    ${TAVIX_MODULE_DIR}/columns_view.cpp
+    ${TAVIX_MODULE_DIR}/column_row.cpp
+    ${TAVIX_MODULE_DIR}/column_detail.cpp
+    ${TAVIX_MODULE_DIR}/keys_view.cpp
+  DEPS designer_model widgets theme
+  LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_runtime)
+
+tavix_app_test(designer
+  SOURCES
+    ${TAVIX_APP_TESTS}/designer/model_test.cpp
+    ${TAVIX_APP_TESTS}/designer/apply_test.cpp
+    ${TAVIX_APP_TESTS}/designer/frame_test.cpp
+    ${TAVIX_APP_TESTS}/designer/view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/column_rules_test.cpp
+    ${TAVIX_APP_TESTS}/designer/columns_view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_view_test.cpp
+  DEPS designer)
+
+# The developer hooks, compiled with the hooks on and with them off.
+foreach(variant IN ITEMS "hooks;-DTAVIX_DEV_HOOKS;dev_hooks_test" "hooks_off;-UTAVIX_DEV_HOOKS;dev_hooks_off_test")
+  list(GET variant 0 name)
+  list(GET variant 1 hooks)
+  list(GET variant 2 source)
+  tavix_app_test(designer_${name}
+    SOURCES
+      ${TAVIX_MODULE_DIR}/dev_hooks.cpp
+      ${TAVIX_APP_TESTS}/designer/${source}.cpp
+    DEPS designer_model)
+  target_compile_options(tavix_app_designer_${name}_tests PRIVATE ${hooks})
+endforeach()
+
+# The designer on a real session of the test servers, through a host stand-in.
+tavix_app_test(designer_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/designer/server_test.cpp
+    ${TAVIX_APP_TESTS}/designer/columns_server_test.cpp
+    ${TAVIX_APP_TESTS}/designer/keys_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS designer)
+target_include_directories(tavix_app_designer_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# Opening a tab's designer through the workspace.
+tavix_app_test(designer_open
+  SOURCES ${TAVIX_APP_TESTS}/designer/open_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_designer_open_tests PRIVATE ${TAVIX_APP_TESTS}/workspace)
+
+# The designer's states as PNG files.
+add_executable(tavix_designer_gallery
+  ${TAVIX_APP_TESTS}/designer/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_designer_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets ${TAVIX_APP_TESTS}/designer)
+target_link_libraries(tavix_designer_gallery PRIVATE tavix_flags tavix_app_designer tavix_app_widgets Qt6::Test)
+set_target_properties(tavix_designer_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

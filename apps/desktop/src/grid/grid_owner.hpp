@@ -1,0 +1,18 @@
+#pragma once
+// A tab view that shows a result grid: the workspace reads the grid of the
+// active tab through this (the inspector, the status line).
+
+#include <memory>
+
+namespace tavix::grid {
+
+class DataGrid;
+
+class GridOwner {
+ public:
+  virtual ~GridOwner() = default;
+  /// The grid shown now; null when the view shows none.
+  virtual std::shared_ptr<DataGrid> shown_grid() const = 0;
+};
+
+}  // namespace tavix::grid

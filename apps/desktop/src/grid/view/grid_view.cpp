@@ -1,0 +1,224 @@
+#include "grid/view/grid_view.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "grid/data_grid.hpp"
+#include "grid/view/editor_overlay.hpp"
+#include "grid/view/paint.hpp"
+#include "keys/action.hpp"
+#include "keys/defaults.hpp"
+#include "keys/dispatch.hpp"
+#include "theme/ui.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::grid {
+
+GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent) : QWidget(parent), grid_(std::move(grid)) {
+  setObjectName("data-grid");
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  keys::declare_context(this, keys::kDataGrid);
+  setMouseTracking(true);
+  bind_actions();
+  static const bool clipboard = [] {
+    DataGrid::clipboard_hook = [](const std::string& text) {
+      QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
+    return true;
+  }();
+  (void)clipboard;
+  cell_editor_ = new CellEditorOverlay(grid_, this);
+  value_editor_ = new ValueEditorPanel(grid_, this);
+  QPointer<GridView> self(this);
+  grid_->on_repaint = [self] {
+    if (!self) return;
+    self->update();
+    self->cell_editor_->sync();
+    self->value_editor_->sync();
+  };
+}
+
+std::function<void(DataGrid&, bool)>& GridActions::copy() {
+  static std::function<void(DataGrid&, bool)> f = [](DataGrid&, bool) {};
+  return f;
+}
+std::function<void(DataGrid&)>& GridActions::copy_value() {
+  static std::function<void(DataGrid&)> f = [](DataGrid&) {};
+  return f;
+}
+std::function<void(DataGrid&)>& GridActions::delete_rows() {
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.delete_selected(); };
+  return f;
+}
+std::function<void(DataGrid&)>& GridActions::set_null() {
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.set_null_selected(); };
+  return f;
+}
+std::function<void(DataGrid&)>& GridActions::edit_long() {
+  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.open_value_editor(); };
+  return f;
+}
+
+void GridView::bind_actions() {
+  using keys::Action;
+  DataGrid* g = grid_.get();
+  auto move = [this, g](Action a, std::int64_t dr, std::int64_t dc, bool extend) {
+    keys::on_action(this, a, [g, dr, dc, extend] { g->move_by(dr, dc, extend); });
+  };
+  move(Action::GridUp, -1, 0, false);
+  move(Action::GridDown, 1, 0, false);
+  move(Action::GridLeft, 0, -1, false);
+  move(Action::GridRight, 0, 1, false);
+  move(Action::GridSelUp, -1, 0, true);
+  move(Action::GridSelDown, 1, 0, true);
+  move(Action::GridSelLeft, 0, -1, true);
+  move(Action::GridSelRight, 0, 1, true);
+  auto page = [this, g](Action a, int sign, bool extend) {
+    keys::on_action(this, a, [g, sign, extend] { g->move_by(sign * g->page_step(), 0, extend); });
+  };
+  page(Action::GridPageUp, -1, false);
+  page(Action::GridPageDown, 1, false);
+  page(Action::GridSelPageUp, -1, true);
+  page(Action::GridSelPageDown, 1, true);
+  constexpr std::int64_t kFar = INT64_MAX / 4;
+  move(Action::GridFirstRow, -kFar, 0, false);
+  move(Action::GridLastRow, kFar, 0, false);
+  move(Action::GridFirstCol, 0, -kFar, false);
+  move(Action::GridLastCol, 0, kFar, false);
+  auto tab = [this, g](Action a, std::int64_t dc) {
+    keys::on_action(this, a, [this, g, dc] {
+      if (!DataGrid::commit_editor_hook(*g)) return;
+      setFocus();
+      g->move_by(0, dc, false);
+    });
+  };
+  tab(Action::GridTab, 1);
+  tab(Action::GridShiftTab, -1);
+  keys::on_action(this, Action::GridSelectAll, [g] { g->select_all(); });
+  keys::on_action(this, Action::GridCopy, [g] { GridActions::copy()(*g, false); });
+  keys::on_action(this, Action::GridCopyHeaders, [g] { GridActions::copy()(*g, true); });
+  keys::on_action(this, Action::GridCopyValue, [g] { GridActions::copy_value()(*g); });
+  keys::on_action(this, Action::GridEdit, [g] { g->edit_key(); });
+  keys::on_action(this, Action::GridEditLong, [g] { GridActions::edit_long()(*g); });
+  keys::on_action(this, Action::GridDelete, [g] { GridActions::delete_rows()(*g); });
+  keys::on_action(this, Action::GridSetNull, [g] {
+    if (g->editable) GridActions::set_null()(*g);
+  });
+  keys::on_action_flow(this, Action::GridEscape, [this, g] {
+    if (!g->escape()) return keys::Flow::Propagate;
+    setFocus();
+    return keys::Flow::Stop;
+  });
+}
+
+// Tab belongs to the grid (GridTab), not to focus traversal.
+bool GridView::focusNextPrevChild(bool) { return false; }
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  const std::string text = event->text().toStdString();
+  if (grid_->on_key(text, mods != Qt::NoModifier)) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void GridView::press(QMouseEvent* event, int clicks) {
+  setFocus();
+  PointerDown down;
+  down.x = static_cast<float>(event->position().x());
+  down.y = static_cast<float>(event->position().y());
+  down.right = event->button() == Qt::RightButton;
+  down.shift = event->modifiers() & Qt::ShiftModifier;
+  down.command = event->modifiers() & Qt::ControlModifier;
+  down.alt = event->modifiers() & Qt::AltModifier;
+  down.clicks = clicks;
+  if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+  grid_->on_down(down);
+  update();
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) { press(event, 1); }
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  if (!std::holds_alternative<std::monostate>(grid_->drag)) {
+    // Qt's implicit grab keeps the moves coming outside the widget.
+    if (event->buttons() & Qt::LeftButton) {
+      grid_->drag_to(static_cast<float>(at.x()), static_cast<float>(at.y()));
+    } else {
+      grid_->end_drag();
+    }
+    return;
+  }
+  grid_->hover(static_cast<float>(at.x()), static_cast<float>(at.y()));
+  update_cursor(at);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent*) { grid_->end_drag(); }
+
+void GridView::leaveEvent(QEvent* event) {
+  grid_->set_hover_header(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+void GridView::update_cursor(const QPointF& at) {
+  const Hit h = grid_->hit(static_cast<float>(at.x()), static_cast<float>(at.y()));
+  if (std::holds_alternative<hit::Edge>(h)) {
+    setCursor(Qt::SplitHCursor);
+  } else if (auto* c = std::get_if<hit::Cell>(&h); c && c->on_link) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+GridView::~GridView() { grid_->on_repaint = nullptr; }
+
+Snapshot GridView::snapshot() const {
+  static const std::string fallback_mono = "monospace";
+  const bool ui = theme::ui_installed();
+  return snapshot_of(*grid_, widgets::palette_now(), ui ? theme::ui().zoom : 1.0F,
+                     ui ? theme::ui().mono : fallback_mono, hasFocus());
+}
+
+void GridView::paintEvent(QPaintEvent*) {
+  grid_->ensure_poll();
+  QPainter p(this);
+  paint_grid(p, QRectF(0, 0, width(), height()), snapshot());
+}
+
+void GridView::wheelEvent(QWheelEvent* event) {
+  QPointF d = event->pixelDelta();
+  if (d.isNull())
+    d = QPointF(event->angleDelta()) / 120.0 * QApplication::wheelScrollLines() * grid_->geom()->row_height;
+  if (event->modifiers() & Qt::ShiftModifier && d.x() == 0) d = QPointF(d.y(), 0);
+  if (grid_->wheel(static_cast<float>(d.x()), static_cast<float>(d.y()))) {
+    event->accept();
+  } else {
+    event->ignore();  // to the enclosing views
+  }
+}
+
+void GridView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+}  // namespace tavix::grid

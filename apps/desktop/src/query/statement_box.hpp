@@ -1,0 +1,40 @@
+#pragma once
+// The outline around the statement a run at the cursor would execute: an
+// overlay on the editor's viewport, transparent to the mouse.
+
+#include <QWidget>
+
+#include <functional>
+
+#include "query/core/editor_actions.hpp"
+
+namespace tavix::widgets {
+class CodeEditor;
+}
+
+namespace tavix::query {
+
+class StatementBoxOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  /// `revision` gives the editor text's revision (the model's edit counter).
+  StatementBoxOverlay(widgets::CodeEditor* editor, std::function<std::uint64_t()> revision, tavix_core::Driver dialect);
+
+  model::StatementBox& cache() { return box_; }
+  /// The box in overlay coordinates as the last paint placed it; empty when none.
+  const QRectF& last_box() const { return last_; }
+  /// Computes the box for the current state of the editor.
+  QRectF compute();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  widgets::CodeEditor* editor_;
+  std::function<std::uint64_t()> revision_;
+  model::StatementBox box_;
+  QRectF last_;
+};
+
+}  // namespace tavix::query

@@ -1,0 +1,96 @@
+#include "saved/library_prefs.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "app/env.hpp"
+#include "tavix/config/data_dir.hpp"
+#include "tavix/json/fields.hpp"
+#include "tavix/json/parse.hpp"
+#include "tavix/json/write.hpp"
+#include "tavix/saved/write_atomic.hpp"
+#include "tavix/text/utf8.hpp"
+
+namespace tavix::saved::library {
+
+namespace json = tavix_core::json;
+
+namespace {
+
+thread_local std::optional<Prefs> PREFS;
+
+std::filesystem::path file() { return tavix_core::config::data_dir() / "library.json"; }
+
+}  // namespace
+
+float drawn_width(float width) {
+  if (!(width >= kMinWidth)) return kMinWidth;
+  return width > kMaxWidth ? kMaxWidth : width;
+}
+
+std::string prefs_text(const Prefs& p) {
+  json::Writer w(2);
+  w.begin_object();
+  w.key("open").boolean(p.open);
+  w.key("seg").string(p.seg);
+  w.key("width").value(json::Value(p.width));
+  w.key("scope").string(p.scope);
+  w.key("saved_all").boolean(p.saved_all);
+  w.end_object();
+  return w.take();
+}
+
+tavix_core::Result<Prefs> read_prefs(std::string_view text) {
+  TAVIX_TRY_ASSIGN(root, json::parse(text));
+  TAVIX_TRY_ASSIGN(f, json::Fields::of(root, "a library object"));
+  Prefs p;
+  TAVIX_TRY_ASSIGN(open, f.boolean("open", p.open));
+  TAVIX_TRY_ASSIGN(seg, f.string("seg", p.seg));
+  TAVIX_TRY_ASSIGN(width, f.number("width", p.width));
+  TAVIX_TRY_ASSIGN(scope, f.string("scope", p.scope));
+  TAVIX_TRY_ASSIGN(saved_all, f.boolean("saved_all", p.saved_all));
+  p.open = open;
+  p.seg = std::move(seg);
+  p.width = static_cast<float>(width);
+  p.scope = std::move(scope);
+  p.saved_all = saved_all;
+  return p;
+}
+
+Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::string_view> dev_library) {
+  Prefs p;
+  if (text)
+    if (auto read = read_prefs(*text)) p = std::move(read).value();
+  if (dev_library) {
+    p.open = true;
+    if (*dev_library == "history" || *dev_library == "saved") p.seg = std::string(*dev_library);
+  }
+  return p;
+}
+
+Prefs prefs() {
+  if (!PREFS) {
+    std::optional<std::string> text;
+    std::ifstream in(file(), std::ios::binary);
+    if (in) {
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (tavix_core::chars::is_valid_utf8(bytes)) text = std::move(bytes);
+    }
+    auto dev = app::env_text("TAVIX_DEV_LIBRARY");
+    PREFS = loaded_prefs(text ? std::optional<std::string_view>(*text) : std::nullopt,
+                         dev ? std::optional<std::string_view>(*dev) : std::nullopt);
+  }
+  return *PREFS;
+}
+
+void store_prefs(Prefs next) {
+  (void)tavix_core::saved::write_atomic(file(), prefs_text(next));
+  PREFS = std::move(next);
+}
+
+void install_prefs(Prefs next) { PREFS = std::move(next); }
+
+void reset_prefs() { PREFS.reset(); }
+
+}  // namespace tavix::saved::library

@@ -1,0 +1,65 @@
+#pragma once
+// The library panel's preferences, global to every query tab: shown or not,
+// the segment, the width, the History scope and the Saved segment's
+// all-connections switch. Kept in memory on the UI thread and in
+// library.json in the data folder.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tavix/lib/error.hpp"
+
+namespace tavix::saved::library {
+
+struct Prefs {
+  bool open = false;
+  std::string seg = "history";  ///< "saved" selects Saved; anything else History
+  float width = 320;            ///< drawn clamped to 240..720
+  std::string scope = "conn";   ///< "tab", "conn" or "all"
+  bool saved_all = false;
+  friend bool operator==(const Prefs&, const Prefs&) = default;
+};
+
+inline constexpr float kMinWidth = 240;
+inline constexpr float kMaxWidth = 720;
+
+/// The width the panel is drawn with.
+float drawn_width(float width);
+
+/// Pretty JSON in field order; a width that is not finite as null.
+std::string prefs_text(const Prefs& prefs);
+/// Strict reading: missing keys take defaults, unknown keys are skipped; a
+/// key twice, a wrong type or trailing text reject the whole file.
+tavix_core::Result<Prefs> read_prefs(std::string_view text);
+/// The preferences of a file's text (defaults when rejected) with
+/// TAVIX_DEV_LIBRARY applied: set (any value) opens the panel, "history" or
+/// "saved" also picks the segment.
+Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::string_view> dev_library);
+
+/// The current preferences, read once per process. UI thread.
+Prefs prefs();
+/// Writes and installs the preferences (what `set_prefs` ends with).
+void store_prefs(Prefs next);
+/// Applies the change, writes library.json (a failed write is dropped) and
+/// makes the result current. UI thread.
+template <class F>
+void set_prefs(F change) {
+  Prefs next = prefs();
+  change(next);
+  store_prefs(std::move(next));
+}
+/// Installs them without writing.
+void install_prefs(Prefs next);
+/// Applies the change in memory only: a resize drag keeps the preferences
+/// current on every move and writes them once when it ends.
+template <class F>
+void keep_prefs(F change) {
+  Prefs next = prefs();
+  change(next);
+  install_prefs(std::move(next));
+}
+/// Forgets the loaded preferences (tests).
+void reset_prefs();
+
+}  // namespace tavix::saved::library

@@ -1,0 +1,118 @@
+#include "saved/library_side.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "query/query_tab.hpp"
+#include "saved/library_panel.hpp"
+#include "saved/library_prefs.hpp"
+#include "widgets/elements.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::saved::library {
+
+using theme::PaletteEntry;
+using widgets::Paint;
+
+ResizeHandle::ResizeHandle(QWidget* parent) : QWidget(parent) {
+  setObjectName("lib-resize");
+  setFixedWidth(5);
+  setCursor(Qt::SplitHCursor);
+}
+
+void ResizeHandle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const auto& palette = widgets::palette_now();
+  if (hover_ || dragging_) {
+    QColor accent = Paint(PaletteEntry::Accent).resolve(palette);
+    accent.setAlphaF(accent.alphaF() * 0.5F);
+    p.fillRect(rect(), accent);
+  }
+  p.fillRect(QRect(0, 0, 1, height()), Paint(PaletteEntry::Border).resolve(palette));
+}
+
+void ResizeHandle::enterEvent(QEnterEvent*) {
+  hover_ = true;
+  update();
+}
+
+void ResizeHandle::leaveEvent(QEvent*) {
+  hover_ = false;
+  update();
+}
+
+void ResizeHandle::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) dragging_ = true;
+}
+
+void ResizeHandle::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragging_) return;
+  // The pointer moving left by one pixel widens the panel by one.
+  const float w = drawn_width(prefs().width);
+  const float next = drawn_width(w - static_cast<float>(e->position().x()));
+  if (next == prefs().width) return;
+  // Kept current on every move, written when the drag ends: bench/library
+  // measures a full-synced write beyond a 120 Hz frame on a busy disk.
+  keep_prefs([&](Prefs& p) { p.width = next; });
+  sync_sides();
+}
+
+void ResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  set_prefs([](Prefs&) {});
+  update();
+}
+
+LibrarySide::LibrarySide(query::QueryTab* tab)
+    : QWidget(tab), ref(ref_of(tab)), tab_(tab), handle_(new ResizeHandle(this)) {
+  setObjectName("lib-side");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->setAlignment(Qt::AlignTop);
+  row->addWidget(handle_);
+  tab->installEventFilter(this);
+  hide();
+}
+
+LibraryPanel* LibrarySide::ensure_panel() {
+  if (!panel_) {
+    panel_ = new LibraryPanel(ref, this);
+    static_cast<QHBoxLayout*>(layout())->addWidget(panel_, 1);
+    PANELS[ref->id()] = panel_;
+    std::erase_if(PANELS, [](const auto& kv) { return kv.second.isNull(); });
+  }
+  return panel_;
+}
+
+void LibrarySide::sync() {
+  if (!tab_) return;
+  const Prefs p = prefs();
+  QLayout* host = tab_->layout();
+  if (!p.open) {
+    hide();
+    if (host) host->setContentsMargins(0, 0, 0, 0);
+    return;
+  }
+  ensure_panel();
+  const int w = static_cast<int>(drawn_width(p.width));
+  if (host) host->setContentsMargins(0, 0, w, 0);
+  setGeometry(tab_->width() - w, 0, w, tab_->height());
+  panel_->render();
+  show();
+  raise();
+}
+
+bool LibrarySide::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == tab_ && e->type() == QEvent::Resize && isVisible()) {
+    const int w = static_cast<int>(drawn_width(prefs().width));
+    setGeometry(tab_->width() - w, 0, w, tab_->height());
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace tavix::saved::library

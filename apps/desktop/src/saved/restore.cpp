@@ -1,0 +1,81 @@
+#include "saved/restore.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "saved/links.hpp"
+#include "saved/tabs_registry.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/saved_store.hpp"
+#include "tavix/saved/write_atomic.hpp"
+#include "tavix/text/utf8.hpp"
+
+namespace tavix::saved::tabs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file's text; none with the reason when it exists but cannot be read.
+struct Read {
+  std::string text;
+  std::optional<std::string> problem;
+};
+
+Read read_file(const fs::path& file) {
+  Read out;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return out;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int err = errno;
+    out.problem = fmt::format("{} (os error {})", tavix_core::os_error_text(err), err);
+    return out;
+  }
+  out.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!tavix_core::chars::is_valid_utf8(out.text)) {
+    out.text.clear();
+    out.problem = "not UTF-8";
+  }
+  return out;
+}
+
+}  // namespace
+
+void restore(Host& host, std::string_view key) {
+  const fs::path file = path(key);
+  Read read = read_file(file);
+  std::vector<TabSnapshot> snapshots;
+  if (!read.text.empty()) {
+    WRITTEN[std::string(key)] = read.text;
+    auto parsed = read_tabs_file(read.text);
+    if (parsed)
+      snapshots = std::move(parsed->tabs);
+    else
+      read.problem = parsed.error().text();
+  }
+  // The first tick would replace the file with the current tabs: what the
+  // user had open must not go with it.
+  if (read.problem) (void)tavix_core::saved::keep_aside(file, *read.problem);
+
+  if (snapshots.empty()) {
+    host.new_query(std::string());
+    return;
+  }
+  prune(key);
+  for (auto& s : snapshots) {
+    auto tab = host.new_query(s.sql);
+    if (!tab) return;
+    if (s.saved_id && store()->get(*s.saved_id)) link(tab->id(), *s.saved_id);
+    if (!s.title.empty()) tab->set_title(s.title);
+    if (auto caret = restored_caret(s.sql, s.cursor)) tab->set_cursor(*caret);
+    tab->set_modified(false);
+    tab->redraw();
+    if (!s.database.empty()) ensure_database(tab, s.database);
+  }
+}
+
+}  // namespace tavix::saved::tabs

@@ -1,0 +1,178 @@
+// The command palette's workspace side: opening it over the live sources,
+// refiltering, confirming an item, and the commands it shares with the menus
+// and key bindings.
+
+#include "app/hooks.hpp"
+#include "app/spawn.hpp"
+#include "query/query_tab.hpp"
+#include "welcome/welcome.hpp"
+#include "workspace/palette_view.hpp"
+#include "workspace/overload.hpp"
+#include "workspace/workspace.hpp"
+
+namespace tavix::app {
+
+PaletteSources Workspace::palette_sources() const {
+  PaletteSources src;
+  const Conn* conn = active_conn();
+  src.connected = conn != nullptr;
+  if (conn) {
+    src.driver = conn->profile.driver;
+    src.objects = conn->objects ? &*conn->objects : nullptr;
+    src.databases = &conn->databases;
+  }
+  src.themes = hooks().appearance().themes;
+  src.profiles = store->list();
+  if (saved_store) {
+    saved_store->sync();
+    src.saved = saved_store->search(conn ? std::optional<std::string>(conn->profile.id) : std::nullopt, "");
+  }
+  if (conn && history_store) src.history = history_store->search(std::nullopt, "", 40);
+  return src;
+}
+
+void Workspace::open_palette(int mode) {
+  auto m = static_cast<std::uint8_t>(mode < 0 || mode > 2 ? 0 : mode);
+  PaletteSources src = palette_sources();
+  palette = open_palette_model(m, collect_palette(m, src));
+  palette_view_->input()->clear();
+  palette_view_->show_palette(*palette);
+  palette_view_->input()->setFocus();
+  notify();
+}
+
+void Workspace::filter_palette() {
+  if (!palette) return;
+  app::filter_palette(*palette, palette_view_->input()->text().toStdString());
+  palette_view_->show_palette(*palette);
+  notify();
+}
+
+void Workspace::close_palette() {
+  palette.reset();
+  palette_view_->dismiss();
+  refocus();
+  notify();
+}
+
+void Workspace::palette_confirm() {
+  if (!palette) return;
+  Palette closed = std::move(*palette);
+  palette.reset();
+  palette_view_->dismiss();
+  const PItem* item = closed.selected();
+  if (!item) {
+    refocus();
+    notify();
+    return;
+  }
+  PAction action = item->action;
+  refocus();
+  std::visit(Overload{
+                 [this](const paction::Table& a) { open_table(a.database, a.table); },
+                 [this](const paction::Database& a) { set_database(a.name); },
+                 [this](const paction::Connection& a) { connect_profile(a.profile_id); },
+                 [this](const paction::History& a) { new_query(a.sql); },
+                 [this](const paction::Saved& a) {
+                   if (!saved_store) return;
+                   saved_store->sync();
+                   if (auto q = saved_store->get(a.id)) open_saved(q->sql, a.id, false);
+                 },
+                 [this](const paction::Command& a) { run_cmd(a.command, a.argument); },
+             },
+             action);
+  notify();
+}
+
+void Workspace::connect_profile(const std::string& profile_id) {
+  auto profile = store->get(profile_id);
+  if (!profile) return;
+  // A locked keyring may prompt: the password is read off the UI thread.
+  auto keep = store;
+  ui::spawn_blocking(
+      this, [keep, id = profile_id] { return keep->password(id).value_or(std::string()); },
+      [this, profile = std::move(*profile)](tavix_core::Result<std::string> password) mutable {
+        connect(std::move(profile), password.ok() ? std::move(*password) : std::string());
+      });
+}
+
+void Workspace::open_saved(std::string sql, std::string, bool run) {
+  if (auto* tab = new_query(std::move(sql)); tab && run) tab->run_all();
+}
+
+void Workspace::run_cmd(int command, std::size_t argument) {
+  switch (command) {
+    case 0: {
+      Appearance look = hooks().appearance();
+      if (argument >= look.themes.size()) break;
+      if (look.themes[argument].dark) {
+        hooks().set_dark_theme(argument);
+        hooks().set_pref(0, true);
+      } else {
+        hooks().set_light_theme(argument);
+        hooks().set_pref(1, false);
+      }
+      break;
+    }
+    case 1:
+      new_query(std::string());
+      break;
+    case 2:
+      open_palette(2);
+      break;
+    case 3:
+      hooks().set_pref(hooks().appearance().is_dark ? 1 : 0, true);
+      break;
+    case 4:
+      inspector_open = !inspector_open;
+      break;
+    case 5:
+      hud_open = !hud_open;
+      if (hud_open) start_hud();
+      break;
+    case 6:
+      sidebar_open = !sidebar_open;
+      break;
+    case 7:
+      if (active_conn()) show_modal(Modal::of_kind(Modal::Kind::RunBench));
+      break;
+    case 8:
+      if (active_conn() && active) disconnect(*active);
+      break;
+    case 9:
+      show_connections = true;
+      welcome->open_form();
+      break;
+    case 10:
+      open_server();
+      break;
+    case 11: {
+      const Conn* conn = active_conn();
+      open_diagram(conn ? conn->current_database : std::string());
+      break;
+    }
+    case 12:
+      open_join_builder();
+      break;
+    case 13:
+      show_modal(Modal::of_kind(Modal::Kind::Settings));
+      break;
+    case 14:
+      refresh();
+      break;
+    case 15:
+      zoom_step([] { hooks().zoom_in(); });
+      break;
+    case 16:
+      zoom_step([] { hooks().zoom_out(); });
+      break;
+    case 17:
+      zoom_step([] { hooks().zoom_reset(); });
+      break;
+    default:
+      break;
+  }
+  notify();
+}
+
+}  // namespace tavix::app

@@ -1,0 +1,224 @@
+// The assistant panel in an offscreen query tab: toggling, a reply streamed
+// from the provider stand-in, Stop, Replace, "Ask AI to fix", and its look
+// in a dark and a light theme.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include <chrono>
+#include <thread>
+
+#include "ai-server/ai_server.hpp"
+#include "ai_panel/panel_widget.hpp"
+#include "ai_panel/registry.hpp"
+#include "ai_panel/reply_canvas.hpp"
+#include "ai_panel/settings_cache.hpp"
+#include "gallery.hpp"
+#include "query/query_tab.hpp"
+#include "tavix/secret/secret_store.hpp"
+#include "theme/themes.hpp"
+#include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace {
+
+using namespace tavix::ai_panel;
+using namespace std::chrono_literals;
+namespace ai = tavix_core::ai;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::string event(const std::string& t) {
+  std::string escaped;
+  for (char c : t) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return R"({"choices":[{"delta":{"content":")" + escaped + "\"}}]}";
+}
+
+class AiPanelView : public ::testing::Test {
+ public:
+  void SetUp() override {
+    tavix::widgets::use_theme(tavix::theme::kTavixDark);
+    ai::use_key_store(tavix_core::memory_secret_store());
+    ASSERT_TRUE(ai::set_key(ai::Provider::OpenAi, "test-key").ok());
+    ai::AiSettings s;
+    s.provider = ai::Provider::OpenAi;
+    s.set_model(ai::Provider::OpenAi, "gpt-test", server_.url("/v1"));
+    set_settings(s);
+  }
+  void TearDown() override { ai::use_key_store(nullptr); }
+
+  // Services with the real streaming client and a preparation that needs no database.
+  PanelServices services() {
+    PanelServices s = live_services(&owner_, nullptr);
+    s.prepare = [](ai::context::PrepareInput in, std::function<void(ai::context::PrepareResult)> done) {
+      ai::context::Prepared p;
+      p.task = std::move(in.task);
+      p.system = "system";
+      p.summary = {"shop", 1, 2, 0, 10};
+      p.privacy = "Sends to " + in.host + ": your question.";
+      done(std::move(p));
+    };
+    s.check = [](std::string, std::string, std::function<void(tavix_core::Result<std::string>)> done) {
+      done(std::string("plan"));
+    };
+    return s;
+  }
+  void reply_with(std::vector<std::string> pieces, tavix_test::Ms gap = 5ms,
+                  std::optional<tavix_test::Ms> trickle = {}) {
+    tavix_test::AiScript script;
+    for (auto& p : pieces) script.body.push_back({gap, "data: " + event(p) + "\n\n"});
+    if (!trickle) script.body.push_back({gap, "data: [DONE]\n\n"});
+    script.trickle = trickle;
+    server_.script("/v1/chat/completions", script);
+  }
+
+  tavix_test::AiServer server_;
+  QObject owner_;
+};
+
+TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}});
+  tab.resize(900, 600);
+  tab.show();
+  attach(41, &tab);
+  toggle(41, &tab);
+  ASSERT_TRUE(pump_until([&] { return is_open(41); }));
+  auto* panel = tab.findChild<PanelWidget*>("ai-panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_LT(panel->mapTo(&tab, QPoint(0, 0)).y(), tab.editor()->mapTo(&tab, QPoint(0, 0)).y()) << "above the editor";
+  EXPECT_TRUE(pump_until([&] { return panel->question()->hasFocus(); }));
+  toggle(41, &tab);
+  ASSERT_TRUE(pump_until([&] { return !is_open(41); }));
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
+}
+
+TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
+  reply_with({"Here:\n", "```sql\nSELECT id ", "FROM orders\n```\n", "Done."});
+  TabLink link;
+  link.database = [] { return std::string("shop"); };
+  PanelWidget panel(
+      services(), link, [] {}, [] {});
+  panel.resize(900, 400);
+  panel.show();
+  panel.question()->setText("top orders");
+  panel.findChild<QAbstractButton*>("ai-ask")->click();
+  ASSERT_TRUE(pump_until([&] { return panel.model().status() == PanelStatus::Finished; }))
+      << static_cast<int>(panel.model().status()) << " " << panel.model().error().value_or("");
+  auto* out = panel.findChild<QScrollArea*>("ai-out");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->isVisible());
+  EXPECT_LE(out->maximumHeight(), 280);
+  const std::string text = panel.canvas()->plain_text().toStdString();
+  EXPECT_NE(text.find("Here:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Done."), std::string::npos) << text;
+  EXPECT_NE(text.find("FROM"), std::string::npos) << "the code block";
+  EXPECT_TRUE(panel.findChild<QAbstractButton*>("ai-replace")->isVisible());
+  EXPECT_EQ(panel.model().check().kind, CheckOutcome::Kind::Accepted);
+  EXPECT_EQ(server_.requests().size(), 1u);
+
+  reply_with({"thinking"}, 5ms, 50ms);
+  panel.question()->setText("again");
+  panel.findChild<QAbstractButton*>("ai-ask")->click();
+  ASSERT_TRUE(pump_until([&] { return panel.model().reply() == "thinking"; }));
+  EXPECT_TRUE(panel.findChild<QAbstractButton*>("ai-stop")->isVisible());
+  panel.findChild<QAbstractButton*>("ai-stop")->click();
+  EXPECT_EQ(panel.model().status(), PanelStatus::Idle);
+  EXPECT_TRUE(panel.findChild<QAbstractButton*>("ai-ask")->isVisible());
+  EXPECT_NE(panel.canvas()->plain_text().toStdString().find("thinking"), std::string::npos)
+      << "the partial reply stays";
+}
+
+TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
+  reply_with({"```sql\nSELECT 42\n```"});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}});
+  tab.show();
+  QPointer<tavix::query::QueryTab> t(&tab);
+  TabLink link;
+  link.database = [] { return std::string("shop"); };
+  link.editor = [t] {
+    EditorView v;
+    v.text = t->editor()->text_utf8();
+    return std::optional<EditorView>(v);
+  };
+  link.apply = [t](const Edit& e) {
+    t->editor()->set_text_utf8(e.text);
+    return true;
+  };
+  PanelWidget panel(
+      services(), link, [] {}, [] {});
+  panel.show();
+  panel.question()->setText("answer");
+  panel.findChild<QAbstractButton*>("ai-ask")->click();
+  ASSERT_TRUE(pump_until([&] { return panel.model().status() == PanelStatus::Finished; }));
+  auto* replace = panel.findChild<QAbstractButton*>("ai-replace");
+  EXPECT_EQ(replace->text(), "Use in Editor");
+  replace->click();
+  EXPECT_EQ(tab.editor()->text_utf8(), "SELECT 42");
+  EXPECT_TRUE(tab.last_run().empty()) << "nothing ran";
+  EXPECT_EQ(tab.console(), nullptr);
+}
+
+TEST_F(AiPanelView, AskAiToFixOpensThePanelWithAFix) {
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}});
+  tab.show();
+  ask_fix(52, &tab, "SELEC 1", "You have an error in your SQL syntax");
+  ASSERT_TRUE(pump_until([&] { return is_open(52); }));
+  auto* panel = tab.findChild<PanelWidget*>("ai-panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->model().task().has_value());
+  const auto& fix = std::get<ai::Task::Fix>(panel->model().task()->kind);
+  EXPECT_EQ(fix.sql, "SELEC 1");
+  EXPECT_EQ(fix.error, "You have an error in your SQL syntax");
+  EXPECT_EQ(panel->model().error(), "This tab has no connection.") << "no session: the preparation says why";
+}
+
+TEST_F(AiPanelView, LooksInDarkAndLightThemes) {
+  for (std::size_t index : {tavix::theme::kTavixDark, tavix::theme::kTavixLight}) {
+    SCOPED_TRACE(index);
+    tavix::widgets::use_theme(index);
+    reply_with({"Plan:\n```sql\nSELECT 1\n```"});
+    PanelWidget panel(
+        services(), TabLink{}, [] {}, [] {});
+    panel.resize(900, 300);
+    panel.show();
+    panel.question()->setText("q");
+    panel.findChild<QAbstractButton*>("ai-ask")->click();
+    ASSERT_TRUE(pump_until([&] { return panel.model().status() == PanelStatus::Finished; }));
+    QApplication::processEvents();
+    panel.resize(900, panel.sizeHint().height());
+    QApplication::processEvents();
+    const QImage shot = panel.grab().toImage();
+    const auto& pal = tavix::widgets::palette_now();
+    const QColor bg = tavix::widgets::Paint(tavix::theme::PaletteEntry::BgPanel).resolve(pal);
+    EXPECT_EQ(shot.pixelColor(2, 2), bg);
+    const QRect code = panel.canvas()->code_rect(0);
+    ASSERT_FALSE(code.isEmpty());
+    const QPoint inside = panel.canvas()->mapTo(&panel, QPoint(code.right() - 4, code.center().y()));
+    EXPECT_EQ(shot.pixelColor(inside), tavix::widgets::Paint(tavix::theme::PaletteEntry::BgInput).resolve(pal));
+    if (index == tavix::theme::kTavixDark) {
+      EXPECT_LT(bg.lightness(), 100);
+    } else {
+      EXPECT_GT(bg.lightness(), 150);
+    }
+    if (const char* dir = std::getenv("TAVIX_SHOT_DIR"))
+      shot.save(QString::fromUtf8(dir) +
+                (index == tavix::theme::kTavixDark ? "/ai-panel-dark.png" : "/ai-panel-light.png"));
+  }
+}
+
+}  // namespace

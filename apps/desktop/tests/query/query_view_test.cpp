@@ -1,0 +1,264 @@
+// The query tab's widget with a real QScintilla, offscreen: key actions
+// through the key map, the statement box, the splitter, and the results pane
+// for tab states built by hand.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include "grid/data_grid.hpp"
+#include "grid/view/grid_view.hpp"
+#include "keys/defaults.hpp"
+#include "keys/keymap.hpp"
+#include "keys/keymap_filter.hpp"
+#include "query/core/query_tab.hpp"
+#include "query/messages_list.hpp"
+#include "query/query_tab.hpp"
+#include "query/results_pane.hpp"
+#include "query/statement_box.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+#include "tavix/session/execution.hpp"
+#include "widgets/elements.hpp"
+#include "widgets/spinner.hpp"
+
+namespace tavix::query {
+namespace {
+
+using tavix_core::ColumnMeta;
+using tavix_core::Execution;
+using tavix_core::ResultSet;
+using Sci = QsciScintillaBase;
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class QueryView : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool bound = false;
+    if (!bound) {
+      keys::bind();
+      keys::keymap().add(keys::app_bindings());
+      keys::install_keymap_filter();
+      bound = true;
+    }
+  }
+  explicit QueryView(std::string sql = {}) { make(std::move(sql)); }
+  void make(std::string sql) {
+    QueryTabInit init;
+    init.title = "Query 1";
+    init.sql = std::move(sql);
+    tab = std::make_unique<QueryTab>(std::move(init));
+    tab->resize(900, 700);
+    tab->show();
+    tab->activateWindow();
+    settle();
+  }
+  void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    w->setFocus();
+    QTest::keyClick(w, key, mods);
+    settle();
+  }
+  void cursor_at(std::size_t at) {
+    tab->editor()->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(at));
+    settle();
+  }
+  std::unique_ptr<QueryTab> tab;
+};
+
+TEST_F(QueryView, ActionsReachTheirOperationsThroughTheKeymap) {
+  tab->editor()->set_text_utf8("  select a,b from t");
+  cursor_at(4);
+  press(tab->editor(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(tab->editor()->text_utf8(), "--   select a,b from t");
+  EXPECT_EQ(tab->model()->editor().cursor(), 7U);
+  press(tab->editor(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(tab->editor()->text_utf8(), "  select a,b from t");
+  press(tab->editor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NE(tab->editor()->text_utf8().find("SELECT"), std::string::npos) << tab->editor()->text_utf8();
+  // Run All without a console waits for one with the editor's statements.
+  tab->editor()->set_text_utf8("SELECT 1; SELECT 2");
+  press(tab->editor(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(tab->last_run(), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
+}
+
+TEST_F(QueryView, StatementBoxCoversTheStatementAtTheCursor) {
+  tab->editor()->set_text_utf8("SELECT 1;\n\nSELECT\n  2\n  FROM t;");
+  auto* box = tab->statement_box();
+  cursor_at(tab->editor()->text_utf8().find("FROM"));
+  const QRectF r = box->compute();
+  ASSERT_FALSE(r.isEmpty());
+  const double line = tab->editor()->SendScintilla(Sci::SCI_TEXTHEIGHT, 0);
+  EXPECT_NEAR(r.top(), 2 * line - 3, 0.5);
+  EXPECT_NEAR(r.bottom(), 5 * line + 3, 0.5);
+  EXPECT_NEAR(r.right(), box->width() - 14, 0.5);
+  // Asking again finds nothing new; a move of the cursor does.
+  const auto runs = box->cache().computed;
+  box->compute();
+  EXPECT_EQ(box->cache().computed, runs);
+  cursor_at(2);
+  const QRectF first = box->compute();
+  EXPECT_EQ(box->cache().computed, runs + 1);
+  EXPECT_NEAR(first.top(), -3, 0.5);
+  EXPECT_NEAR(first.bottom(), line + 3, 0.5);
+  // No box while text is selected.
+  tab->editor()->SendScintilla(Sci::SCI_SETSEL, 0UL, 5L);
+  EXPECT_TRUE(box->compute().isEmpty());
+}
+
+TEST_F(QueryView, StatementBoxCoversEveryDisplayRowOfAWrappedLine) {
+  tab->editor()->setWrapMode(QsciScintilla::WrapWord);
+  std::string sql = "SELECT ";
+  for (int i = 0; i < 60; ++i) sql += "column_" + std::to_string(i) + ", ";
+  sql += "x FROM t;";
+  tab->editor()->set_text_utf8(sql);
+  settle();
+  cursor_at(3);
+  const long rows = tab->editor()->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL);
+  ASSERT_GT(rows, 1);
+  const QRectF r = tab->statement_box()->compute();
+  const double line = tab->editor()->SendScintilla(Sci::SCI_TEXTHEIGHT, 0);
+  EXPECT_NEAR(r.height(), static_cast<double>(rows) * line + 6, 0.5);
+}
+
+TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
+  QWidget* split = tab->splitter();
+  const QPoint at = split->rect().center();
+  auto drag = [&](int dy) {
+    QTest::mousePress(split, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + dy), split->mapToGlobal(QPointF(at.x(), at.y() + dy)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(split, &move);
+    QTest::mouseRelease(split, Qt::LeftButton, Qt::NoModifier, QPoint(at.x(), at.y() + dy));
+    settle();
+  };
+  drag(-5000);
+  EXPECT_FLOAT_EQ(tab->model()->split, 0.12F);
+  drag(5000);
+  EXPECT_FLOAT_EQ(tab->model()->split, 0.85F);
+  // A move without the button ends the drag and changes nothing.
+  QTest::mousePress(split, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent loose(QEvent::MouseMove, QPointF(at.x(), at.y() - 300), split->mapToGlobal(QPointF(at.x(), at.y() - 300)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(split, &loose);
+  EXPECT_FLOAT_EQ(tab->model()->split, 0.85F);
+  // The editor pane keeps 60 px in a small window.
+  tab->model()->split = 0.12F;
+  tab->resize(400, 200);
+  settle();
+  EXPECT_GE(tab->editor()->parentWidget()->height(), 60);
+}
+
+std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows) {
+  ColumnMeta m;
+  m.name = "a";
+  auto r = ResultSet::create(std::move(sql), {m});
+  tavix_core::RowBatch b(1);
+  for (std::size_t i = 0; i < rows; ++i) b.add(std::to_string(i));
+  if (rows) r->append(b);
+  return r;
+}
+
+QString text_of(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  return {};
+}
+
+TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
+  auto* pane = tab->results();
+  EXPECT_EQ(pane->current_body()->objectName(), "empty-hint");
+  EXPECT_EQ(pane->footer()->text(), "Ready");
+  ASSERT_EQ(pane->chips().size(), 1U);
+  EXPECT_EQ(text_of(pane->chips()[0]), "Messages");
+
+  auto exec = Execution::create();
+  auto insert = ResultSet::finished("INSERT INTO t VALUES (1)", std::nullopt);
+  auto failed = ResultSet::finished("SELECT nope", std::string("column \"nope\" does not exist"));
+  auto first = selecting("SELECT a FROM t", 3);
+  first->complete(tavix_core::kStatusDone);
+  auto second = selecting("SELECT a FROM u", 2);
+  tab->model()->observe(exec, {{"INSERT INTO t VALUES (1)", "SELECT nope", "SELECT a FROM t", "SELECT a FROM u"}, {}});
+  for (auto& r : {insert, failed, first, second}) exec->push(r);
+  tab->model()->sync();
+  tab->results()->sync();  // the pane's own tick
+  settle();
+  auto chips = pane->chips();
+  ASSERT_EQ(chips.size(), 3U);
+  EXPECT_EQ(chips[0]->objectName(), "rtab-0");
+  EXPECT_EQ(text_of(chips[0]), "Result 1");
+  EXPECT_EQ(text_of(chips[1]), "Result 2");
+  EXPECT_TRUE(chips[1]->findChild<widgets::Spinner*>());  // still running
+  EXPECT_TRUE(chips[2]->findChild<QWidget*>("messages-error"));
+  auto* view = qobject_cast<grid::GridView*>(pane->current_body());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->grid(), tab->model()->views()[0].grid);
+  EXPECT_EQ(pane->footer()->text().left(9), "3 rows · ");
+  EXPECT_TRUE(text_of(pane->badge()).startsWith("read-only result")) << text_of(pane->badge()).toStdString();
+  // Find puts the focus into the results' search, shown with a result tab.
+  press(tab->editor(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), tab->search());
+
+  // The search box filters the active grid and counts its matches.
+  auto& grid = *tab->model()->views()[0].grid;
+  auto search_for = [&](const char* text, std::size_t hits) {
+    tab->search()->setText(text);
+    for (int i = 0; i < 400 && !(grid.filter_rows && grid.filter_rows->size() == hits); ++i) QTest::qWait(5);
+    tab->results()->sync();
+  };
+  search_for("2", 1);
+  ASSERT_TRUE(pane->matches());
+  EXPECT_EQ(pane->matches()->text(), "1 matches");
+  EXPECT_EQ(pane->matches()->look().text, theme::PaletteEntry::TextMuted);
+  search_for("zzz", 0);
+  EXPECT_EQ(pane->matches()->text(), "0 matches");
+  EXPECT_EQ(pane->matches()->look().text, theme::PaletteEntry::Warning);
+  tab->search()->clear();
+  tab->results()->sync();
+  EXPECT_FALSE(grid.filter_rows);
+  EXPECT_TRUE(pane->matches()->isHidden());
+
+  // Staged edits show the bar; Discard takes it away.
+  grid.edits = grid::Edits{};
+  grid.edits->set(0, 0, "x");
+  grid.edits->deleted.set(1, true);
+  tab->results()->sync();
+  ASSERT_TRUE(pane->edit_bar());
+  EXPECT_EQ(pane->edit_bar()->findChild<QLabel*>("edit-count")->text(), "2 changes");
+  auto* discard = pane->edit_bar()->findChild<QAbstractButton*>("e-discard");
+  ASSERT_TRUE(discard);
+  discard->click();
+  settle();
+  EXPECT_FALSE(pane->edit_bar());
+
+  // Messages: one painted list, entries in statement order.
+  chips[2]->click();
+  settle();
+  EXPECT_EQ(pane->current_body(), pane->messages());
+  EXPECT_EQ(pane->messages()->tops().size(), 5U);
+  EXPECT_FALSE(pane->messages()->fix_button(0).isValid());
+  EXPECT_TRUE(pane->messages()->fix_button(1).isValid());
+  EXPECT_EQ(pane->footer()->text(), "Running…");
+  // The fix button hands over the whole statement after the click.
+  std::string asked;
+  model::QueryTab::ask_fix_hook = [&](model::QueryTab&, const std::string& s, const std::string&) { asked = s; };
+  pane->messages()->verticalScrollBar()->setValue(0);
+  QTest::mouseClick(pane->messages()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    pane->messages()->fix_button(1).center());
+  settle();
+  model::QueryTab::ask_fix_hook = [](model::QueryTab&, const std::string&, const std::string&) {};
+  EXPECT_EQ(asked, "SELECT nope");
+  // Structure stays put while only texts change.
+  const int rebuilds = pane->rebuilds();
+  tab->results()->sync();
+  tab->results()->sync();
+  EXPECT_EQ(pane->rebuilds(), rebuilds);
+}
+
+}  // namespace
+}  // namespace tavix::query

@@ -1,0 +1,314 @@
+// Process lists, status reads and kills on the test servers (default
+// configuration) and the SQL Server responder, and the server tab on them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <thread>
+
+#include "server/server_tab.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/console.hpp"
+#include "tavix/session/execution.hpp"
+#include "tavix/session/server_queries.hpp"
+#include "tavix/session/session.hpp"
+#include "tds/responder.hpp"
+#include "test_support.hpp"
+
+namespace tavix::server {
+namespace {
+
+using tavix_core::Session;
+using tavix_core::config::ConnectionConfig;
+
+std::shared_ptr<Session> open(const std::string& url, std::optional<std::string> database = std::nullopt,
+                              std::optional<std::pair<std::string, std::string>> login = std::nullopt) {
+  auto parsed = ConnectionConfig::from_url(url);
+  EXPECT_TRUE(parsed.ok());
+  auto [profile, password] = std::move(parsed).value();
+  if (database) profile.database = *database;
+  if (login) {
+    profile.user = login->first;
+    password = login->second;
+  }
+  auto s = tavix_core::block_on(Session::connect(profile, password));
+  EXPECT_TRUE(s.ok() && s->ok()) << (s.ok() && !s->ok() ? s->error().text() : std::string());
+  return s.ok() && s->ok() ? s->value() : nullptr;
+}
+
+std::vector<ProcessInfo> list(Session& s) {
+  auto r = tavix_core::block_on(s.processlist());
+  EXPECT_TRUE(r.ok() && r->ok()) << (r.ok() && !r->ok() ? r->error().text() : std::string());
+  return r.ok() && r->ok() ? r->value() : std::vector<ProcessInfo>{};
+}
+
+const ProcessInfo* find(const std::vector<ProcessInfo>& ps, std::uint64_t id) {
+  for (const auto& p : ps)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+bool eventually(const std::function<bool()>& done, int ms = 15000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+/// A second session whose console runs a long sleep.
+struct Sleeper {
+  std::shared_ptr<Session> session;
+  std::shared_ptr<tavix_core::Console> console;
+  std::shared_ptr<tavix_core::Execution> run;
+  std::uint64_t id = 0;
+
+  Sleeper(const std::string& url, bool pg, const char* sql = nullptr) {
+    session = open(url);
+    if (!session) return;
+    auto c = tavix_core::block_on(session->console(std::nullopt));
+    if (!c.ok() || !c->ok()) return;
+    console = c->value();
+    id = console->server_id();
+    run = console->run({sql ? sql : (pg ? "SELECT pg_sleep(30)" : "SELECT SLEEP(30)")}, {});
+  }
+  ~Sleeper() {
+    if (console) console->cancel();
+  }
+};
+
+class Live : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    auto u = tavix_test::server_url(GetParam());
+    if (!u) {
+      if (tavix_test::in_ci()) FAIL() << "test server '" << GetParam() << "' is not running";
+      GTEST_SKIP() << "test server not running";
+    }
+    url = *u;
+    pg = std::string(GetParam()) == "pg";
+    admin = open(url);
+    ASSERT_TRUE(admin);
+  }
+  std::string url;
+  bool pg = false;
+  std::shared_ptr<Session> admin;
+};
+
+TEST_P(Live, SleeperIsListedLongestFirst) {
+  Sleeper sleeper(url, pg);
+  ASSERT_TRUE(sleeper.run);
+  const ProcessInfo* seen = nullptr;
+  std::vector<ProcessInfo> ps;
+  ASSERT_TRUE(eventually([&] {
+    ps = list(*admin);
+    seen = find(ps, sleeper.id);
+    return seen && sleeping_process({*seen}) == sleeper.id && seen->info.find("30") != std::string::npos;
+  })) << sleeper.id;
+  for (std::size_t i = 1; i < ps.size(); ++i) EXPECT_GE(ps[i - 1].time, ps[i].time) << i;
+  EXPECT_FALSE(seen->user.empty());
+}
+
+TEST_P(Live, TwoStatusReadsGiveARate) {
+  auto first = tavix_core::block_on(admin->status());
+  ASSERT_TRUE(first.ok() && first->ok()) << (first.ok() ? first->error().text() : "");
+  for (int i = 0; i < 20; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
+  // PostgreSQL publishes its counters at most once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(pg ? 1200 : 20));
+  // Each backend publishes what it counted at the end of its next transaction.
+  for (int i = 0; i < 6; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
+  auto second = tavix_core::block_on(admin->status());
+  ASSERT_TRUE(second.ok() && second->ok());
+  for (const ServerStatus& st : {first->value(), second->value()}) {
+    EXPECT_GT(st.connected, 0u);
+    EXPECT_GT(st.uptime_s, 0u);
+    EXPECT_GT(st.logical_reads, 0u);
+    EXPECT_GT(st.at_ms, 0u);
+  }
+  Sample s = sample_between(first->value(), second->value());
+  EXPECT_GT(s.rate, 0);
+}
+
+TEST_P(Live, KillQueryEndsTheStatementAndKeepsTheSession) {
+  Sleeper sleeper(url, pg);
+  ASSERT_TRUE(sleeper.run);
+  ASSERT_TRUE(eventually([&] {
+    auto ps = list(*admin);
+    const ProcessInfo* p = find(ps, sleeper.id);
+    return p && sleeping_process({*p}) == sleeper.id;
+  }));
+  auto killed = tavix_core::block_on(admin->kill(sleeper.id, false));
+  ASSERT_TRUE(killed.ok() && killed->ok()) << (killed.ok() ? killed->error().text() : "");
+  // The statement ends (the console's run is over); the session stays.
+  ASSERT_TRUE(eventually([&] { return sleeper.run->done(); }, 10000));
+  auto remaining = list(*admin);
+  EXPECT_TRUE(find(remaining, sleeper.id));
+}
+
+TEST_P(Live, KillConnectionEndsTheSession) {
+  Sleeper sleeper(url, pg);
+  ASSERT_TRUE(sleeper.run);
+  ASSERT_TRUE(eventually([&] { return find(list(*admin), sleeper.id) != nullptr; }));
+  // An id 2^32 above the sleeper's: nothing is killed, the kill fails.
+  auto wide = tavix_core::block_on(admin->kill(sleeper.id + (std::uint64_t{1} << 32), true));
+  ASSERT_TRUE(wide.ok());
+  EXPECT_FALSE(wide->ok());
+  EXPECT_TRUE(find(list(*admin), sleeper.id));
+  auto killed = tavix_core::block_on(admin->kill(sleeper.id, true));
+  ASSERT_TRUE(killed.ok() && killed->ok()) << (killed.ok() ? killed->error().text() : "");
+  EXPECT_TRUE(eventually([&] { return find(list(*admin), sleeper.id) == nullptr; }));
+}
+
+TEST_P(Live, UnprivilegedKillFailsWithTheServersSentence) {
+  std::string user = tavix_test::make_name("weak");
+  auto exec = [&](const std::string& sql) {
+    auto r = tavix_core::block_on(admin->query_text("", sql));
+    ASSERT_TRUE(r.ok() && r->ok()) << sql << ": " << (r.ok() ? r->error().text() : "");
+  };
+  if (pg)
+    exec("CREATE ROLE " + user + " LOGIN PASSWORD 'weak-pass'");
+  else
+    exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY 'weak-pass'");
+  {
+    Sleeper sleeper(url, pg);
+    ASSERT_TRUE(sleeper.run);
+    auto weak = open(url, pg ? std::optional<std::string>("postgres") : std::nullopt,
+                     std::make_pair(user, std::string("weak-pass")));
+    ASSERT_TRUE(weak);
+    auto r = tavix_core::block_on(weak->kill(sleeper.id, true));
+    ASSERT_TRUE(r.ok());
+    ASSERT_FALSE(r->ok());
+    EXPECT_FALSE(r->error().text().empty());
+    EXPECT_TRUE(find(list(*admin), sleeper.id));
+    (void)tavix_core::block_on(weak->disconnect());
+  }
+  exec(pg ? "DROP ROLE " + user : "DROP USER '" + user + "'@'%'");
+}
+
+TEST_P(Live, TabKillsTheLowerCaseSleeperThroughTheDeveloperHook) {
+  Sleeper sleeper(url, pg, pg ? "select pg_sleep(30)" : "select sleep(30)");
+  ASSERT_TRUE(sleeper.run);
+  ASSERT_NE(admin->config().port, 3306);
+  ServerTabInit init;
+  init.session = admin;
+  ServerTab tab(std::move(init));
+  std::vector<std::string> toasts;
+  QObject::connect(&tab, &ServerTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+  });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (!find(tab.processes(), sleeper.id)) tab.refresh();
+        return find(tab.processes(), sleeper.id) != nullptr;
+      },
+      15000));
+  tab.dev_kill_sleep();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.empty(); }, 15000));
+  EXPECT_EQ(toasts[0].rfind("Killed query on connection ", 0), 0u) << toasts[0];
+  EXPECT_TRUE(eventually([&] { return sleeper.run->done(); }, 10000));
+  tab.timer()->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tab.ticker().idle(Ticker::Kind::List); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Live, testing::Values("mysql", "pg"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(LivePostgres, EmptyDatabaseQueriesPostgresAndAMissingPidFails) {
+  TAVIX_REQUIRE_SERVER("pg", url);
+  auto s = open(url, std::string());
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->config().database.empty());
+  auto ps = list(*s);
+  bool postgres = false;
+  for (const auto& p : ps) postgres |= p.db == "postgres";
+  EXPECT_TRUE(postgres);
+  auto st = tavix_core::block_on(s->status());
+  ASSERT_TRUE(st.ok() && st->ok());
+  // A pid that is no backend: the server answers false; the kill fails.
+  auto r = tavix_core::block_on(s->kill(2'000'000'000, false));
+  ASSERT_TRUE(r.ok());
+  ASSERT_FALSE(r->ok());
+  EXPECT_EQ(r->error().text(), "No server session 2000000000 was found; it may have ended already.");
+}
+
+TEST(LiveMssql, StatementsFieldsAndKillThroughTheResponder) {
+  namespace tds = tavix_test::tds;
+  using tds::Type;
+  using tds::Value;
+  tds::Responder server;
+  server.on([](const std::string& sql) { return sql.starts_with("set textsize "); }, tds::Response().done());
+  server.on(std::string(tavix_core::kMssqlVersionQuery),
+            tds::Response().result(
+                {{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)}, {"", Type::intn(4)}},
+                {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"), Value::integer(51),
+                  Value::integer(3)}}));
+  server.on(std::string(tavix_core::kMssqlAliveQuery),
+            tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
+  std::vector<tds::Column> pcols;
+  for (int i = 0; i < 8; ++i) pcols.push_back({"", i == 0 || i == 5 ? Type::intn(4) : Type::nvarchar(128)});
+  server.on(std::string(tavix_core::processlist_query(tavix_core::Driver::Mssql)),
+            tds::Response().result(pcols, {{Value::integer(55), Value::text("sa"), Value::text("web1"),
+                                            Value::text("sales"), Value::text("SELECT"), Value::integer(12),
+                                            Value::text("running"), Value::text("WAITFOR DELAY '00:01'")}}));
+  server.on(std::string(tavix_core::status_query(tavix_core::Driver::Mssql)),
+            tds::Response().result({{"", Type::nvarchar(128)}, {"", Type::intn(8)}},
+                                   {{Value::text("Batch Requests/sec"), Value::integer(900)},
+                                    {Value::text("User Connections"), Value::integer(6)},
+                                    {Value::text("Page lookups/sec"), Value::integer(4000)},
+                                    {Value::text("uptime"), Value::integer(7200)},
+                                    {Value::text("running"), Value::integer(1)}}));
+  server.on("KILL 55", tds::Response().done());
+  ConnectionConfig profile;
+  profile.driver = tavix_core::Driver::Mssql;
+  profile.host = server.address();
+  profile.port = server.port();
+  profile.user = "tavix";
+  auto s = tavix_core::block_on(Session::connect(profile, "secret"));
+  ASSERT_TRUE(s.ok() && s->ok()) << (s.ok() ? s->error().text() : "");
+  auto session = s->value();
+  auto ps = list(*session);
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0], (ProcessInfo{55, "sa", "web1", "sales", "SELECT", 12, "running", "WAITFOR DELAY '00:01'"}));
+  auto st = tavix_core::block_on(session->status());
+  ASSERT_TRUE(st.ok() && st->ok());
+  EXPECT_EQ(st->value().queries, 900u);
+  EXPECT_EQ(st->value().connected, 6u);
+  EXPECT_EQ(st->value().max_used, 6u);
+  EXPECT_EQ(st->value().physical_reads, 0u);
+  EXPECT_EQ(st->value().uptime_s, 7200u);
+  // "Kill Session" on the tab: the confirmation, then "KILL 55".
+  ServerTabInit init;
+  init.session = session;
+  ServerTab tab(std::move(init));
+  std::optional<app::Modal> asked;
+  std::vector<std::string> toasts;
+  QObject::connect(&tab, &ServerTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) asked = m->modal;
+    if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.processes().empty(); }, 10000));
+  EXPECT_FALSE(tab.findChild<QWidget*>("kq"));
+  tab.grid()->sel.has_cursor = true;
+  QTest::mouseClick(tab.findChild<QWidget*>("kc"), Qt::LeftButton);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->title, "Kill connection 55?");
+  EXPECT_EQ(asked->ok_label, "Kill Connection");
+  (*asked->on_ok)();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.empty(); }, 10000));
+  EXPECT_EQ(toasts[0], "Killed 55");
+  auto batches = server.batches();
+  EXPECT_NE(std::find(batches.begin(), batches.end(), "KILL 55"), batches.end());
+  EXPECT_NE(
+      std::find(batches.begin(), batches.end(), std::string(tavix_core::processlist_query(tavix_core::Driver::Mssql))),
+      batches.end());
+  // No fetch may still be on its way when the responder goes.
+  tab.timer()->stop();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return tab.ticker().idle(Ticker::Kind::List) && tab.ticker().idle(Ticker::Kind::Status); }, 10000));
+  (void)tavix_core::block_on(session->disconnect());
+}
+
+}  // namespace
+}  // namespace tavix::server

@@ -1,0 +1,243 @@
+// Sorting and searching a 5,000,000-row result (integer, decimal and text
+// columns) as the grid does, beside the bare work: std::stable_sort over keys
+// extracted beforehand, and memmem over the same cell bytes. Then the UI
+// thread while a sort runs and a needle is typed (the grid painting every
+// 16 ms), and key press to painted frame on 1,000,000 rows.
+
+#include <string.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "grid/data_grid.hpp"
+#include "grid/view/paint.hpp"
+#include "tavix/result/cell_text.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+#include "theme/themes.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tavix::grid::DataGrid;
+using tavix_core::ColumnMeta;
+using tavix_core::ResultSet;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double pct(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+}
+
+// Background jobs on threads; posts run when the loop drains them.
+class BenchForeground final : public tavix::grid::Foreground {
+ public:
+  ~BenchForeground() override {
+    for (auto& t : threads_) t.join();
+  }
+  tavix::grid::Instant now() const override { return Clock::now(); }
+  std::unique_ptr<tavix::grid::Loop> every(std::chrono::milliseconds, std::function<bool()>) override {
+    return nullptr;
+  }
+  void post(std::function<void()> fn) override {
+    std::lock_guard lock(m_);
+    q_.push_back(std::move(fn));
+  }
+  void background(std::function<void()> job) override { threads_.emplace_back(std::move(job)); }
+  void drain() {
+    std::deque<std::function<void()>> q;
+    {
+      std::lock_guard lock(m_);
+      q.swap(q_);
+    }
+    for (auto& f : q) f();
+  }
+
+ private:
+  std::mutex m_;
+  std::deque<std::function<void()>> q_;
+  std::vector<std::thread> threads_;
+};
+
+std::shared_ptr<ResultSet> build(std::uint64_t rows) {
+  std::vector<ColumnMeta> cols(3);
+  cols[0].name = "n";
+  cols[0].kind = tavix_core::kKindInteger;
+  cols[1].name = "d";
+  cols[1].kind = tavix_core::kKindDecimal;
+  cols[2].name = "t";
+  cols[2].kind = tavix_core::kKindText;
+  auto r = ResultSet::create("SELECT", cols);
+  tavix_core::RowBatch b(3, 4096);
+  std::uint64_t x = 88172645463325252ULL;
+  for (std::uint64_t i = 0; i < rows; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b.add(std::to_string(static_cast<std::int64_t>(x % 2000000000000ULL) - 1000000000000LL));
+    b.add(fmt::format("{}.{:04}", x % 100000, x % 10000));
+    // Half the rows hold "common"; one in a thousand holds "needle" or "Ünïcode".
+    std::string t = (x % 2 ? "common words " : "other words ") + std::to_string(i);
+    if (i % 1000 == 7) t += " needle Ünïcode";
+    b.add(t);
+    if ((i + 1) % 4096 == 0) r->append(b);
+  }
+  r->append(b);
+  r->complete(tavix_core::kStatusDone);
+  return r;
+}
+
+void ratio_line(const std::string& name, double peer, double ours) {
+  std::printf("figure %s %.4g ms\n", name.c_str(), ours);
+  std::printf("figure %s_peer %.4g ms\n", name.c_str(), peer);
+  std::printf("ratio %s %.4g\n", name.c_str(), peer / std::max(ours, 1e-9));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const std::uint64_t kRows = 5'000'000;
+  auto result = build(kRows);
+
+  // Sorts beside a stable sort of keys extracted beforehand.
+  for (std::size_t col : {0U, 1U, 2U}) {
+    for (bool asc : {true, false}) {
+      auto t = Clock::now();
+      auto order = result->sort_order(col, asc);
+      const double ours = ms_since(t);
+      std::vector<std::pair<double, std::uint32_t>> nkeys;
+      std::vector<std::pair<std::string_view, std::uint32_t>> tkeys;
+      {
+        auto rows = result->rows();
+        for (std::uint32_t r = 0; r < kRows; ++r) {
+          const auto cell = rows->cell(r, col);
+          if (col == 2) {
+            tkeys.emplace_back(cell.bytes(), r);
+          } else {
+            nkeys.emplace_back(tavix_core::numeric_key(cell.bytes()).value_or(0), r);
+          }
+        }
+        t = Clock::now();
+        if (col == 2) {
+          std::stable_sort(tkeys.begin(), tkeys.end(),
+                           [asc](const auto& a, const auto& b) { return asc ? a.first < b.first : b.first < a.first; });
+        } else {
+          std::stable_sort(nkeys.begin(), nkeys.end(),
+                           [asc](const auto& a, const auto& b) { return asc ? a.first < b.first : b.first < a.first; });
+        }
+      }
+      const double peer = ms_since(t);
+      ratio_line(fmt::format("sort_{}_{}", result->columns()[col].name, asc ? "asc" : "desc"), peer, ours);
+      (void)order;
+    }
+  }
+
+  // Searches beside memmem over the same bytes.
+  const struct {
+    const char* name;
+    const char* needle;
+  } searches[] = {{"ascii_0_1pct", "needle"}, {"ascii_50pct", "common"}, {"unicode_0_1pct", "ünï"}};
+  for (const auto& s : searches) {
+    auto t = Clock::now();
+    const auto hits = result->search(s.needle);
+    const double ours = ms_since(t);
+    std::size_t peer_hits = 0;
+    t = Clock::now();
+    {
+      auto rows = result->rows();
+      const std::size_t n = std::strlen(s.needle);
+      for (std::uint32_t r = 0; r < kRows; ++r)
+        for (std::size_t c = 0; c < 3; ++c) {
+          const auto b = rows->cell(r, c).bytes();
+          if (memmem(b.data(), b.size(), s.needle, n)) {
+            ++peer_hits;
+            break;
+          }
+        }
+    }
+    const double peer = ms_since(t);
+    std::printf("%s: %zu hits (memmem %zu)\n", s.name, hits.size(), peer_hits);
+    ratio_line(fmt::format("search_{}", s.name), peer, ours);
+  }
+
+  // The UI thread while a sort runs and a 10-character needle is typed.
+  BenchForeground fg;
+  auto grid = DataGrid::create(tavix::grid::OwnerKind::Query, fg);
+  grid->set_result(result);
+  QImage image(1440, 900, QImage::Format_ARGB32_Premultiplied);
+  const auto palette = tavix::theme::THEMES[tavix::theme::kTavixDark].palette();
+  auto paint = [&] {
+    const auto t = Clock::now();
+    QPainter p(&image);
+    tavix::grid::paint_grid(p, QRectF(0, 0, 1440, 900), tavix::grid::snapshot_of(*grid, palette, 1, "monospace", true));
+    return ms_since(t);
+  };
+  std::vector<double> blocks, frames;
+  auto t = Clock::now();
+  grid->header_clicked(0, false);
+  blocks.push_back(ms_since(t));
+  const std::string typed = "needle Ünï";
+  std::size_t typed_chars = 0;
+  const auto start = Clock::now();
+  while (ms_since(start) < 6000) {
+    if (typed_chars < typed.size() && ms_since(start) > 200.0 * static_cast<double>(typed_chars + 1)) {
+      typed_chars = std::min(typed.size(), typed_chars + 1);
+      t = Clock::now();
+      grid->find_text = typed.substr(0, typed_chars);
+      grid->refresh_search();
+      blocks.push_back(ms_since(t));
+    }
+    t = Clock::now();
+    fg.drain();
+    blocks.push_back(ms_since(t));
+    frames.push_back(paint());
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  const double longest = *std::max_element(blocks.begin(), blocks.end());
+  std::printf("figure ui_block_max %.4g ms\n", longest);
+  std::printf("figure ui_block_p99 %.4g ms\n", pct(blocks, 0.99));
+  std::printf("ratio ui_block_vs_2ms %.4g\n", 2.0 / std::max(longest, 1e-6));
+  std::printf("figure paint_during_jobs_p99 %.4g ms\n", pct(frames, 0.99));
+
+  // Key press to painted frame on 1,000,000 rows.
+  auto million = build(1'000'000);
+  tavix::grid::ManualForeground manual;
+  auto g = DataGrid::create(tavix::grid::OwnerKind::Query, manual);
+  g->set_result(million);
+  {
+    QPainter p(&image);
+    tavix::grid::paint_grid(p, QRectF(0, 0, 1440, 900), tavix::grid::snapshot_of(*g, palette, 1, "monospace", true));
+  }
+  std::vector<double> keys;
+  for (int i = 0; i < 600; ++i) {
+    const auto k = Clock::now();
+    if (i % 50 == 49) {
+      g->move_by(g->page_step() * 20, 0, false);
+    } else {
+      g->move_by(1, i % 7 == 0 ? 1 : 0, i % 3 == 0);
+    }
+    QPainter p(&image);
+    tavix::grid::paint_grid(p, QRectF(0, 0, 1440, 900), tavix::grid::snapshot_of(*g, palette, 1, "monospace", true));
+    keys.push_back(ms_since(k));
+  }
+  std::printf("figure key_to_frame_p50 %.4g ms\n", pct(keys, 0.5));
+  std::printf("figure key_to_frame_p99 %.4g ms\n", pct(keys, 0.99));
+  std::printf("ratio key_to_frame_vs_8ms %.4g\n", 8.0 / std::max(pct(keys, 0.99), 1e-6));
+  return 0;
+}

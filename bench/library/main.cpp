@@ -1,0 +1,163 @@
+// Measures the library panel's work on the UI thread:
+// - an autosave tick with 50 tabs of 100 KB and nothing changed (limit 0.5 ms);
+// - a tick with one tab changed, beside write_atomic of the same file text;
+// - one `set_prefs` (a write of library.json), and one resize move that keeps
+//   the preferences in memory, beside 8.3 ms;
+// - the History rows (entries, meta, preview, tooltip) of 5,000 entries, beside 4 ms.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "saved/library_prefs.hpp"
+#include "saved/library_text.hpp"
+#include "saved/tab_ref.hpp"
+#include "saved/tabs_registry.hpp"
+#include "tavix/history/history.hpp"
+#include "tavix/saved/write_atomic.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+namespace tabs = tavix::saved::tabs;
+namespace lib = tavix::saved::library;
+
+struct BenchTab final : tavix::saved::TabRef {
+  std::uint64_t entity = 0;
+  std::string sql;
+  std::uint64_t edit_count = 0;
+  bool alive() const override { return true; }
+  std::uint64_t id() const override { return entity; }
+  std::string title() const override { return fmt::format("Query {}", entity); }
+  void set_title(std::string) override {}
+  void set_modified(bool) override {}
+  std::string text() const override { return sql; }
+  void set_text(std::string t) override {
+    sql = std::move(t);
+    ++edit_count;
+  }
+  std::uint64_t edits() const override { return edit_count; }
+  std::size_t cursor() const override { return 17; }
+  void set_cursor(std::size_t) override {}
+  void insert_at(std::size_t, const std::string&) override {}
+  void focus_editor() override {}
+  std::string database() const override { return "shop"; }
+  void use_database(std::string) override {}
+  void run_all() override {}
+  void run_statements(std::vector<std::string>) override {}
+  void redraw() override {}
+  std::string connection_id() const override { return "p"; }
+  std::string connection_name() const override { return "p"; }
+  void toast(std::string) override {}
+  QWidget* window() const override { return nullptr; }
+};
+
+template <class F>
+std::vector<double> times_ms(int n, F f) {
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto t = Clock::now();
+    f(i);
+    out.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+double pct(const std::vector<double>& v, double p) {
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string big_sql(std::size_t bytes, int seed) {
+  std::string s;
+  while (s.size() < bytes) s += fmt::format("SELECT id, \"name\", total FROM orders WHERE id = {};\n", seed++);
+  return s;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path home = fs::temp_directory_path() / fmt::format("tavix-bench-library-{}", ::getpid());
+  fs::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+  std::vector<std::shared_ptr<BenchTab>> open;
+  for (int i = 0; i < 50; ++i) {
+    auto t = std::make_shared<BenchTab>();
+    t->entity = static_cast<std::uint64_t>(i + 1);
+    t->sql = big_sql(100 * 1024, i * 1000);
+    open.push_back(t);
+    tabs::register_tab(t->entity, "bench", t);
+  }
+  tabs::flush_all();
+
+  const auto idle = times_ms(400, [](int) { tabs::flush_all(); });
+  fmt::print("figure library_idle_tick_p50 {:.4f} ms\n", pct(idle, 0.5));
+  fmt::print("figure library_idle_tick_p99 {:.4f} ms\n", pct(idle, 0.99));
+  fmt::print("ratio library_idle_tick_vs_0_5ms {:.2f}\n", 0.5 / pct(idle, 0.5));
+
+  std::vector<std::string> edits;
+  for (int i = 0; i < 40; ++i) edits.push_back(big_sql(100 * 1024, 7 + i));
+  // Interleaved, so that both see the same disk.
+  const fs::path peer = home / "peer.json";
+  std::vector<double> changed;
+  std::vector<double> bare;
+  for (int i = 0; i < 40; ++i) {
+    open[static_cast<std::size_t>(i % 50)]->set_text(edits[static_cast<std::size_t>(i)]);
+    changed.push_back(times_ms(1, [](int) { tabs::flush_all(); })[0]);
+    const std::string text = tabs::WRITTEN.at("bench");
+    bare.push_back(times_ms(1, [&](int) { (void)tavix_core::saved::write_atomic(peer, text); })[0]);
+  }
+  std::sort(changed.begin(), changed.end());
+  std::sort(bare.begin(), bare.end());
+  fmt::print("figure library_changed_tick_p50 {:.3f} ms\n", pct(changed, 0.5));
+  fmt::print("figure library_bare_write_atomic_p50 {:.3f} ms\n", pct(bare, 0.5));
+  fmt::print("ratio library_changed_tick_vs_bare_write {:.2f}\n", pct(bare, 0.5) / pct(changed, 0.5));
+
+  const auto resize = times_ms(200, [](int i) { lib::set_prefs([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
+  fmt::print("figure library_set_prefs_p50 {:.3f} ms\n", pct(resize, 0.5));
+  fmt::print("figure library_set_prefs_p99 {:.3f} ms\n", pct(resize, 0.99));
+  fmt::print("ratio library_set_prefs_p99_vs_8_3ms {:.2f}\n", 8.3 / pct(resize, 0.99));
+  // What a drag does on each move instead: the preferences kept in memory.
+  const auto move = times_ms(200, [](int i) { lib::keep_prefs([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
+  fmt::print("figure library_resize_move_p99 {:.4f} ms\n", pct(move, 0.99));
+  fmt::print("ratio library_resize_move_p99_vs_8_3ms {:.1f}\n", 8.3 / pct(move, 0.99));
+
+  auto history = tavix_core::history::History::open(home / "history.jsonl");
+  for (int i = 0; i < 5000; ++i) {
+    tavix_core::history::HistoryEntry e;
+    e.at = "2024-03-14 09:05:33";
+    e.connection_id = "p";
+    e.connection = "Shop";
+    e.database = "shop";
+    e.sql = fmt::format("SELECT o.id, o.total\n  FROM orders o\n WHERE o.id = {}\n   AND o.total > 10\n LIMIT 5", i);
+    e.ms = 12.5;
+    e.rows = static_cast<std::uint64_t>(i);
+    e.origin = "editor";
+    history->record(std::move(e), tavix_core::Driver::Mysql);
+  }
+  std::size_t sink = 0;
+  const auto rows = times_ms(100, [&](int) {
+    for (const auto& e : lib::history_entries(*history, "", "conn", "p", nullptr)) {
+      sink += lib::meta_text(e, "2024-03-14", false).size() + lib::preview_text(e.sql).size() +
+              lib::tooltip_text(e).size() + lib::colored(lib::preview_text(e.sql)).size();
+    }
+  });
+  fmt::print("figure library_history_rows_p50 {:.3f} ms\n", pct(rows, 0.5));
+  fmt::print("ratio library_history_rows_vs_4ms {:.2f}\n", 4.0 / pct(rows, 0.5));
+  if (sink == 0) std::puts("no rows");
+
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}

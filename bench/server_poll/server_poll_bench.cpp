@@ -1,0 +1,217 @@
+// The server tab's two fetches against the raw client libraries on the test
+// servers, with idle sessions around, and the UI side of one refresh.
+
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "server/server_tab.hpp"
+#include "tavix/config/connection_config.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/server_queries.hpp"
+#include "tavix/session/session.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tavix_core::Driver;
+using tavix_core::config::ConnectionConfig;
+
+constexpr int kCalls = 200;
+constexpr double kFrameMs = 16.0;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double pct(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+std::vector<double> times(const std::function<bool()>& call) {
+  std::vector<double> out;
+  for (int i = 0; i < kCalls; ++i) {
+    auto t = Clock::now();
+    if (!call()) return {};
+    out.push_back(ms_since(t));
+  }
+  return out;
+}
+
+// The raw side: one open connection running the same statement text.
+struct Raw {
+  PGconn* pg = nullptr;
+  MYSQL* my = nullptr;
+  ~Raw() {
+    if (pg) PQfinish(pg);
+    if (my) mysql_close(my);
+  }
+  bool open(Driver d, const ConnectionConfig& p, const std::string& password) {
+    if (d == Driver::Postgres) {
+      std::string port = std::to_string(p.port);
+      std::string db = p.database.empty() ? "postgres" : p.database;
+      const char* keys[] = {"host", "port", "user", "password", "dbname", "sslmode", nullptr};
+      const char* values[] = {p.host.c_str(), port.c_str(), p.user.c_str(), password.c_str(),
+                              db.c_str(),     "disable",    nullptr};
+      pg = PQconnectdbParams(keys, values, 0);
+      return pg && PQstatus(pg) == CONNECTION_OK;
+    }
+    my = mysql_init(nullptr);
+    my_bool no = 0;
+    mysql_optionsv(my, MYSQL_OPT_SSL_ENFORCE, &no);
+    mysql_optionsv(my, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &no);
+    return mysql_real_connect(my, p.host.c_str(), p.user.c_str(), password.c_str(), nullptr, p.port, nullptr, 0);
+  }
+  bool run(std::string_view sql) {
+    std::string q(sql);
+    if (pg) {
+      PGresult* r = PQexec(pg, q.c_str());
+      bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+      PQclear(r);
+      return ok;
+    }
+    if (mysql_real_query(my, q.data(), q.size()) != 0) return false;
+    if (MYSQL_RES* r = mysql_store_result(my)) mysql_free_result(r);
+    return true;
+  }
+};
+
+void engine(const char* name, const char* env) {
+  const char* url = std::getenv(env);
+  if (!url) {
+    std::printf("%s: %s not set, skipped\n", name, env);
+    return;
+  }
+  auto parsed = ConnectionConfig::from_url(url);
+  if (!parsed.ok()) return;
+  auto [profile, password] = std::move(parsed).value();
+  profile.tls = false;
+  profile.ssl_mode = tavix_core::config::SslMode::Disable;
+  Driver d = profile.driver;
+  auto s = tavix_core::block_on(tavix_core::Session::connect(profile, password));
+  if (!s.ok() || !s->ok()) {
+    std::printf("%s: connect failed\n", name);
+    return;
+  }
+  auto session = s->value();
+  Raw raw;
+  if (!raw.open(d, profile, password)) {
+    std::printf("%s: raw connect failed\n", name);
+    return;
+  }
+  // MariaDB answers the status from SHOW GLOBAL STATUS (performance schema off).
+  std::string status_sql(tavix_core::status_query(d));
+  if (d == Driver::Mysql) status_sql = std::string(tavix_core::kMysqlShowStatusQuery);
+  std::vector<std::unique_ptr<Raw>> idle;
+  for (int extra : {10, 80}) {
+    while (static_cast<int>(idle.size()) < extra) {
+      auto r = std::make_unique<Raw>();
+      if (!r->open(d, profile, password)) break;
+      idle.push_back(std::move(r));
+    }
+    struct Pair {
+      const char* what;
+      std::function<bool()> ours;
+      std::string sql;
+    };
+    const Pair pairs[] = {
+        {"status",
+         [&] {
+           auto r = tavix_core::block_on(session->status());
+           return r.ok() && r->ok();
+         },
+         status_sql},
+        {"processlist",
+         [&] {
+           auto r = tavix_core::block_on(session->processlist());
+           return r.ok() && r->ok();
+         },
+         std::string(tavix_core::processlist_query(d))},
+    };
+    for (const auto& p : pairs) {
+      auto ours = times(p.ours);
+      auto theirs = times([&] { return raw.run(p.sql); });
+      if (ours.empty() || theirs.empty()) {
+        std::printf("%s %s: a call failed\n", name, p.what);
+        continue;
+      }
+      std::string key = fmt::format("{}_{}_{}idle", name, p.what, idle.size());
+      double o50 = pct(ours, 0.5), o99 = pct(ours, 0.99), t50 = pct(theirs, 0.5), t99 = pct(theirs, 0.99);
+      std::printf("%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, raw p50 %.3f p99 %.3f ms\n", name, p.what,
+                  idle.size(), o50, o99, t50, t99);
+      std::printf("figure %s_p50 %.3f ms\nfigure %s_p99 %.3f ms\n", key.c_str(), o50, key.c_str(), o99);
+      std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
+                  t99 / o99);
+    }
+  }
+  (void)tavix_core::block_on(session->disconnect());
+}
+
+void ui_side() {
+  std::vector<tavix::server::ProcessInfo> ps(5000);
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    ps[i].id = 1000 + i;
+    ps[i].user = "app";
+    ps[i].host = fmt::format("10.0.{}.{}", i / 250, i % 250);
+    ps[i].db = "shop";
+    ps[i].command = "Query";
+    ps[i].time = 5000 - i;
+    ps[i].state = "executing";
+    ps[i].info = fmt::format("SELECT * FROM orders WHERE id = {}", i);
+  }
+  tavix::server::ServerWork work;
+  work.processlist = [&](QObject*, tavix::server::ServerWork::ListDone done) { done(ps); };
+  work.status = [](QObject*, tavix::server::ServerWork::StatusDone) {};
+  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
+  tavix::server::ServerTabInit init;
+  init.work = work;
+  init.interval_ms = 3'600'000;
+  tavix::server::ServerTab tab(std::move(init));
+  tab.resize(1200, 700);
+  QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> t;
+  for (int i = 0; i < 100; ++i) {
+    auto start = Clock::now();
+    tab.refresh();  // rows, set_static, toolbar
+    tab.render(&canvas);
+    t.push_back(ms_since(start));
+  }
+  std::vector<double> rows_only, paint_only;
+  for (int i = 0; i < 100; ++i) {
+    auto start = Clock::now();
+    tab.refresh();
+    rows_only.push_back(ms_since(start));
+    start = Clock::now();
+    tab.render(&canvas);
+    paint_only.push_back(ms_since(start));
+  }
+  std::printf("  of which rows and set_static p50 %.3f ms, paint p50 %.3f ms\n", pct(rows_only, 0.5),
+              pct(paint_only, 0.5));
+  double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  std::printf("UI refresh of 5,000 processes (rows, set_static, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
+  std::printf("figure server_ui_refresh_5000_p99 %.3f ms\n", p99);
+  std::printf("ratio server_ui_refresh_5000_vs_frame %.2f\n", kFrameMs / p99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  engine("mariadb", "TAVIX_TEST_MYSQL");
+  engine("postgres", "TAVIX_TEST_PG");
+  ui_side();
+  return 0;
+}

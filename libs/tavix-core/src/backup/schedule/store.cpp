@@ -1,0 +1,271 @@
+#include "tavix/backup/schedule/store.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "tavix/backup/schedule/due.hpp"
+#include "tavix/backup/types.hpp"
+#include "tavix/config/data_dir.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/write_atomic.hpp"
+#include "tavix/text/utf8.hpp"
+
+namespace tavix_core::backup::schedule {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& store_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct Running {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<job::Job>, std::less<>> jobs;
+};
+
+Running& running() {
+  static Running r;
+  return r;
+}
+
+std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
+
+std::string os_reason(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
+
+// The file's schedules, and why a file that exists could not be used.
+struct Read {
+  std::vector<Schedule> schedules;
+  std::optional<std::string> bad;
+};
+
+Read read_store(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    const int e = errno;
+    std::error_code ec;
+    if (e == ENOENT || !fs::exists(p, ec)) return {};
+    return {{}, os_error_text(e)};
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return {{}, "read error"};
+  auto parsed = parse_schedules(text.str());
+  if (!parsed) return {{}, parsed.error().text()};
+  return {std::move(*parsed), std::nullopt};
+}
+
+// The store mutex, then an exclusive flock on "schedules.lock"; released in
+// reverse order.
+class StoreLock {
+ public:
+  static Result<StoreLock> take() {
+    std::unique_lock guard(store_mutex());
+    const fs::path file = locks_dir() / "schedules.lock";
+    int fd;
+    do {
+      fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Error::message(::fmt::format("Couldn't open {}: {}", shown(file), os_reason(errno)));
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return Error::message(::fmt::format("Couldn't lock the schedules: {}", os_reason(e)));
+    }
+    return StoreLock(std::move(guard), fd);
+  }
+  StoreLock(StoreLock&& o) noexcept : guard_(std::move(o.guard_)), fd_(std::exchange(o.fd_, -1)) {}
+  StoreLock& operator=(StoreLock&&) = delete;
+  ~StoreLock() {
+    if (fd_ >= 0) {
+      (void)::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
+  }
+
+ private:
+  StoreLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
+  std::unique_lock<std::mutex> guard_;
+  int fd_;
+};
+
+fs::path lock_file_of(std::string_view id) { return locks_dir() / (types::slug(id) + ".lock"); }
+
+}  // namespace
+
+std::string_view label(RunBy by) {
+  switch (by) {
+    case RunBy::App:
+      return "app";
+    case RunBy::Background:
+      return "background";
+    case RunBy::Manual:
+      return "manual";
+  }
+  return "app";
+}
+
+fs::path store_path() {
+  if (const char* p = std::getenv("TAVIX_SCHEDULES")) return fs::path(p);
+  return config::data_dir() / "schedules.json";
+}
+
+fs::path locks_dir() {
+  const fs::path file = store_path();
+  const fs::path parent = file.parent_path();
+  fs::path dir = (parent.empty() ? config::data_dir() : parent) / "schedule-locks";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+std::vector<Schedule> read_file() { return read_store(store_path()).schedules; }
+
+Status write_file(const StoreFile& store) {
+  const fs::path p = store_path();
+  TAVIX_TRY_ASSIGN(text, schedules_text(store.schedules));
+  std::error_code ec;
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  Status written = saved::write_atomic(p, text, 0600, saved::Folders::Create);
+  if (written) return {};
+  // The writer names the file; the sentence here names the schedules.
+  std::string reason = written.error().text();
+  const std::string prefix = ::fmt::format("Couldn't save {}: ", shown(p));
+  if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
+  return Error::message(::fmt::format("Couldn't save schedules: {}", reason));
+}
+
+std::optional<Schedule> get(std::string_view id) {
+  for (auto& s : read_file())
+    if (s.id == id) return std::move(s);
+  return std::nullopt;
+}
+
+std::vector<std::string> due_ids(const timefmt::ZonedTime& now) {
+  std::vector<std::string> out;
+  for (const auto& s : read_file())
+    if (s.enabled && !s.repeat.problem() && due_slot_in(s.repeat, s.anchor, now, window_of(s))) out.push_back(s.id);
+  return out;
+}
+
+Status modify(const std::function<bool(std::vector<Schedule>&)>& change) {
+  TAVIX_TRY_ASSIGN(lock, StoreLock::take());
+  const fs::path p = store_path();
+  // A first read decides whether anything is written; only then is an
+  // unreadable file moved aside.
+  Read r = read_store(p);
+  std::vector<Schedule> list = r.schedules;
+  if (!change(list)) return {};
+  if (r.bad) {
+    auto kept = saved::keep_aside(p, *r.bad);
+    if (!kept) return std::move(kept).error();
+  }
+  return write_file(StoreFile{std::move(list)});
+}
+
+Status save(Schedule schedule) {
+  return modify([&](std::vector<Schedule>& list) {
+    for (auto& stored : list) {
+      if (stored.id != schedule.id) continue;
+      const bool rule_changed = !(stored.repeat == schedule.repeat);
+      schedule.enabled = stored.enabled;
+      schedule.last = stored.last;
+      schedule.anchor = rule_changed ? timefmt::now_in(timefmt::Zone::local()) : stored.anchor;
+      stored = std::move(schedule);
+      return true;
+    }
+    list.push_back(std::move(schedule));
+    return true;
+  });
+}
+
+Status remove(std::string_view id) {
+  TAVIX_TRY(modify([&](std::vector<Schedule>& list) {
+    std::erase_if(list, [&](const Schedule& s) { return s.id == id; });
+    return true;
+  }));
+  std::error_code ec;
+  fs::remove(lock_file_of(id), ec);
+  return {};
+}
+
+Status set_enabled(std::string_view id, bool on) {
+  return modify([&](std::vector<Schedule>& list) {
+    for (auto& s : list) {
+      if (s.id != id) continue;
+      if (on && !s.enabled) s.anchor = timefmt::now_in(timefmt::Zone::local());
+      s.enabled = on;
+      break;
+    }
+    return true;
+  });
+}
+
+Result<std::optional<saved::FileLock>> try_lock_schedule(std::string_view id) {
+  return saved::FileLock::try_acquire(lock_file_of(id));
+}
+
+Result<std::optional<Claim>> claim(std::string_view id, const timefmt::ZonedTime& now, RunBy by, bool force) {
+  if (running_here(id)) return std::optional<Claim>();
+  TAVIX_TRY_ASSIGN(held, try_lock_schedule(id));
+  if (!held) return std::optional<Claim>();
+  std::optional<Schedule> claimed;
+  TAVIX_TRY(modify([&](std::vector<Schedule>& list) {
+    for (auto& s : list) {
+      if (s.id != id) continue;
+      const bool due =
+          force || (s.enabled && !s.repeat.problem() && due_slot_in(s.repeat, s.anchor, now, window_of(s)));
+      if (!due) return false;
+      s.anchor = now;
+      LastRun last;
+      last.at = now;
+      last.status = job::RunStatus::Running;
+      last.by = std::string(label(by));
+      s.last = std::move(last);
+      claimed = s;
+      return true;
+    }
+    return false;
+  }));
+  if (!claimed) return std::optional<Claim>();
+  return std::optional<Claim>(Claim{std::move(*claimed), std::move(*held), by});
+}
+
+bool running_here(std::string_view id) {
+  std::lock_guard l(running().mutex);
+  return running().jobs.find(id) != running().jobs.end();
+}
+
+std::shared_ptr<job::Job> running_job(std::string_view id) {
+  std::lock_guard l(running().mutex);
+  auto it = running().jobs.find(id);
+  return it == running().jobs.end() ? nullptr : it->second;
+}
+
+void set_running(std::string_view id, std::shared_ptr<job::Job> job) {
+  std::lock_guard l(running().mutex);
+  auto it = running().jobs.find(id);
+  if (!job) {
+    if (it != running().jobs.end()) running().jobs.erase(it);
+  } else if (it != running().jobs.end()) {
+    it->second = std::move(job);
+  } else {
+    running().jobs.emplace(std::string(id), std::move(job));
+  }
+}
+
+}  // namespace tavix_core::backup::schedule
