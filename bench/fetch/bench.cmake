@@ -4,5 +4,5 @@
 # server-computed query. One source file per engine (see engines.hpp).
 tavix_bench(fetch
   SOURCES ${BENCH_DIR}/main.cpp ${BENCH_DIR}/measure.cpp ${BENCH_DIR}/mysql.cpp ${BENCH_DIR}/postgres.cpp
-  LIBS tavix_core_driver_mysql tavix_core_driver_postgres tavix_core_config tavix_core_perf PostgreSQL::PostgreSQL
+  LIBS tavix_core_driver_mysql tavix_core_driver_postgres tavix_core_config tavix_core_perf tavix_test_env PostgreSQL::PostgreSQL
        PkgConfig::MARIADB fmt::fmt)

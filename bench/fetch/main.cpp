@@ -25,6 +25,7 @@
 #include "engines.hpp"
 #include "measure.hpp"
 #include "tavix/perf/resident.hpp"
+#include "test_env.hpp"
 
 extern char** environ;
 
@@ -33,8 +34,8 @@ namespace fetch_bench {
 namespace {
 
 const Engine kEngines[] = {
-    {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null",
-     kMysqlComputed, "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
+    {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null", kMysqlComputed,
+     "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
     {"postgres", "TAVIX_TEST_PG", "libpq single-row loop", "psql -At -o /dev/null -c ...", kPostgresComputed,
      "postgres", &ensure_stored_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
 };
@@ -47,20 +48,7 @@ double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clo
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// The URL from the environment, else from the test servers' env file.
-std::optional<std::string> server_url(const char* var) {
-  if (const char* v = std::getenv(var)) return std::string(v);
-  const char* dir = std::getenv("TAVIX_TEST_SERVERS_DIR");
-  const std::string path = (dir ? std::string(dir) : "/tmp/tavix-test-servers-" + std::to_string(getuid())) + "/env";
-  std::ifstream in(path);
-  const std::string prefix = std::string("export ") + var + "='";
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size()) {
-      return line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    }
-  }
-  return std::nullopt;
-}
+std::optional<std::string> server_url(const char* var) { return tavix_test::test_server_env(var); }
 
 void keep_best(std::optional<Cost>& best, const Cost& c) {
   if (!best || c.seconds < best->seconds) best = c;
@@ -218,10 +206,12 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
   std::vector<std::string> env_store(env_extra);
   for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
   std::vector<char*> envp;
+  envp.reserve(env_store.size() + 1);
   for (auto& s : env_store) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> args(argv);
   std::vector<char*> argp;
+  argp.reserve(args.size() + 1);
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
 

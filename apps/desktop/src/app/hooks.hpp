@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include "app/appearance.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,26 +14,6 @@
 #include <vector>
 
 namespace tavix::app {
-
-/// One built-in theme: its name and kind, in table order.
-struct ThemeEntry {
-  std::string name;
-  bool dark = false;
-};
-
-/// What the menus and the About window read of the appearance state.
-struct Appearance {
-  /// 0 dark, 1 light, 2 follow the system.
-  std::uint8_t mode = 0;
-  bool is_dark = true;
-  /// Indexes into `themes` of the dark and the light choice.
-  std::size_t dark = 0;
-  std::size_t light = 0;
-  std::vector<ThemeEntry> themes;
-
-  /// The theme in use: the dark choice when dark, else the light one.
-  std::size_t theme_in_use() const { return is_dark ? dark : light; }
-};
 
 struct Hooks {
   /// A snapshot of the appearance state.

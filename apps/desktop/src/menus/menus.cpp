@@ -40,12 +40,12 @@ void hide_application() {
 
 void choose_theme(std::size_t number) {
   app::Hooks& h = app::hooks();
-  if (number <= 8) {
+  if (number <= app::kLastDarkTheme) {
     h.set_dark_theme(number);
-    h.set_pref(0, false);
-  } else if (number <= 11) {
+    h.set_pref(app::kModeDark, false);
+  } else if (number <= app::kLastTheme) {
     h.set_light_theme(number);
-    h.set_pref(1, false);
+    h.set_pref(app::kModeLight, false);
   }
 }
 
@@ -55,13 +55,16 @@ void register_handlers(keys::Dispatcher& d) {
   // Hiding other applications, and showing them again, has no meaning here.
   d.on_app_action(Action::HideOthers, [] {});
   d.on_app_action(Action::ShowAll, [] {});
-  d.on_app_action(Action::ThemeModeDark, [] { app::hooks().set_pref(0, false); });
-  d.on_app_action(Action::ThemeModeLight, [] { app::hooks().set_pref(1, false); });
-  d.on_app_action(Action::ThemeModeSystem, [] { app::hooks().set_pref(2, app::hooks().system_is_dark()); });
+  d.on_app_action(Action::ThemeModeDark, [] { app::hooks().set_pref(app::kModeDark, false); });
+  d.on_app_action(Action::ThemeModeLight, [] { app::hooks().set_pref(app::kModeLight, false); });
+  d.on_app_action(Action::ThemeModeSystem,
+                  [] { app::hooks().set_pref(app::kModeSystem, app::hooks().system_is_dark()); });
   for (std::size_t n = 0; n < 16; ++n) d.on_app_action(keys::theme_action(n), [n] { choose_theme(n); });
   // The two menu items that name a palette command do that command.
   d.on_app_action(Action::NewConnection, [] { app::hooks().new_connection(); });
-  d.on_app_action(Action::ToggleTheme, [] { app::hooks().set_pref(app::hooks().appearance().is_dark ? 1 : 0, false); });
+  d.on_app_action(Action::ToggleTheme, [] {
+    app::hooks().set_pref(app::hooks().appearance().is_dark ? app::kModeLight : app::kModeDark, false);
+  });
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ Platform current_platform() {
 
 std::vector<MenuItem> theme_items(const Appearance& appearance) {
   std::vector<MenuItem> out = {
-      item("Dark", Action::ThemeModeDark, false, appearance.mode == 0),
-      item("Light", Action::ThemeModeLight, false, appearance.mode == 1),
-      item("Match System", Action::ThemeModeSystem, false, appearance.mode == 2),
+      item("Dark", Action::ThemeModeDark, false, appearance.mode == app::kModeDark),
+      item("Light", Action::ThemeModeLight, false, appearance.mode == app::kModeLight),
+      item("Match System", Action::ThemeModeSystem, false, appearance.mode == app::kModeSystem),
       separator(),
   };
   append_themes(out, appearance, true);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.hpp"
+#include "app/appearance.hpp"
 #include "keys/action.hpp"
 
 namespace tavix::menus {

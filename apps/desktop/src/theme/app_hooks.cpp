@@ -11,6 +11,11 @@ namespace tavix::theme {
 
 namespace {
 
+static_assert(app::kModeDark == static_cast<std::uint8_t>(Mode::Dark));
+static_assert(app::kModeLight == static_cast<std::uint8_t>(Mode::Light));
+static_assert(app::kModeSystem == static_cast<std::uint8_t>(Mode::System));
+static_assert(app::kLastDarkTheme + 1 == kTavixLight && app::kLastTheme + 1 == kThemeCount);
+
 app::Appearance snapshot() {
   const Ui& state = ui();
   app::Appearance a;
@@ -39,7 +44,9 @@ QColor color_named(std::string_view name) {
 void wire_app_hooks() {
   app::Hooks& h = app::hooks();
   h.appearance = snapshot;
-  h.set_pref = [](std::uint8_t mode, bool dark) { set_pref(mode <= 2 ? static_cast<Mode>(mode) : Mode::System, dark); };
+  h.set_pref = [](std::uint8_t mode, bool dark) {
+    set_pref(mode <= app::kModeSystem ? static_cast<Mode>(mode) : Mode::System, dark);
+  };
   h.set_dark_theme = [](std::size_t index) { set_choice(index, true); };
   h.set_light_theme = [](std::size_t index) { set_choice(index, false); };
   h.system_is_dark = system_is_dark;

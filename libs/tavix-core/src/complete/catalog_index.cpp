@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tavix/join/relations.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete::detail {
@@ -15,17 +16,6 @@ std::string without_underscores(std::string_view s) {
   for (char ch : s)
     if (ch != '_') out += ch;
   return out;
-}
-
-// The stem of an id-like column name as written: the name less a final "id"
-// (either case) and the "_" before it, when 2 bytes or more remain.
-std::optional<std::string_view> raw_id_stem(std::string_view column) {
-  const std::size_t n = column.size();
-  if (n < 2 || chars::lower(column[n - 2]) != 'i' || chars::lower(column[n - 1]) != 'd') return std::nullopt;
-  std::string_view s = column.substr(0, n - 2);
-  while (!s.empty() && s.back() == '_') s.remove_suffix(1);
-  if (s.size() < 2) return std::nullopt;
-  return s;
 }
 
 void add_to(PositionsByText& map, std::string key, std::uint32_t at) {
@@ -74,7 +64,7 @@ std::unique_ptr<JoinTables> build_joins(const Catalog& cat) {
     add_to(out->by_snake, std::move(snake), t);
     add_to(out->by_compact, std::move(compact), t);
     for (const auto& col : cat.columns(key)) {
-      const auto stem = raw_id_stem(col.name);
+      const auto stem = join::raw_id_stem(col.name);
       if (!stem) continue;
       const auto n = static_cast<std::uint32_t>(out->id_columns.size());
       out->id_columns.push_back({t, col.name});

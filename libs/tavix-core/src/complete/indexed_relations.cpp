@@ -7,6 +7,7 @@
 #include "catalog_index.hpp"
 #include "tavix/complete/relations.hpp"
 #include "tavix/join/relation_set.hpp"
+#include "tavix/join/relations.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete::detail {
@@ -19,15 +20,6 @@ using join::RelationKind;
 
 using join::RelationSet;
 using join::zip;
-
-std::optional<std::string_view> raw_id_stem(std::string_view column) {
-  const std::size_t n = column.size();
-  if (n < 2 || chars::lower(column[n - 2]) != 'i' || chars::lower(column[n - 1]) != 'd') return std::nullopt;
-  std::string_view s = column.substr(0, n - 2);
-  while (!s.empty() && s.back() == '_') s.remove_suffix(1);
-  if (s.size() < 2) return std::nullopt;
-  return s;
-}
 
 std::string without_underscores(std::string_view s) {
   std::string out;
@@ -76,7 +68,7 @@ std::vector<Relation> relations(const Catalog& catalog, const JoinTables& ix, st
   // table whose snake stem is s, or whose compact stem equals s without
   // "_" on either side.
   for (const auto& col : catalog.columns(table)) {
-    const auto stem = raw_id_stem(col.name);
+    const auto stem = join::raw_id_stem(col.name);
     if (!stem) continue;
     const std::string lowered = chars::lowered(*stem);
     const std::string bare = without_underscores(lowered);

@@ -73,13 +73,19 @@ std::pair<std::string, std::string> table_stems(std::string_view table) {
   return {singular(snake), singular(compact)};
 }
 
-std::optional<std::string> id_stem(std::string_view column) {
-  std::string s = chars::lowered(column);
-  if (!s.ends_with("id")) return std::nullopt;
-  s.resize(s.size() - 2);
-  while (!s.empty() && s.back() == '_') s.pop_back();
+std::optional<std::string_view> raw_id_stem(std::string_view column) {
+  const std::size_t n = column.size();
+  if (n < 2 || chars::lower(column[n - 2]) != 'i' || chars::lower(column[n - 1]) != 'd') return std::nullopt;
+  std::string_view s = column.substr(0, n - 2);
+  while (!s.empty() && s.back() == '_') s.remove_suffix(1);
   if (s.size() < 2) return std::nullopt;
   return s;
+}
+
+std::optional<std::string> id_stem(std::string_view column) {
+  const auto raw = raw_id_stem(column);
+  if (!raw) return std::nullopt;
+  return chars::lowered(*raw);
 }
 
 std::optional<std::string> key_col(const Catalog& catalog, std::string_view table) {
@@ -98,16 +104,6 @@ std::optional<std::string> key_col(const Catalog& catalog, std::string_view tabl
 }
 
 namespace {
-
-// An id stem as a range of the column name, not yet lower-cased.
-std::optional<std::string_view> raw_id_stem(std::string_view column) {
-  const std::size_t n = column.size();
-  if (n < 2 || chars::lower(column[n - 2]) != 'i' || chars::lower(column[n - 1]) != 'd') return std::nullopt;
-  std::string_view s = column.substr(0, n - 2);
-  while (!s.empty() && s.back() == '_') s.remove_suffix(1);
-  if (s.size() < 2) return std::nullopt;
-  return s;
-}
 
 // `a` (ASCII case-insensitively, underscores skipped when `skip_a`) equals `b`
 // (underscores skipped when `skip_b`).
@@ -161,7 +157,6 @@ char raw_lead(std::string_view raw_stem) {
     if (ch != '_') return static_cast<unsigned char>(ch) >= 0x80 ? 0 : chars::lower(ch);
   return 0;
 }
-
 
 }  // namespace
 

@@ -5,6 +5,8 @@ tavix_core_module(lib
     ${TAVIX_MODULE_DIR}/error_convert.cpp
     ${TAVIX_MODULE_DIR}/error_friendly.cpp
     ${TAVIX_MODULE_DIR}/os_error.cpp
+  # The engine enumeration sits in config/ but below everything else.
+  HEADERS tavix/config/driver.hpp
   DEPS text
   PUBLIC fmt::fmt tavix_asio)
 

@@ -46,19 +46,20 @@ void ColumnData::push_end(std::uint64_t end) {
   if (in_block == 0) {
     nulls_.push_back(0);
     blocks_.push_back(Block{row == 0 ? 0 : end_of(row - 1), kNarrow});
+    last_block_ = &blocks_[row / kBlockRows];
   }
-  Block& b = blocks_[row / kBlockRows];
-  if (b.wide == kNarrow && end - b.base > 0xFFFF) {
+  Block& b = *last_block_;
+  if (b.wide == kNarrow) {
+    if (end - b.base <= 0xFFFF) {
+      narrow_.push_back(static_cast<std::uint16_t>(end - b.base));
+      return;
+    }
     b.wide = wide_.size();
     for (std::uint64_t i = 0; i < kBlockRows; ++i)
       wide_.push_back(i < in_block ? b.base + narrow_[row - in_block + i] : 0);
   }
-  if (b.wide == kNarrow) {
-    narrow_.push_back(static_cast<std::uint16_t>(end - b.base));
-  } else {
-    narrow_.push_back(0);
-    wide_[b.wide + in_block] = end;
-  }
+  narrow_.push_back(0);
+  wide_[b.wide + in_block] = end;
 }
 
 void ColumnData::push_null() {

@@ -4,9 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include <asio/async_result.hpp>
-#include <asio/use_awaitable.hpp>
-
 #include "tavix/runtime/detail/completion.hpp"
 #include "tavix/runtime/race.hpp"
 
@@ -37,21 +34,8 @@ bool CancelToken::is_cancelled() const { return core_->cancelled.load(std::memor
 
 asio::awaitable<void> CancelToken::wait() const {
   if (is_cancelled()) co_return;
-  // Asio keeps the initiation alive until the wait ends: holding the core
-  // strongly here would keep it, and so its waiters, past the object's end.
-  auto initiate = [this](auto handler) {
-    const auto& core = core_;
-    std::unique_lock lock(core->mutex);
-    if (core->cancelled.load(std::memory_order_relaxed)) {
-      lock.unlock();
-      auto complete = decltype(core->waiters)::bind(std::move(handler));
-      complete({});
-      return;
-    }
-    detail::enqueue_waiter(core, std::move(handler));
-  };
-  co_await asio::async_initiate<const asio::use_awaitable_t<>, void(asio::error_code)>(std::move(initiate),
-                                                                                       asio::use_awaitable);
+  co_await detail::wait_until_woken(
+      core_, [](detail::CancelCore& core) { return core.cancelled.load(std::memory_order_relaxed); });
 }
 
 asio::awaitable<bool> sleep_or_cancel(Duration duration, CancelToken token) {

@@ -1,9 +1,7 @@
 #include "tavix/runtime/notify.hpp"
 
 #include <mutex>
-
-#include <asio/async_result.hpp>
-#include <asio/use_awaitable.hpp>
+#include <utility>
 
 #include "tavix/runtime/detail/completion.hpp"
 
@@ -39,22 +37,7 @@ bool Notify::try_wait() {
 
 asio::awaitable<void> Notify::wait() {
   if (try_wait()) co_return;
-  // Asio keeps the initiation alive until the wait ends: holding the core
-  // strongly here would keep it, and so its waiters, past the object's end.
-  auto initiate = [this](auto handler) {
-    const auto& core = core_;
-    std::unique_lock lock(core->mutex);
-    if (core->permit) {
-      core->permit = false;
-      lock.unlock();
-      auto complete = decltype(core->waiters)::bind(std::move(handler));
-      complete({});
-      return;
-    }
-    detail::enqueue_waiter(core, std::move(handler));
-  };
-  co_await asio::async_initiate<const asio::use_awaitable_t<>, void(asio::error_code)>(std::move(initiate),
-                                                                                       asio::use_awaitable);
+  co_await detail::wait_until_woken(core_, [](detail::NotifyCore& core) { return std::exchange(core.permit, false); });
 }
 
 }  // namespace tavix_core

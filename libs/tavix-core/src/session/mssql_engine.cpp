@@ -129,14 +129,16 @@ std::shared_ptr<ms::Client> lent_of(Lease& lease) {
   return std::get<std::shared_ptr<ms::Pooled>>(lease.conn())->client();
 }
 
-// A pooled client, switched to the database when one is named. A failed
-// switch on a client that broke closes it.
+// A pooled client, switched to the database, else to the profile's: an
+// earlier borrower may have left it in any other. A failed switch on a
+// client that broke closes it.
 asio::awaitable<Result<driver::Pooled>> lend(Session& session, const std::string& database) {
   auto got = co_await pool_of(session)->get();
   if (!got.ok()) co_return std::move(got).error();
   std::shared_ptr<ms::Pooled> guard = std::move(got).value();
-  if (!database.empty()) {
-    auto used = co_await ms::use_db(guard->client(), database);
+  const std::string& target = database.empty() ? session.config().database : database;
+  if (!target.empty()) {
+    auto used = co_await ms::use_db(guard->client(), target);
     if (!used.ok()) {
       if (guard->client()->is_dead()) guard->take();
       co_return std::move(used).error();

@@ -192,6 +192,20 @@ TEST_F(MssqlRows, CountKeepsTheFilteredRows) {
   EXPECT_EQ(batches(), (std::vector<std::string>{"USE [shop]", count}));
 }
 
+// A pooled client may have been left in another database: a request
+// without one runs in the profile's.
+TEST_F(MssqlRows, ARequestWithoutADatabaseRunsInTheProfiles) {
+  server_.on("USE [sales]", tds::Response().use_database("sales", "shop").done());
+  server_.on("SELECT COUNT(*) FROM [dbo].[orders]", one_int(3));
+  auto session = connect();
+
+  auto n = sync(browse::count(session, "", catalog::table_ref(Driver::Mssql, "orders"), BrowseSpec{}));
+
+  ASSERT_TRUE(n.ok()) << n.error().text();
+  EXPECT_EQ(*n, 3u);
+  EXPECT_EQ(batches(), (std::vector<std::string>{"USE [sales]", "SELECT COUNT(*) FROM [dbo].[orders]"}));
+}
+
 const ColumnValues kKey = {{"id", "7"}};
 const std::string kUpdate = "UPDATE TOP (1) [shop].[dbo].[orders] SET [status] = N'shipped' WHERE [id] = N'7'";
 const std::string kDelete = "DELETE TOP (1) FROM [shop].[dbo].[orders] WHERE [id] = N'8'";

@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include "test_env.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -30,26 +32,6 @@ void set_or_unset(const char* name, const std::optional<std::string>& value) {
     setenv(name, value->c_str(), 1);
   else
     unsetenv(name);
-}
-
-std::optional<std::string> from_env_file(const std::string& key) {
-  fs::path dir = getenv_opt("TAVIX_TEST_SERVERS_DIR").value_or(fmt::format("/tmp/tavix-test-servers-{}", getuid()));
-  std::ifstream in(dir / "env");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("export ", 0) == 0) line.erase(0, 7);
-    auto eq = line.find('=');
-    if (eq == std::string::npos || line.substr(0, eq) != key) continue;
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"')) value = value.substr(1, value.size() - 2);
-    return value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> lookup(const std::string& key) {
-  if (auto v = getenv_opt(key.c_str())) return v;
-  return from_env_file(key);
 }
 
 }  // namespace
@@ -93,12 +75,12 @@ ScopedEnv::~ScopedEnv() {
 bool in_ci() { return getenv_opt("CI").value_or("") == "true"; }
 
 std::optional<std::string> server_url(const std::string& which) {
-  if (which == "pg") return lookup("TAVIX_TEST_PG");
-  if (which == "mysql") return lookup("TAVIX_TEST_MYSQL");
+  if (which == "pg") return test_server_env("TAVIX_TEST_PG");
+  if (which == "mysql") return test_server_env("TAVIX_TEST_MYSQL");
   return std::nullopt;
 }
 
-std::optional<std::string> server_ca() { return lookup("TAVIX_TEST_CA"); }
+std::optional<std::string> server_ca() { return test_server_env("TAVIX_TEST_CA"); }
 
 std::string make_name(const std::string& prefix) { return prefix + "_" + random_suffix(); }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include "tavix/config/driver.hpp"
@@ -37,6 +38,9 @@ class Pools;      ///< idle connections per database (postgres.hpp)
 class Pooled;     ///< a connection lent by Pools; gives it back when dropped (postgres.hpp)
 struct PgCancel;  ///< cancel data of a connection and its TLS choice (postgres.hpp)
 }  // namespace postgres
+
+/// The Friendly error of a connect that ran out of time, on every engine.
+inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
 
 /// Cancel data of a MySQL connection: its server id, for "KILL QUERY {}".
 struct MysqlCancel {

@@ -23,6 +23,7 @@
 #include <asio/awaitable.hpp>
 
 #include "tavix/config/connection_config.hpp"
+#include "tavix/driver/conn.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/result/column_meta.hpp"
@@ -44,8 +45,6 @@ inline constexpr std::chrono::seconds kConnectLimit{12};
 inline constexpr std::chrono::seconds kAttentionLimit{10};
 /// Idle clients a pool keeps at most.
 inline constexpr std::size_t kIdleMax = 8;
-/// The Friendly error of a connect that ran out of time.
-inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
 /// The Io error of a statement whose stop exchange failed or came too late.
 inline constexpr std::string_view kResetText = "Connection reset after stopping the query";
 /// The program name every login carries.
@@ -350,22 +349,5 @@ ColumnMeta column_meta(const ColumnInfo& column);
 
 /// True for the types whose column carries the money flag (MONEY, SMALLMONEY).
 bool is_money(const ColumnMeta& column);
-
-// ---- Text helpers for the catalog ----
-
-/// The SQL type text of a catalog column: "varchar(20)", "nvarchar(max)"
-/// (N types count two bytes per character), "datetime2(7)",
-/// "decimal(18,2)", "float(24)" ("float" for precision 53 or 0), or the
-/// lower-cased name. A negative `max_length` stands for max. Pure.
-std::string type_text(std::string_view type_name, std::int64_t max_length, std::uint64_t precision,
-                      std::uint64_t scale);
-
-/// A default constraint's definition without its enclosing parentheses:
-/// "((0))" gives "0", "(getdate())" "getdate()"; "(1)+(2)" stays. Pure.
-std::string unwrap_default(std::string_view definition);
-
-/// The bracket-quoted two-part name of a table, "dbo" when no schema is
-/// given: "sales.orders" gives "[sales].[orders]", "orders" "[dbo].[orders]". Pure.
-std::string two_part(std::string_view name);
 
 }  // namespace tavix_core::driver::mssql

@@ -44,8 +44,6 @@ class Link;
 
 /// The first connection of a session must come within this time.
 inline constexpr std::chrono::seconds kConnectLimit{12};
-/// Error of a connect that passed kConnectLimit.
-inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
 
 /// Error of a connection that asks for TLS to a server that offers none.
 inline constexpr std::string_view kNoTlsText = "The server doesn't offer TLS, and this connection requires it.";

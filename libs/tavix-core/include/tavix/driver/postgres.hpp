@@ -22,6 +22,7 @@
 #include <asio/awaitable.hpp>
 
 #include "tavix/config/connection_config.hpp"
+#include "tavix/driver/conn.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/result/column_meta.hpp"
@@ -177,9 +178,6 @@ struct Connected {
   std::string version;
   sql::ValueQuoting quoting;
 };
-
-/// Error of a connect that passed its limit.
-inline constexpr std::string_view kTimedOutText = "Timed out after 12 s";
 
 /// Builds the pools of a profile, opens its first connection (to the
 /// profile's database, or "postgres") and reads the server version and

@@ -58,7 +58,12 @@ std::string singular(std::string_view text);
 /// (snake stem, compact stem): order_items gives order_item and orderitem.
 std::pair<std::string, std::string> table_stems(std::string_view table);
 
-/// The stem of an id-like column name (customer_id → customer), or none.
+/// The stem of an id-like column name as written: the name less a final
+/// "id" (either case) and the "_" before it, when 2 bytes or more remain
+/// (Customer_ID → Customer), or none.
+std::optional<std::string_view> raw_id_stem(std::string_view column);
+
+/// raw_id_stem lower-cased (customer_id → customer), or none.
 std::optional<std::string> id_stem(std::string_view column);
 
 /// The table's single primary-key column, else its column named id (any

@@ -39,12 +39,12 @@ class Object {
 
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
-
-  friend bool operator==(const Object&, const Object&) = default;
+  // These are defined once Value is complete: they need the whole pair.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  friend bool operator==(const Object& a, const Object& b);
 
  private:
   std::vector<Member> members_;
@@ -138,6 +138,12 @@ inline Array string_array(const std::vector<std::string>& texts) {
   for (const auto& t : texts) out.emplace_back(t);
   return out;
 }
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+inline bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
 inline Object& Object::add(std::string key, Value value) {
   members_.emplace_back(std::move(key), std::move(value));

@@ -220,6 +220,7 @@ class ColumnData {
   detail::BlockArray<Block, 1, 1024> blocks_;
   detail::BlockArray<std::uint64_t, 64, 4096> wide_;
   detail::BlockArray<std::uint64_t, 1, 256> nulls_;
+  Block* last_block_ = nullptr;  // blocks_ never move their elements
   std::uint64_t byte_count_ = 0;
   std::uint32_t widest_ = 0;
 };

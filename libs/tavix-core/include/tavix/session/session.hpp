@@ -122,8 +122,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   /// Lends a pooled connection for several statements in `database` (after
   /// database_for): MySQL any pooled connection (its statements name their
-  /// database), SQL Server a pooled client switched there when the name is
-  /// not empty, PostgreSQL a pooled connection of that database. Fails with
+  /// database), SQL Server a pooled client switched there (to the
+  /// profile's database when the name is empty and the profile has one),
+  /// PostgreSQL a pooled connection of that database. Fails with
   /// the converted driver error.
   asio::awaitable<Result<std::unique_ptr<Lease>>> lease(std::string database);
 

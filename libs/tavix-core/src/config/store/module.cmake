@@ -3,6 +3,7 @@ tavix_core_module(config/store
   SOURCES
     ${TAVIX_MODULE_DIR}/store_file.cpp
     ${TAVIX_MODULE_DIR}/connection_store.cpp
+  HEADERS tavix/config/connection_store.hpp
   DEPS config json saved secret text timefmt)
 
 tavix_core_test(config/store

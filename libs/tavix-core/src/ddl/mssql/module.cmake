@@ -15,4 +15,5 @@ tavix_core_test(ddl/mssql
   SOURCES
     ${TAVIX_CORE_TESTS}/ddl/mssql/alter_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/mssql/mssql_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/mssql/text_test.cpp
   DEPS ddl/mssql)

@@ -5,9 +5,9 @@
 #include "dblib.hpp"
 #include "job.hpp"
 #include "reader.hpp"
-#include "tavix/json/utf8.hpp"
 #include "tavix/runtime/race.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::driver::mssql {
 
@@ -15,7 +15,7 @@ ClientConfig build_config(const config::ConnectionConfig& profile, std::string p
                           std::optional<std::string> database) {
   ClientConfig c;
   c.host = profile.host;
-  const std::string_view instance = json::trim_white_space(profile.instance);
+  const std::string_view instance = chars::trim_white_space(profile.instance);
   if (!instance.empty()) {
     c.instance = std::string(instance);
   } else {

@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "tavix/text/ascii.hpp"
+
 namespace tavix_core::driver::mssql {
 
 Client::Impl::Impl(DBPROCESS* p) : proc(p) {
@@ -91,14 +93,6 @@ int on_message(DBPROCESS*, DBINT number, int state, int severity, char* text, ch
                               static_cast<std::uint8_t>(state), static_cast<std::uint32_t>(line), text ? text : "");
   }
   return 0;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
 }
 
 // The driver's freetds.conf: one section per host, holding the encryption
@@ -263,7 +257,7 @@ std::string server_name(const ClientConfig& config) {
 }
 
 std::string conf_section(const std::string& host, const ClientConfig& config) {
-  std::string s = ::fmt::format("[{}]\n\thost = {}\n", ascii_lower(host), host);
+  std::string s = ::fmt::format("[{}]\n\thost = {}\n", chars::lowered(host), host);
   s += "\ttds version = 7.4\n\tclient charset = UTF-8\n";
   // Without it a server may cut (max) and text values at its 4 KB default.
   s += "\ttext size = 2147483647\n";
@@ -279,12 +273,12 @@ Result<std::shared_ptr<Client>> open_client(const ClientConfig& config) {
   c.clear();
   auto host = conf_host(config.host);
   if (!host) return from_tds_error(TdsErrorShape::io(::fmt::format("Unknown host machine name ({})", config.host)));
-  if (auto held = ConfFile::instance().acquire(ascii_lower(*host), conf_section(*host, config)); !held.ok()) {
+  if (auto held = ConfFile::instance().acquire(chars::lowered(*host), conf_section(*host, config)); !held.ok()) {
     return held.error();
   }
   DBPROCESS* proc = nullptr;
   {
-    ConfLease lease(ascii_lower(*host));
+    ConfLease lease(chars::lowered(*host));
     LOGINREC* login = dblogin();
     if (!login) return Error::io("FreeTDS couldn't allocate a login");
     DBSETLUSER(login, config.user.c_str());

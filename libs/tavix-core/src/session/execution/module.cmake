@@ -3,4 +3,5 @@
 tavix_core_module(session/execution
   SOURCES
     ${TAVIX_MODULE_DIR}/execution.cpp
+  HEADERS tavix/session/run_options.hpp
   DEPS lib result runtime)

@@ -11,12 +11,15 @@
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
 #include <asio/cancellation_type.hpp>
 #include <asio/error.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/system_executor.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "tavix/runtime/detail/unique_function.hpp"
 
@@ -125,6 +128,28 @@ void enqueue_waiter(const std::shared_ptr<Owner>& owner, Handler handler) {
       if (complete) Queue::abort(complete);
     });
   }
+}
+
+/// Waits on `*owner` (a core with `mutex` and `waiters`): under the mutex,
+/// completes at once when `ready(*owner)` holds (it may take a permit), else
+/// queues the waiter until a pop completes it. `owner` is a reference to
+/// the object's own pointer: Asio keeps the initiation alive until the wait
+/// ends, and holding the core strongly there would keep it, and so its
+/// waiters, past the object's end.
+template <class Owner, class Ready>
+asio::awaitable<void> wait_until_woken(const std::shared_ptr<Owner>& owner, Ready ready) {
+  auto initiate = [&owner, ready](auto handler) {
+    std::unique_lock lock(owner->mutex);
+    if (ready(*owner)) {
+      lock.unlock();
+      auto complete = decltype(owner->waiters)::bind(std::move(handler));
+      complete({});
+      return;
+    }
+    enqueue_waiter(owner, std::move(handler));
+  };
+  co_await asio::async_initiate<const asio::use_awaitable_t<>, void(asio::error_code)>(std::move(initiate),
+                                                                                       asio::use_awaitable);
 }
 
 }  // namespace tavix_core::detail

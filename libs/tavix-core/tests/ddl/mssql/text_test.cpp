@@ -1,12 +1,11 @@
-// The pure text functions of the SQL Server driver: the client
-// configuration of a profile and the catalog's type, default and name texts.
+// The SQL Server catalog texts: a column's type text, a stored default
+// without its parentheses, and a table's two-part name.
 
 #include <gtest/gtest.h>
 
-#include "tavix/driver/mssql.hpp"
+#include "tavix/ddl/mssql.hpp"
 
-namespace mssql = tavix_core::driver::mssql;
-using tavix_core::config::ConnectionConfig;
+namespace mssql = tavix_core::ddl::mssql;
 
 namespace {
 
@@ -39,7 +38,7 @@ constexpr TypeCase kTypes[] = {
     {"sysname", 256, 0, 0, "sysname"},
 };
 
-TEST(MssqlText, TypeText) {
+TEST(MssqlCatalogText, TypeText) {
   for (const auto& c : kTypes) {
     EXPECT_EQ(mssql::type_text(c.name, c.max_length, c.precision, c.scale), c.text) << c.name << " " << c.max_length;
   }
@@ -64,7 +63,7 @@ constexpr TextCase kDefaults[] = {
     {"plain", "plain"},
 };
 
-TEST(MssqlText, UnwrapDefault) {
+TEST(MssqlCatalogText, UnwrapDefault) {
   for (const auto& c : kDefaults) EXPECT_EQ(mssql::unwrap_default(c.in), c.out) << c.in;
 }
 
@@ -77,46 +76,8 @@ constexpr TextCase kNames[] = {
     {"we]ird.t]t", "[we]]ird].[t]]t]"},
 };
 
-TEST(MssqlText, TwoPart) {
+TEST(MssqlCatalogText, TwoPart) {
   for (const auto& c : kNames) EXPECT_EQ(mssql::two_part(c.in), c.out) << c.in;
-}
-
-TEST(MssqlConfig, BuildConfigFromProfile) {
-  ConnectionConfig p;
-  p.driver = tavix_core::Driver::Mssql;
-  p.host = "db.example.com";
-  p.port = 1444;
-  p.user = "sa";
-  p.tls = false;
-  p.trust_cert = true;
-
-  auto c = mssql::build_config(p, "pw", std::string("sales"));
-  EXPECT_EQ(c.host, "db.example.com");
-  EXPECT_EQ(c.port, std::optional<std::uint16_t>(1444));
-  EXPECT_EQ(c.instance, std::nullopt);
-  EXPECT_EQ(c.user, "sa");
-  EXPECT_EQ(c.password, "pw");
-  EXPECT_EQ(c.database, std::optional<std::string>("sales"));
-  EXPECT_EQ(c.application_name, "Tavix");
-  EXPECT_EQ(c.encryption, mssql::Encryption::Off);
-  EXPECT_TRUE(c.trust_cert);
-
-  // An instance replaces the port; blanks around it go, blanks alone count as none.
-  p.instance = "  SQLEXPRESS\t";
-  p.tls = true;
-  p.trust_cert = false;
-  c = mssql::build_config(p, "pw", std::string());
-  EXPECT_EQ(c.instance, std::optional<std::string>("SQLEXPRESS"));
-  EXPECT_EQ(c.port, std::nullopt);
-  EXPECT_EQ(c.database, std::nullopt);
-  EXPECT_EQ(c.encryption, mssql::Encryption::Required);
-  EXPECT_FALSE(c.trust_cert);
-
-  p.instance = " \u3000 ";
-  c = mssql::build_config(p, "pw", std::nullopt);
-  EXPECT_EQ(c.instance, std::nullopt);
-  EXPECT_EQ(c.port, std::optional<std::uint16_t>(1444));
-  EXPECT_EQ(c.database, std::nullopt);
 }
 
 }  // namespace
