@@ -84,8 +84,8 @@ int main() {
   std::sort(ms.begin(), ms.end());
   const double p50 = at(ms, 0.5);
   const double p99 = at(ms, 0.99);
-  std::printf("schema_context, %d tables x %d columns, 200-word focus: p50 %.3f ms  p99 %.3f ms (%zu bytes)\n",
-              kTables, kColumns, p50, p99, chars);
+  std::printf("schema_context, %d tables x %d columns, 200-word focus: p50 %.3f ms  p99 %.3f ms (%zu bytes)\n", kTables,
+              kColumns, p50, p99, chars);
   std::printf("frame budget %.1f ms\n", kFrameMs);
   std::printf("figure ai_context_p50 %.3f ms\n", p50);
   std::printf("figure ai_context_p99 %.3f ms\n", p99);

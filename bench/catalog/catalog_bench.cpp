@@ -148,9 +148,10 @@ struct Peer {
 };
 
 void report(const char* engine, double ours, double our_peak_mb, const Peer& peer, std::size_t tables) {
-  std::printf("%s: catalog of %zu tables x %d columns in %.1f ms (the client: %.1f ms as a whole process, %.1f ms "
-              "for its statements on its open connection)\n",
-              engine, tables, kColumns, ours, peer.whole_ms, peer.session_ms);
+  std::printf(
+      "%s: catalog of %zu tables x %d columns in %.1f ms (the client: %.1f ms as a whole process, %.1f ms "
+      "for its statements on its open connection)\n",
+      engine, tables, kColumns, ours, peer.whole_ms, peer.session_ms);
   std::printf("figure catalog_%s_load %.1f ms\n", engine, ours);
   std::printf("ratio catalog_%s_vs_limit %.3f\n", engine, 1000.0 / ours);
   if (peer.whole_ms > 0) std::printf("ratio catalog_%s_vs_client %.3f\n", engine, peer.whole_ms / ours);
@@ -206,8 +207,8 @@ void bench_mariadb(const std::string& url) {
   if (!parsed.ok()) return;
   auto [profile, password] = std::move(parsed).value();
   const std::string db = fmt::format("tavix_bench_catalog_{}", getpid());
-  const std::string client = fmt::format("mariadb -h{} -P{} -u{} -p{}", profile.host, profile.port, profile.user,
-                                         shell_quote(password));
+  const std::string client =
+      fmt::format("mariadb -h{} -P{} -u{} -p{}", profile.host, profile.port, profile.user, shell_quote(password));
   if (!run_shell(fmt::format("{} -e 'CREATE DATABASE {}'", client, db))) return;
   const auto made = Clock::now();
   const bool loaded = pipe_script(fmt::format("{} {}", client, db), schema_script(true));

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,8 +100,7 @@ int main() {
   std::size_t sink = 0;
   for (int i = 0; i < 3000; ++i) {
     auto t0 = Clock::now();
-    StatusInfo info =
-        status_info(state, reader, 1.1f, tavix_core::perf::resident_bytes(), memory.walk(state, reader));
+    StatusInfo info = status_info(state, reader, 1.1f, tavix_core::perf::resident_bytes(), memory.walk(state, reader));
     frame_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     sink += info.memory.size();
   }
@@ -126,8 +125,8 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     solo = std::max(solo, rate_of(fresh(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
     polled = std::max(polled, rate_of(fresh(), [&] {
-                        StatusInfo info =
-        status_info(state, reader, 1.1f, tavix_core::perf::resident_bytes(), memory.walk(state, reader));
+                        StatusInfo info = status_info(state, reader, 1.1f, tavix_core::perf::resident_bytes(),
+                                                      memory.walk(state, reader));
                         sink += info.memory.size();
                         std::this_thread::sleep_for(std::chrono::microseconds(16667));
                       }));

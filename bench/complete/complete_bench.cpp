@@ -226,8 +226,7 @@ int main() {
   const Stats typing = measure_typing(big, 200);
   std::printf("typing a word into the 1 MB text, 5000 tables: p50 %.3f ms  p99 %.3f ms\n", typing.p50, typing.p99);
   const double first = first_request_ms(big, false);
-  std::printf("first request on a newly loaded catalog of 5000 tables, tables built by the request: %.3f ms\n",
-              first);
+  std::printf("first request on a newly loaded catalog of 5000 tables, tables built by the request: %.3f ms\n", first);
   // With the lookup tables built as the catalog loads, off the editor's thread.
   double first_prepared = 0;
   for (const int tables : {1000, 5000, 20000}) {
@@ -238,9 +237,10 @@ int main() {
       const double ms = first_request_ms(cat, true, &build);
       best = run == 0 ? ms : std::min(best, ms);
     }
-    std::printf("first request on a catalog of %d tables prepared as it loaded: %.3f ms (the build on the runtime: "
-                "%.1f ms)\n",
-                tables, best, build);
+    std::printf(
+        "first request on a catalog of %d tables prepared as it loaded: %.3f ms (the build on the runtime: "
+        "%.1f ms)\n",
+        tables, best, build);
     std::printf("figure complete_first_request_ms_%d_tables %.3f ms\n", tables, best);
     std::printf("figure complete_index_build_ms_%d_tables %.1f ms\n", tables, build);
     std::printf("ratio complete_first_request_vs_frame_%d_tables %.2f\n", tables, kFrameMs / best);

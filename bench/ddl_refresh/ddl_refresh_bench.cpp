@@ -38,15 +38,16 @@ TableDesign table(std::size_t n, const char* int_type = "INT", std::optional<std
   d.name = "wide";
   d.original_name = d.name;
   for (std::size_t i = 0; i < n; ++i) {
-    ColumnDef c = ColumnDef::create(fmt::format("c{}", i), i % 4 == 1 ? ColumnType::named(text_type, 12)
-                                                                        : ColumnType::named(int_type, width));
+    ColumnDef c = ColumnDef::create(fmt::format("c{}", i),
+                                    i % 4 == 1 ? ColumnType::named(text_type, 12) : ColumnType::named(int_type, width));
     c.nullable = i != 0;
     c.default_value = i ? DefaultValue::null() : DefaultValue::none();
     c.original_name = c.name;
     d.columns.push_back(std::move(c));
   }
   d.indexes.push_back(IndexDef::create("PRIMARY", IndexKind::Primary, {"c0"}));
-  for (std::size_t i = 50; i < n; i += 50) d.indexes.push_back(IndexDef::create(fmt::format("ix{}", i), IndexKind::Index, {fmt::format("c{}", i)}));
+  for (std::size_t i = 50; i < n; i += 50)
+    d.indexes.push_back(IndexDef::create(fmt::format("ix{}", i), IndexKind::Index, {fmt::format("c{}", i)}));
   for (std::size_t i = 100; i < n; i += 100)
     d.foreign_keys.push_back(ForeignKeyDef::create(fmt::format("fk{}", i), {fmt::format("c{}", i)}, "other", {"id"}));
   for (auto& ix : d.indexes) ix.original_name = ix.name;

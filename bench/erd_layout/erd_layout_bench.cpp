@@ -69,9 +69,8 @@ struct DotRun {
 
 // Graphviz dot on the same boxes, stopped after the time limit; none when
 // dot is missing or fails.
-std::optional<DotRun> run_dot(const std::vector<Size>& sizes,
-                                                             const std::vector<EdgePair>& edges,
-                                                             const LayoutGaps& gaps) {
+std::optional<DotRun> run_dot(const std::vector<Size>& sizes, const std::vector<EdgePair>& edges,
+                              const LayoutGaps& gaps) {
   const std::string dir = fmt::format("/tmp/tavix-erd-bench-{}", getpid());
   std::system(fmt::format("mkdir -p {}", dir).c_str());
   const std::string in = dir + "/g.dot", out = dir + "/g.plain";
@@ -167,7 +166,8 @@ Result run(std::size_t tables, std::size_t fks, int runs) {
   const auto grid_score = erd_bench::score(erd_bench::routes(s, grid));
   figure(tag + "_grid_crossings", static_cast<double>(grid_score.crossings), "crossings");
   figure(tag + "_grid_length", grid_score.length, "units");
-  ratio(tag + "_crossings_vs_grid", over(static_cast<double>(grid_score.crossings), static_cast<double>(ours.crossings)));
+  ratio(tag + "_crossings_vs_grid",
+        over(static_cast<double>(grid_score.crossings), static_cast<double>(ours.crossings)));
   ratio(tag + "_length_vs_grid", grid_score.length / ours.length);
 
   auto dot = run_dot(s.sizes, s.edges, LayoutGaps::full());
@@ -181,7 +181,8 @@ Result run(std::size_t tables, std::size_t fks, int runs) {
     figure(tag + "_dot_crossings", static_cast<double>(dot_score.crossings), "crossings");
     figure(tag + "_dot_length", dot_score.length, "units");
     ratio(tag + "_time_vs_dot", dot->ms / full.median_ms);
-    ratio(tag + "_crossings_vs_dot", over(static_cast<double>(dot_score.crossings), static_cast<double>(ours.crossings)));
+    ratio(tag + "_crossings_vs_dot",
+          over(static_cast<double>(dot_score.crossings), static_cast<double>(ours.crossings)));
     ratio(tag + "_length_vs_dot", dot_score.length / ours.length);
   } else {
     std::printf("# dot is not installed or failed (scripts/deps installs graphviz)\n");

@@ -20,8 +20,8 @@ constexpr std::size_t kShown = 12;
 float text_w(const std::string& s, float per_char) { return static_cast<float>(s.size()) * per_char; }
 
 const char* kPrefixes[] = {"sales", "crm", "billing", "stock", "hr", "ops", "web", "audit"};
-const char* kTypes[] = {"int", "bigint", "varchar(255)", "decimal(12,2)", "datetime", "text", "tinyint(1)",
-                        "enum('new','paid','shipped','cancelled')"};
+const char* kTypes[] = {"int",      "bigint", "varchar(255)", "decimal(12,2)",
+                        "datetime", "text",   "tinyint(1)",   "enum('new','paid','shipped','cancelled')"};
 
 }  // namespace
 
@@ -96,8 +96,13 @@ Schema generate(std::size_t tables, std::size_t foreign_keys, std::uint32_t seed
   auto add = [&](std::size_t child, std::size_t parent) {
     auto& c = list[child];
     const std::size_t col = 1 + (specs.size() * 7 + parent) % (c.columns.size() - 1);
-    specs.push_back({"fk_" + std::to_string(specs.size()), c.name, {c.columns[col].name}, list[parent].name, {"id"},
-                     "", pick(2) ? "CASCADE" : "RESTRICT"});
+    specs.push_back({"fk_" + std::to_string(specs.size()),
+                     c.name,
+                     {c.columns[col].name},
+                     list[parent].name,
+                     {"id"},
+                     "",
+                     pick(2) ? "CASCADE" : "RESTRICT"});
   };
   // Chains through every tier: a tier-5 table down to a hub.
   while (specs.size() + kTiers <= foreign_keys / 5) {
@@ -166,8 +171,8 @@ Score score(const std::vector<Route>& routes) {
   // Vertical segments by x, so each horizontal one scans only its x range.
   std::sort(vertical.begin(), vertical.end(), [](const Seg& a, const Seg& b) { return a.fixed < b.fixed; });
   for (const auto& h : horizontal) {
-    auto it = std::upper_bound(vertical.begin(), vertical.end(), h.lo,
-                               [](float x, const Seg& v) { return x < v.fixed; });
+    auto it =
+        std::upper_bound(vertical.begin(), vertical.end(), h.lo, [](float x, const Seg& v) { return x < v.fixed; });
     for (; it != vertical.end() && it->fixed < h.hi; ++it)
       if (it->owner != h.owner && it->lo < h.fixed && h.fixed < it->hi) ++sc.crossings;
   }

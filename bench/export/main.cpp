@@ -168,9 +168,9 @@ double tavix_csv(Server& s, const std::string& path) {
 }
 
 double psql_copy(Server& s, const std::string& path) {
-  const std::string cmd = "PGPASSWORD='" + s.password + "' PGSSLMODE=disable psql -X -q -h " + s.profile.host +
-                          " -p " + std::to_string(s.profile.port) + " -U " + s.profile.user + " -d " +
-                          s.profile.database + " -c \"\\copy (" + kQuery + ") to '" + path + "' csv header\"";
+  const std::string cmd = "PGPASSWORD='" + s.password + "' PGSSLMODE=disable psql -X -q -h " + s.profile.host + " -p " +
+                          std::to_string(s.profile.port) + " -U " + s.profile.user + " -d " + s.profile.database +
+                          " -c \"\\copy (" + kQuery + ") to '" + path + "' csv header\"";
   const auto start = Clock::now();
   if (std::system(cmd.c_str()) != 0) std::exit(1);
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -77,8 +77,9 @@ std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size
       mysql_select_db(m.get(), kStoredDatabase) != 0) {
     return std::nullopt;
   }
-  const std::string exists = ::fmt::format(
-      "SELECT 1 FROM information_schema.tables WHERE table_schema = '{}' AND table_name = '{}'", kStoredDatabase, table);
+  const std::string exists =
+      ::fmt::format("SELECT 1 FROM information_schema.tables WHERE table_schema = '{}' AND table_name = '{}'",
+                    kStoredDatabase, table);
   if (has_rows(m.get(), exists)) return table;
   // Loaded under a name of this process, then renamed: a table under the
   // final name is always complete.

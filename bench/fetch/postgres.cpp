@@ -41,8 +41,8 @@ Conn connect(const std::string& url, const std::string& database) {
   const auto& [profile, password] = *parsed;
   const std::string port = std::to_string(profile.port);
   const char* keys[] = {"host", "port", "user", "password", "dbname", "sslmode", nullptr};
-  const char* values[] = {profile.host.c_str(), port.c_str(), profile.user.c_str(), password.c_str(),
-                          database.c_str(),     "disable",    nullptr};
+  const char* values[] = {
+      profile.host.c_str(), port.c_str(), profile.user.c_str(), password.c_str(), database.c_str(), "disable", nullptr};
   Conn c(PQconnectdbParams(keys, values, 0));
   if (!c || PQstatus(c.get()) != CONNECTION_OK) {
     std::fprintf(stderr, "[fetch] postgres: %s", c ? PQerrorMessage(c.get()) : "out of memory\n");
@@ -96,8 +96,8 @@ std::optional<std::string> ensure_stored_postgres(const std::string& url, std::s
   // final name is always complete.
   std::printf("postgres: loading %s.%s once (kept for later runs)\n", kStoredDatabase, table.c_str());
   const std::string loading = ::fmt::format("{}_loading_{}", table, getpid());
-  if (!run(c.get(), ::fmt::format("CREATE TABLE {} AS SELECT {} FROM generate_series(1, {}) g", loading, kColumns,
-                                  rows)) ||
+  if (!run(c.get(),
+           ::fmt::format("CREATE TABLE {} AS SELECT {} FROM generate_series(1, {}) g", loading, kColumns, rows)) ||
       !run(c.get(), ::fmt::format("VACUUM ANALYZE {}", loading))) {
     return std::nullopt;
   }

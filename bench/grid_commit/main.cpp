@@ -33,7 +33,9 @@ constexpr int kInserts = 1'000;
 constexpr std::uint64_t kBigRows = 1'000'000;
 const std::string kDb = "bench_grid_commit";
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 bool exec(MYSQL* c, const std::string& sql) {
   if (mysql_real_query(c, sql.data(), sql.size()) == 0) {

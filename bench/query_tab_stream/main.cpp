@@ -141,16 +141,15 @@ void bench(const Engine& e) {
       std::printf("%s: a run failed; skipped\n", e.name);
       return;
     }
-    std::printf("%s: run %d: console %.0f ms (first batch %.1f ms), tab %.0f ms (first view %.1f ms)\n", e.name,
-                i + 1, c->fill_ms, c->first_batch_ms, t->fill_ms, t->first_view_ms);
+    std::printf("%s: run %d: console %.0f ms (first batch %.1f ms), tab %.0f ms (first view %.1f ms)\n", e.name, i + 1,
+                c->fill_ms, c->first_batch_ms, t->fill_ms, t->first_view_ms);
     if (!best_console || c->fill_ms < best_console->fill_ms) best_console = c;
     if (!best_tab || t->fill_ms < best_tab->fill_ms) best_tab = t;
   }
   const auto& c = *best_console;
   const auto& t = *best_tab;
   const double share = t.busy_ms / t.fill_ms;
-  std::printf("%s: UI thread busy %.2f %% of the fill, longest tick %.3f ms\n", e.name, share * 100,
-              t.longest_tick_ms);
+  std::printf("%s: UI thread busy %.2f %% of the fill, longest tick %.3f ms\n", e.name, share * 100, t.longest_tick_ms);
   std::printf("figure %s_first_batch %.1f ms\n", e.name, c.first_batch_ms);
   std::printf("figure %s_first_view %.1f ms\n", e.name, t.first_view_ms);
   std::printf("figure %s_console_fill %.0f ms\n", e.name, c.fill_ms);

@@ -105,9 +105,10 @@ int main() {
     shown = 0;
     for (const auto& s : rows) shown += sch::next_run(s, now, zone).has_value() + sch::missed(s, now, zone).has_value();
   });
-  std::printf("next_run + missed of 100 hourly schedules 40 days back (%s, %zu values): p50 %.3f ms  p99 %.3f ms"
-              "  (aim: under 4 ms)\n",
-              zone.name().c_str(), shown, p50(rows_ms), p99(rows_ms));
+  std::printf(
+      "next_run + missed of 100 hourly schedules 40 days back (%s, %zu values): p50 %.3f ms  p99 %.3f ms"
+      "  (aim: under 4 ms)\n",
+      zone.name().c_str(), shown, p50(rows_ms), p99(rows_ms));
 
   std::printf("figure history_load_2000_p99 %.3f ms\n", p99(load_ms));
   std::printf("ratio history_load_2000_vs_frame %.2f\n", kFrameMs / p99(load_ms));

@@ -22,10 +22,10 @@
 
 #include "sidebar/sidebar.hpp"
 #include "tavix/catalog/load.hpp"
-#include "tavix/runtime/join_handle.hpp"
-#include "tavix/session/session.hpp"
 #include "tavix/config/connection_store.hpp"
+#include "tavix/runtime/join_handle.hpp"
 #include "tavix/secret/secret_store.hpp"
+#include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/workspace.hpp"
 
@@ -116,8 +116,7 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     window.show();
     auto start = Clock::now();
     Q_EMIT ws->welcome->connect_requested(tavix::welcome::WelcomeEvent{profile, password});
-    bool shown = QTest::qWaitFor(
-        [&] { return ws->object_tree()->model()->tree().rows().size() > 5000; }, 30000);
+    bool shown = QTest::qWaitFor([&] { return ws->object_tree()->model()->tree().rows().size() > 5000; }, 30000);
     double took = ms_since(start);
     if (!shown) {
       std::fprintf(stderr, "[bench] %s: objects not shown (%s)\n", engine, ws->welcome->error.value_or("").c_str());

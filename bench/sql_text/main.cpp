@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "inputs.hpp"
 #include "tavix/sql/format.hpp"
@@ -103,8 +103,8 @@ int main() {
   const std::string pg_dump = bench_sql::postgres_dump(50u << 20);
   const std::string proc = bench_sql::mssql_procedure(1u << 20);
   std::puts("SQL text services: split_for, mask_literals_for, format_impl");
-  std::printf("inputs: MySQL dump %.1f MB, PostgreSQL dump %.1f MB, SQL Server procedure %.2f MB\n",
-              dump.size() / kMB, pg_dump.size() / kMB, proc.size() / kMB);
+  std::printf("inputs: MySQL dump %.1f MB, PostgreSQL dump %.1f MB, SQL Server procedure %.2f MB\n", dump.size() / kMB,
+              pg_dump.size() / kMB, proc.size() / kMB);
 
   struct Row {
     const char* name;
@@ -150,8 +150,8 @@ int main() {
   } else {
     std::puts("sqlparse: not available (python3-sqlparse)");
   }
-  for (const auto& [name, file, text, d] :
-       {std::tuple{"dump", f_format, &format_sample, Driver::Mysql}, std::tuple{"mssql_proc", f_proc, &proc_sample, Driver::Mssql}}) {
+  for (const auto& [name, file, text, d] : {std::tuple{"dump", f_format, &format_sample, Driver::Mysql},
+                                            std::tuple{"mssql_proc", f_proc, &proc_sample, Driver::Mssql}}) {
     const double ours =
         best_of(5, [&, text = text, d = d] { g_sink = g_sink + tavix_core::sql::format_impl(*text, d).size(); });
     if (const auto t = time_pgformat(file, f_empty)) {
@@ -198,7 +198,8 @@ int main() {
     const double t1 = time_split(one, g.d), t2 = time_split(two, g.d);
     const double r = t2 / t1;
     worst = std::max(worst, r);
-    std::printf("%-30s %.2f MB: %.4f s, %.2f MB: %.4f s, x%.2f\n", g.name, one.size() / kMB, t1, two.size() / kMB, t2, r);
+    std::printf("%-30s %.2f MB: %.4f s, %.2f MB: %.4f s, x%.2f\n", g.name, one.size() / kMB, t1, two.size() / kMB, t2,
+                r);
   }
   std::printf("figure split_growth_worst %.2f times\n", worst);
   std::printf("ratio split_growth_vs_limit %.2f\n", 2.2 / worst);

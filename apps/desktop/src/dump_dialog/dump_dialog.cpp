@@ -127,7 +127,8 @@ void DumpDialogView::rebuild_options() {
     delete item;
   }
   const bool idle = !model_.running();
-  auto add = [&](const char* id, const char* label, const char* hint, bool checked, bool enabled, bool (DumpDialog::*flip)()) {
+  auto add = [&](const char* id, const char* label, const char* hint, bool checked, bool enabled,
+                 bool (DumpDialog::*flip)()) {
     auto* row = new widgets::CheckRow(id, label, hint, checked, enabled);
     connect(row, &widgets::CheckRow::clicked, this, [this, flip] {
       if ((model_.*flip)()) sync();
@@ -182,8 +183,9 @@ void DumpDialogView::start() {
                                    if (!self || !self->model_.job || self->model_.job->progress != progress) return;
                                    std::variant<DumpSummary, std::string> result =
                                        !outcome ? std::variant<DumpSummary, std::string>(outcome.error().text())
-                                       : outcome.value() ? std::variant<DumpSummary, std::string>(outcome.value().value())
-                                                         : std::variant<DumpSummary, std::string>(outcome.value().error().text());
+                                       : outcome.value()
+                                           ? std::variant<DumpSummary, std::string>(outcome.value().value())
+                                           : std::variant<DumpSummary, std::string>(outcome.value().error().text());
                                    self->model_.job->finish(std::move(result), Clock::now());
                                    self->sync();
                                  });

@@ -62,7 +62,8 @@ void ErdTab::layout_pass() {
         }
       }
       auto placed = tavix_core::erd::place_new(existing, sizes, gaps);
-      for (std::size_t k = 0; k < fresh.size() && k < placed.size(); ++k) saved.positions[tables[fresh[k]].name] = placed[k];
+      for (std::size_t k = 0; k < fresh.size() && k < placed.size(); ++k)
+        saved.positions[tables[fresh[k]].name] = placed[k];
     } else if (!reuse) {
       auto start = env_.now();
       std::vector<tavix_core::erd::Size> sizes;
@@ -179,7 +180,8 @@ canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
   f.hover = hover;
   f.cards = cards;
   for (const auto& g : saved.groups)
-    if (auto r = canvas::group_rect(g.tables, *model, cards)) f.groups.push_back({*r, theme::parse_hex(g.color), g.name});
+    if (auto r = canvas::group_rect(g.tables, *model, cards))
+      f.groups.push_back({*r, theme::parse_hex(g.color), g.name});
   f.notes = saved.notes;
   f.mono_font = ui.mono;
   f.palette = ui.palette;
@@ -199,8 +201,8 @@ canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
     const auto& rows = (*geoms)[drag.source_table].rows;
     auto at = std::find(rows.begin(), rows.end(), drag.source_column);
     float j = at == rows.end() ? 0.0f : static_cast<float>(at - rows.begin());
-    f.link = canvas::LinkPreview{{r.right(), r.y + 34 + 22 * j + 11}, drag.current, drag.target_table,
-                                 drag.target_column, drag.source_table};
+    f.link = canvas::LinkPreview{
+        {r.right(), r.y + 34 + 22 * j + 11}, drag.current, drag.target_table, drag.target_column, drag.source_table};
   }
   if (drag.kind == Drag::Kind::Marquee) {
     auto [ax, ay] = drag.start;

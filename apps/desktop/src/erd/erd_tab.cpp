@@ -57,9 +57,8 @@ void ErdTab::load(bool refresh) {
   std::uint64_t serial = ++load_serial_;
   Clock::time_point start = env_.now();
   if (!env_.load) return;
-  env_.load(refresh, [this, serial, start](tavix_core::Result<CatalogPtr> result) {
-    loaded(serial, start, std::move(result));
-  });
+  env_.load(refresh,
+            [this, serial, start](tavix_core::Result<CatalogPtr> result) { loaded(serial, start, std::move(result)); });
 }
 
 void ErdTab::loaded(std::uint64_t serial, Clock::time_point start, tavix_core::Result<CatalogPtr> result) {
@@ -109,8 +108,10 @@ void ErdTab::rebuild() {
     std::vector<tavix_core::erd::ErdTable> tables;
     for (const auto& t : base.tables) {
       auto it = by_key.find(t.name);
-      if (it != by_key.end() && it->second->server) tables.push_back(designer->table_from(*it->second, *ov));
-      else tables.push_back(t);
+      if (it != by_key.end() && it->second->server)
+        tables.push_back(designer->table_from(*it->second, *ov));
+      else
+        tables.push_back(t);
     }
     for (const auto& [key, d] : drafts)
       if (!d->server) tables.push_back(designer->table_from(*d, *ov));
@@ -134,7 +135,8 @@ void ErdTab::rebuild() {
         if (!was) {
           ov->edges[{name, fk.name}] = St::New;
         } else if (fk.columns != was->columns || fk.ref_table != was->ref_table || fk.ref_columns != was->ref_columns ||
-                   !tavix_core::chars::iequals(fk.on_delete, was->on_delete) || !tavix_core::chars::iequals(fk.on_update, was->on_update)) {
+                   !tavix_core::chars::iequals(fk.on_delete, was->on_delete) ||
+                   !tavix_core::chars::iequals(fk.on_update, was->on_update)) {
           ov->edges[{name, fk.name}] = St::Changed;
         }
       }
@@ -160,7 +162,8 @@ void ErdTab::update_visible() {
   std::string filter = filter_text;
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!filter.empty() && blank(filter.back())) filter.pop_back();
-  filter.erase(0, std::min(filter.size(), static_cast<std::size_t>(std::find_if_not(filter.begin(), filter.end(), blank) - filter.begin())));
+  filter.erase(0, std::min(filter.size(), static_cast<std::size_t>(
+                                              std::find_if_not(filter.begin(), filter.end(), blank) - filter.begin())));
   std::optional<std::set<std::size_t>> hood;
   if (focus)
     if (auto i = model->table(*focus)) hood = model->neighbours(*i, depth);
@@ -169,8 +172,10 @@ void ErdTab::update_visible() {
   for (std::size_t i = 0; i < model->tables.size(); ++i) {
     const auto& name = model->tables[i].name;
     bool in_hood = !hood || hood->count(i);
-    if (tavix_core::erd::name_matches(name, filter)) flags->push_back(in_hood);
-    else flags->push_back(overlay->table(name) == St::New && in_hood);
+    if (tavix_core::erd::name_matches(name, filter))
+      flags->push_back(in_hood);
+    else
+      flags->push_back(overlay->table(name) == St::New && in_hood);
   }
   visible = std::move(flags);
 }

@@ -24,10 +24,10 @@ void SavedWriter::store(std::string profile, std::string schema, tavix_core::erd
   }
   // The handle is dropped: the write runs on by itself.
   auto handle = tavix_core::spawn(tavix_core::run_blocking(
-                        [this, profile = std::move(profile), schema = std::move(schema), state = std::move(state)]() mutable {
-                          run(std::move(profile), std::move(schema), std::move(state));
-                          return true;
-                        }));
+      [this, profile = std::move(profile), schema = std::move(schema), state = std::move(state)]() mutable {
+        run(std::move(profile), std::move(schema), std::move(state));
+        return true;
+      }));
   (void)handle;
 }
 

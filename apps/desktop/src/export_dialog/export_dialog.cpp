@@ -179,13 +179,14 @@ QWidget* ExportDialogView::build_footer() {
   hint_->setObjectName("ex-hint");
   row->addWidget(hint_, 1);
   auto* close = widgets::obtn("ex-cancel", "Close", footer);
-  connect(close, &QAbstractButton::clicked, this, [this] { keys::dispatcher().dispatch(keys::Action::MenuCancel, this); });
+  connect(close, &QAbstractButton::clicked, this,
+          [this] { keys::dispatcher().dispatch(keys::Action::MenuCancel, this); });
   row->addWidget(close);
   save_ = widgets::obtn("ex-save", "Save…", footer);
   connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
   row->addWidget(save_);
-  copy_ = widgets::sbtn("ex-copy", QString::fromStdString("Copy  " + keys::label("enter")), E::Accent, theme::hsla(0xFFFFFF),
-                        footer);
+  copy_ = widgets::sbtn("ex-copy", QString::fromStdString("Copy  " + keys::label("enter")), E::Accent,
+                        theme::hsla(0xFFFFFF), footer);
   connect(copy_, &QAbstractButton::clicked, this, [this] { copy(); });
   row->addWidget(copy_);
   return footer;
@@ -198,7 +199,8 @@ void ExportDialogView::sync() {
 
 void ExportDialogView::sync_preview() {
   status_->setText(QString::fromStdString(model_.status));
-  const QString language = model_.preview_language == "text" ? QString() : QString::fromStdString(model_.preview_language);
+  const QString language =
+      model_.preview_language == "text" ? QString() : QString::fromStdString(model_.preview_language);
   if (preview_->language() != language) preview_->set_language(language);
   if (preview_->text_utf8() != model_.preview) preview_->set_text_utf8(model_.preview);
   if (null_input_->text().toStdString() != model_.null_text)

@@ -40,10 +40,14 @@ std::string join(const std::vector<std::string>& names) {
 
 std::string_view short_label(Format f) {
   switch (f) {
-    case Format::Insert: return "INSERT";
-    case Format::Update: return "UPDATE";
-    case Format::Delete: return "DELETE";
-    default: return ex::format_label(f);
+    case Format::Insert:
+      return "INSERT";
+    case Format::Update:
+      return "UPDATE";
+    case Format::Delete:
+      return "DELETE";
+    default:
+      return ex::format_label(f);
   }
 }
 
@@ -369,8 +373,8 @@ SaveRequest ExportDialog::save_request() const {
   if (scope == ExportScope::AllRows) {
     r.options = writer_options({});
     r.options.rows.reset();
-    r.statement = rerun_statement(ex::strip_limit(request.result ? request.result->sql() : std::string()), limit,
-                                  engine());
+    r.statement =
+        rerun_statement(ex::strip_limit(request.result ? request.result->sql() : std::string()), limit, engine());
   } else {
     r.options = writer_options(rows_for_scope());
     r.total = r.options.rows->size();

@@ -33,7 +33,7 @@ using tavix_core::export_::InsertMode;
 using tavix_core::export_::LineEnding;
 
 /// The format chips, in the order the Format row shows them.
-inline constexpr Format kFormatChips[] = {Format::Csv,      Format::Tsv,  Format::Xlsx,   Format::Json,
+inline constexpr Format kFormatChips[] = {Format::Csv,       Format::Tsv,      Format::Xlsx, Format::Json,
                                           Format::JsonLines, Format::Markdown, Format::Html, Format::Insert,
                                           Format::Update,    Format::Delete};
 
@@ -44,7 +44,7 @@ struct StatementKind {
   std::optional<InsertMode> mode;
 };
 inline constexpr StatementKind kStatementKinds[] = {
-    {"INSERT", Format::Insert, InsertMode::Insert}, {"IGNORE", Format::Insert, InsertMode::InsertIgnore},
+    {"INSERT", Format::Insert, InsertMode::Insert},   {"IGNORE", Format::Insert, InsertMode::InsertIgnore},
     {"REPLACE", Format::Insert, InsertMode::Replace}, {"UPSERT", Format::Insert, InsertMode::Upsert},
     {"UPDATE", Format::Update, std::nullopt},         {"DELETE", Format::Delete, std::nullopt}};
 

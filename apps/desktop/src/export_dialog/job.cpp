@@ -36,8 +36,8 @@ JobLine job_line(const Job& job, Clock::time_point now) {
     line.state = JobState::Saved;
     line.fraction = 1;
     line.text = fmt::format("Saved {} rows{} · {} · {} → {}", tfmt::count(std::get<std::uint64_t>(*job.result)),
-                            job.cancel->load(std::memory_order_relaxed) ? " (stopped)" : "",
-                            tfmt::bytes(ec ? 0 : size), tfmt::duration(job.elapsed), job.path.filename().string());
+                            job.cancel->load(std::memory_order_relaxed) ? " (stopped)" : "", tfmt::bytes(ec ? 0 : size),
+                            tfmt::duration(job.elapsed), job.path.filename().string());
     return line;
   }
   if (known) {

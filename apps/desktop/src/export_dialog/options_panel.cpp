@@ -183,7 +183,8 @@ QWidget* ExportDialogView::scope_row() {
   chip("sc-all", "Loaded", loaded, ExportScope::Loaded,
        QString::fromStdString(fmt::format("Export the {} row(s) already loaded in the grid", tfmt::count(loaded))));
   if (model_.whole_offered())
-    chip("sc-whole", "All rows", std::nullopt, ExportScope::AllRows, "Re-run the query and export every row it returns");
+    chip("sc-whole", "All rows", std::nullopt, ExportScope::AllRows,
+         "Re-run the query and export every row it returns");
   s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return option_row("Rows", s);
 }
@@ -197,16 +198,16 @@ void ExportDialogView::format_rows(QVBoxLayout* panel) {
     static constexpr char32_t kDelims[] = {U',', U';', U'\t', U'|'};
     std::vector<std::pair<QString, bool>> d;
     for (char32_t c : kDelims) d.emplace_back(c == U'\t' ? QString("Tab") : qs(char_text(c)), c == shown);
-    panel->addWidget(option_row("Delimiter", segments("dl", d, [this, f](std::size_t i) {
-                                  return model_.set_delimiter(f, kDelims[i]);
-                                })));
+    panel->addWidget(option_row(
+        "Delimiter", segments("dl", d, [this, f](std::size_t i) { return model_.set_delimiter(f, kDelims[i]); })));
     static constexpr char32_t kQuotes[] = {U'"', U'\''};
     std::vector<std::pair<QString, bool>> q;
     for (char32_t c : kQuotes) q.emplace_back(qs(char_text(c)), c == o.quote);
     panel->addWidget(
         option_row("Quote", segments("qt", q, [this, f](std::size_t i) { return model_.set_quote(f, kQuotes[i]); })));
     auto* le = widgets::segs();
-    for (auto [id, label, ending] : {std::tuple{"le-lf", "LF", LineEnding::Lf}, std::tuple{"le-crlf", "CRLF", LineEnding::Crlf}}) {
+    for (auto [id, label, ending] :
+         {std::tuple{"le-lf", "LF", LineEnding::Lf}, std::tuple{"le-crlf", "CRLF", LineEnding::Crlf}}) {
       auto* seg = widgets::seg_sized(id, label, o.line_ending == ending, 30, le);
       connect(seg, &QAbstractButton::clicked, this, [this, f, ending] {
         if (model_.set_line_ending(f, ending)) changed();
@@ -216,21 +217,22 @@ void ExportDialogView::format_rows(QVBoxLayout* panel) {
     panel->addWidget(option_row("Line ending", at_left(le)));
     null_input_->setFixedWidth(140);
     panel->addWidget(option_row("NULL as", at_left(null_input_)));
-    panel->addWidget(switch_row("sw-head", "Include column names", model_.prefs.header, [this] { return model_.toggle_header(); }));
+    panel->addWidget(
+        switch_row("sw-head", "Include column names", model_.prefs.header, [this] { return model_.toggle_header(); }));
     panel->addWidget(switch_row("sw-bom", "UTF-8 BOM (for Excel)", o.bom, [this, f] { return model_.toggle_bom(f); }));
   } else if (f == Format::Xlsx) {
     panel->addWidget(switch_row("sw-head", "Header row (bold, frozen, filter)", model_.prefs.header,
                                 [this] { return model_.toggle_header(); }));
   } else if (tavix_core::export_::is_sql_format(f)) {
     if (f == Format::Insert && !model_.request.sql_only) {
-      static constexpr std::pair<const char*, InsertMode> kModes[] = {
-          {"INSERT", InsertMode::Insert}, {"IGNORE", InsertMode::InsertIgnore}, {"REPLACE", InsertMode::Replace},
-          {"UPSERT", InsertMode::Upsert}};
+      static constexpr std::pair<const char*, InsertMode> kModes[] = {{"INSERT", InsertMode::Insert},
+                                                                      {"IGNORE", InsertMode::InsertIgnore},
+                                                                      {"REPLACE", InsertMode::Replace},
+                                                                      {"UPSERT", InsertMode::Upsert}};
       std::vector<std::pair<QString, bool>> m;
       for (auto [label, mode] : kModes) m.emplace_back(label, mode == sql.mode);
-      panel->addWidget(option_row("Statement", segments("im", m, [this](std::size_t i) {
-                                    return model_.set_mode(kModes[i].second);
-                                  })));
+      panel->addWidget(option_row(
+          "Statement", segments("im", m, [this](std::size_t i) { return model_.set_mode(kModes[i].second); })));
     }
     name_input_->setMinimumWidth(0);
     name_input_->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -240,16 +242,17 @@ void ExportDialogView::format_rows(QVBoxLayout* panel) {
       static constexpr std::uint64_t kBatches[] = {1, 100, 500, 1000};
       std::vector<std::pair<QString, bool>> b;
       for (auto n : kBatches) b.emplace_back(QString::number(n), n == sql.batch);
-      panel->addWidget(option_row("Per statement", segments("bt", b, [this](std::size_t i) {
-                                    return model_.set_batch(kBatches[i]);
-                                  })));
+      panel->addWidget(option_row("Per statement",
+                                  segments("bt", b, [this](std::size_t i) { return model_.set_batch(kBatches[i]); })));
     }
-    panel->addWidget(switch_row("sw-db", "Include database name", sql.include_database, [this] { return model_.toggle_database(); }));
+    panel->addWidget(switch_row("sw-db", "Include database name", sql.include_database,
+                                [this] { return model_.toggle_database(); }));
     if (f == Format::Insert)
       panel->addWidget(switch_row("sw-ai", "Include auto-increment columns", sql.include_auto_increment,
                                   [this] { return model_.toggle_auto_increment(); }));
     if (model_.request.target && model_.request.session)
-      panel->addWidget(switch_row("sw-ddl", "Add CREATE TABLE", sql.structure, [this] { return model_.toggle_structure(); }));
+      panel->addWidget(
+          switch_row("sw-ddl", "Add CREATE TABLE", sql.structure, [this] { return model_.toggle_structure(); }));
     if (f != Format::Insert) {
       auto* hint = text_label(QString::fromStdString(model_.key_hint()), 11.5, E::TextDim, 400);
       hint->setObjectName("ex-key-hint");

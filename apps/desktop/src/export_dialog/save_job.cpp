@@ -154,30 +154,31 @@ void run_save(QObject* owner, SaveRequest request, std::filesystem::path path, w
   if (session->driver() == Driver::Mysql && !s->request.options.database.empty())
     database = s->request.options.database;
   // Owned by the application, so that a closed dialog still gets its file.
-  ui::spawn(QCoreApplication::instance(), session->console(database), [s, &ticks](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> task) {
-    // A console that cannot be opened ends the save as failed, with its sentence.
-    if (!task || !task.value()) {
-      fail_at_once(s, task ? task.value().error().text() : task.error().text());
-      return;
-    }
-    auto console = std::move(task).value().value();
-    tavix_core::RunOptions options;
-    auto exec = console->run({s->request.statement}, options);
-    ticks.every(QCoreApplication::instance(), kRerunPollMs, [s, console, exec] {
-      auto results = exec->results();
-      std::shared_ptr<tavix_core::ResultSet> taken;
-      for (auto it = results.rbegin(); it != results.rend() && !taken; ++it)
-        if (!(*it)->columns().empty()) taken = *it;
-      if (!taken && !results.empty()) taken = results.back();
-      if (!taken) {
-        if (!exec->done()) return true;
-        fail_at_once(s, exec->error().value_or("The query returned no result"));
-        return false;
-      }
-      write_in_background(s, taken, console);
-      return false;
-    });
-  });
+  ui::spawn(QCoreApplication::instance(), session->console(database),
+            [s, &ticks](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> task) {
+              // A console that cannot be opened ends the save as failed, with its sentence.
+              if (!task || !task.value()) {
+                fail_at_once(s, task ? task.value().error().text() : task.error().text());
+                return;
+              }
+              auto console = std::move(task).value().value();
+              tavix_core::RunOptions options;
+              auto exec = console->run({s->request.statement}, options);
+              ticks.every(QCoreApplication::instance(), kRerunPollMs, [s, console, exec] {
+                auto results = exec->results();
+                std::shared_ptr<tavix_core::ResultSet> taken;
+                for (auto it = results.rbegin(); it != results.rend() && !taken; ++it)
+                  if (!(*it)->columns().empty()) taken = *it;
+                if (!taken && !results.empty()) taken = results.back();
+                if (!taken) {
+                  if (!exec->done()) return true;
+                  fail_at_once(s, exec->error().value_or("The query returned no result"));
+                  return false;
+                }
+                write_in_background(s, taken, console);
+                return false;
+              });
+            });
 }
 
 }  // namespace tavix::grid::export_dialog

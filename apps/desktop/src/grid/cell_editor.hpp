@@ -15,13 +15,13 @@ namespace tavix::grid {
 
 /// The inline cell editor.
 struct CellEditor {
-  ColEdit rules;                      ///< the column's rules when editing began
-  std::vector<bool> set_checks;       ///< one per SET member
-  std::optional<std::string> error;   ///< shown under the cell
-  std::string text;                   ///< the input's text
-  std::string placeholder;            ///< "NULL", a format hint or empty
-  std::size_t caret = 0;              ///< in characters
-  std::uint64_t row = 0;              ///< view row
+  ColEdit rules;                     ///< the column's rules when editing began
+  std::vector<bool> set_checks;      ///< one per SET member
+  std::optional<std::string> error;  ///< shown under the cell
+  std::string text;                  ///< the input's text
+  std::string placeholder;           ///< "NULL", a format hint or empty
+  std::size_t caret = 0;             ///< in characters
+  std::uint64_t row = 0;             ///< view row
   std::size_t col = 0;
   /// Bumped whenever the model changes the text or caret, so the widget
   /// knows to copy them into its input (typing does not bump it).
@@ -30,14 +30,14 @@ struct CellEditor {
 
 /// The long value editor.
 struct ValueEditor {
-  std::string column;                      ///< display name
+  std::string column;  ///< display name
   ColEdit rules;
-  std::optional<std::string> opened_value; ///< the value at opening; none for NULL
-  std::optional<std::string> error;        ///< shown in the footer
-  std::string text;                        ///< the code editor's text
+  std::optional<std::string> opened_value;  ///< the value at opening; none for NULL
+  std::optional<std::string> error;         ///< shown in the footer
+  std::string text;                         ///< the code editor's text
   std::uint64_t row = 0;
   std::size_t col = 0;
-  std::uint64_t revision = 0;              ///< as CellEditor::revision
+  std::uint64_t revision = 0;  ///< as CellEditor::revision
 
   bool json() const { return rules.cls() == ValueClass::Json; }
   /// "{column} · {type}", or "… · value" without a type.

@@ -44,7 +44,6 @@ VC class_of(std::string_view data_type, std::string_view full_type) {
   return VC::Text;
 }
 
-
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) {

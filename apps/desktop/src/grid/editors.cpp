@@ -139,7 +139,8 @@ void DataGrid::begin_edit(std::optional<std::string> initial) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t at = value.find(',', start);
-      pieces.emplace_back(std::string_view(value).substr(start, at == std::string::npos ? std::string::npos : at - start));
+      pieces.emplace_back(
+          std::string_view(value).substr(start, at == std::string::npos ? std::string::npos : at - start));
       if (at == std::string::npos) break;
       start = at + 1;
     }

@@ -84,8 +84,7 @@ void DataGrid::duplicate_selected() {
   const auto& columns = result_->columns();
   std::vector<bool> leave_unset(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c)
-    leave_unset[c] = columns[c].auto_increment ||
-                     (columns[c].primary_key && col_edit(c).cls() == ValueClass::Integer);
+    leave_unset[c] = columns[c].auto_increment || (columns[c].primary_key && col_edit(c).cls() == ValueClass::Integer);
   std::vector<std::vector<InsertCell>> rows;
   const std::uint64_t n = base_rows();
   for (std::uint64_t v : sel.rows()) {
@@ -100,8 +99,8 @@ void DataGrid::duplicate_selected() {
     for (auto& r : rows) edits->inserted.push_back(std::move(r));
   if (total_rows() > 0) move_cursor_to(total_rows() - 1, 0);
   emit(grid_event::EditsChanged{});
-  emit(grid_event::Toast{fmt::format("Staged {} duplicate row{} — commit with {}", count, count == 1 ? "" : "s",
-                                     keys::label("cmd-s"))});
+  emit(grid_event::Toast{
+      fmt::format("Staged {} duplicate row{} — commit with {}", count, count == 1 ? "" : "s", keys::label("cmd-s"))});
   repaint();
 }
 

@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 
 #include <cstdio>
@@ -14,13 +14,13 @@
 #include "ai_panel/settings_cache.hpp"
 #include "join_builder/open.hpp"
 #include "keys/defaults.hpp"
+#include "keys/keymap_filter.hpp"
+#include "menus/menus.hpp"
+#include "perf/frame_clock.hpp"
 #include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
-#include "keys/keymap_filter.hpp"
-#include "menus/menus.hpp"
-#include "perf/frame_clock.hpp"
 #include "saved/tabs_registry.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"

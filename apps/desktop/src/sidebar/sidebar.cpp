@@ -33,8 +33,10 @@ class RowDelegate : public QStyledItemDelegate {
     const auto* model = static_cast<const TreeModel*>(index.model());
     const TreeRow& row = model->tree().rows()[static_cast<std::size_t>(index.row())];
     p->save();
-    if (option.state & QStyle::State_Selected) p->fillRect(option.rect, option.palette.highlight());
-    else if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, option.palette.alternateBase());
+    if (option.state & QStyle::State_Selected)
+      p->fillRect(option.rect, option.palette.highlight());
+    else if (option.state & QStyle::State_MouseOver)
+      p->fillRect(option.rect, option.palette.alternateBase());
     QRect r = option.rect.adjusted(6 + row.depth * kIndent, 0, -8, 0);
     QColor text = option.palette.color(QPalette::Text);
     QColor dim = option.palette.color(QPalette::PlaceholderText);
@@ -143,8 +145,7 @@ void Sidebar::render(const SidebarState& s) {
   picker_->setCurrentIndex(at == picker_names_.end() ? -1 : static_cast<int>(at - picker_names_.begin()));
 
   bool tree_changed = conn_changed || s.objects != shown_.objects || s.filter != shown_.filter ||
-                      s.collapsed != shown_.collapsed || s.loading != shown_.loading ||
-                      s.driver != shown_.driver;
+                      s.collapsed != shown_.collapsed || s.loading != shown_.loading || s.driver != shown_.driver;
   if (tree_changed) {
     model_->tree().set_objects(s.objects, s.driver);
     model_->rebuild(s.filter, s.collapsed, s.loading);

@@ -237,7 +237,8 @@ void ConnectionEditor::build() {
   auto* test_btn = widgets::obtn("form-test", "Test", page);
   auto* cancel = widgets::obtn("form-cancel", "Cancel", page);
   auto* save_btn = widgets::obtn("form-save", "Save", page);
-  auto* go = widgets::sbtn("form-connect", "Connect", widgets::PaletteEntry::Accent, widgets::PaletteEntry::BgApp, page);
+  auto* go =
+      widgets::sbtn("form-connect", "Connect", widgets::PaletteEntry::Accent, widgets::PaletteEntry::BgApp, page);
   buttons->addWidget(test_btn);
   buttons->addStretch(1);
   buttons->addWidget(cancel);

@@ -10,9 +10,9 @@
 
 #include "app/hooks.hpp"
 #include "app/spawn.hpp"
+#include "welcome/editor.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
-#include "welcome/editor.hpp"
 
 namespace tavix::welcome {
 
@@ -239,8 +239,8 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   });
   QObject::connect(dup, &QAbstractButton::clicked, this, [this, id] { duplicate(id); });
   QObject::connect(del, &QAbstractButton::clicked, this, [this, id] { ask_delete(id); });
-  for (QWidget* b : {static_cast<QWidget*>(go), static_cast<QWidget*>(edit), static_cast<QWidget*>(dup),
-                     static_cast<QWidget*>(del)})
+  for (QWidget* b :
+       {static_cast<QWidget*>(go), static_cast<QWidget*>(edit), static_cast<QWidget*>(dup), static_cast<QWidget*>(del)})
     h->addWidget(b);
   return w;
 }

@@ -1,10 +1,10 @@
 #include "widgets/checkbox.hpp"
 
-#include <QPainter>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 
 #include "widgets/look.hpp"
@@ -86,8 +86,7 @@ CheckRow::CheckRow(const QString& id, const QString& label, const QString& hint,
 }
 
 void CheckRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (enabled_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    Q_EMIT clicked();
+  if (enabled_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
 }
 
 }  // namespace tavix::widgets

@@ -12,8 +12,9 @@ namespace {
 QString css(const theme::Palette& p) {
   Paint elevated(theme::PaletteEntry::BgElevated), border(theme::PaletteEntry::BorderStrong),
       text(theme::PaletteEntry::Text);
-  return QString("QLabel#toast { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                 " padding: 8px 14px; font-size: 12.5px; }")
+  return QString(
+             "QLabel#toast { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+             " padding: 8px 14px; font-size: 12.5px; }")
       .arg(elevated.resolve(p).name(QColor::HexArgb), text.resolve(p).name(QColor::HexArgb),
            border.resolve(p).name(QColor::HexArgb));
 }

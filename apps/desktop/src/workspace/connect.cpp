@@ -50,8 +50,8 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>>
     // A failed auto-connect drops the hooks: they never act on a connection
     // the user opens later.
     if (dev) dev_hooks_pending = false;
-    welcome->error = !outcome.ok() ? outcome.error().text()
-                                   : fmt::format("{}: {}", profile.name, outcome->error().text());
+    welcome->error =
+        !outcome.ok() ? outcome.error().text() : fmt::format("{}: {}", profile.name, outcome->error().text());
     welcome->sync();
     notify();
     return;

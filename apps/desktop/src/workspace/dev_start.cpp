@@ -23,13 +23,19 @@ DevStart dev_start(const EnvReader& env) {
   auto parsed = ConnectionConfig::from_url(*url);
   if (!parsed.ok()) return start;
   auto [profile, password] = std::move(parsed).value();
-  if (auto name = env("TAVIX_DEV_NAME")) profile.name = *name;
-  else profile.name = profile.port == 3306 ? "FlyEnv MySQL" : "Sandbox";
+  if (auto name = env("TAVIX_DEV_NAME"))
+    profile.name = *name;
+  else
+    profile.name = profile.port == 3306 ? "FlyEnv MySQL" : "Sandbox";
   if (auto e = env("TAVIX_DEV_ENV")) {
-    if (*e == "development") profile.environment = Environment::Development;
-    else if (*e == "staging") profile.environment = Environment::Staging;
-    else if (*e == "production") profile.environment = Environment::Production;
-    else profile.environment = Environment::Local;
+    if (*e == "development")
+      profile.environment = Environment::Development;
+    else if (*e == "staging")
+      profile.environment = Environment::Staging;
+    else if (*e == "production")
+      profile.environment = Environment::Production;
+    else
+      profile.environment = Environment::Local;
   }
   profile.read_only = env("TAVIX_DEV_READONLY") == "1";
   profile.save_password = false;

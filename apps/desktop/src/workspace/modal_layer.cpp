@@ -122,26 +122,28 @@ QWidget* tile(const QString& name, const QString& value, QWidget* parent) {
   col->setContentsMargins(10, 10, 10, 10);
   col->setSpacing(2);
   col->addWidget(widgets::section(name, t));
-  col->addWidget(label(value, QString("font-size: 18px; font-weight: 600; color: %1; border: none;")
-                                  .arg(css(PaletteEntry::Text)),
-                       t));
+  col->addWidget(label(
+      value, QString("font-size: 18px; font-weight: 600; color: %1; border: none;").arg(css(PaletteEntry::Text)), t));
   return t;
 }
 
 QWidget* results_body(const tavix_core::perf::BenchRecord& r, QWidget* parent) {
   auto* body = new QWidget(parent);
   auto* col = stack(body, 10);
-  std::string summary = fmt::format("{} · {} rows × {} cols · app qt · {}", r.table, tavix_core::fmt::count(r.rows),
-                                    r.cols, r.at);
+  std::string summary =
+      fmt::format("{} · {} rows × {} cols · app qt · {}", r.table, tavix_core::fmt::count(r.rows), r.cols, r.at);
   col->addWidget(label(qs(summary), QString("font-size: 12px; color: %1;").arg(css(PaletteEntry::TextMuted)), body));
   auto* tiles = new QWidget(body);
   auto* grid = new QGridLayout(tiles);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(8);
   const std::pair<const char*, std::string> values[] = {
-      {"First row", fmt::format("{:.0f} ms", r.first_row_ms)},  {"Fetch", fmt::format("{:.0f} ms", r.fetch_ms)},
-      {"Scroll FPS", fmt::format("{:.1f}", r.scroll_fps_avg)},  {"Frame p50", fmt::format("{:.2f} ms", r.frame_p50_ms)},
-      {"Frame p95", fmt::format("{:.2f} ms", r.frame_p95_ms)},  {"Dropped", fmt::format("{}", r.dropped_frames)},
+      {"First row", fmt::format("{:.0f} ms", r.first_row_ms)},
+      {"Fetch", fmt::format("{:.0f} ms", r.fetch_ms)},
+      {"Scroll FPS", fmt::format("{:.1f}", r.scroll_fps_avg)},
+      {"Frame p50", fmt::format("{:.2f} ms", r.frame_p50_ms)},
+      {"Frame p95", fmt::format("{:.2f} ms", r.frame_p95_ms)},
+      {"Dropped", fmt::format("{}", r.dropped_frames)},
       {"RSS", fmt::format("{:.0f} MB", r.rss_mb)},
   };
   int i = 0;
@@ -221,8 +223,8 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
       auto* frame = new QFrame(box_);
       frame->setObjectName("text-box");
       frame->setFixedHeight(420);
-      frame->setStyleSheet(QString("QFrame#text-box { border: 1px solid %1; border-radius: 6px; }")
-                               .arg(css(PaletteEntry::Border)));
+      frame->setStyleSheet(
+          QString("QFrame#text-box { border: 1px solid %1; border-radius: 6px; }").arg(css(PaletteEntry::Border)));
       auto* l = new QVBoxLayout(frame);
       l->setContentsMargins(1, 1, 1, 1);
       if (parts.text_viewer) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "workspace/active_modal.hpp"
 #include "tavix/catalog/catalog.hpp"
+#include "workspace/active_modal.hpp"
 
 namespace tavix::app {
 

@@ -52,10 +52,9 @@ void Workspace::show_modal(Modal m) {
       break;
     }
     case Kind::RunBench: {
-      auto* table =
-          modal_input(this, QString::fromStdString(bench_default_table(active_conn() ? active_conn()->objects
-                                                                                      : std::nullopt)),
-                      "db.table");
+      auto* table = modal_input(
+          this, QString::fromStdString(bench_default_table(active_conn() ? active_conn()->objects : std::nullopt)),
+          "db.table");
       auto* rows = modal_input(this, "1000000", QString());
       if (bench_form) {
         delete bench_form->first.data();
@@ -131,7 +130,8 @@ void Workspace::confirm_modal() {
     case Kind::Params: {
       std::vector<std::string> values;
       for (const auto& input : active.inputs) values.push_back(input ? input->text().toStdString() : std::string());
-      if (!owner_gone && active.modal.on_run) (*active.modal.on_run)(edited_params(active.modal.params, values, active.raw));
+      if (!owner_gone && active.modal.on_run)
+        (*active.modal.on_run)(edited_params(active.modal.params, values, active.raw));
       break;
     }
     case Kind::RunBench:

@@ -4,10 +4,10 @@
 
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
+#include "server/server_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/runtime/runtime.hpp"
-#include "server/server_tab.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {

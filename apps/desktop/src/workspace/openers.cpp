@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
-#include "app/spawn.hpp"
 #include <cstdio>
+#include "app/spawn.hpp"
 
 #include "dump_dialog/dump_dialog.hpp"
+#include "export_dialog/export_dialog.hpp"
 #include "join_builder/open.hpp"
 #include "join_builder/view.hpp"
-#include "export_dialog/export_dialog.hpp"
 #include "query/query_tab.hpp"
 #include "server/server_tab.hpp"
 #include "tavix/catalog/table_ref.hpp"

@@ -5,10 +5,10 @@
 #include "app/hooks.hpp"
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
-#include "welcome/welcome.hpp"
-#include "workspace/palette_view.hpp"
-#include "workspace/overload.hpp"
 #include "saved/links.hpp"
+#include "welcome/welcome.hpp"
+#include "workspace/overload.hpp"
+#include "workspace/palette_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {

@@ -7,13 +7,9 @@
 
 namespace tavix::app {
 
-Conn* WorkspaceState::active_conn() {
-  return active && *active < conns.size() ? &conns[*active] : nullptr;
-}
+Conn* WorkspaceState::active_conn() { return active && *active < conns.size() ? &conns[*active] : nullptr; }
 
-const Conn* WorkspaceState::active_conn() const {
-  return active && *active < conns.size() ? &conns[*active] : nullptr;
-}
+const Conn* WorkspaceState::active_conn() const { return active && *active < conns.size() ? &conns[*active] : nullptr; }
 
 Conn* WorkspaceState::conn_by_id(std::uint64_t id) {
   for (auto& conn : conns)

@@ -112,8 +112,7 @@ struct WorkspaceState {
     std::optional<std::string> toast;
     bool run_hooks = false;
   };
-  LoadOutcome finish_load(const LoadTicket& ticket, tavix_core::Result<tavix_core::SchemaObjects> result,
-                          bool aborted);
+  LoadOutcome finish_load(const LoadTicket& ticket, tavix_core::Result<tavix_core::SchemaObjects> result, bool aborted);
 
   /// The following step of each draw: the active tab's (id, database) key;
   /// returns true when the current database was switched (objects dropped:

@@ -47,8 +47,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == chip_) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       Q_EMIT zoom_reset_clicked();
       return true;
     }

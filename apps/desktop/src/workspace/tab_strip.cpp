@@ -47,9 +47,7 @@ class ElidedLabel : public QLabel {
     setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
   }
   QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
 
  private:
   QString full_;
@@ -110,17 +108,19 @@ void TabStrip::rebuild() {
     QString bg = it.active ? css(PaletteEntry::BgApp) : QString("transparent");
     QString text = it.active ? css(PaletteEntry::Text) : css(PaletteEntry::TextMuted);
     QString top = it.active ? QString("border-top: 2px solid %1;").arg(css(PaletteEntry::Accent)) : QString();
-    QString hover = it.active ? QString()
-                              : QString("QFrame#%1:hover { background: %2; }")
-                                    .arg(tab->objectName(), css(PaletteEntry::BgHover));
+    QString hover =
+        it.active ? QString()
+                  : QString("QFrame#%1:hover { background: %2; }").arg(tab->objectName(), css(PaletteEntry::BgHover));
     tab->setStyleSheet(QString("QFrame#%1 { background: %2; border-right: 1px solid %3; %4 } %5"
                                "QLabel { color: %6; font-size: 12.5px; background: transparent; }")
                            .arg(tab->objectName(), bg, css(PaletteEntry::Border), top, hover, text));
     auto* l = new QHBoxLayout(tab);
     l->setContentsMargins(12, 0, 6, 0);
     l->setSpacing(7);
-    if (it.busy) l->addWidget(new widgets::Spinner(PaletteEntry::Accent, 13, tab));
-    else l->addWidget(widgets::icon(tab_icon(it.kind), icon_colour(it.kind), 13, tab));
+    if (it.busy)
+      l->addWidget(new widgets::Spinner(PaletteEntry::Accent, 13, tab));
+    else
+      l->addWidget(widgets::icon(tab_icon(it.kind), icon_colour(it.kind), 13, tab));
     auto* label = new ElidedLabel(QString::fromStdString(it.label), tab);
     label->setObjectName("tab-label");
     l->addWidget(label, 1);
@@ -133,10 +133,11 @@ void TabStrip::rebuild() {
     auto* cl = new QHBoxLayout(close);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setAlignment(Qt::AlignCenter);
-    if (it.unsaved) cl->addWidget(widgets::dot(PaletteEntry::Warning, 7, close));
+    if (it.unsaved)
+      cl->addWidget(widgets::dot(PaletteEntry::Warning, 7, close));
     else
-      cl->addWidget(widgets::icon("icons/x.svg", it.active ? PaletteEntry::TextMuted : PaletteEntry::TextDim, 11,
-                                  close));
+      cl->addWidget(
+          widgets::icon("icons/x.svg", it.active ? PaletteEntry::TextMuted : PaletteEntry::TextDim, 11, close));
     close->setProperty("tab_close", static_cast<qulonglong>(k));
     close->installEventFilter(this);
     l->addWidget(close);

@@ -3,10 +3,10 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
-#include "table/table_tab_view.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "server/server_tab.hpp"
+#include "table/table_tab_view.hpp"
 #include "widgets/toast.hpp"
 #include "workspace/overload.hpp"
 #include "workspace/workspace.hpp"
@@ -80,30 +80,31 @@ void Workspace::activate_tab(std::size_t index) {
 }
 
 void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
-  std::visit(Overload{
-                 [this](const tab_event::Changed&) { notify(); },
-                 [this](const tab_event::SelectionChanged&) {
-                   sync_inspector();
-                   notify();
-                 },
-                 [this, from](const tab_event::ShowModal& e) {
-                   Modal m = e.modal;
-                   if (!m.owner) m.owner = from;
-                   show_modal(std::move(m));
-                 },
-                 [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back, e.section); },
-                 [this](const tab_event::Close& e) {
-                   Conn* conn = active_conn();
-                   if (!conn) return;
-                   if (e.back && !conn->tabs.empty() && back_to(*e.back)) sync_visibility();
-                   notify();
-                 },
-                 [this](const tab_event::Toast& e) { toast(e.text); },
-                 [this](const tab_event::OpenQuery& e) {
-                   if (auto* tab = new_query(e.sql)) tab->run_all();
-                 },
-             },
-             event);
+  std::visit(
+      Overload{
+          [this](const tab_event::Changed&) { notify(); },
+          [this](const tab_event::SelectionChanged&) {
+            sync_inspector();
+            notify();
+          },
+          [this, from](const tab_event::ShowModal& e) {
+            Modal m = e.modal;
+            if (!m.owner) m.owner = from;
+            show_modal(std::move(m));
+          },
+          [this](const tab_event::OpenTable& e) { open_table_key(e.database, e.table, e.filter, e.back, e.section); },
+          [this](const tab_event::Close& e) {
+            Conn* conn = active_conn();
+            if (!conn) return;
+            if (e.back && !conn->tabs.empty() && back_to(*e.back)) sync_visibility();
+            notify();
+          },
+          [this](const tab_event::Toast& e) { toast(e.text); },
+          [this](const tab_event::OpenQuery& e) {
+            if (auto* tab = new_query(e.sql)) tab->run_all();
+          },
+      },
+      event);
 }
 
 void Workspace::refocus() {

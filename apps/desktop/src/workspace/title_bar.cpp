@@ -12,8 +12,8 @@
 
 namespace tavix::app {
 
-using theme::PaletteEntry;
 using tavix_core::config::Environment;
+using theme::PaletteEntry;
 
 namespace {
 
@@ -109,8 +109,7 @@ void TitleBar::set_menu_bar(QMenuBar* bar) {
   menu_slot_->show();
 }
 
-void TitleBar::sync(const std::vector<ConnTabItem>& items, QMenuBar* bar, bool connection_layout,
-                    bool inspector_open) {
+void TitleBar::sync(const std::vector<ConnTabItem>& items, QMenuBar* bar, bool connection_layout, bool inspector_open) {
   if (bar && bar->parentWidget() != menu_slot_) set_menu_bar(bar);
   inspector_->setVisible(connection_layout);
   if (!built_ || inspector_open != inspector_state_) {

@@ -20,30 +20,30 @@
 #include "keys/dispatch.hpp"
 #include "keys/label.hpp"
 #include "menus/menus.hpp"
+#include "perf/frame_clock.hpp"
 #include "query/query_tab.hpp"
 #include "saved/links.hpp"
 #include "saved/workspace_slot.hpp"
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
-#include "welcome/welcome.hpp"
+#include "tavix/perf/resident.hpp"
 #include "theme/registry.hpp"
 #include "theme/ui.hpp"
+#include "welcome/welcome.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
-#include "workspace/chrome_style.hpp"
-#include "workspace/saved_host.hpp"
 #include "workspace/chrome.hpp"
-#include "workspace/tab_strip.hpp"
-#include "workspace/title_bar.hpp"
+#include "workspace/chrome_style.hpp"
 #include "workspace/dev_start.hpp"
-#include "workspace/modal_layer.hpp"
 #include "workspace/hud.hpp"
+#include "workspace/modal_layer.hpp"
 #include "workspace/palette_view.hpp"
 #include "workspace/rail.hpp"
+#include "workspace/saved_host.hpp"
 #include "workspace/status_bar.hpp"
-#include "perf/frame_clock.hpp"
-#include "tavix/perf/resident.hpp"
-#include "widgets/palette_now.hpp"
+#include "workspace/tab_strip.hpp"
+#include "workspace/title_bar.hpp"
 
 namespace tavix::app {
 
@@ -314,17 +314,16 @@ void Workspace::sync_status() {
 void Workspace::style() {
   using theme::PaletteEntry;
   QString panel = css(PaletteEntry::BgPanel), border = css(PaletteEntry::Border);
-  setStyleSheet(
-      QString("QWidget#workspace { background: %1; color: %2; font-size: 13px; }"
-              "QWidget#rail { background: %3; border-right: 1px solid %4; }"
-              "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
-              "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
-              "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
-              "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
-              "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
-              "QLabel#zoom-percent { color: %2; font-weight: 600; }")
-          .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
-               css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));
+  setStyleSheet(QString("QWidget#workspace { background: %1; color: %2; font-size: 13px; }"
+                        "QWidget#rail { background: %3; border-right: 1px solid %4; }"
+                        "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
+                        "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
+                        "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
+                        "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
+                        "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
+                        "QLabel#zoom-percent { color: %2; font-weight: 600; }")
+                    .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
+                         css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));
 }
 
 void Workspace::sync_zoom_toast() {
@@ -374,8 +373,7 @@ void Workspace::follow_tab_database() {
 }
 
 void Workspace::mouseMoveEvent(QMouseEvent* event) {
-  if (drag_move(static_cast<float>(mapFromGlobal(event->globalPosition()).x()),
-                event->buttons() & Qt::LeftButton))
+  if (drag_move(static_cast<float>(mapFromGlobal(event->globalPosition()).x()), event->buttons() & Qt::LeftButton))
     notify();
   QWidget::mouseMoveEvent(event);
 }

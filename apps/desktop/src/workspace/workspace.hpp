@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "workspace/active_modal.hpp"
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
+#include "workspace/active_modal.hpp"
 #include "workspace/dev_start.hpp"
 #include "workspace/palette.hpp"
 #include "workspace/state.hpp"

@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     model.job = std::move(job);
     layout->addWidget(new dump_dialog::DumpDialogView(std::move(model), nullptr, ticks));
   } else {
-    auto cols = std::vector<tavix_core::ColumnMeta>{export_fixtures::column("id", true), export_fixtures::column("name"),
-                                                    export_fixtures::column("email"), export_fixtures::column("city")};
+    auto cols =
+        std::vector<tavix_core::ColumnMeta>{export_fixtures::column("id", true), export_fixtures::column("name"),
+                                            export_fixtures::column("email"), export_fixtures::column("city")};
     auto r = export_fixtures::request(export_fixtures::people(1250, "SELECT * FROM people", cols));
     r.target = std::make_pair(std::string("shop"), std::string("people"));
     tavix_core::export_::ExportPrefs prefs;

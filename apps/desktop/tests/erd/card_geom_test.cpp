@@ -20,7 +20,8 @@ float w7(const std::string& text, std::uint8_t) { return 7.0f * static_cast<floa
 /// `keys` key columns named k0.., then `plain` plain ones named c0...
 ErdTable table(std::size_t keys, std::size_t plain, std::string name = "t") {
   ErdTable t{std::move(name), {}};
-  for (std::size_t i = 0; i < keys; ++i) t.columns.push_back({"k" + std::to_string(i), "int", false, false, false, false, true});
+  for (std::size_t i = 0; i < keys; ++i)
+    t.columns.push_back({"k" + std::to_string(i), "int", false, false, false, false, true});
   for (std::size_t i = 0; i < plain; ++i) t.columns.push_back({"c" + std::to_string(i), "int"});
   return t;
 }

@@ -78,11 +78,8 @@ TEST(Paint, LevelOfDetail) {
     bool title, badge_rows, markers, shadows;
   };
   const Case cases[] = {
-      {0.25f, false, false, true, false},
-      {0.3f, true, false, true, false},
-      {0.42f, true, true, true, true},
-      {0.19f, false, false, false, false},
-      {1.0f, true, true, true, true},
+      {0.25f, false, false, true, false},  {0.3f, true, false, true, false}, {0.42f, true, true, true, true},
+      {0.19f, false, false, false, false}, {1.0f, true, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zoom);
@@ -95,7 +92,8 @@ TEST(Paint, LevelOfDetail) {
     EXPECT_EQ(s.text_op("email") != nullptr, c.badge_rows);
     // Card shadows: the minimap box's own shadow is not one.
     auto shadows = s.of(Op::ShadowOp);
-    bool card_shadows = std::any_of(shadows.begin(), shadows.end(), [](const Op* o) { return o->r.w != 200 || o->r.h != 136; });
+    bool card_shadows =
+        std::any_of(shadows.begin(), shadows.end(), [](const Op* o) { return o->r.w != 200 || o->r.h != 136; });
     EXPECT_EQ(card_shadows, c.shadows);
     // Markers are the short single-segment strokes.
     bool markers = std::any_of(s.ops.begin(), s.ops.end(),
@@ -154,7 +152,8 @@ TEST(Paint, FocusDimsOutsideTheNeighbourhood) {
   // orders → users leaves the neighbourhood: 15 % of its alpha.
   auto paths = Painted::paths(s);
   float base = 0.55f;
-  bool faded = std::any_of(paths.begin(), paths.end(), [&](const Op* o) { return std::abs(o->color.a - base * 0.15f) < 1e-5; });
+  bool faded =
+      std::any_of(paths.begin(), paths.end(), [&](const Op* o) { return std::abs(o->color.a - base * 0.15f) < 1e-5; });
   EXPECT_TRUE(faded);
 }
 

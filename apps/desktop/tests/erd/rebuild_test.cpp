@@ -67,8 +67,9 @@ const tavix_core::erd::ErdEdge* edge(const tavix::erd::ErdTab& tab, const std::s
 TEST(Rebuild, DraftsReplaceTablesAndNewOnesFollow) {
   Harness h;
   std::map<std::string, Draft> drafts;
-  drafts["orders"] = Draft{design("orders", {"id", "user_id", "note"}, {fk("orders_user", "user_id", "users", "orders_user")}),
-                           design("orders", {"id", "user_id"}, {fk("orders_user", "user_id", "users", std::nullopt)})};
+  drafts["orders"] =
+      Draft{design("orders", {"id", "user_id", "note"}, {fk("orders_user", "user_id", "users", "orders_user")}),
+            design("orders", {"id", "user_id"}, {fk("orders_user", "user_id", "users", std::nullopt)})};
   drafts["tmp"] = Draft{design("tmp", {"id"}), std::nullopt};
   auto tab = with_drafts(h, drafts);
   ASSERT_EQ(tab->model->tables.size(), 4u);
@@ -98,8 +99,9 @@ TEST(Rebuild, RenamedParentKeepsItsRelationships) {
 
 TEST(Rebuild, ChangedNewAndDroppedForeignKeys) {
   Harness h;
-  auto server = design("orders", {"id", "user_id"}, {fk("orders_user", "user_id", "users", std::nullopt),
-                                                     fk("orders_user2", "user_id", "users", std::nullopt)});
+  auto server = design(
+      "orders", {"id", "user_id"},
+      {fk("orders_user", "user_id", "users", std::nullopt), fk("orders_user2", "user_id", "users", std::nullopt)});
   auto changed = fk("orders_user", "user_id", "users", "orders_user");
   changed.on_delete = "cascade";
   auto same_rule_other_case = fk("orders_user2", "user_id", "users", "orders_user2");

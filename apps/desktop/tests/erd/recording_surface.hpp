@@ -26,7 +26,9 @@ class RecordingSurface : public Surface {
  public:
   std::vector<Op> ops;
   /// 7 pixels per byte at 12 px, scaled with the size.
-  float text_width(const std::string& text, Font font) override { return 7.0f * font.px / 12 * static_cast<float>(text.size()); }
+  float text_width(const std::string& text, Font font) override {
+    return 7.0f * font.px / 12 * static_cast<float>(text.size());
+  }
   void quad(const Quad& q) override {
     Op op(Op::QuadOp, q.r, q.fill);
     op.width = q.border_w;

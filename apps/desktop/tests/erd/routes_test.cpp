@@ -20,7 +20,8 @@ ErdModel three() {
       {"c", {{"id", "int"}}},
   };
   return ErdModel::build("s", tables,
-                         {{"ab", "a", {"b_id"}, "b", {"id"}, "", ""}, {"ac", "a", {"c_id"}, "c", {"id"}, "", ""},
+                         {{"ab", "a", {"b_id"}, "b", {"id"}, "", ""},
+                          {"ac", "a", {"c_id"}, "c", {"id"}, "", ""},
                           {"cb", "c", {"id"}, "b", {"id"}, "", ""}});
 }
 
@@ -93,8 +94,8 @@ TEST(Routes, EmptyColumnListAnchorsAtHeader) {
 TEST(Routes, OneLanePerParent) {
   // Two children into parent 0 get the same lane; the bends sit at the same offset from the midpoint.
   std::vector<ErdTable> tables = {{"p", {{"id", "int"}}}, {"c1", {{"p_id", "int"}}}, {"c2", {{"p_id", "int"}}}};
-  ErdModel m = ErdModel::build("s", tables,
-                               {{"a", "c1", {"p_id"}, "p", {"id"}, "", ""}, {"b", "c2", {"p_id"}, "p", {"id"}, "", ""}});
+  ErdModel m = ErdModel::build(
+      "s", tables, {{"a", "c1", {"p_id"}, "p", {"id"}, "", ""}, {"b", "c2", {"p_id"}, "p", {"id"}, "", ""}});
   std::vector<CardGeom> geoms = {shown({0}), shown({0}), shown({0})};
   std::vector<Rect> cards = {{0, 0, 200, 60}, {600, 0, 200, 60}, {600, 300, 200, 60}};
   auto r = routes(m, geoms, cards, {});

@@ -58,14 +58,17 @@ TEST(View, StatusLineTexts) {
   QTest::qWait(50);
   auto& tab = h.view->tab();
   QString text = h.view->status_label()->text();
-  EXPECT_TRUE(text.startsWith(QString::fromUtf8("3 tables \xC2\xB7 2 relationships \xC2\xB7 layout "))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("3 tables \xC2\xB7 2 relationships \xC2\xB7 layout ")))
+      << text.toStdString();
   EXPECT_TRUE(text.contains(" ms \xC2\xB7 paint ")) << text.toStdString();
-  EXPECT_EQ(h.view->hint_label()->text(),
-            QString::fromUtf8("Drag to pan \xC2\xB7 \xE2\x8C\x98-scroll / pinch to zoom \xC2\xB7 double-click to focus"));
+  EXPECT_EQ(
+      h.view->hint_label()->text(),
+      QString::fromUtf8("Drag to pan \xC2\xB7 \xE2\x8C\x98-scroll / pinch to zoom \xC2\xB7 double-click to focus"));
   tab.filter_text = "ord*";
   tab.update_visible();
   tab.selection = {"orders"};
-  EXPECT_EQ(tab.status_text().substr(0, std::string("2 of 3 tables \xC2\xB7 2 relationships \xC2\xB7 1 selected \xC2\xB7 layout").size()),
+  EXPECT_EQ(tab.status_text().substr(
+                0, std::string("2 of 3 tables \xC2\xB7 2 relationships \xC2\xB7 1 selected \xC2\xB7 layout").size()),
             "2 of 3 tables \xC2\xB7 2 relationships \xC2\xB7 1 selected \xC2\xB7 layout");
   // The painter recorded a real size and the first fit happened.
   EXPECT_GT(tab.canvas_bounds->w, 0);
@@ -78,11 +81,13 @@ TEST(View, TwelveTablesElevenRelationships) {
   std::vector<erd_test::Fk> fks;
   for (int i = 0; i < 12; ++i) {
     tables.push_back({"t" + std::to_string(i), {erd_test::col("id", "int", "PRI"), erd_test::col("p", "int", "MUL")}});
-    if (i > 0) fks.push_back({"fk" + std::to_string(i), "t" + std::to_string(i), "p", "t" + std::to_string(i - 1), "id"});
+    if (i > 0)
+      fks.push_back({"fk" + std::to_string(i), "t" + std::to_string(i), "p", "t" + std::to_string(i - 1), "id"});
   }
   erd_test::Harness h;
   auto tab = erd_test::loaded(h, erd_test::catalog(tables, fks));
-  EXPECT_EQ(tab->status_text().rfind("12 tables \xC2\xB7 11 relationships \xC2\xB7 layout ", 0), 0u) << tab->status_text();
+  EXPECT_EQ(tab->status_text().rfind("12 tables \xC2\xB7 11 relationships \xC2\xB7 layout ", 0), 0u)
+      << tab->status_text();
   tab->filter_text = "t1*,t2,t3,t4";
   tab->update_visible();
   // t1, t10, t11, t2, t3, t4

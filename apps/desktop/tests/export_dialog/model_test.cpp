@@ -46,8 +46,8 @@ TEST(ExportModel, OpensWithTheFormatAndScopeTheRequestAllows) {
        ExportScope::Loaded},
       {"an ordinary export keeps the remembered format", Format::Markdown, false, ExportScope::Loaded, false,
        Format::Markdown, ExportScope::Loaded},
-      {"Selected with an empty selection opens as Loaded", Format::Csv, false, ExportScope::Selected, false, Format::Csv,
-       ExportScope::Loaded},
+      {"Selected with an empty selection opens as Loaded", Format::Csv, false, ExportScope::Selected, false,
+       Format::Csv, ExportScope::Loaded},
       {"Selected with a selection stays", Format::Csv, false, ExportScope::Selected, true, Format::Csv,
        ExportScope::Selected},
   };
@@ -68,9 +68,12 @@ TEST(ExportModel, OpensWithTheFormatAndScopeTheRequestAllows) {
 
 TEST(ExportModel, RowLimitTexts) {
   const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-      {"1,000", 1000}, {"1_000", 1000}, {"1 000", 1000}, {"+25", 25},         {"0", std::nullopt},
-      {"-5", std::nullopt}, {"abc", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt},
-      {"99999999999999999999", std::nullopt}, {"12x", std::nullopt},
+      {"1,000", 1000},       {"1_000", 1000},
+      {"1 000", 1000},       {"+25", 25},
+      {"0", std::nullopt},   {"-5", std::nullopt},
+      {"abc", std::nullopt}, {"+", std::nullopt},
+      {"", std::nullopt},    {"99999999999999999999", std::nullopt},
+      {"12x", std::nullopt},
   };
   for (auto [text, want] : cases) EXPECT_EQ(parse_limit(text), want) << '"' << text << '"';
 
@@ -176,7 +179,10 @@ TEST(ExportModel, KeyHint) {
        {1, 0, 9},
        {},
        "Rows are matched by id, code."},
-      {"primary-key flags in result order", {column("a"), column("id", true), column("code", true)}, {}, {},
+      {"primary-key flags in result order",
+       {column("a"), column("id", true), column("code", true)},
+       {},
+       {},
        "Rows are matched by id, code."},
       {"no keys and every column exported", {column("a"), column("b")}, {}, {}, "Rows are matched by every column."},
       {"no keys and a column excluded names the exported ones",
@@ -270,11 +276,11 @@ TEST(ExportModel, ReRunStatementPerEngine) {
 TEST(ExportModel, SuggestedNames) {
   Counted counted;
   auto m = counted.make(request(people(1)));
-  const std::pair<Format, const char*> ext[] = {
-      {Format::Csv, "people.csv"},      {Format::Tsv, "people.tsv"},   {Format::Json, "people.json"},
-      {Format::JsonLines, "people.ndjson"}, {Format::Markdown, "people.md"}, {Format::Html, "people.html"},
-      {Format::Xlsx, "people.xlsx"},    {Format::Insert, "people.sql"}, {Format::Update, "people.sql"},
-      {Format::Delete, "people.sql"}};
+  const std::pair<Format, const char*> ext[] = {{Format::Csv, "people.csv"},     {Format::Tsv, "people.tsv"},
+                                                {Format::Json, "people.json"},   {Format::JsonLines, "people.ndjson"},
+                                                {Format::Markdown, "people.md"}, {Format::Html, "people.html"},
+                                                {Format::Xlsx, "people.xlsx"},   {Format::Insert, "people.sql"},
+                                                {Format::Update, "people.sql"},  {Format::Delete, "people.sql"}};
   for (auto [f, want] : ext) {
     m.choose_format(f);
     EXPECT_EQ(m.suggested_name(), want);
@@ -308,7 +314,8 @@ TEST(ExportModel, JobLines) {
     job.rows->store(2500);
     auto line = job_line(job, t0 + std::chrono::seconds(2));
     EXPECT_EQ(line.state, JobState::Writing);
-    EXPECT_EQ(line.text, "Writing… 2,500 rows · 1250 rows/s · ETA " + tavix_core::fmt::duration(std::chrono::seconds(6)));
+    EXPECT_EQ(line.text,
+              "Writing… 2,500 rows · 1250 rows/s · ETA " + tavix_core::fmt::duration(std::chrono::seconds(6)));
     EXPECT_DOUBLE_EQ(line.fraction, 0.25);
   }
   {

@@ -35,7 +35,9 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class ExportSaveServer : public EngineTest {
  protected:
@@ -106,7 +108,8 @@ TEST_P(ExportSaveServer, AllRowsSavesTheStrippedStatementsRows) {
   m.on_input(m.name_text, m.null_text, "7");
   line = finished(m, path);
   EXPECT_EQ(line.state, JobState::Saved) << line.text;
-  EXPECT_EQ(read_file(path), "id,name\n1,p1\n2,p2\n3,p3\n4,p4\n5,p5\n6,p6\n7,p7\n") << "the file is truncated and rewritten";
+  EXPECT_EQ(read_file(path), "id,name\n1,p1\n2,p2\n3,p3\n4,p4\n5,p5\n6,p6\n7,p7\n")
+      << "the file is truncated and rewritten";
   EXPECT_EQ(line.text.substr(0, 13), "Saved 7 rows ");
 }
 
@@ -138,10 +141,11 @@ TEST_P(ExportSaveServer, StopClosesTheDocumentAndEndsTheStatement) {
   EXPECT_EQ(text.front(), '[');
   EXPECT_EQ(text.substr(text.find_last_not_of('\n')), "]\n") << "the JSON array is closed";
 
-  const std::string probe = is_mysql()
-      ? "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%seq_1_to_40000000%' AND ID <> CONNECTION_ID()"
-      : "SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE '%generate_series(1, 40000000)%' AND state = 'active' "
-        "AND pid <> pg_backend_pid()";
+  const std::string probe = is_mysql() ? "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                         "'%seq_1_to_40000000%' AND ID <> CONNECTION_ID()"
+                                       : "SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE '%generate_series(1, "
+                                         "40000000)%' AND state = 'active' "
+                                         "AND pid <> pg_backend_pid()";
   EXPECT_TRUE(QTest::qWaitFor([&] { return rows(probe).n(0, 0) == 0; }, 15000)) << "the statement still runs";
 }
 

@@ -25,8 +25,10 @@ TEST(ExportSaveMssql, AllRowsWithALimitSendsTop) {
   tds::Responder server;
   server.on_unscripted([](const std::string&) { return tds::Response().done(); });
   server.on(std::string(tavix_core::kMssqlVersionQuery),
-            tds::Response().result({{"", tds::Type::nvarchar(128)}, {"", tds::Type::nvarchar(256)},
-                                    {"", tds::Type::intn(2)}, {"", tds::Type::intn(4)}},
+            tds::Response().result({{"", tds::Type::nvarchar(128)},
+                                    {"", tds::Type::nvarchar(256)},
+                                    {"", tds::Type::intn(2)},
+                                    {"", tds::Type::intn(4)}},
                                    {{tds::Value::text("16.0.1000.6"), tds::Value::text("Developer Edition (64-bit)"),
                                      tds::Value::integer(51), tds::Value::integer(3)}}));
   server.on(std::string("SELECT TOP (2) id FROM people"),
@@ -65,7 +67,9 @@ TEST(ExportSaveMssql, AllRowsWithALimitSendsTop) {
   EXPECT_EQ(job_line(*job, Clock::now()).state, JobState::Saved) << job_line(*job, Clock::now()).text;
   auto sent = server.batches();
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SELECT TOP (2) id FROM people"), sent.end());
-  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return s.find("LIMIT") != std::string::npos; }), 0);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string& s) { return s.find("LIMIT") != std::string::npos; }),
+            0);
 }
 
 }  // namespace

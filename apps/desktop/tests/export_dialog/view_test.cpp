@@ -18,10 +18,10 @@
 #include "keys/dispatch.hpp"
 #include "test_support.hpp"
 #include "widgets/code_editor.hpp"
-#include "widgets/widgets.hpp"
 #include "widgets/save_file.hpp"
 #include "widgets/ticks.hpp"
 #include "widgets/toast.hpp"
+#include "widgets/widgets.hpp"
 
 namespace tavix::grid::export_dialog {
 namespace {

@@ -115,7 +115,7 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
   grid->set_result(result_of({"id", "name"}, {{"1", "a"}, {"2", nullptr}, {"3", "c"}}));
   grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
   Edits edits;
-  edits.set(0, 1, std::nullopt);       // staged NULL over "a"
+  edits.set(0, 1, std::nullopt);        // staged NULL over "a"
   edits.set(1, 1, std::string("bee"));  // staged text over NULL
   edits.inserted.push_back({InsertCell{true, "9"}, InsertCell{}});
   grid->edits = edits;
@@ -228,7 +228,7 @@ TEST(DataGrid, AutosizeNumbers) {
     float want;
   };
   const std::vector<Case> cases = {
-      {"id", "", 3, "", false, 60},                                  // header 45.2, content 20 -> raised to 60
+      {"id", "", 3, "", false, 60},                                         // header 45.2, content 20 -> raised to 60
       {"description", "VARCHAR", 3, "", false, 11 * 7.6F + 7 * 6.2F + 30},  // header wins
       {"n", "", 3, std::string(10, 'x'), false, 10 * 7.25F + 20},
       {"n", "", 3, std::string(100, 'x'), false, 60 * 7.25F + 20 > 420 ? 420 : 60 * 7.25F + 20},

@@ -60,8 +60,8 @@ TEST(CellEditor, BooleanToggles) {
     std::optional<std::string> staged;  // none: an editor opens
   };
   const Case cases[] = {
-      {"1", std::nullopt, "0"}, {"0", std::nullopt, "1"}, {nullptr, std::nullopt, "1"},
-      {"true", std::nullopt, "1"}, {"1", " ", "0"},       {"1", "0", std::nullopt},
+      {"1", std::nullopt, "0"},    {"0", std::nullopt, "1"}, {nullptr, std::nullopt, "1"},
+      {"true", std::nullopt, "1"}, {"1", " ", "0"},          {"1", "0", std::nullopt},
   };
   for (const auto& c : cases) {
     Grid t({ValueClass::Boolean}, {c.stored});
@@ -85,8 +85,8 @@ TEST(CellEditor, LongValuesGoToTheValueEditor) {
     bool inline_editor;
   };
   const Case cases[] = {
-      {ValueClass::Text, at_limit, std::nullopt, true},   {ValueClass::Text, over, std::nullopt, false},
-      {ValueClass::Text, "a\nb", std::nullopt, false},    {ValueClass::Json, "{}", std::nullopt, false},
+      {ValueClass::Text, at_limit, std::nullopt, true}, {ValueClass::Text, over, std::nullopt, false},
+      {ValueClass::Text, "a\nb", std::nullopt, false},  {ValueClass::Json, "{}", std::nullopt, false},
       {ValueClass::Json, "{}", std::string("x"), true},
   };
   for (const auto& c : cases) {

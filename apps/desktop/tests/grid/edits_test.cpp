@@ -139,11 +139,16 @@ TEST(ColEdit, ClassesFromCatalogAndResultColumns) {
     ValueClass want;
   };
   const Info infos[] = {
-      {"tinyint", "tinyint(1)", ValueClass::Boolean},  {"tinyint", "tinyint(4)", ValueClass::Integer},
-      {"tinyint", "tinyint(1) unsigned", ValueClass::Boolean}, {"bit", "bit(1)", ValueClass::Boolean},
-      {"bit", "bit(8)", ValueClass::Text},              {"DECIMAL", "decimal(10,2)", ValueClass::Decimal},
-      {"set", "set('a','b')", ValueClass::Set},         {"timestamp", "timestamp", ValueClass::DateTime},
-      {"json", "json", ValueClass::Json},               {"varchar", "varchar(9)", ValueClass::Text},
+      {"tinyint", "tinyint(1)", ValueClass::Boolean},
+      {"tinyint", "tinyint(4)", ValueClass::Integer},
+      {"tinyint", "tinyint(1) unsigned", ValueClass::Boolean},
+      {"bit", "bit(1)", ValueClass::Boolean},
+      {"bit", "bit(8)", ValueClass::Text},
+      {"DECIMAL", "decimal(10,2)", ValueClass::Decimal},
+      {"set", "set('a','b')", ValueClass::Set},
+      {"timestamp", "timestamp", ValueClass::DateTime},
+      {"json", "json", ValueClass::Json},
+      {"varchar", "varchar(9)", ValueClass::Text},
   };
   for (const auto& c : infos) {
     tavix_core::ColumnInfo info;

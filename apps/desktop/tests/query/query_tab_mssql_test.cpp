@@ -33,10 +33,10 @@ class MssqlQueryTab : public testing::Test {
   MssqlQueryTab() {
     server_.on([](const std::string& sql) { return sql.starts_with("set textsize "); }, tds::Response().done());
     server_.on(std::string(kMssqlVersionQuery),
-               tds::Response().result({{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)},
-                                       {"", Type::intn(4)}},
-                                      {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"),
-                                        Value::integer(51), Value::integer(3)}}));
+               tds::Response().result(
+                   {{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)}, {"", Type::intn(4)}},
+                   {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"), Value::integer(51),
+                     Value::integer(3)}}));
     server_.on(std::string(kMssqlConsoleQuery), tds::Response().result({{"", Type::nvarchar(256)}, {"", Type::intn(2)}},
                                                                        {{Value::text("sales"), Value::integer(57)}}));
     server_.on(std::string(kMssqlAliveQuery), tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
@@ -76,7 +76,9 @@ class MssqlQueryTab : public testing::Test {
     return tavix::query::model::pump_until(fg_, done);
   }
 
-  bool finished(QueryTab& tab) { return until([&] { return tab.idle() && !tab.polling(); }); }
+  bool finished(QueryTab& tab) {
+    return until([&] { return tab.idle() && !tab.polling(); });
+  }
 
   bool sent(const std::string& sql) const {
     for (const auto& b : server_.batches())
@@ -98,8 +100,9 @@ class MssqlQueryTab : public testing::Test {
 
 TEST_F(MssqlQueryTab, PlanBatchGoesOnAfterAnError) {
   server_.on("SELECT * FROM nope",
-             tds::Response().error(tds::Message{208, 1, 16, "Invalid object name 'nope'.", "TAVIXTDS", "", 1}).done(
-                 tds::kDoneFinal | tds::kDoneError));
+             tds::Response()
+                 .error(tds::Message{208, 1, 16, "Invalid object name 'nope'.", "TAVIXTDS", "", 1})
+                 .done(tds::kDoneFinal | tds::kDoneError));
   auto tab = open_tab();
   ASSERT_TRUE(tab);
   static_cast<TextEditor&>(tab->editor()).replace("SELECT * FROM nope;");

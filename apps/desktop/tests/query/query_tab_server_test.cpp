@@ -131,8 +131,8 @@ TEST_P(QueryTabServerTest, SwitchesDatabases) {
     EXPECT_EQ(tab->database(), db_);
   }
   tab.reset();
-  auto dropped = sync(admin_->query_text("", (is_mysql() ? "DROP DATABASE " : "DROP DATABASE IF EXISTS ") + quoted +
-                                                  (is_mysql() ? "" : " WITH (FORCE)")));
+  auto dropped = sync(admin_->query_text(
+      "", (is_mysql() ? "DROP DATABASE " : "DROP DATABASE IF EXISTS ") + quoted + (is_mysql() ? "" : " WITH (FORCE)")));
   EXPECT_TRUE(dropped.ok());
 }
 
@@ -217,8 +217,9 @@ TEST_P(QueryTabServerTest, PanesShowAnInsertAFailureAndAStopBeforeTheSelect) {
 
 TEST_P(QueryTabServerTest, GridSortsExactlyAndFiltersUnicode) {
   setup("CREATE TABLE n (id INT PRIMARY KEY, big BIGINT, d DECIMAL(38,10), name VARCHAR(20))");
-  setup("INSERT INTO n VALUES (1, 9007199254740993, 1.0000000002, '\xC3\x89lan'), "
-        "(2, 9007199254740992, 1.0000000001, '\xC3\xA9lite'), (3, NULL, NULL, 'plain')");
+  setup(
+      "INSERT INTO n VALUES (1, 9007199254740993, 1.0000000002, '\xC3\x89lan'), "
+      "(2, 9007199254740992, 1.0000000001, '\xC3\xA9lite'), (3, NULL, NULL, 'plain')");
   auto tab = open_tab(profile_, db_);
   run(*tab, "SELECT id, big, d, name FROM n ORDER BY id");
   ASSERT_TRUE(finished(*tab));

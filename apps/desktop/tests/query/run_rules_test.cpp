@@ -52,9 +52,9 @@ TEST(RunRules, GoRepeatsSurviveDroppedBlankStatements) {
 }
 
 TEST(RunRules, ParameterNamesAreDistinctAndCaseSensitive) {
-  EXPECT_EQ(parameter_names({"SELECT :id, :name WHERE x = :id", "DELETE FROM t WHERE id = :id OR y = :ID"},
-                            Driver::Postgres),
-            (Strings{"id", "name", "ID"}));
+  EXPECT_EQ(
+      parameter_names({"SELECT :id, :name WHERE x = :id", "DELETE FROM t WHERE id = :id OR y = :ID"}, Driver::Postgres),
+      (Strings{"id", "name", "ID"}));
   EXPECT_TRUE(parameter_names({"SELECT ':id' -- :x"}, Driver::Mysql).empty());
 }
 
@@ -114,8 +114,8 @@ TEST(RunRules, ConfirmationsOverSafeModeProductionAndFlaggedCount) {
       // A DELETE without WHERE carries a warning: the button is red.
       EXPECT_TRUE(ask->flag);
     } else {
-      EXPECT_EQ(ask->title, std::string("Run 2 statements that change data") + (c.production ? " on Production" : "") +
-                                "?");
+      EXPECT_EQ(ask->title,
+                std::string("Run 2 statements that change data") + (c.production ? " on Production" : "") + "?");
       // Only the flagged statements, trimmed, joined by a blank line.
       EXPECT_EQ(ask->body.find("SELECT"), std::string::npos);
       EXPECT_NE(ask->body.find("WHERE id = 2;\n\n-- "), std::string::npos);
@@ -133,8 +133,10 @@ TEST(RunRules, RunOptionsOverLimitExplainAndPlanBatch) {
     bool want_confirmed, stop_on_error;
   };
   const std::vector<Case> cases = {
-      {1000, false, false, false, 1000, false, true}, {0, false, false, false, std::nullopt, false, true},
-      {1000, false, true, false, std::nullopt, false, true}, {1000, false, true, true, std::nullopt, true, false},
+      {1000, false, false, false, 1000, false, true},
+      {0, false, false, false, std::nullopt, false, true},
+      {1000, false, true, false, std::nullopt, false, true},
+      {1000, false, true, true, std::nullopt, true, false},
       {200, true, false, false, 200, true, true},
   };
   for (const auto& c : cases) {

@@ -169,10 +169,10 @@ TEST(SavedLibraryHistory, Highlight) {
   using P = theme_entry;
   const std::string sql = "Select 'a -- b' -- note\nx1 1.5 é #c";
   EXPECT_EQ(lib::colored(sql), (std::vector<lib::ColoredSpan>{{0, 6, P::SqlKeyword},
-                                                         {7, 15, P::SqlString},
-                                                         {16, 23, P::SqlComment},
-                                                         {27, 30, P::SqlNumber},
-                                                         {34, 36, P::SqlComment}}));
+                                                              {7, 15, P::SqlString},
+                                                              {16, 23, P::SqlComment},
+                                                              {27, 30, P::SqlNumber},
+                                                              {34, 36, P::SqlComment}}));
   EXPECT_EQ(lib::colored("'open"), (std::vector<lib::ColoredSpan>{{0, 5, P::SqlString}}));
   EXPECT_EQ(lib::colored("a - b"), std::vector<lib::ColoredSpan>{});
 }

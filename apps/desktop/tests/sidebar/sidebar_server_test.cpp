@@ -11,10 +11,10 @@
 
 #include "home_environment.hpp"
 #include "query/query_tab.hpp"
-#include "table/table_tab_view.hpp"
-#include "tavix/session/execution.hpp"
 #include "sidebar/sidebar.hpp"
+#include "table/table_tab_view.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/split.hpp"
 #include "welcome/welcome.hpp"
@@ -90,8 +90,9 @@ TEST_P(SidebarServer, SampleShop) {
   db = name;
   auto sample = tavix_test::source_dir() / "tests/fixtures/sample" / (pg ? "postgres.sql" : "mysql.sql");
   run_script(url, db, slurp(sample));
-  run_script(url, db, pg ? "CREATE TABLE public.\"a.b\" (id int); INSERT INTO public.\"a.b\" VALUES (7)"
-                         : "CREATE TABLE `a.b` (id int)");
+  run_script(url, db,
+             pg ? "CREATE TABLE public.\"a.b\" (id int); INSERT INTO public.\"a.b\" VALUES (7)"
+                : "CREATE TABLE `a.b` (id int)");
 
   QWidget window;
   window.resize(1200, 800);
@@ -185,7 +186,8 @@ TEST_P(SidebarServer, SampleShop) {
   // Wait for the tabs' consoles and runs before the connection goes.
   EXPECT_TRUE(wait_for([&] {
     for (const auto& t : conn.tabs)
-      if (auto* q = t.view.as<query::QueryTab>(); q && !q->console()) return false;
+      if (auto* q = t.view.as<query::QueryTab>(); q && !q->console())
+        return false;
       else if (auto* tt = t.view.as<table::TableTabView>(); tt && (tt->model()->polling() || !tt->model()->row_key()))
         return false;
     return true;

@@ -31,8 +31,8 @@ SchemaObjects pg_objects() {
   SchemaObjects o;
   o.database = "shop";
   o.schemas = {"public", "archive"};
-  o.tables = {table("public", "customers", false, 1234567), table("public", "orders"),
-              table("public", "a.b"), table("public", "order_totals", true), table("archive", "orders")};
+  o.tables = {table("public", "customers", false, 1234567), table("public", "orders"), table("public", "a.b"),
+              table("public", "order_totals", true), table("archive", "orders")};
   o.routines = {{"order_count", "public", ObjectKind::Function, "bigint"}};
   o.triggers = {{"orders_touch", "public", "orders", "BEFORE", "UPDATE"}};
   return o;
@@ -54,10 +54,10 @@ TEST(ObjectTreeTest, SchemasGroupsAndObjects) {
   ObjectTree tree;
   tree.set_objects(&o, Driver::Postgres);
   tree.build("", {}, false);
-  EXPECT_EQ(draw(tree), (std::vector<std::string>{
-                            "0:public(6)", "1:Tables(3)", "2:customers", "2:orders", "2:a.b", "1:Views(1)",
-                            "2:order_totals", "1:Functions(1)", "2:order_count", "1:Triggers(1)",
-                            "2:orders_touch", "0:archive(1)", "1:Tables(1)", "2:orders"}));
+  EXPECT_EQ(draw(tree),
+            (std::vector<std::string>{"0:public(6)", "1:Tables(3)", "2:customers", "2:orders", "2:a.b", "1:Views(1)",
+                                      "2:order_totals", "1:Functions(1)", "2:order_count", "1:Triggers(1)",
+                                      "2:orders_touch", "0:archive(1)", "1:Tables(1)", "2:orders"}));
   // MySQL has no schema level.
   SchemaObjects m;
   m.database = "shop";
@@ -66,8 +66,8 @@ TEST(ObjectTreeTest, SchemasGroupsAndObjects) {
   m.routines = {{"refill", "", ObjectKind::Procedure, ""}};
   tree.set_objects(&m, Driver::Mysql);
   tree.build("", {}, false);
-  EXPECT_EQ(draw(tree), (std::vector<std::string>{"0:Tables(1)", "1:customers", "0:Views(1)", "1:v",
-                                                  "0:Procedures(1)", "1:refill", "0:Events(1)", "1:nightly"}));
+  EXPECT_EQ(draw(tree), (std::vector<std::string>{"0:Tables(1)", "1:customers", "0:Views(1)", "1:v", "0:Procedures(1)",
+                                                  "1:refill", "0:Events(1)", "1:nightly"}));
 }
 
 TEST(ObjectTreeTest, FilterIgnoresCaseAndShowsMatchesInsideCollapsedGroups) {
@@ -79,8 +79,9 @@ TEST(ObjectTreeTest, FilterIgnoresCaseAndShowsMatchesInsideCollapsedGroups) {
     std::string filter;
     std::vector<std::string> rows;
   } cases[] = {
-      {"ORD", {"0:public(4)", "1:Tables(1)", "2:orders", "1:Views(1)", "2:order_totals", "1:Functions(1)",
-               "2:order_count", "1:Triggers(1)", "2:orders_touch", "0:archive(1)", "1:Tables(1)", "2:orders"}},
+      {"ORD",
+       {"0:public(4)", "1:Tables(1)", "2:orders", "1:Views(1)", "2:order_totals", "1:Functions(1)", "2:order_count",
+        "1:Triggers(1)", "2:orders_touch", "0:archive(1)", "1:Tables(1)", "2:orders"}},
       {"a.B", {"0:public(1)", "1:Tables(1)", "2:a.b"}},
       {"école", {"0:public(1)", "1:Tables(1)", "2:ÉCOLE"}},
       {"archive", {"0:No matches"}},
@@ -92,9 +93,9 @@ TEST(ObjectTreeTest, FilterIgnoresCaseAndShowsMatchesInsideCollapsedGroups) {
   }
   // Without a filter the collapsed keys hide their rows but keep the counts.
   tree.build("", collapsed, false);
-  EXPECT_EQ(draw(tree), (std::vector<std::string>{"0:public(7)", "1:Tables(4)", "1:Views(1)", "2:order_totals",
-                                                  "1:Functions(1)", "2:order_count", "1:Triggers(1)",
-                                                  "2:orders_touch", "0:archive(1)"}));
+  EXPECT_EQ(draw(tree),
+            (std::vector<std::string>{"0:public(7)", "1:Tables(4)", "1:Views(1)", "2:order_totals", "1:Functions(1)",
+                                      "2:order_count", "1:Triggers(1)", "2:orders_touch", "0:archive(1)"}));
 }
 
 TEST(ObjectTreeTest, GroupKeysBelongToTheirDatabase) {

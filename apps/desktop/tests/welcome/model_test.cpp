@@ -90,10 +90,8 @@ TEST(FormModelTest, EngineChangeSwapsOnlyTheDefaultsThatStillStand) {
     std::string want_port;
     std::string want_user;
   } cases[] = {
-      {"3306", "root", Driver::Postgres, "5432", "postgres"},
-      {"3306", "root", Driver::Mssql, "1433", "sa"},
-      {"3307", "root", Driver::Postgres, "3307", "postgres"},
-      {"3306", "alice", Driver::Mssql, "1433", "alice"},
+      {"3306", "root", Driver::Postgres, "5432", "postgres"}, {"3306", "root", Driver::Mssql, "1433", "sa"},
+      {"3307", "root", Driver::Postgres, "3307", "postgres"}, {"3306", "alice", Driver::Mssql, "1433", "alice"},
       {"13306", "bob", Driver::Postgres, "13306", "bob"},
   };
   for (const auto& c : cases) {

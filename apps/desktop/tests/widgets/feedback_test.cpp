@@ -13,8 +13,8 @@ namespace tavix::widgets {
 namespace {
 
 TEST(Spinner, OneTurnPer800Ms) {
-  const std::pair<qint64, double> cases[] = {{0, 0}, {200, 90}, {400, 180}, {799, 359.55}, {800, 0}, {1000, 90},
-                                             {-5, 0}};
+  const std::pair<qint64, double> cases[] = {{0, 0},   {200, 90},  {400, 180}, {799, 359.55},
+                                             {800, 0}, {1000, 90}, {-5, 0}};
   for (auto [ms, angle] : cases) EXPECT_NEAR(spinner_angle(ms), angle, 1e-9) << ms;
 }
 

@@ -34,14 +34,15 @@ TEST(FlowLayout, WrapsAtTheRightEdge) {
     int height;
   };
   const Case cases[] = {
-      {300, {{0, 0}, {64, 0}, {128, 0}, {192, 0}}, 26},   // one line
-      {190, {{0, 0}, {64, 0}, {128, 0}, {0, 30}}, 56},    // the fourth wraps
-      {124, {{0, 0}, {64, 0}, {0, 30}, {64, 30}}, 56},    // exactly two fit
-      {50, {{0, 0}, {0, 30}, {0, 60}, {0, 90}}, 116},     // wider than the row: one per line
+      {300, {{0, 0}, {64, 0}, {128, 0}, {192, 0}}, 26},  // one line
+      {190, {{0, 0}, {64, 0}, {128, 0}, {0, 30}}, 56},   // the fourth wraps
+      {124, {{0, 0}, {64, 0}, {0, 30}, {64, 30}}, 56},   // exactly two fit
+      {50, {{0, 0}, {0, 30}, {0, 60}, {0, 90}}, 116},    // wider than the row: one per line
   };
   for (const auto& c : cases) {
     flow->setGeometry(QRect(0, 0, c.width, 200));
-    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->geometry().topLeft(), c.at[i]) << c.width << " #" << i;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_EQ(items[i]->geometry().topLeft(), c.at[i]) << c.width << " #" << i;
     EXPECT_EQ(flow->heightForWidth(c.width), c.height) << c.width;
   }
 }

@@ -44,7 +44,9 @@ class Actions : public testing::Test {
     ws.activateWindow();
     settle();
   }
-  ~Actions() override { commit_hook() = [](QWidget*) {}; }
+  ~Actions() override {
+    commit_hook() = [](QWidget*) {};
+  }
   // A keystroke on the focused widget.
   void press(QWidget* focus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
     focus->setFocus();

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QStackedWidget>
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "query/query_tab.hpp"

@@ -8,19 +8,19 @@
 #include <algorithm>
 #include <thread>
 
-#include "query/query_tab.hpp"
-#include "tavix/runtime/join_handle.hpp"
-#include "tavix/session/server_queries.hpp"
-#include "tavix/session/session.hpp"
 #include "home_environment.hpp"
-#include "tds/responder.hpp"
-#include "welcome/welcome.hpp"
-#include "workspace/dev_start.hpp"
-#include "workspace/status.hpp"
+#include "query/query_tab.hpp"
+#include "server_support.hpp"
+#include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
+#include "tavix/session/server_queries.hpp"
+#include "tavix/session/session.hpp"
+#include "tds/responder.hpp"
+#include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
-#include "server_support.hpp"
+#include "workspace/dev_start.hpp"
+#include "workspace/status.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -137,7 +137,8 @@ TEST(PostgresConnect, FailedLoadShowsItsToast) {
   ASSERT_TRUE(wait_for([&] {
     auto* shown = widgets::current_toast(&window);
     return shown && shown->text().contains(QString::fromStdString(missing));
-  })) << "loading " << ws->conns[0].loading << ", objects " << ws->conns[0].objects.has_value();
+  })) << "loading "
+      << ws->conns[0].loading << ", objects " << ws->conns[0].objects.has_value();
   auto* toast = widgets::current_toast(&window);
   EXPECT_TRUE(toast->text().startsWith("Couldn't load objects: ")) << toast->text().toStdString();
   // Nothing is stored for the missing database; the query tab, whose own
@@ -265,21 +266,20 @@ TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {
   tds::Responder server;
   server.on([](const std::string& sql) { return sql.starts_with("set textsize "); }, tds::Response().done());
   server.on(std::string(tavix_core::kMssqlVersionQuery),
-            tds::Response().result({{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)},
-                                    {"", Type::intn(4)}},
-                                   {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"),
-                                     Value::integer(51), Value::integer(3)}}));
+            tds::Response().result(
+                {{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)}, {"", Type::intn(4)}},
+                {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"), Value::integer(51),
+                  Value::integer(3)}}));
   server.on(std::string(tavix_core::kMssqlAliveQuery),
             tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
-  server.on(std::string(tavix_core::database_list_query(Driver::Mssql)),
-            tds::Response().result({{"", Type::nvarchar(128)}, {"", Type::nvarchar(128)}, {"", Type::intn(8)},
-                                    {"", Type::nvarchar(60)}},
-                                   {{Value::text("archive"), Value::text("Latin1_General_CI_AS"),
-                                     Value::integer(8192), Value::text("OFFLINE")},
-                                    {Value::text("master"), Value::text(""), Value::integer(1), Value::text("ONLINE")},
-                                    {Value::text("odd"), Value::text(""), Value::integer(2), Value::null()},
-                                    {Value::text("sales"), Value::text("Latin1_General_CI_AS"),
-                                     Value::integer(16384), Value::text("ONLINE")}}));
+  server.on(
+      std::string(tavix_core::database_list_query(Driver::Mssql)),
+      tds::Response().result(
+          {{"", Type::nvarchar(128)}, {"", Type::nvarchar(128)}, {"", Type::intn(8)}, {"", Type::nvarchar(60)}},
+          {{Value::text("archive"), Value::text("Latin1_General_CI_AS"), Value::integer(8192), Value::text("OFFLINE")},
+           {Value::text("master"), Value::text(""), Value::integer(1), Value::text("ONLINE")},
+           {Value::text("odd"), Value::text(""), Value::integer(2), Value::null()},
+           {Value::text("sales"), Value::text("Latin1_General_CI_AS"), Value::integer(16384), Value::text("ONLINE")}}));
   ConnectionConfig profile;
   profile.name = "responder";
   profile.driver = Driver::Mssql;

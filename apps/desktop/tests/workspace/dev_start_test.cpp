@@ -31,21 +31,37 @@ TEST(DevStart, ProfileFromTheVariables) {
     bool read_only;
   };
   const Case cases[] = {
-      {"port 3306", {{"TAVIX_DEV_URL", "mysql://root:pw@127.0.0.1:3306/app"}}, "FlyEnv MySQL", Environment::Local,
+      {"port 3306",
+       {{"TAVIX_DEV_URL", "mysql://root:pw@127.0.0.1:3306/app"}},
+       "FlyEnv MySQL",
+       Environment::Local,
        false},
       {"other port", {{"TAVIX_DEV_URL", "postgres://u:pw@localhost:5432/db"}}, "Sandbox", Environment::Local, false},
-      {"named, empty name kept", {{"TAVIX_DEV_URL", "mysql://r@h:3306"}, {"TAVIX_DEV_NAME", ""}}, "",
-       Environment::Local, false},
-      {"production", {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_ENV", "production"}}, "Sandbox",
-       Environment::Production, false},
+      {"named, empty name kept",
+       {{"TAVIX_DEV_URL", "mysql://r@h:3306"}, {"TAVIX_DEV_NAME", ""}},
+       "",
+       Environment::Local,
+       false},
+      {"production",
+       {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_ENV", "production"}},
+       "Sandbox",
+       Environment::Production,
+       false},
       {"Production is not production",
-       {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_ENV", "Production"}}, "Sandbox", Environment::Local,
+       {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_ENV", "Production"}},
+       "Sandbox",
+       Environment::Local,
        false},
       {"staging, read-only",
        {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_ENV", "staging"}, {"TAVIX_DEV_READONLY", "1"}},
-       "Sandbox", Environment::Staging, true},
-      {"READONLY true is not 1", {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_READONLY", "true"}}, "Sandbox",
-       Environment::Local, false},
+       "Sandbox",
+       Environment::Staging,
+       true},
+      {"READONLY true is not 1",
+       {{"TAVIX_DEV_URL", "mysql://r@h:3307"}, {"TAVIX_DEV_READONLY", "true"}},
+       "Sandbox",
+       Environment::Local,
+       false},
   };
   for (const auto& c : cases) {
     auto start = dev_start(reader(c.vars));
@@ -79,10 +95,14 @@ TEST(DevStart, BackupPage) {
     std::optional<int> page;
   };
   const Case cases[] = {
-      {"1", tavix_core::Driver::Mysql, 0},         {"restore", tavix_core::Driver::Mysql, 1},
-      {"history", tavix_core::Driver::Mysql, 2},   {"schedules", tavix_core::Driver::Mysql, 3},
-      {"Restore", tavix_core::Driver::Mysql, 0},   {"", tavix_core::Driver::Mysql, std::nullopt},
-      {"0", tavix_core::Driver::Mysql, std::nullopt}, {std::nullopt, tavix_core::Driver::Mysql, std::nullopt},
+      {"1", tavix_core::Driver::Mysql, 0},
+      {"restore", tavix_core::Driver::Mysql, 1},
+      {"history", tavix_core::Driver::Mysql, 2},
+      {"schedules", tavix_core::Driver::Mysql, 3},
+      {"Restore", tavix_core::Driver::Mysql, 0},
+      {"", tavix_core::Driver::Mysql, std::nullopt},
+      {"0", tavix_core::Driver::Mysql, std::nullopt},
+      {std::nullopt, tavix_core::Driver::Mysql, std::nullopt},
       {"history", tavix_core::Driver::Postgres, std::nullopt},
   };
   for (const auto& c : cases) {

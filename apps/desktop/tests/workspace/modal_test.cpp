@@ -45,11 +45,19 @@ TEST(ModalRules, BenchRowsFallBackToOneMillion) {
     std::uint64_t rows;
   };
   const Case kCases[] = {
-      {"1,000,000", 1000000},   {"1_000_000", 1000000}, {"2,5_0", 250},
-      {"+500", 500},            {"-1", 1000000},        {"12a", 1000000},
-      {"", 1000000},            {"+", 1000000},         {"-", 1000000},
-      {"18446744073709551616", 1000000},                {"18446744073709551615", 18446744073709551615ull},
-      {" 5", 1000000},          {"0", 0},
+      {"1,000,000", 1000000},
+      {"1_000_000", 1000000},
+      {"2,5_0", 250},
+      {"+500", 500},
+      {"-1", 1000000},
+      {"12a", 1000000},
+      {"", 1000000},
+      {"+", 1000000},
+      {"-", 1000000},
+      {"18446744073709551616", 1000000},
+      {"18446744073709551615", 18446744073709551615ull},
+      {" 5", 1000000},
+      {"0", 0},
   };
   for (const auto& c : kCases) EXPECT_EQ(bench_rows(c.text), c.rows) << c.text;
 }
@@ -102,11 +110,11 @@ class Modals : public testing::Test {
 TEST_F(Modals, ParamsEnterInTheSecondInputRunsWithAllValuesAndToggledRaw) {
   std::vector<Param> got;
   int runs = 0;
-  ws.show_modal(Modal::ask_params({{"id", "1", false}, {"name", "x", true}, {"at", "", false}},
-                                  [&](std::vector<Param> p) {
-                                    got = std::move(p);
-                                    ++runs;
-                                  }));
+  ws.show_modal(
+      Modal::ask_params({{"id", "1", false}, {"name", "x", true}, {"at", "", false}}, [&](std::vector<Param> p) {
+        got = std::move(p);
+        ++runs;
+      }));
   settle();
   ASSERT_TRUE(ws.modal);
   ASSERT_EQ(ws.modal->inputs.size(), 3u);
@@ -150,7 +158,8 @@ TEST_F(Modals, ViewModalStaysOpenOnOk) {
 
 TEST_F(Modals, ANewModalReplacesTheOldOneWithoutItsOk) {
   int first = 0, second = 0;
-  ws.show_modal(Modal::confirm("Drop", "DROP TABLE t", "Drop", [&] { ++first; }, true));
+  ws.show_modal(Modal::confirm(
+      "Drop", "DROP TABLE t", "Drop", [&] { ++first; }, true));
   ws.show_modal(Modal::confirm("Run", "SELECT 1", "Run", [&] { ++second; }));
   settle();
   click("m-ok");
@@ -195,7 +204,10 @@ TEST_F(Modals, FootersAndTheDangerLook) {
       {Modal::message("Count failed", "timeout"), {"Close"}, false},
       {Modal::text_view("SQL", "x", false), {"Close"}, false},
       {Modal::confirm("Run", "x", "Run Anyway", [] {}), {"Cancel", "Run Anyway"}, false},
-      {Modal::confirm("Run", "x", "Run Anyway", [] {}, true), {"Cancel", "Run Anyway"}, true},
+      {Modal::confirm(
+           "Run", "x", "Run Anyway", [] {}, true),
+       {"Cancel", "Run Anyway"},
+       true},
   };
   for (auto& c : kCases) {
     ws.show_modal(c.modal);

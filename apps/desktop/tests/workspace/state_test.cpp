@@ -57,12 +57,9 @@ TEST(WorkspaceState, DisconnectMovesTheActiveIndex) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"active last of three", 3, 2, 2, 1, {"p0", "p1"}},
-      {"first active, third closed", 3, 0, 2, 1, {"p0", "p1"}},
-      {"after the active one", 3, 0, 1, 1, {"p0", "p2"}},
-      {"before the active one", 3, 2, 0, 0, {"p1", "p2"}},
-      {"the only one", 1, 0, 0, std::nullopt, {}},
-      {"out of range", 2, 1, 5, 1, {"p0", "p1"}},
+      {"active last of three", 3, 2, 2, 1, {"p0", "p1"}}, {"first active, third closed", 3, 0, 2, 1, {"p0", "p1"}},
+      {"after the active one", 3, 0, 1, 1, {"p0", "p2"}}, {"before the active one", 3, 2, 0, 0, {"p1", "p2"}},
+      {"the only one", 1, 0, 0, std::nullopt, {}},        {"out of range", 2, 1, 5, 1, {"p0", "p1"}},
   };
   for (const auto& c : cases) {
     auto s = with_conns(c.count, c.active);
@@ -119,10 +116,8 @@ TEST(WorkspaceState, CloseTabFixesTheActiveIndex) {
     std::vector<std::size_t> left;  // original positions
   };
   const Case cases[] = {
-      {"before the active one", 2, 1, 1, {0, 2}},
-      {"the active last one", 2, 2, 1, {0, 1}},
-      {"the active first one", 0, 0, 0, {1, 2}},
-      {"after the active one", 0, 2, 0, {0, 1}},
+      {"before the active one", 2, 1, 1, {0, 2}}, {"the active last one", 2, 2, 1, {0, 1}},
+      {"the active first one", 0, 0, 0, {1, 2}},  {"after the active one", 0, 2, 0, {0, 1}},
       {"out of range", 1, 3, 1, {0, 1, 2}},
   };
   for (const auto& c : cases) {

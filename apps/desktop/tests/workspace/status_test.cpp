@@ -186,9 +186,8 @@ TEST(HudRows, FrameRateColoursIdleDroppedAndRows) {
   };
   const Case kCases[] = {
       // The colour follows the rate, not its rounded text.
-      {0, 0, "0", HudColour::Danger},        {29.6, 33, "30", HudColour::Danger},
-      {30, 33, "30", HudColour::Warning},    {54.9, 18, "55", HudColour::Warning},
-      {60, 16.7, "60", HudColour::Success},  {10, 100, "idle", HudColour::Label},
+      {0, 0, "0", HudColour::Danger},       {29.6, 33, "30", HudColour::Danger},  {30, 33, "30", HudColour::Warning},
+      {54.9, 18, "55", HudColour::Warning}, {60, 16.7, "60", HudColour::Success}, {10, 100, "idle", HudColour::Label},
   };
   for (const auto& c : kCases) {
     tavix_core::perf::FrameSummary f;

@@ -17,7 +17,7 @@ namespace workspace_test {
 
 inline std::shared_ptr<tavix_core::config::ConnectionStore> temp_store(const tavix_test::TempHome& home) {
   return tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json",
-                                                     tavix_core::memory_secret_store());
+                                                      tavix_core::memory_secret_store());
 }
 
 /// A workspace over the home's store; `dev_start` reads the developer variables.
@@ -36,8 +36,8 @@ inline void settle() {
 }
 
 /// A connection without a session (the tabs' consoles are not opened).
-inline tavix::app::Conn offline_conn(const std::string& name,
-                                     tavix_core::config::Environment environment = tavix_core::config::Environment::Local) {
+inline tavix::app::Conn offline_conn(
+    const std::string& name, tavix_core::config::Environment environment = tavix_core::config::Environment::Local) {
   tavix::app::Conn c;
   c.profile.name = name;
   c.profile.environment = environment;

@@ -12,9 +12,9 @@
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
-#include "table/table_tab_view.hpp"
 #include "saved/tabs_registry.hpp"
 #include "saved/workspace_slot.hpp"
+#include "table/table_tab_view.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
 #include "workspace/dev_start.hpp"
@@ -34,8 +34,10 @@ class Var {
     setenv(name, value, 1);
   }
   ~Var() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -63,9 +65,12 @@ TEST(WorkspaceStart, SwitchVariablesAreExact) {
     bool scheduler, hud, inspector;
   };
   const Case cases[] = {
-      {"TAVIX_NO_SCHEDULER", "", false, false, true},  {"TAVIX_NO_SCHEDULER", "0", false, false, true},
-      {"TAVIX_DEV_HUD", "1", true, true, true},         {"TAVIX_DEV_HUD", "true", true, false, true},
-      {"TAVIX_DEV_HUD", "01", true, false, true},       {"TAVIX_DEV_INSPECTOR", "0", true, false, false},
+      {"TAVIX_NO_SCHEDULER", "", false, false, true},
+      {"TAVIX_NO_SCHEDULER", "0", false, false, true},
+      {"TAVIX_DEV_HUD", "1", true, true, true},
+      {"TAVIX_DEV_HUD", "true", true, false, true},
+      {"TAVIX_DEV_HUD", "01", true, false, true},
+      {"TAVIX_DEV_INSPECTOR", "0", true, false, false},
       {"TAVIX_DEV_INSPECTOR", "false", true, false, true},
   };
   for (const auto& c : cases) {
@@ -119,8 +124,7 @@ TEST(WorkspaceTabs, QueryTabsAreNumberedAndRegistered) {
   EXPECT_EQ(ws.conns[0].active_tab, 2u);
   TabId third = ws.conns[0].tabs[2].view.id;
   auto registered = [&](TabId id) {
-    return std::count_if(saved::tabs::REG.begin(), saved::tabs::REG.end(),
-                         [&](const auto& e) { return e.id == id; });
+    return std::count_if(saved::tabs::REG.begin(), saved::tabs::REG.end(), [&](const auto& e) { return e.id == id; });
   };
   EXPECT_EQ(registered(third), 1);
   ws.close_tab(2);
@@ -284,7 +288,8 @@ TEST(WorkspaceChrome, InWindowMenuBarComesFirst) {
   QWidget* bar = ws.findChild<QWidget*>("title-bar");
   ASSERT_TRUE(bar);
   EXPECT_TRUE(bar->isAncestorOf(ws.menu_bar));
-  EXPECT_LT(ws.menu_bar->mapTo(bar, QPoint(0, 0)).x(), bar->findChild<QWidget*>("conn-plus")->mapTo(bar, QPoint(0, 0)).x());
+  EXPECT_LT(ws.menu_bar->mapTo(bar, QPoint(0, 0)).x(),
+            bar->findChild<QWidget*>("conn-plus")->mapTo(bar, QPoint(0, 0)).x());
   menus::set_in_window_bar(nullptr);
 }
 

@@ -55,8 +55,7 @@ Result<std::vector<std::string>> fetch_models(const AiConfig& config, const Clie
       return Error::message(send_error(config, call.failure()));
   }
   std::string body = call.rest(std::nullopt).value_or("");
-  if (call.status() < 200 || call.status() > 299)
-    return Error::message(http_error(config, call.status(), body));
+  if (call.status() < 200 || call.status() > 299) return Error::message(http_error(config, call.status(), body));
   return sse::parse_models(body, config.provider.wire_index());
 }
 
@@ -139,8 +138,7 @@ std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::st
     return std::nullopt;
   }
   if (is_limit(parser.stop_reason())) return "The model ran out of output tokens before writing an answer.";
-  return fmt::format("{} returned no text. Is \"{}\" a chat model this endpoint serves?", config.host(),
-                     config.model);
+  return fmt::format("{} returned no text. Is \"{}\" a chat model this endpoint serves?", config.host(), config.model);
 }
 
 }  // namespace
@@ -264,7 +262,8 @@ std::string http_error(const AiConfig& config, long status, std::string_view bod
   else if (status == 401 || status == 403)
     lead = fmt::format("The {} API key was rejected. Check it in AI settings.", config.provider.label());
   else if (status == 404)
-    lead = fmt::format("Not found at {}: check the base URL and that model \"{}\" exists.", config.host(), config.model);
+    lead =
+        fmt::format("Not found at {}: check the base URL and that model \"{}\" exists.", config.host(), config.model);
   else if (status == 429)
     lead = "Rate limited or out of credit. Wait a moment, or check your plan.";
   else if (status >= 500 && status <= 599)
@@ -314,8 +313,8 @@ std::string send_error(const AiConfig& config, const SendFailure& failure) {
 
 std::string local_down(const AiConfig& config) {
   if (config.provider == Provider::Ollama)
-    return fmt::format(
-        "Ollama isn't running at {}. Open the Ollama app (or run `ollama serve`), then try again.", config.host());
+    return fmt::format("Ollama isn't running at {}. Open the Ollama app (or run `ollama serve`), then try again.",
+                       config.host());
   return fmt::format("{} isn't answering at {}. Start its local server, then try again.", config.provider.label(),
                      config.host());
 }

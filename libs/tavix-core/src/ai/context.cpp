@@ -65,7 +65,7 @@ asio::awaitable<bool> wait(std::shared_ptr<Execution> execution, std::chrono::st
 }
 
 asio::awaitable<Result<std::pair<std::shared_ptr<const Catalog>, RowCounts>>> schema(std::shared_ptr<Session> session,
-                                                                                    std::string database) {
+                                                                                     std::string database) {
   if (database.empty()) co_return Error::message("Pick a database first: the assistant needs its schema.");
   auto catalog = co_await catalog::load(session, database, false);
   if (!catalog.ok()) co_return std::move(catalog).error();
@@ -111,8 +111,8 @@ asio::awaitable<Result<std::string>> explain(std::shared_ptr<Session> session, s
   if (!co_await wait(exec, limit)) {
     // The run rolls back on its own; it keeps the console open until then.
     (*console)->cancel();
-    co_return Error::message(fmt::format("EXPLAIN took longer than {} s.",
-                                         std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    co_return Error::message(
+        fmt::format("EXPLAIN took longer than {} s.", std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
   }
   auto results = exec->results();
   if (results.empty()) {

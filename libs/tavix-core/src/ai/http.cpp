@@ -15,7 +15,8 @@ Status http_client() {
   static const Status client = [] {
     init_tls();
     const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (rc != CURLE_OK) return Status(Error::message(fmt::format("Couldn't start the HTTPS client: {}", curl_easy_strerror(rc))));
+    if (rc != CURLE_OK)
+      return Status(Error::message(fmt::format("Couldn't start the HTTPS client: {}", curl_easy_strerror(rc))));
     return Status();
   }();
   return client;
@@ -60,7 +61,8 @@ HttpCall::HttpCall(const std::string& url, const sse::Headers& headers, std::str
     i.result = CURLE_OUT_OF_MEMORY;
     return;
   }
-  for (const auto& [name, value] : headers) i.header_list = curl_slist_append(i.header_list, (name + ": " + value).c_str());
+  for (const auto& [name, value] : headers)
+    i.header_list = curl_slist_append(i.header_list, (name + ": " + value).c_str());
   i.header_list = curl_slist_append(i.header_list, "Expect:");
   curl_easy_setopt(i.easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(i.easy, CURLOPT_HTTPHEADER, i.header_list);
@@ -131,10 +133,10 @@ HttpCall::Step HttpCall::pump(Clock::time_point deadline, bool want_headers, std
       }
     if (i.ended || (want_headers ? i.headers_done : !i.pending.empty())) continue;
     const auto slice = std::min<Clock::duration>(poll_, deadline - now);
-    curl_multi_poll(i.multi, nullptr, 0,
-                    static_cast<int>(std::max<long long>(
-                        1, std::chrono::duration_cast<std::chrono::milliseconds>(slice).count())),
-                    nullptr);
+    curl_multi_poll(
+        i.multi, nullptr, 0,
+        static_cast<int>(std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(slice).count())),
+        nullptr);
   }
 }
 

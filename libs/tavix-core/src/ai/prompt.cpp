@@ -1,20 +1,20 @@
 #include "tavix/ai/prompt.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <iterator>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "words.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/split.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
+#include "words.hpp"
 
 namespace tavix_core::ai {
 
@@ -116,7 +116,8 @@ void table_line(std::string& line, const std::string& table, const std::vector<C
       append_joined(line, fk->ref_columns, ',');
       line += ')';
     }
-  if (auto it = rows.find(table); it != rows.end() && it->second != 0) fmt::format_to(std::back_inserter(line), " ~{} rows", it->second);
+  if (auto it = rows.find(table); it != rows.end() && it->second != 0)
+    fmt::format_to(std::back_inserter(line), " ~{} rows", it->second);
 }
 
 // The first word after the opening parentheses of a text that starts with "(".

@@ -99,8 +99,7 @@ std::string_view Provider::default_base_url() const { return kRows[id_].base; }
 std::uint8_t Provider::wire_index() const { return id_ == Anthropic ? 0 : id_ == Gemini ? 1 : 2; }
 
 AiConfig AiConfig::make(Provider provider) {
-  return AiConfig{provider, std::string(provider.default_model()), std::string(provider.default_base_url()), 90,
-                  16000};
+  return AiConfig{provider, std::string(provider.default_model()), std::string(provider.default_base_url()), 90, 16000};
 }
 
 std::string AiConfig::base() const {

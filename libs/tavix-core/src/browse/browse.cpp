@@ -13,8 +13,8 @@ namespace tavix_core {
 namespace {
 
 constexpr std::array<std::string_view, kFilterOpCount> kLabels = {
-    "=",    "≠",       "<",  ">",      "≤",       "≥",           "contains", "not contains", "starts with", "ends with",
-    "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN", "IS NULL", "IS NOT NULL", "is empty", "SQL",
+    "=",    "≠",        "<",  ">",      "≤",       "≥",       "contains",    "not contains", "starts with", "ends with",
+    "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN", "IS NULL", "IS NOT NULL", "is empty",     "SQL",
 };
 
 bool blank(std::string_view s) { return chars::trim_white_space(s).empty(); }
@@ -49,7 +49,8 @@ std::string value_list(Driver d, std::string_view value) {
 std::pair<std::string_view, std::string_view> bounds(std::string_view value) {
   if (const std::size_t a = value.find(" and "); a != std::string_view::npos)
     return {value.substr(0, a), value.substr(a + 5)};
-  if (const std::size_t c = value.find(','); c != std::string_view::npos) return {value.substr(0, c), value.substr(c + 1)};
+  if (const std::size_t c = value.find(','); c != std::string_view::npos)
+    return {value.substr(0, c), value.substr(c + 1)};
   return {value, value};
 }
 
@@ -73,27 +74,43 @@ std::optional<std::string> Filter::to_sql_for(Driver d) const {
     return literal(d, ::fmt::format("{}{}{}", before, like_escaped(d, value), after));
   };
   switch (op) {
-    case FilterOp::Eq: return ::fmt::format("{} = {}", col, literal(d, value));
-    case FilterOp::Ne: return ::fmt::format("{} <> {}", col, literal(d, value));
-    case FilterOp::Lt: return ::fmt::format("{} < {}", col, literal(d, value));
-    case FilterOp::Gt: return ::fmt::format("{} > {}", col, literal(d, value));
-    case FilterOp::Le: return ::fmt::format("{} <= {}", col, literal(d, value));
-    case FilterOp::Ge: return ::fmt::format("{} >= {}", col, literal(d, value));
-    case FilterOp::Contains: return ::fmt::format("{} LIKE {}{}", text, pattern("%", "%"), escape);
-    case FilterOp::NotContains: return ::fmt::format("{} NOT LIKE {}{}", text, pattern("%", "%"), escape);
-    case FilterOp::StartsWith: return ::fmt::format("{} LIKE {}{}", text, pattern("", "%"), escape);
-    case FilterOp::EndsWith: return ::fmt::format("{} LIKE {}{}", text, pattern("%", ""), escape);
-    case FilterOp::Like: return ::fmt::format("{} LIKE {}", text, literal(d, value));
-    case FilterOp::NotLike: return ::fmt::format("{} NOT LIKE {}", text, literal(d, value));
-    case FilterOp::In: return ::fmt::format("{} IN ({})", col, value_list(d, value));
-    case FilterOp::NotIn: return ::fmt::format("{} NOT IN ({})", col, value_list(d, value));
+    case FilterOp::Eq:
+      return ::fmt::format("{} = {}", col, literal(d, value));
+    case FilterOp::Ne:
+      return ::fmt::format("{} <> {}", col, literal(d, value));
+    case FilterOp::Lt:
+      return ::fmt::format("{} < {}", col, literal(d, value));
+    case FilterOp::Gt:
+      return ::fmt::format("{} > {}", col, literal(d, value));
+    case FilterOp::Le:
+      return ::fmt::format("{} <= {}", col, literal(d, value));
+    case FilterOp::Ge:
+      return ::fmt::format("{} >= {}", col, literal(d, value));
+    case FilterOp::Contains:
+      return ::fmt::format("{} LIKE {}{}", text, pattern("%", "%"), escape);
+    case FilterOp::NotContains:
+      return ::fmt::format("{} NOT LIKE {}{}", text, pattern("%", "%"), escape);
+    case FilterOp::StartsWith:
+      return ::fmt::format("{} LIKE {}{}", text, pattern("", "%"), escape);
+    case FilterOp::EndsWith:
+      return ::fmt::format("{} LIKE {}{}", text, pattern("%", ""), escape);
+    case FilterOp::Like:
+      return ::fmt::format("{} LIKE {}", text, literal(d, value));
+    case FilterOp::NotLike:
+      return ::fmt::format("{} NOT LIKE {}", text, literal(d, value));
+    case FilterOp::In:
+      return ::fmt::format("{} IN ({})", col, value_list(d, value));
+    case FilterOp::NotIn:
+      return ::fmt::format("{} NOT IN ({})", col, value_list(d, value));
     case FilterOp::Between: {
       const auto [low, high] = bounds(value);
       return ::fmt::format("{} BETWEEN {} AND {}", col, literal(d, chars::trim_white_space(low)),
                            literal(d, chars::trim_white_space(high)));
     }
-    case FilterOp::IsNull: return col + " IS NULL";
-    case FilterOp::IsNotNull: return col + " IS NOT NULL";
+    case FilterOp::IsNull:
+      return col + " IS NULL";
+    case FilterOp::IsNotNull:
+      return col + " IS NOT NULL";
     case FilterOp::IsEmpty: {
       // Compared as text on every engine: MySQL and SQL Server would take ''
       // as 0 or 1900-01-01 against a number or a date.
@@ -178,9 +195,12 @@ Status check_spec(const BrowseSpec& spec, Driver d) {
 
 ReadOnlyGuard read_only_guard(Driver d) {
   switch (d) {
-    case Driver::Mysql: return {"START TRANSACTION READ ONLY", "ROLLBACK"};
-    case Driver::Mssql: return {"BEGIN TRANSACTION", "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"};
-    case Driver::Postgres: return {"BEGIN READ ONLY", "ROLLBACK"};
+    case Driver::Mysql:
+      return {"START TRANSACTION READ ONLY", "ROLLBACK"};
+    case Driver::Mssql:
+      return {"BEGIN TRANSACTION", "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"};
+    case Driver::Postgres:
+      return {"BEGIN READ ONLY", "ROLLBACK"};
   }
   return {"START TRANSACTION READ ONLY", "ROLLBACK"};
 }

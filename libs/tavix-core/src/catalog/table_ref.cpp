@@ -30,8 +30,8 @@ TableRef table_ref(Driver dialect, const TableInfo& table) {
 
 std::string qualified(Driver dialect, std::string_view database, const TableRef& table) {
   if (dialect == Driver::Mysql) return sql::qualified(database, table.name);
-  const std::string_view schema = table.schema ? std::string_view(*table.schema)
-                                               : (dialect == Driver::Mssql ? "dbo" : "public");
+  const std::string_view schema =
+      table.schema ? std::string_view(*table.schema) : (dialect == Driver::Mssql ? "dbo" : "public");
   std::string two = sql::quote_ident_for(dialect, schema) + "." + sql::quote_ident_for(dialect, table.name);
   if (dialect == Driver::Mssql && !database.empty()) return sql::quote_ident_for(dialect, database) + "." + two;
   return two;

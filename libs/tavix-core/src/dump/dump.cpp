@@ -24,7 +24,6 @@ namespace {
 
 using detail::DumpFile;
 
-
 // What the rows of one table need beyond its name.
 struct TablePlan {
   std::optional<std::string> key;
@@ -83,8 +82,10 @@ bool generated(Driver d, const ColumnInfo& c) {
   switch (d) {
     case Driver::Mysql:
       return extra.find("generated") != std::string::npos && extra.find("default_generated") == std::string::npos;
-    case Driver::Postgres: return extra == "generated";
-    case Driver::Mssql: return extra == "computed" || c.data_type == "timestamp" || c.data_type == "rowversion";
+    case Driver::Postgres:
+      return extra == "generated";
+    case Driver::Mssql:
+      return extra == "computed" || c.data_type == "timestamp" || c.data_type == "rowversion";
   }
   return false;
 }
@@ -235,8 +236,8 @@ struct Dumper {
       }
       // Each page must move the key on, or the dump would never end.
       if (last && *next == *last)
-        co_return Error::message(::fmt::format("{}: the key {} did not move past {}; the dump stopped", table,
-                                               *plan.key, *last));
+        co_return Error::message(
+            ::fmt::format("{}: the key {} did not move past {}; the dump stopped", table, *plan.key, *last));
       last = std::move(next);
     }
   }

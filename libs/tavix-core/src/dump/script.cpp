@@ -39,8 +39,12 @@ std::string header(Driver dialect, std::string_view database, std::string_view c
           "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
           "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
       break;
-    case Driver::Mssql: out += "SET NOCOUNT ON;\n\n"; break;
-    case Driver::Postgres: out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n\n"; break;
+    case Driver::Mssql:
+      out += "SET NOCOUNT ON;\n\n";
+      break;
+    case Driver::Postgres:
+      out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n\n";
+      break;
   }
   return out;
 }
@@ -55,7 +59,8 @@ std::string footer(Driver dialect) {
 std::string drop_stmt(Driver dialect, std::string_view name, DropKind kind, bool cascade) {
   const char* what = kind == DropKind::Table ? "TABLE" : kind == DropKind::View ? "VIEW" : "MATERIALIZED VIEW";
   const bool with_cascade = cascade && kind == DropKind::Table && dialect == Driver::Postgres;
-  return ::fmt::format("DROP {} IF EXISTS {}{};\n", what, sql::quote_key(dialect, name), with_cascade ? " CASCADE" : "");
+  return ::fmt::format("DROP {} IF EXISTS {}{};\n", what, sql::quote_key(dialect, name),
+                       with_cascade ? " CASCADE" : "");
 }
 
 std::string create_text(std::string_view ddl) {

@@ -80,8 +80,8 @@ std::string change_sql_for(Driver d, std::string_view database, std::string_view
   return change_sql_for(d, database, catalog::table_ref(d, table), change, q);
 }
 
-std::string change_sql_for(Driver d, std::string_view database, const catalog::TableRef& table,
-                           const RowChange& change, const sql::ValueQuoting& q) {
+std::string change_sql_for(Driver d, std::string_view database, const catalog::TableRef& table, const RowChange& change,
+                           const sql::ValueQuoting& q) {
   const std::string t = catalog::qualified(d, database, table);
   switch (change.kind) {
     case RowChange::Kind::Update: {
@@ -111,8 +111,8 @@ std::string change_sql_for(Driver d, std::string_view database, const catalog::T
       const std::string key = where_key(d, change.key, q);
       if (d == Driver::Mysql) return ::fmt::format("DELETE FROM {} WHERE {} LIMIT 1", t, key);
       if (d == Driver::Mssql) return ::fmt::format("DELETE TOP (1) FROM {} WHERE {}", t, key);
-      return ::fmt::format("DELETE FROM {0} WHERE (tableoid, ctid) = (SELECT tableoid, ctid FROM {0} WHERE {1} LIMIT 1)",
-                           t, key);
+      return ::fmt::format(
+          "DELETE FROM {0} WHERE (tableoid, ctid) = (SELECT tableoid, ctid FROM {0} WHERE {1} LIMIT 1)", t, key);
     }
   }
   return {};
@@ -120,7 +120,9 @@ std::string change_sql_for(Driver d, std::string_view database, const catalog::T
 
 std::string preview_for(Driver d, std::string_view database, std::string_view table,
                         const std::vector<RowChange>& changes, const sql::ValueQuoting& q) {
-  std::string out = d == Driver::Mysql ? "START TRANSACTION;\n" : d == Driver::Mssql ? "BEGIN TRANSACTION;\n" : "BEGIN;\n";
+  std::string out = d == Driver::Mysql   ? "START TRANSACTION;\n"
+                    : d == Driver::Mssql ? "BEGIN TRANSACTION;\n"
+                                         : "BEGIN;\n";
   for (const auto& c : changes) out += change_sql_for(d, database, table, c, q) + ";\n";
   out += "COMMIT;";
   return out;

@@ -129,7 +129,8 @@ std::vector<Point> layout(const std::vector<Size>& sizes, const std::vector<Edge
   return pos;
 }
 
-std::vector<Point> place_new(const std::vector<Rect>& existing, const std::vector<Size>& sizes, const LayoutGaps& gaps) {
+std::vector<Point> place_new(const std::vector<Rect>& existing, const std::vector<Size>& sizes,
+                             const LayoutGaps& gaps) {
   float x = 0, top = 0, limit = 900;
   if (!existing.empty()) {
     float right = existing.front().right();

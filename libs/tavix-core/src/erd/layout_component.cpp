@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <span>
 #include <limits>
+#include <span>
 
 #include "layout_internal.hpp"
 
@@ -100,9 +100,8 @@ Lists filtered(const Lists& nbrs, Keep keep) {
 // Eight barycentre sweeps, alternately down and up the layers.
 void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& layer, const Lists& all_nbrs) {
   // Only neighbours in the layers next to a node's own count.
-  const auto nbrs = filtered(all_nbrs, [&](std::size_t u, std::size_t v) {
-    return layer[v] + 1 == layer[u] || layer[v] == layer[u] + 1;
-  });
+  const auto nbrs = filtered(
+      all_nbrs, [&](std::size_t u, std::size_t v) { return layer[v] + 1 == layer[u] || layer[v] == layer[u] + 1; });
   std::vector<double> rel(layer.size(), 0.0);
   for (const auto& l : layers) relative_positions(l, rel);
   if (layers.size() < 2) return;
@@ -142,12 +141,11 @@ void order_layers(std::vector<Nodes>& layers, const std::vector<std::size_t>& la
 
 // Least-squares y values that keep the column's order and gaps: pool adjacent
 // violators over target minus tight offset.
-void align_column(const Nodes& column, const std::vector<Size>& size_of, const std::vector<double>& target,
-                  float y_gap, std::vector<double>& y, std::vector<Block>& blocks, std::vector<double>& offset) {
+void align_column(const Nodes& column, const std::vector<Size>& size_of, const std::vector<double>& target, float y_gap,
+                  std::vector<double>& y, std::vector<Block>& blocks, std::vector<double>& offset) {
   blocks.clear();
   offset.assign(column.size(), 0.0);
-  for (std::size_t k = 1; k < column.size(); ++k)
-    offset[k] = offset[k - 1] + size_of[column[k - 1]].second + y_gap;
+  for (std::size_t k = 1; k < column.size(); ++k) offset[k] = offset[k - 1] + size_of[column[k - 1]].second + y_gap;
   for (std::size_t k = 0; k < column.size(); ++k) {
     blocks.push_back({target[k] - offset[k], 1.0, 1});
     while (blocks.size() > 1) {
@@ -178,9 +176,11 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
 
   // Edges come sorted by (child, parent), so both list kinds are ascending.
   const auto succ = grouped(
-      n, edges, [&](const EdgePair& e) { return local_of[e.first]; }, [&](const EdgePair& e) { return local_of[e.second]; });
+      n, edges, [&](const EdgePair& e) { return local_of[e.first]; },
+      [&](const EdgePair& e) { return local_of[e.second]; });
   const auto pred = grouped(
-      n, edges, [&](const EdgePair& e) { return local_of[e.second]; }, [&](const EdgePair& e) { return local_of[e.first]; });
+      n, edges, [&](const EdgePair& e) { return local_of[e.second]; },
+      [&](const EdgePair& e) { return local_of[e.first]; });
 
   std::vector<std::size_t> layer;
   {
@@ -302,8 +302,7 @@ std::vector<Point> layout_members(const std::vector<std::size_t>& members, const
   double top = std::numeric_limits<double>::infinity();
   for (auto v : y) top = std::min(top, v);
   std::vector<Point> out(n);
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = {static_cast<float>(x[i]), static_cast<float>(y[i] - top)};
+  for (std::size_t i = 0; i < n; ++i) out[i] = {static_cast<float>(x[i]), static_cast<float>(y[i] - top)};
   return out;
 }
 

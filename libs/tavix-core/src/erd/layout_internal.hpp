@@ -15,9 +15,7 @@ struct Lists {
   std::vector<std::size_t> start{0};
   std::vector<std::size_t> items;
 
-  std::span<const std::size_t> of(std::size_t i) const {
-    return {items.data() + start[i], start[i + 1] - start[i]};
-  }
+  std::span<const std::size_t> of(std::size_t i) const { return {items.data() + start[i], start[i + 1] - start[i]}; }
   std::size_t size(std::size_t i) const { return start[i + 1] - start[i]; }
   std::size_t nodes() const { return start.size() - 1; }
   void close() { start.push_back(items.size()); }

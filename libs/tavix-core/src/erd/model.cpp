@@ -75,8 +75,7 @@ ErdModel ErdModel::from_catalog(const Catalog& catalog) {
   std::vector<FkSpec> specs;
   for (const auto& fk : catalog.foreign_keys) {
     if (!fk.ref_schema.empty() && !chars::iequals(fk.ref_schema, catalog.database)) continue;
-    specs.push_back(
-        FkSpec{fk.name, fk.table, fk.columns, fk.ref_table, fk.ref_columns, fk.on_update, fk.on_delete});
+    specs.push_back(FkSpec{fk.name, fk.table, fk.columns, fk.ref_table, fk.ref_columns, fk.on_update, fk.on_delete});
   }
   return build(catalog.database, std::move(tables), specs);
 }

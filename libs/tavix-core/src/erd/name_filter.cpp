@@ -33,8 +33,7 @@ bool pattern_matches(std::string_view name, std::string_view term) {
     pos = at + pieces[i].size();
   }
   const auto& last = pieces.back();
-  if (pieces.size() > 1 && !last.empty())
-    return name.size() >= pos + last.size() && name.ends_with(last);
+  if (pieces.size() > 1 && !last.empty()) return name.size() >= pos + last.size() && name.ends_with(last);
   return true;
 }
 

@@ -34,9 +34,8 @@ class SqlRows final : public FormatOut {
     const auto& meta = ctx.rs.columns();
     auto kind_of = [&](std::size_t c) { return c < meta.size() ? meta[c].kind : kKindText; };
     const std::string_view table = ctx.o.table.empty() ? std::string_view("table_name") : ctx.o.table;
-    table_ = ctx.o.sql.include_database && !ctx.o.database.empty()
-                 ? sql::qualified_for(d_, ctx.o.database, table)
-                 : sql::quote_key(d_, table);
+    table_ = ctx.o.sql.include_database && !ctx.o.database.empty() ? sql::qualified_for(d_, ctx.o.database, table)
+                                                                   : sql::quote_key(d_, table);
     if (ctx.o.keys && !ctx.o.keys->empty()) {
       keys_.assign(ctx.o.keys->begin(), ctx.o.keys->end());
     } else {
@@ -83,9 +82,9 @@ class SqlRows final : public FormatOut {
         tail_ = "\nON CONFLICT DO NOTHING";
       } else if (mode == InsertMode::Replace || mode == InsertMode::Upsert) {
         for (std::size_t c : update_) parts.push_back(fmt::format("{0} = EXCLUDED.{0}", name(c)));
-        tail_ = parts.empty() ? fmt::format("\nON CONFLICT ({}) DO NOTHING", join(key_names_, ", "))
-                              : fmt::format("\nON CONFLICT ({}) DO UPDATE SET {}", join(key_names_, ", "),
-                                            join(parts, ", "));
+        tail_ = parts.empty()
+                    ? fmt::format("\nON CONFLICT ({}) DO NOTHING", join(key_names_, ", "))
+                    : fmt::format("\nON CONFLICT ({}) DO UPDATE SET {}", join(key_names_, ", "), join(parts, ", "));
       }
     } else if (mode == InsertMode::Insert) {
       head_ = fmt::format("INSERT INTO {} ({}) VALUES", table_, list);
@@ -121,9 +120,12 @@ class SqlRows final : public FormatOut {
 
   void row(std::string& out, const Rows& rows, std::uint64_t r, std::uint64_t k) override {
     switch (ctx_.o.format) {
-      case Format::Update: return update_row(out, rows, r);
-      case Format::Delete: return delete_row(out, rows, r);
-      default: return insert_row(out, rows, r, k);
+      case Format::Update:
+        return update_row(out, rows, r);
+      case Format::Delete:
+        return delete_row(out, rows, r);
+      default:
+        return insert_row(out, rows, r, k);
     }
   }
 

@@ -52,8 +52,7 @@ class Delimited final : public FormatOut {
  private:
   void field(std::string& out, std::string_view s) {
     if (!ascii_) {
-      out += csv_field(s, ctx_.o.csv.delimiter.value_or(ctx_.o.format == Format::Tsv ? U'\t' : U','),
-                       ctx_.o.csv.quote);
+      out += csv_field(s, ctx_.o.csv.delimiter.value_or(ctx_.o.format == Format::Tsv ? U'\t' : U','), ctx_.o.csv.quote);
       return;
     }
     std::size_t i = 0;
@@ -319,11 +318,16 @@ class Html final : public FormatOut {
 
 std::unique_ptr<FormatOut> make_text_format(const Ctx& ctx) {
   switch (ctx.o.format) {
-    case Format::Json: return std::make_unique<JsonRows>(ctx, true);
-    case Format::JsonLines: return std::make_unique<JsonRows>(ctx, false);
-    case Format::Markdown: return std::make_unique<Markdown>(ctx);
-    case Format::Html: return std::make_unique<Html>(ctx);
-    default: return std::make_unique<Delimited>(ctx);
+    case Format::Json:
+      return std::make_unique<JsonRows>(ctx, true);
+    case Format::JsonLines:
+      return std::make_unique<JsonRows>(ctx, false);
+    case Format::Markdown:
+      return std::make_unique<Markdown>(ctx);
+    case Format::Html:
+      return std::make_unique<Html>(ctx);
+    default:
+      return std::make_unique<Delimited>(ctx);
   }
 }
 

@@ -134,8 +134,7 @@ Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<co
       }
     }
   }
-  if (auto s = sink(fmt::format("{}\n{} row{} in set\n", border, count, count == 1 ? "" : "s")); !s)
-    return s.error();
+  if (auto s = sink(fmt::format("{}\n{} row{} in set\n", border, count, count == 1 ? "" : "s")); !s) return s.error();
   return count;
 }
 

@@ -18,8 +18,7 @@ std::string utf8_of(char32_t c) {
 }
 }  // namespace
 
-Ctx::Ctx(const ResultSet& r, const ExportOptions& options, const sql::ValueQuoting& q)
-    : rs(r), o(options), quoting(q) {
+Ctx::Ctx(const ResultSet& r, const ExportOptions& options, const sql::ValueQuoting& q) : rs(r), o(options), quoting(q) {
   const auto& meta = rs.columns();
   if (o.columns) {
     cols.assign(o.columns->begin(), o.columns->end());
@@ -71,13 +70,27 @@ void append_json_string(std::string& out, std::string_view s) {
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out.push_back(kHex[c >> 4]);
@@ -94,11 +107,20 @@ void append_html(std::string& out, std::string_view s) {
     const char c = s[i];
     std::string_view rep;
     switch (c) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '"': rep = "&quot;"; break;
-      default: continue;
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '"':
+        rep = "&quot;";
+        break;
+      default:
+        continue;
     }
     out.append(s.data() + run, i - run);
     out += rep;

@@ -30,8 +30,7 @@ struct Part {
 };
 
 constexpr std::array<Part, 5> kFixedParts{{
-    {"[Content_Types].xml",
-     TAVIX_XLSX_DECL
+    {"[Content_Types].xml", TAVIX_XLSX_DECL
      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -42,20 +41,17 @@ constexpr std::array<Part, 5> kFixedParts{{
      "<Override PartName=\"/xl/styles.xml\" "
      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>"},
     {"_rels/.rels",
-     TAVIX_XLSX_DECL
-     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-     "<Relationship Id=\"rId1\" Type=\"" TAVIX_XLSX_REL "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-     "</Relationships>"},
+     TAVIX_XLSX_DECL "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"" TAVIX_XLSX_REL "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                     "</Relationships>"},
     {"xl/workbook.xml",
      TAVIX_XLSX_DECL "<workbook xmlns=\"" TAVIX_XLSX_MAIN "\" xmlns:r=\"" TAVIX_XLSX_REL
                      "\"><sheets><sheet name=\"Export\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-    {"xl/_rels/workbook.xml.rels",
-     TAVIX_XLSX_DECL
+    {"xl/_rels/workbook.xml.rels", TAVIX_XLSX_DECL
      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
      "<Relationship Id=\"rId1\" Type=\"" TAVIX_XLSX_REL "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
      "<Relationship Id=\"rId2\" Type=\"" TAVIX_XLSX_REL "/styles\" Target=\"styles.xml\"/></Relationships>"},
-    {"xl/styles.xml",
-     TAVIX_XLSX_DECL
+    {"xl/styles.xml", TAVIX_XLSX_DECL
      "<styleSheet xmlns=\"" TAVIX_XLSX_MAIN "\">"
      "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><b/><sz val=\"11\"/>"
      "<name val=\"Calibri\"/></font></fonts><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
@@ -110,8 +106,8 @@ class Xlsx final : public detail::FormatOut {
   Status open(std::string&) override {
     if (ctx_.cols.size() > limits_.columns)
       return Error::message(::fmt::format("An Excel sheet holds at most {} columns; this export has {}.",
-                                        tavix_core::fmt::count(limits_.columns),
-                                        tavix_core::fmt::count(ctx_.cols.size())));
+                                          tavix_core::fmt::count(limits_.columns),
+                                          tavix_core::fmt::count(ctx_.cols.size())));
     if (ctx_.o.header) {
       blocks_.emplace_back();
       std::string& sheet = blocks_.back();
@@ -164,7 +160,7 @@ class Xlsx final : public detail::FormatOut {
   std::uint64_t row_limit() const override { return limits_.rows == 0 ? 0 : limits_.rows - 1; }
   Error limit_error() const override {
     return Error::message(::fmt::format("An Excel sheet holds at most {} rows; this export has more.",
-                                      tavix_core::fmt::count(limits_.rows)));
+                                        tavix_core::fmt::count(limits_.rows)));
   }
 
   Status close(std::string&, std::uint64_t, bool, const Sink& sink) override {
@@ -181,8 +177,7 @@ class Xlsx final : public detail::FormatOut {
     }
     head += "</cols><sheetData>";
     std::string tail = "</sheetData>";
-    if (ctx_.o.header)
-      tail += ::fmt::format("<autoFilter ref=\"A1:{}1\"/>", ctx_.cols.empty() ? "A" : letters_.back());
+    if (ctx_.o.header) tail += ::fmt::format("<autoFilter ref=\"A1:{}1\"/>", ctx_.cols.empty() ? "A" : letters_.back());
     tail += "</worksheet>";
 
     std::uint64_t rows_size = 0;
@@ -193,8 +188,8 @@ class Xlsx final : public detail::FormatOut {
     archive += 30 + 46 + 2 * kSheetName.size() + sheet_size;
     if (sheet_size > limits_.bytes || archive > limits_.bytes)
       return Error::message(::fmt::format("An Excel workbook holds at most {} per part and in all; this one needs {}.",
-                                        tavix_core::fmt::bytes(limits_.bytes + 1),
-                                        tavix_core::fmt::bytes(std::max(sheet_size, archive))));
+                                          tavix_core::fmt::bytes(limits_.bytes + 1),
+                                          tavix_core::fmt::bytes(std::max(sheet_size, archive))));
 
     std::string directory;
     std::uint32_t offset = 0;

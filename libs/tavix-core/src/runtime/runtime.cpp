@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <string>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>

@@ -119,7 +119,8 @@ fs::path temporary_sibling(const fs::path& path) {
 
 Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Folders folders) {
   fs::path folder = path.parent_path();
-  if (!folder.empty() && folders == Folders::Create) config::ensure_folder(folder);  // a failure shows at the open below
+  if (!folder.empty() && folders == Folders::Create)
+    config::ensure_folder(folder);  // a failure shows at the open below
   fs::path tmp = temporary_sibling(path);
   TemporaryLocks::Held held(temporary_locks(), lock_key(tmp));
 

@@ -14,7 +14,14 @@ const SecretSchema* schema() {
                                      {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                  },
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -25,7 +32,7 @@ Error keychain_error(const char* what, GError* error) {
 }
 
 class LibsecretStore final : public SecretStore {
-public:
+ public:
   Status set(std::string_view service, std::string_view account, std::string_view secret) override {
     std::string s(service), a(account), pw(secret);
     std::string label = ::fmt::format("Tavix: {}", a);
@@ -39,8 +46,8 @@ public:
   Result<std::optional<std::string>> get(std::string_view service, std::string_view account) override {
     std::string s(service), a(account);
     GError* error = nullptr;
-    gchar* pw = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(),
-                                            nullptr);
+    gchar* pw =
+        secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
     if (error) return keychain_error("read", error);
     if (!pw) return std::optional<std::string>{};
     std::optional<std::string> out{std::string(pw)};

@@ -7,7 +7,7 @@ namespace tavix_core {
 namespace {
 
 class MemorySecretStore final : public SecretStore {
-public:
+ public:
   Status set(std::string_view service, std::string_view account, std::string_view secret) override {
     std::lock_guard lock(mutex_);
     items_[{std::string(service), std::string(account)}] = std::string(secret);
@@ -27,7 +27,7 @@ public:
     return {};
   }
 
-private:
+ private:
   std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> items_;
 };

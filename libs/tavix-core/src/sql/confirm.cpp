@@ -9,8 +9,9 @@ namespace tavix_core::sql {
 namespace {
 
 std::optional<std::string> question(const Classification& c, bool mysql_rules, bool safe_mode, bool production) {
-  const bool risky = c.kind == Kind::Write || c.kind == Kind::Schema ||
-                     (c.kind == Kind::Session && !c.read_safe && (c.verb == "KILL" || (mysql_rules && c.verb == "SET")));
+  const bool risky =
+      c.kind == Kind::Write || c.kind == Kind::Schema ||
+      (c.kind == Kind::Session && !c.read_safe && (c.verb == "KILL" || (mysql_rules && c.verb == "SET")));
   if (!risky || (!safe_mode && !production)) return std::nullopt;
   if (production) {
     if (c.warning) return ::fmt::format("{}, on a Production connection", *c.warning);

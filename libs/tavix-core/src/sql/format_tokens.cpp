@@ -22,10 +22,14 @@ bool pair_first(char c) { return std::string_view("!:<=>|").find(c) != std::stri
 bool pair_second(char c) { return std::string_view("<=>|").find(c) != std::string_view::npos; }
 
 class Tokenizer {
-public:
+ public:
   Tokenizer(std::string_view s, Driver d)
-      : s_(s), n_(s.size()), cfg_(lex_config_for(d)), mysql_(d == Driver::Mysql),
-        mssql_(d == Driver::Mssql), pg_(d == Driver::Postgres) {}
+      : s_(s),
+        n_(s.size()),
+        cfg_(lex_config_for(d)),
+        mysql_(d == Driver::Mysql),
+        mssql_(d == Driver::Mssql),
+        pg_(d == Driver::Postgres) {}
 
   std::vector<FormatToken> run() {
     std::size_t i = 0;
@@ -40,7 +44,7 @@ public:
     return std::move(out_);
   }
 
-private:
+ private:
   std::size_t push(std::size_t a, std::size_t b, TokenType t) {
     // Whatever token ends in the E of an E-string keeps the string with it.
     if (e_string_at(b)) {
@@ -137,9 +141,12 @@ private:
     bool prefix = false;
     if (w.size() == 1) {
       const char c = lower(w[0]);
-      if (mssql_) prefix = c == 'n';
-      else if (pg_) prefix = c == 'x' || c == 'b' || c == 'n';
-      else prefix = c == 'n' || c == 'x' || c == 'b' || c == '@';
+      if (mssql_)
+        prefix = c == 'n';
+      else if (pg_)
+        prefix = c == 'x' || c == 'b' || c == 'n';
+      else
+        prefix = c == 'n' || c == 'x' || c == 'b' || c == '@';
     } else if (mysql_ && w[0] == '_') {
       prefix = true;
     }
@@ -152,15 +159,16 @@ private:
     for (;;) {
       while (e < n_ && word_byte(static_cast<unsigned char>(s_[e]))) {
         // A dollar quote may open right after a non-ASCII letter.
-        if (pg_ && s_[e] == '$' && e > i && !(is_word_byte(static_cast<unsigned char>(s_[e - 1])) || s_[e - 1] == '$') &&
+        if (pg_ && s_[e] == '$' && e > i &&
+            !(is_word_byte(static_cast<unsigned char>(s_[e - 1])) || s_[e - 1] == '$') &&
             scan_at(s_, e, cfg_).kind == ScanKind::Literal)
           break;
         ++e;
       }
       // 1e-5, 2.5E+10: the exponent's sign belongs to the number.
       const bool numeric = is_digit(static_cast<unsigned char>(s_[i])) || s_[i] == '.';
-      if (numeric && e > i && (s_[e - 1] == 'e' || s_[e - 1] == 'E') &&
-          (at(e) == '+' || at(e) == '-') && is_digit(static_cast<unsigned char>(at(e + 1)))) {
+      if (numeric && e > i && (s_[e - 1] == 'e' || s_[e - 1] == 'E') && (at(e) == '+' || at(e) == '-') &&
+          is_digit(static_cast<unsigned char>(at(e + 1)))) {
         bool number = true;
         for (std::size_t k = i; k + 1 < e; ++k)
           if (!is_digit(static_cast<unsigned char>(s_[k])) && s_[k] != '.') number = false;
@@ -184,7 +192,8 @@ private:
       }
       return push(i, e, TokenType::Operator);
     }
-    for (std::string_view op : mysql_ ? std::span<const std::string_view>(kMysqlOps) : std::span<const std::string_view>(kMssqlOps))
+    for (std::string_view op :
+         mysql_ ? std::span<const std::string_view>(kMysqlOps) : std::span<const std::string_view>(kMssqlOps))
       if (s_.compare(i, op.size(), op) == 0) return push(i, i + op.size(), TokenType::Operator);
     if (pair_first(s_[i]) && pair_second(at(i + 1))) return push(i, i + 2, TokenType::Operator);
     return push(i, i + 1, TokenType::Operator);
@@ -217,8 +226,9 @@ private:
         (i == 0 || !(is_word_byte(static_cast<unsigned char>(s_[i - 1])) || s_[i - 1] == ')'))) {
       return word_token(i);  // .5
     }
-    if (c < 0x80 && (pg_ ? pg_operator_char(static_cast<char>(c)) : (pair_first(static_cast<char>(c)) ||
-                                                                      std::string_view("+-*/%&^~").find(static_cast<char>(c)) != std::string_view::npos)))
+    if (c < 0x80 && (pg_ ? pg_operator_char(static_cast<char>(c))
+                         : (pair_first(static_cast<char>(c)) ||
+                            std::string_view("+-*/%&^~").find(static_cast<char>(c)) != std::string_view::npos)))
       return operator_token(i);
     std::size_t len = 1;
     if (c >= 0x80) decode_utf8(s_, i, len);

@@ -9,9 +9,12 @@ namespace tavix_core::sql {
 
 std::span<const std::string_view> keywords_for(Driver dialect) {
   switch (dialect) {
-    case Driver::Mysql: return detail::kMysqlKeywords;
-    case Driver::Mssql: return detail::kMssqlKeywords;
-    case Driver::Postgres: return detail::kPostgresKeywords;
+    case Driver::Mysql:
+      return detail::kMysqlKeywords;
+    case Driver::Mssql:
+      return detail::kMssqlKeywords;
+    case Driver::Postgres:
+      return detail::kPostgresKeywords;
   }
   return detail::kMysqlKeywords;
 }
@@ -30,9 +33,12 @@ const LowerSet& lower_set(Driver dialect) {
   static const LowerSet mssql(detail::kMssqlKeywords);
   static const LowerSet postgres(detail::kPostgresKeywords);
   switch (dialect) {
-    case Driver::Mssql: return mssql;
-    case Driver::Postgres: return postgres;
-    default: return mysql;
+    case Driver::Mssql:
+      return mssql;
+    case Driver::Postgres:
+      return postgres;
+    default:
+      return mysql;
   }
 }
 

@@ -109,11 +109,16 @@ inline bool may_start_literal(unsigned char c, const LexConfig& cfg) {
     case '-':
     case '/':
       return true;
-    case '`': return cfg.backtick_names;
-    case '[': return cfg.bracket_names;
-    case '#': return cfg.hash_comments;
-    case '$': return cfg.dollar_quotes;
-    default: return false;
+    case '`':
+      return cfg.backtick_names;
+    case '[':
+      return cfg.bracket_names;
+    case '#':
+      return cfg.hash_comments;
+    case '$':
+      return cfg.dollar_quotes;
+    default:
+      return false;
   }
 }
 

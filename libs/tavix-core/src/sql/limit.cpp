@@ -18,7 +18,8 @@ constexpr std::string_view kMssqlStops[] = {"top", "into", "fetch", "union", "of
 // The statement is a plain SELECT: its first word is select and no stop word
 // of the dialect stands outside parentheses.
 bool plain_select(std::string_view statement, Driver dialect) {
-  const std::vector<std::string> words = dialect == Driver::Mysql ? words_mysql(statement) : words_for(statement, dialect);
+  const std::vector<std::string> words =
+      dialect == Driver::Mysql ? words_mysql(statement) : words_for(statement, dialect);
   if (words.empty() || words[0] != "select") return false;
   long long depth = 0;
   for (const std::string& w : words) {
@@ -27,9 +28,9 @@ bool plain_select(std::string_view statement, Driver dialect) {
     } else if (w == ")") {
       --depth;
     } else if (depth == 0) {
-      const bool stop = dialect == Driver::Mysql      ? detail::one_of(w, kMysqlStops)
-                        : dialect == Driver::Mssql    ? detail::one_of(w, kMssqlStops)
-                                                      : detail::one_of(w, kPostgresStops);
+      const bool stop = dialect == Driver::Mysql   ? detail::one_of(w, kMysqlStops)
+                        : dialect == Driver::Mssql ? detail::one_of(w, kMssqlStops)
+                                                   : detail::one_of(w, kPostgresStops);
       if (stop) return false;
     }
   }
@@ -81,9 +82,12 @@ std::optional<std::string> with_auto_limit_for(std::string_view statement, std::
 
 std::vector<std::string> explain_for(std::string_view statement, Driver dialect) {
   switch (dialect) {
-    case Driver::Mysql: return {::fmt::format("EXPLAIN FORMAT=TREE {}", statement), ::fmt::format("EXPLAIN {}", statement)};
-    case Driver::Mssql: return {"SET SHOWPLAN_TEXT ON", std::string(statement), "SET SHOWPLAN_TEXT OFF"};
-    case Driver::Postgres: return {::fmt::format("EXPLAIN {}", statement)};
+    case Driver::Mysql:
+      return {::fmt::format("EXPLAIN FORMAT=TREE {}", statement), ::fmt::format("EXPLAIN {}", statement)};
+    case Driver::Mssql:
+      return {"SET SHOWPLAN_TEXT ON", std::string(statement), "SET SHOWPLAN_TEXT OFF"};
+    case Driver::Postgres:
+      return {::fmt::format("EXPLAIN {}", statement)};
   }
   return {};
 }
@@ -91,7 +95,8 @@ std::vector<std::string> explain_for(std::string_view statement, Driver dialect)
 std::string select_top(Driver dialect, std::string_view columns, std::string_view source, std::string_view tail,
                        std::uint64_t rows) {
   const std::string tail_part = tail.empty() ? std::string() : ::fmt::format("\n{}", tail);
-  if (dialect == Driver::Mssql) return ::fmt::format("SELECT TOP ({}) {}\nFROM {}{};", rows, columns, source, tail_part);
+  if (dialect == Driver::Mssql)
+    return ::fmt::format("SELECT TOP ({}) {}\nFROM {}{};", rows, columns, source, tail_part);
   return ::fmt::format("SELECT {}\nFROM {}{}\nLIMIT {};", columns, source, tail_part, rows);
 }
 

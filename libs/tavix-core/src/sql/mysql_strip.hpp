@@ -11,11 +11,11 @@
 namespace tavix_core::sql::detail {
 
 class MysqlStripper {
-public:
+ public:
   /// Appends the stripped form of `piece` to `out`.
   void feed(std::string_view piece, std::string& out);
 
-private:
+ private:
   enum class State { Code, Quote, Backtick, LineComment, BlockComment };
   State state_ = State::Code;
   char quote_ = 0;

@@ -13,7 +13,7 @@
 namespace tavix_core::sql::detail {
 
 class StatementProbe {
-public:
+ public:
   StatementProbe(std::string_view script, const LexConfig& cfg);
 
   /// Reads from `script` from now on; it must equal the old script on every
@@ -39,7 +39,7 @@ public:
   /// `adjacent_break` of the statement so far, for a new line `rest` with `indent`.
   bool adjacent_break(std::string_view rest, std::size_t indent) const;
 
-private:
+ private:
   void take_stripped(std::string_view s);
   void take_raw(std::string_view s);
   void take_module_words(std::string_view stripped);
@@ -57,7 +57,7 @@ private:
   bool first_open_ = true;
   std::string first_word_;
   enum class Last { None, Complete, Paren, Incomplete } last_ = Last::None;
-  std::string run_;      // current run of ASCII letters, digits and "_"
+  std::string run_;  // current run of ASCII letters, digits and "_"
   bool run_long_ = false;
   std::string trailing_;  // run that ended at the last non-blank character
   bool trailing_long_ = false;

@@ -55,9 +55,12 @@ ValueQuoting value_quoting_from_standard_strings(std::string_view setting) {
 
 std::string quote_ident_for(Driver dialect, std::string_view name) {
   switch (dialect) {
-    case Driver::Mysql: return wrap_doubling(name, '`', '`', '`');
-    case Driver::Mssql: return wrap_doubling(name, '[', ']', ']');
-    case Driver::Postgres: return wrap_doubling(name, '"', '"', '"');
+    case Driver::Mysql:
+      return wrap_doubling(name, '`', '`', '`');
+    case Driver::Mssql:
+      return wrap_doubling(name, '[', ']', ']');
+    case Driver::Postgres:
+      return wrap_doubling(name, '"', '"', '"');
   }
   return wrap_doubling(name, '`', '`', '`');
 }
@@ -69,13 +72,26 @@ std::string quote_value(std::optional<std::string_view> value) {
   out += '\'';
   for (char c : *value) {
     switch (c) {
-      case '\0': out += "\\0"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\x1a': out += "\\Z"; break;
-      case '\'': out += "''"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\x1a':
+        out += "\\Z";
+        break;
+      case '\'':
+        out += "''";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   out += '\'';
@@ -130,9 +146,12 @@ std::string postgres_literal(std::string_view value) {
 std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting&) {
   if (!value) return "NULL";
   switch (dialect) {
-    case Driver::Mysql: return mysql_literal(*value);
-    case Driver::Mssql: return "N" + wrap_doubling(*value, '\'', '\'', '\'');
-    case Driver::Postgres: return postgres_literal(*value);
+    case Driver::Mysql:
+      return mysql_literal(*value);
+    case Driver::Mssql:
+      return "N" + wrap_doubling(*value, '\'', '\'', '\'');
+    case Driver::Postgres:
+      return postgres_literal(*value);
   }
   return mysql_literal(*value);
 }

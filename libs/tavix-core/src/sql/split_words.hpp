@@ -7,20 +7,19 @@ namespace tavix_core::sql::detail {
 
 /// Words that begin a statement after an empty line, in every dialect.
 inline constexpr std::string_view kStarters[] = {
-    "select",  "with",     "insert",  "update", "delete", "replace", "create",   "alter",  "drop",
-    "truncate", "show",    "describe", "desc",  "explain", "use",    "set",      "call",   "grant",
-    "revoke",  "analyze",  "optimize", "start", "begin",  "commit",  "rollback", "lock",   "unlock",
-    "rename",  "load",     "handler", "do",     "kill",   "flush",   "check",    "checksum", "repair",
-    "table",   "values",   "prepare", "execute", "deallocate"};
+    "select",   "with",    "insert",   "update",  "delete",    "replace", "create",   "alter",    "drop",
+    "truncate", "show",    "describe", "desc",    "explain",   "use",     "set",      "call",     "grant",
+    "revoke",   "analyze", "optimize", "start",   "begin",     "commit",  "rollback", "lock",     "unlock",
+    "rename",   "load",    "handler",  "do",      "kill",      "flush",   "check",    "checksum", "repair",
+    "table",    "values",  "prepare",  "execute", "deallocate"};
 
-inline constexpr std::string_view kMssqlStarters[] = {"if",     "go",     "exec",    "dbcc",    "bulk",    "deny",
-                                                      "save",   "merge",  "print",   "while",   "throw",   "backup",
+inline constexpr std::string_view kMssqlStarters[] = {"if",      "go",      "exec",    "dbcc",     "bulk",  "deny",
+                                                      "save",    "merge",   "print",   "while",    "throw", "backup",
                                                       "declare", "restore", "waitfor", "raiserror"};
 
-inline constexpr std::string_view kPostgresStarters[] = {"copy",    "move",    "reset",  "merge",   "abort",  "fetch",
-                                                         "close",   "vacuum",  "listen", "notify",  "import", "reindex",
-                                                         "cluster", "comment", "discard", "refresh", "security",
-                                                         "reassign"};
+inline constexpr std::string_view kPostgresStarters[] = {
+    "copy",   "move",   "reset",   "merge",   "abort",   "fetch",   "close",   "vacuum",   "listen",
+    "notify", "import", "reindex", "cluster", "comment", "discard", "refresh", "security", "reassign"};
 
 /// Words with which a line directly below a statement can begin a new one.
 inline constexpr std::string_view kLineStarters[] = {
@@ -33,14 +32,14 @@ inline constexpr std::string_view kOpenWords[] = {"declare", "explain", "describ
 
 /// Last words after which a statement is not complete.
 inline constexpr std::string_view kContinuation[] = {
-    "union",   "all",       "intersect", "except",   "minus",        "as",       "and",      "or",
-    "not",     "on",        "in",        "by",       "from",         "where",    "join",     "inner",
-    "left",    "right",     "full",      "outer",    "cross",        "natural",  "straight_join", "lateral",
-    "set",     "values",    "value",     "then",     "else",         "when",     "case",     "select",
-    "distinct", "into",     "key",       "with",     "exists",       "like",     "between",  "is",
-    "having",  "limit",     "offset",    "top",      "returning",    "using",    "table",    "if",
-    "while",   "begin",     "do",        "for",      "each",         "row",      "procedure", "function",
-    "trigger", "view",      "escape",    "any",      "some",         "over",     "partition", "window",
-    "recursive", "ignore",  "low_priority", "delayed", "high_priority", "quick"};
+    "union",     "all",    "intersect",    "except",  "minus",         "as",      "and",           "or",
+    "not",       "on",     "in",           "by",      "from",          "where",   "join",          "inner",
+    "left",      "right",  "full",         "outer",   "cross",         "natural", "straight_join", "lateral",
+    "set",       "values", "value",        "then",    "else",          "when",    "case",          "select",
+    "distinct",  "into",   "key",          "with",    "exists",        "like",    "between",       "is",
+    "having",    "limit",  "offset",       "top",     "returning",     "using",   "table",         "if",
+    "while",     "begin",  "do",           "for",     "each",          "row",     "procedure",     "function",
+    "trigger",   "view",   "escape",       "any",     "some",          "over",    "partition",     "window",
+    "recursive", "ignore", "low_priority", "delayed", "high_priority", "quick"};
 
 }  // namespace tavix_core::sql::detail

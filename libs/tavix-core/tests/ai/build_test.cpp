@@ -114,14 +114,26 @@ TEST(ModelsRequest, PerFormatKeyHeaderOnlyWithAKey) {
     std::string url;
     Headers headers;
   } cases[] = {
-      {"anthropic", config(Provider::Anthropic), "k", "https://api.anthropic.com/v1/models?limit=100",
+      {"anthropic",
+       config(Provider::Anthropic),
+       "k",
+       "https://api.anthropic.com/v1/models?limit=100",
        {{"anthropic-version", "2026-10-21"}, {"x-api-key", "k"}}},
-      {"anthropic without key keeps the version", config(Provider::Anthropic), std::nullopt,
-       "https://api.anthropic.com/v1/models?limit=100", {{"anthropic-version", "2026-10-21"}}},
-      {"gemini", config(Provider::Gemini), "g", "https://generativelanguage.googleapis.com/v1beta/models?pageSize=200",
+      {"anthropic without key keeps the version",
+       config(Provider::Anthropic),
+       std::nullopt,
+       "https://api.anthropic.com/v1/models?limit=100",
+       {{"anthropic-version", "2026-10-21"}}},
+      {"gemini",
+       config(Provider::Gemini),
+       "g",
+       "https://generativelanguage.googleapis.com/v1beta/models?pageSize=200",
        {{"x-goog-api-key", "g"}}},
       {"chat completions without key", config(Provider::LmStudio), std::nullopt, "http://localhost:1234/v1/models", {}},
-      {"chat completions", config(Provider::Groq), "k", "https://api.groq.com/openai/v1/models",
+      {"chat completions",
+       config(Provider::Groq),
+       "k",
+       "https://api.groq.com/openai/v1/models",
        {{"authorization", "Bearer k"}}},
   };
   for (const auto& c : cases) {

@@ -97,9 +97,7 @@ AiScript events(std::vector<std::string> lines, tavix_test::Ms gap = 0ms) {
   return s;
 }
 
-std::shared_ptr<AiRun> ask(const AiConfig& c) {
-  return tavix_core::ai::stream(c, "sys", {Message{Role::User, "q"}});
-}
+std::shared_ptr<AiRun> ask(const AiConfig& c) { return tavix_core::ai::stream(c, "sys", {Message{Role::User, "q"}}); }
 
 TEST_F(ClientTest, StreamingPerFormatAndScenario) {
   const std::string cut = "\n\n_(Reply cut off: the model hit its output limit.)_";
@@ -131,8 +129,8 @@ TEST_F(ClientTest, StreamingPerFormatAndScenario) {
         {"nothing at all", events({}), Kind::Failed, "",
          "{host} returned no text. Is \"MODEL\" a chat model this endpoint serves?"},
         {"error event mid-stream keeps the text",
-         events({text_event(p, "so far"), R"({"error":{"message":"Overloaded"}})"}),
-         Kind::Failed, "so far", "Overloaded"},
+         events({text_event(p, "so far"), R"({"error":{"message":"Overloaded"}})"}), Kind::Failed, "so far",
+         "Overloaded"},
     };
     for (const auto& c : cases) {
       AiServer server;
@@ -345,16 +343,15 @@ TEST_F(ClientTest, FailuresBeforeAnyResponse) {
   ASSERT_TRUE(tavix_core::ai::delete_key(Provider::OpenAi));
   AiServer server;
   AiConfig cfg = config_at(Provider::OpenAi, server);
-  EXPECT_EQ(wait_end(*ask(cfg)),
-            (RunState{Kind::Failed,
-                      "No API key for OpenAI. Add it in AI settings (it's stored in the system keychain)."}));
+  EXPECT_EQ(
+      wait_end(*ask(cfg)),
+      (RunState{Kind::Failed, "No API key for OpenAI. Add it in AI settings (it's stored in the system keychain)."}));
   EXPECT_TRUE(server.requests().empty());
 
   AiConfig refused = AiConfig::make(Provider::Custom);
   refused.base_url = "http://127.0.0.1:" + std::to_string(AiServer::closed_port()) + "/v1";
-  EXPECT_EQ(wait_end(*ask(refused)),
-            (RunState{Kind::Failed, "Connection refused by " + refused.host() +
-                                        ". Is the server running and the base URL right?"}));
+  EXPECT_EQ(wait_end(*ask(refused)), (RunState{Kind::Failed, "Connection refused by " + refused.host() +
+                                                                 ". Is the server running and the base URL right?"}));
   AiConfig unresolved = AiConfig::make(Provider::Custom);
   unresolved.base_url = "http://no-such-host.invalid/v1";
   EXPECT_EQ(wait_end(*ask(unresolved)),
@@ -395,8 +392,11 @@ TEST_F(ClientTest, ListModelsPerFormat) {
     std::string key_header;
   } cases[] = {
       {Provider::Anthropic, "/v1/models", R"({"data":[{"id":"b"},{"id":"a"}]})", {"b", "a"}, "x-api-key"},
-      {Provider::Gemini, "/v1beta/models",
-       R"({"models":[{"name":"models/g","supportedGenerationMethods":["generateContent"]}]})", {"g"}, "x-goog-api-key"},
+      {Provider::Gemini,
+       "/v1beta/models",
+       R"({"models":[{"name":"models/g","supportedGenerationMethods":["generateContent"]}]})",
+       {"g"},
+       "x-goog-api-key"},
       {Provider::OpenAi, "/v1/models", R"({"data":[{"id":"b"},{"id":"a"}]})", {"a", "b"}, "authorization"},
   };
   for (const auto& c : cases) {
@@ -436,15 +436,15 @@ TEST(SendError, ClassifiesByCode) {
     std::string expected;
   } cases[] = {
       {"timeout", cfg, 28, "Connection timed out", "Timed out connecting to api.example.com."},
-      {"certificate", cfg, 60, "SSL certificate problem", "Secure connection to api.example.com failed (TLS/certificate)."},
+      {"certificate", cfg, 60, "SSL certificate problem",
+       "Secure connection to api.example.com failed (TLS/certificate)."},
       {"handshake", cfg, 35, "OpenSSL error", "Secure connection to api.example.com failed (TLS/certificate)."},
       {"LM Studio refused", lm, 7, "Failed to connect",
        "LM Studio (local, free) isn't answering at localhost:1234. Start its local server, then try again."},
       {"other: the base URL becomes the host", cfg, 56, "Recv failure at https://api.example.com/v1",
        "Couldn't reach api.example.com: Recv failure at api.example.com"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(tavix_core::ai::send_error(c.cfg, {c.code, c.text}), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(tavix_core::ai::send_error(c.cfg, {c.code, c.text}), c.expected) << c.name;
 }
 
 }  // namespace

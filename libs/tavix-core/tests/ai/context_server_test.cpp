@@ -84,12 +84,9 @@ TEST_P(AiContext, OnlyOnePlainReadIsSent) {
 TEST_P(AiContext, HostileTextsLeaveTheCanaryIntact) {
   const std::string before = canary();
   std::vector<std::string> texts = {
-      "SELECT 'a\\'; DROP TABLE canary; --'",
-      "SELECT '{}'::jsonb #- '{a}'; DROP TABLE canary",
-      "(ANALYZE) SELECT * FROM canary",
-      "WITH d AS (DELETE FROM canary RETURNING *) SELECT * FROM d",
-      "SELECT * FROM canary; DELETE FROM canary",
-      "SELECT * FROM canary INTO OUTFILE '/tmp/tavix-canary'",
+      "SELECT 'a\\'; DROP TABLE canary; --'",     "SELECT '{}'::jsonb #- '{a}'; DROP TABLE canary",
+      "(ANALYZE) SELECT * FROM canary",           "WITH d AS (DELETE FROM canary RETURNING *) SELECT * FROM d",
+      "SELECT * FROM canary; DELETE FROM canary", "SELECT * FROM canary INTO OUTFILE '/tmp/tavix-canary'",
   };
   // Functions the optimizer runs while it plans, each writing the canary.
   if (is_mysql()) {
@@ -103,7 +100,9 @@ TEST_P(AiContext, HostileTextsLeaveTheCanaryIntact) {
     setup(
         "CREATE FUNCTION tavix_insert() RETURNS INT LANGUAGE plpgsql VOLATILE AS "
         "$$ BEGIN INSERT INTO canary VALUES (99, 'written'); RETURN 1; END $$");
-    setup("CREATE FUNCTION tavix_write() RETURNS INT LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN RETURN tavix_insert(); END $$");
+    setup(
+        "CREATE FUNCTION tavix_write() RETURNS INT LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN RETURN tavix_insert(); END "
+        "$$");
     texts.push_back("SELECT * FROM canary WHERE id = tavix_write()");
   }
   for (const auto& text : texts) {

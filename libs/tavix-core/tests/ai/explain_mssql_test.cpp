@@ -81,8 +81,7 @@ TEST_F(MssqlPlanCheck, PlanBetweenShowplanOnAndOff) {
   auto plan = explain();
   ASSERT_TRUE(plan.ok()) << plan.error().text();
   EXPECT_EQ(*plan, "  |--Clustered Index Scan(canary)\n");
-  EXPECT_EQ(plan_batches(),
-            (std::vector<std::string>{"SET SHOWPLAN_TEXT ON", kQuery, "SET SHOWPLAN_TEXT OFF"}));
+  EXPECT_EQ(plan_batches(), (std::vector<std::string>{"SET SHOWPLAN_TEXT ON", kQuery, "SET SHOWPLAN_TEXT OFF"}));
 }
 
 TEST_F(MssqlPlanCheck, RefusedShowplanMeansTheTextNeverArrives) {

@@ -21,7 +21,9 @@ TEST(MentionedTables, NamesAndStems) {
     std::string text;
     std::vector<std::string> expected;
   } cases[] = {
-      {"name and stem, not a longer stem", {"Customers", "city", "cities", "orders"}, "Top customers by city",
+      {"name and stem, not a longer stem",
+       {"Customers", "city", "cities", "orders"},
+       "Top customers by city",
        {"Customers", "city"}},
       {"stem needs 3 bytes", {"as"}, "a b", {}},
       {"the word itself names a short table", {"as"}, "select as", {"as"}},

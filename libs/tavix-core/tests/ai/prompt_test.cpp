@@ -59,7 +59,8 @@ TEST(SystemPrompt, DefaultsRowLimitWordAndSamples) {
   EXPECT_NE(mssql.find("add a TOP (n) to exploratory SELECTs"), std::string::npos);
   EXPECT_TRUE(mssql.ends_with("Schema:\n"));
   auto with_rows = tavix_core::ai::system("PostgreSQL", "16", "db", "S", std::string(" r1 "));
-  EXPECT_TRUE(with_rows.ends_with("Schema:\nS\nSample rows (a few per table, shared by the user for this request only):\n r1 "));
+  EXPECT_TRUE(with_rows.ends_with(
+      "Schema:\nS\nSample rows (a few per table, shared by the user for this request only):\n r1 "));
 }
 
 TEST(SchemaContext, MentionedTablesFirst) {
@@ -140,13 +141,16 @@ TEST(PrivacyLine, ByTask) {
             "types, keys). No row data.");
   s.database = "shop";
   s.omitted = 2;
-  EXPECT_EQ(tavix_core::ai::privacy_line((Task{Task::Optimize{"q", "p"}}), s, true, "h:1"),
-            "Sends to h:1: the query and its EXPLAIN plan + schema of `shop` (5 tables, 40 columns: names, types, keys; "
-            "2 more by name only). Includes up to 3 sample rows per mentioned table.");
-  EXPECT_NE(tavix_core::ai::privacy_line((Task{Task::Fix{"q", "e"}}), s, false, "h").find(": the query and its error +"),
-            std::string::npos);
-  EXPECT_NE(tavix_core::ai::privacy_line((Task{Task::Optimize{"q", std::nullopt}}), s, false, "h").find(": the query +"),
-            std::string::npos);
+  EXPECT_EQ(
+      tavix_core::ai::privacy_line((Task{Task::Optimize{"q", "p"}}), s, true, "h:1"),
+      "Sends to h:1: the query and its EXPLAIN plan + schema of `shop` (5 tables, 40 columns: names, types, keys; "
+      "2 more by name only). Includes up to 3 sample rows per mentioned table.");
+  EXPECT_NE(
+      tavix_core::ai::privacy_line((Task{Task::Fix{"q", "e"}}), s, false, "h").find(": the query and its error +"),
+      std::string::npos);
+  EXPECT_NE(
+      tavix_core::ai::privacy_line((Task{Task::Optimize{"q", std::nullopt}}), s, false, "h").find(": the query +"),
+      std::string::npos);
 }
 
 TEST(ExtractSql, Blocks) {

@@ -13,9 +13,7 @@ using tavix_core::ai::AiConfig;
 using tavix_core::ai::AiSettings;
 using tavix_core::ai::Provider;
 
-void write(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::string read(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -92,7 +90,9 @@ TEST(AiSettings, LoadFallsBackToDefaultsAsAWhole) {
 TEST(AiSettings, LoadSaveRoundTripKeepsUnknownEntriesAndOrder) {
   tavix_test::TempDir dir;
   auto path = dir.path() / "ai.json";
-  write(path, R"({"timeout_secs": 5, "providers": {"zz-other": {"model": "m", "extra": 1}, "ollama": {"base_url": "http://x:1/v1"}},
+  write(
+      path,
+      R"({"timeout_secs": 5, "providers": {"zz-other": {"model": "m", "extra": 1}, "ollama": {"base_url": "http://x:1/v1"}},
                   "provider": "ollama", "unknown": [1], "enabled": false})");
   AiSettings s = AiSettings::load_from(path);
   EXPECT_FALSE(s.enabled);
@@ -117,7 +117,8 @@ TEST(AiSettings, LoadSaveRoundTripKeepsUnknownEntriesAndOrder) {
   "timeout_secs": 5
 })");
   EXPECT_EQ(AiSettings::load_from(path), s);
-  EXPECT_EQ(AiSettings{}.to_json(), "{\n  \"enabled\": true,\n  \"provider\": \"anthropic\",\n  \"providers\": {},\n  \"timeout_secs\": 90\n}");
+  EXPECT_EQ(AiSettings{}.to_json(),
+            "{\n  \"enabled\": true,\n  \"provider\": \"anthropic\",\n  \"providers\": {},\n  \"timeout_secs\": 90\n}");
 }
 
 TEST(AiSettings, SaveAndLoadUseTheDataFolder) {
@@ -194,7 +195,10 @@ TEST_F(KeyStoreTest, Readiness) {
     return tavix_core::ai::readiness(s);
   };
   EXPECT_EQ(with([](AiSettings& s) { s.enabled = false; }), "AI is turned off. Turn it on in AI settings.");
-  EXPECT_EQ(with([](AiSettings& s) { s.providers["anthropic"].model = "x"; s.providers["anthropic"].base_url = "ftp://x"; }),
+  EXPECT_EQ(with([](AiSettings& s) {
+              s.providers["anthropic"].model = "x";
+              s.providers["anthropic"].base_url = "ftp://x";
+            }),
             "The base URL must start with http:// or https://.");
   EXPECT_EQ(with([](AiSettings& s) { s.providers["anthropic"].base_url = "HTTPS://api.anthropic.com"; }),
             "The base URL must start with http:// or https://.");

@@ -47,8 +47,8 @@ constexpr OpCase kOps[] = {
      "\"c\" BETWEEN '1 AND 5' AND '1 AND 5'"},
     {FilterOp::IsNull, "ignored", "`c` IS NULL", "[c] IS NULL", "\"c\" IS NULL"},
     {FilterOp::IsNotNull, "ignored", "`c` IS NOT NULL", "[c] IS NOT NULL", "\"c\" IS NOT NULL"},
-    {FilterOp::IsEmpty, "", "(CAST(`c` AS CHAR) = '' OR `c` IS NULL)", "(CAST([c] AS NVARCHAR(MAX)) = '' OR [c] IS NULL)",
-     "(\"c\"::text = '' OR \"c\" IS NULL)"},
+    {FilterOp::IsEmpty, "", "(CAST(`c` AS CHAR) = '' OR `c` IS NULL)",
+     "(CAST([c] AS NVARCHAR(MAX)) = '' OR [c] IS NULL)", "(\"c\"::text = '' OR \"c\" IS NULL)"},
     {FilterOp::Sql, " c > 1 ", "( c > 1 )", "( c > 1 )", "( c > 1 )"},
 };
 
@@ -116,9 +116,15 @@ TEST(BrowseSpec, TypedConditionsStayOneCondition) {
     bool ok;
   };
   const Case cases[] = {
-      {"a = 1", true},          {"a = ';' OR b = ')'", true}, {"(a = 1) OR (b = 2)", true},
-      {"a = 1;", true},         {"a = 1; DELETE FROM t", false}, {"1) OR (1", false},
-      {"1) INTO OUTFILE '/tmp/x' -- ", false}, {"(a = 1", false}, {"a = 1 -- ; drop", true},
+      {"a = 1", true},
+      {"a = ';' OR b = ')'", true},
+      {"(a = 1) OR (b = 2)", true},
+      {"a = 1;", true},
+      {"a = 1; DELETE FROM t", false},
+      {"1) OR (1", false},
+      {"1) INTO OUTFILE '/tmp/x' -- ", false},
+      {"(a = 1", false},
+      {"a = 1 -- ; drop", true},
   };
   for (const auto& c : cases) EXPECT_EQ(browse::check_condition(c.text, Driver::Mysql).ok(), c.ok) << c.text;
   EXPECT_EQ(browse::check_condition("1; SELECT 2", Driver::Postgres).error().text(),

@@ -75,8 +75,8 @@ class HostileValues : public FixtureTest {
 
       // The old value as part of the key; MySQL's no-op update is checked
       // by the key lookup.
-      auto updated = sync(
-          edit::apply_changes(s, db_, "vals", {RowChange::update({{"id", id}, {"v", value}}, {{"v", value}})}));
+      auto updated =
+          sync(edit::apply_changes(s, db_, "vals", {RowChange::update({{"id", id}, {"v", value}}, {{"v", value}})}));
       ASSERT_TRUE(updated.ok()) << updated.error().text();
       auto removed = sync(edit::apply_changes(s, db_, "vals", {RowChange::remove({{"id", id}, {"v", value}})}));
       ASSERT_TRUE(removed.ok()) << removed.error().text();
@@ -98,7 +98,8 @@ class HostileValues : public FixtureTest {
       ASSERT_EQ(exec->results().size(), 1u);
       EXPECT_EQ(exec->results()[0]->error(), std::nullopt) << value;
     }
-    auto refused = sync(edit::apply_changes(reader, db_, "vals", {RowChange::insert({{"id", "1"}, {"v", kValues[1]}})}));
+    auto refused =
+        sync(edit::apply_changes(reader, db_, "vals", {RowChange::insert({{"id", "1"}, {"v", kValues[1]}})}));
     EXPECT_EQ(refused.error().kind(), Error::Kind::ReadOnly);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM vals").s(0, 0), "0");
     expect_canaries();
@@ -117,11 +118,13 @@ class HostileValues : public FixtureTest {
       const std::string& value = kValues[i];
       SCOPED_TRACE(set + ": " + value);
       const std::string id = std::to_string(i + 1);
-      const std::string insert = edit::change_sql_for(engine(), db_, table, RowChange::insert({{"id", id}, {"v", value}}));
+      const std::string insert =
+          edit::change_sql_for(engine(), db_, table, RowChange::insert({{"id", id}, {"v", value}}));
       const std::string read = equal_to(value).to_sql_for(engine(), db_, table);
       const std::string counted = browse::count_sql_for(engine(), db_, table, equal_to(value));
       const std::string key = edit::key_exists_sql_for(engine(), db_, table, {{"id", id}, {"v", value}});
-      const std::string remove = edit::change_sql_for(engine(), db_, table, RowChange::remove({{"id", id}, {"v", value}}));
+      const std::string remove =
+          edit::change_sql_for(engine(), db_, table, RowChange::remove({{"id", id}, {"v", value}}));
       auto exec = run_done(*console, {insert, read, counted, key, remove}, confirmed());
       const auto results = exec->results();
       ASSERT_EQ(results.size(), 5u);

@@ -163,10 +163,13 @@ TEST_P(IntrospectTest, Definitions) {
               std::string::npos);
     EXPECT_NE(text(ObjectKind::Table, "customers").find("COMMENT ON TABLE \"public\".\"customers\" IS 'people'"),
               std::string::npos);
-    EXPECT_NE(sync(ddl(session_, db_, ObjectKind::Table, table_ref(Driver::Postgres, "public", "a.b")))->find("\"v\" TEXT"),
-              std::string::npos);
-    EXPECT_EQ(text(ObjectKind::View, "sales.totals").rfind("CREATE MATERIALIZED VIEW \"sales\".\"totals\" AS\n", 0), 0u);
-    EXPECT_EQ(text(ObjectKind::View, "plain_view").rfind("CREATE OR REPLACE VIEW \"public\".\"plain_view\" AS\n", 0), 0u);
+    EXPECT_NE(
+        sync(ddl(session_, db_, ObjectKind::Table, table_ref(Driver::Postgres, "public", "a.b")))->find("\"v\" TEXT"),
+        std::string::npos);
+    EXPECT_EQ(text(ObjectKind::View, "sales.totals").rfind("CREATE MATERIALIZED VIEW \"sales\".\"totals\" AS\n", 0),
+              0u);
+    EXPECT_EQ(text(ObjectKind::View, "plain_view").rfind("CREATE OR REPLACE VIEW \"public\".\"plain_view\" AS\n", 0),
+              0u);
     EXPECT_NE(text(ObjectKind::Function, "sales.touch").find("CREATE OR REPLACE FUNCTION sales.touch()"),
               std::string::npos);
     const std::string trigger = text(ObjectKind::Trigger, "sales.orders_touch");

@@ -19,8 +19,9 @@ class RowsTest : public FixtureTest {
     if (!admin_) return;
     setup(is_mysql() ? "CREATE TABLE words (id INT PRIMARY KEY, w VARCHAR(20), n INT)"
                      : "CREATE TABLE words (id int PRIMARY KEY, w text, n int)");
-    setup("INSERT INTO words VALUES (1, 'apple', 10), (2, '50%', 20), (3, 'a_b', 30), (4, 'axb', 40), "
-          "(5, 'back\\\\slash', 50), (6, '', 60), (7, NULL, 70), (8, 'Banana', 80)");
+    setup(
+        "INSERT INTO words VALUES (1, 'apple', 10), (2, '50%', 20), (3, 'a_b', 30), (4, 'axb', 40), "
+        "(5, 'back\\\\slash', 50), (6, '', 60), (7, NULL, 70), (8, 'Banana', 80)");
   }
 
   // The ids a browse returns, in order; "error: ..." when it failed.
@@ -105,8 +106,9 @@ TEST_P(RowsTest, ReadOnlyRawSqlCannotWrite) {
   BrowseSpec spec;
   spec.sort = {{"id", true}};
   if (is_mysql()) {
-    setup("CREATE FUNCTION writes() RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO words VALUES (99, 'w', 0); "
-          "RETURN 1; END");
+    setup(
+        "CREATE FUNCTION writes() RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO words VALUES (99, 'w', 0); "
+        "RETURN 1; END");
     spec.where_sql = "writes() = 1";
     EXPECT_EQ(ids(spec, reader).rfind("error: ", 0), 0u);
   } else {
@@ -149,19 +151,19 @@ TEST_P(RowsTest, ChangesApplyAllOrNothing) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM words").s(0, 0), "8");
 
   // A change whose row went away meanwhile matches nothing: all rolled back.
-  auto stale = sync(edit::apply_changes(session_, db_, "words",
-                                        {RowChange::update({{"id", "1"}}, {{"w", "pear"}}),
-                                         RowChange::update({{"id", "42"}}, {{"w", "gone"}})}));
+  auto stale = sync(edit::apply_changes(
+      session_, db_, "words",
+      {RowChange::update({{"id", "1"}}, {{"w", "pear"}}), RowChange::update({{"id", "42"}}, {{"w", "gone"}})}));
   ASSERT_FALSE(stale.ok());
   EXPECT_EQ(stale.error().text().rfind("Change 2 matched no row", 0), 0u) << stale.error().text();
   EXPECT_EQ(rows("SELECT w FROM words WHERE id = 1").s(0, 0), "apple");
 
   // An update to the values the row already has still matches it.
-  auto applied = sync(edit::apply_changes(session_, db_, "words",
-                                          {RowChange::update({{"id", "1"}}, {{"w", "apple"}}),
-                                           RowChange::update({{"id", "2"}, {"w", "50%"}}, {{"n", std::nullopt}}),
-                                           RowChange::insert({{"id", "9"}, {"w", "new"}}),
-                                           RowChange::remove({{"id", "7"}, {"w", std::nullopt}})}));
+  auto applied = sync(edit::apply_changes(
+      session_, db_, "words",
+      {RowChange::update({{"id", "1"}}, {{"w", "apple"}}),
+       RowChange::update({{"id", "2"}, {"w", "50%"}}, {{"n", std::nullopt}}),
+       RowChange::insert({{"id", "9"}, {"w", "new"}}), RowChange::remove({{"id", "7"}, {"w", std::nullopt}})}));
   ASSERT_TRUE(applied.ok()) << applied.error().text();
   EXPECT_EQ(*applied, is_mysql() ? 3u : 4u);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM words WHERE n IS NULL").s(0, 0), "2");

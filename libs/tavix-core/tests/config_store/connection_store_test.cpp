@@ -47,7 +47,7 @@ ConnectionConfig profile(std::string name, std::string group = "") {
 
 // A keychain that refuses every change.
 class RefusingSecrets final : public SecretStore {
-public:
+ public:
   Status set(std::string_view, std::string_view, std::string_view) override {
     return Error::message("Couldn't save the keychain item: locked");
   }
@@ -58,7 +58,7 @@ public:
 };
 
 class ConnectionStoreTest : public ::testing::Test {
-protected:
+ protected:
   tavix_test::TempDir dir;
   fs::path file = dir.path() / "connections.json";
   std::shared_ptr<SecretStore> secrets = tavix_core::memory_secret_store();
@@ -71,7 +71,7 @@ TEST_F(ConnectionStoreTest, NoFileIsEmptyAndNothingIsWrittenUntilAChange) {
   EXPECT_FALSE(fs::exists(file));
   ASSERT_TRUE(store->save(profile("A")).ok());
   EXPECT_TRUE(fs::exists(file));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -307,8 +307,12 @@ TEST_F(ConnectionStoreTest, OpenRemovesTemporariesOfProcessesThatAreGone) {
     bool stays;
   };
   const Case cases[] = {
-      {"connections.tmp-" + dead, false}, {"connections.tmp-" + own, true}, {"connections.tmp-" + live, true},
-      {"connections.tmp-x" + dead, true}, {"connections.tmp-", true},        {"other.tmp-" + dead, true},
+      {"connections.tmp-" + dead, false},
+      {"connections.tmp-" + own, true},
+      {"connections.tmp-" + live, true},
+      {"connections.tmp-x" + dead, true},
+      {"connections.tmp-", true},
+      {"other.tmp-" + dead, true},
       {"connections.json.bad-20240101-000000", true},
   };
   for (const auto& c : cases) spit(dir.path() / c.name, "{}");

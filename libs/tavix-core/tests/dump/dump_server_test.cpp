@@ -112,9 +112,10 @@ class DumpServerTest : public EngineTest {
   }
 
   std::vector<std::string> tables() const {
-    return is_mysql() ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen", "nokey", "a_view"}
-                      : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident", "nokey",
-                                                 "a_view", "m_view", "p_events", "a_part", "b_part"};
+    return is_mysql()
+               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen", "nokey", "a_view"}
+               : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident", "nokey",
+                                          "a_view",  "m_view",   "p_events",  "a_part",    "b_part"};
   }
 
   std::shared_ptr<Session> session_;
@@ -181,8 +182,9 @@ TEST_P(DumpServerTest, CancelUnderALockLeavesTheOldFile) {
   const auto path = dir_.path() / "locked.sql";
   { std::ofstream(path) << "old"; }
   auto locker = console_of(admin_);
-  auto locked = run_done(*locker, is_mysql() ? std::vector<std::string>{"LOCK TABLES b_parent WRITE"}
-                                             : std::vector<std::string>{"BEGIN", "LOCK TABLE b_parent IN ACCESS EXCLUSIVE MODE"});
+  auto locked =
+      run_done(*locker, is_mysql() ? std::vector<std::string>{"LOCK TABLES b_parent WRITE"}
+                                   : std::vector<std::string>{"BEGIN", "LOCK TABLE b_parent IN ACCESS EXCLUSIVE MODE"});
   ASSERT_FALSE(locked->error()) << *locked->error();
   auto progress = std::make_shared<dp::DumpProgress>();
   // The dump waits on the lock: in its page query (MariaDB) or already in
@@ -211,7 +213,6 @@ TEST_P(DumpServerTest, UnwritableTargetIsReported) {
   EXPECT_EQ(result.error().text(), "Couldn't write the dump file: No such file or directory");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DumpServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
-                         engine_param_name);
+INSTANTIATE_TEST_SUITE_P(Engines, DumpServerTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
 }  // namespace

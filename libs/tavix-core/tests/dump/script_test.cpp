@@ -34,7 +34,8 @@ TEST(DumpScript, DropStatements) {
     bool cascade;
     const char* text;
   } cases[] = {
-      {Driver::Postgres, "sales.orders", dp::DropKind::Table, true, "DROP TABLE IF EXISTS \"sales\".\"orders\" CASCADE;\n"},
+      {Driver::Postgres, "sales.orders", dp::DropKind::Table, true,
+       "DROP TABLE IF EXISTS \"sales\".\"orders\" CASCADE;\n"},
       // A one-table dump must not drop other tables' keys and views on restore.
       {Driver::Postgres, "orders", dp::DropKind::Table, false, "DROP TABLE IF EXISTS \"orders\";\n"},
       {Driver::Postgres, "v", dp::DropKind::View, true, "DROP VIEW IF EXISTS \"v\";\n"},
@@ -66,7 +67,10 @@ TEST(DumpScript, ParentsBeforeChildren) {
       {"no keys keep name order", {"a", "b", "c"}, {}, {"a", "b", "c"}},
       {"child named before its parent", {"a_child", "b_parent"}, {{"a_child", "b_parent"}}, {"b_parent", "a_child"}},
       {"chain", {"a", "b", "c"}, {{"a", "b"}, {"b", "c"}}, {"c", "b", "a"}},
-      {"a cycle goes in name order once nothing else is free", {"a", "b", "c"}, {{"a", "b"}, {"b", "a"}}, {"c", "a", "b"}},
+      {"a cycle goes in name order once nothing else is free",
+       {"a", "b", "c"},
+       {{"a", "b"}, {"b", "a"}},
+       {"c", "a", "b"}},
       {"self reference ignored", {"a", "b"}, {{"a", "a"}}, {"a", "b"}},
       {"edge to an unlisted table ignored", {"a", "b"}, {{"a", "zz"}}, {"a", "b"}},
   };

@@ -35,16 +35,17 @@ std::string run(const std::string& command) {
   return out;
 }
 
-#define REQUIRE_DBML_PARSER()                                                                           \
-  do {                                                                                                  \
-    std::string missing_;                                                                               \
-    if (!have_node()) missing_ = "node is not installed";                                               \
-    else if (!fs::exists(dbml_modules() / "@dbml/core/package.json"))                                   \
-      missing_ = "@dbml/core is not installed under " + dbml_modules().string() + " (scripts/deps)";    \
-    if (!missing_.empty()) {                                                                            \
-      if (tavix_test::in_ci()) FAIL() << missing_;                                                      \
-      GTEST_SKIP() << missing_;                                                                         \
-    }                                                                                                   \
+#define REQUIRE_DBML_PARSER()                                                                        \
+  do {                                                                                               \
+    std::string missing_;                                                                            \
+    if (!have_node())                                                                                \
+      missing_ = "node is not installed";                                                            \
+    else if (!fs::exists(dbml_modules() / "@dbml/core/package.json"))                                \
+      missing_ = "@dbml/core is not installed under " + dbml_modules().string() + " (scripts/deps)"; \
+    if (!missing_.empty()) {                                                                         \
+      if (tavix_test::in_ci()) FAIL() << missing_;                                                   \
+      GTEST_SKIP() << missing_;                                                                      \
+    }                                                                                                \
   } while (0)
 
 std::string rule_of(const std::string& rule) {
@@ -99,7 +100,7 @@ void check_round_trip(const erd::ErdModel& m) {
     const auto& ends = r.find("endpoints")->as_array();
     ASSERT_EQ(ends.size(), 2u);
     const std::pair<std::size_t, const std::vector<std::string>*> sides[] = {{e.from, &e.from_columns},
-                                                                               {e.to, &e.to_columns}};
+                                                                             {e.to, &e.to_columns}};
     for (std::size_t s = 0; s < 2; ++s) {
       const auto& end = ends[s].as_object();
       EXPECT_EQ(end.find("table")->as_string(), m.tables[sides[s].first].name) << e.name;
@@ -122,8 +123,9 @@ TEST(ErdDbmlParser, ReadsHostileNames) {
   std::vector<erd::ErdTable> t(4);
   t[0] = {"x\\", {column("id", "int", false, true), column("a\\\"b", "enum('a\\\\b','c\"d')", true)}};
   t[1] = {"Ref: t.a > x.b {}", {column("new\nline", "varchar(10)", false), column("订单 id", "int unsigned", true)}};
-  t[2] = {"Table", {column("Ref", "int", false, true), column("\\n", "a\\b", true, false, true), column("tags", "int[]", true),
-              column("k", "x-y:z{}", true)}};
+  t[2] = {"Table",
+          {column("Ref", "int", false, true), column("\\n", "a\\b", true, false, true), column("tags", "int[]", true),
+           column("k", "x-y:z{}", true)}};
   t[3] = {" lead\ttab ", {column("  ", "int", false), column("#x", "text", true)}};
   const auto m = erd::ErdModel::build("s", std::move(t),
                                       {{"c\\\"\\", "Ref: t.a > x.b {}", {"订单 id"}, "x\\", {"id"}, "Cascade", ""},

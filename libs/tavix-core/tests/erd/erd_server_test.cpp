@@ -43,8 +43,10 @@ std::vector<std::string> mysql_fixture(const std::string& other) {
       "CREATE TABLE " + other + ".regions (id INT PRIMARY KEY, name TEXT)",
       "CREATE TABLE users (id BIGINT AUTO_INCREMENT PRIMARY KEY, email VARCHAR(100) NOT NULL UNIQUE, "
       "region_id INT NULL, manager_id BIGINT NULL, "
-      "CONSTRAINT users_region FOREIGN KEY (region_id) REFERENCES " + other + ".regions (id), "
-      "CONSTRAINT users_manager FOREIGN KEY (manager_id) REFERENCES users (id))",
+      "CONSTRAINT users_region FOREIGN KEY (region_id) REFERENCES " +
+          other +
+          ".regions (id), "
+          "CONSTRAINT users_manager FOREIGN KEY (manager_id) REFERENCES users (id))",
       "CREATE TABLE profiles (user_id BIGINT PRIMARY KEY, bio TEXT, "
       "CONSTRAINT profiles_user FOREIGN KEY (user_id) REFERENCES users (id) ON DELETE CASCADE)",
       "CREATE TABLE passports (id INT PRIMARY KEY, user_id BIGINT NULL UNIQUE, "

@@ -205,8 +205,7 @@ TEST(PlaceNew, RandomPlacementsNeverOverlap) {
     for (int i = 0; i < 1 + round % 15; ++i) sizes.push_back({len(rng), len(rng)});
     const auto pos = place_new(existing, sizes, kFull);
     for (std::size_t i = 0; i < pos.size(); ++i) {
-      for (const auto& r : existing)
-        ASSERT_FALSE(overlap(pos[i], sizes[i], {r.x, r.y}, {r.w, r.h})) << "seed " << seed;
+      for (const auto& r : existing) ASSERT_FALSE(overlap(pos[i], sizes[i], {r.x, r.y}, {r.w, r.h})) << "seed " << seed;
       for (std::size_t j = i + 1; j < pos.size(); ++j)
         ASSERT_FALSE(overlap(pos[i], sizes[i], pos[j], sizes[j])) << "seed " << seed;
     }

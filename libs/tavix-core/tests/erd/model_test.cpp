@@ -155,7 +155,10 @@ TEST(ErdModel, OneToOneRules) {
       {"one of two pk columns", {c("a", true, false), c("b", true, false)}, {"a"}, false},
       {"one of two pk columns, unique", {c("a", true, true), c("b", true, false)}, {"a"}, true},
       {"whole composite pk, other case", {c("A", true, false), c("B", true, false)}, {"b", "a"}, true},
-      {"composite pk and one more", {c("a", true, false), c("b", true, false), c("x", false, false)}, {"a", "x"}, false},
+      {"composite pk and one more",
+       {c("a", true, false), c("b", true, false), c("x", false, false)},
+       {"a", "x"},
+       false},
       {"single column not found", {c("id", true, false)}, {"nope"}, false},
       {"no pk, two columns", {c("a", false, false), c("b", false, false)}, {"a", "b"}, false},
   };
@@ -254,7 +257,7 @@ TEST(NameMatches, Filters) {
       {"users", "u\tsers", false},  // a tab is part of the term
       {"u\tsers", "u\tsers", true},
       {"users", "\xE2\x80\x83users\xE2\x80\x83", true},  // em spaces trimmed
-      {"ÉTÉ", "été", false},  // only A to Z fold
+      {"ÉTÉ", "été", false},                             // only A to Z fold
       {"ÉtÉ", "Ét", true},
   };
   for (const auto& r : rows) EXPECT_EQ(name_matches(r.name, r.filter), r.result) << r.name << " / " << r.filter;

@@ -74,13 +74,13 @@ TEST(ErdSaved, ReaderAcceptance) {
       {"integers for numbers", R"({"positions": {"a": [1, -2]}, "view": [0, 0, 1]})", true},
       {"view null", R"({"view": null})", true},
       {"extra keys inside elements", R"({"groups": [{"name": "g", "color": "c", "tables": [], "x": 1}],
-         "notes": [{"text": "t", "x": 1, "y": 2, "w": 3, "color": "c", "z": {}}]})", true},
+         "notes": [{"text": "t", "x": 1, "y": 2, "w": 3, "color": "c", "z": {}}]})",
+       true},
       {"trailing white space", "{} \t\r\n", true},
       {"full note and group", "{\"notes\": [" + note + "], \"groups\": [" + group + "]}", true},
       {"repeated top-level key", R"({"manual": true, "manual": false})", false},
       {"repeated key in a group", R"({"groups": [{"name": "g", "name": "h", "color": "c", "tables": []}]})", false},
-      {"repeated key in a note", R"({"notes": [{"text": "t", "x": 1, "x": 1, "y": 2, "w": 3, "color": "c"}]})",
-       false},
+      {"repeated key in a note", R"({"notes": [{"text": "t", "x": 1, "x": 1, "y": 2, "w": 3, "color": "c"}]})", false},
       {"repeated position key", R"({"positions": {"a": [1, 2], "a": [3, 4]}})", false},
       {"note without w", R"({"notes": [{"text": "t", "x": 1, "y": 2, "color": "c"}]})", false},
       {"group without tables", R"({"groups": [{"name": "g", "color": "c"}]})", false},
@@ -180,14 +180,9 @@ TEST(ErdSaved, NonFiniteNumbersNeverReachTheFile) {
 
 TEST(ErdSaved, SafeFileNames) {
   const std::pair<const char*, const char*> rows[] = {
-      {"shop_db", "shop_db"},
-      {"a.b-C_9", "a.b-C_9"},
-      {"", ""},
-      {"shop db", "shop_db~b27d9aad"},
-      {"a/b", "a_b~3a8e75c1"},
-      {"café", "caf_~a82b5049"},
-      {"продажи", "_______~2c7600ed"},
-      {"клиенты", "_______~ed530759"},
+      {"shop_db", "shop_db"},          {"a.b-C_9", "a.b-C_9"},          {"", ""},
+      {"shop db", "shop_db~b27d9aad"}, {"a/b", "a_b~3a8e75c1"},         {"café", "caf_~a82b5049"},
+      {"продажи", "_______~2c7600ed"}, {"клиенты", "_______~ed530759"},
   };
   for (const auto& [text, want] : rows) EXPECT_EQ(safe_file(text), want) << text;
   EXPECT_NE(safe_file("x~1"), safe_file("x_1"));

@@ -32,9 +32,9 @@ inline ErdModel shop() {
   t[1] = {"orders",
           {column("id", "bigint", false, true, false, true), column("user_id", "int", true),
            column("parent_id", "bigint", true), column("total", "decimal(10,2)", false)}};
-  t[2] = {"order-items",
-          {column("order_id", "bigint", false, true), column("line", "int", false, true),
-           column("note", "text", true)}};
+  t[2] = {
+      "order-items",
+      {column("order_id", "bigint", false, true), column("line", "int", false, true), column("note", "text", true)}};
   t[3] = {"shipments",
           {column("id", "int", false, true), column("order_id", "bigint", false), column("line", "int", false),
            column("carrier", "enum('ups','dhl')", true)}};

@@ -126,8 +126,8 @@ TEST(ErdText, NameAndTypeForms) {
     t[0].name = r.table;
     t[0].columns = {erd_fixture::column("c", r.type, true)};
     const auto m = ErdModel::build("s", std::move(t), {});
-    EXPECT_EQ(m.to_mermaid(), std::string("erDiagram\n    ") + r.mermaid_table + " {\n        " + r.mermaid_type +
-                                  " c\n    }\n")
+    EXPECT_EQ(m.to_mermaid(),
+              std::string("erDiagram\n    ") + r.mermaid_table + " {\n        " + r.mermaid_type + " c\n    }\n")
         << r.table;
     EXPECT_EQ(m.to_dbml(), std::string("Table ") + r.dbml_table + " {\n  c " + r.dbml_type + "\n}\n\n") << r.table;
   }

@@ -47,13 +47,17 @@ inline std::string unescape(std::string_view s) {
       continue;
     }
     const char c = s[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x' && i + 2 < s.size() + 1) {
       out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -126,8 +130,10 @@ inline std::vector<Case> read_cases(const std::string& path) {
     } else if (line.rfind("row", 0) == 0) {
       std::vector<std::optional<std::string>> row;
       for (const auto& cell : split_cells(line.size() > 4 ? std::string_view(line).substr(4) : "")) {
-        if (cell == "\\N") row.emplace_back();
-        else row.emplace_back(unescape(cell));
+        if (cell == "\\N")
+          row.emplace_back();
+        else
+          row.emplace_back(unescape(cell));
       }
       cases.back().rows.push_back(row);
     } else if (line == "----") {

@@ -22,17 +22,20 @@ class ExportServerTest : public EngineTest {
     if (is_mysql()) {
       setup("ALTER DATABASE " + db_ + " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
       setup("CREATE TABLE src (id BIGINT PRIMARY KEY, t TEXT, b BLOB, bits BIT(8), d DECIMAL(40,20), f DOUBLE)");
-      setup("INSERT INTO src VALUES (9007199254740993, 'it''s', X'00FF27', b'10100101', "
-            "12345678901234567890.12345678901234567890, 1e-300), (2, 'back\\\\slash \\\\'' x', X'5C27', b'0', -1.5, "
-            "NULL), (3, 'new\\nline\\r\\ttab ünï ☃', X'', NULL, NULL, -2.5e10), (4, NULL, NULL, b'11111111', 0, 0), "
-            "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2)");
+      setup(
+          "INSERT INTO src VALUES (9007199254740993, 'it''s', X'00FF27', b'10100101', "
+          "12345678901234567890.12345678901234567890, 1e-300), (2, 'back\\\\slash \\\\'' x', X'5C27', b'0', -1.5, "
+          "NULL), (3, 'new\\nline\\r\\ttab ünï ☃', X'', NULL, NULL, -2.5e10), (4, NULL, NULL, b'11111111', 0, 0), "
+          "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2)");
     } else {
-      setup("CREATE TABLE src (id bigint PRIMARY KEY, t text, b bytea, bits bit varying(8), d numeric, "
-            "f double precision)");
-      setup("INSERT INTO src VALUES (9007199254740993, E'it''s', '\\x00ff27', B'10100101', "
-            "12345678901234567890.12345678901234567890, 'NaN'), (2, E'back\\\\slash \\\\'' x', '\\x5c27', B'0', "
-            "'NaN', 'Infinity'), (3, E'new\\nline\\r\\ttab ünï ☃', '\\x', NULL, NULL, '-Infinity'), "
-            "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2)");
+      setup(
+          "CREATE TABLE src (id bigint PRIMARY KEY, t text, b bytea, bits bit varying(8), d numeric, "
+          "f double precision)");
+      setup(
+          "INSERT INTO src VALUES (9007199254740993, E'it''s', '\\x00ff27', B'10100101', "
+          "12345678901234567890.12345678901234567890, 'NaN'), (2, E'back\\\\slash \\\\'' x', '\\x5c27', B'0', "
+          "'NaN', 'Infinity'), (3, E'new\\nline\\r\\ttab ünï ☃', '\\x', NULL, NULL, '-Infinity'), "
+          "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2)");
     }
     session_ = connect(profile_);
     auto console = console_of(session_);

@@ -38,8 +38,7 @@ TEST(ExportPrefs, LoadsFilesIntoRecords) {
          p.csv.delimiter = U';';
          p.csv.bom = true;
        })},
-      {"non-ASCII delimiter", R"({"csv": {"delimiter": "§", "quote": "'"}})", nullptr,
-       with([](auto& p) {
+      {"non-ASCII delimiter", R"({"csv": {"delimiter": "§", "quote": "'"}})", nullptr, with([](auto& p) {
          p.csv.delimiter = U'§';
          p.csv.quote = U'\'';
        })},

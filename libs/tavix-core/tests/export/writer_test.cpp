@@ -37,34 +37,57 @@ ex::Format format_of(const std::string& s) {
 void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
   auto& o = run.o;
   for (const auto& [k, v] : settings) {
-    if (k == "format") o.format = format_of(v);
-    else if (k == "header") o.header = v == "1";
-    else if (k == "driver") o.driver = *tavix_core::driver_from_text(v);
-    else if (k == "table") o.table = v;
-    else if (k == "database") o.database = v;
-    else if (k == "mode") o.sql.mode = v == "insert_ignore" ? ex::InsertMode::InsertIgnore
-                                      : v == "replace"     ? ex::InsertMode::Replace
-                                      : v == "upsert"      ? ex::InsertMode::Upsert
-                                                           : ex::InsertMode::Insert;
-    else if (k == "batch") o.sql.batch = std::stoull(v);
-    else if (k == "delimiter") o.csv.delimiter = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
-    else if (k == "quote") o.csv.quote = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
-    else if (k == "null") o.csv.null_text = v;
-    else if (k == "bom") o.csv.bom = v == "1";
-    else if (k == "crlf") o.csv.line_ending = v == "1" ? ex::LineEnding::Crlf : ex::LineEnding::Lf;
-    else if (k == "include_database") o.sql.include_database = v == "1";
-    else if (k == "include_auto_increment") o.sql.include_auto_increment = v == "1";
-    else if (k == "structure") o.sql.structure = v == "1";
-    else if (k == "ddl") o.ddl = v;
-    else if (k == "keys") run.keys = export_cases::index_list(v);
-    else if (k == "columns") run.columns = export_cases::index_list(v);
+    if (k == "format")
+      o.format = format_of(v);
+    else if (k == "header")
+      o.header = v == "1";
+    else if (k == "driver")
+      o.driver = *tavix_core::driver_from_text(v);
+    else if (k == "table")
+      o.table = v;
+    else if (k == "database")
+      o.database = v;
+    else if (k == "mode")
+      o.sql.mode = v == "insert_ignore" ? ex::InsertMode::InsertIgnore
+                   : v == "replace"     ? ex::InsertMode::Replace
+                   : v == "upsert"      ? ex::InsertMode::Upsert
+                                        : ex::InsertMode::Insert;
+    else if (k == "batch")
+      o.sql.batch = std::stoull(v);
+    else if (k == "delimiter")
+      o.csv.delimiter = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
+    else if (k == "quote")
+      o.csv.quote = static_cast<char32_t>(static_cast<unsigned char>(v[0]));
+    else if (k == "null")
+      o.csv.null_text = v;
+    else if (k == "bom")
+      o.csv.bom = v == "1";
+    else if (k == "crlf")
+      o.csv.line_ending = v == "1" ? ex::LineEnding::Crlf : ex::LineEnding::Lf;
+    else if (k == "include_database")
+      o.sql.include_database = v == "1";
+    else if (k == "include_auto_increment")
+      o.sql.include_auto_increment = v == "1";
+    else if (k == "structure")
+      o.sql.structure = v == "1";
+    else if (k == "ddl")
+      o.ddl = v;
+    else if (k == "keys")
+      run.keys = export_cases::index_list(v);
+    else if (k == "columns")
+      run.columns = export_cases::index_list(v);
     else if (k == "rows")
       for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
-    else if (k == "overriding") o.overriding_system_value = v == "1";
-    else if (k == "stop_after") run.stop_after = std::stoull(v);
-    else if (k == "backslash_escapes") run.q.backslash_escapes = v == "1";
-    else if (k == "standard_strings") run.q.standard_conforming_strings = v == "1";
-    else ADD_FAILURE() << "unknown setting " << k;
+    else if (k == "overriding")
+      o.overriding_system_value = v == "1";
+    else if (k == "stop_after")
+      run.stop_after = std::stoull(v);
+    else if (k == "backslash_escapes")
+      run.q.backslash_escapes = v == "1";
+    else if (k == "standard_strings")
+      run.q.standard_conforming_strings = v == "1";
+    else
+      ADD_FAILURE() << "unknown setting " << k;
   }
   if (settings.count("keys")) o.keys = run.keys;
   if (settings.count("columns")) o.columns = run.columns;
@@ -106,8 +129,7 @@ TEST(ExportCases, EveryFixtureWritesItsOutput) {
 }
 
 std::shared_ptr<tavix_core::ResultSet> numbers(std::size_t n, bool complete = true) {
-  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0),
-                                                     col("t", 3)});
+  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0), col("t", 3)});
   tavix_core::RowBatch batch(2);
   for (std::size_t i = 0; i < n; ++i) {
     batch.add(std::to_string(i));
@@ -264,8 +286,8 @@ TEST(ExportHelpers, HtmlEscape) {
 }
 
 TEST(ExportHelpers, ColumnLetters) {
-  const std::pair<std::size_t, const char*> cases[] = {
-      {0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+  const std::pair<std::size_t, const char*> cases[] = {{0, "A"},    {25, "Z"},    {26, "AA"},    {27, "AB"},
+                                                       {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
   for (const auto& [j, s] : cases) EXPECT_EQ(ex::col_letter(j), s) << j;
 }
 
@@ -299,8 +321,10 @@ TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {
     ex::XlsxLimits limits;
     const char* message;
   } cases[] = {
-      {{.rows = 10, .columns = 16384, .bytes = 0xFFFFFFFF}, "An Excel sheet holds at most 10 rows; this export has more."},
-      {{.rows = 1048576, .columns = 1, .bytes = 0xFFFFFFFF}, "An Excel sheet holds at most 1 columns; this export has 2."},
+      {{.rows = 10, .columns = 16384, .bytes = 0xFFFFFFFF},
+       "An Excel sheet holds at most 10 rows; this export has more."},
+      {{.rows = 1048576, .columns = 1, .bytes = 0xFFFFFFFF},
+       "An Excel sheet holds at most 1 columns; this export has 2."},
       {{.rows = 1048576, .columns = 16384, .bytes = 2000}, nullptr},
   };
   for (const auto& c : cases) {
@@ -315,13 +339,14 @@ TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {
     ASSERT_FALSE(n.ok());
     if (c.message) {
       EXPECT_EQ(n.error().text(), c.message);
-    }
-    else EXPECT_NE(n.error().text().find("An Excel workbook holds at most"), std::string::npos);
+    } else
+      EXPECT_NE(n.error().text().find("An Excel workbook holds at most"), std::string::npos);
     EXPECT_EQ(bytes, 0u);
   }
   // 20 data rows fit in 21 sheet rows.
-  auto n = ex::write_progress(*rs, o, {}, [](std::string_view) -> tavix_core::Status { return {}; },
-                              [](std::uint64_t) { return true; }, {.rows = 21});
+  auto n = ex::write_progress(
+      *rs, o, {}, [](std::string_view) -> tavix_core::Status { return {}; }, [](std::uint64_t) { return true; },
+      {.rows = 21});
   EXPECT_TRUE(n.ok());
 }
 
@@ -330,9 +355,7 @@ TEST(TextTable, FitsAndAligns) {
       {{"abc", 3}, "abc"}, {{"abcd", 3}, "ab…"}, {{"éé", 2}, "éé"}, {{"日本語", 2}, "日…"}, {{"x", 0}, "…"}};
   for (const auto& [in, out] : fits) EXPECT_EQ(ex::fit_text(in.first, in.second), out) << in.first;
 
-  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0),
-                                                     col("name", 3),
-                                                     col("n", 0)});
+  auto rs = tavix_core::ResultSet::create("SELECT", {col("id", 0), col("name", 3), col("n", 0)});
   tavix_core::RowBatch batch(3);
   for (auto s : {"1", "ann", "5", "22"}) batch.add(s);
   batch.add_null();

@@ -26,7 +26,9 @@ std::string shell(const std::string& cmd, int* rc = nullptr) {
   return out;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -75,17 +77,28 @@ std::filesystem::path write_book(const Book& b, const std::filesystem::path& dir
 
 std::vector<Book> books() {
   std::vector<Book> out;
-  out.push_back({"basic", {col("id", 0), col("name", 3)}, {{"1", "Ann"}, {"2", std::nullopt}}, true, UINT64_MAX,
+  out.push_back({"basic",
+                 {col("id", 0), col("name", 3)},
+                 {{"1", "Ann"}, {"2", std::nullopt}},
+                 true,
+                 UINT64_MAX,
                  "id,name\n1,Ann\n2,\n"});
   out.push_back({"digits",
                  {col("big", 0), col("f", 1), col("text", 3)},
-                 {{"12345678901234567890", "1e5", "a\x01\x0c" "b\tc"}, {"-7", "nan", "<&>\"'"}},
+                 {{"12345678901234567890", "1e5",
+                   "a\x01\x0c"
+                   "b\tc"},
+                  {"-7", "nan", "<&>\"'"}},
                  true,
                  UINT64_MAX,
                  "big,f,text\n12345678901234567890,100000,ab\tc\n-7,nan,\"<&>\"\"'\"\n"});
   // Header off leaves row 1 empty; NULL cells are gaps.
-  out.push_back({"gaps", {col("a", 3), col("b", 3), col("c", 3)}, {{std::nullopt, "x", std::nullopt}, {"p", std::nullopt, "q"}},
-                 false, UINT64_MAX, ",,\n,x,\np,,q\n"});
+  out.push_back({"gaps",
+                 {col("a", 3), col("b", 3), col("c", 3)},
+                 {{std::nullopt, "x", std::nullopt}, {"p", std::nullopt, "q"}},
+                 false,
+                 UINT64_MAX,
+                 ",,\n,x,\np,,q\n"});
   out.push_back({"nocolumns", {}, {}, true, UINT64_MAX, "\n"});
   Book stopped{"stopped", {col("n", 0)}, {}, true, 1, "n\n"};
   for (int i = 0; i < 3000; ++i) stopped.rows.push_back({std::to_string(i)});

@@ -19,8 +19,7 @@ TEST(Reindent, ObjectsAndArraysOneItemPerLineWithLexemesKept) {
       {R"({"z":true,"a":null})", "{\n  \"z\": true,\n  \"a\": null\n}"},
       // Number lexemes copied: a parse and re-write would give 1, 100 and a rounded double.
       {R"([1.0, 1e2,12345678901234567890])", "[\n  1.0,\n  1e2,\n  12345678901234567890\n]"},
-      {R"({"m":[[1,2],[]],"o":{}})",
-       "{\n  \"m\": [\n    [\n      1,\n      2\n    ],\n    []\n  ],\n  \"o\": {}\n}"},
+      {R"({"m":[[1,2],[]],"o":{}})", "{\n  \"m\": [\n    [\n      1,\n      2\n    ],\n    []\n  ],\n  \"o\": {}\n}"},
       // Strings with delimiters and escapes inside stay whole.
       {R"({"k":"a,b:{c}\" ]"})", "{\n  \"k\": \"a,b:{c}\\\" ]\"\n}"},
       {"  [ ]  ", "[]"},
@@ -34,9 +33,7 @@ TEST(Reindent, ScalarsAndInvalidTextAreShownUnchanged) {
   for (const char* text : kCases) EXPECT_EQ(json::reindent(text), text) << text;
 }
 
-TEST(Reindent, IndentWidth) {
-  EXPECT_EQ(json::reindent(R"({"a":[1]})", 4), "{\n    \"a\": [\n        1\n    ]\n}");
-}
+TEST(Reindent, IndentWidth) { EXPECT_EQ(json::reindent(R"({"a":[1]})", 4), "{\n    \"a\": [\n        1\n    ]\n}"); }
 
 TEST(Reindent, CompactKeepsLexemes) {
   EXPECT_EQ(json::compact("{\n  \"a b\": [ 1.10, 1E2 ],\n  \"c\" : 12345678901234567890 }"),

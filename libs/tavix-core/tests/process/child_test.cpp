@@ -50,9 +50,10 @@ TEST(ProcessChild, PipesEnvironmentAndExitCode) {
   process::SpawnOptions o;
   o.in = o.out = o.err = process::Stdio::Pipe;
   o.env = {{"TAVIX_CHILD_REPLACED", "new"}, {"TAVIX_CHILD_ADDED", "added"}};
-  auto child = sh("read line; echo \"$line|$TAVIX_CHILD_KEPT|$TAVIX_CHILD_REPLACED|$TAVIX_CHILD_ADDED\"; "
-                  "echo oops >&2; exit 3",
-                  o);
+  auto child =
+      sh("read line; echo \"$line|$TAVIX_CHILD_KEPT|$TAVIX_CHILD_REPLACED|$TAVIX_CHILD_ADDED\"; "
+         "echo oops >&2; exit 3",
+         o);
   ASSERT_TRUE(child);
   int in = child->take_stdin();
   ASSERT_TRUE(process::write_all(in, "hello\n").ok());

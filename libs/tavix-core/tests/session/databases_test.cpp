@@ -74,8 +74,8 @@ DatabaseInfo db(std::string name, bool system) {
 }
 
 TEST(DatabaseOrder, SystemLastStableAndStartingDatabase) {
-  std::vector<DatabaseInfo> list{db("information_schema", true), db("app", false), db("mysql", true),
-                                 db("shop", false), db("sys", true)};
+  std::vector<DatabaseInfo> list{db("information_schema", true), db("app", false), db("mysql", true), db("shop", false),
+                                 db("sys", true)};
   order_databases(list);
   std::vector<std::string> names;
   for (const auto& d : list) names.push_back(d.name);

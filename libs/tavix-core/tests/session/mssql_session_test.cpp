@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "home_environment.hpp"
 #include "tavix/driver/mssql.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -20,7 +21,6 @@
 #include "tavix/session/server_queries.hpp"
 #include "tavix/session/session.hpp"
 #include "tds/responder.hpp"
-#include "home_environment.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -127,10 +127,11 @@ std::vector<std::string> EngineTest::table_rows(const std::string& db, const std
   std::string query;
   if (is_mysql()) {
     auto cols = sync(admin_->query_text(
-        db, "SELECT GROUP_CONCAT(CONCAT('COALESCE(HEX(CAST(`', column_name, '` AS BINARY)), ''~'')') ORDER BY "
-            "ordinal_position SEPARATOR ', ') FROM information_schema.columns WHERE table_schema = DATABASE() "
-            "AND table_name = '" +
-                table + "'"));
+        db,
+        "SELECT GROUP_CONCAT(CONCAT('COALESCE(HEX(CAST(`', column_name, '` AS BINARY)), ''~'')') ORDER BY "
+        "ordinal_position SEPARATOR ', ') FROM information_schema.columns WHERE table_schema = DATABASE() "
+        "AND table_name = '" +
+            table + "'"));
     EXPECT_TRUE(cols.ok());
     if (!cols.ok()) return {};
     query = "SELECT CONCAT_WS('|', " + cols->s(0, 0) + ") AS r FROM `" + table + "` ORDER BY r";

@@ -41,7 +41,9 @@ TEST(Confirmation, CaseTable) {
     const auto got = confirmation_for(c.sql, c.safe_mode, c.production, c.d);
     SCOPED_TRACE(std::string(c.sql));
     EXPECT_EQ(got, c.text ? std::optional<std::string>(c.text) : std::nullopt);
-    if (c.d == My) { EXPECT_EQ(got, confirmation(c.sql, c.safe_mode, c.production)); }
+    if (c.d == My) {
+      EXPECT_EQ(got, confirmation(c.sql, c.safe_mode, c.production));
+    }
   }
 }
 

@@ -31,7 +31,9 @@ constexpr Case kCases[] = {
      "SELECT (SELECT a -- c\nFROM t\n  WHERE b\n    AND c)"},
     {"comment then comma", My, "select a -- c\n, b", "SELECT a -- c\n, b"},
     {"hash comment", My, "select 1 # c\nfrom t", "SELECT 1 # c\nFROM t"},
-    {"literals", My, R"(select 'it''s',   'a\'b', "x" from t)", R"(SELECT 'it''s', 'a\'b', "x")" "\nFROM t"},
+    {"literals", My, R"(select 'it''s',   'a\'b', "x" from t)",
+     R"(SELECT 'it''s', 'a\'b', "x")"
+     "\nFROM t"},
     {"dollar body", Pg, "select $f$ a  ;  b $f$", "SELECT $f$ a  ;  b $f$"},
     {"quoted names", Pg, "select \"s\" . \"t\".x, \"a\".\"b\" from \"s\".\"t\"",
      "SELECT \"s\".\"t\".x, \"a\".\"b\"\nFROM \"s\".\"t\""},
@@ -45,8 +47,10 @@ constexpr Case kCases[] = {
     // Constructs kept whole so the meaning never changes.
     {"pg operators", Pg, "select a::int, b->>'k', c#>>'{a}', d @> e, f||g",
      "SELECT a::int, b ->> 'k', c #>> '{a}', d @> e, f || g"},
-    {"mysql operators", My, "select a<=>b, c->'$.x', d->>'$.y', @v:=1", "SELECT a <=> b, c -> '$.x', d ->> '$.y', @v := 1"},
-    {"prefixed strings", Pg, R"(select E'a\'b', x'1f', U&'d\0061', N'n')", R"(SELECT E'a\'b', x'1f', U&'d\0061', N'n')"},
+    {"mysql operators", My, "select a<=>b, c->'$.x', d->>'$.y', @v:=1",
+     "SELECT a <=> b, c -> '$.x', d ->> '$.y', @v := 1"},
+    {"prefixed strings", Pg, R"(select E'a\'b', x'1f', U&'d\0061', N'n')",
+     R"(SELECT E'a\'b', x'1f', U&'d\0061', N'n')"},
     {"national string", Ms, "select N'it''s'", "SELECT N'it''s'"},
     {"mysql introducers", My, "select _utf8mb4'x', X'41', b'01'", "SELECT _utf8mb4'x', X'41', b'01'"},
     {"positional", Pg, "select * from t where id = $1", "SELECT *\nFROM t\nWHERE id = $1"},

@@ -54,7 +54,9 @@ TEST(SkipLiteral, CaseTable) {
   for (const auto& c : kSkip) {
     const Scan s = skip_literal(c.text, c.pos, lex_config_for(c.d));
     EXPECT_EQ(s.kind, c.kind) << c.text;
-    if (c.kind != ScanKind::Nothing) { EXPECT_EQ(s.end, c.end) << c.text; }
+    if (c.kind != ScanKind::Nothing) {
+      EXPECT_EQ(s.end, c.end) << c.text;
+    }
   }
 }
 

@@ -50,12 +50,15 @@ TEST(AutoLimit, CaseTable) {
   for (const auto& c : kCases) {
     const auto got = with_auto_limit_for(c.sql, 50, c.d);
     EXPECT_EQ(got, c.limited ? std::optional<std::string>(c.limited) : std::nullopt) << c.sql;
-    if (c.d == My) { EXPECT_EQ(got, with_auto_limit(c.sql, 50)); }
+    if (c.d == My) {
+      EXPECT_EQ(got, with_auto_limit(c.sql, 50));
+    }
   }
 }
 
 TEST(Explain, PerDialect) {
-  EXPECT_EQ(explain_for("SELECT 1", My), (std::vector<std::string>{"EXPLAIN FORMAT=TREE SELECT 1", "EXPLAIN SELECT 1"}));
+  EXPECT_EQ(explain_for("SELECT 1", My),
+            (std::vector<std::string>{"EXPLAIN FORMAT=TREE SELECT 1", "EXPLAIN SELECT 1"}));
   EXPECT_EQ(explain_for("SELECT 1", Ms),
             (std::vector<std::string>{"SET SHOWPLAN_TEXT ON", "SELECT 1", "SET SHOWPLAN_TEXT OFF"}));
   EXPECT_EQ(explain_for("SELECT 1", Pg), (std::vector<std::string>{"EXPLAIN SELECT 1"}));

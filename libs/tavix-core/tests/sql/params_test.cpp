@@ -31,7 +31,9 @@ const Case kCases[] = {
 TEST(Parameters, CaseTable) {
   for (const auto& c : kCases) {
     EXPECT_EQ(parameters_for(c.sql, c.d), c.names) << c.sql;
-    if (c.d == My) { EXPECT_EQ(params_in(mask_literals(c.sql)), c.names); }
+    if (c.d == My) {
+      EXPECT_EQ(params_in(mask_literals(c.sql)), c.names);
+    }
   }
 }
 

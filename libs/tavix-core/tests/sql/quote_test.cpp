@@ -14,8 +14,9 @@ struct IdentCase {
 };
 
 constexpr IdentCase kIdent[] = {
-    {My, "a`b", "`a``b`"}, {My, "", "``"},          {Ms, "a]b", "[a]]b]"},
-    {Ms, "", "[]"},       {Pg, "a\"b", "\"a\"\"b\""}, {Pg, "Mixed Case", "\"Mixed Case\""},
+    {My, "a`b", "`a``b`"},      {My, "", "``"},
+    {Ms, "a]b", "[a]]b]"},      {Ms, "", "[]"},
+    {Pg, "a\"b", "\"a\"\"b\""}, {Pg, "Mixed Case", "\"Mixed Case\""},
 };
 
 TEST(Quote, Identifiers) {
@@ -89,9 +90,9 @@ struct NameCase {
 };
 
 constexpr NameCase kKeys[] = {
-    {Ms, "DBO", "t", "t"},        {Ms, "Dbo", "t", "t"},         {Ms, "sales", "orders", "sales.orders"},
-    {Pg, "Public", "t", "t"},     {Pg, "s", "t", "s.t"},         {My, "shop", "t", "t"},
-    {Pg, "", "t", "t"},           {Ms, "dbox", "t", "dbox.t"},
+    {Ms, "DBO", "t", "t"},    {Ms, "Dbo", "t", "t"},       {Ms, "sales", "orders", "sales.orders"},
+    {Pg, "Public", "t", "t"}, {Pg, "s", "t", "s.t"},       {My, "shop", "t", "t"},
+    {Pg, "", "t", "t"},       {Ms, "dbox", "t", "dbox.t"},
 };
 
 TEST(Quote, ObjectKeys) {
@@ -110,9 +111,8 @@ TEST(Quote, SplitObject) {
 }
 
 constexpr NameCase kQuoteKey[] = {
-    {Ms, "", "sales.orders", "[sales].[orders]"}, {Ms, "", "orders", "[orders]"},
-    {My, "", "a.b", "`a.b`"},                     {Pg, "", "s.t.u", "\"s\".\"t.u\""},
-    {Pg, "", ".t", "\".t\""},
+    {Ms, "", "sales.orders", "[sales].[orders]"}, {Ms, "", "orders", "[orders]"}, {My, "", "a.b", "`a.b`"},
+    {Pg, "", "s.t.u", "\"s\".\"t.u\""},           {Pg, "", ".t", "\".t\""},
 };
 
 constexpr NameCase kQualified[] = {
@@ -129,7 +129,9 @@ TEST(Quote, KeysAndQualifiedNames) {
   for (const auto& c : kQuoteKey) EXPECT_EQ(quote_key(c.d, c.b), c.expected);
   for (const auto& c : kQualified) {
     EXPECT_EQ(qualified_for(c.d, c.a, c.b), c.expected);
-    if (c.d == My) { EXPECT_EQ(qualified(c.a, c.b), c.expected); }
+    if (c.d == My) {
+      EXPECT_EQ(qualified(c.a, c.b), c.expected);
+    }
   }
 }
 

@@ -137,7 +137,8 @@ class PgServer : public ::testing::Test {
 // after a SET changed it: each value is quoted for each setting and read
 // under each.
 TEST_F(PgServer, ValuesRoundTripUnderBothStringSettings) {
-  const ValueQuoting quotings[] = {value_quoting_from_standard_strings("on"), value_quoting_from_standard_strings("off")};
+  const ValueQuoting quotings[] = {value_quoting_from_standard_strings("on"),
+                                   value_quoting_from_standard_strings("off")};
   for (const bool standard : {true, false}) {
     conn_->must(std::string("SET standard_conforming_strings = ") + (standard ? "on" : "off"));
     for (const ValueQuoting& q : quotings) {

@@ -32,17 +32,24 @@ const SplitCase kSplit[] = {
     {"create view as", Pg, "CREATE VIEW v AS\nSELECT 1", {"CREATE VIEW v AS\nSELECT 1"}},
     {"where line", My, "UPDATE t SET a = 1\nWHERE id = 2", {"UPDATE t SET a = 1\nWHERE id = 2"}},
     {"crlf", My, "select 1\r\nselect 2", {"select 1", "select 2"}},
-    {"delimiter routine", My,
+    {"delimiter routine",
+     My,
      "DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n\n  SELECT 2;\nEND$$\nDELIMITER ;\nSELECT 3;",
      {"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n\n  SELECT 2;\nEND", "SELECT 3"}},
-    {"delimiter ;;", My, "DELIMITER ;;\nCREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN\n  SET NEW.a = 1;\nEND ;;\nDELIMITER ;\n",
+    {"delimiter ;;",
+     My,
+     "DELIMITER ;;\nCREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN\n  SET NEW.a = 1;\nEND ;;\nDELIMITER ;\n",
      {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN\n  SET NEW.a = 1;\nEND"}},
     {"delimiter without value", My, "DELIMITER   \nSELECT 1;", {"SELECT 1"}},
     {"delimiter word alone", My, "DELIMITER\nSELECT 1;", {"DELIMITER\nSELECT 1"}},
     {"delimiter tab is not a delimiter line", My, "DELIMITER\t//\nSELECT 1;", {"DELIMITER\t//\nSELECT 1"}},
-    {"routine header at empty line", My, "CREATE PROCEDURE p()\nBEGIN\n  SET x = 1\n\n  SELECT x;\nEND;",
+    {"routine header at empty line",
+     My,
+     "CREATE PROCEDURE p()\nBEGIN\n  SET x = 1\n\n  SELECT x;\nEND;",
      {"CREATE PROCEDURE p()\nBEGIN\n  SET x = 1\n\n  SELECT x", "END"}},
-    {"versioned comment", My, "/*!40101 SET NAMES utf8 */;\n/* plain */;\nSELECT 1;",
+    {"versioned comment",
+     My,
+     "/*!40101 SET NAMES utf8 */;\n/* plain */;\nSELECT 1;",
      {"/*!40101 SET NAMES utf8 */", "SELECT 1"}},
     {"stray paren", My, "SELECT 1)\nSELECT 2", {"SELECT 1)\nSELECT 2"}},
     {"semicolon in parens mysql", My, "SELECT (1;2)", {"SELECT (1", "2)"}},
@@ -51,26 +58,39 @@ const SplitCase kSplit[] = {
     {"escaped quote", My, R"(SELECT 'a\';b'; SELECT 2)", {R"(SELECT 'a\';b')", "SELECT 2"}},
     {"hash comment", My, "SELECT 1 # c\nSELECT 2", {"SELECT 1 # c", "SELECT 2"}},
     {"unterminated string", My, "SELECT 1; SELECT 'x;\nSELECT 2", {"SELECT 1", "SELECT 'x;\nSELECT 2"}},
-    {"go lines", Ms, "SELECT 1\nGO\nSELECT 2\ngo 5\nSELECT 3\n  GO -- done\nSELECT 4",
+    {"go lines",
+     Ms,
+     "SELECT 1\nGO\nSELECT 2\ngo 5\nSELECT 3\n  GO -- done\nSELECT 4",
      {"SELECT 1", "SELECT 2", "SELECT 3", "SELECT 4"}},
     {"goto and go text", Ms, "GOTO x\nGO x", {"GOTO x\nGO x"}},
-    {"procedure body", Ms, "CREATE PROCEDURE p AS\nBEGIN\n  SELECT 1;\n\n  SELECT 2;\nEND\nGO\nSELECT 3",
+    {"procedure body",
+     Ms,
+     "CREATE PROCEDURE p AS\nBEGIN\n  SELECT 1;\n\n  SELECT 2;\nEND\nGO\nSELECT 3",
      {"CREATE PROCEDURE p AS\nBEGIN\n  SELECT 1;\n\n  SELECT 2;\nEND", "SELECT 3"}},
-    {"procedure without begin", Ms, "CREATE PROCEDURE p AS\n  SELECT 1;\n  SELECT 2;\nGO",
+    {"procedure without begin",
+     Ms,
+     "CREATE PROCEDURE p AS\n  SELECT 1;\n  SELECT 2;\nGO",
      {"CREATE PROCEDURE p AS\n  SELECT 1;\n  SELECT 2;"}},
-    {"create or alter view", Ms, "CREATE OR ALTER VIEW v AS SELECT 1;\nSELECT 2",
+    {"create or alter view",
+     Ms,
+     "CREATE OR ALTER VIEW v AS SELECT 1;\nSELECT 2",
      {"CREATE OR ALTER VIEW v AS SELECT 1;\nSELECT 2"}},
     {"begin tran", Ms, "BEGIN TRAN; UPDATE t SET a = 1; COMMIT", {"BEGIN TRAN", "UPDATE t SET a = 1", "COMMIT"}},
-    {"try catch", Ms, "BEGIN TRY\n  SELECT 1;\n  SELECT 2;\nEND TRY\nBEGIN CATCH\n  SELECT 3;\nEND CATCH",
+    {"try catch",
+     Ms,
+     "BEGIN TRY\n  SELECT 1;\n  SELECT 2;\nEND TRY\nBEGIN CATCH\n  SELECT 3;\nEND CATCH",
      {"BEGIN TRY\n  SELECT 1;\n  SELECT 2;\nEND TRY\nBEGIN CATCH\n  SELECT 3;\nEND CATCH"}},
     {"semicolon in parens mssql", Ms, "SELECT (1;2)", {"SELECT (1;2)"}},
     {"mssql literals", Ms, "SELECT [a;b], 'c;d' /* e;f */; SELECT 2", {"SELECT [a;b], 'c;d' /* e;f */", "SELECT 2"}},
     {"mssql further starter", Ms, "SELECT 1\n\nPRINT 'x'", {"SELECT 1", "PRINT 'x'"}},
-    {"dollar body", Pg,
+    {"dollar body",
+     Pg,
      "CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n  RETURN 1;\nEND;\n$$ LANGUAGE plpgsql;\nSELECT f();",
      {"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n  RETURN 1;\nEND;\n$$ LANGUAGE plpgsql", "SELECT f()"}},
     {"begin alone", Pg, "BEGIN;\nSELECT 1;\nCOMMIT;", {"BEGIN", "SELECT 1", "COMMIT"}},
-    {"begin atomic", Pg, "CREATE FUNCTION f() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;\n  SELECT 2;\nEND;\nSELECT 3",
+    {"begin atomic",
+     Pg,
+     "CREATE FUNCTION f() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;\n  SELECT 2;\nEND;\nSELECT 3",
      {"CREATE FUNCTION f() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;\n  SELECT 2;\nEND", "SELECT 3"}},
     {"case block", Pg, "SELECT CASE WHEN a THEN 1\n\nSELECT 2 END", {"SELECT CASE WHEN a THEN 1\n\nSELECT 2 END"}},
     {"no case block", Pg, "SELECT 1\n\nSELECT 2", {"SELECT 1", "SELECT 2"}},
@@ -94,7 +114,9 @@ TEST(Split, CaseTable) {
       EXPECT_LE(last, s.start);
       last = s.end;
     }
-    if (c.d == My) { EXPECT_EQ(got, split(c.script)); }
+    if (c.d == My) {
+      EXPECT_EQ(got, split(c.script));
+    }
   }
 }
 
@@ -125,8 +147,12 @@ TEST(StatementAt, CaseTable) {
     const auto got = statement_at_for(c.script, c.cursor, c.d);
     SCOPED_TRACE(::testing::Message() << c.script << " @" << c.cursor);
     ASSERT_EQ(got.has_value(), c.text != nullptr);
-    if (got) { EXPECT_EQ(got->text, c.text); }
-    if (c.d == My) { EXPECT_EQ(got, statement_at(c.script, c.cursor)); }
+    if (got) {
+      EXPECT_EQ(got->text, c.text);
+    }
+    if (c.d == My) {
+      EXPECT_EQ(got, statement_at(c.script, c.cursor));
+    }
   }
 }
 

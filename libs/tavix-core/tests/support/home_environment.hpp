@@ -14,11 +14,11 @@ namespace tavix_test {
 /// history store, are created on first use):
 ///   const auto* const kHome = testing::AddGlobalTestEnvironment(new TempHomeEnvironment);
 class TempHomeEnvironment : public testing::Environment {
-public:
+ public:
   void SetUp() override { home_.emplace(); }
   void TearDown() override { home_.reset(); }
 
-private:
+ private:
   std::optional<TempHome> home_;
 };
 

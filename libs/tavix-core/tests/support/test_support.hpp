@@ -9,25 +9,25 @@ namespace tavix_test {
 
 /// A fresh folder under the system temporary folder, removed on destruction.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
 /// Points HOME and XDG_DATA_HOME at a temporary folder for the object's life.
 class TempHome {
-public:
+ public:
   TempHome();
   ~TempHome();
   const std::filesystem::path& path() const { return dir_.path(); }
 
-private:
+ private:
   TempDir dir_;
   std::optional<std::string> old_home_, old_xdg_;
 };
@@ -35,13 +35,13 @@ private:
 /// Sets (or, with none, unsets) one environment variable for the object's
 /// life, then restores the old value.
 class ScopedEnv {
-public:
+ public:
   ScopedEnv(const char* name, const std::optional<std::string>& value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+ private:
   const char* name_;
   std::optional<std::string> old_;
 };
@@ -66,13 +66,13 @@ std::filesystem::path source_dir();
 
 /// Skips the test (or fails it under CI=true) when the server is not running;
 /// otherwise declares `std::string url` with its URL.
-#define TAVIX_REQUIRE_SERVER(which, url)                                              \
-  std::string url;                                                                    \
-  do {                                                                                \
-    auto tavix_url_ = ::tavix_test::server_url(which);                                \
-    if (!tavix_url_) {                                                                \
-      if (::tavix_test::in_ci()) FAIL() << "test server '" << which << "' is not running"; \
+#define TAVIX_REQUIRE_SERVER(which, url)                                                           \
+  std::string url;                                                                                 \
+  do {                                                                                             \
+    auto tavix_url_ = ::tavix_test::server_url(which);                                             \
+    if (!tavix_url_) {                                                                             \
+      if (::tavix_test::in_ci()) FAIL() << "test server '" << which << "' is not running";         \
       GTEST_SKIP() << "test server '" << which << "' is not running (scripts/test-servers start)"; \
-    }                                                                                 \
-    url = *tavix_url_;                                                                \
+    }                                                                                              \
+    url = *tavix_url_;                                                                             \
   } while (0)

@@ -46,14 +46,15 @@ void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
   body.dashed = k.st == St::New;
   c.s.quad(body);
   float rt = std::max(8 * z - b, 0.0f);
-  Quad tint{{k.sx + b, k.sy + b, k.sw - 2 * b, 34 * z - b}, rt, rt, 0, 0,
-            dim(alpha(g.color, c.dark ? 0.2f : 0.13f), k.dimmed), {0, 0, 0, 0}, 0, false};
+  Quad tint{{k.sx + b, k.sy + b, k.sw - 2 * b, 34 * z - b},       rt,           rt, 0,    0,
+            dim(alpha(g.color, c.dark ? 0.2f : 0.13f), k.dimmed), {0, 0, 0, 0}, 0,  false};
   c.s.quad(tint);
   // The top band of the tint's shape in the card colour: a quad of the
   // band's height with the corners it can hold (no clip: clips are costly).
   float band = std::clamp(3 * z, 1.5f, 4.0f);
   float br = std::min(rt, band);
-  c.s.quad(Quad{{k.sx + b, k.sy + b, k.sw - 2 * b, band}, br, br, 0, 0, dim(g.color, k.dimmed), {0, 0, 0, 0}, 0, false});
+  c.s.quad(
+      Quad{{k.sx + b, k.sy + b, k.sw - 2 * b, band}, br, br, 0, 0, dim(g.color, k.dimmed), {0, 0, 0, 0}, 0, false});
   c.s.quad(rounded({k.sx + b, k.sy + 34 * z, k.sw - 2 * b, 1}, 0, alpha(p.border(), k.dimmed ? 0.196f : 0.7f)));
 }
 
@@ -167,8 +168,10 @@ void card_tail(PaintCtx& c, const Card& k, const CardGeom& g) {
   float y = k.sy + (34 + 22 * static_cast<float>(g.rows.size())) * z;
   const Hit& hv = c.f.hover;
   if (g.hidden > 0) {
-    if (hv.kind == Hit::Kind::More && hv.index == k.i) c.s.quad(rounded({k.sx + 1, y, k.sw - 2, 22 * z}, 0, p.bg_hover()));
-    std::string text = g.overflow ? "+" + std::to_string(g.hidden) + " more" : std::to_string(g.hidden) + " other columns";
+    if (hv.kind == Hit::Kind::More && hv.index == k.i)
+      c.s.quad(rounded({k.sx + 1, y, k.sw - 2, 22 * z}, 0, p.bg_hover()));
+    std::string text =
+        g.overflow ? "+" + std::to_string(g.hidden) + " more" : std::to_string(g.hidden) + " other columns";
     c.s.text(text, {Face::Regular, 11 * z}, dim(g.overflow ? p.accent() : p.text_dim(), k.dimmed), k.sx + 30 * z, y,
              22 * z);
     y += 22 * z;
@@ -177,8 +180,8 @@ void card_tail(PaintCtx& c, const Card& k, const CardGeom& g) {
     bool on = hv.kind == Hit::Kind::AddColumn && hv.index == k.i;
     if (on) c.s.quad(rounded({k.sx + 1, y, k.sw - 2, 22 * z}, 0, alpha(p.success(), 0.12f)));
     c.s.icon("plus", {k.sx + 10 * z, y + 5 * z, 12 * z, 12 * z}, dim(p.success(), k.dimmed));
-    c.s.text("Add column", {Face::Regular, 11.5f * z}, dim(on ? p.success() : p.text_dim(), k.dimmed), k.sx + 30 * z,
-             y, 22 * z);
+    c.s.text("Add column", {Face::Regular, 11.5f * z}, dim(on ? p.success() : p.text_dim(), k.dimmed), k.sx + 30 * z, y,
+             22 * z);
   }
 }
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "erd/card_geom.hpp"
 #include "erd/canvas/surface.hpp"
+#include "erd/card_geom.hpp"
 #include "erd/overlay.hpp"
 #include "tavix/erd/model.hpp"
 #include "tavix/erd/saved.hpp"
@@ -70,9 +70,9 @@ struct MinimapMap {
 
 namespace canvas {
 
-using tavix_core::erd::Rect;
 using erd::MinimapMap;
 using erd::Pt;
+using tavix_core::erd::Rect;
 
 /// A group box of the frame.
 struct GroupBox {

@@ -63,8 +63,10 @@ void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float
   float z = std::clamp(zoom, 0.35f, 1.6f);
   auto bar = [&](float at) { line(s, color, x + at * d * z, y - 6 * z, x + at * d * z, y + 6 * z, width); };
   if (circles) {
-    if (kind == 1) circle(s, x + 15.5f * d * z, y, 3.6f * z, color, fill, width);
-    else if (kind >= 3) circle(s, x + 17 * d * z, y, 3.6f * z, color, fill, width);
+    if (kind == 1)
+      circle(s, x + 15.5f * d * z, y, 3.6f * z, color, fill, width);
+    else if (kind >= 3)
+      circle(s, x + 17 * d * z, y, 3.6f * z, color, fill, width);
     return;
   }
   if (kind == 0) {
@@ -109,7 +111,8 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
     bool marks = (hv.kind == Hit::Kind::Edge && hv.index == i) || f.selected_edge == i;
     if (!marks && hcol && hcol->first < model.tables.size()) {
       const auto& cname = model.tables[hcol->first].columns[hcol->second].name;
-      if (e.from == hcol->first && std::find(e.from_columns.begin(), e.from_columns.end(), cname) != e.from_columns.end())
+      if (e.from == hcol->first &&
+          std::find(e.from_columns.begin(), e.from_columns.end(), cname) != e.from_columns.end())
         marks = true;
       if (e.to == hcol->first && std::find(e.to_columns.begin(), e.to_columns.end(), cname) != e.to_columns.end())
         marks = true;
@@ -127,8 +130,10 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
 
   float normal_w = std::clamp(1.25f * c.z, 0.7f, 1.8f), lit_w = std::clamp(2.1f * c.z, 1.3f, 3.0f);
   std::optional<std::size_t> label_edge;
-  if (hv.kind == Hit::Kind::Edge) label_edge = hv.index;
-  else label_edge = f.selected_edge;
+  if (hv.kind == Hit::Kind::Edge)
+    label_edge = hv.index;
+  else
+    label_edge = f.selected_edge;
 
   // The markers of each part (not lit, lit) follow that part's paths, so
   // that its paths can be stroked together.
@@ -141,7 +146,8 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   bool markers_lit = false;
   auto draw_markers = [&] {
     for (bool circles : {false, true})
-      for (const Mark& m : markers) marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
+      for (const Mark& m : markers)
+        marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
     markers.clear();
   };
   for (const EdgeDraw& d : order) {
@@ -189,8 +195,10 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
     markers_lit = d.lit;
     c.s.stroke(path, color, width, st == St::Dropped);
     if (c.z >= 0.2f) {
-      markers.push_back({e.one_to_one ? 1 : 3, color, pts.front().first, pts.front().second, route.from_right ? 1.0f : -1.0f, width});
-      markers.push_back({e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
+      markers.push_back(
+          {e.one_to_one ? 1 : 3, color, pts.front().first, pts.front().second, route.from_right ? 1.0f : -1.0f, width});
+      markers.push_back(
+          {e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
     }
     if (label_edge == d.index) label = Label{d.index, color, route};
   }
@@ -224,8 +232,10 @@ float grid_step(float zoom) {
 }
 
 std::string edge_label(const ErdEdge& e) {
-  std::string text = (e.name.empty() ? std::string("(new)") : e.name) + " \xC2\xB7 " + (e.one_to_one ? "1 : 1" : "N : 1");
-  if (!e.on_delete.empty() && !tavix_core::chars::iequals(e.on_delete, "RESTRICT")) text += " \xC2\xB7 ON DELETE " + e.on_delete;
+  std::string text =
+      (e.name.empty() ? std::string("(new)") : e.name) + " \xC2\xB7 " + (e.one_to_one ? "1 : 1" : "N : 1");
+  if (!e.on_delete.empty() && !tavix_core::chars::iequals(e.on_delete, "RESTRICT"))
+    text += " \xC2\xB7 ON DELETE " + e.on_delete;
   return text;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kTextCacheCap = 50000;
 
-
 QRectF qrect(RectF r) { return QRectF(r.x, r.y, r.w, r.h); }
 
 QPainterPath rounded_path(const Quad& q) {
@@ -117,7 +116,8 @@ QColor qcolor(const Hsla& c) {
 }
 
 QFont card_font(Face face, float px, const std::string& mono) {
-  QFont f = face == Face::Mono ? QFont(QString::fromStdString(mono)) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont f =
+      face == Face::Mono ? QFont(QString::fromStdString(mono)) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   if (face == Face::Mono) f.setStyleHint(QFont::Monospace);
   f.setWeight(face == Face::Semibold ? QFont::DemiBold : QFont::Normal);
   // Sizes are pixels at 96 dpi, fractional when zoomed.
@@ -137,7 +137,8 @@ float measure_kind(const std::string& text, std::uint8_t kind, const std::string
     fonts[2] = card_font(Face::Semibold, 13, mono);
     fonts[3] = card_font(Face::Mono, 11, mono);
   }
-  return static_cast<float>(QFontMetricsF(fonts[std::min<std::uint8_t>(kind, 3)]).horizontalAdvance(QString::fromStdString(text)));
+  return static_cast<float>(
+      QFontMetricsF(fonts[std::min<std::uint8_t>(kind, 3)]).horizontalAdvance(QString::fromStdString(text)));
 }
 
 QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(painter), mono_(std::move(mono)) {
@@ -180,7 +181,8 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   QColor c = qcolor(color);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i)
-      p_.fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d), c);
+      p_.fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d),
+                  c);
 }
 
 void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
@@ -230,9 +232,12 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
   }
   batch_.moveTo(p.x0, p.y0);
   for (const auto& s : p.segs) {
-    if (s.cubic) batch_.cubicTo(s.cx, s.cy, s.c2x, s.c2y, s.x, s.y);
-    else if (s.curve) batch_.quadTo(s.cx, s.cy, s.x, s.y);
-    else batch_.lineTo(s.x, s.y);
+    if (s.cubic)
+      batch_.cubicTo(s.cx, s.cy, s.c2x, s.c2y, s.x, s.y);
+    else if (s.curve)
+      batch_.quadTo(s.cx, s.cy, s.x, s.y);
+    else
+      batch_.lineTo(s.x, s.y);
   }
 }
 

@@ -31,8 +31,8 @@ std::vector<std::optional<Route>> routes(const tavix_core::erd::ErdModel& model,
     std::string_view tc = e.to_columns.empty() ? std::string_view() : e.to_columns.front();
     float ya = anchor(model.tables, geoms, cards, e.from, fc);
     float yb = anchor(model.tables, geoms, cards, e.to, tc);
-    out.emplace_back(tavix_core::erd::route(cards[e.from], cards[e.to], e.from == e.to, ya, yb,
-                                            tavix_core::erd::lane_for(e.to)));
+    out.emplace_back(
+        tavix_core::erd::route(cards[e.from], cards[e.to], e.from == e.to, ya, yb, tavix_core::erd::lane_for(e.to)));
   }
   return out;
 }

@@ -30,7 +30,9 @@ struct Quad {
 };
 
 /// A quad with one radius on every corner.
-inline Quad rounded(RectF r, float radius, Hsla fill) { return Quad{r, radius, radius, radius, radius, fill, {0, 0, 0, 0}, 0, false}; }
+inline Quad rounded(RectF r, float radius, Hsla fill) {
+  return Quad{r, radius, radius, radius, radius, fill, {0, 0, 0, 0}, 0, false};
+}
 
 /// A stroked path: a start, then straight, quadratic or cubic segments.
 struct Path {

@@ -1,7 +1,7 @@
 #include "query/core/query_tab.hpp"
 
-#include "query/core/spawn_for.hpp"
 #include "query/core/editor_actions.hpp"
+#include "query/core/spawn_for.hpp"
 #include "tavix/export/text_table.hpp"
 #include "tavix/fmt/fmt.hpp"
 
@@ -58,7 +58,6 @@ void QueryTab::send(app::TabEvent event) {
 void QueryTab::redraw() {
   if (on_redraw) on_redraw();
 }
-
 
 void QueryTab::open_console() {
   if (!session_ || console_ || opening_) return;

@@ -128,7 +128,8 @@ tavix_core::RunOptions run_options(std::uint64_t limit, std::optional<std::uint6
 }
 
 std::vector<std::string> explain_statements(std::string_view target, Driver dialect, std::string_view version) {
-  if (dialect == Driver::Mysql && tavix_core::ddl::ServerInfo::parse(version).flavor == tavix_core::ddl::Flavor::MariaDb)
+  if (dialect == Driver::Mysql &&
+      tavix_core::ddl::ServerInfo::parse(version).flavor == tavix_core::ddl::Flavor::MariaDb)
     return {fmt::format("EXPLAIN {}", target)};
   return sql::explain_for(target, dialect);
 }

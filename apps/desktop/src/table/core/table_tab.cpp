@@ -588,7 +588,8 @@ void TableTab::open_referencing(const std::string& column, const std::string& va
     return;
   }
   for (std::size_t i = 0; i < keys.size() && i < 4; ++i)
-    send(app::tab_event::OpenTable{database_, keys[i].first, app::TableFilter{keys[i].second, value, 0}, id_, std::nullopt});
+    send(app::tab_event::OpenTable{database_, keys[i].first, app::TableFilter{keys[i].second, value, 0}, id_,
+                                   std::nullopt});
 }
 
 void TableTab::on_grid(const grid::GridEvent& event) {

@@ -32,7 +32,7 @@ asio::awaitable<bool> wait(std::shared_ptr<Execution> execution, std::chrono::st
 /// The catalog of the database and the row estimates of its tables and
 /// views; an unreadable object list gives empty estimates.
 asio::awaitable<Result<std::pair<std::shared_ptr<const Catalog>, RowCounts>>> schema(std::shared_ptr<Session> session,
-                                                                                    std::string database);
+                                                                                     std::string database);
 
 /// The plan of one plain reading statement, asked on a console of its own
 /// in the engine's plan-check run mode; the statement never runs. `tree`

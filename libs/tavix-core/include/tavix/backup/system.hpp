@@ -2,8 +2,8 @@
 // Keeping the machine awake while a backup or restore runs, and the free
 // space of a destination.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 

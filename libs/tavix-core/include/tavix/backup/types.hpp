@@ -62,7 +62,7 @@ struct Scope {
 /// The dump settings of one backup. Plain value; the defaults are those of
 /// a missing JSON key.
 struct DumpOptions {
-  std::uint32_t threads = 0;  // 0: automatic
+  std::uint32_t threads = 0;            // 0: automatic
   std::string bytes_per_chunk = "64M";  // blank: not passed
   Compression compression = Compression::Zstd;
   std::optional<std::int32_t> level;
@@ -96,9 +96,9 @@ enum class RestoreMode : std::uint8_t { Keep = 0, Merge = 1, Replace = 2 };
 
 /// The settings of one restore. Plain value.
 struct RestoreOptions {
-  std::string name;  // target database of a one-database dump; blank keeps the dump's names
+  std::string name;                  // target database of a one-database dump; blank keeps the dump's names
   std::vector<std::string> schemas;  // databases to load; empty loads all
-  std::uint32_t threads = 0;  // 0: automatic
+  std::uint32_t threads = 0;         // 0: automatic
   bool skip_binlog = true;
   bool load_users = false;
   bool load_ddl = true;

@@ -41,7 +41,7 @@ std::string store_file_text(const StoreFile& file);
 /// `get`, `list` and `password` may be called from any thread. No lock is
 /// held during file or keychain calls.
 class ConnectionStore {
-public:
+ public:
   /// Opens the store file; never fails. A file that can't be parsed is kept
   /// aside as NAME.bad-<time> (one line on standard error) and every profile
   /// and group that can still be read is kept.
@@ -95,7 +95,7 @@ public:
 
   ConnectionStore(std::filesystem::path path, std::shared_ptr<SecretStore> secrets);
 
-private:
+ private:
   void repair_groups();
 
   std::filesystem::path path_;

@@ -71,7 +71,8 @@ bool same_columns(const std::vector<std::string>& original, const std::vector<st
 
 /// True when a paired index is unchanged: kind, method (ASCII case ignored)
 /// and the parts (original columns through `renames`, trimmed expressions,
-/// order), the trimmed predicate and the INCLUDE columns (through `renames`). Names, comments, visibility and prefixes are not compared.
+/// order), the trimmed predicate and the INCLUDE columns (through `renames`). Names, comments, visibility and prefixes
+/// are not compared.
 bool same_index(const IndexDef& original, const IndexDef& draft, const RenameMap& renames);
 
 /// True when a paired foreign key is unchanged: name, columns through
@@ -142,7 +143,8 @@ template <class Def>
 const Def* draft_of(const std::vector<Def>& drafts, const Def& original, bool fold_case) {
   const Def* out = nullptr;
   for (const auto& d : drafts)
-    if (d.original_name && (fold_case ? chars::iequals(*d.original_name, original.name) : *d.original_name == original.name))
+    if (d.original_name &&
+        (fold_case ? chars::iequals(*d.original_name, original.name) : *d.original_name == original.name))
       out = &d;
   return out;
 }

@@ -59,9 +59,11 @@ asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::stri
 /// The metadata and the optional design read on a console the caller holds.
 /// MySQL runs every statement on the console; PostgreSQL and SQL Server read
 /// the database collation and the design on pooled connections.
-asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(
-    std::shared_ptr<Session> session, std::shared_ptr<Console> console, std::string database,
-    std::optional<std::string> table, ServerInfo server);
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(std::shared_ptr<Session> session,
+                                                                                   std::shared_ptr<Console> console,
+                                                                                   std::string database,
+                                                                                   std::optional<std::string> table,
+                                                                                   ServerInfo server);
 
 /// Runs the list elements in order on the console, one run each, confirmed,
 /// stopping at the first error; an element is sent whole, never split. Never

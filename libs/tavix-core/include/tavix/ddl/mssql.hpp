@@ -96,12 +96,13 @@ struct MssqlDialect final : Dialect {
 namespace mssql {
 /// The operation table of MssqlDialect.
 inline constexpr Dialect::Ops kOps{
-    &MssqlDialect::name,        &MssqlDialect::types,      &common::always_available, &common::basic_index_kinds,
-    &MssqlDialect::fk_rules,    &common::no_row_formats, &MssqlDialect::quote_ident, &MssqlDialect::type_sql,
-    &MssqlDialect::parse_type,  &MssqlDialect::new_column, &MssqlDialect::starter_table,
-    [](const ColumnDef& c, const ServerInfo&) { return MssqlDialect::column_sql(c); },
-    &MssqlDialect::create_sql,
-    &MssqlDialect::alter_sql,
+    &MssqlDialect::name,          &MssqlDialect::types,
+    &common::always_available,    &common::basic_index_kinds,
+    &MssqlDialect::fk_rules,      &common::no_row_formats,
+    &MssqlDialect::quote_ident,   &MssqlDialect::type_sql,
+    &MssqlDialect::parse_type,    &MssqlDialect::new_column,
+    &MssqlDialect::starter_table, [](const ColumnDef& c, const ServerInfo&) { return MssqlDialect::column_sql(c); },
+    &MssqlDialect::create_sql,    &MssqlDialect::alter_sql,
     &MssqlDialect::validate,
 };
 }  // namespace mssql
@@ -138,9 +139,9 @@ std::vector<std::string> design_statements(std::string_view table);
 
 /// Builds the design from the four answers. Fails with "Table {} not found
 /// in {}" when the column answer is empty.
-Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
-                                     const driver::TextRows& columns, const driver::TextRows& indexes,
-                                     const driver::TextRows& foreign_keys, const driver::TextRows& comment);
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& columns,
+                                     const driver::TextRows& indexes, const driver::TextRows& foreign_keys,
+                                     const driver::TextRows& comment);
 
 /// Reads the design of `table` in `database` through Session::query_text.
 asio::awaitable<Result<TableDesign>> load_design(std::shared_ptr<Session> session, std::string database,

@@ -95,11 +95,10 @@ struct MySqlDialect final : Dialect {
 namespace mysql {
 /// The operation table of MySqlDialect.
 inline constexpr Dialect::Ops kOps{
-    &MySqlDialect::name,       &MySqlDialect::types,       &MySqlDialect::type_available,
-    &MySqlDialect::index_kinds, &MySqlDialect::fk_rules,    &MySqlDialect::row_formats,
-    &MySqlDialect::quote_ident, &MySqlDialect::type_sql,    &MySqlDialect::parse_type,
-    &MySqlDialect::new_column,  &MySqlDialect::starter_table,  &MySqlDialect::column_sql,
-    &MySqlDialect::create_sql,  &MySqlDialect::alter_sql,      &MySqlDialect::validate,
+    &MySqlDialect::name,       &MySqlDialect::types,       &MySqlDialect::type_available, &MySqlDialect::index_kinds,
+    &MySqlDialect::fk_rules,   &MySqlDialect::row_formats, &MySqlDialect::quote_ident,    &MySqlDialect::type_sql,
+    &MySqlDialect::parse_type, &MySqlDialect::new_column,  &MySqlDialect::starter_table,  &MySqlDialect::column_sql,
+    &MySqlDialect::create_sql, &MySqlDialect::alter_sql,   &MySqlDialect::validate,
 };
 }  // namespace mysql
 
@@ -201,8 +200,7 @@ Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const R
 /// The statements that read a table's design, in order: the statistics
 /// setting (MySQL 8 only), TABLES, COLUMNS, SHOW INDEX and the foreign-key
 /// columns. Literals use `server.quoting`.
-std::vector<std::string> design_statements(std::string_view database, std::string_view table,
-                                           const ServerInfo& server);
+std::vector<std::string> design_statements(std::string_view database, std::string_view table, const ServerInfo& server);
 
 /// Reads EXTRA: auto_increment, on update, generated kind,
 /// DEFAULT_GENERATED and INVISIBLE.

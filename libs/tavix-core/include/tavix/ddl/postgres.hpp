@@ -95,9 +95,17 @@ struct PostgresDialect final : Dialect {
 namespace postgres {
 /// The operation table of PostgresDialect.
 inline constexpr Dialect::Ops kOps{
-    &PostgresDialect::name,        &PostgresDialect::types,      &common::always_available, &common::basic_index_kinds,
-    &PostgresDialect::fk_rules,    &common::no_row_formats, &PostgresDialect::quote_ident, &PostgresDialect::type_sql,
-    &PostgresDialect::parse_type,  &PostgresDialect::new_column, &PostgresDialect::starter_table,
+    &PostgresDialect::name,
+    &PostgresDialect::types,
+    &common::always_available,
+    &common::basic_index_kinds,
+    &PostgresDialect::fk_rules,
+    &common::no_row_formats,
+    &PostgresDialect::quote_ident,
+    &PostgresDialect::type_sql,
+    &PostgresDialect::parse_type,
+    &PostgresDialect::new_column,
+    &PostgresDialect::starter_table,
     [](const ColumnDef& c, const ServerInfo&) { return PostgresDialect::column_sql(c); },
     &PostgresDialect::create_sql,
     &PostgresDialect::alter_sql,
@@ -150,10 +158,10 @@ std::vector<std::string> design_statements(std::string_view schema, std::string_
 /// the order columns, indexes, foreign keys). A partition keeps only the
 /// indexes, foreign keys and CHECK constraints its parent does not give it.
 /// Fails with "Table {} not found in {}" when the column answer is empty.
-Result<TableDesign> design_from_rows(std::string_view database, std::string_view table,
-                                     const driver::TextRows& columns, const driver::TextRows& indexes,
-                                     const driver::TextRows& foreign_keys, const driver::TextRows& comment,
-                                     const driver::TextRows& partition = {}, const driver::TextRows& checks = {});
+Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& columns,
+                                     const driver::TextRows& indexes, const driver::TextRows& foreign_keys,
+                                     const driver::TextRows& comment, const driver::TextRows& partition = {},
+                                     const driver::TextRows& checks = {});
 
 /// Reads the design of `table` (a table key) in `database` ("" = the
 /// profile's, else "postgres") with the six statements above on pooled

@@ -41,7 +41,9 @@ struct RowChange {
   /// The columns to set (Update) or insert (Insert; empty inserts defaults).
   ColumnValues values;
 
-  static RowChange update(ColumnValues key, ColumnValues values) { return {Kind::Update, std::move(key), std::move(values)}; }
+  static RowChange update(ColumnValues key, ColumnValues values) {
+    return {Kind::Update, std::move(key), std::move(values)};
+  }
   static RowChange insert(ColumnValues values) { return {Kind::Insert, {}, std::move(values)}; }
   static RowChange remove(ColumnValues key) { return {Kind::Delete, std::move(key), {}}; }
 

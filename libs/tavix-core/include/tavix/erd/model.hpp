@@ -4,11 +4,11 @@
 // everything else of a diagram lives in lists parallel to `tables`.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 

@@ -15,7 +15,7 @@ namespace tavix_core {
 
 /// A failure with its final user-facing sentence. Plain value; any thread.
 class Error {
-public:
+ public:
   /// The five variants, in their declared order.
   enum class Kind { Friendly, Server, Io, ReadOnly, Message };
 
@@ -40,7 +40,7 @@ public:
 
   friend bool operator==(const Error&, const Error&) = default;
 
-private:
+ private:
   Kind kind_;
   std::string text_;
 };
@@ -51,53 +51,77 @@ std::string_view kind_name(Error::Kind kind);
 /// A value or an Error. There is no std::expected in libstdc++ 12.
 template <class T>
 class [[nodiscard]] Result {
-public:
+ public:
   using value_type = T;
 
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   template <class U>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, Error> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
-  Result(U&& value) : v_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Error> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
+      Result(U&& value)
+      : v_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T& value() & {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<0>(std::move(v_));
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const& { assert(!ok()); return std::get<1>(v_); }
-  Error&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+  const Error& error() const& {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  Error&& error() && {
+    assert(!ok());
+    return std::get<1>(std::move(v_));
+  }
 
   template <class U>
-  T value_or(U&& fallback) const& { return ok() ? std::get<0>(v_) : static_cast<T>(std::forward<U>(fallback)); }
+  T value_or(U&& fallback) const& {
+    return ok() ? std::get<0>(v_) : static_cast<T>(std::forward<U>(fallback));
+  }
 
-private:
+ private:
   std::variant<T, Error> v_;
 };
 
 /// Success or an Error.
 template <>
 class [[nodiscard]] Result<void> {
-public:
+ public:
   Result() = default;
   Result(Error error) : error_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
   void value() const { assert(ok()); }
-  const Error& error() const& { assert(!ok()); return *error_; }
-  Error&& error() && { assert(!ok()); return std::move(*error_); }
+  const Error& error() const& {
+    assert(!ok());
+    return *error_;
+  }
+  Error&& error() && {
+    assert(!ok());
+    return std::move(*error_);
+  }
 
-private:
+ private:
   std::optional<Error> error_;
 };
 
@@ -114,14 +138,14 @@ struct fmt::formatter<tavix_core::Error> : fmt::formatter<std::string_view> {
 };
 
 /// Returns the error of a Result expression from the enclosing function.
-#define TAVIX_TRY(expr)                                   \
-  do {                                                    \
-    auto&& tavix_try_ = (expr);                           \
+#define TAVIX_TRY(expr)                                         \
+  do {                                                          \
+    auto&& tavix_try_ = (expr);                                 \
     if (!tavix_try_.ok()) return std::move(tavix_try_).error(); \
   } while (0)
 
 /// Declares `var` from a Result expression, or returns its error.
-#define TAVIX_TRY_ASSIGN(var, expr)                       \
-  auto var##_result_ = (expr);                            \
+#define TAVIX_TRY_ASSIGN(var, expr)                                 \
+  auto var##_result_ = (expr);                                      \
   if (!var##_result_.ok()) return std::move(var##_result_).error(); \
   auto var = std::move(var##_result_).value()

@@ -19,7 +19,7 @@ inline constexpr std::string_view kAiKeyService = "app.tavix.desktop.ai";
 /// thread-safe; calls may block on the platform's secret service, so the UI
 /// thread should not call them in a loop.
 class SecretStore {
-public:
+ public:
   virtual ~SecretStore() = default;
 
   /// Stores or replaces the secret. Fails with a Message error when refused.

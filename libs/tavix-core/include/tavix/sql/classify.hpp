@@ -17,7 +17,7 @@ enum class Kind : std::uint8_t { Read = 0, Write = 1, Schema = 2, Session = 3, O
 
 /// The classification of one statement.
 struct Classification {
-  std::string verb;                    ///< first word upper-cased, or "BEGIN…END" (SQL Server)
+  std::string verb;  ///< first word upper-cased, or "BEGIN…END" (SQL Server)
   Kind kind = Kind::Other;
   bool read_safe = false;              ///< may run on a read-only connection
   std::optional<std::string> warning;  ///< caution shown with a confirmation

@@ -19,7 +19,7 @@ std::optional<std::string> confirmation_for(std::string_view statement, bool saf
                                             Driver dialect);
 
 /// The question to ask before committing staged grid edits, or none.
-std::optional<std::string> edits_confirmation(std::uint64_t updated, std::uint64_t inserted,
-                                              std::uint64_t deleted, bool safe_mode, bool production);
+std::optional<std::string> edits_confirmation(std::uint64_t updated, std::uint64_t inserted, std::uint64_t deleted,
+                                              bool safe_mode, bool production);
 
 }  // namespace tavix_core::sql

@@ -31,9 +31,12 @@ inline constexpr LexConfig kPostgresLex{false, false, false, false, true, false,
 /// The lexical flags of a dialect.
 constexpr LexConfig lex_config_for(Driver dialect) {
   switch (dialect) {
-    case Driver::Mysql: return kMysqlLex;
-    case Driver::Mssql: return kMssqlLex;
-    case Driver::Postgres: return kPostgresLex;
+    case Driver::Mysql:
+      return kMysqlLex;
+    case Driver::Mssql:
+      return kMssqlLex;
+    case Driver::Postgres:
+      return kPostgresLex;
   }
   return kMysqlLex;
 }

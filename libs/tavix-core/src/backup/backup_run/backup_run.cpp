@@ -94,8 +94,7 @@ asio::awaitable<Status> dump_attempts(Run& run) {
       const auto delay = run.hooks.timing.retry_step * attempt;
       if (attempt >= 2) opts.threads = std::min<std::uint32_t>(opts.threads, 2);
       job->phase(::fmt::format("Connection dropped \u2014 retrying in {} s with {} threads (attempt {} of 3)",
-                               std::chrono::duration_cast<std::chrono::seconds>(delay).count(), opts.threads,
-                               attempt));
+                               std::chrono::duration_cast<std::chrono::seconds>(delay).count(), opts.threads, attempt));
       if (!co_await job::sleep_or_cancel(delay, job)) co_return Error::message("Stopped");
       continue;
     }
@@ -133,15 +132,16 @@ asio::awaitable<Status> finish_dump(Run& run) {
         s.push_log(LogLevel::Error, v.problems[i]);
       s.notice = ::fmt::format("Kept the unverified dump at {} for inspection.", path_text(run.working));
     });
-    co_return Error::message(
-        ::fmt::format("Verification failed: {} problem(s), first: {}", v.problems.size(), first));
+    co_return Error::message(::fmt::format("Verification failed: {} problem(s), first: {}", v.problems.size(), first));
   }
 
   job->with_state([](JobState& s) {
     s.set_phase("Sealing dump (SHA-256 manifest)");
     s.percent = 0.0;
   });
-  auto seal_call = [dir = run.working, threads, job] { return verify::write_manifest(dir, threads, seal_progress(job)); };
+  auto seal_call = [dir = run.working, threads, job] {
+    return verify::write_manifest(dir, threads, seal_progress(job));
+  };
   auto sealed = co_await blocking(std::move(seal_call));
   if (!sealed.ok()) co_return sealed.error();
   if (!sealed->ok()) co_return sealed->error();
@@ -180,7 +180,8 @@ asio::awaitable<Status> finish_dump(Run& run) {
 }
 
 asio::awaitable<Status> steps(Run& run) {
-  if (run.request.native) co_return Error::message("The built-in backup engine isn't available yet. Install MySQL Shell.");
+  if (run.request.native)
+    co_return Error::message("The built-in backup engine isn't available yet. Install MySQL Shell.");
   auto info = co_await shell::info();
   if (!info.ok()) co_return info.error();
   run.job->log(LogLevel::Info, ::fmt::format("MySQL Shell {} ({})", info->version, path_text(info->path)));
@@ -197,9 +198,8 @@ asio::awaitable<void> run_backup(std::shared_ptr<Job> job, types::BackupRequest 
   const auto& profile = run.request.credentials.profile;
   run.record = record_for(*job, job::JobKind::Backup, profile, run.request.native);
   run.record.scope = run.request.scope.label();
-  const std::string base =
-      ::fmt::format("{}-{}-{}", types::slug(profile.name), run.request.scope.slug(),
-                    timefmt::local_format("%Y-%m-%dT%H-%M-%S", hooks.at.value_or(timefmt::now())));
+  const std::string base = ::fmt::format("{}-{}-{}", types::slug(profile.name), run.request.scope.slug(),
+                                         timefmt::local_format("%Y-%m-%dT%H-%M-%S", hooks.at.value_or(timefmt::now())));
   auto reserve = [dest = run.request.destination, base] { return unique_dump_dir(dest, base); };
   auto reserved = co_await blocking(std::move(reserve));
   // Without a reservation MySQL Shell reports why the folder can't be made.
@@ -249,9 +249,8 @@ verify::Progress verify_progress(std::shared_ptr<Job> job) {
 }
 
 verify::Progress seal_progress(std::shared_ptr<Job> job) {
-  return [job](std::uint64_t done, std::uint64_t total) {
-    set_percent_of(*job, done, std::max<std::uint64_t>(total, 1));
-  };
+  return
+      [job](std::uint64_t done, std::uint64_t total) { set_percent_of(*job, done, std::max<std::uint64_t>(total, 1)); };
 }
 
 std::string backup_title(const types::BackupRequest& request) {

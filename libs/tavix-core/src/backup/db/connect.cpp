@@ -179,7 +179,8 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> connect(types::Credentials 
                                                              std::chrono::milliseconds limit) {
   auto call = [credentials = std::move(credentials), limit]() -> Result<std::shared_ptr<Connection>> {
     TAVIX_TRY_ASSIGN(opened, open(credentials, limit));
-    const sql::ValueQuoting quoting = opened.sql_mode ? sql::value_quoting_from_sql_mode(*opened.sql_mode) : sql::ValueQuoting{};
+    const sql::ValueQuoting quoting =
+        opened.sql_mode ? sql::value_quoting_from_sql_mode(*opened.sql_mode) : sql::ValueQuoting{};
     return std::make_shared<Connection>(std::move(opened.handle), quoting);
   };
   co_return co_await run_blocking(std::move(call));

@@ -126,9 +126,7 @@ Status upsert(const RunRecord& record) {
 }
 
 Status remove(std::string_view id) {
-  return update([&](HistoryFile& f) {
-    std::erase_if(f.runs, [&](const RunRecord& r) { return r.id == id; });
-  });
+  return update([&](HistoryFile& f) { std::erase_if(f.runs, [&](const RunRecord& r) { return r.id == id; }); });
 }
 
 void mark_live(std::string_view id, bool on) {

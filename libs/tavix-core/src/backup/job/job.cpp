@@ -20,11 +20,16 @@ std::vector<std::shared_ptr<Job>>& job_list() {
 
 std::string_view finish_label(RunStatus status) {
   switch (status) {
-    case RunStatus::Running: return "Running";
-    case RunStatus::Succeeded: return "Completed";
-    case RunStatus::Failed: return "Failed";
-    case RunStatus::Cancelled: return "Stopped";
-    case RunStatus::Interrupted: return "Interrupted";
+    case RunStatus::Running:
+      return "Running";
+    case RunStatus::Succeeded:
+      return "Completed";
+    case RunStatus::Failed:
+      return "Failed";
+    case RunStatus::Cancelled:
+      return "Stopped";
+    case RunStatus::Interrupted:
+      return "Interrupted";
   }
   return "Failed";
 }

@@ -35,9 +35,7 @@ std::string scope_filter(const types::Scope& scope, const db::Connection& conn) 
   return "TABLE_SCHEMA NOT IN ('mysql','sys','information_schema','performance_schema')";
 }
 
-std::uint64_t cell_count(const db::Row& row, std::size_t i) {
-  return i < row.size() ? db::parse_count(row[i]) : 0;
-}
+std::uint64_t cell_count(const db::Row& row, std::size_t i) { return i < row.size() ? db::parse_count(row[i]) : 0; }
 
 std::string cell_text(const db::Row& row, std::size_t i) { return i < row.size() && row[i] ? *row[i] : std::string(); }
 
@@ -65,10 +63,11 @@ asio::awaitable<Status> source_checks(const types::Credentials& credentials, con
   if (!size.ok()) co_return size.error();
   const std::uint64_t data = cell_count(*size, 0), tables = cell_count(*size, 1), rows = cell_count(*size, 2);
   const std::uint64_t estimate = estimate_bytes(data, options.compression);
-  out.emplace_back(0, ::fmt::format("{} tables, ~{} rows, {} of data", tables, tavix_core::fmt::compact(rows),
-                                    tavix_core::fmt::bytes(data)),
-                   ::fmt::format("Estimated dump size {} ({})", tavix_core::fmt::bytes(estimate),
-                                 types::text(options.compression)));
+  out.emplace_back(
+      0,
+      ::fmt::format("{} tables, ~{} rows, {} of data", tables, tavix_core::fmt::compact(rows),
+                    tavix_core::fmt::bytes(data)),
+      ::fmt::format("Estimated dump size {} ({})", tavix_core::fmt::bytes(estimate), types::text(options.compression)));
   if (auto c = free_space_check(system::free_space(dest), estimate)) out.push_back(std::move(*c));
 
   auto other = co_await db::strings(conn, ::fmt::format("SELECT TABLE_SCHEMA, TABLE_NAME, ENGINE FROM "

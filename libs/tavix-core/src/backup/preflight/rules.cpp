@@ -11,7 +11,8 @@
 namespace tavix_core::backup::preflight {
 
 Check space_check(std::uint64_t free_bytes, const std::filesystem::path& destination) {
-  return Check(free_bytes < kMinFreeBytes ? 3 : 0, ::fmt::format("{} free on the destination disk", tavix_core::fmt::bytes(free_bytes)),
+  return Check(free_bytes < kMinFreeBytes ? 3 : 0,
+               ::fmt::format("{} free on the destination disk", tavix_core::fmt::bytes(free_bytes)),
                destination.string());
 }
 

@@ -140,8 +140,7 @@ Slot due_slot_in(const Repeat& rule, const ZonedTime& anchor, const ZonedTime& n
     if (hourly) {
       // Skips the plain hours arithmetically; the result is what the steps give.
       if (auto until = plain_hours_until(*slot, zone); until && *until > slot->at) {
-        auto steps = std::min<std::int64_t>({(now.at - slot->at) / hours{1},
-                                             ceil<hours>(*until - slot->at).count(),
+        auto steps = std::min<std::int64_t>({(now.at - slot->at) / hours{1}, ceil<hours>(*until - slot->at).count(),
                                              static_cast<std::int64_t>(kSlotCap - count)});
         if (steps > 0) {
           slot->at += hours{steps};

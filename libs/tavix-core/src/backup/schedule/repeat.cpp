@@ -70,7 +70,8 @@ std::string Repeat::label() const {
         if constexpr (std::is_same_v<R, Hourly>) return ::fmt::format("Hourly at :{:02}", r.minute);
         if constexpr (std::is_same_v<R, Daily>) return "Daily at " + clock_text(r.time);
         if constexpr (std::is_same_v<R, Weekly>) return days_text(r.days) + " at " + clock_text(r.time);
-        if constexpr (std::is_same_v<R, Monthly>) return ::fmt::format("Monthly on day {} at {}", r.day, clock_text(r.time));
+        if constexpr (std::is_same_v<R, Monthly>)
+          return ::fmt::format("Monthly on day {} at {}", r.day, clock_text(r.time));
       },
       rule);
 }

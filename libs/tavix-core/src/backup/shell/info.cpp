@@ -32,8 +32,7 @@ Result<ShellInfo> probe(std::chrono::milliseconds timeout) {
   };
   std::string text = shown(output.out);
   if (text.empty()) text = shown(output.err);
-  if (!output.status.success())
-    return Error::message(::fmt::format("{} failed: {}", path.string(), text));
+  if (!output.status.success()) return Error::message(::fmt::format("{} failed: {}", path.string(), text));
   return ShellInfo{path, version_token(text), std::move(text)};
 }
 

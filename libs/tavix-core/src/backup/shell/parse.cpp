@@ -102,12 +102,18 @@ double multiplier(std::string_view text) {
   if (text.empty()) return 1;
   switch (text.front()) {
     case 'K':
-    case 'k': return 1e3;
-    case 'M': return 1e6;
-    case 'G': return 1e9;
-    case 'T': return 1e12;
-    case 'P': return 1e15;
-    default: return 1;
+    case 'k':
+      return 1e3;
+    case 'M':
+      return 1e6;
+    case 'G':
+      return 1e9;
+    case 'T':
+      return 1e12;
+    case 'P':
+      return 1e15;
+    default:
+      return 1;
   }
 }
 

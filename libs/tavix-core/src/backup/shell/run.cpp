@@ -7,12 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <asio/buffer.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/shell/classify.hpp"
@@ -113,11 +113,10 @@ void Collector::handle(std::string_view line, job::Job& job) {
   shell::apply(job, parsed);
 }
 
-std::vector<std::string> arguments(const config::ConnectionConfig& profile, bool has_password,
-                                   const fs::path& script) {
+std::vector<std::string> arguments(const config::ConnectionConfig& profile, bool has_password, const fs::path& script) {
   std::vector<std::string> args{
-      "--js",   "--quiet-start=2",           "--save-passwords=never", "--log-level=4", "--host", profile.host,
-      "--port", std::to_string(profile.port), "--user",                 profile.user,
+      "--js",       "--quiet-start=2", "--save-passwords=never",     "--log-level=4", "--host",
+      profile.host, "--port",          std::to_string(profile.port), "--user",        profile.user,
   };
   if (profile.tls) {
     // The password goes to this peer: its certificate must be verifiable.
@@ -132,9 +131,8 @@ std::vector<std::string> arguments(const config::ConnectionConfig& profile, bool
   return args;
 }
 
-asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Credentials credentials,
-                                          std::string script, fs::path log_file, Watcher watcher,
-                                          RunTiming timing) {
+asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Credentials credentials, std::string script,
+                                          fs::path log_file, Watcher watcher, RunTiming timing) {
   auto located = locate();
   if (!located.ok()) co_return std::move(located).error();
   const fs::path program = *located;
@@ -166,8 +164,7 @@ asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Crede
   options.env = {{"MYSQLSH_TERM_COLOR_MODE", "nocolor"}};
   options.own_group = true;
   auto spawned = process::Child::spawn(program, arguments(credentials.profile, has_password, script_path), options);
-  if (!spawned.ok())
-    co_return Error::io(::fmt::format("Can't start {}: {}", program.string(), spawned.error().text()));
+  if (!spawned.ok()) co_return Error::io(::fmt::format("Can't start {}: {}", program.string(), spawned.error().text()));
   std::unique_ptr<process::Child> child = std::move(*spawned);
 
   {

@@ -35,9 +35,12 @@ std::string compression_text(const types::DumpOptions& o) {
 
 std::string_view defer_text(DeferIndexes d) {
   switch (d) {
-    case DeferIndexes::Off: return "off";
-    case DeferIndexes::Fulltext: return "fulltext";
-    case DeferIndexes::All: return "all";
+    case DeferIndexes::Off:
+      return "off";
+    case DeferIndexes::Fulltext:
+      return "fulltext";
+    case DeferIndexes::All:
+      return "all";
   }
   return "off";
 }
@@ -80,8 +83,7 @@ void filters(json::Object& opts, const types::DumpOptions& options) {
   if (!options.exclude_tables.empty()) opts.add("excludeTables", quoted(options.exclude_tables));
 }
 
-std::string dump_script(const types::Scope& scope, const std::filesystem::path& folder,
-                        const types::DumpOptions& o) {
+std::string dump_script(const types::Scope& scope, const std::filesystem::path& folder, const types::DumpOptions& o) {
   json::Object opts;
   opts.add("threads", thread_count(o.threads)).add("consistent", o.consistent);
   if (o.consistent && o.skip_consistency_checks) opts.add("skipConsistencyChecks", true);
@@ -108,7 +110,8 @@ std::string dump_script(const types::Scope& scope, const std::filesystem::path& 
     return wrap(opts, ::fmt::format("util.dumpSchemas({}, {}, opts)", js(json::string_array(s->schemas)), dir));
   }
   const auto& t = std::get<types::Scope::Tables>(scope.member);
-  return wrap(opts, ::fmt::format("util.dumpTables({}, {}, {}, opts)", js(t.schema), js(json::string_array(t.tables)), dir));
+  return wrap(opts,
+              ::fmt::format("util.dumpTables({}, {}, {}, opts)", js(t.schema), js(json::string_array(t.tables)), dir));
 }
 
 std::string load_script(const std::filesystem::path& folder, const std::filesystem::path& progress_file,

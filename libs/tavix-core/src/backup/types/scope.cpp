@@ -74,8 +74,8 @@ std::string slug(std::string_view text) {
           break;
         }
     }
-    bool keep = len == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-' || c == '.');
+    bool keep = len == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                             c == '-' || c == '.');
     out.push_back(keep ? static_cast<char>(c) : '_');
     i += len;
   }

@@ -197,7 +197,8 @@ void check_manifest(const fs::path& dir, bool full, unsigned threads, const Prog
   }
   auto results = parallel(hash, threads, progress, [&](const std::pair<std::string, ManifestEntry>& e) {
     auto digest = sha256_file(dir / e.first);
-    if (!digest.ok()) return std::optional<std::string>(fmt::format("{} can't be read: {}", e.first, digest.error().text()));
+    if (!digest.ok())
+      return std::optional<std::string>(fmt::format("{} can't be read: {}", e.first, digest.error().text()));
     if (digest.value() != e.second.sha256)
       return std::optional<std::string>(fmt::format("{} is corrupt: SHA-256 differs from the manifest", e.first));
     return std::optional<std::string>();

@@ -95,7 +95,8 @@ asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, st
 
 asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
                                          std::string name) {
-  if (s->driver() == Driver::Mysql) co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name));
+  if (s->driver() == Driver::Mysql)
+    co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name));
   const Driver d = s->driver();
   co_return co_await ddl(std::move(s), std::move(database), kind, table_ref(d, name));
 }
@@ -103,9 +104,12 @@ asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> s, std::string
 asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,
                                          TableRef name) {
   switch (s->driver()) {
-    case Driver::Mysql: co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name.name));
-    case Driver::Mssql: co_return co_await mssql_ddl(std::move(s), std::move(database), kind, std::move(name));
-    case Driver::Postgres: co_return co_await postgres_ddl(std::move(s), std::move(database), kind, std::move(name));
+    case Driver::Mysql:
+      co_return co_await mysql_ddl(std::move(s), std::move(database), kind, std::move(name.name));
+    case Driver::Mssql:
+      co_return co_await mssql_ddl(std::move(s), std::move(database), kind, std::move(name));
+    case Driver::Postgres:
+      co_return co_await postgres_ddl(std::move(s), std::move(database), kind, std::move(name));
   }
   co_return Error::message("Unknown engine");
 }

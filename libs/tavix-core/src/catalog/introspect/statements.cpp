@@ -175,7 +175,9 @@ std::string with_filter(std::string_view statement) {
   return ::fmt::format(::fmt::runtime(statement), kPostgresSchemaFilter);
 }
 
-std::string pg_literal(const std::string& text) { return sql::quote_value_for(Driver::Postgres, std::string_view(text)); }
+std::string pg_literal(const std::string& text) {
+  return sql::quote_value_for(Driver::Postgres, std::string_view(text));
+}
 
 std::string pg_regclass_literal(const TableRef& table) { return pg_literal(qualified(Driver::Postgres, "", table)); }
 
@@ -221,12 +223,18 @@ std::vector<std::string> split_batch(std::string_view batch) {
 
 std::string_view mysql_keyword(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::Table: return "TABLE";
-    case ObjectKind::View: return "VIEW";
-    case ObjectKind::Procedure: return "PROCEDURE";
-    case ObjectKind::Function: return "FUNCTION";
-    case ObjectKind::Trigger: return "TRIGGER";
-    case ObjectKind::Event: return "EVENT";
+    case ObjectKind::Table:
+      return "TABLE";
+    case ObjectKind::View:
+      return "VIEW";
+    case ObjectKind::Procedure:
+      return "PROCEDURE";
+    case ObjectKind::Function:
+      return "FUNCTION";
+    case ObjectKind::Trigger:
+      return "TRIGGER";
+    case ObjectKind::Event:
+      return "EVENT";
   }
   return "TABLE";
 }
@@ -237,12 +245,18 @@ std::string mysql_show_create_sql(ObjectKind kind, std::string_view database, st
 
 std::string_view mysql_definition_column(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::Table: return "Create Table";
-    case ObjectKind::View: return "Create View";
-    case ObjectKind::Procedure: return "Create Procedure";
-    case ObjectKind::Function: return "Create Function";
-    case ObjectKind::Trigger: return "SQL Original Statement";
-    case ObjectKind::Event: return "Create Event";
+    case ObjectKind::Table:
+      return "Create Table";
+    case ObjectKind::View:
+      return "Create View";
+    case ObjectKind::Procedure:
+      return "Create Procedure";
+    case ObjectKind::Function:
+      return "Create Function";
+    case ObjectKind::Trigger:
+      return "SQL Original Statement";
+    case ObjectKind::Event:
+      return "Create Event";
   }
   return "Create Table";
 }

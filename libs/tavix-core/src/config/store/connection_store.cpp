@@ -38,7 +38,7 @@ ConnectionStore::ConnectionStore(std::filesystem::path path, std::shared_ptr<Sec
     : path_(std::move(path)), secrets_(std::move(secrets)) {}
 
 std::shared_ptr<ConnectionStore> ConnectionStore::open_at(std::filesystem::path path,
-                                                         std::shared_ptr<SecretStore> secrets) {
+                                                          std::shared_ptr<SecretStore> secrets) {
   auto store = std::make_shared<ConnectionStore>(std::move(path), std::move(secrets));
   saved::remove_stale_temporaries(store->path_);
   bool salvaged = false;
@@ -246,7 +246,8 @@ Result<std::size_t> ConnectionStore::import_text(std::string_view text) {
       if (!root.is_array()) return Error::message(json::at("expected an array of connections", root.position()));
       return profiles_from_json(root);
     }();
-    if (!as_array.ok()) return Error::message(::fmt::format("Not a Tavix connections file: {}", as_array.error().text()));
+    if (!as_array.ok())
+      return Error::message(::fmt::format("Not a Tavix connections file: {}", as_array.error().text()));
     incoming.connections = std::move(as_array).value();
   }
   const std::size_t count = incoming.connections.size();

@@ -10,19 +10,32 @@ namespace tavix_core::ddl {
 
 std::string_view family_label(Family f) {
   switch (f) {
-    case Family::Integer: return "Integer";
-    case Family::FixedPoint: return "Fixed point";
-    case Family::FloatingPoint: return "Floating point";
-    case Family::Bit: return "Bit";
-    case Family::String: return "String";
-    case Family::Text: return "Text";
-    case Family::Binary: return "Binary";
-    case Family::Blob: return "Blob";
-    case Family::DateTime: return "Date & time";
-    case Family::EnumSet: return "Enum & set";
-    case Family::Json: return "JSON";
-    case Family::Spatial: return "Spatial";
-    case Family::Other: return "Other";
+    case Family::Integer:
+      return "Integer";
+    case Family::FixedPoint:
+      return "Fixed point";
+    case Family::FloatingPoint:
+      return "Floating point";
+    case Family::Bit:
+      return "Bit";
+    case Family::String:
+      return "String";
+    case Family::Text:
+      return "Text";
+    case Family::Binary:
+      return "Binary";
+    case Family::Blob:
+      return "Blob";
+    case Family::DateTime:
+      return "Date & time";
+    case Family::EnumSet:
+      return "Enum & set";
+    case Family::Json:
+      return "JSON";
+    case Family::Spatial:
+      return "Spatial";
+    case Family::Other:
+      return "Other";
   }
   return "Other";
 }

@@ -32,10 +32,14 @@ std::vector<std::uint32_t> leading_numbers(std::string_view token) {
 
 std::string_view flavor_name(Flavor f) {
   switch (f) {
-    case Flavor::MySql: return "MySQL";
-    case Flavor::MariaDb: return "MariaDB";
-    case Flavor::SqlServer: return "SQL Server";
-    case Flavor::Postgres: return "PostgreSQL";
+    case Flavor::MySql:
+      return "MySQL";
+    case Flavor::MariaDb:
+      return "MariaDB";
+    case Flavor::SqlServer:
+      return "SQL Server";
+    case Flavor::Postgres:
+      return "PostgreSQL";
   }
   return "MySQL";
 }
@@ -98,8 +102,6 @@ bool ServerInfo::generated_columns() const {
   return false;
 }
 
-std::string ServerInfo::label() const {
-  return ::fmt::format("{} {}.{}.{}", flavor_name(flavor), major, minor, patch);
-}
+std::string ServerInfo::label() const { return ::fmt::format("{} {}.{}.{}", flavor_name(flavor), major, minor, patch); }
 
 }  // namespace tavix_core::ddl

@@ -18,8 +18,7 @@ using Target = IssueTarget::Kind;
 
 struct Findings {
   std::vector<Issue> out;
-  void add(std::string message, Target kind, std::uint32_t id, IssueField field,
-           Severity severity = Severity::Error) {
+  void add(std::string message, Target kind, std::uint32_t id, IssueField field, Severity severity = Severity::Error) {
     out.push_back({std::move(message), {kind, id}, severity, field});
   }
 };
@@ -69,7 +68,8 @@ void check_type(Findings& f, const ColumnDef& c, const TypeSpec* (*type_spec)(st
       if (c.ty.length && *c.ty.length > 7)
         f.add("Fractional seconds must be 0–7", Target::Column, c.id, IssueField::Length);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -77,8 +77,8 @@ void check_type(Findings& f, const ColumnDef& c, const TypeSpec* (*type_spec)(st
 bool check_identity(Findings& f, const ColumnDef& c, const EngineRules& rules) {
   if (!c.auto_increment) return false;
   const std::string upper = to_upper(c.ty.name);
-  const bool listed = std::find(rules.identity_types.begin(), rules.identity_types.end(), upper) !=
-                      rules.identity_types.end();
+  const bool listed =
+      std::find(rules.identity_types.begin(), rules.identity_types.end(), upper) != rules.identity_types.end();
   const bool decimal = upper == "DECIMAL" || upper == "NUMERIC";
   if (!listed || (decimal && c.ty.scale && *c.ty.scale != 0))
     f.add(::fmt::format("Identity needs an integer type (not {})", c.ty.name), Target::Column, c.id,
@@ -224,8 +224,8 @@ std::vector<Issue> validate(const TableDesign& d, const EngineRules& rules,
                             const TypeSpec* (*type_spec)(std::string_view), const Catalog* catalog) {
   Findings f;
   const std::size_t dot = d.name.rfind('.');
-  const std::string_view last = dot == std::string::npos ? std::string_view(d.name)
-                                                         : std::string_view(d.name).substr(dot + 1);
+  const std::string_view last =
+      dot == std::string::npos ? std::string_view(d.name) : std::string_view(d.name).substr(dot + 1);
   if (blank(last))
     f.add("Table name is required", Target::Table, 0, IssueField::Name);
   else if (last.size() > rules.max_name_len)

@@ -34,8 +34,10 @@ asio::awaitable<std::shared_ptr<Execution>> run_until_done(Console& console, std
   co_return exec;
 }
 
-asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_mysql(
-    std::shared_ptr<Console> console, std::string database, std::optional<std::string> table, ServerInfo server) {
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_mysql(std::shared_ptr<Console> console,
+                                                                                      std::string database,
+                                                                                      std::optional<std::string> table,
+                                                                                      ServerInfo server) {
   std::vector<Result<driver::TextRows>> meta_rows;
   for (auto& statement : mysql::metadata_statements(database, server)) {
     meta_rows.push_back(co_await query_text(console, std::move(statement)));
@@ -61,14 +63,15 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
       co_return Error::message(fmt::format("Table {}.{} not found", database, *table));
     answers.push_back(std::move(rows).value());
   }
-  TableDesign design =
-      mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2], answers[3],
-                          meta->collations);
+  TableDesign design = mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2],
+                                           answers[3], meta->collations);
   co_return std::pair(std::move(meta).value(), std::optional<TableDesign>(std::move(design)));
 }
 
-asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_pooled(
-    std::shared_ptr<Session> session, std::string database, std::optional<std::string> table, ServerInfo server) {
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_pooled(std::shared_ptr<Session> session,
+                                                                                       std::string database,
+                                                                                       std::optional<std::string> table,
+                                                                                       ServerInfo server) {
   const bool pg = session->driver() == Driver::Postgres;
   auto rows = co_await session->query_text(
       database, pg ? "SELECT datcollate FROM pg_database WHERE datname = current_database()"
@@ -80,8 +83,10 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
   if (!table) co_return std::pair(std::move(meta), std::optional<TableDesign>());
   // One co_await per statement: g++ 12 mishandles co_await inside ?:.
   Result<TableDesign> design = Error::message("");
-  if (pg) design = co_await postgres::load_design(session, database, *table);
-  else design = co_await mssql::load_design(session, database, *table);
+  if (pg)
+    design = co_await postgres::load_design(session, database, *table);
+  else
+    design = co_await mssql::load_design(session, database, *table);
   if (!design) co_return std::move(design).error();
   co_return std::pair(std::move(meta), std::optional<TableDesign>(std::move(design).value()));
 }
@@ -105,9 +110,11 @@ asio::awaitable<Result<Loaded>> load(std::shared_ptr<Session> session, std::stri
   co_return out;
 }
 
-asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(
-    std::shared_ptr<Session> session, std::shared_ptr<Console> console, std::string database,
-    std::optional<std::string> table, ServerInfo server) {
+asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_on(std::shared_ptr<Session> session,
+                                                                                   std::shared_ptr<Console> console,
+                                                                                   std::string database,
+                                                                                   std::optional<std::string> table,
+                                                                                   ServerInfo server) {
   if (session->driver() == Driver::Mysql)
     co_return co_await load_mysql(std::move(console), std::move(database), std::move(table), server);
   co_return co_await load_pooled(std::move(session), std::move(database), std::move(table), server);

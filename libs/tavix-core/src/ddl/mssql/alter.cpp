@@ -127,8 +127,7 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name)
-      column_renames.push_back({p->name, c.name});
+    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name) column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, true))
     out.push_back(::fmt::format("EXEC sp_rename {}, {}, N'COLUMN'", unicode(two + "." + ident(from)), unicode(to)));
 
@@ -138,7 +137,8 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
     const ColumnDef* p = pairs.partner(c);
     if (!p) {
       std::string add = ::fmt::format("ALTER TABLE {} ADD {}", r, column_body(c));
-      if (const auto d = written_default(c)) add += ::fmt::format(" CONSTRAINT {} DEFAULT {}", default_name(table, c.name), *d);
+      if (const auto d = written_default(c))
+        add += ::fmt::format(" CONSTRAINT {} DEFAULT {}", default_name(table, c.name), *d);
       out.push_back(std::move(add));
       if (!c.comment.empty()) comments.push_back(comment_sql(table, c.name, c.comment));
       continue;

@@ -58,8 +58,10 @@ std::string MssqlDialect::column_body(const ColumnDef& c) {
 std::optional<std::string> MssqlDialect::default_sql(const ColumnDef& c) {
   const DefaultValue& d = c.default_value;
   switch (d.kind) {
-    case DefaultValue::Kind::None: return std::nullopt;
-    case DefaultValue::Kind::Null: return "NULL";
+    case DefaultValue::Kind::None:
+      return std::nullopt;
+    case DefaultValue::Kind::Null:
+      return "NULL";
     case DefaultValue::Kind::Literal: {
       const Family f = family_of(c.ty);
       if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint || f == Family::Bit) &&
@@ -149,10 +151,9 @@ std::string MssqlDialect::comment_sql(std::string_view table, std::optional<std:
       "EXISTS (SELECT 1 FROM sys.extended_properties WHERE class = 1 AND name = N'MS_Description' AND major_id = "
       "OBJECT_ID({}) AND minor_id = {})",
       o, minor);
-  const std::string target =
-      ::fmt::format("@level0type = N'SCHEMA', @level0name = {}, @level1type = N'TABLE', @level1name = {}{}",
-                    unicode(n.schema), unicode(n.base),
-                    column ? ::fmt::format(", @level2type = N'COLUMN', @level2name = {}", unicode(*column)) : "");
+  const std::string target = ::fmt::format(
+      "@level0type = N'SCHEMA', @level0name = {}, @level1type = N'TABLE', @level1name = {}{}", unicode(n.schema),
+      unicode(n.base), column ? ::fmt::format(", @level2type = N'COLUMN', @level2name = {}", unicode(*column)) : "");
   if (comment.empty())
     return ::fmt::format("IF {} EXEC sys.sp_dropextendedproperty @name = N'MS_Description', {}", exists, target);
   const std::string value = unicode(comment);
@@ -170,7 +171,8 @@ std::string MssqlDialect::create_sql(const TableDesign& d, const ServerInfo&) {
     std::string e = column_body(c);
     if (!c.generated) {
       const auto def = default_sql(c);
-      if (def && *def != "NULL") e += ::fmt::format(" CONSTRAINT {} DEFAULT {}", ident("DF_" + base + "_" + c.name), *def);
+      if (def && *def != "NULL")
+        e += ::fmt::format(" CONSTRAINT {} DEFAULT {}", ident("DF_" + base + "_" + c.name), *def);
     }
     elements.push_back(std::move(e));
   }

@@ -17,13 +17,13 @@ using T = ColumnType;
 
 std::string_view MssqlDialect::name() { return "SQL Server"; }
 
-std::string MssqlDialect::quote_ident(std::string_view ident) {
-  return sql::quote_ident_for(Driver::Mssql, ident);
-}
+std::string MssqlDialect::quote_ident(std::string_view ident) { return sql::quote_ident_for(Driver::Mssql, ident); }
 
 std::span<const std::string_view> MssqlDialect::fk_rules() { return kRules; }
 
-ColumnDef MssqlDialect::new_column(std::string name) { return ColumnDef::create(std::move(name), T::named("NVARCHAR", 255)); }
+ColumnDef MssqlDialect::new_column(std::string name) {
+  return ColumnDef::create(std::move(name), T::named("NVARCHAR", 255));
+}
 
 TableDesign MssqlDialect::starter_table(std::string schema, const ServerMeta&) {
   return common::identity_starter(std::move(schema), T::named("NVARCHAR", 255), T::named("DATETIME2", 3));

@@ -24,8 +24,7 @@ constexpr std::array<TypeSpec, 36> kTypes{{
     {K::PrecisionScale, false, 38, 38, 18, "NUMERIC", "Same as DECIMAL", F::FixedPoint},
     {K::None, false, 0, 0, 0, "MONEY", "8-byte currency · 4 decimals", F::FixedPoint},
     {K::None, false, 0, 0, 0, "SMALLMONEY", "4-byte currency · 4 decimals", F::FixedPoint},
-    {K::Length, false, 1, 53, 53, "FLOAT", "Approximate · FLOAT(24) = 4 bytes, FLOAT(53) = 8 bytes",
-     F::FloatingPoint},
+    {K::Length, false, 1, 53, 53, "FLOAT", "Approximate · FLOAT(24) = 4 bytes, FLOAT(53) = 8 bytes", F::FloatingPoint},
     {K::None, false, 0, 0, 0, "REAL", "4-byte approximate", F::FloatingPoint},
     {K::None, false, 0, 0, 0, "BIT", "0 / 1 / NULL", F::Bit},
     {K::Length, false, 1, 8000, 1, "CHAR", "Fixed length, non-Unicode · 1–8,000 bytes", F::String},
@@ -80,9 +79,9 @@ ColumnType MssqlDialect::parse_type(std::string_view text) {
     return out;
   }
   const std::vector<std::uint32_t> nums = common::numbers(args);
-  if (!nums.empty() && (((out.name == "TIME" || out.name == "DATETIME2" || out.name == "DATETIMEOFFSET") &&
-                         nums[0] == 7) ||
-                        (out.name == "FLOAT" && nums[0] == 53)))
+  if (!nums.empty() &&
+      (((out.name == "TIME" || out.name == "DATETIME2" || out.name == "DATETIMEOFFSET") && nums[0] == 7) ||
+       (out.name == "FLOAT" && nums[0] == 53)))
     return out;
   if (!nums.empty()) out.length = nums[0];
   if (nums.size() > 1) out.scale = nums[1];

@@ -40,11 +40,13 @@ std::vector<Issue> MssqlDialect::validate(const TableDesign& d, const Validation
   const common::ColumnPairs pairs(context.original ? context.original->columns : d.columns, d.columns);
   for (const auto& c : d.columns) {
     const IssueTarget t{IssueTarget::Kind::Column, c.id};
-    if (c.ty.name == "TIMESTAMP") add("TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates", t, IssueField::Type);
+    if (c.ty.name == "TIMESTAMP")
+      add("TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates", t, IssueField::Type);
     if (c.default_value.kind == DefaultValue::Kind::CurrentTimestamp && !date_time(c.ty.name))
       add("\"Now\" needs a date/time type", t, IssueField::Default);
     if (const ColumnDef* was = context.original ? pairs.partner(c) : nullptr) {
-      if (was->auto_increment != c.auto_increment) add(common::not_in_place("SQL Server"), t, IssueField::AutoIncrement);
+      if (was->auto_increment != c.auto_increment)
+        add(common::not_in_place("SQL Server"), t, IssueField::AutoIncrement);
       if (c.generated && !was->generated) add(common::not_in_place("SQL Server"), t, IssueField::Generated);
     }
     if (!c.collation.empty() && !common::plain_word(c.collation))

@@ -59,12 +59,16 @@ std::vector<bool> on_longest_run(const std::vector<std::size_t>& positions) {
     std::size_t lo = 0, hi = tails.size();
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (positions[tails[mid]] < positions[i]) lo = mid + 1;
-      else hi = mid;
+      if (positions[tails[mid]] < positions[i])
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     if (lo != 0) prev[i] = static_cast<std::ptrdiff_t>(tails[lo - 1]);
-    if (lo == tails.size()) tails.push_back(i);
-    else tails[lo] = i;
+    if (lo == tails.size())
+      tails.push_back(i);
+    else
+      tails[lo] = i;
   }
   std::vector<bool> on(positions.size(), false);
   if (tails.empty()) return on;
@@ -175,7 +179,9 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
   const std::vector<bool> on_run = on_longest_run(positions);
   std::vector<bool> moved(d.columns.size(), false);
   for (std::size_t k = 0; k < kept.size(); ++k) moved[kept[k]] = !on_run[k];
-  const auto position = [&](std::size_t i) { return i == 0 ? std::string(" FIRST") : " AFTER " + q(d.columns[i - 1].name); };
+  const auto position = [&](std::size_t i) {
+    return i == 0 ? std::string(" FIRST") : " AFTER " + q(d.columns[i - 1].name);
+  };
 
   // 8. Charset pinning when the table's character set changes without convert.
   const bool pin = (!chars::iequals(o.options.charset, d.options.charset) ||
@@ -204,10 +210,14 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
       return renamed ? fmt::format("CHANGE COLUMN {} {}{}", q(oc.name), column_sql(written, s), where)
                      : fmt::format("MODIFY COLUMN {}{}", column_sql(written, s), where);
     };
-    if (moved[i]) main.push_back(change(position(i)));
-    else if (changed) main.push_back(change(""));
-    else if (renamed && renames_column(s)) main.push_back(fmt::format("RENAME COLUMN {} TO {}", q(oc.name), q(c.name)));
-    else if (renamed) main.push_back(change(""));
+    if (moved[i])
+      main.push_back(change(position(i)));
+    else if (changed)
+      main.push_back(change(""));
+    else if (renamed && renames_column(s))
+      main.push_back(fmt::format("RENAME COLUMN {} TO {}", q(oc.name), q(c.name)));
+    else if (renamed)
+      main.push_back(change(""));
   }
 
   // 10. Index renames and visibility, then additions.
@@ -219,8 +229,7 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
   const TableOptions& dd = d.options;
   if (!dd.engine.empty() && !chars::iequals(dd.engine, oo.engine))
     main.push_back("ENGINE=" + mysql::option_word(dd.engine, s.quoting));
-  if ((!chars::iequals(dd.charset, oo.charset) || !chars::iequals(dd.collation, oo.collation)) &&
-      !dd.charset.empty()) {
+  if ((!chars::iequals(dd.charset, oo.charset) || !chars::iequals(dd.collation, oo.collation)) && !dd.charset.empty()) {
     std::string clause = (dd.convert ? "CONVERT TO CHARACTER SET " : "DEFAULT CHARACTER SET ") +
                          mysql::option_word(dd.charset, s.quoting);
     if (!dd.collation.empty()) clause += " COLLATE " + mysql::option_word(dd.collation, s.quoting);
@@ -230,8 +239,10 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
   if (dd.auto_increment && dd.auto_increment != oo.auto_increment)
     main.push_back(fmt::format("AUTO_INCREMENT={}", *dd.auto_increment));
   if (!chars::iequals(dd.row_format, oo.row_format)) {
-    if (dd.row_format.empty()) main.push_back("ROW_FORMAT=DEFAULT");
-    else if (mysql::is_plain_word(dd.row_format)) main.push_back("ROW_FORMAT=" + common::to_upper(dd.row_format));
+    if (dd.row_format.empty())
+      main.push_back("ROW_FORMAT=DEFAULT");
+    else if (mysql::is_plain_word(dd.row_format))
+      main.push_back("ROW_FORMAT=" + common::to_upper(dd.row_format));
   }
   if (d.name != server_name) main.push_back("RENAME TO " + new_ref);
 

@@ -22,13 +22,14 @@ std::string timestamp(const ColumnType& type) {
 std::string default_text(const ColumnDef& c, const sql::ValueQuoting& quoting) {
   const DefaultValue& d = c.default_value;
   switch (d.kind) {
-    case DefaultValue::Kind::None: return {};
-    case DefaultValue::Kind::Null: return "NULL";
+    case DefaultValue::Kind::None:
+      return {};
+    case DefaultValue::Kind::Null:
+      return "NULL";
     case DefaultValue::Kind::Literal: {
       const Family f = mysql::family_of(c.ty);
       const std::string trimmed(chars::trim_white_space(d.text));
-      if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) &&
-          mysql::is_number(d.text))
+      if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) && mysql::is_number(d.text))
         return trimmed;
       if (f == Family::Bit && (mysql::is_bit_literal(d.text) || mysql::is_integer_text(trimmed))) return trimmed;
       return mysql::literal(d.text, quoting);
@@ -38,7 +39,8 @@ std::string default_text(const ColumnDef& c, const sql::ValueQuoting& quoting) {
       if (mysql::is_now_expr(e) || (e.starts_with('(') && e.ends_with(')'))) return e;
       return "(" + e + ")";
     }
-    case DefaultValue::Kind::CurrentTimestamp: return timestamp(c.ty);
+    case DefaultValue::Kind::CurrentTimestamp:
+      return timestamp(c.ty);
   }
   return {};
 }
@@ -137,11 +139,21 @@ std::string MySqlDialect::index_sql(const IndexDef& ix, const ServerInfo& s) {
   }
   std::string out;
   switch (ix.kind) {
-    case IndexKind::Primary: out = fmt::format("PRIMARY KEY ({})", parts); break;
-    case IndexKind::Unique: out = fmt::format("UNIQUE KEY {} ({})", q(ix.name), parts); break;
-    case IndexKind::Index: out = fmt::format("KEY {} ({})", q(ix.name), parts); break;
-    case IndexKind::Fulltext: out = fmt::format("FULLTEXT KEY {} ({})", q(ix.name), parts); break;
-    case IndexKind::Spatial: out = fmt::format("SPATIAL KEY {} ({})", q(ix.name), parts); break;
+    case IndexKind::Primary:
+      out = fmt::format("PRIMARY KEY ({})", parts);
+      break;
+    case IndexKind::Unique:
+      out = fmt::format("UNIQUE KEY {} ({})", q(ix.name), parts);
+      break;
+    case IndexKind::Index:
+      out = fmt::format("KEY {} ({})", q(ix.name), parts);
+      break;
+    case IndexKind::Fulltext:
+      out = fmt::format("FULLTEXT KEY {} ({})", q(ix.name), parts);
+      break;
+    case IndexKind::Spatial:
+      out = fmt::format("SPATIAL KEY {} ({})", q(ix.name), parts);
+      break;
   }
   const bool plain = ix.kind == IndexKind::Primary || ix.kind == IndexKind::Unique || ix.kind == IndexKind::Index;
   if (plain && !ix.method.empty())

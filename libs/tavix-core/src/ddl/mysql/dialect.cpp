@@ -11,8 +11,8 @@ namespace tavix_core::ddl {
 
 namespace {
 
-constexpr std::array<IndexKind, 5> kKinds{IndexKind::Primary, IndexKind::Unique, IndexKind::Index,
-                                          IndexKind::Fulltext, IndexKind::Spatial};
+constexpr std::array<IndexKind, 5> kKinds{IndexKind::Primary, IndexKind::Unique, IndexKind::Index, IndexKind::Fulltext,
+                                          IndexKind::Spatial};
 constexpr std::array<std::string_view, 5> kRules{"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
 constexpr std::array<std::string_view, 6> kRowFormats{"", "DYNAMIC", "COMPACT", "COMPRESSED", "REDUNDANT", "FIXED"};
 

@@ -252,11 +252,11 @@ TableDesign build_design(const ServerInfo& server, std::string_view database, st
     ix.parts.push_back(std::move(part));
     if (!added) continue;
     const std::string type = common::to_upper(get("index_type").value_or(""));
-    ix.kind = key == "PRIMARY"                                          ? IndexKind::Primary
-              : type == "SPATIAL"                                       ? IndexKind::Spatial
-              : type == "FULLTEXT"                                      ? IndexKind::Fulltext
+    ix.kind = key == "PRIMARY"                                            ? IndexKind::Primary
+              : type == "SPATIAL"                                         ? IndexKind::Spatial
+              : type == "FULLTEXT"                                        ? IndexKind::Fulltext
               : get("non_unique") == std::optional<std::string_view>("0") ? IndexKind::Unique
-                                                                        : IndexKind::Index;
+                                                                          : IndexKind::Index;
     // MySQL 8 reports Visible, MariaDB Ignored.
     ix.visible = !(get("visible") == std::optional<std::string_view>("NO") ||
                    get("ignored") == std::optional<std::string_view>("YES"));

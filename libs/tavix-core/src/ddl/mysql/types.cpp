@@ -65,8 +65,8 @@ struct Alias {
 };
 
 constexpr Alias kAliases[] = {
-    {"DEC", "DECIMAL"},  {"FIXED", "DECIMAL"}, {"NUMERIC", "DECIMAL"}, {"BOOL", "TINYINT"},
-    {"BOOLEAN", "TINYINT"}, {"INTEGER", "INT"}, {"REAL", "DOUBLE"},    {"DOUBLE PRECISION", "DOUBLE"},
+    {"DEC", "DECIMAL"},     {"FIXED", "DECIMAL"}, {"NUMERIC", "DECIMAL"}, {"BOOL", "TINYINT"},
+    {"BOOLEAN", "TINYINT"}, {"INTEGER", "INT"},   {"REAL", "DOUBLE"},     {"DOUBLE PRECISION", "DOUBLE"},
 };
 
 // Position of the first Unicode white space at or after `from`, or npos;
@@ -191,7 +191,9 @@ std::string mysql::type_sql(const ColumnType& type, const sql::ValueQuoting& quo
   std::string out;
   switch (spec ? spec->kind : ParamKind::Width) {
     case ParamKind::PrecisionScale:
-    case ParamKind::MD: out = common::with_params(n, type.length, type.scale); break;
+    case ParamKind::MD:
+      out = common::with_params(n, type.length, type.scale);
+      break;
     case ParamKind::Values: {
       out = n + "(";
       for (std::size_t i = 0; i < type.values.size(); ++i) {
@@ -201,10 +203,14 @@ std::string mysql::type_sql(const ColumnType& type, const sql::ValueQuoting& quo
       out += ')';
       break;
     }
-    case ParamKind::None: out = n; break;
+    case ParamKind::None:
+      out = n;
+      break;
     case ParamKind::Width:
     case ParamKind::Length:
-    case ParamKind::FractionalSeconds: out = common::with_params(n, type.length); break;
+    case ParamKind::FractionalSeconds:
+      out = common::with_params(n, type.length);
+      break;
   }
   const bool numeric = !spec || spec->family == Family::Integer || spec->family == Family::FixedPoint ||
                        spec->family == Family::FloatingPoint;

@@ -17,8 +17,7 @@ namespace {
 // Latin Extended-A, Greek and Cyrillic capitals.
 char32_t lower_cp(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F))
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
     return c + 32;
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
@@ -56,7 +55,8 @@ void table_rules(Run& run) {
         found = &e;
         break;
       }
-    if (!found) run.add(t, IssueField::Engine, fmt::format("This server has no {} engine", o.engine));
+    if (!found)
+      run.add(t, IssueField::Engine, fmt::format("This server has no {} engine", o.engine));
     else if (!found->usable())
       run.add(t, IssueField::Engine, fmt::format("The {} engine is disabled on this server", found->name));
   }
@@ -64,7 +64,8 @@ void table_rules(Run& run) {
     run.add(t, IssueField::Charset, fmt::format("Unknown character set {}", o.charset));
   if (!o.collation.empty() && !run.meta.collations.empty()) {
     const Collation* co = run.collation(o.collation);
-    if (!co) run.add(t, IssueField::Collation, fmt::format("Unknown collation {}", o.collation));
+    if (!co)
+      run.add(t, IssueField::Collation, fmt::format("Unknown collation {}", o.collation));
     else if (!o.charset.empty() && !chars::iequals(o.charset, co->charset))
       run.add(t, IssueField::Collation, fmt::format("{} belongs to {}, not {}", co->name, co->charset, o.charset));
   }
@@ -80,13 +81,14 @@ void parameter_rules(Run& run, const ColumnDef& c, const TypeSpec& spec, std::ui
   const IssueTarget t{IssueTarget::Kind::Column, c.id};
   const ColumnType& ty = c.ty;
   switch (spec.kind) {
-    case ParamKind::None: break;
+    case ParamKind::None:
+      break;
     case ParamKind::Width:
       if (ty.length && (*ty.length == 0 || *ty.length > 255))
         run.add(t, IssueField::Length, "Display width must be 1–255");
       else if (ty.length && run.mysql_at(8, 0, 17) && !(spec.name == "TINYINT" && *ty.length == 1))
-        run.add(t, IssueField::Length, "Integer display width is deprecated in MySQL 8.0.17+ and has no effect on storage",
-                Severity::Warning);
+        run.add(t, IssueField::Length,
+                "Integer display width is deprecated in MySQL 8.0.17+ and has no effect on storage", Severity::Warning);
       break;
     case ParamKind::PrecisionScale:
       if (ty.length && (*ty.length == 0 || *ty.length > spec.a))
@@ -115,12 +117,11 @@ void parameter_rules(Run& run, const ColumnDef& c, const TypeSpec& spec, std::ui
       if (!ty.length) {
         if (spec.needs_length) run.add(t, IssueField::Length, fmt::format("{} needs a length", spec.name));
       } else if (*ty.length < spec.a || *ty.length > spec.b) {
-        run.add(t, IssueField::Length,
-                fmt::format("{} length must be between {} and {}", spec.name, spec.a, spec.b));
+        run.add(t, IssueField::Length, fmt::format("{} length must be between {} and {}", spec.name, spec.a, spec.b));
       } else if (spec.name == "VARCHAR" && *ty.length > 65533 / bpc) {
         run.add(t, IssueField::Length,
-                fmt::format("VARCHAR({}) is too long for {} ({} bytes/char): at most {}. Use TEXT instead",
-                            *ty.length, charset, bpc, 65533 / bpc));
+                fmt::format("VARCHAR({}) is too long for {} ({} bytes/char): at most {}. Use TEXT instead", *ty.length,
+                            charset, bpc, 65533 / bpc));
       }
       break;
     case ParamKind::FractionalSeconds:
@@ -229,10 +230,12 @@ std::uint64_t mysql::row_bytes(const ColumnType& type, std::uint32_t b) {
 std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta, const Catalog* catalog) {
   detail::Run run{d, meta, catalog, meta.server, {}, {}};
   const TableOptions& o = d.options;
-  if (!o.charset.empty()) run.table_charset = o.charset;
+  if (!o.charset.empty())
+    run.table_charset = o.charset;
   else if (const Collation* co = o.collation.empty() ? nullptr : run.collation(o.collation); co && !co->charset.empty())
     run.table_charset = co->charset;
-  else run.table_charset = meta.default_charset;
+  else
+    run.table_charset = meta.default_charset;
 
   detail::table_rules(run);
 
@@ -263,7 +266,8 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
 
     const Family f = spec->family;
     if ((c.ty.is_unsigned || c.ty.zerofill) && !detail::numeric(f))
-      run.add(t, IssueField::Zerofill, fmt::format("UNSIGNED/ZEROFILL only apply to numeric types, not {}", spec->name));
+      run.add(t, IssueField::Zerofill,
+              fmt::format("UNSIGNED/ZEROFILL only apply to numeric types, not {}", spec->name));
     if (c.ty.is_unsigned && (f == Family::FixedPoint || f == Family::FloatingPoint) && run.mysql_at(8, 0, 17))
       run.add(t, IssueField::Zerofill, "UNSIGNED on FLOAT/DOUBLE/DECIMAL is deprecated in MySQL 8.0.17+",
               Severity::Warning);
@@ -276,7 +280,8 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
       run.add(t, IssueField::Charset, fmt::format("Unknown character set {}", c.charset));
     if (!c.collation.empty() && !meta.collations.empty()) {
       const Collation* co = run.collation(c.collation);
-      if (!co) run.add(t, IssueField::Collation, fmt::format("Unknown collation {}", c.collation));
+      if (!co)
+        run.add(t, IssueField::Collation, fmt::format("Unknown collation {}", c.collation));
       else if (!chars::iequals(co->charset, charset))
         run.add(t, IssueField::Collation, fmt::format("{} belongs to {}, not {}", co->name, co->charset, charset));
     }
@@ -294,9 +299,9 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
           }
       for (const auto& other : d.columns)
         if (other.id != c.id && other.generated && mentions(other.generated->expression, was))
-          run.add(t, IssueField::Name,
-                  fmt::format("`{}` is used by generated column `{}`: update or drop that column first", was,
-                              other.name));
+          run.add(
+              t, IssueField::Name,
+              fmt::format("`{}` is used by generated column `{}`: update or drop that column first", was, other.name));
     }
 
     if (c.generated) {
@@ -315,7 +320,8 @@ std::vector<Issue> mysql::validate(const TableDesign& d, const ServerMeta& meta,
 
     if (c.auto_increment) {
       if (f != Family::Integer && f != Family::FloatingPoint)
-        run.add(t, IssueField::AutoIncrement, fmt::format("AUTO_INCREMENT needs an integer column, not {}", spec->name));
+        run.add(t, IssueField::AutoIncrement,
+                fmt::format("AUTO_INCREMENT needs an integer column, not {}", spec->name));
       if (f == Family::FloatingPoint && run.mysql_at(8, 0, 17))
         run.add(t, IssueField::AutoIncrement, "AUTO_INCREMENT on FLOAT/DOUBLE is deprecated", Severity::Warning);
       if (!detail::first_of_key(d, c.name))

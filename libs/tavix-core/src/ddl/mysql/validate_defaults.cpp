@@ -48,7 +48,8 @@ void check_defaults(Run& run, const ColumnDef& c, const TypeSpec& spec) {
   const bool stamp = spec.name == "DATETIME" || spec.name == "TIMESTAMP";
   const std::string& v = c.default_value.text;
   switch (c.default_value.kind) {
-    case DefaultValue::Kind::None: break;
+    case DefaultValue::Kind::None:
+      break;
     case DefaultValue::Kind::Null:
       if (!c.nullable)
         run.add(t, IssueField::Default, "DEFAULT NULL on a NOT NULL column: allow NULL or pick another default");
@@ -84,7 +85,8 @@ void check_defaults(Run& run, const ColumnDef& c, const TypeSpec& spec) {
       }
       const std::string_view trimmed = chars::trim_white_space(v);
       if (f == Family::Integer) {
-        if (!is_integer_text(v)) run.add(t, IssueField::Default, fmt::format("'{}' isn't an integer", v));
+        if (!is_integer_text(v))
+          run.add(t, IssueField::Default, fmt::format("'{}' isn't an integer", v));
         else if (c.ty.is_unsigned && trimmed.starts_with('-'))
           run.add(t, IssueField::Default, "An UNSIGNED column can't default to a negative number");
       } else if (f == Family::FixedPoint || f == Family::FloatingPoint) {

@@ -20,11 +20,15 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> n
 std::uint64_t part_bytes(const Run& run, const ColumnDef& c, const IndexPart& p, Family f) {
   const std::uint64_t b = run.bytes_per_char(c.charset.empty() ? std::string_view(run.table_charset) : c.charset);
   switch (f) {
-    case Family::String: return b * (p.prefix ? *p.prefix : c.ty.length.value_or(1));
-    case Family::Text: return p.prefix ? b * *p.prefix : 0;
+    case Family::String:
+      return b * (p.prefix ? *p.prefix : c.ty.length.value_or(1));
+    case Family::Text:
+      return p.prefix ? b * *p.prefix : 0;
     case Family::Binary:
-    case Family::Blob: return p.prefix ? *p.prefix : c.ty.length.value_or(0);
-    default: return row_bytes(c.ty, 1);
+    case Family::Blob:
+      return p.prefix ? *p.prefix : c.ty.length.value_or(0);
+    default:
+      return row_bytes(c.ty, 1);
   }
 }
 
@@ -45,7 +49,8 @@ void index_rules(Run& run, const IndexDef& ix, std::unordered_set<std::string>& 
     run.add(t, IssueField::Kind, fmt::format("FULLTEXT indexes need InnoDB or MyISAM, not {}", engine));
   if (ix.kind == IndexKind::Spatial && ix.parts.size() != 1)
     run.add(t, IssueField::Columns, "A SPATIAL index covers exactly one column");
-  if (!ix.visible && primary) run.add(t, IssueField::Visible, "The primary key can't be invisible");
+  if (!ix.visible && primary)
+    run.add(t, IssueField::Visible, "The primary key can't be invisible");
   else if (!ix.visible && !run.mysql_at(8, 0) && !run.mariadb_at(10, 6))
     run.add(t, IssueField::Visible,
             fmt::format("Invisible indexes need MySQL 8.0 / MariaDB 10.6 ({} here)", run.server.label()));
@@ -142,8 +147,8 @@ std::vector<RefColumn> ref_columns(const Run& run, const ForeignKeyDef& fk, bool
     for (const auto& c : run.catalog->columns(fk.ref_table))
       out.push_back({c.name, MySqlDialect::type_sql(MySqlDialect::parse_type(c.full_type()))});
   const auto& tables = run.catalog->tables;
-  missing = !fk.ref_table.empty() && own_schema &&
-            std::find(tables.begin(), tables.end(), fk.ref_table) == tables.end();
+  missing =
+      !fk.ref_table.empty() && own_schema && std::find(tables.begin(), tables.end(), fk.ref_table) == tables.end();
   return out;
 }
 

@@ -69,8 +69,9 @@ std::vector<std::string> PostgresDialect::drop_index_sql(const IndexDef& index, 
                                                          std::string_view pk_name) {
   const std::string t = table_ref(table);
   if (index.kind == IndexKind::Primary) return {::fmt::format("ALTER TABLE {} DROP CONSTRAINT {}", t, ident(pk_name))};
-  return {::fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {}", t, ident(index.name)),
-          ::fmt::format("DROP INDEX IF EXISTS {}.{}", ident(common::schema_prefix(table, "public")), ident(index.name))};
+  return {
+      ::fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {}", t, ident(index.name)),
+      ::fmt::format("DROP INDEX IF EXISTS {}.{}", ident(common::schema_prefix(table, "public")), ident(index.name))};
 }
 
 std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original, const TableDesign& draft,
@@ -123,16 +124,17 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   std::vector<std::string> drops;
   std::vector<std::string> kept;
   for (const auto& c : original.columns) {
-    if (pairs.kept(c)) kept.push_back(c.name);
-    else drops.push_back(::fmt::format("DROP COLUMN {}", ident(c.name)));
+    if (pairs.kept(c))
+      kept.push_back(c.name);
+    else
+      drops.push_back(::fmt::format("DROP COLUMN {}", ident(c.name)));
   }
   if (!drops.empty()) out.push_back(statement(t, drops));
 
   // 4. Column renames, so that no new name is still in use.
   std::vector<common::Rename> column_renames;
   for (const auto& c : draft.columns)
-    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name)
-      column_renames.push_back({p->name, c.name});
+    if (const ColumnDef* p = pairs.partner(c); p && p->name != c.name) column_renames.push_back({p->name, c.name});
   for (const auto& [from, to] : common::rename_order(column_renames, kept, false))
     out.push_back(::fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", t, ident(from), ident(to)));
 

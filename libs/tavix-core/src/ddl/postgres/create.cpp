@@ -44,12 +44,13 @@ std::string postgres::qlist(const std::vector<std::string>& names) {
 std::optional<std::string> PostgresDialect::default_sql(const ColumnDef& column) {
   const DefaultValue& d = column.default_value;
   switch (d.kind) {
-    case DefaultValue::Kind::None: return std::nullopt;
-    case DefaultValue::Kind::Null: return "NULL";
+    case DefaultValue::Kind::None:
+      return std::nullopt;
+    case DefaultValue::Kind::Null:
+      return "NULL";
     case DefaultValue::Kind::Literal: {
       const Family f = family_of(column.ty);
-      if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) &&
-          common::is_number(d.text))
+      if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) && common::is_number(d.text))
         return std::string(chars::trim_white_space(d.text));
       if (f == Family::Bit) {
         const std::string l = chars::lowered(d.text);

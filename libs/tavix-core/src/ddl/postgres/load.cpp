@@ -36,9 +36,9 @@ asio::awaitable<Result<TableDesign>> load_design(std::shared_ptr<Session> sessio
   // A name with a dot keeps its schema in front, so that the design's name
   // splits back into the same parts.
   const catalog::TableRef ref = catalog::table_ref(Driver::Postgres, schema, name);
-  std::string table = ref.schema ? *ref.schema + "." + name
+  std::string table = ref.schema                            ? *ref.schema + "." + name
                       : name.find('.') != std::string::npos ? "public." + name
-                                                             : name;
+                                                            : name;
   co_return co_await read(std::move(session), std::move(database), std::move(table), std::move(statements));
 }
 

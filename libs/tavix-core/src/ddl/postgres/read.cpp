@@ -30,7 +30,8 @@ constexpr std::string_view kIndexes =
     "a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} ORDER BY ix.indisprimary DESC, i.relname, k.ord";
 
 constexpr std::string_view kForeignKeys =
-    "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, con.conparentid <> 0 FROM "
+    "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, "
+    "con.conparentid <> 0 FROM "
     "pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
     "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
     "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
@@ -51,9 +52,9 @@ constexpr std::string_view kChecks =
 std::vector<std::string> statements_for(const std::string& quoted) {
   const std::string rel =
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
-  return {::fmt::format(::fmt::runtime(kColumns), rel), index_rows_sql(rel),
+  return {::fmt::format(::fmt::runtime(kColumns), rel),     index_rows_sql(rel),
           ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel),
-          ::fmt::format(::fmt::runtime(kPartition), rel), ::fmt::format(::fmt::runtime(kChecks), rel)};
+          ::fmt::format(::fmt::runtime(kPartition), rel),   ::fmt::format(::fmt::runtime(kChecks), rel)};
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ std::vector<Issue> PostgresDialect::validate(const TableDesign& d, const Validat
   const auto add = [&](std::string message, IssueTarget target, IssueField field) {
     out.push_back({std::move(message), target, Severity::Error, field});
   };
-  if (d.original_name && !chars::iequals(common::schema_prefix(*d.original_name, "public"),
-                                         common::schema_prefix(d.name, "public")))
+  if (d.original_name &&
+      !chars::iequals(common::schema_prefix(*d.original_name, "public"), common::schema_prefix(d.name, "public")))
     add("Moving a table to another schema isn't supported here (use ALTER TABLE … SET SCHEMA)", {}, IssueField::Name);
   const common::ColumnPairs pairs(context.original ? context.original->columns : d.columns, d.columns);
   for (const auto& c : d.columns) {

@@ -21,8 +21,7 @@ struct StatementRun::Aside {
   RowBatch batch{0, 0};
 };
 
-StatementRun::StatementRun(Inputs inputs)
-    : in_(std::move(inputs)), start_(in_.now()), flush_at_(start_), batch_(0, 0) {
+StatementRun::StatementRun(Inputs inputs) : in_(std::move(inputs)), start_(in_.now()), flush_at_(start_), batch_(0, 0) {
   if (in_.append_aside) aside_ = std::make_unique<Aside>();
 }
 

@@ -133,7 +133,6 @@ asio::awaitable<bool> attention(std::shared_ptr<Client> client, std::shared_ptr<
   co_return ok;
 }
 
-
 asio::awaitable<Status> run_one(config::ConnectionConfig profile, std::shared_ptr<history::History> history,
                                 std::shared_ptr<Client> client, std::shared_ptr<Execution> execution, std::string sql,
                                 RunOptions options, sql::Kind kind) {
@@ -182,8 +181,8 @@ asio::awaitable<Status> run_plan_check(config::ConnectionConfig profile, std::sh
   auto on = co_await rows(client, "SET SHOWPLAN_TEXT ON");
   if (!on.ok()) {
     std::string database = profile.database;
-    StatementRun run({std::move(sql), std::move(profile), std::move(database), std::move(history), execution,
-                      options.max_rows});
+    StatementRun run(
+        {std::move(sql), std::move(profile), std::move(database), std::move(history), execution, options.max_rows});
     run.start_failed(on.error());
     (void)run.finish();
     if (!client->is_dead()) (void)co_await rows(client, "SET SHOWPLAN_TEXT OFF");
@@ -205,8 +204,8 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
                                       std::shared_ptr<Client> client, std::shared_ptr<Execution> execution,
                                       std::string sql, RunOptions options, sql::Kind kind) {
   if (options.plan_check)
-    co_return co_await run_plan_check(std::move(profile), std::move(history), std::move(client),
-                                      std::move(execution), std::move(sql), options, kind);
+    co_return co_await run_plan_check(std::move(profile), std::move(history), std::move(client), std::move(execution),
+                                      std::move(sql), options, kind);
   co_return co_await run_one(std::move(profile), std::move(history), std::move(client), std::move(execution),
                              std::move(sql), options, kind);
 }

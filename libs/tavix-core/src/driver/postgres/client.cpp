@@ -1,8 +1,8 @@
 #include "client.hpp"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>

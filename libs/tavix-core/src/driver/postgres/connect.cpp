@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 // ~/.postgresql defaults for what it names.
 constexpr const char* kNoFile = "/dev/null/tavix-none";
 
-
 std::string tls_library_reason() {
   const unsigned long code = ERR_get_error();
   if (code == 0) return "TLS 1.2 and 1.3 are not available";

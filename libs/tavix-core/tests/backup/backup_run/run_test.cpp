@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 using tavix_test::ScopedEnv;
 
 constexpr const char* kRealDump = R"([{"work": {}}, {"ok": true}])";
-constexpr const char* kLoss = R"([{"out": "ERROR: MySQL Error 2013 (HY000): Lost connection to MySQL server during query\n"},
+constexpr const char* kLoss =
+    R"([{"out": "ERROR: MySQL Error 2013 (HY000): Lost connection to MySQL server during query\n"},
   {"error": "Dump failed"}, {"exit": 1}])";
 
 template <class T>
@@ -81,7 +82,8 @@ class BackupRun : public ::testing::Test {
     exec("INSERT INTO " + db::ident(name_) +
          ".notes VALUES (1, 'tab\\there'), (2, 'line\\nbreak\\rcr'), (3, 'back\\\\slash'), (4, NULL), (5, 'nul\\0x')");
     exec("CREATE TABLE " + db::ident(name_) + ".big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
-    exec("INSERT INTO " + db::ident(name_) + ".big SELECT seq, REPEAT('x', 150) FROM " + db::ident(name_) + ".seq_1_to_300");
+    exec("INSERT INTO " + db::ident(name_) + ".big SELECT seq, REPEAT('x', 150) FROM " + db::ident(name_) +
+         ".seq_1_to_300");
     exec("CREATE TABLE " + db::ident(name_) + ".empty (id INT) ENGINE=InnoDB");
     scenario(R"({"attempts": [)" + std::string(kRealDump) + "]}");
   }
@@ -167,12 +169,25 @@ TEST_F(BackupRun, EachScopeAndCompressionEndsSealedAndRecorded) {
   };
   const std::vector<Case> cases = {
       {"the instance, zstd, limited to this test's tables",
-       [](BackupRun&) { return types::Scope::instance(); }, types::Compression::Zstd, {}, "64M", false, 305, 3},
-      {"one database, gzip at level 9, small chunks, full decode",
-       [](BackupRun& t) { return t.schema_scope(); }, types::Compression::Gzip, 9, "8k", true, 305, 3},
+       [](BackupRun&) { return types::Scope::instance(); },
+       types::Compression::Zstd,
+       {},
+       "64M",
+       false,
+       305,
+       3},
+      {"one database, gzip at level 9, small chunks, full decode", [](BackupRun& t) { return t.schema_scope(); },
+       types::Compression::Gzip, 9, "8k", true, 305, 3},
       {"three tables, one empty, uncompressed, no chunking",
-       [](BackupRun& t) { return types::Scope::of_tables(t.name_, {"notes", "big", "empty"}); },
-       types::Compression::None, {}, "", true, 305, 3},
+       [](BackupRun& t) {
+         return types::Scope::of_tables(t.name_, {"notes", "big", "empty"});
+       },
+       types::Compression::None,
+       {},
+       "",
+       true,
+       305,
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +254,10 @@ TEST_F(BackupRun, ContentAndFiltersShapeTheDump) {
   const std::vector<Case> cases = {
       {"DDL only: no chunks", types::Content::DdlOnly, {}, {n + "@notes.sql", n + ".sql"}, {n + "@notes@@0.tsv.zst"}},
       {"data only: no table DDL", types::Content::DataOnly, {}, {n + "@notes@@0.tsv.zst"}, {n + "@notes.sql"}},
-      {"an excluded table is left out", types::Content::All, {n + ".big"}, {n + "@notes.json", "@.checksums.json"},
+      {"an excluded table is left out",
+       types::Content::All,
+       {n + ".big"},
+       {n + "@notes.json", "@.checksums.json"},
        {n + "@big.json", n + "@big@@0.tsv.zst"}},
   };
   for (const auto& c : cases) {
@@ -252,8 +270,7 @@ TEST_F(BackupRun, ContentAndFiltersShapeTheDump) {
     const fs::path dir = *s.path;
     for (const auto& f : c.present) EXPECT_TRUE(fs::exists(dir / f)) << f;
     for (const auto& f : c.absent) EXPECT_FALSE(fs::exists(dir / f)) << f;
-    for (const auto& e : fs::directory_iterator(dir))
-      EXPECT_FALSE(e.path().string().ends_with(".dumping")) << e.path();
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_FALSE(e.path().string().ends_with(".dumping")) << e.path();
   }
 }
 
@@ -316,9 +333,10 @@ TEST_F(BackupRun, LockConsistencyFailureRetriesOnceWithoutTheCheck) {
   ASSERT_NE(opt(c[1], "skipConsistencyChecks"), nullptr);
   EXPECT_TRUE(opt(c[1], "skipConsistencyChecks")->as_bool());
   ASSERT_TRUE(s.notice.has_value());
-  EXPECT_TRUE(s.notice->starts_with("The server was busy while locking, so the extra consistency check was skipped. "
-                                    "InnoDB tables are from one consistent snapshot. Grant RELOAD (or BACKUP_ADMIN) "
-                                    "to avoid this. Verified: "))
+  EXPECT_TRUE(
+      s.notice->starts_with("The server was busy while locking, so the extra consistency check was skipped. "
+                            "InnoDB tables are from one consistent snapshot. Grant RELOAD (or BACKUP_ADMIN) "
+                            "to avoid this. Verified: "))
       << *s.notice;
   EXPECT_TRUE(has_log(s, "Retrying without the lock consistency check"));
 }
@@ -423,7 +441,8 @@ TEST_F(BackupRun, TwoRunsWithOneStampGetTwoNames) {
 }
 
 TEST_F(BackupRun, TitleNamesProfileAndScope) {
-  EXPECT_EQ(backup::backup_title(request(types::Scope::of_tables("shop", {"orders"}))), "Back up Test DB \u00b7 shop.orders");
+  EXPECT_EQ(backup::backup_title(request(types::Scope::of_tables("shop", {"orders"}))),
+            "Back up Test DB \u00b7 shop.orders");
 }
 
 }  // namespace

@@ -170,8 +170,17 @@ TEST(BackupDbCounts, DecimalsWithOnePlusOtherwiseZero) {
     std::optional<std::string> cell;
     std::uint64_t want;
   };
-  const Case cases[] = {{"12", 12},  {"+12", 12}, {std::nullopt, 0}, {"", 0},   {"+", 0}, {"++1", 0},
-                        {"-1", 0},   {"1a", 0},   {" 1", 0},         {"1.5", 0}, {"18446744073709551615", 18446744073709551615u},
+  const Case cases[] = {{"12", 12},
+                        {"+12", 12},
+                        {std::nullopt, 0},
+                        {"", 0},
+                        {"+", 0},
+                        {"++1", 0},
+                        {"-1", 0},
+                        {"1a", 0},
+                        {" 1", 0},
+                        {"1.5", 0},
+                        {"18446744073709551615", 18446744073709551615u},
                         {"18446744073709551616", 0}};
   for (const auto& c : cases) EXPECT_EQ(db::parse_count(c.cell), c.want) << c.cell.value_or("NULL");
   auto sizes = db::sizes_of({{std::nullopt, std::nullopt, "x", "+5"}, {"SYS", "3", "4", "5"}});

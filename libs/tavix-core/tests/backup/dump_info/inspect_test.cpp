@@ -76,12 +76,24 @@ TEST(Inspect, PortUuidAndHostFallbacks) {
   const Case cases[] = {
       {"a port text with a plus", {{"source", R"({"sysvars": {"port": "+3306"}})"}}, 3306, {}, "db.example"},
       {"a port text with a letter falls back to serverPort",
-       {{"source", R"({"sysvars": {"port": "3306a"}})"}, {"serverPort", "3307"}}, 3307, {}, "db.example"},
-      {"an integer port", {{"source", R"({"sysvars": {"port": 3310}})"}, {"serverPort", "3307"}}, 3310, {}, "db.example"},
+       {{"source", R"({"sysvars": {"port": "3306a"}})"}, {"serverPort", "3307"}},
+       3307,
+       {},
+       "db.example"},
+      {"an integer port",
+       {{"source", R"({"sysvars": {"port": 3310}})"}, {"serverPort", "3307"}},
+       3310,
+       {},
+       "db.example"},
       {"serverPort alone", {{"serverPort", "3308"}}, 3308, {}, "db.example"},
       {"a serverPort text is not a number", {{"serverPort", "\"3308\""}}, {}, {}, "db.example"},
-      {"sysvars win", {{"source", R"({"sysvars": {"server_uuid": "U1", "hostname": "h1"}})"}, {"serverUuid", "\"U2\""},
-                       {"server", "\"h2\""}}, {}, "U1", "h1"},
+      {"sysvars win",
+       {{"source", R"({"sysvars": {"server_uuid": "U1", "hostname": "h1"}})"},
+        {"serverUuid", "\"U2\""},
+        {"server", "\"h2\""}},
+       {},
+       "U1",
+       "h1"},
       {"serverUuid and server", {{"serverUuid", "\"U2\""}, {"server", "\"h2\""}}, {}, "U2", "h2"},
       {"no host at all", {{"hostname", "null"}}, {}, {}, {}},
   };
@@ -140,9 +152,17 @@ TEST(Inspect, UsersAndChecksumsByFileOrByJson) {
 TEST(Inspect, TablesByBytesThenNameWithUnknownSizesLast) {
   tavix_test::TempDir tmp;
   dumpkit::Dump d;
-  d.schemas.push_back({"s", {{"b", {"xx\n"}, 1, 0, {}}, {"a", {"xx\n"}, 1, 0, {}}, {"z", {"xxxxxx\n"}, 1, 0, {}},
-                             {"m", {"x\n"}, 1, 0, {}}, {"c", {"x\n"}, 1, 0, {}}},
-                       0, 0, 0, 0, {}});
+  d.schemas.push_back({"s",
+                       {{"b", {"xx\n"}, 1, 0, {}},
+                        {"a", {"xx\n"}, 1, 0, {}},
+                        {"z", {"xxxxxx\n"}, 1, 0, {}},
+                        {"m", {"x\n"}, 1, 0, {}},
+                        {"c", {"x\n"}, 1, 0, {}}},
+                       0,
+                       0,
+                       0,
+                       0,
+                       {}});
   dumpkit::write(tmp.path(), d);
   dumpkit::set_json(tmp.path() / "@.done.json", "tableDataBytes", "s", R"({"b": 3, "a": 3, "z": 7})");
   const auto info = read(tmp.path());

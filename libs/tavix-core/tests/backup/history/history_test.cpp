@@ -187,7 +187,7 @@ TEST_F(HistoryTest, RunningRecordsOfOtherProcessesReadAsInterrupted) {
 TEST_F(HistoryTest, LoadOrdersByInstantNotText) {
   history::HistoryFile f;
   f.runs = {
-      record("first-0230", "2025-10-26T02:30:00+02:00"),  // 00:30 UTC
+      record("first-0230", "2025-10-26T02:30:00+02:00"),   // 00:30 UTC
       record("second-0210", "2025-10-26T02:10:00+01:00"),  // 01:10 UTC, later despite its text
       record("whole", "2025-03-04T05:06:07Z"),
       record("half", "2025-03-04T05:06:07.5Z"),
@@ -203,16 +203,16 @@ TEST_F(HistoryTest, LoadOrdersByInstantNotText) {
   auto loaded = history::load();
   ASSERT_EQ(loaded.size(), 7u);
   EXPECT_EQ(ids(loaded), (std::vector<std::string>{"broken", "oldest", "second-0210", "first-0230", "half", "whole",
-                                                    "same-instant-berlin"}));
+                                                   "same-instant-berlin"}));
 }
 
 TEST_F(HistoryTest, TrimKeepsTheNewestTwoThousandByInstant) {
   history::HistoryFile f;
   const auto base = *tavix_core::timefmt::parse_rfc3339("2025-01-01T00:00:00Z");
   for (std::size_t i = 0; i < history::kMaxRecords; ++i)
-    f.runs.push_back(record(fmt::format("r{}", i),
-                            tavix_core::timefmt::rfc3339_utc(base + std::chrono::milliseconds(500) +
-                                                             std::chrono::seconds(i))));
+    f.runs.push_back(
+        record(fmt::format("r{}", i),
+               tavix_core::timefmt::rfc3339_utc(base + std::chrono::milliseconds(500) + std::chrono::seconds(i))));
   ASSERT_TRUE(history::write(f).ok());
   // Its text sorts above "…00:00.500+00:00", its instant below: it goes.
   ASSERT_TRUE(history::upsert(record("older", "2025-01-01T00:00:00Z")).ok());

@@ -258,7 +258,9 @@ TEST(JobList, RegisterPrunesOldFinishedJobs) {
   auto fresh = job::Job::create(job::JobKind::Backup, "new");
   job::register_job(fresh);
   listed = tavix_core::backup::jobs();
-  auto has = [&](const std::shared_ptr<job::Job>& j) { return std::find(listed.begin(), listed.end(), j) != listed.end(); };
+  auto has = [&](const std::shared_ptr<job::Job>& j) {
+    return std::find(listed.begin(), listed.end(), j) != listed.end();
+  };
   EXPECT_TRUE(has(running));
   EXPECT_TRUE(has(recent));
   EXPECT_FALSE(has(expired));

@@ -139,12 +139,12 @@ TEST_F(BackupPreflight, ChecksFromSetup) {
     bool consistent;
     std::vector<std::string> want;
   };
-  auto empty_db = [](BackupPreflight& t) { return types::Scope::of_schemas({t.make_db("_e" + std::to_string(t.dbs_.size()))}); };
+  auto empty_db = [](BackupPreflight& t) {
+    return types::Scope::of_schemas({t.make_db("_e" + std::to_string(t.dbs_.size()))});
+  };
   const std::vector<Case> cases = {
       {"an account without RELOAD gets the lock note",
-       [&](BackupPreflight& t) {
-         return std::pair(t.make_user("_sel", {"GRANT SELECT ON *.* TO {}"}), empty_db(t));
-       },
+       [&](BackupPreflight& t) { return std::pair(t.make_user("_sel", {"GRANT SELECT ON *.* TO {}"}), empty_db(t)); },
        true,
        {note, schema_note, empty_size}},
       {"ALL on one database does not count as RELOAD",
@@ -297,8 +297,9 @@ TEST(BackupPreflightRules, FreeSpaceBlocksOnlyBelowTheEstimate) {
     if (got) {
       EXPECT_EQ(got->level, 3);
       EXPECT_EQ(got->title, "Not enough free disk space");
-      EXPECT_EQ(got->detail, "1000 B free at the destination, the dump needs about 1001 B. Pick another folder or "
-                             "free some space.");
+      EXPECT_EQ(got->detail,
+                "1000 B free at the destination, the dump needs about 1001 B. Pick another folder or "
+                "free some space.");
     }
   }
 }

@@ -42,11 +42,20 @@ TEST(BackupChecks, ShellDestinationAndSpace) {
   };
   const Case cases[] = {
       {"built-in engine: no shell check", std::nullopt, true, dest, {{"free on the destination disk", 0}}},
-      {"shell found, destination created", shell.string(), false, dest,
+      {"shell found, destination created",
+       shell.string(),
+       false,
+       dest,
        {{"MySQL Shell found", 0}, {"free on the destination disk", 0}}},
-      {"shell missing", (tmp.path() / "none").string(), false, dest,
+      {"shell missing",
+       (tmp.path() / "none").string(),
+       false,
+       dest,
        {{"MySQL Shell missing", 3}, {"free on the destination disk", 0}}},
-      {"uncreatable destination ends the list", shell.string(), false, blocked,
+      {"uncreatable destination ends the list",
+       shell.string(),
+       false,
+       blocked,
        {{"MySQL Shell found", 0}, {"Destination isn't writable", 3}}},
   };
   for (const auto& c : cases) {
@@ -155,8 +164,8 @@ TEST(MajorMinor, FirstTwoRunsOfDigits) {
     const char* text;
     std::uint32_t major, minor;
   };
-  const Case cases[] = {{"8.0.36", 8, 0},  {"10.11.6-MariaDB", 10, 11}, {"5.7.44-log", 5, 7}, {"", 0, 0},
-                        {"v8", 8, 0},      {"..9..4", 9, 4},            {"99999999999.2", 0, 2}};
+  const Case cases[] = {{"8.0.36", 8, 0}, {"10.11.6-MariaDB", 10, 11}, {"5.7.44-log", 5, 7}, {"", 0, 0}, {"v8", 8, 0},
+                        {"..9..4", 9, 4}, {"99999999999.2", 0, 2}};
   for (const auto& c : cases) EXPECT_EQ(preflight::major_minor(c.text), std::make_pair(c.major, c.minor)) << c.text;
 }
 
@@ -178,7 +187,7 @@ namespace {
 
 TEST(RestoreChecks, LoopbackHostsAreLocal) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"127.0.0.1", true}, {"::1", true},          {"localhost", true}, {"127.0.0.2", false},
+      {"127.0.0.1", true},  {"::1", true},         {"localhost", true},   {"127.0.0.2", false},
       {"LOCALHOST", false}, {" 127.0.0.1", false}, {"db.example", false}, {"", false},
   };
   for (const auto& [host, local] : cases) EXPECT_EQ(preflight::is_local_host(host), local) << host;

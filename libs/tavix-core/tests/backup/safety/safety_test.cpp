@@ -268,8 +268,8 @@ TEST(RestoreSafety, EvaluateOverTheRules) {
     EXPECT_EQ(v.unlocked, c.unlocked);
     EXPECT_EQ(v.overwrites_source, c.overwrites);
     EXPECT_EQ(v.ok, c.blockers.empty());
-    const bool typed = std::none_of(c.blockers.begin(), c.blockers.end(),
-                                    [](const std::string& b) { return b.starts_with("Type "); });
+    const bool typed =
+        std::none_of(c.blockers.begin(), c.blockers.end(), [](const std::string& b) { return b.starts_with("Type "); });
     EXPECT_EQ(v.confirmed, c.confirm.has_value() && typed);
   }
 }
@@ -298,7 +298,8 @@ TEST(RestoreSafety, ValidName) {
 TEST(RestoreSafety, SuggestedNameIsFreeAndFits) {
   const std::string base70(70, 'n');
   std::vector<std::string> crowded;
-  for (int i = 2; i <= 120; ++i) crowded.push_back(std::string(i < 100 ? 43 : 42, 'n') + "_restored_20250301_" + std::to_string(i));
+  for (int i = 2; i <= 120; ++i)
+    crowded.push_back(std::string(i < 100 ? 43 : 42, 'n') + "_restored_20250301_" + std::to_string(i));
   crowded.push_back(std::string(43, 'n') + "_restored_20250301");
   struct Case {
     const char* what;

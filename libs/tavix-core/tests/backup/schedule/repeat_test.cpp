@@ -25,24 +25,26 @@ TEST(RepeatRules, LabelsAndProblems) {
     const char* problem;
   };
   const Case kCases[] = {
-      {"once with weekday, unpadded day and month name", Repeat{Repeat::Once{*tf::parse_local_date_time("2025-03-01T02:00:00")}},
-       "Once, Sat 1 Mar 2025 02:00", ""},
+      {"once with weekday, unpadded day and month name",
+       Repeat{Repeat::Once{*tf::parse_local_date_time("2025-03-01T02:00:00")}}, "Once, Sat 1 Mar 2025 02:00", ""},
       {"a passed one-off has no problem", Repeat{Repeat::Once{*tf::parse_local_date_time("2001-12-24T23:59:59.5")}},
        "Once, Mon 24 Dec 2001 23:59", ""},
       {"hourly pads the minute", Repeat{Repeat::Hourly{5}}, "Hourly at :05", ""},
       {"hourly at minute zero", Repeat{Repeat::Hourly{0}}, "Hourly at :00", ""},
-      {"hourly minute 75 is labelled and refused", Repeat{Repeat::Hourly{75}}, "Hourly at :75", "Minute must be 0\u201359"},
+      {"hourly minute 75 is labelled and refused", Repeat{Repeat::Hourly{75}}, "Hourly at :75",
+       "Minute must be 0\u201359"},
       {"daily drops the seconds", Repeat{Repeat::Daily{2h + 30s}}, "Daily at 02:00", ""},
       {"weekly sorted without repeats", weekly({4, 0, 2, 0}), "Mon, Wed, Fri at 07:30", ""},
       {"weekends", weekly({6, 5}), "Weekends at 07:30", ""},
       {"every day in any order with repeats", weekly({6, 0, 5, 1, 4, 2, 3, 3}), "Every day at 07:30", ""},
       {"weekdays", weekly({0, 1, 2, 3, 4}), "Weekdays at 07:30", ""},
-      {"weekdays and a bad day are listed, not named", weekly({0, 1, 2, 3, 4, 9}),
-       "Mon, Tue, Wed, Thu, Fri at 07:30", "Invalid weekday"},
+      {"weekdays and a bad day are listed, not named", weekly({0, 1, 2, 3, 4, 9}), "Mon, Tue, Wed, Thu, Fri at 07:30",
+       "Invalid weekday"},
       {"an empty week", weekly({}), " at 07:30", "Pick at least one weekday"},
       {"monthly on day 31", Repeat{Repeat::Monthly{31, 2h}}, "Monthly on day 31 at 02:00", ""},
       {"monthly on day 0", Repeat{Repeat::Monthly{0, 2h}}, "Monthly on day 0 at 02:00", "Day must be 1\u201331"},
-      {"monthly on day 32", Repeat{Repeat::Monthly{32, 23h + 5min}}, "Monthly on day 32 at 23:05", "Day must be 1\u201331"},
+      {"monthly on day 32", Repeat{Repeat::Monthly{32, 23h + 5min}}, "Monthly on day 32 at 23:05",
+       "Day must be 1\u201331"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -109,8 +111,7 @@ TEST(RepeatRules, JsonTextsReadBackAndStrictReading) {
       {"an offset on a wall-clock time", R"({"kind":"once","at":"2025-03-01T02:00:00Z"})", false},
       {"a null time", R"({"kind":"daily","time":null})", false},
   };
-  for (const Read& r : kReads)
-    EXPECT_EQ(Repeat::from_json(*tavix_core::json::parse(r.json)).ok(), r.ok) << r.what;
+  for (const Read& r : kReads) EXPECT_EQ(Repeat::from_json(*tavix_core::json::parse(r.json)).ok(), r.ok) << r.what;
 }
 
 }  // namespace

@@ -41,8 +41,13 @@ Schedule full_record() {
   s.catch_up_hours = 12;
   s.anchor = at(kBerlin, "2025-07-01T10:00:00.123456789+02:00");
   s.created_at = at(tf::Zone::utc(), "2025-01-02T03:04:05Z");
-  s.last = LastRun{at(kBerlin, "2025-07-01T10:00:00.123456789+02:00"), RunStatus::Failed, std::nullopt, "r-9",
-                   std::nullopt, 1234567890123ull, "background"};
+  s.last = LastRun{at(kBerlin, "2025-07-01T10:00:00.123456789+02:00"),
+                   RunStatus::Failed,
+                   std::nullopt,
+                   "r-9",
+                   std::nullopt,
+                   1234567890123ull,
+                   "background"};
   return s;
 }
 
@@ -249,8 +254,10 @@ TEST(ScheduleFile, EachFaultMakesTheWholeFileUnreadable) {
       {"a last run without by", R"({"schedules": [{"last": {"at": "2025-03-04T05:06:07Z", "status": "failed"}}]})"},
       {"a last run without at", R"({"schedules": [{"last": {"by": "app", "status": "failed"}}]})"},
       {"a last run without status", R"({"schedules": [{"last": {"by": "app", "at": "2025-03-04T05:06:07Z"}}]})"},
-      {"an unknown status", R"({"schedules": [{"last": {"by": "app", "status": "done", "at": "2025-03-04T05:06:07Z"}}]})"},
-      {"bytes as text", R"({"schedules": [{"last": {"by": "app", "status": "failed", "at": "2025-03-04T05:06:07Z", "bytes": "1"}}]})"},
+      {"an unknown status",
+       R"({"schedules": [{"last": {"by": "app", "status": "done", "at": "2025-03-04T05:06:07Z"}}]})"},
+      {"bytes as text",
+       R"({"schedules": [{"last": {"by": "app", "status": "failed", "at": "2025-03-04T05:06:07Z", "bytes": "1"}}]})"},
   };
   for (const Case& c : kCases) EXPECT_FALSE(sch::parse_schedules(c.text).ok()) << c.what;
 }

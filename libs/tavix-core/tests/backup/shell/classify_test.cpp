@@ -18,17 +18,20 @@ TEST(ShellBestError, PicksTheMostSpecificSentence) {
        "Fatal error during dump",
        {"ERROR: [Worker002]: MySQL Error 1045 (28000): Access denied"},
        "MySQL Error 1045 (28000): Access denied"},
-      {"specific marker beats every line", "Table shop.t is locked", {"ERROR: MySQL Error 2013: Lost"},
+      {"specific marker beats every line",
+       "Table shop.t is locked",
+       {"ERROR: MySQL Error 2013: Lost"},
        "Table shop.t is locked"},
       {"generic marker without a better line", "Dump failed", {"ERROR: something"}, "Dump failed"},
       {"newest matching line wins",
        std::nullopt,
        {"ERROR: MySQL Error 1 old", "Error while loading: new", "ERROR: unrelated"},
        "Error while loading: new"},
-      {"no matching line gives the newest line unchanged", std::nullopt, {"ERROR: something", "Error: other"},
+      {"no matching line gives the newest line unchanged",
+       std::nullopt,
+       {"ERROR: something", "Error: other"},
        "Error: other"},
-      {"worker prefix without a colon stays", std::nullopt, {"ERROR: [Worker MySQL Error 5"},
-       "[Worker MySQL Error 5"},
+      {"worker prefix without a colon stays", std::nullopt, {"ERROR: [Worker MySQL Error 5"}, "[Worker MySQL Error 5"},
       {"repeated ERROR: prefixes go", std::nullopt, {"ERROR:ERROR:  MySQL Error 7"}, "MySQL Error 7"},
       {"nothing at all", std::nullopt, {}, std::nullopt},
       {"marker alone", "Load failed", {}, "Load failed"},
@@ -68,12 +71,8 @@ TEST(ShellClassifiers, MatchTheirPhrases) {
 
 TEST(ShellStripAnsi, DropsEscapeSequences) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\x1b[1;32mdone\x1b[0m", "done"},
-      {"\x1b(Bplain", "(Bplain"},
-      {"cut \x1b[12", "cut "},
-      {"end\x1b", "end"},
-      {"\x1b[2K\r45%", "\r45%"},
-      {"no escapes", "no escapes"},
+      {"\x1b[1;32mdone\x1b[0m", "done"}, {"\x1b(Bplain", "(Bplain"},   {"cut \x1b[12", "cut "}, {"end\x1b", "end"},
+      {"\x1b[2K\r45%", "\r45%"},         {"no escapes", "no escapes"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(shell::strip_ansi(in), out);
 }

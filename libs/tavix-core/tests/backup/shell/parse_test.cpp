@@ -221,17 +221,17 @@ TEST(ShellApply, VerbsMoveThePhase) {
 TEST(ShellApply, StagesAndTextsReachTheLog) {
   auto j = job::Job::create(job::JobKind::Backup, "b");
   const char* lines[] = {
-      "Writing global DDL files",   // new phase: logged
-      "Writing DDL",                // same phase, not done: not logged
-      "Writing DDL - done",         // done: logged
-      "Scanning metadata (45%)",    // new phase with a percent
-      "TAVIX_ERROR Dump failed",    // error marker: logged as error
-      "TAVIX_RESULT_OK",            // nothing
-      "",                           // nothing
-      "WARNING: slow",              //
-      "ERROR: broken",              //
-      "Got MySQL Error 1045",       //
-      "Error while dumping: x",     // level 0 here
+      "Writing global DDL files",  // new phase: logged
+      "Writing DDL",               // same phase, not done: not logged
+      "Writing DDL - done",        // done: logged
+      "Scanning metadata (45%)",   // new phase with a percent
+      "TAVIX_ERROR Dump failed",   // error marker: logged as error
+      "TAVIX_RESULT_OK",           // nothing
+      "",                          // nothing
+      "WARNING: slow",             //
+      "ERROR: broken",             //
+      "Got MySQL Error 1045",      //
+      "Error while dumping: x",    // level 0 here
       "Just a note",
   };
   for (const char* l : lines) shell::apply(*j, shell::parse_line(l));

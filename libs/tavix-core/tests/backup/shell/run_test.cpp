@@ -9,8 +9,8 @@
 #include <thread>
 
 #include <signal.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/shell/run.hpp"
@@ -132,8 +132,11 @@ TEST_F(ShellRunTest, CommandLineColourAndPassword) {
   const Case cases[] = {
       {"password, no TLS", "s3cret", false, {"--ssl-mode=PREFERRED", "--passwords-from-stdin"}, "s3cret\n"},
       {"no password, TLS verified", "", true, {"--ssl-mode=VERIFY_IDENTITY", ca, "--no-password"}, ""},
-      {"hostile password stays data", "a b'\"$(touch x)\n;", false,
-       {"--ssl-mode=PREFERRED", "--passwords-from-stdin"}, "a b'\"$(touch x)\n;\n"},
+      {"hostile password stays data",
+       "a b'\"$(touch x)\n;",
+       false,
+       {"--ssl-mode=PREFERRED", "--passwords-from-stdin"},
+       "a b'\"$(touch x)\n;\n"},
   };
   scenario(R"({"attempts":[[{"ok":true}]]})");
   for (const Case& c : cases) {
@@ -152,9 +155,16 @@ TEST_F(ShellRunTest, CommandLineColourAndPassword) {
     EXPECT_EQ(script.parent_path(), scripts_dir());
     EXPECT_EQ(script.extension(), ".js");
     EXPECT_EQ(script.stem().string().size(), 36u);
-    std::vector<std::string> expected = {"--js",   "--quiet-start=2", "--save-passwords=never", "--log-level=4",
-                                         "--host", "db.example",      "--port",                 "3307",
-                                         "--user", "backup"};
+    std::vector<std::string> expected = {"--js",
+                                         "--quiet-start=2",
+                                         "--save-passwords=never",
+                                         "--log-level=4",
+                                         "--host",
+                                         "db.example",
+                                         "--port",
+                                         "3307",
+                                         "--user",
+                                         "backup"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     expected.insert(expected.end(), {"--file", script.string()});
     EXPECT_EQ(argv, expected) << c.name;
@@ -256,8 +266,8 @@ TEST_F(ShellRunTest, ChildIgnoringSigintIsKilledOnceAtTheDeadline) {
   scenario(R"({"sigint":"ignore","attempts":[[{"hang":true}]]})");
   std::atomic<int> ticks{0};
   shell::RunTiming timing{20ms, 300ms};
-  auto handle = tavix_core::spawn(
-      shell::run(job_, credentials_, kScript, log_file(), [&](const std::shared_ptr<job::Job>&) { ++ticks; }, timing));
+  auto handle = tavix_core::spawn(shell::run(
+      job_, credentials_, kScript, log_file(), [&](const std::shared_ptr<job::Job>&) { ++ticks; }, timing));
   for (int i = 0; i < 300 && records().empty(); ++i) std::this_thread::sleep_for(10ms);
   auto stop_at = std::chrono::steady_clock::now();
   job_->cancel();
@@ -266,7 +276,7 @@ TEST_F(ShellRunTest, ChildIgnoringSigintIsKilledOnceAtTheDeadline) {
   ASSERT_TRUE(got.ok());
   EXPECT_TRUE(got->stopped);
   EXPECT_FALSE(got->ok);
-  EXPECT_FALSE(got->code);  // killed
+  EXPECT_FALSE(got->code);   // killed
   EXPECT_FALSE(got->error);  // stopped without an error line
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, 3s);
@@ -321,7 +331,8 @@ TEST_F(ShellRunTest, SnapshotsWhileOutputArrives) {
 TEST_F(ShellRunTest, StartFailures) {
   {
     fs::path bad = home_.path() / "mysqlsh";
-    std::ofstream(bad) << "\x7f" "ELF garbage";
+    std::ofstream(bad) << "\x7f"
+                          "ELF garbage";
     fs::permissions(bad, fs::perms::owner_all);
     ScopedEnv env("TAVIX_MYSQLSH", bad.string());
     auto got = run();

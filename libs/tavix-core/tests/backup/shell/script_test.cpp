@@ -134,9 +134,7 @@ TEST(ShellScripts, GoldenLoadScripts) {
 }
 
 TEST(ShellScripts, DumpOptionRules) {
-  auto opts = [](types::DumpOptions o, Scope s = Scope::instance()) {
-    return opts_of(shell::dump_script(s, "/d", o));
-  };
+  auto opts = [](types::DumpOptions o, Scope s = Scope::instance()) { return opts_of(shell::dump_script(s, "/d", o)); };
   types::DumpOptions o = fixed_threads();
   o.consistent = false;
   o.checksum = false;

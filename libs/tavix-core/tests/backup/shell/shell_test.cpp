@@ -176,7 +176,8 @@ TEST_F(ShellInfoTest, NonZeroExitIsAnErrorWithTheOutput) {
 TEST_F(ShellInfoTest, UnrunnableFileIsReported) {
   // Executable (so it is located) but in no format the system can start.
   fs::path p = dir_.path() / "mysqlsh";
-  std::ofstream(p) << "\x7f""ELF not a program\n";
+  std::ofstream(p) << "\x7f"
+                      "ELF not a program\n";
   fs::permissions(p, fs::perms::owner_all);
   env_.emplace("TAVIX_MYSQLSH", p.string());
   auto got = shell::probe();

@@ -110,7 +110,9 @@ TEST(BackupSlug, ReplacesTrimsAndCuts) {
       {"", "dump"},
       {"\xC3\xA9-x", "-x"},  // the é is one character, one "_", then trimmed
       {"\xC3\xA9\xC3\xA8", "dump"},
-      {"a\xE2\x82\xAC" "b", "a_b"},
+      {"a\xE2\x82\xAC"
+       "b",
+       "a_b"},
       {std::string(100, 'x'), std::string(60, 'x')},
       {"3f2b8c1e-9a4d-4f6b-8e2a-1c5d7e9f0a1b", "3f2b8c1e-9a4d-4f6b-8e2a-1c5d7e9f0a1b"},
   };

@@ -107,7 +107,8 @@ TEST(Decode, ADecodedSizeOfWholeOutputBlocks) {
   dumpkit::write(tmp.path(), dumpkit::sample());
   dumpkit::write_file(tmp.path() / dumpkit::first_chunk(),
                       dumpkit::encode(Codec::Zstd, data) + dumpkit::encode(Codec::Zstd, data));
-  dumpkit::set_json(tmp.path() / "@.done.json", "chunkFileBytes", dumpkit::first_chunk(), std::to_string(2 * data.size()));
+  dumpkit::set_json(tmp.path() / "@.done.json", "chunkFileBytes", dumpkit::first_chunk(),
+                    std::to_string(2 * data.size()));
   fs::remove(tmp.path() / (dumpkit::first_chunk() + ".idx"));
   const auto got = full(tmp.path());
   EXPECT_TRUE(got.ok) << ::testing::PrintToString(got.problems);
@@ -146,14 +147,17 @@ TEST(IndexLength, TrailerOfEightBytesOrNothing) {
   EXPECT_FALSE(verify::idx_len(chunk).has_value());
   dumpkit::write_file(tmp.path() / "c.tsv.idx", std::string(7, '\x01'));
   EXPECT_FALSE(verify::idx_len(chunk).has_value());
-  dumpkit::write_file(tmp.path() / "c.tsv.idx", std::string("\xff\xff\xff\xff\xff\xff\xff\xff\0\0\0\0\0\0\x01\x02", 16));
+  dumpkit::write_file(tmp.path() / "c.tsv.idx",
+                      std::string("\xff\xff\xff\xff\xff\xff\xff\xff\0\0\0\0\0\0\x01\x02", 16));
   EXPECT_EQ(verify::idx_len(chunk), 0x102u);
 }
 
 TEST(PlainFileName, OnlyNamesInsideTheFolder) {
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd"}) EXPECT_FALSE(verify::plain_file_name(bad)) << bad;
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd"})
+    EXPECT_FALSE(verify::plain_file_name(bad)) << bad;
   EXPECT_FALSE(verify::plain_file_name(std::string("a\0b", 3)));
-  for (const char* good : {"@.json", "..x", "a..b", "shop@orders@@0.tsv.zst"}) EXPECT_TRUE(verify::plain_file_name(good)) << good;
+  for (const char* good : {"@.json", "..x", "a..b", "shop@orders@@0.tsv.zst"})
+    EXPECT_TRUE(verify::plain_file_name(good)) << good;
 }
 
 }  // namespace

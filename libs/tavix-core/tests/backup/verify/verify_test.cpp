@@ -41,9 +41,13 @@ const Row kRows[] = {
     {"no @.json", Mutation::RemoveAtJson, false, {"@.json is missing or unreadable"}},
     {"no @.done.json", Mutation::RemoveDoneJson, false, {"@.done.json is missing: the dump did not finish"}},
     {"a chunk gone", Mutation::RemoveChunk, false, {"chunk " + F + " is missing"}},
-    {"an empty zstd chunk", Mutation::EmptyChunk, false,
+    {"an empty zstd chunk",
+     Mutation::EmptyChunk,
+     false,
      {"chunk " + F + " is empty", "chunk " + F + " is corrupt: the zstd stream ends inside a frame"}},
-    {"the index disagrees but the size map wins the decode check", Mutation::IndexDisagrees, false,
+    {"the index disagrees but the size map wins the decode check",
+     Mutation::IndexDisagrees,
+     false,
      {"chunk " + F + ": index says 231 bytes, metadata says 15"}},
     {"a 7-byte index", Mutation::IndexTooShort, false, {"chunk " + F + ": unreadable index"}},
     {"database metadata gone", Mutation::RemoveSchemaJson, false, {"shop.json is missing"}},
@@ -52,16 +56,22 @@ const Row kRows[] = {
     {"table DDL gone", Mutation::RemoveTableSql, false, {"shop@orders.sql is missing"}},
     {"a table without chunks", Mutation::DropCustomerChunks, false, {"no data chunks for `shop`.`customers`"}},
     {"a garbled zstd frame", Mutation::GarbleChunk, false, {"chunk " + F + " is corrupt: Unknown frame descriptor"}},
-    {"a zstd frame cut short", Mutation::CutChunkShort, false,
+    {"a zstd frame cut short",
+     Mutation::CutChunkShort,
+     false,
      {"chunk " + F + " is corrupt: the zstd stream ends inside a frame"}},
-    {"decoded size against the recorded size", Mutation::RecordedSizeWrong, false,
+    {"decoded size against the recorded size",
+     Mutation::RecordedSizeWrong,
+     false,
      {"chunk " + F + " decodes to 15 bytes, metadata says 22"}},
     {"a chunk name with ../", Mutation::ChunkNameEscapes, false, {"../outside.tsv is not a file of the dump folder"}},
     {"a basename with ../", Mutation::BasenameEscapes, false, {"../shop is not a file of the dump folder"}},
     {"a chunk that is a FIFO", Mutation::ChunkIsFifo, false, {F + " is not a regular file"}},
     {"a chunk linked to /dev/zero", Mutation::ChunkLinksToDevZero, false, {F + " is not a regular file"}},
     {"a sealed file gone", Mutation::RemoveSealedFile, true, {"@.users.sql is missing (listed in the manifest)"}},
-    {"a sealed file grown", Mutation::GrowSealedFile, true,
+    {"a sealed file grown",
+     Mutation::GrowSealedFile,
+     true,
      {"@.users.sql is 10 bytes, the manifest says 9", "@.users.sql is corrupt: SHA-256 differs from the manifest"}},
     {"a same-size edit", Mutation::SameSizeEdit, true, {"@.sql is corrupt: SHA-256 differs from the manifest"}},
     {"an uppercase digest", Mutation::ManifestUppercase, true, {"@.sql is corrupt: SHA-256 differs from the manifest"}},
@@ -173,7 +183,8 @@ fs::path many_chunks(const fs::path& dir, std::size_t tables, std::size_t chunks
   dumpkit::Schema s{"big", {}, 0, 0, 0, 0, {}};
   for (std::size_t t = 0; t < tables; ++t) {
     dumpkit::Table table{"t" + std::to_string(t), {}, chunks, 0, {}};
-    for (std::size_t c = 0; c < chunks; ++c) table.chunks.push_back(std::string(100 + t * 7 + c, 'a' + (c % 26)) + "\n");
+    for (std::size_t c = 0; c < chunks; ++c)
+      table.chunks.push_back(std::string(100 + t * 7 + c, 'a' + (c % 26)) + "\n");
     s.tables.push_back(table);
   }
   d.schemas.push_back(s);
@@ -246,16 +257,21 @@ TEST(Parallel, WorkerCountsAndCompletionOfEveryItem) {
   std::vector<int> items(500);
   for (int i = 0; i < 500; ++i) items[i] = i;
   std::atomic<std::uint64_t> calls{0};
-  auto out = verify::parallel(items, 8, [&](std::uint64_t, std::uint64_t total) {
-    EXPECT_EQ(total, 500u);
-    ++calls;
-  }, [](int i) { return i * 2; });
+  auto out = verify::parallel(
+      items, 8,
+      [&](std::uint64_t, std::uint64_t total) {
+        EXPECT_EQ(total, 500u);
+        ++calls;
+      },
+      [](int i) { return i * 2; });
   std::sort(out.begin(), out.end());
   ASSERT_EQ(out.size(), 500u);
   for (int i = 0; i < 500; ++i) EXPECT_EQ(out[i], i * 2);
   EXPECT_EQ(calls.load(), 500u);
   bool called = false;
-  EXPECT_TRUE(verify::parallel(std::vector<int>{}, 4, [&](auto, auto) { called = true; }, [](int i) { return i; }).empty());
+  EXPECT_TRUE(verify::parallel(
+                  std::vector<int>{}, 4, [&](auto, auto) { called = true; }, [](int i) { return i; })
+                  .empty());
   EXPECT_FALSE(called);
 }
 
@@ -297,7 +313,8 @@ TEST(Manifest, IsWrittenWithTheDumpFilesMode) {
 
 TEST(Manifest, EntriesOfBothShapesAndSkippedOnes) {
   auto v = tavix_core::json::parse(R"({"files": {"a": [3, "ab"], "b": {"sha256": "cd", "size": 4, "x": 1},
-    "c": {"size": -1, "sha256": "x"}, "d": ["x", 3], "e": 7}})").value();
+    "c": {"size": -1, "sha256": "x"}, "d": ["x", 3], "e": 7}})")
+               .value();
   auto got = verify::manifest_entries(v);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (std::pair<std::string, verify::ManifestEntry>{"a", {3, "ab"}}));

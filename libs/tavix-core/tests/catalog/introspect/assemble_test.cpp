@@ -49,11 +49,11 @@ TEST(BuildCatalog, PostgresKeysExtrasAndCompositeKeys) {
 }
 
 TEST(BuildCatalog, MysqlAndMssqlRows) {
-  const auto my = build_catalog(
-      Driver::Mysql, "shop",
-      rows({{"t", "e", "enum('a','b')", "enum", "YES", "", null, "", "", "utf8mb4", "utf8mb4_bin"},
-            {"t", "id", "int(11)", "int", "NO", "PRI", "0", "auto_increment", "the id", "", ""}}),
-      rows({{"fk", "t", "id", "other_db", "u", "id", "CASCADE", "RESTRICT", "1"}}));
+  const auto my =
+      build_catalog(Driver::Mysql, "shop",
+                    rows({{"t", "e", "enum('a','b')", "enum", "YES", "", null, "", "", "utf8mb4", "utf8mb4_bin"},
+                          {"t", "id", "int(11)", "int", "NO", "PRI", "0", "auto_increment", "the id", "", ""}}),
+                    rows({{"fk", "t", "id", "other_db", "u", "id", "CASCADE", "RESTRICT", "1"}}));
   EXPECT_EQ(my.columns("t")[0].enum_values(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(my.columns("t")[0].charset, "utf8mb4");
   EXPECT_EQ(my.columns("t")[1].default_value, "0");
@@ -77,7 +77,10 @@ TEST(BuildCatalog, MysqlAndMssqlRows) {
 
 TEST(BuildObjects, PostgresTriggerTypes) {
   const std::tuple<std::uint64_t, const char*, const char*> cases[] = {
-      {23, "BEFORE", "INSERT, UPDATE"}, {1, "AFTER", ""}, {66, "BEFORE", ""}, {64 + 8, "INSTEAD OF", "DELETE"},
+      {23, "BEFORE", "INSERT, UPDATE"},
+      {1, "AFTER", ""},
+      {66, "BEFORE", ""},
+      {64 + 8, "INSTEAD OF", "DELETE"},
       {4 + 8 + 16 + 32, "AFTER", "INSERT, DELETE, UPDATE, TRUNCATE"},
   };
   for (const auto& [type, timing, events] : cases) {
@@ -86,14 +89,13 @@ TEST(BuildObjects, PostgresTriggerTypes) {
 }
 
 TEST(BuildObjects, PerEngine) {
-  const auto pg = build_postgres_objects(
-      "shop",
-      rows({{"public", "mv", "m", "10", "8192", "0", "", "", "C"},
-            {"public", "v", "v", "0", "0", "0", "", "", "C"},
-            {"sales", "p", "p", "-1", "0", "0", "parts", "", "C"},
-            {"public", "t", "r", "5", "1", "2", "", "heap", "C"}}),
-      rows({{"sales", "f", "f", "integer"}, {"public", "pr", "p", ""}}),
-      rows({{"sales", "trg", "p", "23"}}), rows({}));
+  const auto pg = build_postgres_objects("shop",
+                                         rows({{"public", "mv", "m", "10", "8192", "0", "", "", "C"},
+                                               {"public", "v", "v", "0", "0", "0", "", "", "C"},
+                                               {"sales", "p", "p", "-1", "0", "0", "parts", "", "C"},
+                                               {"public", "t", "r", "5", "1", "2", "", "heap", "C"}}),
+                                         rows({{"sales", "f", "f", "integer"}, {"public", "pr", "p", ""}}),
+                                         rows({{"sales", "trg", "p", "23"}}), rows({}));
   EXPECT_TRUE(pg.tables[0].is_view);
   EXPECT_EQ(pg.tables[0].engine, "materialized");
   EXPECT_EQ(pg.tables[1].engine, "");
@@ -144,10 +146,10 @@ TEST(BuildIndexes, PerEngine) {
   EXPECT_FALSE(my[1].visible);
   EXPECT_EQ(my[1].detail, "note");
 
-  const auto pg = build_indexes(
-      Driver::Postgres, rows({{"p", "t", "t", "id", "", "f", "btree", "t", "", "f", "f", "4"},
-                              {"e", "f", "t", "", "lower(name)", "f", "gin", "f", "id > 0", "f", "f", "x"},
-                              {"e", "f", "t", "note", "", null, "gin", "f", "id > 0", "t", "f", "x"}}));
+  const auto pg = build_indexes(Driver::Postgres,
+                                rows({{"p", "t", "t", "id", "", "f", "btree", "t", "", "f", "f", "4"},
+                                      {"e", "f", "t", "", "lower(name)", "f", "gin", "f", "id > 0", "f", "f", "x"},
+                                      {"e", "f", "t", "note", "", null, "gin", "f", "id > 0", "t", "f", "x"}}));
   ASSERT_EQ(pg.size(), 2u);
   EXPECT_EQ(pg[0].index_type, "BTREE");
   EXPECT_TRUE(pg[0].primary);
@@ -160,7 +162,8 @@ TEST(BuildIndexes, PerEngine) {
   // An INCLUDE column is no key part.
   EXPECT_EQ(pg[1].columns, std::vector<std::string>{"lower(name)"});
 
-  const auto ms = build_indexes(Driver::Mssql, rows({{"ix", "0", "0", "c", "NONCLUSTERED", "1", "1", "([c]>(0))", "9"}}));
+  const auto ms =
+      build_indexes(Driver::Mssql, rows({{"ix", "0", "0", "c", "NONCLUSTERED", "1", "1", "([c]>(0))", "9"}}));
   EXPECT_FALSE(ms[0].visible);
   EXPECT_EQ(ms[0].columns, std::vector<std::string>{"c"});
   EXPECT_EQ(ms[0].cardinality, 9u);

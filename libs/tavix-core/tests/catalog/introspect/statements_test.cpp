@@ -17,8 +17,9 @@ TEST(Statements, MysqlIndexStatementPerServer) {
 }
 
 TEST(Statements, NamesAreQuotedByParts) {
-  EXPECT_NE(postgres_indexes_sql(table_ref(Driver::Postgres, "public", "a.b")).find("to_regclass('\"public\".\"a.b\"')"),
-            std::string::npos);
+  EXPECT_NE(
+      postgres_indexes_sql(table_ref(Driver::Postgres, "public", "a.b")).find("to_regclass('\"public\".\"a.b\"')"),
+      std::string::npos);
   EXPECT_NE(postgres_indexes_sql(table_ref(Driver::Postgres, "o'x")).find("to_regclass('\"public\".\"o''x\"')"),
             std::string::npos);
   EXPECT_NE(mssql_indexes_sql(table_ref(Driver::Mssql, "o'x")).find("OBJECT_ID(N'[dbo].[o''x]')"), std::string::npos);

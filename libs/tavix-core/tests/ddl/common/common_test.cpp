@@ -66,8 +66,8 @@ TEST(ServerMeta, Lookups) {
 
   ServerMeta meta;
   meta.charsets = {{"latin1", "latin1_swedish_ci", 2, "cp1252"}, {"utf8mb4", "utf8mb4_general_ci", 4, ""}};
-  meta.collations = {{"latin1_bin", "latin1", false}, {"utf8mb4_bin", "utf8mb4", false},
-                     {"latin1_swedish_ci", "LATIN1", true}};
+  meta.collations = {
+      {"latin1_bin", "latin1", false}, {"utf8mb4_bin", "utf8mb4", false}, {"latin1_swedish_ci", "LATIN1", true}};
   // A loaded row wins over the built-in answer, in any letter case.
   EXPECT_EQ(meta.maxlen("LATIN1"), 2u);
   EXPECT_EQ(meta.maxlen("utf8"), 3u);
@@ -90,16 +90,26 @@ TEST(DdlCommon, TextHelpers) {
   EXPECT_EQ(common::norm_rule("Cascade"), "CASCADE");
 
   const std::pair<const char*, std::optional<std::string>> literals[] = {
-      {"N'it''s'", "it's"}, {"'a'b'", std::nullopt}, {"'abc", std::nullopt}, {"E'a\\nb'", "a\\nb"},
-      {"x'00'", std::nullopt}, {"''", ""},         {"'", std::nullopt},     {"e'x'", std::nullopt},
+      {"N'it''s'", "it's"},  {"'a'b'", std::nullopt}, {"'abc", std::nullopt},
+      {"E'a\\nb'", "a\\nb"}, {"x'00'", std::nullopt}, {"''", ""},
+      {"'", std::nullopt},   {"e'x'", std::nullopt},
   };
   for (const auto& [text, want] : literals) EXPECT_EQ(common::string_literal(text), want) << text;
 
   const std::pair<const char*, bool> numbers[] = {
-      {"-12.5", true}, {"+-3", false}, {"1.2.3", false}, {".", true},
-      {"-", false},    {"1e5", false}, {" 42 ", true},  {"", false},
+      {"-12.5", true},
+      {"+-3", false},
+      {"1.2.3", false},
+      {".", true},
+      {"-", false},
+      {"1e5", false},
+      {" 42 ", true},
+      {"", false},
       // "--" would start a comment where the number is written bare.
-      {"--5", false},  {"-+5", false}, {"+5", true},    {"- 5", false},
+      {"--5", false},
+      {"-+5", false},
+      {"+5", true},
+      {"- 5", false},
   };
   for (const auto& [text, want] : numbers) EXPECT_EQ(common::is_number(text), want) << text;
   // Unicode white space around a number is trimmed too.

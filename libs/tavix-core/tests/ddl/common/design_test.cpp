@@ -57,9 +57,13 @@ TEST(DesignModel, RemoveColumn) {
     std::vector<std::string> indexes;
   };
   const Case cases[] = {
-      {"sole part removes the index, one of two keeps it, functional part stays", 0, {"b", "c"},
+      {"sole part removes the index, one of two keeps it, functional part stays",
+       0,
+       {"b", "c"},
        {"ix_ab", "ix_b", "ix_fn"}},
-      {"plain part goes, functional part naming the column stays", 1, {"a", "c"},
+      {"plain part goes, functional part naming the column stays",
+       1,
+       {"a", "c"},
        {"PRIMARY", "ix_ab", "ix_b", "ix_fn"}},
       {"unindexed column", 2, {"a", "b"}, {"PRIMARY", "ix_ab", "ix_b", "ix_fn"}},
       {"unknown id changes nothing", 9, {"a", "b", "c"}, {"PRIMARY", "ix_ab", "ix_b", "ix_fn"}},
@@ -142,8 +146,10 @@ TEST(DesignModel, SameDefinition) {
          c.default_value = DefaultValue::null();
        }),
        false},
-      {"generated without default is not DEFAULT NULL",
-       col([](ColumnDef& c) { c.generated = Generated{"1", GeneratedKind::Virtual}; }), col([](ColumnDef& c) {
+      {"generated without default is not DEFAULT NULL", col([](ColumnDef& c) {
+         c.generated = Generated{"1", GeneratedKind::Virtual};
+       }),
+       col([](ColumnDef& c) {
          c.generated = Generated{"1", GeneratedKind::Virtual};
          c.default_value = DefaultValue::null();
        }),
@@ -168,13 +174,28 @@ TEST(DesignModel, SameDefinition) {
       {"length", col(nothing), col([](ColumnDef& c) { c.ty.length.reset(); }), false},
       {"scale", col(nothing), col([](ColumnDef& c) { c.ty.scale = 0; }), false},
       {"unsigned", col(nothing), col([](ColumnDef& c) { c.ty.is_unsigned = true; }), false},
-      {"values", col([](ColumnDef& c) { c.ty.values = {"a", "b"}; }),
-       col([](ColumnDef& c) { c.ty.values = {"a", "B"}; }), false},
+      {"values", col([](ColumnDef& c) {
+         c.ty.values = {"a", "b"};
+       }),
+       col([](ColumnDef& c) {
+         c.ty.values = {"a", "B"};
+       }),
+       false},
       {"on update", col(nothing), col([](ColumnDef& c) { c.on_update_now = true; }), false},
-      {"generation kind", col([](ColumnDef& c) { c.generated = Generated{"x", GeneratedKind::Virtual}; }),
-       col([](ColumnDef& c) { c.generated = Generated{"x", GeneratedKind::Stored}; }), false},
-      {"generation expression", col([](ColumnDef& c) { c.generated = Generated{"x", GeneratedKind::Stored}; }),
-       col([](ColumnDef& c) { c.generated = Generated{"x ", GeneratedKind::Stored}; }), false},
+      {"generation kind", col([](ColumnDef& c) {
+         c.generated = Generated{"x", GeneratedKind::Virtual};
+       }),
+       col([](ColumnDef& c) {
+         c.generated = Generated{"x", GeneratedKind::Stored};
+       }),
+       false},
+      {"generation expression", col([](ColumnDef& c) {
+         c.generated = Generated{"x", GeneratedKind::Stored};
+       }),
+       col([](ColumnDef& c) {
+         c.generated = Generated{"x ", GeneratedKind::Stored};
+       }),
+       false},
       {"invisible", col(nothing), col([](ColumnDef& c) { c.invisible = true; }), false},
   };
   for (const auto& c : cases) {

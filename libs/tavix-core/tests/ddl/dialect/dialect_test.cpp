@@ -84,9 +84,14 @@ TEST(Dialects, QuoteIdent) {
     const char* want;
   };
   const Case cases[] = {
-      {Driver::Mysql, "", "``"},           {Driver::Mysql, "a``b", "`a````b`"},   {Driver::Mysql, "a\"]", "`a\"]`"},
-      {Driver::Mssql, "", "[]"},           {Driver::Mssql, "a]]b", "[a]]]]b]"},   {Driver::Mssql, "[x", "[[x]"},
-      {Driver::Postgres, "", "\"\""},      {Driver::Postgres, "a\"\"b", "\"a\"\"\"\"b\""},
+      {Driver::Mysql, "", "``"},
+      {Driver::Mysql, "a``b", "`a````b`"},
+      {Driver::Mysql, "a\"]", "`a\"]`"},
+      {Driver::Mssql, "", "[]"},
+      {Driver::Mssql, "a]]b", "[a]]]]b]"},
+      {Driver::Mssql, "[x", "[[x]"},
+      {Driver::Postgres, "", "\"\""},
+      {Driver::Postgres, "a\"\"b", "\"a\"\"\"\"b\""},
       {Driver::Postgres, "`a]", "\"`a]\""},
   };
   for (const auto& c : cases) EXPECT_EQ(dialect_for(c.driver).quote_ident(c.name), c.want) << c.name;
@@ -101,9 +106,12 @@ TEST(Dialects, ListAndNameQuoters) {
   EXPECT_EQ(mssql::two_part("orders."), "[dbo].[orders.]");
 
   const std::pair<const char*, ColumnType> args[] = {
-      {"10, 2", ColumnType::named("", 10, 2)},     {"x, 5", ColumnType::named("", 5)},
-      {"+3,4,9", ColumnType::named("", 3, 4)},     {"-1, 2", ColumnType::named("", 2)},
-      {"", ColumnType::named("")},                 {"4294967296,7", ColumnType::named("", 7)},
+      {"10, 2", ColumnType::named("", 10, 2)},
+      {"x, 5", ColumnType::named("", 5)},
+      {"+3,4,9", ColumnType::named("", 3, 4)},
+      {"-1, 2", ColumnType::named("", 2)},
+      {"", ColumnType::named("")},
+      {"4294967296,7", ColumnType::named("", 7)},
   };
   for (const auto& [text, want] : args) EXPECT_EQ(postgres::parse_args(text), want) << text;
 }
@@ -234,11 +242,21 @@ TEST(Dialects, MySqlStarterOptions) {
   };
   const Case cases[] = {
       {"no engine list", {}, "latin1", "latin1_bin", "InnoDB", "latin1", "latin1_bin"},
-      {"usable InnoDB in other letters", {{"MyISAM", "DEFAULT", ""}, {"innodb", "YES", ""}}, "", "", "InnoDB",
-       "utf8mb4", ""},
+      {"usable InnoDB in other letters",
+       {{"MyISAM", "DEFAULT", ""}, {"innodb", "YES", ""}},
+       "",
+       "",
+       "InnoDB",
+       "utf8mb4",
+       ""},
       {"InnoDB switched off", {{"InnoDB", "NO", ""}, {"Aria", "DEFAULT", ""}}, "utf8", "", "Aria", "utf8", ""},
-      {"a later usable InnoDB row counts", {{"InnoDB", "NO", ""}, {"INNODB", "yes", ""}}, "", "utf8mb4_bin",
-       "InnoDB", "utf8mb4", "utf8mb4_bin"},
+      {"a later usable InnoDB row counts",
+       {{"InnoDB", "NO", ""}, {"INNODB", "yes", ""}},
+       "",
+       "utf8mb4_bin",
+       "InnoDB",
+       "utf8mb4",
+       "utf8mb4_bin"},
   };
   for (const auto& c : cases) {
     ServerMeta meta;

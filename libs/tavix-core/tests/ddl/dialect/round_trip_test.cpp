@@ -25,8 +25,10 @@ struct Params {
 std::vector<Params> params_for(Driver driver, const TypeSpec& spec) {
   const bool pg = driver == Driver::Postgres, ms = driver == Driver::Mssql;
   switch (spec.kind) {
-    case ParamKind::None: return {{kNone, kNone, kNone, kNone}};
-    case ParamKind::Width: return {{kNone, kNone, kNone, kNone}, {11, kNone, 11, kNone}};
+    case ParamKind::None:
+      return {{kNone, kNone, kNone, kNone}};
+    case ParamKind::Width:
+      return {{kNone, kNone, kNone, kNone}, {11, kNone, 11, kNone}};
     case ParamKind::Length: {
       // SQL Server's FLOAT(53) is its default and reads back without a length.
       const auto back = [&](std::uint32_t n) { return ms && spec.name == "FLOAT" && n == 53 ? kNone : U(n); };
@@ -44,7 +46,8 @@ std::vector<Params> params_for(Driver driver, const TypeSpec& spec) {
               // scale with the default precision; the others drop the scale.
               {10, kNone, 10, ms ? U(0) : kNone},
               {kNone, 4, ms ? U(spec.c) : kNone, ms ? U(4) : kNone}};
-    case ParamKind::MD: return {{kNone, kNone, kNone, kNone}, {8, kNone, 8, kNone}, {8, 3, 8, 3}};
+    case ParamKind::MD:
+      return {{kNone, kNone, kNone, kNone}, {8, kNone, 8, kNone}, {8, 3, 8, 3}};
     case ParamKind::FractionalSeconds:
       return {{kNone, kNone, kNone, kNone},
               {0, kNone, 0, kNone},
@@ -52,7 +55,8 @@ std::vector<Params> params_for(Driver driver, const TypeSpec& spec) {
               // The engine's default precision reads back as none.
               {6, kNone, pg ? kNone : U(6), kNone},
               {7, kNone, ms ? kNone : U(7), kNone}};
-    case ParamKind::Values: return {{kNone, kNone, kNone, kNone}};
+    case ParamKind::Values:
+      return {{kNone, kNone, kNone, kNone}};
   }
   return {};
 }

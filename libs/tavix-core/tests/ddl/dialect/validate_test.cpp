@@ -41,31 +41,48 @@ const ServerMeta kMeta{};
 TEST(EngineValidation, FindingsInOrder) {
   const std::string n64(64, 'a');
   const Row rows[] = {
-      {"a valid table; INTEGER is PostgreSQL's", [] { return table({col("id", type("INTEGER"), false)}); }, {},
+      {"a valid table; INTEGER is PostgreSQL's",
+       [] { return table({col("id", type("INTEGER"), false)}); },
+       {},
        {"INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)"}},
-      {"schema part checked alone; empty table", [] { return table({}); }, {"A table needs at least one column"},
+      {"schema part checked alone; empty table",
+       [] { return table({}); },
+       {"A table needs at least one column"},
        {"A table needs at least one column"}},
-      {"name ending in a full stop", [] {
+      {"name ending in a full stop",
+       [] {
          auto d = table({col("a", type("INTEGER"))});
          d.name = "sales.";
          return d;
        },
-       {"Table name is required"}, {"Table name is required", "INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)"}},
-      {"64-byte column name", [&] { return table({col(n64, type("BIGINT"))}); },
-       {"Column names are limited to 63 characters"}, {}},
-      {"duplicate names ignoring case", [] { return table({col("Id", type("INTEGER")), col("ID", type("INTEGER"))}); },
-       {"Duplicate column name \"ID\""}, {"INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)",
-                                          "Duplicate column name \"ID\"",
-                                          "INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)"}},
-      {"arrays and spaced types pass; made-up type warns; empty type", [] {
-         return table({col("a", type("INT[]")), col("b", type("DOUBLE PRECISION")), col("c", type("FOO")),
-                       col("d", type(""))});
+       {"Table name is required"},
+       {"Table name is required",
+        "INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)"}},
+      {"64-byte column name",
+       [&] { return table({col(n64, type("BIGINT"))}); },
+       {"Column names are limited to 63 characters"},
+       {}},
+      {"duplicate names ignoring case",
+       [] {
+         return table({col("Id", type("INTEGER")), col("ID", type("INTEGER"))});
+       },
+       {"Duplicate column name \"ID\""},
+       {"INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)",
+        "Duplicate column name \"ID\"",
+        "INTEGER isn't a type Tavix knows for SQL Server; it's passed through as written (warning)"}},
+      {"arrays and spaced types pass; made-up type warns; empty type",
+       [] {
+         return table(
+             {col("a", type("INT[]")), col("b", type("DOUBLE PRECISION")), col("c", type("FOO")), col("d", type(""))});
        },
        {"FOO isn't a type Tavix knows for PostgreSQL; it's passed through as written (warning)", "Pick a type"},
        {"FOO isn't a type Tavix knows for SQL Server; it's passed through as written (warning)", "Pick a type"}},
-      {"VARCHAR length 0 names the lower bound 1", [] { return table({col("a", type("VARCHAR", 0))}); },
-       {"VARCHAR length must be 1–10485760"}, {"VARCHAR length must be 1–8000"}},
-      {"DECIMAL identity with scale; DECIMAL(10,0) passes", [] {
+      {"VARCHAR length 0 names the lower bound 1",
+       [] { return table({col("a", type("VARCHAR", 0))}); },
+       {"VARCHAR length must be 1–10485760"},
+       {"VARCHAR length must be 1–8000"}},
+      {"DECIMAL identity with scale; DECIMAL(10,0) passes",
+       [] {
          auto a = col("a", type("NUMERIC", 10, 2), false);
          a.auto_increment = true;
          auto b = col("b", type("NUMERIC", 10, 0), false);
@@ -74,7 +91,8 @@ TEST(EngineValidation, FindingsInOrder) {
        },
        {"Identity needs an integer type (not NUMERIC)", "Identity needs an integer type (not NUMERIC)"},
        {"Identity needs an integer type (not NUMERIC)", "SQL Server allows one identity column per table"}},
-      {"identity with a literal default; NULL default passes", [] {
+      {"identity with a literal default; NULL default passes",
+       [] {
          auto a = col("a", type("BIGINT"), false);
          a.auto_increment = true;
          a.default_value = DefaultValue::literal("1");
@@ -85,7 +103,8 @@ TEST(EngineValidation, FindingsInOrder) {
        },
        {"An identity column can't also have a default"},
        {"An identity column can't also have a default", "SQL Server allows one identity column per table"}},
-      {"nullable primary key column; FULLTEXT index", [] {
+      {"nullable primary key column; FULLTEXT index",
+       [] {
          auto d = table({col("id", type("BIGINT"))});
          d.indexes = {IndexDef::create("PRIMARY", IndexKind::Primary, {"id"}),
                       IndexDef::create("ft", IndexKind::Fulltext, {"id"})};
@@ -93,15 +112,19 @@ TEST(EngineValidation, FindingsInOrder) {
        },
        {"FULLTEXT indexes aren't supported on PostgreSQL"},
        {"Primary key column \"id\" must be NOT NULL", "FULLTEXT indexes aren't supported on SQL Server"}},
-      {"index checks: duplicate before length, missing column, no parts", [] {
+      {"index checks: duplicate before length, missing column, no parts",
+       [] {
          auto d = table({col("id", type("BIGINT"), false)});
          d.indexes = {IndexDef::create("ix", IndexKind::Index, {"nope"}), IndexDef::create("IX", IndexKind::Index, {}),
                       IndexDef::create("", IndexKind::Unique, {"id"})};
          return d;
        },
-       {"Column \"nope\" doesn't exist", "Duplicate index name \"IX\"", "Add at least one column", "Index name is required"},
-       {"Column \"nope\" doesn't exist", "Duplicate index name \"IX\"", "Add at least one column", "Index name is required"}},
-      {"foreign key with a blank column and SET NULL on NOT NULL columns", [] {
+       {"Column \"nope\" doesn't exist", "Duplicate index name \"IX\"", "Add at least one column",
+        "Index name is required"},
+       {"Column \"nope\" doesn't exist", "Duplicate index name \"IX\"", "Add at least one column",
+        "Index name is required"}},
+      {"foreign key with a blank column and SET NULL on NOT NULL columns",
+       [] {
          auto d = table({col("x", type("BIGINT"), false), col("y", type("BIGINT"), false)});
          auto fk = ForeignKeyDef::create("fk", {"a", ""}, "users", {"id", "k"});
          fk.on_delete = "set_null";
@@ -115,7 +138,8 @@ TEST(EngineValidation, FindingsInOrder) {
         "Referenced columns must match the referencing columns one to one", "SET NULL needs nullable columns"},
        {"Pick the referencing column(s)", "Column \"a\" doesn't exist",
         "Referenced columns must match the referencing columns one to one", "SET NULL needs nullable columns"}},
-      {"time precision, Now on text", [] {
+      {"time precision, Now on text",
+       [] {
          auto a = col("a", type("TIMESTAMP", 7));
          auto b = col("b", type("TIMESTAMP", 8));
          auto c = col("c", type("TEXT"));
@@ -128,7 +152,8 @@ TEST(EngineValidation, FindingsInOrder) {
         "TIMESTAMP isn't a type Tavix knows for SQL Server; it's passed through as written (warning)",
         "TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates",
         "TIMESTAMP is ROWVERSION on SQL Server; use DATETIME2 for dates", "\"Now\" needs a date/time type"}},
-      {"schema move after the shared findings", [] {
+      {"schema move after the shared findings",
+       [] {
          auto d = table({});
          d.original_name = "orders";
          d.name = "archive.orders";
@@ -138,14 +163,17 @@ TEST(EngineValidation, FindingsInOrder) {
         "Moving a table to another schema isn't supported here (use ALTER TABLE … SET SCHEMA)"},
        {"A table needs at least one column",
         "Moving a table to another schema isn't supported here (use ALTER SCHEMA … TRANSFER)"}},
-      {"same schema in other letters passes", [] {
+      {"same schema in other letters passes",
+       [] {
          auto d = table({col("a", type("DATE"))});
          d.original_name = "dbo.orders";
          d.name = "DBO.orders2";
          return d;
        },
-       {}, {}},
-      {"unquoted words: method, collation, rule", [] {
+       {},
+       {}},
+      {"unquoted words: method, collation, rule",
+       [] {
          auto c = col("a", type("NVARCHAR", 20));
          c.collation = "Latin1; DROP";
          auto d = table({c});
@@ -215,10 +243,9 @@ TEST(EngineValidation, CatalogChecksReferencedTables) {
   id.column_type = id.data_type = "integer";
   catalog.table_columns["Users"] = {id};
   auto d = table({col("a", type("INTEGER")), col("b", type("INTEGER"))});
-  d.foreign_keys = {ForeignKeyDef::create("f1", {"a"}, "users", {"ID"}),
-                    ForeignKeyDef::create("f2", {"a"}, "users", {"nope"}),
-                    ForeignKeyDef::create("f3", {"b"}, "gone", {"id"}),
-                    ForeignKeyDef::create("f4", {"b"}, "ORDERS", {"a"})};
+  d.foreign_keys = {
+      ForeignKeyDef::create("f1", {"a"}, "users", {"ID"}), ForeignKeyDef::create("f2", {"a"}, "users", {"nope"}),
+      ForeignKeyDef::create("f3", {"b"}, "gone", {"id"}), ForeignKeyDef::create("f4", {"b"}, "ORDERS", {"a"})};
   for (auto& fk : d.foreign_keys) fk.on_delete = fk.on_update = "NO ACTION";
   const auto issues = PostgresDialect::validate(d, {kMeta, &catalog});
   EXPECT_EQ(messages(issues), (std::vector<std::string>{"\"users\" has no column \"nope\"",

@@ -54,8 +54,7 @@ TEST_P(DdlLoadTest, LoadWithAndWithoutTable) {
 
   auto missing = sync(load(session, db_, std::string("nope")));
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text(),
-            is_mysql() ? "Table " + db_ + ".nope not found" : "Table nope not found in " + db_);
+  EXPECT_EQ(missing.error().text(), is_mysql() ? "Table " + db_ + ".nope not found" : "Table nope not found in " + db_);
 }
 
 TEST_P(DdlLoadTest, ExecuteReportsWhereItStopped) {
@@ -67,7 +66,8 @@ TEST_P(DdlLoadTest, ExecuteReportsWhereItStopped) {
   EXPECT_EQ(sync(execute(console, {})), (Executed{0, std::nullopt}));
   EXPECT_EQ(sync(execute(console, {"CREATE TABLE a (x INT)", "CREATE TABLE b (x INT)"})), (Executed{2, std::nullopt}));
 
-  const Executed failed = sync(execute(console, {"CREATE TABLE c (x INT)", "CREATE TABLE a (x INT)", "CREATE TABLE d (x INT)"}));
+  const Executed failed =
+      sync(execute(console, {"CREATE TABLE c (x INT)", "CREATE TABLE a (x INT)", "CREATE TABLE d (x INT)"}));
   EXPECT_EQ(failed.count, 1u);
   ASSERT_TRUE(failed.error);
   EXPECT_NE(failed.error->find("a"), std::string::npos) << *failed.error;
@@ -93,7 +93,8 @@ TEST_P(DdlLoadTest, CancelledRunNeverReportsSuccess) {
   auto task = spawn(execute(console, {"CREATE TABLE f (x INT)", sleep, "CREATE TABLE g (x INT)"}));
   // Wait until the first table exists, then stop the sleep.
   for (int i = 0; i < 400; ++i) {
-    if (!rows(is_mysql() ? "SHOW TABLES LIKE 'f'" : "SELECT 1 FROM pg_tables WHERE tablename = 'f'").rows.empty()) break;
+    if (!rows(is_mysql() ? "SHOW TABLES LIKE 'f'" : "SELECT 1 FROM pg_tables WHERE tablename = 'f'").rows.empty())
+      break;
     std::this_thread::sleep_for(10ms);
   }
   std::this_thread::sleep_for(200ms);
@@ -122,15 +123,15 @@ TEST_P(DdlPostgresTest, ElementsCountOnceAndGoWhole) {
   auto session = connect(profile_);
   ASSERT_TRUE(session);
   auto console = console_of(session);
-  const Executed two = sync(execute(
-      console, {"CREATE TABLE m1 (x INTEGER);\nCREATE INDEX m1_x ON m1 (x);\nCOMMENT ON TABLE m1 IS 'a;\nb'",
-                "CREATE TABLE m2 (x INTEGER)"}));
+  const Executed two = sync(
+      execute(console, {"CREATE TABLE m1 (x INTEGER);\nCREATE INDEX m1_x ON m1 (x);\nCOMMENT ON TABLE m1 IS 'a;\nb'",
+                        "CREATE TABLE m2 (x INTEGER)"}));
   EXPECT_EQ(two, (Executed{2, std::nullopt}));
   EXPECT_EQ(rows("SELECT obj_description('m1'::regclass, 'pg_class')").s(0, 0), "a;\nb");
 
-  const Executed failed = sync(execute(console, {"CREATE TABLE m3 (x INTEGER)",
-                                                 "CREATE TABLE m4 (x INTEGER);\nCREATE TABLE m1 (x INTEGER)",
-                                                 "CREATE TABLE m5 (x INTEGER)"}));
+  const Executed failed =
+      sync(execute(console, {"CREATE TABLE m3 (x INTEGER)", "CREATE TABLE m4 (x INTEGER);\nCREATE TABLE m1 (x INTEGER)",
+                             "CREATE TABLE m5 (x INTEGER)"}));
   EXPECT_EQ(failed.count, 1u);
   ASSERT_TRUE(failed.error);
   EXPECT_NE(failed.error->find("m1"), std::string::npos) << *failed.error;

@@ -51,14 +51,13 @@ class MssqlDdl : public testing::Test {
   MssqlDdl() {
     server_.on(is_textsize, tds::Response().done());
     server_.on(std::string(kMssqlVersionQuery),
-               tds::Response().result({{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)},
-                                       {"", Type::intn(4)}},
-                                      {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"),
-                                        Value::integer(51), Value::integer(3)}}));
+               tds::Response().result(
+                   {{"", Type::nvarchar(128)}, {"", Type::nvarchar(256)}, {"", Type::intn(2)}, {"", Type::intn(4)}},
+                   {{Value::text("16.0.1000.6"), Value::text("Developer Edition (64-bit)"), Value::integer(51),
+                     Value::integer(3)}}));
     server_.on(std::string(kMssqlConsoleQuery), tds::Response().result({{"", Type::nvarchar(256)}, {"", Type::intn(2)}},
                                                                        {{Value::text("shop"), Value::integer(57)}}));
-    server_.on(std::string(kMssqlAliveQuery),
-               tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
+    server_.on(std::string(kMssqlAliveQuery), tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
     answer(kCollationQuery, texts(1, {{"SQL_Latin1_General_CP1_CI_AS"}}));
     profile_.name = "responder";
     profile_.driver = Driver::Mssql;
@@ -113,17 +112,15 @@ TEST_F(MssqlDdl, LoadOnReadsTheDesignFromTheCatalogViews) {
   ASSERT_EQ(statements.size(), 4u);
   const std::string n = "\x01";
   // id identity, qty with a default, twice computed, note with a description.
-  answer(statements[0],
-             texts(13, {{"id", "int", "4", "10", "0", "0", "1", "", "", "", "0", "", "C"},
-                        {"qty", "int", "4", "10", "0", "0", "0", "((0))", "", "", "0", "", "C"},
-                        {"twice", "int", "4", "10", "0", "1", "0", "", "", "([qty]*(2))", "1", "", "C"},
-                        {"note", "nvarchar", "200", "0", "0", "1", "0", "(getdate())", "Latin1_CI", "", "0",
-                         "it's the note", "C"}}));
-  answer(statements[1],
-             texts(9, {{"PK_orders", "1", "1", "id", "0", "0", "CLUSTERED", "", "0"},
-                       {"ix_qty", "0", "0", "qty", "1", "1", "NONCLUSTERED", "", "0"},
-                       {"uq_note", "0", "1", "note", "0", "0", "NONCLUSTERED", "([qty]>(0))", "0"},
-                       {"uq_note", "0", "1", "qty", "0", "0", "NONCLUSTERED", "([qty]>(0))", "1"}}));
+  answer(statements[0], texts(13, {{"id", "int", "4", "10", "0", "0", "1", "", "", "", "0", "", "C"},
+                                   {"qty", "int", "4", "10", "0", "0", "0", "((0))", "", "", "0", "", "C"},
+                                   {"twice", "int", "4", "10", "0", "1", "0", "", "", "([qty]*(2))", "1", "", "C"},
+                                   {"note", "nvarchar", "200", "0", "0", "1", "0", "(getdate())", "Latin1_CI", "", "0",
+                                    "it's the note", "C"}}));
+  answer(statements[1], texts(9, {{"PK_orders", "1", "1", "id", "0", "0", "CLUSTERED", "", "0"},
+                                  {"ix_qty", "0", "0", "qty", "1", "1", "NONCLUSTERED", "", "0"},
+                                  {"uq_note", "0", "1", "note", "0", "0", "NONCLUSTERED", "([qty]>(0))", "0"},
+                                  {"uq_note", "0", "1", "qty", "0", "0", "NONCLUSTERED", "([qty]>(0))", "1"}}));
   answer(statements[2], texts(7, {{"fk_c", "qty", "sales", "customers", "id", "NO_ACTION", "CASCADE"}}));
   answer(statements[3], texts(1, {{"orders table"}}));
   auto session = connect();
@@ -185,7 +182,7 @@ TEST_F(MssqlDdl, ExecuteSendsEachElementAsOneBatch) {
   server_.on(second, tds::Response()
                          .done(tds::kDoneMore, 0, 0xC1)
                          .error(tds::Message{15135, 1, 16, "Object is invalid. Extended properties are not permitted.",
-                                       "TAVIXTDS", "", 1})
+                                             "TAVIXTDS", "", 1})
                          .done(tds::kDoneFinal | tds::kDoneError, 0, 0xC1));
   server_.on(third, tds::Response().done(tds::kDoneFinal, 0, 0xC1));
   auto session = connect();

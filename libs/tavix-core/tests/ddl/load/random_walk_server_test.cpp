@@ -178,7 +178,8 @@ TEST_P(MariaWalk, CreateThenNothingToAlter) {
   id.auto_increment = true;
   d.columns = {id, nullable("ref", type("INT", 11)), nullable("name", type("VARCHAR", 20))};
   d.columns[2].comment = "it's";
-  d.indexes = {IndexDef::create("PRIMARY", IndexKind::Primary, {"id"}), IndexDef::create("ix", IndexKind::Index, {"name"})};
+  d.indexes = {IndexDef::create("PRIMARY", IndexKind::Primary, {"id"}),
+               IndexDef::create("ix", IndexKind::Index, {"name"})};
   d.foreign_keys = {ForeignKeyDef::create("fk_ref", {"ref"}, "p", {"id"})};
   d.options.engine = "InnoDB";
   const std::string create = MySqlDialect::create_sql(d, server);

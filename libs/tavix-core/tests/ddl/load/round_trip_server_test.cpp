@@ -47,7 +47,9 @@ void move_column(TableDesign& d, std::size_t from, std::size_t to) {
   d.columns.insert(d.columns.begin() + static_cast<std::ptrdiff_t>(to), c);
 }
 
-void rename(TableDesign& d, std::string_view from, std::string to) { d.rename_column(column(d, from).id, std::move(to)); }
+void rename(TableDesign& d, std::string_view from, std::string to) {
+  d.rename_column(column(d, from).id, std::move(to));
+}
 
 ColumnDef with_default(ColumnDef c, DefaultValue v) {
   c.default_value = std::move(v);
@@ -85,7 +87,8 @@ std::vector<Row> column_rows() {
          column(d, "c").nullable = false;
          column(d, "c").default_value = DefaultValue::none();
        }},
-      {"NULL again", {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY, c INT NOT NULL)", "INSERT INTO t VALUES (1, 5)"},
+      {"NULL again",
+       {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY, c INT NOT NULL)", "INSERT INTO t VALUES (1, 5)"},
        [](TableDesign& d) {
          column(d, "c").nullable = true;
          column(d, "c").default_value = DefaultValue::null();
@@ -139,15 +142,17 @@ std::vector<Row> default_rows() {
        }},
       {"ENUM and SET values", kBase,
        [](TableDesign& d) {
-         d.columns.push_back(
-             with_default(ColumnDef::create("en", members("ENUM", {"it's", "x,y", "a\\b"})), DefaultValue::literal("x,y")));
+         d.columns.push_back(with_default(ColumnDef::create("en", members("ENUM", {"it's", "x,y", "a\\b"})),
+                                          DefaultValue::literal("x,y")));
          d.columns.push_back(
              with_default(ColumnDef::create("st", members("SET", {"r", "w", "x"})), DefaultValue::literal("r,w")));
        }},
   };
 }
 
-IndexPart part(std::string column, U prefix = {}, bool desc = false) { return IndexPart{std::move(column), "", prefix, desc}; }
+IndexPart part(std::string column, U prefix = {}, bool desc = false) {
+  return IndexPart{std::move(column), "", prefix, desc};
+}
 
 std::vector<Row> type_rows() {
   return {
@@ -171,7 +176,8 @@ std::vector<Row> type_rows() {
          column(d, "y").ty.length = 4;
        }},
       // A NOT NULL column without a default can't be added to a table with rows.
-      {"POINT NOT NULL with SPATIAL", {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY)"},
+      {"POINT NOT NULL with SPATIAL",
+       {"CREATE TABLE t (id INT NOT NULL PRIMARY KEY)"},
        [](TableDesign& d) {
          ColumnDef pt = ColumnDef::create("pt", type("POINT"));
          pt.nullable = false;
@@ -229,7 +235,8 @@ std::vector<Row> fk_rows() {
          f.ref_schema = d.schema + "_o";
          d.foreign_keys.push_back(f);
        },
-       [](TableDesign& d) { d.indexes.push_back(IndexDef::create("fk_q", IndexKind::Index, {"c"})); }, "t",
+       [](TableDesign& d) { d.indexes.push_back(IndexDef::create("fk_q", IndexKind::Index, {"c"})); },
+       "t",
        {"DROP TABLE IF EXISTS `{db}`.t", "DROP DATABASE IF EXISTS `{db}_o`"}},
       {"new FK on a widened column", kWithFk,
        [](TableDesign& d) {

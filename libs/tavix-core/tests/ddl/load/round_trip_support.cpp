@@ -51,8 +51,8 @@ IndexDef& index(TableDesign& d, std::string_view name) { return named(d.indexes,
 ForeignKeyDef& fk(TableDesign& d, std::string_view name) { return named(d.foreign_keys, name, "foreign key"); }
 
 Data RoundTripTest::data(const std::string& table) {
-  const driver::TextRows r = rows("SELECT * FROM " + (is_mysql() ? sql::quote_ident_for(engine(), table)
-                                                                   : sql::quote_key(engine(), table)));
+  const driver::TextRows r =
+      rows("SELECT * FROM " + (is_mysql() ? sql::quote_ident_for(engine(), table) : sql::quote_key(engine(), table)));
   Data out;
   std::size_t id = 0;
   for (std::size_t c = 0; c < r.columns.size(); ++c)

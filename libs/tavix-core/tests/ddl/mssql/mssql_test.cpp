@@ -11,10 +11,14 @@ using test::type;
 
 TEST(MssqlDialect, ParseAndWriteTypes) {
   const std::pair<const char*, ColumnType> cases[] = {
-      {"nvarchar(max)", type("NVARCHAR(MAX)")}, {"decimal(10)", type("DECIMAL", 10, 0)},
-      {"datetime2(7)", type("DATETIME2")},      {"datetime2(3)", type("DATETIME2", 3)},
-      {"float(53)", type("FLOAT")},             {"integer", type("INTEGER")},
-      {"decimal(18,2)", type("DECIMAL", 18, 2)}, {"", type("")},
+      {"nvarchar(max)", type("NVARCHAR(MAX)")},
+      {"decimal(10)", type("DECIMAL", 10, 0)},
+      {"datetime2(7)", type("DATETIME2")},
+      {"datetime2(3)", type("DATETIME2", 3)},
+      {"float(53)", type("FLOAT")},
+      {"integer", type("INTEGER")},
+      {"decimal(18,2)", type("DECIMAL", 18, 2)},
+      {"", type("")},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(MssqlDialect::parse_type(text), want) << text;
   EXPECT_EQ(MssqlDialect::type_sql(type("NUMERIC", {}, 4)), "NUMERIC(18,4)");
@@ -36,13 +40,20 @@ TEST(MssqlText, Helpers) {
   EXPECT_EQ(mssql::type_text("float", 8, 53, 0), "float");
   EXPECT_EQ(mssql::type_text("int", 4, 10, 0), "int");
   const std::pair<const char*, const char*> unwrap[] = {
-      {"((0))", "0"}, {"(getdate())", "getdate()"}, {"('(a)')", "'(a)'"}, {"((1)+(2))", "(1)+(2)"},
-      {"(1)+(2)", "(1)+(2)"}, {"()", ""}, {"  ", ""},
+      {"((0))", "0"},
+      {"(getdate())", "getdate()"},
+      {"('(a)')", "'(a)'"},
+      {"((1)+(2))", "(1)+(2)"},
+      {"(1)+(2)", "(1)+(2)"},
+      {"()", ""},
+      {"  ", ""},
   };
   for (const auto& [in, out] : unwrap) EXPECT_EQ(mssql::unwrap_default(in), out) << in;
   const std::pair<const char*, DefaultValue> defaults[] = {
-      {"((0))", DefaultValue::literal("0")},          {"('abc')", DefaultValue::literal("abc")},
-      {"(N'it''s')", DefaultValue::literal("it's")},  {"(getdate())", DefaultValue::expression("getdate()")},
+      {"((0))", DefaultValue::literal("0")},
+      {"('abc')", DefaultValue::literal("abc")},
+      {"(N'it''s')", DefaultValue::literal("it's")},
+      {"(getdate())", DefaultValue::expression("getdate()")},
       {"(NULL)", DefaultValue::null()},
   };
   for (const auto& [in, want] : defaults) EXPECT_EQ(mssql::parse_default(in), want) << in;
@@ -62,17 +73,22 @@ TEST(MssqlDialect, DefaultSql) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"BIT", DefaultValue::literal("1"), "1"},           {"BIT", DefaultValue::literal("TRUE"), "1"},
-      {"BIT", DefaultValue::literal("False"), "0"},       {"BIT", DefaultValue::literal("t"), "N't'"},
-      {"BIT", DefaultValue::literal("true "), "N'true '"}, {"NVARCHAR", DefaultValue::literal("O'Brien"), "N'O''Brien'"},
-      {"DECIMAL", DefaultValue::literal("12.5"), "12.5"},  {"DECIMAL", DefaultValue::literal("12,5"), "N'12,5'"},
+      {"BIT", DefaultValue::literal("1"), "1"},
+      {"BIT", DefaultValue::literal("TRUE"), "1"},
+      {"BIT", DefaultValue::literal("False"), "0"},
+      {"BIT", DefaultValue::literal("t"), "N't'"},
+      {"BIT", DefaultValue::literal("true "), "N'true '"},
+      {"NVARCHAR", DefaultValue::literal("O'Brien"), "N'O''Brien'"},
+      {"DECIMAL", DefaultValue::literal("12.5"), "12.5"},
+      {"DECIMAL", DefaultValue::literal("12,5"), "N'12,5'"},
       {"INT", DefaultValue::expression("getdate()"), "(getdate())"},
       {"INT", DefaultValue::expression("(getdate())"), "(getdate())"},
       {"DATETIME2", DefaultValue::current_timestamp(), "SYSDATETIME()"},
       {"datetime", DefaultValue::current_timestamp(), "SYSDATETIME()"},
       {"DATE", DefaultValue::current_timestamp(), "CAST(GETDATE() AS date)"},
       // Two signs would start a comment if written bare.
-      {"INT", DefaultValue::literal("--5"), "N'--5'"},    {"INT", DefaultValue::literal("-5"), "-5"},
+      {"INT", DefaultValue::literal("--5"), "N'--5'"},
+      {"INT", DefaultValue::literal("-5"), "-5"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MssqlDialect::default_sql(column("c", type(c.type), true, c.value)), c.want) << c.value.text;

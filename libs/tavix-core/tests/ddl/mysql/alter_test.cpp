@@ -58,32 +58,48 @@ const std::string kMain = "ALTER TABLE `s`.`t`\n  ";
 TEST(MySqlAlter, Statements) {
   const Case cases[] = {
       {"identical designs", [](TableDesign&) {}, kMaria1011, {}},
-      {"rename on MariaDB 10.11", [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); }, kMaria1011,
+      {"rename on MariaDB 10.11",
+       [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); },
+       kMaria1011,
        {kMain + "RENAME COLUMN `a` TO `a2`"}},
-      {"rename on MySQL 8", [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); }, kMySql8,
+      {"rename on MySQL 8",
+       [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); },
+       kMySql8,
        {kMain + "RENAME COLUMN `a` TO `a2`"}},
-      {"rename on MariaDB 10.4", [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); }, kMaria104,
+      {"rename on MariaDB 10.4",
+       [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); },
+       kMaria104,
        {kMain + "CHANGE COLUMN `a` `a2` INT NULL"}},
-      {"rename on MySQL 5.7", [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); }, kMySql57,
+      {"rename on MySQL 5.7",
+       [](TableDesign& d) { d.rename_column(d.columns[1].id, "a2"); },
+       kMySql57,
        {kMain + "CHANGE COLUMN `a` `a2` INT NULL"}},
-      {"rename and widen", [](TableDesign& d) {
+      {"rename and widen",
+       [](TableDesign& d) {
          d.rename_column(d.columns[2].id, "b2");
          d.columns[2].ty.length = 64;
        },
-       kMaria1011, {kMain + "CHANGE COLUMN `b` `b2` VARCHAR(64) NULL"}},
-      {"last column first", [](TableDesign& d) { move_column(d, 3, 0); }, kMaria1011,
+       kMaria1011,
+       {kMain + "CHANGE COLUMN `b` `b2` VARCHAR(64) NULL"}},
+      {"last column first",
+       [](TableDesign& d) { move_column(d, 3, 0); },
+       kMaria1011,
        {kMain + "MODIFY COLUMN `c` INT NULL FIRST"}},
       // id b a c: the run id a c stays, b moves.
-      {"swap two positions", [](TableDesign& d) { std::swap(d.columns[1], d.columns[2]); }, kMaria1011,
+      {"swap two positions",
+       [](TableDesign& d) { std::swap(d.columns[1], d.columns[2]); },
+       kMaria1011,
        {kMain + "MODIFY COLUMN `b` VARCHAR(20) NULL AFTER `id`"}},
-      {"swap two names", [](TableDesign& d) {
+      {"swap two names",
+       [](TableDesign& d) {
          d.columns[1].name = "b";
          d.columns[2].name = "a";
        },
        // The index still names b, now the other column.
        kMaria1011,
        {kMain + "DROP INDEX `ib`,\n  RENAME COLUMN `a` TO `b`,\n  RENAME COLUMN `b` TO `a`,\n  ADD KEY `ib` (`b`)"}},
-      {"add at the end, after the 2nd, and first; drop one", [](TableDesign& d) {
+      {"add at the end, after the 2nd, and first; drop one",
+       [](TableDesign& d) {
          d.columns.erase(d.columns.begin() + 1);
          d.columns.insert(d.columns.begin() + 2, col("n2", type("INT")));
          d.columns.insert(d.columns.begin(), col("n0", type("INT")));
@@ -92,59 +108,95 @@ TEST(MySqlAlter, Statements) {
        kMaria1011,
        {kMain + "DROP COLUMN `a`,\n  ADD COLUMN `n0` INT NULL FIRST,\n  ADD COLUMN `n2` INT NULL AFTER `b`,\n  "
                 "ADD COLUMN `n9` INT NULL"}},
-      {"retyped FK column", [](TableDesign& d) { column(d, "c").ty.name = "BIGINT"; }, kMaria1011,
+      {"retyped FK column",
+       [](TableDesign& d) { column(d, "c").ty.name = "BIGINT"; },
+       kMaria1011,
        {"ALTER TABLE `s`.`t`\n  DROP FOREIGN KEY `fk_c`", kMain + "MODIFY COLUMN `c` BIGINT NULL",
-        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON UPDATE RESTRICT"}},
-      {"dropping a FK's covering index", [](TableDesign& d) { d.indexes.pop_back(); }, kMaria1011,
+        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON "
+        "UPDATE RESTRICT"}},
+      {"dropping a FK's covering index",
+       [](TableDesign& d) { d.indexes.pop_back(); },
+       kMaria1011,
        {"ALTER TABLE `s`.`t`\n  DROP FOREIGN KEY `fk_c`", kMain + "DROP INDEX `fk_c`",
-        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON UPDATE RESTRICT"}},
-      {"FK rule change", [](TableDesign& d) { d.foreign_keys[0].on_delete = "SET NULL"; }, kMaria1011,
+        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON "
+        "UPDATE RESTRICT"}},
+      {"FK rule change",
+       [](TableDesign& d) { d.foreign_keys[0].on_delete = "SET NULL"; },
+       kMaria1011,
        {"ALTER TABLE `s`.`t`\n  DROP FOREIGN KEY `fk_c`",
-        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE SET NULL ON UPDATE RESTRICT"}},
-      {"index rename on MariaDB 10.5.2", [](TableDesign& d) { d.indexes[1].name = "ib2"; }, kMaria105,
+        "ALTER TABLE `s`.`t`\n  ADD CONSTRAINT `fk_c` FOREIGN KEY (`c`) REFERENCES `p` (`id`) ON DELETE SET NULL ON "
+        "UPDATE RESTRICT"}},
+      {"index rename on MariaDB 10.5.2",
+       [](TableDesign& d) { d.indexes[1].name = "ib2"; },
+       kMaria105,
        {kMain + "RENAME INDEX `ib` TO `ib2`"}},
-      {"index rename on MariaDB 10.4", [](TableDesign& d) { d.indexes[1].name = "ib2"; }, kMaria104,
+      {"index rename on MariaDB 10.4",
+       [](TableDesign& d) { d.indexes[1].name = "ib2"; },
+       kMaria104,
        {kMain + "DROP INDEX `ib`,\n  ADD KEY `ib2` (`b`)"}},
-      {"index rename on MySQL 5.6", [](TableDesign& d) { d.indexes[1].name = "ib2"; }, kMySql56,
+      {"index rename on MySQL 5.6",
+       [](TableDesign& d) { d.indexes[1].name = "ib2"; },
+       kMySql56,
        {kMain + "DROP INDEX `ib`,\n  ADD KEY `ib2` (`b`)"}},
-      {"index rename on MySQL 5.7", [](TableDesign& d) { d.indexes[1].name = "ib2"; }, kMySql57,
+      {"index rename on MySQL 5.7",
+       [](TableDesign& d) { d.indexes[1].name = "ib2"; },
+       kMySql57,
        {kMain + "RENAME INDEX `ib` TO `ib2`"}},
-      {"ignored on MariaDB 10.11", [](TableDesign& d) { d.indexes[1].visible = false; }, kMaria1011,
+      {"ignored on MariaDB 10.11",
+       [](TableDesign& d) { d.indexes[1].visible = false; },
+       kMaria1011,
        {kMain + "ALTER INDEX `ib` IGNORED"}},
-      {"invisible on MySQL 8", [](TableDesign& d) { d.indexes[1].visible = false; }, kMySql8,
+      {"invisible on MySQL 8",
+       [](TableDesign& d) { d.indexes[1].visible = false; },
+       kMySql8,
        {kMain + "ALTER INDEX `ib` INVISIBLE"}},
-      {"invisible on MySQL 5.7", [](TableDesign& d) { d.indexes[1].visible = false; }, kMySql57,
+      {"invisible on MySQL 5.7",
+       [](TableDesign& d) { d.indexes[1].visible = false; },
+       kMySql57,
        {kMain + "DROP INDEX `ib`,\n  ADD KEY `ib` (`b`) INVISIBLE"}},
-      {"new primary key", [](TableDesign& d) { d.indexes[0].parts.push_back(IndexPart{"b", "", {}, false}); },
-       kMaria1011, {kMain + "DROP PRIMARY KEY,\n  ADD PRIMARY KEY (`id`, `b`)"}},
-      {"table rename plus a new FK", [](TableDesign& d) {
+      {"new primary key",
+       [](TableDesign& d) {
+         d.indexes[0].parts.push_back(IndexPart{"b", "", {}, false});
+       },
+       kMaria1011,
+       {kMain + "DROP PRIMARY KEY,\n  ADD PRIMARY KEY (`id`, `b`)"}},
+      {"table rename plus a new FK",
+       [](TableDesign& d) {
          d.name = "t2";
          d.foreign_keys.push_back(ForeignKeyDef::create("fk_a", {"a"}, "p", {"id"}));
        },
        kMaria1011,
        {kMain + "RENAME TO `s`.`t2`",
-        "ALTER TABLE `s`.`t2`\n  ADD CONSTRAINT `fk_a` FOREIGN KEY (`a`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON UPDATE RESTRICT"}},
-      {"collation without convert pins text columns", [](TableDesign& d) {
+        "ALTER TABLE `s`.`t2`\n  ADD CONSTRAINT `fk_a` FOREIGN KEY (`a`) REFERENCES `p` (`id`) ON DELETE RESTRICT ON "
+        "UPDATE RESTRICT"}},
+      {"collation without convert pins text columns",
+       [](TableDesign& d) {
          d.options.collation = "utf8mb4_bin";
          column(d, "b").comment = "x";
        },
        kMaria1011,
        {kMain + "MODIFY COLUMN `b` VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL COMMENT 'x',\n  "
                 "DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"}},
-      {"collation with convert", [](TableDesign& d) {
+      {"collation with convert",
+       [](TableDesign& d) {
          d.options.collation = "utf8mb4_bin";
          d.options.convert = true;
        },
-       kMaria1011, {kMain + "CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"}},
+       kMaria1011,
+       {kMain + "CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"}},
       {"charset cleared", [](TableDesign& d) { d.options.charset.clear(); }, kMaria1011, {}},
-      {"AUTO_INCREMENT 1 is written", [](TableDesign& d) { d.options.auto_increment = 1; }, kMaria1011,
+      {"AUTO_INCREMENT 1 is written",
+       [](TableDesign& d) { d.options.auto_increment = 1; },
+       kMaria1011,
        {kMain + "AUTO_INCREMENT=1"}},
       {"row format cleared", [](TableDesign& d) { d.options.row_format.clear(); }, kMaria1011, {}},
-      {"engine and comment", [](TableDesign& d) {
+      {"engine and comment",
+       [](TableDesign& d) {
          d.options.engine = "Aria";
          d.options.comment = "it's";
        },
-       kMaria1011, {kMain + "ENGINE=Aria,\n  COMMENT='it''s'"}},
+       kMaria1011,
+       {kMain + "ENGINE=Aria,\n  COMMENT='it''s'"}},
   };
   for (const auto& c : cases) {
     const TableDesign o = base();
@@ -161,7 +213,8 @@ TEST(MySqlAlter, OptionsOfTheOriginal) {
   TableDesign d = o;
   d.options.row_format.clear();
   d.options.comment.clear();
-  EXPECT_EQ(MySqlDialect::alter_sql(o, d, kMaria1011), (std::vector<std::string>{kMain + "COMMENT='',\n  ROW_FORMAT=DEFAULT"}));
+  EXPECT_EQ(MySqlDialect::alter_sql(o, d, kMaria1011),
+            (std::vector<std::string>{kMain + "COMMENT='',\n  ROW_FORMAT=DEFAULT"}));
   // A row format that is no plain word is left out.
   d = o;
   d.options.row_format = "DYNAMIC; DROP TABLE t";

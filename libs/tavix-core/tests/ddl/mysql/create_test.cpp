@@ -54,7 +54,8 @@ TEST(MySqlCreate, ExampleTable) {
   d.options.auto_increment = 2;
   d.options.comment = "it's";
   d.options.row_format = "compressed";
-  EXPECT_TRUE(MySqlDialect::create_sql(d, kMaria).ends_with(") ENGINE=InnoDB ROW_FORMAT=COMPRESSED AUTO_INCREMENT=2 COMMENT='it''s'"));
+  EXPECT_TRUE(MySqlDialect::create_sql(d, kMaria).ends_with(
+      ") ENGINE=InnoDB ROW_FORMAT=COMPRESSED AUTO_INCREMENT=2 COMMENT='it''s'"));
   // Through the interface the same text.
   const Dialect& dialect = kMySqlDialect;
   EXPECT_EQ(dialect.create_sql(d, kMaria), MySqlDialect::create_sql(d, kMaria));
@@ -119,7 +120,8 @@ TEST(MySqlCreate, ColumnClauses) {
       {"persistent on MariaDB 10.1", gen, kMaria101, "`g` INT GENERATED ALWAYS AS (a + 1) PERSISTENT"},
       {"stored on MySQL", gen, kMySql8, "`g` INT GENERATED ALWAYS AS (a + 1) STORED NOT NULL"},
       {"invisible and comment", hidden, kMaria, "`h` INT NULL INVISIBLE COMMENT 'back\\\\slash'"},
-      {"comment without backslash escapes", hidden, no_backslash(kMaria), "`h` INT NULL INVISIBLE COMMENT 'back\\slash'"},
+      {"comment without backslash escapes", hidden, no_backslash(kMaria),
+       "`h` INT NULL INVISIBLE COMMENT 'back\\slash'"},
       {"charset on INT left out", int_cs, kMaria, "`i` INT NULL"},
       {"odd charset quoted", odd_cs, kMaria,
        "`v` VARCHAR(5) CHARACTER SET 'utf8mb4 COLLATE x' COLLATE utf8mb4_bin NULL"},

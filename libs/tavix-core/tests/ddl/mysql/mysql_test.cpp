@@ -71,13 +71,13 @@ TEST(MySqlDialect, TypeAvailable) {
     bool available;
   };
   const Case cases[] = {
-      {"JSON", "5.7.7", false},          {"JSON", "5.7.8", true},
-      {"JSON", "5.5.60-MariaDB", true},  {"UUID", "10.9.2-MariaDB", true},
-      {"INET6", "10.9.2-MariaDB", true}, {"INET4", "10.9.2-MariaDB", false},
-      {"INET4", "11.0.1-MariaDB", true}, {"UUID", "10.6.12-MariaDB", false},
+      {"JSON", "5.7.7", false},           {"JSON", "5.7.8", true},
+      {"JSON", "5.5.60-MariaDB", true},   {"UUID", "10.9.2-MariaDB", true},
+      {"INET6", "10.9.2-MariaDB", true},  {"INET4", "10.9.2-MariaDB", false},
+      {"INET4", "11.0.1-MariaDB", true},  {"UUID", "10.6.12-MariaDB", false},
       {"INET6", "10.4.0-MariaDB", false}, {"UUID", "8.4.0", false},
-      {"INET6", "9.0.0", false},         {"INET4", "8.0.36", false},
-      {"VARCHAR", "5.0.0", true},        {"GEOMETRY", "3.23", true},
+      {"INET6", "9.0.0", false},          {"INET4", "8.0.36", false},
+      {"VARCHAR", "5.0.0", true},         {"GEOMETRY", "3.23", true},
   };
   for (const auto& c : cases) {
     const TypeSpec* spec = MySqlDialect::type_spec(c.type);
@@ -89,10 +89,10 @@ TEST(MySqlDialect, TypeAvailable) {
 
 TEST(MySqlText, Numbers) {
   const std::pair<const char*, bool> cases[] = {
-      {"1e5", true},   {"-0.5", true},      {"+3", true},     {"5.", true},   {" .5 ", true}, {"1.5E-3", true},
-      {"0x1F", false}, {"1,5", false},      {"1e", false},    {"", false},    {".", false},   {"Infinity", false},
-      {"nan", false},  {"-NaN", false},     {"--5", false},   {"+-5", false}, {"1.2.3", false}, {"5 5", false},
-      {"1e5.5", false}, {"- 5", false},
+      {"1e5", true},    {"-0.5", true},      {"+3", true},   {"5.", true},     {" .5 ", true},
+      {"1.5E-3", true}, {"0x1F", false},     {"1,5", false}, {"1e", false},    {"", false},
+      {".", false},     {"Infinity", false}, {"nan", false}, {"-NaN", false},  {"--5", false},
+      {"+-5", false},   {"1.2.3", false},    {"5 5", false}, {"1e5.5", false}, {"- 5", false},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(mysql::is_number(text), want) << text;
 }
@@ -145,18 +145,16 @@ TEST(MySqlText, NamesAndMentions) {
     bool found;
   };
   const Case cases[] = {
-      {"`Price` * qty", "price", true},   {"price+1", "PRICE", true},      {"price_total + 1", "price", false},
-      {"`my col` || 'x'", "my col", true}, {"a.$b", "$b", true},           {"prix_é + 1", "prix_", false},
-      {"prix_é + 1", "prix_é", true},     {"'price'", "price", true},      {"", "price", false},
+      {"`Price` * qty", "price", true},    {"price+1", "PRICE", true}, {"price_total + 1", "price", false},
+      {"`my col` || 'x'", "my col", true}, {"a.$b", "$b", true},       {"prix_é + 1", "prix_", false},
+      {"prix_é + 1", "prix_é", true},      {"'price'", "price", true}, {"", "price", false},
       {"price2", "price", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(mysql::mentions(c.expression, c.name), c.found) << c.expression << " / " << c.name;
 }
 
-IndexDef index_on(std::vector<std::string> columns) {
-  return IndexDef::create("ix", IndexKind::Index, columns);
-}
+IndexDef index_on(std::vector<std::string> columns) { return IndexDef::create("ix", IndexKind::Index, columns); }
 
 TEST(MySqlDialect, SameFk) {
   const common::RenameMap map{{"a", "b"}, {"c", "c"}};
@@ -181,21 +179,37 @@ TEST(MySqlDialect, SameFk) {
   const auto same = [](ForeignKeyDef&) {};
   const Case cases[] = {
       {"renamed columns, index follows", draft(same), draft_ix, {}, true},
-      {"own schema in other letters equals the empty one", draft([](ForeignKeyDef& fk) { fk.ref_schema = "SHOP"; }),
-       draft_ix, {}, true},
+      {"own schema in other letters equals the empty one",
+       draft([](ForeignKeyDef& fk) { fk.ref_schema = "SHOP"; }),
+       draft_ix,
+       {},
+       true},
       {"another schema", draft([](ForeignKeyDef& fk) { fk.ref_schema = "other"; }), draft_ix, {}, false},
       {"empty rule reads as RESTRICT", draft([](ForeignKeyDef& fk) { fk.on_delete = ""; }), draft_ix, {}, true},
       {"rules are not trimmed", draft([](ForeignKeyDef& fk) { fk.on_update = " CASCADE"; }), draft_ix, {}, false},
-      {"NO ACTION is not RESTRICT", draft([](ForeignKeyDef& fk) { fk.on_delete = "NO ACTION"; }), draft_ix, {},
-       false},
+      {"NO ACTION is not RESTRICT", draft([](ForeignKeyDef& fk) { fk.on_delete = "NO ACTION"; }), draft_ix, {}, false},
       {"retyped column", draft(same), draft_ix, {"c"}, false},
       {"supporting index lost", draft(same), {index_on({"c", "b"})}, {}, false},
       {"no draft index at all", draft(same), {}, {}, false},
-      {"referenced table in other letters", draft([](ForeignKeyDef& fk) { fk.ref_table = "USERS"; }), draft_ix, {},
+      {"referenced table in other letters",
+       draft([](ForeignKeyDef& fk) { fk.ref_table = "USERS"; }),
+       draft_ix,
+       {},
        true},
-      {"referenced columns exactly", draft([](ForeignKeyDef& fk) { fk.ref_columns = {"id", "K"}; }), draft_ix, {},
+      {"referenced columns exactly",
+       draft([](ForeignKeyDef& fk) {
+         fk.ref_columns = {"id", "K"};
+       }),
+       draft_ix,
+       {},
        false},
-      {"old column name", draft([](ForeignKeyDef& fk) { fk.columns = {"a", "c"}; }), draft_ix, {}, false},
+      {"old column name",
+       draft([](ForeignKeyDef& fk) {
+         fk.columns = {"a", "c"};
+       }),
+       draft_ix,
+       {},
+       false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MySqlDialect::same_fk(original, c.draft, map, "shop", original_ix, c.draft_indexes, c.retyped), c.same)

@@ -20,38 +20,44 @@ const ServerInfo kMaria101{10, 1, 0, Flavor::MariaDb};
 const ServerInfo kMySql8{8, 0, 36, Flavor::MySql};
 const ServerInfo kMySql57{5, 7, 44, Flavor::MySql};
 
-driver::TextRows rows(std::vector<std::string> columns, std::vector<Row> r) { return {std::move(columns), std::move(r)}; }
+driver::TextRows rows(std::vector<std::string> columns, std::vector<Row> r) {
+  return {std::move(columns), std::move(r)};
+}
 
-const std::vector<std::string> kIndexColumns = {"Table", "Non_unique", "Key_name", "Seq_in_index", "Column_name",
-                                                "Collation", "Sub_part", "Index_type", "Index_comment", "Ignored"};
-const std::vector<std::string> kMySqlIndexColumns = {"Table", "Non_unique", "Key_name", "Seq_in_index", "Column_name",
-                                                     "Collation", "Sub_part", "Index_type", "Index_comment", "Visible",
-                                                     "Expression"};
+const std::vector<std::string> kIndexColumns = {"Table",     "Non_unique", "Key_name",   "Seq_in_index",  "Column_name",
+                                                "Collation", "Sub_part",   "Index_type", "Index_comment", "Ignored"};
+const std::vector<std::string> kMySqlIndexColumns = {"Table",         "Non_unique", "Key_name",  "Seq_in_index",
+                                                     "Column_name",   "Collation",  "Sub_part",  "Index_type",
+                                                     "Index_comment", "Visible",    "Expression"};
 
 TEST(MySqlRead, MariaDbTable) {
-  const Row options = {"InnoDB", "utf8mb4", "utf8mb4_general_ci", "it's", "1000", "Compressed", "row_format=COMPRESSED"};
-  const auto columns = rows({}, {
-      {"id", "int(11)", "int", "NO", std::nullopt, "auto_increment", "", "", "", ""},
-      {"name", "varchar(20)", "varchar", "YES", "'it''s \\\\ x\\n'", "", "c", "utf8mb4", "UTF8MB4_GENERAL_CI", ""},
-      {"l", "varchar(5)", "varchar", "YES", "NULL", "", "", "latin1", "latin1_swedish_ci", ""},
-      {"flag", "tinyint(1)", "tinyint", "NO", "0", "", "", "", "", ""},
-      {"e", "enum('a\\\\b','it''s')", "enum", "YES", "'a\\\\b'", "", "", "utf8mb4", "utf8mb4_general_ci", ""},
-      {"g", "int(11)", "int", "YES", std::nullopt, "STORED GENERATED INVISIBLE", "", "", "", "`id` + 1"},
-      {"s", "datetime(3)", "datetime", "NO", "current_timestamp(3)", "on update current_timestamp(3)", "", "", "", ""},
-      {"x", "int(11)", "int", "YES", "(`id` + 1)", "", "", "", "", ""},
-      {"b", "bit(3)", "bit", "YES", "b'101'", "", "", "", "", ""},
-  });
+  const Row options = {"InnoDB", "utf8mb4",    "utf8mb4_general_ci",   "it's",
+                       "1000",   "Compressed", "row_format=COMPRESSED"};
+  const auto columns = rows(
+      {},
+      {
+          {"id", "int(11)", "int", "NO", std::nullopt, "auto_increment", "", "", "", ""},
+          {"name", "varchar(20)", "varchar", "YES", "'it''s \\\\ x\\n'", "", "c", "utf8mb4", "UTF8MB4_GENERAL_CI", ""},
+          {"l", "varchar(5)", "varchar", "YES", "NULL", "", "", "latin1", "latin1_swedish_ci", ""},
+          {"flag", "tinyint(1)", "tinyint", "NO", "0", "", "", "", "", ""},
+          {"e", "enum('a\\\\b','it''s')", "enum", "YES", "'a\\\\b'", "", "", "utf8mb4", "utf8mb4_general_ci", ""},
+          {"g", "int(11)", "int", "YES", std::nullopt, "STORED GENERATED INVISIBLE", "", "", "", "`id` + 1"},
+          {"s", "datetime(3)", "datetime", "NO", "current_timestamp(3)", "on update current_timestamp(3)", "", "", "",
+           ""},
+          {"x", "int(11)", "int", "YES", "(`id` + 1)", "", "", "", "", ""},
+          {"b", "bit(3)", "bit", "YES", "b'101'", "", "", "", "", ""},
+      });
   const auto indexes = rows(kIndexColumns, {
-      {"t", "0", "PRIMARY", "1", "id", "A", std::nullopt, "BTREE", "", "NO"},
-      {"t", "1", "ix", "1", "name", "D", "10", "BTREE", "note", "YES"},
-      {"t", "1", "ix", "2", "l", "A", std::nullopt, "BTREE", "note", "YES"},
-      {"t", "1", "h", "1", "flag", "A", std::nullopt, "HASH", "", "NO"},
-  });
+                                               {"t", "0", "PRIMARY", "1", "id", "A", std::nullopt, "BTREE", "", "NO"},
+                                               {"t", "1", "ix", "1", "name", "D", "10", "BTREE", "note", "YES"},
+                                               {"t", "1", "ix", "2", "l", "A", std::nullopt, "BTREE", "note", "YES"},
+                                               {"t", "1", "h", "1", "flag", "A", std::nullopt, "HASH", "", "NO"},
+                                           });
   const auto fks = rows({}, {
-      {"fk", "id", "SHOP", "p", "a", "CASCADE", "NO ACTION"},
-      {"fk", "flag", "shop", "p", "b", "CASCADE", "NO ACTION"},
-      {"fk2", "l", "other", "q", "c", "RESTRICT", "SET NULL"},
-  });
+                                {"fk", "id", "SHOP", "p", "a", "CASCADE", "NO ACTION"},
+                                {"fk", "flag", "shop", "p", "b", "CASCADE", "NO ACTION"},
+                                {"fk2", "l", "other", "q", "c", "RESTRICT", "SET NULL"},
+                            });
   const TableDesign d = mysql::build_design(kMaria, "shop", "t", options, columns, indexes, fks);
 
   EXPECT_EQ(d.schema, "shop");
@@ -108,19 +114,22 @@ TEST(MySqlRead, MariaDbTable) {
 
 TEST(MySqlRead, MySql8Shapes) {
   const Row options = {"InnoDB", "utf8mb4", "utf8mb4_0900_ai_ci", "", std::nullopt, "Dynamic", ""};
-  const auto columns = rows({}, {
-      {"id", "bigint unsigned", "bigint", "NO", std::nullopt, "auto_increment", "", "", "", ""},
-      {"v", "varchar(10)", "varchar", "YES", "abc", "", "", "utf8mb4", "utf8mb4_0900_ai_ci", ""},
-      {"w", "varchar(10)", "varchar", "YES", "abc", "DEFAULT_GENERATED", "", "utf8mb4", "utf8mb4_0900_ai_ci", ""},
-      {"ts", "timestamp", "timestamp", "NO", "CURRENT_TIMESTAMP", "DEFAULT_GENERATED on update CURRENT_TIMESTAMP", "",
-       "", "", ""},
-      {"virt", "int", "int", "YES", std::nullopt, "VIRTUAL GENERATED", "", "", "", "(`id` * 2)"},
-      {"ok", "tinyint(1)", "tinyint", "YES", std::nullopt, "", "", "", "", ""},
-  });
-  const auto indexes = rows(kMySqlIndexColumns, {
-      {"t", "0", "PRIMARY", "1", "id", "A", std::nullopt, "BTREE", "", "YES", std::nullopt},
-      {"t", "1", "fx", "1", std::nullopt, "A", std::nullopt, "BTREE", "", "NO", "lower(`v`)"},
-  });
+  const auto columns = rows(
+      {},
+      {
+          {"id", "bigint unsigned", "bigint", "NO", std::nullopt, "auto_increment", "", "", "", ""},
+          {"v", "varchar(10)", "varchar", "YES", "abc", "", "", "utf8mb4", "utf8mb4_0900_ai_ci", ""},
+          {"w", "varchar(10)", "varchar", "YES", "abc", "DEFAULT_GENERATED", "", "utf8mb4", "utf8mb4_0900_ai_ci", ""},
+          {"ts", "timestamp", "timestamp", "NO", "CURRENT_TIMESTAMP", "DEFAULT_GENERATED on update CURRENT_TIMESTAMP",
+           "", "", "", ""},
+          {"virt", "int", "int", "YES", std::nullopt, "VIRTUAL GENERATED", "", "", "", "(`id` * 2)"},
+          {"ok", "tinyint(1)", "tinyint", "YES", std::nullopt, "", "", "", "", ""},
+      });
+  const auto indexes = rows(kMySqlIndexColumns,
+                            {
+                                {"t", "0", "PRIMARY", "1", "id", "A", std::nullopt, "BTREE", "", "YES", std::nullopt},
+                                {"t", "1", "fx", "1", std::nullopt, "A", std::nullopt, "BTREE", "", "NO", "lower(`v`)"},
+                            });
   const TableDesign d = mysql::build_design(kMySql8, "shop", "t", options, columns, indexes, {});
   EXPECT_EQ(d.options.row_format, "");
   EXPECT_EQ(d.options.auto_increment, std::nullopt);
@@ -175,7 +184,8 @@ TEST(MySqlRead, Defaults) {
 
   EXPECT_EQ(mysql::parse_extra("STORED GENERATED INVISIBLE"),
             (mysql::ExtraFlags{false, false, false, true, GeneratedKind::Stored}));
-  EXPECT_EQ(mysql::parse_extra("PERSISTENT GENERATED"), (mysql::ExtraFlags{false, false, false, false, GeneratedKind::Stored}));
+  EXPECT_EQ(mysql::parse_extra("PERSISTENT GENERATED"),
+            (mysql::ExtraFlags{false, false, false, false, GeneratedKind::Stored}));
   EXPECT_EQ(mysql::parse_extra("invisible_thing"), mysql::ExtraFlags{});
   EXPECT_EQ(mysql::unquote("'a\\0\\tb\\'c\\'"), std::string("a\0\tb'c", 6));
 }
@@ -204,7 +214,8 @@ TEST(MySqlRead, Metadata) {
                                                       {"y", "y_bin", std::nullopt},
                                                       {"z", "z_bin", "+3", "Z"},
                                                       {"w", "w_bin", "abc", "W"}});
-  const Result<driver::TextRows> collations = rows({}, {{"utf8mb4_general_ci", "utf8mb4", "Yes"}, {"x_bin", "x", "YES"}});
+  const Result<driver::TextRows> collations =
+      rows({}, {{"utf8mb4_general_ci", "utf8mb4", "Yes"}, {"x_bin", "x", "YES"}});
   const Result<driver::TextRows> refused = Error::server("Access denied");
   const Result<driver::TextRows> schema = rows({}, {{"utf8mb4", "utf8mb4_general_ci", "InnoDB"}});
   const auto meta = mysql::server_meta(charsets, collations, refused, schema, kMaria);
@@ -222,7 +233,8 @@ TEST(MySqlRead, Metadata) {
   EXPECT_EQ(meta->default_engine, "InnoDB");
   EXPECT_EQ(meta->server, kMaria);
 
-  const Result<driver::TextRows> engines = rows({"ENGINE", "SUPPORT", "Comment"}, {{"InnoDB", "DEFAULT", std::nullopt}});
+  const Result<driver::TextRows> engines =
+      rows({"ENGINE", "SUPPORT", "Comment"}, {{"InnoDB", "DEFAULT", std::nullopt}});
   const auto with_engines = mysql::server_meta(charsets, collations, engines, rows({}, {}), kMaria);
   ASSERT_TRUE(with_engines.ok());
   EXPECT_EQ(with_engines->engines, (std::vector<Engine>{{"InnoDB", "DEFAULT", ""}}));

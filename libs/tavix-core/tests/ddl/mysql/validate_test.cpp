@@ -30,7 +30,8 @@ const ServerInfo kMySql8{8, 0, 36, Flavor::MySql};
 ServerMeta meta(ServerInfo server) {
   ServerMeta m;
   m.charsets = {{"utf8mb4", "utf8mb4_general_ci", 4, ""}, {"latin1", "latin1_swedish_ci", 1, ""}};
-  m.collations = {{"utf8mb4_general_ci", "utf8mb4", true}, {"utf8mb4_bin", "utf8mb4", false},
+  m.collations = {{"utf8mb4_general_ci", "utf8mb4", true},
+                  {"utf8mb4_bin", "utf8mb4", false},
                   {"latin1_swedish_ci", "latin1", true}};
   m.engines = {{"InnoDB", "DEFAULT", ""}, {"MyISAM", "YES", ""}, {"FEDERATED", "NO", ""}};
   m.default_charset = "utf8mb4";
@@ -75,13 +76,16 @@ const Severity W = Severity::Warning;
 // last index, the last key, or the table.
 std::uint32_t target_id(const TableDesign& d, K kind, const std::string& message) {
   switch (kind) {
-    case K::Table: return 0;
+    case K::Table:
+      return 0;
     case K::Column:
       for (const auto& c : d.columns)
         if (message.find("`" + c.name + "`") != std::string::npos) return c.id;
       return d.columns.size() > 1 ? d.columns[1].id : d.columns.at(0).id;
-    case K::Index: return d.indexes.back().id;
-    case K::ForeignKey: return d.foreign_keys.back().id;
+    case K::Index:
+      return d.indexes.back().id;
+    case K::ForeignKey:
+      return d.foreign_keys.back().id;
   }
   return 0;
 }
@@ -95,9 +99,11 @@ void check(const std::vector<Case>& cases, const Catalog* catalog = nullptr) {
       EXPECT_TRUE(issues.empty()) << c.what << ": " << (issues.empty() ? "" : issues[0].message);
       continue;
     }
-    ASSERT_EQ(issues.size(), c.findings) << c.what << ": " << (issues.empty() ? "none" : issues[0].message + " | " + issues.back().message);
-    const std::uint32_t id = c.column >= 0 ? d.columns.at(static_cast<std::size_t>(c.column)).id
-                                           : target_id(d, c.target, c.message);
+    ASSERT_EQ(issues.size(), c.findings) << c.what << ": "
+                                         << (issues.empty() ? "none"
+                                                            : issues[0].message + " | " + issues.back().message);
+    const std::uint32_t id =
+        c.column >= 0 ? d.columns.at(static_cast<std::size_t>(c.column)).id : target_id(d, c.target, c.message);
     const Issue want{c.message, IssueTarget{c.target, id}, c.severity, c.field};
     EXPECT_EQ(issues[0].message, want.message) << c.what;
     EXPECT_EQ(issues[0], want) << c.what;
@@ -107,16 +113,22 @@ void check(const std::vector<Case>& cases, const Catalog* catalog = nullptr) {
 TEST(MySqlValidate, TableRules) {
   check({
       {"the fixture passes", [](TableDesign&) {}, kMaria, ""},
-      {"a blank table name", [](TableDesign& d) { d.name = "  "; }, kMaria, "Table name is required", K::Table, F::Name},
-      {"no columns", [](TableDesign& d) { d.columns.clear(); d.indexes.clear(); }, kMaria,
-       "A table needs at least one column", K::Table, F::Table},
+      {"a blank table name", [](TableDesign& d) { d.name = "  "; }, kMaria, "Table name is required", K::Table,
+       F::Name},
+      {"no columns",
+       [](TableDesign& d) {
+         d.columns.clear();
+         d.indexes.clear();
+       },
+       kMaria, "A table needs at least one column", K::Table, F::Table},
       {"an unknown engine", [](TableDesign& d) { d.options.engine = "Rocks"; }, kMaria,
        "This server has no Rocks engine", K::Table, F::Engine},
       {"a disabled engine", [](TableDesign& d) { d.options.engine = "federated"; }, kMaria,
        "The FEDERATED engine is disabled on this server", K::Table, F::Engine},
       {"an unknown charset", [](TableDesign& d) { d.options.charset = "klingon"; }, kMaria,
        "Unknown character set klingon", K::Table, F::Charset},
-      {"a collation of another charset", [](TableDesign& d) {
+      {"a collation of another charset",
+       [](TableDesign& d) {
          d.options.charset = "latin1";
          d.options.collation = "utf8mb4_bin";
        },
@@ -135,8 +147,8 @@ TEST(MySqlValidate, ColumnRules) {
        "Column names are limited to 64 characters", K::Column, F::Name},
       {"a trailing space", [](TableDesign& d) { col(d, 1).name = "name "; }, kMaria,
        "Column names can't end with a space", K::Column, F::Name},
-      {"a duplicate in other case", [](TableDesign& d) { col(d, 1).name = "ID"; }, kMaria,
-       "Duplicate column name `ID`", K::Column, F::Name},
+      {"a duplicate in other case", [](TableDesign& d) { col(d, 1).name = "ID"; }, kMaria, "Duplicate column name `ID`",
+       K::Column, F::Name},
       {"an unknown type", [](TableDesign& d) { col(d, 1).ty = type("MYSTERY"); }, kMaria, "Unknown type MYSTERY",
        K::Column, F::Type},
       {"UUID before MariaDB 10.7", [](TableDesign& d) { col(d, 1).ty = type("UUID"); }, kMaria106,
@@ -152,65 +164,82 @@ TEST(MySqlValidate, ColumnRules) {
       {"DECIMAL scale 5 without precision", [](TableDesign& d) { col(d, 1).ty = type("DECIMAL", {}, 5); }, kMaria, ""},
       {"DECIMAL scale 11 without precision", [](TableDesign& d) { col(d, 1).ty = type("DECIMAL", {}, 11); }, kMaria,
        "Scale can't be larger than precision", K::Column, F::Scale},
-      {"FLOAT(54)", [](TableDesign& d) { col(d, 1).ty = type("FLOAT", 54); }, kMaria,
-       "FLOAT(p) precision must be 0–53", K::Column, F::Length},
+      {"FLOAT(54)", [](TableDesign& d) { col(d, 1).ty = type("FLOAT", 54); }, kMaria, "FLOAT(p) precision must be 0–53",
+       K::Column, F::Length},
       {"VARCHAR without length", [](TableDesign& d) { col(d, 1).ty = type("VARCHAR"); }, kMaria,
        "VARCHAR needs a length", K::Column, F::Length},
       // Alone in the table, so that the row size stays within 65,535.
-      {"VARCHAR(16383) in utf8mb4", [](TableDesign& d) {
+      {"VARCHAR(16383) in utf8mb4",
+       [](TableDesign& d) {
          d.remove_column(d.columns[0].id);
          d.columns[0].ty = type("VARCHAR", 16383);
        },
        kMaria, ""},
-      {"VARCHAR(16384) in utf8mb4", [](TableDesign& d) {
+      {"VARCHAR(16384) in utf8mb4",
+       [](TableDesign& d) {
          d.remove_column(d.columns[0].id);
          d.columns[0].ty = type("VARCHAR", 16384);
        },
-       kMaria,
-       "VARCHAR(16384) is too long for utf8mb4 (4 bytes/char): at most 16383. Use TEXT instead", K::Column, F::Length,
-       Severity::Error, 2},
+       kMaria, "VARCHAR(16384) is too long for utf8mb4 (4 bytes/char): at most 16383. Use TEXT instead", K::Column,
+       F::Length, Severity::Error, 2},
       {"fractional seconds 7", [](TableDesign& d) { col(d, 1).ty = type("DATETIME", 7); }, kMaria,
        "Fractional seconds must be 0–6", K::Column, F::Length},
-      {"an ENUM duplicate", [](TableDesign& d) { col(d, 1).ty = members("ENUM", {"a", "A", "a,b"}); }, kMaria,
-       "Duplicate value 'A'", K::Column, F::Values},
-      {"a duplicate in Unicode case", [](TableDesign& d) { col(d, 1).ty = members("ENUM", {"\xC3\xA9", "\xC3\x89"}); },
+      {"an ENUM duplicate",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("ENUM", {"a", "A", "a,b"});
+       },
+       kMaria, "Duplicate value 'A'", K::Column, F::Values},
+      {"a duplicate in Unicode case",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("ENUM", {"\xC3\xA9", "\xC3\x89"});
+       },
        kMaria, "Duplicate value '\xC3\x89'", K::Column, F::Values},
-      {"a SET value with a comma", [](TableDesign& d) { col(d, 1).ty = members("SET", {"x", "a,b"}); }, kMaria,
-       "SET values can't contain commas", K::Column, F::Values},
+      {"a SET value with a comma",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("SET", {"x", "a,b"});
+       },
+       kMaria, "SET values can't contain commas", K::Column, F::Values},
       {"UNSIGNED text", [](TableDesign& d) { col(d, 1).ty = flags(type("VARCHAR", 5), true); }, kMaria,
        "UNSIGNED/ZEROFILL only apply to numeric types, not VARCHAR", K::Column, F::Zerofill},
-      {"a charset on INT", [](TableDesign& d) {
+      {"a charset on INT",
+       [](TableDesign& d) {
          col(d, 1).ty = type("INT");
          col(d, 1).charset = "latin1";
        },
        kMaria, "INT has no character set", K::Column, F::Charset},
-      {"a collation of another charset", [](TableDesign& d) {
+      {"a collation of another charset",
+       [](TableDesign& d) {
          col(d, 1).charset = "latin1";
          col(d, 1).collation = "utf8mb4_bin";
        },
        kMaria, "utf8mb4_bin belongs to utf8mb4, not latin1", K::Column, F::Collation},
-      {"generated on MariaDB 10.1", [](TableDesign& d) {
+      {"generated on MariaDB 10.1",
+       [](TableDesign& d) {
          col(d, 1).generated = Generated{"id + 1", GeneratedKind::Virtual};
        },
-       ServerInfo{10, 1, 0, Flavor::MariaDb}, "Generated columns need MySQL 5.7.6+ / MariaDB 10.2+ (MariaDB 10.1.0 here)",
-       K::Column, F::Generated},
-      {"a NOT NULL generated column on MariaDB", [](TableDesign& d) {
+       ServerInfo{10, 1, 0, Flavor::MariaDb},
+       "Generated columns need MySQL 5.7.6+ / MariaDB 10.2+ (MariaDB 10.1.0 here)", K::Column, F::Generated},
+      {"a NOT NULL generated column on MariaDB",
+       [](TableDesign& d) {
          col(d, 1).generated = Generated{"id + 1", GeneratedKind::Stored};
          col(d, 1).nullable = false;
        },
        kMaria, "Generated columns can't be NOT NULL on MariaDB", K::Column, F::Nullable},
-      {"a NOT NULL generated column on MySQL", [](TableDesign& d) {
+      {"a NOT NULL generated column on MySQL",
+       [](TableDesign& d) {
          col(d, 1).generated = Generated{"id + 1", GeneratedKind::Stored};
          col(d, 1).nullable = false;
        },
        kMySql8, ""},
-      {"AUTO_INCREMENT outside a key", [](TableDesign& d) {
+      {"AUTO_INCREMENT outside a key",
+       [](TableDesign& d) {
          col(d, 1).ty = type("INT");
          col(d, 1).auto_increment = true;
        },
        kMaria, "AUTO_INCREMENT column `name` must be the first column of a key: add it to the primary key or an index",
        K::Column, F::AutoIncrement},
-      {"a new NOT NULL geometry column on a loaded table", [](TableDesign& d) {
+      {"a new NOT NULL geometry column on a loaded table",
+       [](TableDesign& d) {
          d.original_name = d.name;
          col(d, 1).ty = type("POINT");
          col(d, 1).nullable = false;
@@ -218,12 +247,14 @@ TEST(MySqlValidate, ColumnRules) {
        kMaria,
        "A new NOT NULL geometry column can't be added to a table that has rows: allow NULL first, or empty the table",
        K::Column, F::Nullable, W},
-      {"a NOT NULL geometry column of a new table", [](TableDesign& d) {
+      {"a NOT NULL geometry column of a new table",
+       [](TableDesign& d) {
          col(d, 1).ty = type("POINT");
          col(d, 1).nullable = false;
        },
        kMaria, ""},
-      {"a renamed column in a generated expression", [](TableDesign& d) {
+      {"a renamed column in a generated expression",
+       [](TableDesign& d) {
          col(d, 0).original_name = "old";
          ColumnDef g = ColumnDef::create("g", type("INT"));
          g.generated = Generated{"`old` * 2", GeneratedKind::Virtual};
@@ -242,22 +273,26 @@ TEST(MySqlValidate, DefaultRules) {
     };
   };
   check({
-      {"DEFAULT NULL on NOT NULL", [](TableDesign& d) {
+      {"DEFAULT NULL on NOT NULL",
+       [](TableDesign& d) {
          col(d, 1).nullable = false;
          col(d, 1).default_value = DefaultValue::null();
        },
        kMaria, "DEFAULT NULL on a NOT NULL column: allow NULL or pick another default", K::Column, F::Default},
-      {"CURRENT_TIMESTAMP on DATE", [](TableDesign& d) {
+      {"CURRENT_TIMESTAMP on DATE",
+       [](TableDesign& d) {
          col(d, 1).ty = type("DATE");
          col(d, 1).default_value = DefaultValue::current_timestamp();
        },
        kMaria, "CURRENT_TIMESTAMP defaults only work on TIMESTAMP and DATETIME, not DATE", K::Column, F::Default},
-      {"an expression on MySQL 5.7", [](TableDesign& d) {
+      {"an expression on MySQL 5.7",
+       [](TableDesign& d) {
          col(d, 1).ty = type("INT");
          col(d, 1).default_value = DefaultValue::expression("id + 1");
        },
        kMySql57, "Expression defaults need MySQL 8.0.13+ (MySQL 5.7.44 here)", K::Column, F::Default},
-      {"a now expression on MySQL 5.7", [](TableDesign& d) {
+      {"a now expression on MySQL 5.7",
+       [](TableDesign& d) {
          col(d, 1).ty = type("DATETIME");
          col(d, 1).default_value = DefaultValue::expression("CURRENT_TIMESTAMP");
        },
@@ -293,14 +328,16 @@ TEST(MySqlValidate, DefaultRules) {
       {"not a SET combination", literal(members("SET", {"r", "w"}), "r,,w"), kMaria,
        "'r,,w' isn't a combination of the SET values", K::Column, F::Default},
       {"a SET combination", literal(members("SET", {"r", "w"}), "r,w"), kMaria, ""},
-      {"ON UPDATE on DATE", [](TableDesign& d) {
+      {"ON UPDATE on DATE",
+       [](TableDesign& d) {
          col(d, 1).ty = type("DATE");
          col(d, 1).on_update_now = true;
        },
        kMaria, "ON UPDATE CURRENT_TIMESTAMP only works on TIMESTAMP and DATETIME", K::Column, F::OnUpdate},
       {"invisible on MySQL 8.0.16", [](TableDesign& d) { col(d, 1).invisible = true; }, kMySql8016,
        "Invisible columns need MySQL 8.0.23+ (MySQL 8.0.16 here)", K::Column, F::Table},
-      {"TIMESTAMP NOT NULL on MySQL 5.7", [](TableDesign& d) {
+      {"TIMESTAMP NOT NULL on MySQL 5.7",
+       [](TableDesign& d) {
          col(d, 1).ty = type("TIMESTAMP");
          col(d, 1).nullable = false;
        },
@@ -351,15 +388,18 @@ TEST(MySqlValidate, IndexRules) {
        K::Index, F::Columns},
       {"a 768-character prefix", with_big(wide768), kMaria, ""},
       {"an unknown method", add(method), kMaria, "Unknown index method RTREE", K::Index, F::Kind},
-      {"an invisible index on MariaDB 10.5",
-       add(hidden), ServerInfo{10, 5, 0, Flavor::MariaDb},
+      {"an invisible index on MariaDB 10.5", add(hidden), ServerInfo{10, 5, 0, Flavor::MariaDb},
        "Invisible indexes need MySQL 8.0 / MariaDB 10.6 (MariaDB 10.5.0 here)", K::Index, F::Visible},
-      {"TEXT without prefix", [](TableDesign& d) {
+      {"TEXT without prefix",
+       [](TableDesign& d) {
          col(d, 1).ty = type("TEXT");
          d.indexes.push_back(IndexDef::create("x", IndexKind::Index, {"name"}));
        },
        kMaria, "TEXT column `name` needs a prefix length in this index", K::Index, F::Columns},
-      {"a nullable primary key part", [](TableDesign& d) { d.indexes[0].parts.push_back(IndexPart{"name", "", {}, false}); },
+      {"a nullable primary key part",
+       [](TableDesign& d) {
+         d.indexes[0].parts.push_back(IndexPart{"name", "", {}, false});
+       },
        kMaria, "All parts of a PRIMARY KEY must be NOT NULL: untick Null on `name`", K::Index, F::Columns},
   });
 }
@@ -391,33 +431,33 @@ TEST(MySqlValidate, ForeignKeyRules) {
       {
           {"INT to INT UNSIGNED", key({"id"}, "p", {"id"}), kMaria,
            "`id` (INT) and `p`.`id` (INT(10) UNSIGNED) are incompatible types", K::ForeignKey, F::RefColumns},
-          {"DECIMAL(10,2) to DECIMAL(10,3)", key({"id"}, "p", {"price"}, [](TableDesign& d, ForeignKeyDef&) {
-             col(d, 0).ty = type("DECIMAL", 10, 2);
-           }),
+          {"DECIMAL(10,2) to DECIMAL(10,3)",
+           key({"id"}, "p", {"price"}, [](TableDesign& d, ForeignKeyDef&) { col(d, 0).ty = type("DECIMAL", 10, 2); }),
            kMaria, "`id` (DECIMAL(10,2)) and `p`.`price` (DECIMAL(10,3)) are incompatible types", K::ForeignKey,
            F::RefColumns},
           {"VARCHAR(10) to CHAR(200)", key({"name"}, "p", {"code"}), kMaria, ""},
           {"a missing table", key({"id"}, "nope", {"id"}), kMaria, "Table `nope` doesn't exist", K::ForeignKey,
            F::RefTable},
-          {"another database is not checked", key({"id"}, "nope", {"id"}, [](TableDesign&, ForeignKeyDef& f) {
-             f.ref_schema = "other";
-           }),
+          {"another database is not checked",
+           key({"id"}, "nope", {"id"}, [](TableDesign&, ForeignKeyDef& f) { f.ref_schema = "other"; }), kMaria, ""},
+          {"a missing referenced column", key({"name"}, "p", {"zip"}), kMaria, "`p` has no column `zip`", K::ForeignKey,
+           F::RefColumns},
+          {"an unknown rule",
+           key({"name"}, "p", {"code"}, [](TableDesign&, ForeignKeyDef& f) { f.on_delete = "EXPLODE"; }), kMaria,
+           "Unknown rule EXPLODE", K::ForeignKey, F::Rules},
+          {"mixed-case rules pass",
+           key({"name"}, "p", {"code"},
+               [](TableDesign&, ForeignKeyDef& f) {
+                 f.on_delete = "Set Null";
+                 f.on_update = "cascade";
+               }),
            kMaria, ""},
-          {"a missing referenced column", key({"name"}, "p", {"zip"}), kMaria, "`p` has no column `zip`",
-           K::ForeignKey, F::RefColumns},
-          {"an unknown rule", key({"name"}, "p", {"code"}, [](TableDesign&, ForeignKeyDef& f) { f.on_delete = "EXPLODE"; }),
-           kMaria, "Unknown rule EXPLODE", K::ForeignKey, F::Rules},
-          {"mixed-case rules pass", key({"name"}, "p", {"code"}, [](TableDesign&, ForeignKeyDef& f) {
-             f.on_delete = "Set Null";
-             f.on_update = "cascade";
-           }),
-           kMaria, ""},
-          {"SET NULL on NOT NULL", key({"id"}, "t", {"id"}, [](TableDesign&, ForeignKeyDef& f) { f.on_delete = "SET NULL"; }),
-           kMaria, "SET NULL needs `id` to allow NULL", K::ForeignKey, F::Rules},
-          {"MyISAM ignores keys", key({"name"}, "p", {"code"}, [](TableDesign& d, ForeignKeyDef&) {
-             d.options.engine = "MyISAM";
-           }),
-           kMaria, "Foreign keys need InnoDB; MyISAM ignores them", K::ForeignKey, F::Table},
+          {"SET NULL on NOT NULL",
+           key({"id"}, "t", {"id"}, [](TableDesign&, ForeignKeyDef& f) { f.on_delete = "SET NULL"; }), kMaria,
+           "SET NULL needs `id` to allow NULL", K::ForeignKey, F::Rules},
+          {"MyISAM ignores keys",
+           key({"name"}, "p", {"code"}, [](TableDesign& d, ForeignKeyDef&) { d.options.engine = "MyISAM"; }), kMaria,
+           "Foreign keys need InnoDB; MyISAM ignores them", K::ForeignKey, F::Table},
       },
       &catalog);
   // A self reference is checked against the design even without a catalog.
@@ -459,10 +499,18 @@ TEST(MySqlValidate, TableTotals) {
 
 TEST(MySqlValidate, RowBytes) {
   const std::pair<ColumnType, std::uint64_t> cases[] = {
-      {type("DECIMAL", 10, 2), 5},   {type("DECIMAL"), 5},         {type("DECIMAL", 65, 30), 30},
-      {type("FLOAT", 25), 8},        {type("BIT", 9), 2},          {type("CHAR"), 4},
-      {type("VARCHAR", 64), 258},    {type("VARBINARY", 300), 302}, {type("DATETIME", 3), 7},
-      {members("SET", {"a"}), 1},    {type("TEXT"), 12},           {type("UUID"), 16},
+      {type("DECIMAL", 10, 2), 5},
+      {type("DECIMAL"), 5},
+      {type("DECIMAL", 65, 30), 30},
+      {type("FLOAT", 25), 8},
+      {type("BIT", 9), 2},
+      {type("CHAR"), 4},
+      {type("VARCHAR", 64), 258},
+      {type("VARBINARY", 300), 302},
+      {type("DATETIME", 3), 7},
+      {members("SET", {"a"}), 1},
+      {type("TEXT"), 12},
+      {type("UUID"), 16},
   };
   for (const auto& [t, bytes] : cases) EXPECT_EQ(mysql::row_bytes(t, 4), bytes) << MySqlDialect::type_sql(t);
 }

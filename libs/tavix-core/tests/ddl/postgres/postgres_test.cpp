@@ -72,7 +72,8 @@ TEST(PostgresDialect, DefaultSql) {
       {type("TEXT"), DefaultValue::null(), "NULL"},
       {type("TEXT"), DefaultValue::none(), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(PostgresDialect::default_sql(column("c", c.ty, c.value)), c.want) << c.value.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(PostgresDialect::default_sql(column("c", c.ty, c.value)), c.want) << c.value.text;
 }
 
 TEST(PostgresDialect, CreateSqlExample) {
@@ -247,17 +248,18 @@ TEST(PostgresRead, PartitionKeepsItsOwnParts) {
   EXPECT_EQ(d->foreign_keys[0].name, "fk_own");
   ASSERT_EQ(d->checks.size(), 1u);
   EXPECT_EQ(d->checks[0], (CheckDef{"p_a_note_check", "CHECK ((note <> ''::text)) NOT VALID", false}));
-  EXPECT_EQ(PostgresDialect::create_sql(*d, ServerInfo::parse("PostgreSQL 15.4")),
-            "CREATE TABLE \"sales\".\"p_a\" PARTITION OF \"sales\".\"p\" (\n"
-            "  CONSTRAINT \"fk_own\" FOREIGN KEY (\"id\") REFERENCES \"public\".\"users\" (\"id\") ON DELETE CASCADE "
-            "ON UPDATE NO ACTION\n"
-            ") FOR VALUES FROM ('2024-01-01') TO ('2024-07-01');\n"
-            "ALTER TABLE \"sales\".\"p_a\" ADD CONSTRAINT \"p_a_note_check\" CHECK ((note <> ''::text)) NOT VALID;\n"
-            "CREATE INDEX \"p_a_note\" ON \"sales\".\"p_a\" ((lower(note))) INCLUDE (\"day\", \"note\") WHERE (id > 10)");
+  EXPECT_EQ(
+      PostgresDialect::create_sql(*d, ServerInfo::parse("PostgreSQL 15.4")),
+      "CREATE TABLE \"sales\".\"p_a\" PARTITION OF \"sales\".\"p\" (\n"
+      "  CONSTRAINT \"fk_own\" FOREIGN KEY (\"id\") REFERENCES \"public\".\"users\" (\"id\") ON DELETE CASCADE "
+      "ON UPDATE NO ACTION\n"
+      ") FOR VALUES FROM ('2024-01-01') TO ('2024-07-01');\n"
+      "ALTER TABLE \"sales\".\"p_a\" ADD CONSTRAINT \"p_a_note_check\" CHECK ((note <> ''::text)) NOT VALID;\n"
+      "CREATE INDEX \"p_a_note\" ON \"sales\".\"p_a\" ((lower(note))) INCLUDE (\"day\", \"note\") WHERE (id > 10)");
 
   // The same rows for a table that is no partition keep everything.
-  const auto plain = postgres::design_from_rows("shop", "t", cols, idx, fks, rows({{""}}), rows({{"", "", "", ""}}),
-                                                checks);
+  const auto plain =
+      postgres::design_from_rows("shop", "t", cols, idx, fks, rows({{""}}), rows({{"", "", "", ""}}), checks);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain->indexes.size(), 2u);
   EXPECT_EQ(plain->foreign_keys.size(), 2u);
@@ -271,7 +273,8 @@ TEST(PostgresDialect, PartitionedTableAndChecks) {
   d.columns = {column("id", type("INTEGER")), column("day", type("DATE"))};
   d.columns[0].nullable = false;
   d.partition_by = "RANGE (day)";
-  d.checks = {{"events_id_check", "CHECK ((id > 0))", true}, {"late", "CHECK ((id < 9)) NOT VALID", false},
+  d.checks = {{"events_id_check", "CHECK ((id > 0))", true},
+              {"late", "CHECK ((id < 9)) NOT VALID", false},
               {"z_first", "CHECK ((day > '2000-01-01'::date))", true}};
   IndexDef pk = IndexDef::create("events_pkey", IndexKind::Primary, {"id", "day"});
   pk.name = "events_pkey";

@@ -153,10 +153,12 @@ TEST_P(TypeServerTest, ReportedTypesParseBack) {
   setup(create + ")");
 
   const driver::TextRows reported =
-      is_mysql() ? rows("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                        "DATABASE() AND TABLE_NAME = 'every_type' ORDER BY ORDINAL_POSITION")
-                 : rows("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
-                        "'every_type'::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
+      is_mysql() ? rows(
+                       "SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                       "DATABASE() AND TABLE_NAME = 'every_type' ORDER BY ORDINAL_POSITION")
+                 : rows(
+                       "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                       "'every_type'::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
   ASSERT_EQ(reported.rows.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string text = reported.rows[i][1].value_or("");
@@ -179,8 +181,7 @@ TEST_P(TypeServerTest, VersionText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TypeServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
-                         engine_param_name);
+INSTANTIATE_TEST_SUITE_P(Engines, TypeServerTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
 }  // namespace
 }  // namespace tavix_core::ddl

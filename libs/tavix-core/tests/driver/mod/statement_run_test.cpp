@@ -101,9 +101,8 @@ TEST_F(StatementRunTest, RowsAppendedAsideAreAllInWhenTheResultEnds) {
     const char* ending;
     std::uint8_t status;
   };
-  const Case cases[] = {{"end", kStatusDone},      {"finish", kStatusDone},      {"new columns", kStatusDone},
-                        {"stop", kStatusStopped}, {"error", kStatusFailed},
-                        {"stop before start", kStatusStopped}};
+  const Case cases[] = {{"end", kStatusDone},     {"finish", kStatusDone},  {"new columns", kStatusDone},
+                        {"stop", kStatusStopped}, {"error", kStatusFailed}, {"stop before start", kStatusStopped}};
   for (const auto& c : cases) {
     exec_ = Execution::create();
     config::ConnectionConfig profile;

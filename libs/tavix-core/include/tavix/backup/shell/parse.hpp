@@ -64,6 +64,6 @@ void apply(job::Job& job, const Parsed& parsed);
 /// "TABLE-DDL", "TABLE-DATA" or "TABLE-SUB-DATA", "TABLE-INDEX"; none for any
 /// other operation. A negative chunk number gives no chunk.
 std::optional<job::Activity> activity_row(std::string_view schema, std::string_view table, std::int64_t chunk,
-                           std::string_view operation, job::Clock::time_point since);
+                                          std::string_view operation, job::Clock::time_point since);
 
 }  // namespace tavix_core::backup::shell
