@@ -51,7 +51,7 @@ Error task_taken_error();
 
 template <class T>
 struct JoinState : std::enable_shared_from_this<JoinState<T>> {
-  explicit JoinState(asio::any_io_executor ex) : strand(asio::make_strand(std::move(ex))) {}
+  explicit JoinState(asio::any_io_executor ex) : strand(asio::make_strand(ex)) {}
 
   // Runs on the strand. Only the first outcome counts.
   void finish(Result<T> outcome) {
