@@ -8,6 +8,7 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/data_grid.cpp
     ${TAVIX_MODULE_DIR}/staging.cpp
     ${TAVIX_MODULE_DIR}/editors.cpp
+    ${TAVIX_MODULE_DIR}/commit_outcome.cpp
     ${TAVIX_MODULE_DIR}/navigation.cpp
     ${TAVIX_MODULE_DIR}/pointer.cpp
     ${TAVIX_MODULE_DIR}/sort_search.cpp

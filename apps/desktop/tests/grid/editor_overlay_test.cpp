@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -29,15 +31,7 @@ void settle() {
 
 class EditorOverlays : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool bound = false;
-    if (!bound) {
-      keys::bind();
-      keys::keymap().add(keys::app_bindings());
-      keys::install_keymap_filter();
-      bound = true;
-    }
-  }
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
   EditorOverlays() {
     std::vector<tavix_core::ColumnMeta> metas(3);
     metas[0].name = "id";

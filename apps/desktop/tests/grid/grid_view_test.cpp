@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -27,15 +29,7 @@ void settle() {
 
 class GridViewKeys : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool bound = false;
-    if (!bound) {
-      keys::bind();
-      keys::keymap().add(keys::app_bindings());
-      keys::install_keymap_filter();
-      bound = true;
-    }
-  }
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
   GridViewKeys() {
     tavix_core::ColumnMeta a, b;
     a.name = "a";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -43,15 +45,7 @@ void settle() {
 
 class QueryView : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool bound = false;
-    if (!bound) {
-      keys::bind();
-      keys::keymap().add(keys::app_bindings());
-      keys::install_keymap_filter();
-      bound = true;
-    }
-  }
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
   explicit QueryView(std::string sql = {}) { make(std::move(sql)); }
   void make(std::string sql) {
     QueryTabInit init;

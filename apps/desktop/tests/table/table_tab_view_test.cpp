@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -52,15 +54,7 @@ std::shared_ptr<tavix_core::ResultSet> rows_of(std::size_t n) {
 
 class TableView : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool bound = false;
-    if (!bound) {
-      keys::bind();
-      keys::keymap().add(keys::app_bindings());
-      keys::install_keymap_filter();
-      bound = true;
-    }
-  }
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
 
   void make(std::optional<tavix_core::TableInfo> info = std::nullopt, std::optional<app::TabId> origin = std::nullopt,
             std::optional<app::TableFilter> filter = std::nullopt) {

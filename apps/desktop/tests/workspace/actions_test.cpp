@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -29,15 +31,7 @@ using workspace_test::settle;
 
 class Actions : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool bound = false;
-    if (!bound) {
-      keys::bind();
-      keys::keymap().add(keys::app_bindings());
-      keys::install_keymap_filter();
-      bound = true;
-    }
-  }
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
   Actions() : ws(nullptr, workspace_test::options(home)) {
     ws.resize(1200, 800);
     ws.show();

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "query/core/query_tab.hpp"
+
+#include "grid/commit_outcome.hpp"
 #include "query/core/spawn_for.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
@@ -51,8 +53,7 @@ asio::awaitable<Result<KeyLookup>> look_up_keys(std::shared_ptr<tavix_core::Sess
                               sql::quote_value_for(tavix_core::Driver::Mysql, database, q),
                               sql::quote_value_for(tavix_core::Driver::Mysql, table, q)));
     if (engine && !engine->rows.empty()) {
-      const std::string e = tavix_core::chars::lowered(engine->s(0, 0));
-      out.non_transactional = e == "myisam" || e == "aria" || e == "memory";
+      out.non_transactional = grid::keeps_statements(engine->s(0, 0));
       out.is_view = engine->s(0, 1) == "VIEW";
     }
   }
@@ -234,13 +235,8 @@ void QueryTab::apply_commit(std::vector<tavix_core::RowChange> changes, std::str
               again.statements.push_back(s);
           if (!again.statements.empty()) tab.execute(std::move(again), false, false);
         } else if (outcome.ok()) {
-          const auto& error = outcome->error();
-          // Only a transactional table that failed before COMMIT is untouched.
-          const bool unknown = non_transactional || tavix_core::edit::commit_outcome_unknown(error);
-          std::string text = error.text();
-          if (unknown) text += "\n\nEarlier changes may already be applied.";
-          tab.send(app::tab_event::ShowModal{
-              message(unknown ? "Commit failed" : "Commit failed — nothing was changed", std::move(text))});
+          auto [title, text] = grid::commit_failure(outcome->error(), non_transactional);
+          tab.send(app::tab_event::ShowModal{message(std::move(title), std::move(text))});
         } else {
           tab.send(app::tab_event::ShowModal{message("Commit failed", outcome.error().text())});
         }

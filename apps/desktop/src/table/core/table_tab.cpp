@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "grid/commit_outcome.hpp"
 #include "grid/spawn_for.hpp"
 #include "keys/label.hpp"
 #include "tavix/browse/run.hpp"
@@ -60,9 +61,7 @@ asio::awaitable<Result<Meta>> load_meta_task(std::shared_ptr<tavix_core::Session
 }
 
 bool non_transactional(const std::optional<tavix_core::TableInfo>& info) {
-  if (!info) return false;
-  const std::string e = tavix_core::chars::lowered(info->engine);
-  return e == "myisam" || e == "aria" || e == "memory";
+  return info && grid::keeps_statements(info->engine);
 }
 
 }  // namespace
@@ -509,12 +508,8 @@ void TableTab::commit_now() {
           tab.send(app::tab_event::Toast{fmt::format("Committed · {} row(s) affected", outcome->value())});
           tab.reload(true);
         } else if (outcome.ok()) {
-          const auto& error = outcome->error();
-          const bool unknown = keeps_statements || tavix_core::edit::commit_outcome_unknown(error);
-          std::string text = error.text();
-          if (unknown) text += "\n\nEarlier changes may already be applied.";
-          tab.send(app::tab_event::ShowModal{
-              message(unknown ? "Commit failed" : "Commit failed — nothing was changed", std::move(text))});
+          auto [title, text] = grid::commit_failure(outcome->error(), keeps_statements);
+          tab.send(app::tab_event::ShowModal{message(std::move(title), std::move(text))});
         } else {
           tab.send(app::tab_event::ShowModal{message("Commit failed", outcome.error().text())});
         }
