@@ -32,7 +32,8 @@ tavix_app_test(join_builder/server
   SOURCES
     ${TAVIX_APP_TESTS}/join_builder/server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
-  DEPS join_builder)
+  DEPS join_builder
+  LOCK server_processes)
 target_include_directories(tavix_app_join_builder_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # A window with every Venn picture and an open picker, for screenshots.

@@ -17,7 +17,8 @@ tavix_app_test(server/live
   SOURCES
     ${TAVIX_APP_TESTS}/server/live_test.cpp
   DEPS server
-  LIBS tavix_tds_responder)
+  LIBS tavix_tds_responder
+  LOCK server_processes)
 
 # The tab on a live server, for screenshots.
 add_executable(tavix_server_gallery ${TAVIX_APP_TESTS}/server/gallery_main.cpp)
