@@ -1,0 +1,409 @@
+#include "backup/backup_tab.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "app/desktop.hpp"
+#include "app/spawn.hpp"
+#include "tavix/backup/backup_run.hpp"
+#include "tavix/backup/os_timer.hpp"
+#include "tavix/fmt/fmt.hpp"
+
+namespace tavix::backup {
+
+namespace job = tavix_core::backup::job;
+namespace fs = std::filesystem;
+using tavix_core::Result;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Flattens a task's result that is itself a Result.
+template <class T>
+Result<T> flat(Result<Result<T>> r) {
+  if (!r) return std::move(r).error();
+  return std::move(*r);
+}
+
+// The real timers, runtime and platform, tied to the tab's life.
+class QtExec : public BackupExec {
+ public:
+  QtExec(BackupTabView* tab, std::shared_ptr<tavix_core::config::ConnectionStore> store)
+      : tab_(tab), store_(std::move(store)) {}
+
+  void after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    if (tab_) QTimer::singleShot(delay, tab_.data(), std::move(fn));
+  }
+  void shell_info(std::function<void(Result<tavix_core::backup::shell::ShellInfo>)> done) override {
+    ui::spawn(
+        tab_.data(), tavix_core::backup::shell::info(),
+        [done = std::move(done)](Result<Result<tavix_core::backup::shell::ShellInfo>> r) { done(flat(std::move(r))); });
+  }
+  void password(std::string id, std::function<void(std::optional<std::string>)> done) override {
+    ui::spawn_blocking(
+        tab_.data(), [store = store_, id] { return store->password(id); },
+        [done = std::move(done)](Result<std::optional<std::string>> r) {
+          done(r ? std::move(*r) : std::optional<std::string>());
+        });
+  }
+  void schemas(types::Credentials creds, std::function<void(Result<std::vector<bdb::SchemaSize>>)> done) override {
+    ui::spawn(tab_.data(), bdb::schemas(std::move(creds)),
+              [done = std::move(done)](Result<Result<std::vector<bdb::SchemaSize>>> r) { done(flat(std::move(r))); });
+  }
+  void tables(types::Credentials creds, std::string schema,
+              std::function<void(Result<std::vector<bdb::TableSize>>)> done) override {
+    ui::spawn(tab_.data(), bdb::tables(std::move(creds), std::move(schema)),
+              [done = std::move(done)](Result<Result<std::vector<bdb::TableSize>>> r) { done(flat(std::move(r))); });
+  }
+  void backup_preflight(BackupPreflightArgs a, std::function<void(Result<preflight::Preflight>)> done) override {
+    ui::spawn(tab_.data(),
+              preflight::backup(std::move(a.folder), std::move(a.credentials), std::move(a.scope), std::move(a.options),
+                                false),
+              std::move(done));
+  }
+  void timer_status(std::function<void(std::string)> done) override {
+    ui::spawn_blocking(
+        tab_.data(), [] { return tavix_core::backup::os_timer::status().detail; },
+        [done = std::move(done)](Result<std::string> r) { done(r ? std::move(*r) : r.error().text()); });
+  }
+  void pick_folder(std::function<void(std::optional<fs::path>)> done) override {
+    if (!tab_) return;
+    QFileDialog dialog(tab_.data());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, "Use Folder");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return done(std::nullopt);
+    done(fs::path(dialog.selectedFiles().front().toStdString()));
+  }
+  std::shared_ptr<job::Job> start_backup(types::BackupRequest request) override {
+    return tavix_core::backup::start_backup(std::move(request));
+  }
+  void reveal(const fs::path& path) override { app::desktop().reveal(path); }
+  void event(std::string text) override {
+    if (tab_) Q_EMIT tab_->backup_event(q(text));
+  }
+  void redraw() override {
+    if (tab_) tab_->request_sync();
+  }
+
+ private:
+  QPointer<BackupTabView> tab_;
+  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+};
+
+QPushButton* button(const char* id, const QString& label, QWidget* parent, bool checkable = false) {
+  auto* b = new QPushButton(label, parent);
+  b->setObjectName(id);
+  b->setCheckable(checkable);
+  return b;
+}
+
+std::string status_word(job::RunStatus s) {
+  switch (s) {
+    case job::RunStatus::Running:
+      return "running";
+    case job::RunStatus::Succeeded:
+      return "succeeded";
+    case job::RunStatus::Failed:
+      return "failed";
+    case job::RunStatus::Cancelled:
+      return "cancelled";
+    case job::RunStatus::Interrupted:
+      return "interrupted";
+  }
+  return "";
+}
+
+}  // namespace
+
+BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                             std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("backup-view");
+  build();
+  view_ = std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store));
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(kRefreshPeriod);
+  connect(refresh_, &QTimer::timeout, this, [this] {
+    if (view_->refresh()) sync();
+  });
+  refresh_->start();
+  sync();
+}
+
+BackupTabView::~BackupTabView() = default;
+
+void BackupTabView::build() {
+  auto* root = new QVBoxLayout(this);
+  shell_ = new QLabel(this);
+  shell_->setObjectName("b-shell");
+  root->addWidget(shell_);
+
+  auto* bar = new QHBoxLayout();
+  const char* ids[] = {"t-b", "t-r", "t-h", "t-s"};
+  const char* labels[] = {"Back Up", "Restore", "History", "Schedules"};
+  for (int i = 0; i < 4; ++i) {
+    tabs_[i] = button(ids[i], labels[i], this, true);
+    connect(tabs_[i], &QPushButton::clicked, this, [this, i] { view_->set_tab(static_cast<BackupTab>(i)); });
+    bar->addWidget(tabs_[i]);
+  }
+  bar->addStretch();
+  root->addLayout(bar);
+
+  pages_ = new QStackedWidget(this);
+  root->addWidget(pages_, 1);
+
+  // Back Up.
+  auto* form = new QWidget(pages_);
+  auto* f = new QVBoxLayout(form);
+  auto* conn_row = new QHBoxLayout();
+  connection_ = new QComboBox(form);
+  connection_->setObjectName("b-conn");
+  connect(connection_, &QComboBox::activated, this, [this](int i) {
+    if (syncing_) return;
+    view_->choose_connection(connection_->itemData(i).toString().toStdString());
+  });
+  password_ = new QLineEdit(form);
+  password_->setObjectName("b-password");
+  password_->setEchoMode(QLineEdit::Password);
+  password_->setPlaceholderText("password (not saved)");
+  connect(password_, &QLineEdit::textEdited, this, [this](const QString& t) { view_->set_password(t.toStdString()); });
+  conn_row->addWidget(connection_, 1);
+  conn_row->addWidget(password_);
+  f->addLayout(conn_row);
+
+  auto* chips = new QHBoxLayout();
+  const std::pair<const char*, ScopeKind> kinds[] = {
+      {"sc-s", ScopeKind::Databases}, {"sc-t", ScopeKind::Tables}, {"sc-i", ScopeKind::Everything}};
+  const char* chip_labels[] = {"Databases", "Tables", "Everything"};
+  for (int i = 0; i < 3; ++i) {
+    scope_[i] = button(kinds[i].first, chip_labels[i], form, true);
+    const ScopeKind kind = kinds[i].second;
+    connect(scope_[i], &QPushButton::clicked, this, [this, kind] { view_->set_scope_kind(kind); });
+    chips->addWidget(scope_[i]);
+  }
+  chips->addStretch();
+  f->addLayout(chips);
+
+  filter_ = new QLineEdit(form);
+  filter_->setObjectName("b-filter");
+  filter_->setPlaceholderText("Filter databases");
+  connect(filter_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    view_->backup.filter = t.toStdString();
+    sync();
+  });
+  f->addWidget(filter_);
+  auto* all_row = new QHBoxLayout();
+  auto* all = button("b-all", "Select all", form);
+  auto* none = button("b-none", "Clear", form);
+  connect(all, &QPushButton::clicked, this, [this] { view_->select_all_databases(true); });
+  connect(none, &QPushButton::clicked, this, [this] { view_->select_all_databases(false); });
+  all_row->addWidget(all);
+  all_row->addWidget(none);
+  all_row->addStretch();
+  f->addLayout(all_row);
+  databases_ = new QListWidget(form);
+  databases_->setObjectName("b-dbs");
+  connect(databases_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (!syncing_) view_->toggle_database(item->data(Qt::UserRole).toString().toStdString());
+  });
+  f->addWidget(databases_, 1);
+
+  table_schema_ = new QComboBox(form);
+  table_schema_->setObjectName("b-tschema");
+  connect(table_schema_, &QComboBox::activated, this, [this](int i) {
+    if (!syncing_) view_->set_table_schema(table_schema_->itemText(i).toStdString());
+  });
+  f->addWidget(table_schema_);
+  tables_ = new QListWidget(form);
+  tables_->setObjectName("b-tables");
+  connect(tables_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (!syncing_) view_->toggle_table(item->data(Qt::UserRole).toString().toStdString());
+  });
+  f->addWidget(tables_, 1);
+
+  auto* folder_row = new QHBoxLayout();
+  folder_ = new QLabel(form);
+  folder_->setObjectName("b-folder");
+  auto* pick = button("b-pick", "Choose…", form);
+  connect(pick, &QPushButton::clicked, this, [this] { view_->pick_folder(); });
+  auto* show = button("b-show", "Show", form);
+  connect(show, &QPushButton::clicked, this, [this] { view_->reveal(view_->backup.folder); });
+  folder_row->addWidget(folder_, 1);
+  folder_row->addWidget(pick);
+  folder_row->addWidget(show);
+  f->addLayout(folder_row);
+
+  checks_ = new QLabel(form);
+  checks_->setObjectName("b-checks");
+  checks_->setWordWrap(true);
+  f->addWidget(checks_);
+  override_ = new QCheckBox("Override the blocking problems (not recommended)", form);
+  override_->setObjectName("b-ovr");
+  connect(override_, &QCheckBox::toggled, this, [this](bool on) {
+    if (syncing_) return;
+    view_->backup.override_blockers = on;
+    sync();
+  });
+  f->addWidget(override_);
+  blockers_ = new QLabel(form);
+  blockers_->setObjectName("b-blockers");
+  blockers_->setWordWrap(true);
+  f->addWidget(blockers_);
+  start_ = button("b-start", "Back Up", form);
+  connect(start_, &QPushButton::clicked, this, [this] { view_->start_backup(); });
+  f->addWidget(start_, 0, Qt::AlignLeft);
+  pages_->addWidget(form);
+
+  // Restore, History and Schedules: plain stand-ins until their screens come.
+  auto* restore = new QLabel("Restoring a dump comes with the Restore form.", pages_);
+  restore->setObjectName("r-placeholder");
+  pages_->addWidget(restore);
+  history_ = new QListWidget(pages_);
+  history_->setObjectName("h-list");
+  pages_->addWidget(history_);
+  auto* sched = new QWidget(pages_);
+  auto* s = new QVBoxLayout(sched);
+  timer_ = new QLabel(sched);
+  timer_->setObjectName("s-bg");
+  schedule_list_ = new QListWidget(sched);
+  schedule_list_->setObjectName("s-list");
+  s->addWidget(timer_);
+  s->addWidget(schedule_list_, 1);
+  pages_->addWidget(sched);
+
+  job_ = new QLabel(this);
+  job_->setObjectName("b-job");
+  job_->setWordWrap(true);
+  root->addWidget(job_);
+}
+
+void BackupTabView::request_sync() {
+  if (sync_pending_) return;
+  sync_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    sync_pending_ = false;
+    sync();
+  });
+}
+
+void BackupTabView::sync() {
+  if (!view_) return;
+  syncing_ = true;
+  const BackupView& v = *view_;
+  if (!v.shell)
+    shell_->setText("Looking for MySQL Shell\u2026");
+  else if (const auto* found = std::get_if<tavix_core::backup::shell::ShellInfo>(&*v.shell))
+    shell_->setText(q("MySQL Shell " + found->version));
+  else
+    shell_->setText("MySQL Shell not found");
+  for (int i = 0; i < 4; ++i) tabs_[i]->setChecked(static_cast<int>(v.tab) == i);
+  pages_->setCurrentIndex(static_cast<int>(v.tab));
+
+  connection_->clear();
+  for (const auto& c : v.connections()) {
+    connection_->addItem(q(c.name), q(c.id));
+    if (v.backup.connection_id == c.id) connection_->setCurrentIndex(connection_->count() - 1);
+  }
+  if (!v.backup.connection_id) connection_->setCurrentIndex(-1);
+  for (int i = 0; i < 3; ++i)
+    scope_[i]->setChecked((i == 0 && v.backup.scope_kind == ScopeKind::Databases) ||
+                          (i == 1 && v.backup.scope_kind == ScopeKind::Tables) ||
+                          (i == 2 && v.backup.scope_kind == ScopeKind::Everything));
+  sync_lists();
+  folder_->setText(QString::fromStdString(v.backup.folder.string()));
+  override_->setChecked(v.backup.override_blockers);
+
+  std::string checks;
+  if (v.backup.preflight_running) checks = "Checking\u2026\n";
+  if (v.backup.preflight)
+    for (const auto& c : v.backup.preflight->checks)
+      checks += fmt::format("{} {} \u2014 {}\n",
+                            c.level == 3   ? "\u2716"
+                            : c.level == 2 ? "\u26a0"
+                                           : "\u2713",
+                            c.title, c.detail);
+  checks_->setText(q(checks));
+  const auto blockers = v.backup_blockers();
+  std::string why;
+  for (const auto& b : blockers) why += (why.empty() ? "" : "\n") + b;
+  blockers_->setText(q(why));
+  start_->setEnabled(blockers.empty());
+
+  if (v.backup_job) {
+    const auto s = v.backup_job->snapshot();
+    std::string line = fmt::format("{} \u2014 {}", v.backup_job->title(), s.phase);
+    if (s.percent) line += fmt::format(" ({:.0f} %)", *s.percent);
+    if (s.status != job::RunStatus::Running && s.error) line += ": " + *s.error;
+    job_->setText(q(line));
+  } else {
+    job_->setText(QString());
+  }
+
+  history_->clear();
+  for (const auto& r : v.history)
+    history_->addItem(q(fmt::format("{}  {}  {}", r.started_at, r.title, status_word(r.status))));
+  timer_->setText(q(v.schedules.timer_status.value_or("Checking\u2026")));
+  schedule_list_->clear();
+  for (const auto& sc : v.schedules.schedules)
+    schedule_list_->addItem(q(fmt::format("{}  {}  {}", sc.name, sc.repeat.label(), sc.enabled ? "on" : "off")));
+  syncing_ = false;
+}
+
+void BackupTabView::sync_lists() {
+  const BackupView& v = *view_;
+  databases_->clear();
+  for (const auto& d : v.backup.databases) {
+    if (!v.backup.filter.empty() &&
+        QString::fromStdString(d.name).indexOf(q(v.backup.filter), 0, Qt::CaseInsensitive) < 0)
+      continue;
+    auto* item = new QListWidgetItem(
+        q(fmt::format("{}   {} tables · {}", d.name, d.tables, tavix_core::fmt::bytes(d.bytes))), databases_);
+    item->setData(Qt::UserRole, q(d.name));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(v.backup.selected_databases.contains(d.name) ? Qt::Checked : Qt::Unchecked);
+  }
+  if (v.backup.databases_error) databases_->addItem(q(*v.backup.databases_error));
+  if (v.backup.loading_databases) databases_->addItem("Loading\u2026");
+  const bool tables = v.backup.scope_kind == ScopeKind::Tables;
+  databases_->setVisible(!tables && v.backup.scope_kind == ScopeKind::Databases);
+  filter_->setVisible(v.backup.scope_kind == ScopeKind::Databases);
+  table_schema_->setVisible(tables);
+  tables_->setVisible(tables);
+  table_schema_->clear();
+  for (const auto& d : v.backup.databases) {
+    table_schema_->addItem(q(d.name));
+    if (v.backup.table_schema == d.name) table_schema_->setCurrentIndex(table_schema_->count() - 1);
+  }
+  if (!v.backup.table_schema) table_schema_->setCurrentIndex(-1);
+  tables_->clear();
+  for (const auto& t : v.backup.tables) {
+    auto* item = new QListWidgetItem(
+        q(fmt::format("{}   {} rows · {}", t.name, t.rows, tavix_core::fmt::bytes(t.bytes))), tables_);
+    item->setData(Qt::UserRole, q(t.name));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(v.backup.selected_tables.contains(t.name) ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+BackupTabView* make_backup_view(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                                std::shared_ptr<tavix_core::Session> session, QWidget* parent) {
+  std::optional<tavix_core::config::ConnectionConfig> opened;
+  if (session) opened = session->config();
+  return new BackupTabView(std::move(store), std::move(opened), parent);
+}
+
+}  // namespace tavix::backup

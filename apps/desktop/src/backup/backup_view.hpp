@@ -1,0 +1,187 @@
+#pragma once
+// The Backup view's state: the Back Up form with its lists, selection,
+// blockers and debounced preflight, the jobs it watches, the run history and
+// the schedules list, and the 150 ms refresh loop. A plain class: the Qt tab
+// forwards its inputs here and draws the fields; timers, runtime work and the
+// platform come through `BackupExec`, so tests drive it without a window.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tavix/backup/db.hpp"
+#include "tavix/backup/history.hpp"
+#include "tavix/backup/job.hpp"
+#include "tavix/backup/preflight.hpp"
+#include "tavix/backup/schedule/schedule.hpp"
+#include "tavix/backup/shell.hpp"
+#include "tavix/backup/types.hpp"
+#include "tavix/config/connection_store.hpp"
+#include "tavix/lib/error.hpp"
+
+namespace tavix::backup {
+
+namespace types = tavix_core::backup::types;
+namespace bdb = tavix_core::backup::db;
+namespace preflight = tavix_core::backup::preflight;
+
+/// The inner tabs, in their bar's order.
+enum class BackupTab : std::uint8_t { BackUp = 0, Restore = 1, History = 2, Schedules = 3 };
+
+/// What a backup covers in the form.
+enum class ScopeKind : std::uint8_t { Everything = 0, Databases = 1, Tables = 2 };
+
+/// The debounce of the backup preflight.
+inline constexpr std::chrono::milliseconds kBackupPreflightDelay{350};
+/// The refresh loop's period; the schedules are re-read every 13 ticks on their tab.
+inline constexpr std::chrono::milliseconds kRefreshPeriod{150};
+inline constexpr std::uint32_t kScheduleTicks = 13;
+
+/// The Back Up form.
+struct BackupForm {
+  std::optional<std::string> connection_id;
+  std::vector<bdb::SchemaSize> databases;
+  std::optional<std::string> databases_error;
+  bool loading_databases = false;
+  ScopeKind scope_kind = ScopeKind::Databases;
+  std::set<std::string> selected_databases;
+  std::optional<std::string> table_schema;
+  std::vector<bdb::TableSize> tables;
+  bool loading_tables = false;
+  std::set<std::string> selected_tables;
+  std::string filter;  // the scope list's search text
+  std::filesystem::path folder;
+  types::DumpOptions options;
+  std::optional<preflight::Preflight> preflight;
+  std::uint64_t preflight_generation = 0;
+  bool preflight_running = false;
+  bool override_blockers = false;
+  bool options_open = false;
+};
+
+/// The least of the Schedules tab: its list, the launch agent's status and
+/// the refresh loop's tick counter.
+struct SchedState {
+  std::vector<tavix_core::backup::schedule::Schedule> schedules;
+  std::optional<std::string> timer_status;
+  std::uint32_t tick = 0;
+};
+
+/// What a backup preflight is run with.
+struct BackupPreflightArgs {
+  types::Credentials credentials;
+  std::filesystem::path folder;
+  types::Scope scope;
+  types::DumpOptions options;
+};
+
+/// The view's way to the world. Each callback runs on the UI thread and is
+/// dropped when the view is gone.
+class BackupExec {
+ public:
+  virtual ~BackupExec() = default;
+  /// Calls `fn` once `delay` has passed.
+  virtual void after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
+  virtual void shell_info(std::function<void(tavix_core::Result<tavix_core::backup::shell::ShellInfo>)> done) = 0;
+  /// The stored password of a profile, looked up off the UI thread.
+  virtual void password(std::string profile_id, std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void schemas(types::Credentials credentials,
+                       std::function<void(tavix_core::Result<std::vector<bdb::SchemaSize>>)> done) = 0;
+  virtual void tables(types::Credentials credentials, std::string schema,
+                      std::function<void(tavix_core::Result<std::vector<bdb::TableSize>>)> done) = 0;
+  virtual void backup_preflight(BackupPreflightArgs args,
+                                std::function<void(tavix_core::Result<preflight::Preflight>)> done) = 0;
+  virtual void timer_status(std::function<void(std::string)> done) = 0;
+  /// Asks for a folder ("Use Folder"); none when cancelled.
+  virtual void pick_folder(std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+  virtual std::shared_ptr<tavix_core::backup::job::Job> start_backup(types::BackupRequest request) = 0;
+  virtual void reveal(const std::filesystem::path& path) = 0;
+  /// A BackupEvent: a toast.
+  virtual void event(std::string text) = 0;
+  virtual void redraw() = 0;
+};
+
+class BackupView {
+ public:
+  /// The view of the connection the tab was opened from (`opened`, with the
+  /// session's profile), reading "backup-ui.json", the run history and the
+  /// process's jobs, and starting the shell probe, the password look-up,
+  /// the database list and the launch agent's status.
+  BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+             std::optional<tavix_core::config::ConnectionConfig> opened, std::shared_ptr<BackupExec> exec);
+
+  BackupTab tab = BackupTab::BackUp;
+  BackupForm backup;
+  SchedState schedules;
+  std::vector<tavix_core::backup::history::RunRecord> history;
+  std::optional<std::variant<tavix_core::backup::shell::ShellInfo, std::string>> shell;
+  std::shared_ptr<tavix_core::backup::job::Job> backup_job;
+  std::shared_ptr<tavix_core::backup::job::Job> restore_job;
+  std::uint64_t job_revision = 0;
+  std::string password_input;
+  bool log_open = false;
+  bool checks_open = false;
+
+  /// Shows an inner tab; Schedules re-reads the schedules, History the history.
+  void set_tab(BackupTab t);
+  /// Shows the path in the file manager, or the toast "{} no longer exists".
+  void reveal(const std::filesystem::path& path);
+  /// One turn of the refresh loop; true when the view should be redrawn.
+  bool refresh();
+
+  /// MySQL profiles: the store's, the opened one first when the store lost it.
+  std::vector<tavix_core::config::ConnectionConfig> connections() const;
+  std::optional<tavix_core::config::ConnectionConfig> config(const std::optional<std::string>& id) const;
+  /// The profile with its password: the opened connection's, the stored one
+  /// (looked up off the UI thread), the typed one, else empty when the
+  /// profile saves its password and is still stored.
+  std::optional<types::Credentials> credentials(const std::optional<std::string>& id) const;
+  std::optional<types::Scope> scope() const;
+  /// Why Back Up cannot start now, in order; empty when it can.
+  std::vector<std::string> backup_blockers() const;
+
+  /// Chooses the Back Up connection: resets its lists and loads them.
+  void choose_connection(std::optional<std::string> id);
+  /// (Re)loads the databases of the form's connection.
+  void load_schemas();
+  /// Chooses the tables scope's database and loads its tables.
+  void set_table_schema(std::string schema);
+  /// Presets one database of a profile (the workspace's "Back Up Database…").
+  void backup_schema(std::string profile_id, std::string database);
+  /// Scope and option changes made by the form's controls.
+  void set_scope_kind(ScopeKind kind);
+  void toggle_database(const std::string& name);
+  void toggle_table(const std::string& name);
+  /// "Select all" / "Clear" over the listed non-system databases matching the filter.
+  void select_all_databases(bool on);
+  /// The typed password (both forms).
+  void set_password(std::string text);
+  void pick_folder();
+  void start_backup();
+
+  /// Asks for a preflight of the form as it will be after the debounce.
+  void schedule_backup_preflight();
+  void run_backup_preflight();
+
+  /// The stored password looked up for a profile (a miss is kept too).
+  const std::optional<std::pair<std::string, std::optional<std::string>>>& looked_up() const { return looked_up_; }
+
+ private:
+  void look_up_password(const std::optional<std::string>& id);
+  void redraw() { exec_->redraw(); }
+
+  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+  std::optional<tavix_core::config::ConnectionConfig> opened_;
+  std::shared_ptr<BackupExec> exec_;
+  std::optional<std::pair<std::string, std::optional<std::string>>> looked_up_;
+};
+
+}  // namespace tavix::backup

@@ -1,0 +1,18 @@
+# backup: the Backup tab: the view's state and its plain form.
+tavix_app_module(backup
+  SOURCES
+    ${TAVIX_MODULE_DIR}/prefs.cpp
+    ${TAVIX_MODULE_DIR}/backup_view.cpp
+    ${TAVIX_MODULE_DIR}/backup_tab.cpp
+  DEPS app
+  LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_preflight
+       tavix_core_backup_db tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt
+       fmt::fmt)
+
+tavix_app_test(backup
+  SOURCES
+    ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
+    ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
+  DEPS backup)
+target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>")
+add_dependencies(tavix_app_backup_tests fake-mysqlsh)

@@ -1,0 +1,435 @@
+// The Backup view's model on a scripted exec: connections and credentials,
+// scope and blockers, preferences, the refresh loop, the debounced preflight
+// and answers that arrive after the form moved on.
+#include "backup/backup_view.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "backup/prefs.hpp"
+#include "tavix/backup/schedule/store.hpp"
+#include "tavix/config/data_dir.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace bk = tavix::backup;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tavix_core::Result;
+using tavix_core::config::ConnectionConfig;
+using tavix_core::config::Driver;
+
+// Records every request; the test answers them.
+struct FakeExec : bk::BackupExec {
+  struct Timer {
+    std::chrono::milliseconds delay;
+    std::function<void()> fn;
+  };
+  std::vector<Timer> timers;
+  std::vector<std::pair<std::string, std::function<void(std::optional<std::string>)>>> passwords;
+  std::vector<std::pair<std::string, std::function<void(Result<std::vector<bk::bdb::SchemaSize>>)>>> schema_loads;
+  std::vector<std::pair<std::string, std::function<void(Result<std::vector<bk::bdb::TableSize>>)>>> table_loads;
+  std::vector<std::pair<bk::BackupPreflightArgs, std::function<void(Result<bk::preflight::Preflight>)>>> preflights;
+  std::vector<tavix_core::backup::types::BackupRequest> started;
+  std::vector<std::string> events;
+  std::vector<fs::path> revealed;
+  std::optional<fs::path> folder_answer;
+  int redraws = 0;
+
+  void after(std::chrono::milliseconds d, std::function<void()> fn) override { timers.push_back({d, std::move(fn)}); }
+  void shell_info(std::function<void(Result<tavix_core::backup::shell::ShellInfo>)>) override {}
+  void password(std::string id, std::function<void(std::optional<std::string>)> done) override {
+    passwords.emplace_back(std::move(id), std::move(done));
+  }
+  void schemas(bk::types::Credentials c, std::function<void(Result<std::vector<bk::bdb::SchemaSize>>)> done) override {
+    schema_loads.emplace_back(c.profile.id + "/" + c.password, std::move(done));
+  }
+  void tables(bk::types::Credentials, std::string schema,
+              std::function<void(Result<std::vector<bk::bdb::TableSize>>)> done) override {
+    table_loads.emplace_back(std::move(schema), std::move(done));
+  }
+  void backup_preflight(bk::BackupPreflightArgs a,
+                        std::function<void(Result<bk::preflight::Preflight>)> done) override {
+    preflights.emplace_back(std::move(a), std::move(done));
+  }
+  void timer_status(std::function<void(std::string)>) override {}
+  void pick_folder(std::function<void(std::optional<fs::path>)> done) override { done(folder_answer); }
+  std::shared_ptr<tavix_core::backup::job::Job> start_backup(bk::types::BackupRequest r) override {
+    started.push_back(std::move(r));
+    return tavix_core::backup::job::Job::create(tavix_core::backup::job::JobKind::Backup, "Back up");
+  }
+  void reveal(const fs::path& p) override { revealed.push_back(p); }
+  void event(std::string text) override { events.push_back(std::move(text)); }
+  void redraw() override { ++redraws; }
+
+  // Runs the timers due so far, in order.
+  void fire_timers() {
+    auto due = std::move(timers);
+    timers.clear();
+    for (auto& t : due) t.fn();
+  }
+};
+
+ConnectionConfig profile(std::string id, std::string name, Driver driver = Driver::Mysql) {
+  ConnectionConfig c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.driver = driver;
+  return c;
+}
+
+bk::bdb::SchemaSize schema(std::string name) {
+  bk::bdb::SchemaSize s;
+  s.name = std::move(name);
+  return s;
+}
+
+class BackupViewModel : public ::testing::Test {
+ protected:
+  BackupViewModel() {
+    store_ = tavix_core::config::ConnectionStore::open_at(home_.path() / "connections.json",
+                                                          tavix_core::memory_secret_store());
+    for (const auto& p : {profile("a", "Alpha"), profile("pg", "Postgres", Driver::Postgres), profile("b", "Beta")})
+      (void)store_->save(p);
+  }
+  std::unique_ptr<bk::BackupView> make(std::optional<ConnectionConfig> opened = std::nullopt) {
+    return std::make_unique<bk::BackupView>(store_, std::move(opened), exec_);
+  }
+  // Answers the pending password look-up of `id`.
+  void answer_password(const std::string& id, std::optional<std::string> pw) {
+    for (auto& [asked, done] : exec_->passwords)
+      if (asked == id) done(pw);
+  }
+
+  tavix_test::TempHome home_;
+  tavix_test::ScopedEnv schedules_{"TAVIX_SCHEDULES", std::nullopt};
+  tavix_test::ScopedEnv history_{"TAVIX_BACKUP_HISTORY", std::nullopt};
+  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+  std::shared_ptr<FakeExec> exec_ = std::make_shared<FakeExec>();
+};
+
+TEST_F(BackupViewModel, ConnectionsOfferMysqlProfilesWithALostOpenedOneFirst) {
+  struct Case {
+    const char* what;
+    std::optional<ConnectionConfig> opened;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"no opened connection", std::nullopt, {"a", "b"}},
+      {"a stored opened connection keeps its place", profile("b", "Beta"), {"a", "b"}},
+      {"a deleted opened connection comes first", profile("gone", "Gone"), {"gone", "a", "b"}},
+      {"a non-MySQL opened connection is never offered", profile("pg2", "PG", Driver::Postgres), {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    auto v = make(c.opened);
+    std::vector<std::string> ids;
+    for (const auto& p : v->connections()) ids.push_back(p.id);
+    EXPECT_EQ(ids, c.ids) << c.what;
+  }
+}
+
+TEST_F(BackupViewModel, CredentialsPreferTheLookedUpPasswordThenTheTypedOne) {
+  ConnectionConfig unsaved = profile("nosave", "No save");
+  unsaved.save_password = false;
+  (void)store_->save(unsaved);
+  struct Case {
+    const char* what;
+    std::string id;
+    std::optional<std::string> stored;
+    std::string typed;
+    std::optional<std::string> password;
+  };
+  const Case cases[] = {
+      {"a stored password wins over typing", "a", "kept", "typed", "kept"},
+      {"without one the typed text is used as typed", "a", std::nullopt, " typed ", " typed "},
+      {"nothing typed and Save password on: empty", "a", std::nullopt, "", ""},
+      {"Save password off and nothing typed: none", "nosave", std::nullopt, "", std::nullopt},
+      {"a profile deleted from the store: none", "gone", std::nullopt, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec_ = std::make_shared<FakeExec>();  // answers reach only this case's view
+    auto v = make(profile("gone", "Gone"));
+    v->choose_connection(c.id);
+    answer_password(c.id, c.stored);
+    v->password_input = c.typed;
+    auto creds = v->credentials(c.id);
+    ASSERT_EQ(creds.has_value(), c.password.has_value());
+    if (creds) {
+      EXPECT_EQ(creds->password, *c.password);
+      EXPECT_EQ(creds->profile.id, c.id);
+    }
+  }
+}
+
+TEST_F(BackupViewModel, ScopeAndBlockers) {
+  auto v = make();
+  struct Case {
+    const char* what;
+    std::function<void(bk::BackupView&)> set;
+    std::vector<std::string> blockers;
+  };
+  bk::preflight::Preflight two_blocking;
+  two_blocking.checks = {{3, "Destination isn't writable", ""}, {3, "No space", ""}, {2, "Warning", ""}};
+  const Case cases[] = {
+      {"nothing chosen, everything",
+       [](bk::BackupView& x) { x.backup.scope_kind = bk::ScopeKind::Everything; },
+       {"Pick a connection", "Waiting for the preflight checks"}},
+      {"databases with none selected",
+       [](bk::BackupView& x) { x.backup.connection_id = "a"; },
+       {"Pick at least one database"}},
+      {"tables with a database and no table",
+       [](bk::BackupView& x) {
+         x.backup.connection_id = "a";
+         x.backup.scope_kind = bk::ScopeKind::Tables;
+         x.backup.table_schema = "shop";
+       },
+       {"Pick a database and at least one table"}},
+      {"MySQL Shell missing",
+       [](bk::BackupView& x) {
+         x.backup.connection_id = "a";
+         x.backup.selected_databases = {"shop"};
+         x.shell = std::string("MySQL Shell (mysqlsh) was not found.");
+       },
+       {"MySQL Shell (mysqlsh) was not found.", "Waiting for the preflight checks"}},
+      {"two blocking checks",
+       [&](bk::BackupView& x) {
+         x.backup.connection_id = "a";
+         x.backup.selected_databases = {"shop"};
+         x.backup.preflight = two_blocking;
+       },
+       {"Preflight found 2 blocking problem(s)"}},
+      {"two blocking checks overridden",
+       [&](bk::BackupView& x) {
+         x.backup.connection_id = "a";
+         x.backup.selected_databases = {"shop"};
+         x.backup.preflight = two_blocking;
+         x.backup.override_blockers = true;
+       },
+       {}},
+      {"a running backup",
+       [](bk::BackupView& x) {
+         x.backup.connection_id = "a";
+         x.backup.scope_kind = bk::ScopeKind::Everything;
+         x.backup.preflight = bk::preflight::Preflight{};
+         x.backup_job = tavix_core::backup::job::Job::create(tavix_core::backup::job::JobKind::Backup, "b");
+       },
+       {"A backup is already running"}},
+  };
+  for (const Case& c : cases) {
+    v->backup = bk::BackupForm{};
+    v->shell.reset();
+    v->backup_job.reset();
+    c.set(*v);
+    EXPECT_EQ(v->backup_blockers(), c.blockers) << c.what;
+  }
+  v->backup = bk::BackupForm{};
+  v->backup.selected_databases = {"zeta", "alpha"};
+  EXPECT_EQ(v->scope(), tavix_core::backup::types::Scope::of_schemas({"alpha", "zeta"}));
+  v->backup.scope_kind = bk::ScopeKind::Tables;
+  v->backup.table_schema = "shop";
+  v->backup.selected_tables = {"orders", "items"};
+  EXPECT_EQ(v->scope(), tavix_core::backup::types::Scope::of_tables("shop", {"items", "orders"}));
+}
+
+TEST_F(BackupViewModel, OpenedDatabaseIsPreselectedUnlessASystemOne) {
+  for (const char* db : {"shop", "MySQL", "sys", "information_schema", "PERFORMANCE_SCHEMA", ""}) {
+    ConnectionConfig opened = profile("a", "Alpha");
+    opened.database = db;
+    auto v = make(opened);
+    const bool system = std::string(db).empty() || std::string(db) != "shop";
+    EXPECT_EQ(v->backup.selected_databases.empty(), system) << db;
+    EXPECT_EQ(v->backup.scope_kind, bk::ScopeKind::Databases);
+    EXPECT_EQ(v->backup.connection_id, "a");
+  }
+}
+
+TEST(BackupPrefs, ReadLenientlyWrittenExactly) {
+  struct Case {
+    const char* text;
+    std::optional<fs::path> folder;
+  };
+  const Case cases[] = {
+      {R"({"folder": null})", std::nullopt},
+      {"{}", std::nullopt},
+      {R"({"theme": 1, "folder": "/dumps/x", "more": [1]})", fs::path("/dumps/x")},
+      {R"({"folder": "/a", "folder": "/b"})", std::nullopt},
+      {"not json", std::nullopt},
+      {R"(["/a"])", std::nullopt},
+      {R"({"folder": 5})", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bk::parse_prefs(c.text).folder, c.folder) << c.text;
+  EXPECT_EQ(bk::prefs_text({fs::path("/Users/me/Tavix \"Backups\"")}),
+            "{\n  \"folder\": \"/Users/me/Tavix \\\"Backups\\\"\"\n}");
+  EXPECT_EQ(bk::prefs_text({}), "{\n  \"folder\": null\n}");
+  EXPECT_EQ(bk::prefs_text({fs::path("/bad\xff")}), std::nullopt);
+
+  tavix_test::TempHome home;
+  bk::save_prefs({fs::path("/kept")});
+  EXPECT_EQ(bk::load_prefs().folder, fs::path("/kept"));
+  bk::save_prefs({fs::path("/bad\xff")});
+  EXPECT_EQ(bk::load_prefs().folder, fs::path("/kept")) << "nothing written";
+}
+
+TEST_F(BackupViewModel, RefreshRereadsSchedulesEveryThirteenTicksOnTheirTab) {
+  auto v = make();
+  auto s = tavix_core::backup::schedule::Schedule::make_default();
+  s.id = "one";
+  ASSERT_TRUE(tavix_core::backup::schedule::write_file({{s}}).ok());
+  v->tab = bk::BackupTab::Schedules;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(v->refresh());
+  v->tab = bk::BackupTab::BackUp;
+  for (int i = 0; i < 20; ++i) v->refresh();
+  EXPECT_TRUE(v->schedules.schedules.empty()) << "not read on other tabs";
+  v->tab = bk::BackupTab::Schedules;
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(v->refresh());
+  EXPECT_TRUE(v->refresh()) << "the 13th tick spent on the tab";
+  ASSERT_EQ(v->schedules.schedules.size(), 1u);
+
+  s.id = "two";
+  ASSERT_TRUE(tavix_core::backup::schedule::save(s).ok());
+  v->set_tab(bk::BackupTab::Schedules);
+  EXPECT_EQ(v->schedules.schedules.size(), 2u) << "choosing the tab reads at once";
+}
+
+TEST_F(BackupViewModel, RefreshReloadsTheHistoryOnceTheJobsEnd) {
+  auto v = make();
+  ASSERT_TRUE(v->history.empty());
+  namespace job = tavix_core::backup::job;
+  auto j = job::Job::create(job::JobKind::Backup, "Back up");
+  v->backup_job = j;
+  tavix_core::backup::history::RunRecord r;
+  ASSERT_TRUE(tavix_core::backup::history::upsert(r).ok());
+  EXPECT_TRUE(v->refresh()) << "the revision sum left 0";
+  EXPECT_TRUE(v->history.empty()) << "only a redraw";
+  EXPECT_FALSE(v->refresh());
+  j->phase("Dumping");
+  EXPECT_TRUE(v->refresh());
+  EXPECT_TRUE(v->history.empty()) << "still running";
+  j->finish(job::RunStatus::Succeeded, std::nullopt);
+  EXPECT_TRUE(v->refresh());
+  EXPECT_EQ(v->history.size(), 1u);
+}
+
+TEST_F(BackupViewModel, ThreeChangesStartOnePreflightAndLateAnswersAreDropped) {
+  auto v = make();
+  v->choose_connection("a");
+  answer_password("a", "pw");
+  exec_->timers.clear();
+  v->toggle_database("shop");
+  v->set_scope_kind(bk::ScopeKind::Databases);
+  v->set_password("x");
+  ASSERT_EQ(exec_->timers.size(), 3u);
+  for (const auto& t : exec_->timers) EXPECT_EQ(t.delay, 350ms);
+  exec_->fire_timers();
+  ASSERT_EQ(exec_->preflights.size(), 1u) << "only the last request runs";
+  EXPECT_EQ(exec_->preflights[0].first.credentials.password, "pw");
+  EXPECT_TRUE(v->backup.preflight_running);
+
+  // A newer request runs while the older one is out; the older answer is dropped.
+  v->toggle_database("crm");
+  exec_->fire_timers();
+  ASSERT_EQ(exec_->preflights.size(), 2u);
+  bk::preflight::Preflight old_answer;
+  old_answer.checks = {{3, "old", ""}};
+  exec_->preflights[0].second(old_answer);
+  EXPECT_FALSE(v->backup.preflight.has_value());
+  EXPECT_TRUE(v->backup.preflight_running);
+  bk::preflight::Preflight newest;
+  newest.checks = {{0, "new", ""}};
+  exec_->preflights[1].second(newest);
+  ASSERT_TRUE(v->backup.preflight.has_value());
+  EXPECT_EQ(v->backup.preflight->checks[0].title, "new");
+  EXPECT_FALSE(v->backup.preflight_running);
+
+  // A failed task keeps the result and clears the flag.
+  v->toggle_database("crm");
+  exec_->fire_timers();
+  exec_->preflights.back().second(tavix_core::Error::message("task aborted"));
+  EXPECT_EQ(v->backup.preflight->checks[0].title, "new");
+  EXPECT_FALSE(v->backup.preflight_running);
+
+  // No complete scope: the result goes and nothing runs.
+  v->backup.selected_databases.clear();
+  v->schedule_backup_preflight();
+  exec_->fire_timers();
+  EXPECT_EQ(exec_->preflights.size(), 3u);
+  EXPECT_FALSE(v->backup.preflight.has_value());
+}
+
+TEST_F(BackupViewModel, ListAnswersForAConnectionOrDatabaseLeftBehindAreDropped) {
+  auto v = make();
+  v->choose_connection("a");
+  answer_password("a", "pa");
+  ASSERT_EQ(exec_->schema_loads.size(), 1u);
+  v->choose_connection("b");
+  answer_password("b", "pb");
+  ASSERT_EQ(exec_->schema_loads.size(), 2u);
+  EXPECT_EQ(exec_->schema_loads[1].first, "b/pb");
+  exec_->schema_loads[1].second(std::vector{schema("beta_db")});
+  exec_->schema_loads[0].second(std::vector{schema("alpha_db")});
+  ASSERT_EQ(v->backup.databases.size(), 1u);
+  EXPECT_EQ(v->backup.databases[0].name, "beta_db");
+  EXPECT_FALSE(v->backup.loading_databases);
+
+  v->set_table_schema("one");
+  v->set_table_schema("two");
+  ASSERT_EQ(exec_->table_loads.size(), 2u);
+  bk::bdb::TableSize t;
+  t.name = "from_two";
+  exec_->table_loads[1].second(std::vector{t});
+  t.name = "from_one";
+  exec_->table_loads[0].second(std::vector{t});
+  ASSERT_EQ(v->backup.tables.size(), 1u);
+  EXPECT_EQ(v->backup.tables[0].name, "from_two");
+
+  // A reload drops selected databases that are gone; a failure keeps the list.
+  v->backup.selected_databases = {"beta_db", "dropped"};
+  v->load_schemas();
+  exec_->schema_loads.back().second(std::vector{schema("beta_db")});
+  EXPECT_EQ(v->backup.selected_databases, (std::set<std::string>{"beta_db"}));
+  v->load_schemas();
+  exec_->schema_loads.back().second(tavix_core::Error::message("Timed out connecting to db:3306"));
+  EXPECT_EQ(v->backup.databases_error, "Timed out connecting to db:3306");
+  EXPECT_EQ(v->backup.databases.size(), 1u);
+}
+
+TEST_F(BackupViewModel, StartingABackupOnlyWithoutBlockersRemembersTheFolder) {
+  auto v = make();
+  v->choose_connection("a");
+  answer_password("a", "pw");
+  v->backup.selected_databases = {"shop"};
+  v->start_backup();
+  EXPECT_TRUE(exec_->started.empty()) << "waiting for the preflight";
+  EXPECT_FALSE(fs::exists(bk::prefs_path()));
+
+  v->backup.preflight = bk::preflight::Preflight{};
+  v->backup.folder = home_.path() / "dumps";
+  v->log_open = true;
+  v->start_backup();
+  ASSERT_EQ(exec_->started.size(), 1u);
+  EXPECT_EQ(exec_->started[0].destination, home_.path() / "dumps");
+  EXPECT_EQ(exec_->started[0].scope, tavix_core::backup::types::Scope::of_schemas({"shop"}));
+  EXPECT_FALSE(exec_->started[0].native);
+  EXPECT_EQ(bk::load_prefs().folder, home_.path() / "dumps");
+  EXPECT_FALSE(v->log_open);
+  EXPECT_EQ(v->backup_blockers(), std::vector<std::string>{"A backup is already running"});
+
+  exec_->folder_answer = home_.path() / "chosen";
+  v->pick_folder();
+  EXPECT_EQ(v->backup.folder, home_.path() / "chosen");
+  EXPECT_EQ(bk::load_prefs().folder, home_.path() / "chosen");
+}
+
+TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {
+  auto v = make();
+  v->reveal(home_.path());
+  EXPECT_EQ(exec_->revealed, std::vector<fs::path>{home_.path()});
+  v->reveal(home_.path() / "gone");
+  EXPECT_EQ(exec_->events, std::vector<std::string>{(home_.path() / "gone").string() + " no longer exists"});
+  EXPECT_EQ(exec_->revealed.size(), 1u);
+}
+
+}  // namespace
