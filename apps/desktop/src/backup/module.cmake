@@ -2,9 +2,10 @@
 tavix_app_module(backup
   SOURCES
     ${TAVIX_MODULE_DIR}/prefs.cpp
+    ${TAVIX_MODULE_DIR}/render.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
-  DEPS app
+  DEPS app widgets theme
   LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_preflight
        tavix_core_backup_db tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt
        fmt::fmt)
@@ -13,6 +14,7 @@ tavix_app_test(backup
   SOURCES
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
+    ${TAVIX_APP_TESTS}/backup/render_test.cpp
   DEPS backup)
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)

@@ -1,0 +1,96 @@
+// The backup tab's drawing helpers offscreen: shortened times, the looks of
+// their states, and one-line text against wrapping text.
+#include "backup/render.hpp"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "widgets/palette_now.hpp"
+
+namespace {
+
+namespace r = tavix::backup::render;
+using E = tavix::theme::PaletteEntry;
+
+QColor entry(E e, float alpha = 1) {
+  QColor c = tavix::widgets::Paint(e).resolve(tavix::widgets::palette_now());
+  if (alpha < 1) c.setAlphaF(alpha);
+  return c;
+}
+
+TEST(BackupRender, TimeShort) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"15 bytes stay whole, T included", "2025-03-01T02:0", "2025-03-01T02:0"},
+      {"16 bytes lose their T", "2025-03-01T02:00", "2025-03-01 02:00"},
+      {"17 bytes are cut to minutes", "2025-03-01T02:00:", "2025-03-01 02:00"},
+      {"a full stamp", "2025-03-01T02:00:59.5+01:00", "2025-03-01 02:00"},
+      {"byte 16 continuing a character keeps the text", "2025-03-01T02:0\u00e9 later", "2025-03-01T02:0\u00e9 later"},
+      {"a character starting at byte 16 is cut off", "2025-03-01T02:00\u00e9", "2025-03-01 02:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(r::time_short(c.text), c.shown) << c.what;
+}
+
+TEST(BackupRender, PrimaryDisabledIgnoresItsColour) {
+  for (E colour : {E::Accent, E::Danger}) {
+    std::unique_ptr<r::Primary> b(r::primary("b-start", "Back Up", "download", false, colour));
+    EXPECT_EQ(b->objectName(), "b-start");
+    EXPECT_EQ(b->current_background(), entry(E::BorderStrong, 0.55f));
+    EXPECT_EQ(b->cursor().shape(), Qt::ArrowCursor);
+    b->set_enabled(true);
+    EXPECT_EQ(b->current_background(), entry(colour));
+    EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(b->look().height, 36);
+  }
+}
+
+TEST(BackupRender, CheckBoxDisabledAndCheckedKeepsItsFilledBox) {
+  std::unique_ptr<r::CheckBox> c(r::check_box("ro-users", "Users", true, false));
+  EXPECT_EQ(c->objectName(), "ro-users");
+  EXPECT_EQ(c->box()->current_background(), entry(E::Accent));
+  EXPECT_EQ(c->label()->color(), tavix::widgets::Paint(E::TextDim));
+  EXPECT_TRUE(c->look().hover_background.is_none());
+  EXPECT_EQ(c->cursor().shape(), Qt::ArrowCursor);
+  c->set_enabled(true);
+  c->set_checked(false);
+  EXPECT_EQ(c->box()->current_background(), entry(E::BgInput));
+  EXPECT_EQ(c->label()->color(), tavix::widgets::Paint(E::Text));
+  EXPECT_EQ(c->look().hover_background, tavix::widgets::Paint(E::BgHover));
+}
+
+TEST(BackupRender, ReadyLineAndStepStates) {
+  std::unique_ptr<r::ReadyLine> ready(r::ready_line("All checks passed", true));
+  EXPECT_EQ(ready->label()->text(), "Checking\u2026");
+  ready->set_text("Other");
+  EXPECT_EQ(ready->label()->text(), "Checking\u2026");
+  ready->set_checking(false);
+  EXPECT_EQ(ready->label()->text(), "Other");
+  EXPECT_EQ(ready->label()->color(), tavix::widgets::Paint(E::Success));
+
+  std::unique_ptr<r::Step> s(r::step(3, "Target", false));
+  EXPECT_EQ(s->digit(), "3");
+  EXPECT_EQ(s->badge()->current_background(), entry(E::Accent, 0.14f));
+  s->set_done(true);
+  EXPECT_EQ(s->digit(), "");
+  EXPECT_EQ(s->badge()->current_background(), entry(E::Accent));
+}
+
+TEST(BackupRender, LineElidesWhereHintWraps) {
+  const QString text = "A rather long sentence that cannot fit into eighty pixels of width at all";
+  std::unique_ptr<r::Line> l(r::line(text, 12, E::Text));
+  l->resize(80, l->sizeHint().height());
+  EXPECT_TRUE(l->shown().endsWith(QChar(0x2026))) << l->shown().toStdString();
+  EXPECT_LT(l->shown().size(), text.size());
+  EXPECT_EQ(l->minimumSizeHint().width(), 0);
+  std::unique_ptr<QLabel> h(r::hint(text));
+  EXPECT_TRUE(h->wordWrap());
+  EXPECT_GT(h->heightForWidth(80), 2 * l->sizeHint().height());
+}
+
+}  // namespace
