@@ -79,12 +79,19 @@ class QtExec : public BackupExec {
         tab_.data(), [] { return tavix_core::backup::os_timer::status().detail; },
         [done = std::move(done)](Result<std::string> r) { done(r ? std::move(*r) : r.error().text()); });
   }
-  void pick_folder(std::function<void(std::optional<fs::path>)> done) override {
+  void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
+    ui::spawn_blocking(
+        tab_.data(), [dir] { return tavix_core::backup::dump_info::inspect(dir); },
+        [done = std::move(done)](Result<Result<tavix_core::backup::dump_info::DumpInfo>> r) {
+          done(flat(std::move(r)));
+        });
+  }
+  void pick_folder(std::string confirm, std::function<void(std::optional<fs::path>)> done) override {
     if (!tab_) return;
     QFileDialog dialog(tab_.data());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, "Use Folder");
+    dialog.setLabelText(QFileDialog::Accept, q(confirm));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return done(std::nullopt);
     done(fs::path(dialog.selectedFiles().front().toStdString()));
   }
@@ -268,10 +275,9 @@ void BackupTabView::build() {
   f->addWidget(start_, 0, Qt::AlignLeft);
   pages_->addWidget(form);
 
-  // Restore, History and Schedules: plain stand-ins until their screens come.
-  auto* restore = new QLabel("Restoring a dump comes with the Restore form.", pages_);
-  restore->setObjectName("r-placeholder");
-  pages_->addWidget(restore);
+  build_restore();
+
+  // History and Schedules: plain lists until their screens come.
   history_ = new QListWidget(pages_);
   history_->setObjectName("h-list");
   pages_->addWidget(history_);
@@ -289,6 +295,131 @@ void BackupTabView::build() {
   job_->setObjectName("b-job");
   job_->setWordWrap(true);
   root->addWidget(job_);
+}
+
+void BackupTabView::build_restore() {
+  auto* page = new QWidget(pages_);
+  auto* f = new QVBoxLayout(page);
+  auto* pick_row = new QHBoxLayout();
+  auto* pick = button("r-pick", "Open folder\u2026", page);
+  connect(pick, &QPushButton::clicked, this, [this] { view_->pick_dump(); });
+  dump_ = new QLabel(page);
+  dump_->setObjectName("r-dump");
+  dump_->setWordWrap(true);
+  pick_row->addWidget(pick);
+  pick_row->addWidget(dump_, 1);
+  f->addLayout(pick_row);
+  restore_dbs_ = new QListWidget(page);
+  restore_dbs_->setObjectName("r-dbs");
+  connect(restore_dbs_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (!syncing_) view_->toggle_restore_database(item->data(Qt::UserRole).toString().toStdString());
+  });
+  f->addWidget(restore_dbs_, 1);
+  restore_conn_ = new QComboBox(page);
+  restore_conn_->setObjectName("r-conn");
+  connect(restore_conn_, &QComboBox::activated, this, [this](int i) {
+    if (!syncing_) view_->set_restore_conn(restore_conn_->itemData(i).toString().toStdString());
+  });
+  f->addWidget(restore_conn_);
+  restore_name_ = new QLineEdit(page);
+  restore_name_->setObjectName("r-name");
+  restore_name_->setPlaceholderText("new_database_name");
+  connect(restore_name_, &QLineEdit::textEdited, this,
+          [this](const QString& t) { view_->set_restore_name(t.toStdString()); });
+  f->addWidget(restore_name_);
+  auto* switches = new QHBoxLayout();
+  const std::pair<const char*, RestoreSwitch> ids[] = {
+      {"ro-ck", RestoreSwitch::Checksum}, {"ro-rows", RestoreSwitch::RowCounts},
+      {"ro-dry", RestoreSwitch::DryRun},  {"ro-bin", RestoreSwitch::SkipBinlog},
+      {"ro-users", RestoreSwitch::Users}, {"ro-ver", RestoreSwitch::IgnoreVersion},
+      {"ro-an", RestoreSwitch::Analyze},  {"ro-reset", RestoreSwitch::StartOver}};
+  const char* labels[] = {
+      "Checksums while loading", "Compare row counts", "Dry run",        "Skip binary log",
+      "Users && grants",         "Ignore version",     "Analyze tables", "Start over instead of resuming"};
+  auto* grid = new QVBoxLayout();
+  for (int i = 0; i < 8; ++i) {
+    restore_switches_[i] = new QCheckBox(labels[i], page);
+    restore_switches_[i]->setObjectName(ids[i].first);
+    const RestoreSwitch which = ids[i].second;
+    connect(restore_switches_[i], &QCheckBox::clicked, this, [this, which] { view_->toggle_restore(which); });
+    grid->addWidget(restore_switches_[i]);
+  }
+  switches->addLayout(grid);
+  auto* defer = new QVBoxLayout();
+  const std::pair<const char*, types::DeferIndexes> defers[] = {
+      {"di-o", types::DeferIndexes::Off}, {"di-f", types::DeferIndexes::Fulltext}, {"di-a", types::DeferIndexes::All}};
+  const char* defer_labels[] = {"Off", "Fulltext", "All"};
+  for (int i = 0; i < 3; ++i) {
+    defer_[i] = button(defers[i].first, defer_labels[i], page, true);
+    const types::DeferIndexes d = defers[i].second;
+    connect(defer_[i], &QPushButton::clicked, this, [this, d] {
+      view_->restore.options.defer_indexes = d;
+      sync();
+    });
+    defer->addWidget(defer_[i]);
+  }
+  defer->addStretch();
+  switches->addLayout(defer);
+  f->addLayout(switches);
+  f->addStretch(1);
+  incomplete_ = new QCheckBox("Restore this incomplete dump anyway", page);
+  incomplete_->setObjectName("r-inc");
+  connect(incomplete_, &QCheckBox::clicked, this, [this](bool on) {
+    view_->restore.allow_incomplete = on;
+    sync();
+  });
+  f->addWidget(incomplete_);
+  restore_override_ = new QCheckBox("Override the blocking problems (not recommended)", page);
+  restore_override_->setObjectName("r-ovr");
+  connect(restore_override_, &QCheckBox::clicked, this, [this](bool on) {
+    view_->restore.override_blockers = on;
+    sync();
+  });
+  f->addWidget(restore_override_);
+  // The restore run itself comes with the restore engine.
+  auto* start = button("r-start", "Restore", page);
+  start->setEnabled(false);
+  f->addWidget(start, 0, Qt::AlignLeft);
+  pages_->addWidget(page);
+}
+
+void BackupTabView::sync_restore() {
+  const BackupView& v = *view_;
+  const RestoreForm& r = v.restore;
+  if (r.pending_name) {
+    restore_name_->setText(q(*r.pending_name));
+    view_->restore.pending_name.reset();
+  }
+  if (r.loading_dump)
+    dump_->setText("Reading the dump\u2026");
+  else if (r.dump_error)
+    dump_->setText(q(*r.dump_error));
+  else if (r.dump)
+    dump_->setText(q(fmt::format("{} \u00b7 {} database(s)", r.dump->path.string(), r.dump->schemas.size())));
+  else
+    dump_->setText("No dump open");
+  restore_dbs_->clear();
+  if (r.dump && r.dump->schemas.size() != 1)
+    for (const auto& s : r.dump->schemas) {
+      auto* item = new QListWidgetItem(q(s.name), restore_dbs_);
+      item->setData(Qt::UserRole, q(s.name));
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(r.selected_databases.contains(s.name) ? Qt::Checked : Qt::Unchecked);
+    }
+  restore_dbs_->setVisible(r.dump && r.dump->schemas.size() != 1);
+  restore_name_->setVisible(r.dump && r.dump->schemas.size() == 1);
+  restore_conn_->clear();
+  for (const auto& c : v.connections()) {
+    restore_conn_->addItem(q(c.name), q(c.id));
+    if (r.connection_id == c.id) restore_conn_->setCurrentIndex(restore_conn_->count() - 1);
+  }
+  const types::RestoreOptions& o = r.options;
+  const bool on[] = {o.checksum,   o.verify_rows,    o.dry_run, o.skip_binlog,
+                     o.load_users, o.ignore_version, o.analyze, o.reset_progress};
+  for (int i = 0; i < 8; ++i) restore_switches_[i]->setChecked(on[i]);
+  for (int i = 0; i < 3; ++i) defer_[i]->setChecked(static_cast<int>(o.defer_indexes) == i);
+  incomplete_->setChecked(r.allow_incomplete);
+  restore_override_->setChecked(r.override_blockers);
 }
 
 void BackupTabView::request_sync() {
@@ -324,6 +455,7 @@ void BackupTabView::sync() {
                           (i == 1 && v.backup.scope_kind == ScopeKind::Tables) ||
                           (i == 2 && v.backup.scope_kind == ScopeKind::Everything));
   sync_lists();
+  sync_restore();
   folder_->setText(QString::fromStdString(v.backup.folder.string()));
   override_->setChecked(v.backup.override_blockers);
 

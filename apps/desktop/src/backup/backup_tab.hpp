@@ -43,7 +43,9 @@ class BackupTabView : public QWidget {
 
  private:
   void build();
+  void build_restore();
   void sync_lists();
+  void sync_restore();
 
   std::unique_ptr<BackupView> view_;
   QTimer* refresh_ = nullptr;
@@ -64,6 +66,14 @@ class BackupTabView : public QWidget {
   QLabel* blockers_ = nullptr;
   QPushButton* start_ = nullptr;
   QLabel* job_ = nullptr;
+  QLabel* dump_ = nullptr;
+  QListWidget* restore_dbs_ = nullptr;
+  QComboBox* restore_conn_ = nullptr;
+  QLineEdit* restore_name_ = nullptr;
+  QCheckBox* restore_switches_[8] = {};
+  QPushButton* defer_[3] = {};
+  QCheckBox* incomplete_ = nullptr;
+  QCheckBox* restore_override_ = nullptr;
   QListWidget* history_ = nullptr;
   QListWidget* schedule_list_ = nullptr;
   QLabel* timer_ = nullptr;

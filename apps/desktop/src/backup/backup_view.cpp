@@ -7,6 +7,7 @@
 #include "backup/prefs.hpp"
 #include "tavix/backup/folders.hpp"
 #include "tavix/backup/schedule/store.hpp"
+#include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::backup {
@@ -35,6 +36,7 @@ BackupView::BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> stor
   backup.folder = load_prefs().folder.value_or(tavix_core::backup::default_folder());
   if (opened_) {
     backup.connection_id = opened_->id;
+    restore.connection_id = opened_->id;
     if (!opened_->database.empty() && !bdb::is_system_schema(opened_->database))
       backup.selected_databases = {opened_->database};
   }
@@ -275,7 +277,7 @@ void BackupView::set_password(std::string text) {
 }
 
 void BackupView::pick_folder() {
-  exec_->pick_folder([this](std::optional<fs::path> chosen) {
+  exec_->pick_folder("Use Folder", [this](std::optional<fs::path> chosen) {
     if (!chosen || chosen->empty()) return;
     backup.folder = *chosen;
     save_prefs({backup.folder});
@@ -298,6 +300,109 @@ void BackupView::start_backup() {
   request.native = false;
   backup_job = exec_->start_backup(std::move(request));
   log_open = false;
+  redraw();
+}
+
+void BackupView::open_dump(fs::path dir) {
+  restore.loading_dump = true;
+  restore.dump_error.reset();
+  restore.allow_incomplete = false;
+  const std::uint64_t request = ++restore.dump_request;
+  exec_->inspect(std::move(dir), [this, request](tavix_core::Result<tavix_core::backup::dump_info::DumpInfo> r) {
+    // A slower read of an earlier folder never replaces the one picked last.
+    if (restore.dump_request != request) return;
+    restore.loading_dump = false;
+    if (!r) {
+      restore.dump.reset();
+      restore.dump_error = r.error().text();
+    } else {
+      const auto names = r->schema_names();
+      restore.selected_databases = {names.begin(), names.end()};
+      restore.dump = std::move(*r);
+      restore.name_automatic = true;
+      restore.preflight.reset();
+    }
+    redraw();
+  });
+  redraw();
+}
+
+void BackupView::pick_dump() {
+  exec_->pick_folder("Open Dump", [this](std::optional<fs::path> chosen) {
+    if (chosen && !chosen->empty()) open_dump(*chosen);
+  });
+}
+
+void BackupView::set_restore_conn(std::string id) {
+  restore.connection_id = std::move(id);
+  restore.preflight.reset();
+  restore.name_automatic = true;
+  redraw();
+}
+
+types::RestoreOptions BackupView::restore_options() const {
+  types::RestoreOptions o = restore.options;
+  if (!restore.dump) return o;
+  const std::size_t listed = restore.dump->schemas.size();
+  if (listed == 1) {
+    o.name = std::string(tavix_core::chars::trim_space(restore.name_input));
+    o.schemas.clear();
+  } else {
+    o.name.clear();
+    if (restore.selected_databases.size() == listed)
+      o.schemas.clear();
+    else
+      o.schemas.assign(restore.selected_databases.begin(), restore.selected_databases.end());
+  }
+  return o;
+}
+
+void BackupView::toggle_restore_database(const std::string& name) {
+  if (!restore.selected_databases.erase(name)) restore.selected_databases.insert(name);
+  redraw();
+}
+
+void BackupView::set_restore_mode(types::RestoreMode mode) {
+  restore.options.mode = mode;
+  redraw();
+}
+
+void BackupView::toggle_restore(RestoreSwitch which) {
+  auto& o = restore.options;
+  switch (which) {
+    case RestoreSwitch::Checksum:
+      if (restore.dump && !restore.dump->checksums) return;
+      o.checksum = !o.checksum;
+      break;
+    case RestoreSwitch::RowCounts:
+      o.verify_rows = !o.verify_rows;
+      break;
+    case RestoreSwitch::DryRun:
+      o.dry_run = !o.dry_run;
+      break;
+    case RestoreSwitch::SkipBinlog:
+      o.skip_binlog = !o.skip_binlog;
+      break;
+    case RestoreSwitch::Users:
+      if (restore.dump && !restore.dump->users) return;
+      o.load_users = !o.load_users;
+      break;
+    case RestoreSwitch::IgnoreVersion:
+      o.ignore_version = !o.ignore_version;
+      break;
+    case RestoreSwitch::Analyze:
+      o.analyze = !o.analyze;
+      break;
+    case RestoreSwitch::StartOver:
+      o.reset_progress = !o.reset_progress;
+      break;
+  }
+  redraw();
+}
+
+void BackupView::set_restore_name(std::string text) {
+  restore.name_input = std::move(text);
+  restore.name_automatic = restore.name_input == restore.suggested_name;
   redraw();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tavix/backup/db.hpp"
+#include "tavix/backup/dump_info.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/job.hpp"
 #include "tavix/backup/preflight.hpp"
@@ -67,6 +68,40 @@ struct BackupForm {
   bool options_open = false;
 };
 
+/// The Restore form's dump side: the dump opened, the databases chosen, the
+/// target connection and name, and the stored options.
+struct RestoreForm {
+  std::optional<tavix_core::backup::dump_info::DumpInfo> dump;
+  bool loading_dump = false;
+  std::optional<std::string> dump_error;
+  std::uint64_t dump_request = 0;  // the newest open_dump; older answers are dropped
+  std::set<std::string> selected_databases;
+  std::optional<std::string> connection_id;
+  std::string name_input;
+  std::string suggested_name;
+  bool name_automatic = true;
+  std::optional<std::string> pending_name;
+  std::string confirm_input;
+  std::string unlock_input;
+  types::RestoreOptions options;
+  std::optional<preflight::Preflight> preflight;
+  bool override_blockers = false;
+  bool allow_incomplete = false;
+  bool options_open = false;
+};
+
+/// The restore options a form's switch toggles.
+enum class RestoreSwitch : std::uint8_t {
+  Checksum,
+  RowCounts,
+  DryRun,
+  SkipBinlog,
+  Users,
+  IgnoreVersion,
+  Analyze,
+  StartOver
+};
+
 /// The least of the Schedules tab: its list, the launch agent's status and
 /// the refresh loop's tick counter.
 struct SchedState {
@@ -100,8 +135,12 @@ class BackupExec {
   virtual void backup_preflight(BackupPreflightArgs args,
                                 std::function<void(tavix_core::Result<preflight::Preflight>)> done) = 0;
   virtual void timer_status(std::function<void(std::string)> done) = 0;
-  /// Asks for a folder ("Use Folder"); none when cancelled.
-  virtual void pick_folder(std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+  /// Reads a dump folder off the UI thread.
+  virtual void inspect(std::filesystem::path dir,
+                       std::function<void(tavix_core::Result<tavix_core::backup::dump_info::DumpInfo>)> done) = 0;
+  /// Asks for a folder with the confirm label ("Use Folder", "Open Dump");
+  /// none when cancelled.
+  virtual void pick_folder(std::string confirm, std::function<void(std::optional<std::filesystem::path>)> done) = 0;
   virtual std::shared_ptr<tavix_core::backup::job::Job> start_backup(types::BackupRequest request) = 0;
   virtual void reveal(const std::filesystem::path& path) = 0;
   /// A BackupEvent: a toast.
@@ -120,6 +159,7 @@ class BackupView {
 
   BackupTab tab = BackupTab::BackUp;
   BackupForm backup;
+  RestoreForm restore;
   SchedState schedules;
   std::vector<tavix_core::backup::history::RunRecord> history;
   std::optional<std::variant<tavix_core::backup::shell::ShellInfo, std::string>> shell;
@@ -166,6 +206,24 @@ class BackupView {
   void set_password(std::string text);
   void pick_folder();
   void start_backup();
+
+  /// Reads a dump folder for the Restore form; only the newest read is applied.
+  void open_dump(std::filesystem::path dir);
+  /// "Open folder…": asks for a folder ("Open Dump") and opens it.
+  void pick_dump();
+  /// Chooses the restore target connection.
+  void set_restore_conn(std::string id);
+  /// The options a restore would run with now: the name of a one-database
+  /// dump, or the chosen databases (none when all are chosen).
+  types::RestoreOptions restore_options() const;
+  /// Adds or removes one database of a multi-database dump.
+  void toggle_restore_database(const std::string& name);
+  void set_restore_mode(types::RestoreMode mode);
+  /// Toggles one option switch; the checksum and users switches do nothing
+  /// when the dump holds none.
+  void toggle_restore(RestoreSwitch which);
+  /// The typed target name; it stays automatic while it equals the suggestion.
+  void set_restore_name(std::string text);
 
   /// Asks for a preflight of the form as it will be after the debounce.
   void schedule_backup_preflight();

@@ -114,6 +114,17 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   EXPECT_EQ(s.status, tavix_core::backup::job::RunStatus::Succeeded) << s.error.value_or("");
   EXPECT_TRUE(find<QLabel>(tab.get(), "b-job")->text().startsWith("Back up Test DB"));
 
+  // "Restore this…": the Restore tab reads the dump just made.
+  v.tab = bk::BackupTab::Restore;
+  v.open_dump(*s.path);
+  auto* dump = find<QLabel>(tab.get(), "r-dump");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.dump.has_value(); }, 10000)) << dump->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dump->text().endsWith("1 database(s)"); }, 5000))
+      << dump->text().toStdString();
+  for (const char* id : {"r-pick", "r-start"}) find<QPushButton>(tab.get(), id);
+  for (const char* id : {"r-inc", "r-ovr", "ro-ck", "ro-reset"}) find<QCheckBox>(tab.get(), id);
+  find<QLineEdit>(tab.get(), "r-name");
+
   QTest::mouseClick(find<QPushButton>(tab.get(), "t-h"), Qt::LeftButton);
   EXPECT_EQ(v.tab, bk::BackupTab::History);
   auto* history = find<QListWidget>(tab.get(), "h-list");

@@ -36,6 +36,8 @@ struct FakeExec : bk::BackupExec {
   std::vector<std::string> events;
   std::vector<fs::path> revealed;
   std::optional<fs::path> folder_answer;
+  std::vector<std::string> confirms;
+  std::vector<std::pair<fs::path, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)>>> inspections;
   int redraws = 0;
 
   void after(std::chrono::milliseconds d, std::function<void()> fn) override { timers.push_back({d, std::move(fn)}); }
@@ -55,7 +57,13 @@ struct FakeExec : bk::BackupExec {
     preflights.emplace_back(std::move(a), std::move(done));
   }
   void timer_status(std::function<void(std::string)>) override {}
-  void pick_folder(std::function<void(std::optional<fs::path>)> done) override { done(folder_answer); }
+  void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
+    inspections.emplace_back(std::move(dir), std::move(done));
+  }
+  void pick_folder(std::string confirm, std::function<void(std::optional<fs::path>)> done) override {
+    confirms.push_back(std::move(confirm));
+    done(folder_answer);
+  }
   std::shared_ptr<tavix_core::backup::job::Job> start_backup(bk::types::BackupRequest r) override {
     started.push_back(std::move(r));
     return tavix_core::backup::job::Job::create(tavix_core::backup::job::JobKind::Backup, "Back up");
@@ -421,6 +429,93 @@ TEST_F(BackupViewModel, StartingABackupOnlyWithoutBlockersRemembersTheFolder) {
   v->pick_folder();
   EXPECT_EQ(v->backup.folder, home_.path() / "chosen");
   EXPECT_EQ(bk::load_prefs().folder, home_.path() / "chosen");
+}
+
+tavix_core::backup::dump_info::DumpInfo dump_of(std::vector<std::string> names, std::string path = "/d") {
+  tavix_core::backup::dump_info::DumpInfo d;
+  d.path = std::move(path);
+  for (auto& n : names) d.schemas.push_back({std::move(n), {}, 0, 0, 0, 0});
+  return d;
+}
+
+TEST_F(BackupViewModel, AnOlderDumpReadNeverReplacesTheOnePickedLast) {
+  auto v = make();
+  v->open_dump("/first");
+  v->open_dump("/second");
+  ASSERT_EQ(exec_->inspections.size(), 2u);
+  exec_->inspections[1].second(dump_of({"b"}, "/second"));
+  EXPECT_FALSE(v->restore.loading_dump);
+  exec_->inspections[0].second(dump_of({"a"}, "/first"));
+  ASSERT_TRUE(v->restore.dump.has_value());
+  EXPECT_EQ(v->restore.dump->path, "/second");
+  EXPECT_EQ(v->restore.selected_databases, std::set<std::string>{"b"});
+
+  // A folder that cannot be read removes the open dump and keeps the sentence.
+  v->restore.allow_incomplete = true;
+  v->open_dump("/plain");
+  EXPECT_FALSE(v->restore.allow_incomplete) << "an override never carries over";
+  EXPECT_TRUE(v->restore.dump.has_value()) << "kept while the new one is read";
+  exec_->inspections.back().second(tavix_core::Error::message("/plain has no @.json: it isn't a MySQL Shell dump."));
+  EXPECT_FALSE(v->restore.dump.has_value());
+  EXPECT_EQ(v->restore.dump_error, "/plain has no @.json: it isn't a MySQL Shell dump.");
+
+  exec_->folder_answer = fs::path("/picked");
+  v->pick_dump();
+  EXPECT_EQ(exec_->confirms, std::vector<std::string>{"Open Dump"});
+  EXPECT_EQ(exec_->inspections.back().first, "/picked");
+}
+
+TEST_F(BackupViewModel, RestoreOptionsFollowTheDumpAndTheChoices) {
+  auto v = make();
+  struct Case {
+    const char* what;
+    std::vector<std::string> dump;
+    std::vector<std::string> deselect;
+    std::string name;
+    std::string target;
+    std::vector<std::string> schemas;
+  };
+  const Case cases[] = {
+      {"one database: the trimmed name", {"shop"}, {}, "  shop_copy \t", "shop_copy", {}},
+      {"all of several: restore all", {"b", "a", "c"}, {}, "ignored", "", {}},
+      {"one deselected: the rest in byte order", {"b", "a", "c"}, {"b"}, "", "", {"a", "c"}},
+      {"none listed", {}, {}, "x", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec_ = std::make_shared<FakeExec>();
+    v = make();
+    v->open_dump("/d");
+    exec_->inspections.back().second(dump_of(c.dump));
+    for (const auto& d : c.deselect) v->toggle_restore_database(d);
+    v->restore.name_input = c.name;
+    const auto o = v->restore_options();
+    EXPECT_EQ(o.name, c.target);
+    EXPECT_EQ(o.schemas, c.schemas);
+  }
+
+  auto d = dump_of({"shop"});
+  d.checksums = false;
+  d.users = true;
+  v->open_dump("/d");
+  exec_->inspections.back().second(d);
+  const bool checksum = v->restore.options.checksum;
+  v->toggle_restore(bk::RestoreSwitch::Checksum);
+  EXPECT_EQ(v->restore.options.checksum, checksum) << "no checksums in the dump";
+  v->toggle_restore(bk::RestoreSwitch::Users);
+  EXPECT_TRUE(v->restore.options.load_users);
+  v->toggle_restore(bk::RestoreSwitch::StartOver);
+  EXPECT_TRUE(v->restore.options.reset_progress);
+
+  v->restore.suggested_name = "shop_20250301";
+  v->set_restore_name("mine");
+  EXPECT_FALSE(v->restore.name_automatic);
+  v->set_restore_name("shop_20250301");
+  EXPECT_TRUE(v->restore.name_automatic) << "edited back to the suggestion";
+  v->set_restore_name("mine");
+  v->set_restore_conn("b");
+  EXPECT_TRUE(v->restore.name_automatic);
+  EXPECT_EQ(v->restore.connection_id, "b");
 }
 
 TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {
