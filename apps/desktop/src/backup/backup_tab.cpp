@@ -17,9 +17,11 @@
 
 #include "app/desktop.hpp"
 #include "app/spawn.hpp"
+#include "schedules/scheduler.hpp"
 #include "tavix/backup/backup_run.hpp"
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "widgets/toast.hpp"
 
 namespace tavix::backup {
 
@@ -74,10 +76,32 @@ class QtExec : public BackupExec {
                                 false),
               std::move(done));
   }
-  void timer_status(std::function<void(std::string)> done) override {
+  void timer_status(std::function<void(Result<tavix_core::backup::os_timer::Status>)> done) override {
     ui::spawn_blocking(
-        tab_.data(), [] { return tavix_core::backup::os_timer::status().detail; },
-        [done = std::move(done)](Result<std::string> r) { done(r ? std::move(*r) : r.error().text()); });
+        tab_.data(), [] { return tavix_core::backup::os_timer::status(); }, std::move(done));
+  }
+  void switch_timer(
+      bool on,
+      std::function<void(Result<std::pair<std::string, tavix_core::backup::os_timer::Status>>)> done) override {
+    namespace ot = tavix_core::backup::os_timer;
+    auto work = [on]() -> Result<std::pair<std::string, ot::Status>> {
+      auto r = on ? ot::install() : ot::uninstall();
+      if (!r) return std::move(r).error();
+      return std::make_pair(std::move(*r), ot::status());
+    };
+    ui::spawn_blocking(
+        tab_.data(), std::move(work),
+        [done = std::move(done)](Result<Result<std::pair<std::string, ot::Status>>> r) { done(flat(std::move(r))); });
+  }
+  void run_schedule(std::string id, std::function<void()> done) override {
+    if (!tab_) return;
+    QPointer<QWidget> window = tab_->window();
+    tavix::schedules::run_one(
+        id, store_, tab_.data(),
+        [window](const std::string& text) {
+          if (window) widgets::toast(window, QString::fromStdString(text));
+        },
+        true, tavix_core::backup::schedule::RunBy::Manual, std::move(done));
   }
   void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
     ui::spawn_blocking(
@@ -488,7 +512,7 @@ void BackupTabView::sync() {
   history_->clear();
   for (const auto& r : v.history)
     history_->addItem(q(fmt::format("{}  {}  {}", r.started_at, r.title, status_word(r.status))));
-  timer_->setText(q(v.schedules.timer_status.value_or("Checking\u2026")));
+  timer_->setText(q(v.schedules.timer ? v.schedules.timer->detail : std::string("Checking\u2026")));
   schedule_list_->clear();
   for (const auto& sc : v.schedules.schedules)
     schedule_list_->addItem(q(fmt::format("{}  {}  {}", sc.name, sc.repeat.label(), sc.enabled ? "on" : "off")));

@@ -52,10 +52,7 @@ BackupView::BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> stor
     redraw();
   });
   look_up_password(backup.connection_id);
-  exec_->timer_status([this](std::string status) {
-    schedules.timer_status = std::move(status);
-    redraw();
-  });
+  refresh_timer_status();
 }
 
 void BackupView::look_up_password(const std::optional<std::string>& id) {

@@ -21,6 +21,7 @@
 #include "tavix/backup/dump_info.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/job.hpp"
+#include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/preflight.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/shell.hpp"
@@ -102,12 +103,21 @@ enum class RestoreSwitch : std::uint8_t {
   StartOver
 };
 
-/// The least of the Schedules tab: its list, the launch agent's status and
-/// the refresh loop's tick counter.
+/// The open schedule editor: the copy of the schedule it edits.
+struct Editor {
+  tavix_core::backup::schedule::Schedule schedule;
+  bool existing = false;
+};
+
+/// The Schedules tab: its list, the launch agent's status, the pending
+/// delete, the refresh loop's tick counter and the OS-timer switch at work.
 struct SchedState {
+  std::optional<Editor> editor;
   std::vector<tavix_core::backup::schedule::Schedule> schedules;
-  std::optional<std::string> timer_status;
+  std::optional<tavix_core::backup::os_timer::Status> timer;
+  std::optional<std::string> confirm_delete;
   std::uint32_t tick = 0;
+  bool timer_busy = false;
 };
 
 /// What a backup preflight is run with.
@@ -134,7 +144,13 @@ class BackupExec {
                       std::function<void(tavix_core::Result<std::vector<bdb::TableSize>>)> done) = 0;
   virtual void backup_preflight(BackupPreflightArgs args,
                                 std::function<void(tavix_core::Result<preflight::Preflight>)> done) = 0;
-  virtual void timer_status(std::function<void(std::string)> done) = 0;
+  virtual void timer_status(std::function<void(tavix_core::Result<tavix_core::backup::os_timer::Status>)> done) = 0;
+  /// Installs (on) or removes the OS timer, then reads its status.
+  virtual void switch_timer(
+      bool on,
+      std::function<void(tavix_core::Result<std::pair<std::string, tavix_core::backup::os_timer::Status>>)> done) = 0;
+  /// "Run now": the forced manual run with its toasts; `done` when it is over.
+  virtual void run_schedule(std::string id, std::function<void()> done) = 0;
   /// Reads a dump folder off the UI thread.
   virtual void inspect(std::filesystem::path dir,
                        std::function<void(tavix_core::Result<tavix_core::backup::dump_info::DumpInfo>)> done) = 0;
@@ -224,6 +240,16 @@ class BackupView {
   void toggle_restore(RestoreSwitch which);
   /// The typed target name; it stays automatic while it equals the suggestion.
   void set_restore_name(std::string text);
+
+  /// Schedules tab actions.
+  void refresh_timer_status();
+  /// Switches the OS timer; ignored while a switch is under way.
+  void toggle_os_timer(bool on);
+  void run_schedule_now(std::string id);
+  /// "Choose…" of the editor: its schedule's folder.
+  void pick_schedule_folder();
+  /// The first click arms the row, a second one on it deletes.
+  void delete_schedule(std::string id);
 
   /// Asks for a preflight of the form as it will be after the debounce.
   void schedule_backup_preflight();

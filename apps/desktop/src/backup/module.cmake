@@ -4,8 +4,10 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/prefs.cpp
     ${TAVIX_MODULE_DIR}/render.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
+    ${TAVIX_MODULE_DIR}/schedule_actions.cpp
+    ${TAVIX_MODULE_DIR}/when.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
-  DEPS app widgets theme
+  DEPS app widgets theme schedules
   LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_preflight
        tavix_core_backup_db tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt
        fmt::fmt)
@@ -15,6 +17,8 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
+    ${TAVIX_APP_TESTS}/backup/schedules_test.cpp
   DEPS backup)
-target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>")
+target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
+  FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)

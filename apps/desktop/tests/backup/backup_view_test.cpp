@@ -37,6 +37,11 @@ struct FakeExec : bk::BackupExec {
   std::vector<fs::path> revealed;
   std::optional<fs::path> folder_answer;
   std::vector<std::string> confirms;
+  std::vector<std::function<void(Result<tavix_core::backup::os_timer::Status>)>> statuses;
+  std::vector<
+      std::pair<bool, std::function<void(Result<std::pair<std::string, tavix_core::backup::os_timer::Status>>)>>>
+      switches;
+  std::vector<std::pair<std::string, std::function<void()>>> runs;
   std::vector<std::pair<fs::path, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)>>> inspections;
   int redraws = 0;
 
@@ -56,7 +61,17 @@ struct FakeExec : bk::BackupExec {
                         std::function<void(Result<bk::preflight::Preflight>)> done) override {
     preflights.emplace_back(std::move(a), std::move(done));
   }
-  void timer_status(std::function<void(std::string)>) override {}
+  void timer_status(std::function<void(Result<tavix_core::backup::os_timer::Status>)> done) override {
+    statuses.push_back(std::move(done));
+  }
+  void switch_timer(
+      bool on,
+      std::function<void(Result<std::pair<std::string, tavix_core::backup::os_timer::Status>>)> done) override {
+    switches.emplace_back(on, std::move(done));
+  }
+  void run_schedule(std::string id, std::function<void()> done) override {
+    runs.emplace_back(std::move(id), std::move(done));
+  }
   void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
     inspections.emplace_back(std::move(dir), std::move(done));
   }
@@ -516,6 +531,85 @@ TEST_F(BackupViewModel, RestoreOptionsFollowTheDumpAndTheChoices) {
   v->set_restore_conn("b");
   EXPECT_TRUE(v->restore.name_automatic);
   EXPECT_EQ(v->restore.connection_id, "b");
+}
+
+TEST_F(BackupViewModel, TheTimerSwitchIgnoresASecondChangeAndSaysWhatHappened) {
+  namespace ot = tavix_core::backup::os_timer;
+  auto v = make();
+  ASSERT_EQ(exec_->statuses.size(), 1u) << "asked once at construction";
+  exec_->statuses[0](ot::Status{"Not installed", false});
+  EXPECT_EQ(v->schedules.timer, (ot::Status{"Not installed", false}));
+
+  v->toggle_os_timer(true);
+  v->toggle_os_timer(false);
+  ASSERT_EQ(exec_->switches.size(), 1u) << "the second switch is ignored while busy";
+  EXPECT_TRUE(v->schedules.timer_busy);
+  const ot::Status on{"launchd agent app.tavix.desktop.backup-scheduler, every 15 min", true};
+  exec_->switches[0].second(std::make_pair(std::string("launchd agent app.tavix.desktop.backup-scheduler"), on));
+  EXPECT_FALSE(v->schedules.timer_busy);
+  EXPECT_EQ(v->schedules.timer, on);
+  v->toggle_os_timer(false);
+  exec_->switches[1].second(
+      std::make_pair(std::string("Removed the launchd agent"), ot::Status{"Not installed", false}));
+  v->toggle_os_timer(true);
+  exec_->switches[2].second(tavix_core::Error::message("launchctl bootstrap failed: Bootstrap failed: 17"));
+  EXPECT_EQ(v->schedules.timer, (ot::Status{"Not installed", false})) << "kept after a failure";
+  EXPECT_EQ(exec_->events,
+            (std::vector<std::string>{
+                "Schedules now also run when Tavix is closed (launchd agent app.tavix.desktop.backup-scheduler).",
+                "Schedules run only while Tavix is open.",
+                "Couldn't change the background timer: launchctl bootstrap failed: Bootstrap failed: 17"}));
+  exec_->statuses.clear();
+  v->refresh_timer_status();
+  exec_->statuses[0](tavix_core::Error::message("task failed"));
+  EXPECT_FALSE(v->schedules.timer.has_value());
+}
+
+TEST_F(BackupViewModel, DeleteArmsMovesAndConfirmsRunNowAndTheEditorsFolder) {
+  namespace sch = tavix_core::backup::schedule;
+  auto v = make();
+  auto a = sch::Schedule::make_default();
+  a.id = "a";
+  auto b = sch::Schedule::make_default();
+  b.id = "b";
+  ASSERT_TRUE(sch::write_file({{a, b}}).ok());
+  v->delete_schedule("a");
+  EXPECT_EQ(v->schedules.confirm_delete, "a");
+  v->delete_schedule("b");
+  EXPECT_EQ(v->schedules.confirm_delete, "b") << "moved to the other row";
+  EXPECT_EQ(sch::read_file().size(), 2u) << "no file touched";
+  v->delete_schedule("b");
+  EXPECT_FALSE(v->schedules.confirm_delete.has_value());
+  ASSERT_EQ(v->schedules.schedules.size(), 1u);
+  EXPECT_EQ(v->schedules.schedules[0].id, "a");
+  EXPECT_EQ(exec_->events.back(), "Schedule deleted. Its dumps were kept.");
+
+  // A delete that cannot lock the store says why and re-reads the list.
+  const fs::path locks = sch::locks_dir();
+  fs::remove_all(locks);
+  std::ofstream(locks) << "x";
+  v->schedules.schedules.clear();
+  v->delete_schedule("a");
+  v->delete_schedule("a");
+  EXPECT_TRUE(exec_->events.back().starts_with("Couldn't open ")) << exec_->events.back();
+  EXPECT_EQ(v->schedules.schedules.size(), 1u);
+  fs::remove(locks);
+
+  v->run_schedule_now("a");
+  EXPECT_EQ(v->schedules.tick, 12u);
+  ASSERT_EQ(exec_->runs.size(), 1u);
+  EXPECT_EQ(exec_->runs[0].first, "a");
+  v->schedules.schedules.clear();
+  exec_->runs[0].second();
+  EXPECT_EQ(v->schedules.schedules.size(), 1u) << "re-read after the run";
+
+  exec_->folder_answer = home_.path() / "picked";
+  v->pick_schedule_folder();
+  EXPECT_FALSE(v->schedules.editor.has_value()) << "no editor: the folder is dropped";
+  v->schedules.editor = bk::Editor{a, true};
+  v->pick_schedule_folder();
+  EXPECT_EQ(v->schedules.editor->schedule.folder, home_.path() / "picked");
+  EXPECT_EQ(exec_->confirms.back(), "Use Folder");
 }
 
 TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {

@@ -1,0 +1,89 @@
+// The Schedules tab's helpers and actions on the scripted exec, and the OS
+// timer switch against the scripted launchctl.
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "backup/backup_tab.hpp"
+#include "backup/when.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace ch = std::chrono;
+namespace tf = tavix_core::timefmt;
+
+tf::LocalTime at(int y, unsigned m, unsigned d, int hh, int mm) {
+  return tf::LocalTime(ch::local_days(ch::year(y) / m / d)) + ch::hours(hh) + ch::minutes(mm);
+}
+
+TEST(ScheduleWhen, WordsADateTimeRelativeToNow) {
+  struct Case {
+    const char* what;
+    tf::LocalTime t;
+    tf::LocalTime now;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"earlier today", at(2025, 3, 5, 2, 0), at(2025, 3, 5, 9, 0), "today 02:00"},
+      {"yesterday", at(2025, 3, 4, 23, 59), at(2025, 3, 5, 0, 1), "yesterday 23:59"},
+      {"tomorrow", at(2025, 3, 6, 7, 5), at(2025, 3, 5, 23, 0), "tomorrow 07:05"},
+      {"three days ahead: the weekday", at(2025, 3, 7, 2, 0), at(2025, 3, 4, 12, 0), "Fri 02:00"},
+      {"three days ahead across New Year", at(2026, 1, 2, 2, 0), at(2025, 12, 30, 12, 0), "Fri 02:00"},
+      {"eight days ahead: day and month", at(2025, 3, 13, 2, 0), at(2025, 3, 5, 12, 0), "13 Mar 02:00"},
+      {"eight days ahead in the next year", at(2026, 1, 4, 2, 0), at(2025, 12, 27, 12, 0), "4 Jan 2026 02:00"},
+      {"two days back: the date", at(2025, 3, 3, 2, 0), at(2025, 3, 5, 12, 0), "3 Mar 02:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tavix::backup::schedules::when(c.t, c.now), c.text) << c.what;
+}
+
+TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
+  tavix_test::TempHome home;
+  const char* old = std::getenv("PATH");
+  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + (old ? old : "/usr/bin:/bin"));
+  tavix_test::ScopedEnv fail("FAKE_LAUNCHCTL_FAIL", std::nullopt);
+  tavix_test::ScopedEnv record("FAKE_LAUNCHCTL_RECORD", std::nullopt);
+  tavix_test::ScopedEnv state("FAKE_LAUNCHCTL_STATE", std::nullopt);
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix::backup::BackupTabView tab(store, std::nullopt);
+  auto& v = tab.view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
+  EXPECT_EQ(v.schedules.timer->detail, "Not installed");
+  QSignalSpy events(&tab, &tavix::backup::BackupTabView::backup_event);
+  struct Step {
+    bool on;
+    std::optional<std::string> fail;
+    std::string toast;
+    bool active;
+  };
+  const Step steps[] = {
+      {true, std::nullopt,
+       "Schedules now also run when Tavix is closed (launchd agent app.tavix.desktop.backup-scheduler).", true},
+      {false, std::nullopt, "Schedules run only while Tavix is open.", false},
+      {false, std::nullopt, "Schedules run only while Tavix is open.", false},
+      {true, "bootstrap-stdout",
+       "Couldn't change the background timer: launchctl bootstrap failed: Bootstrap failed: 17: File exists", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.toast);
+    tavix_test::ScopedEnv mode("FAKE_LAUNCHCTL_FAIL", s.fail);
+    const int before = events.count();
+    v.toggle_os_timer(s.on);
+    v.toggle_os_timer(!s.on);  // ignored while busy
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > before; }, 10000));
+    EXPECT_EQ(events.count(), before + 1);
+    EXPECT_EQ(events.last().at(0).toString().toStdString(), s.toast);
+    EXPECT_EQ(v.schedules.timer->active, s.active);
+    EXPECT_FALSE(v.schedules.timer_busy);
+  }
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist"))
+      << "the failed bootstrap leaves its file under the temporary HOME";
+}
+
+}  // namespace
