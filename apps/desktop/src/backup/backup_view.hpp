@@ -103,10 +103,19 @@ enum class RestoreSwitch : std::uint8_t {
   StartOver
 };
 
-/// The open schedule editor: the copy of the schedule it edits.
+/// The open schedule editor: the copy of the schedule it edits and the
+/// texts of its inputs (kept when the kind changes).
 struct Editor {
   tavix_core::backup::schedule::Schedule schedule;
   bool existing = false;
+  std::string name_input;
+  std::string date_input;
+  std::string time_input;
+  std::string minute_input;
+  std::string day_input;
+  std::string keep_input;
+  std::set<std::uint32_t> days;
+  std::uint8_t kind = 2;  // 0 once, 1 hourly, 2 daily, 3 weekly, 4 monthly
 };
 
 /// The Schedules tab: its list, the launch agent's status, the pending
@@ -240,6 +249,19 @@ class BackupView {
   void toggle_restore(RestoreSwitch which);
   /// The typed target name; it stays automatic while it equals the suggestion.
   void set_restore_name(std::string text);
+
+  /// The schedule editor.
+  /// A new schedule of the Back Up tab's connection and scope, or a toast.
+  void schedule_selection();
+  void open_editor(tavix_core::backup::schedule::Schedule schedule, bool existing);
+  /// The schedule the inputs describe, or the first problem's text.
+  std::variant<tavix_core::backup::schedule::Schedule, std::string> editor_schedule() const;
+  /// "Never runs", "Runs {}", "Next {}, then {}", or the problem (second true).
+  std::pair<std::string, bool> editor_preview() const;
+  /// "Use Back Up selection".
+  void use_backup_selection();
+  void save_editor();
+  void cancel_editor();
 
   /// Schedules tab actions.
   void refresh_timer_status();

@@ -606,10 +606,132 @@ TEST_F(BackupViewModel, DeleteArmsMovesAndConfirmsRunNowAndTheEditorsFolder) {
   exec_->folder_answer = home_.path() / "picked";
   v->pick_schedule_folder();
   EXPECT_FALSE(v->schedules.editor.has_value()) << "no editor: the folder is dropped";
-  v->schedules.editor = bk::Editor{a, true};
+  v->open_editor(a, true);
   v->pick_schedule_folder();
   EXPECT_EQ(v->schedules.editor->schedule.folder, home_.path() / "picked");
   EXPECT_EQ(exec_->confirms.back(), "Use Folder");
+}
+
+TEST_F(BackupViewModel, TheEditorReadsItsInputsAndNamesTheFirstProblem) {
+  namespace sch = tavix_core::backup::schedule;
+  auto v = make();
+  v->schedule_selection();
+  EXPECT_EQ(exec_->events.back(), "Pick a connection and what to back up, then press Schedule\u2026");
+  EXPECT_EQ(v->tab, bk::BackupTab::BackUp);
+  v->backup.connection_id = "a";
+  v->backup.selected_databases = {"shop"};
+  v->backup.folder = "/dumps";
+  v->schedule_selection();
+  ASSERT_TRUE(v->schedules.editor.has_value());
+  const bk::Editor& e = *v->schedules.editor;
+  EXPECT_EQ(v->tab, bk::BackupTab::Schedules);
+  EXPECT_EQ(e.name_input, "Alpha \u00b7 shop");
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(e.time_input, "02:00");
+  EXPECT_EQ(e.keep_input, "");
+  EXPECT_EQ(e.days, (std::set<std::uint32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(e.minute_input, "0");
+
+  struct Case {
+    const char* what;
+    std::function<void(bk::Editor&)> set;
+    std::string problem;  // empty: a schedule
+  };
+  const Case cases[] = {
+      {"09:30", [](bk::Editor& x) { x.time_input = "09:30"; }, ""},
+      {"09.30", [](bk::Editor& x) { x.time_input = " 09.30 "; }, ""},
+      {"a bare hour", [](bk::Editor& x) { x.time_input = "9"; }, ""},
+      {"24", [](bk::Editor& x) { x.time_input = "24"; }, "Time must be HH:MM (24-hour)"},
+      {"09:60", [](bk::Editor& x) { x.time_input = "09:60"; }, "Time must be HH:MM (24-hour)"},
+      {"9h", [](bk::Editor& x) { x.time_input = "9h"; }, "Time must be HH:MM (24-hour)"},
+      {"minute 60",
+       [](bk::Editor& x) {
+         x.kind = 1;
+         x.minute_input = "60";
+       },
+       "Minute must be 0\u201359"},
+      {"minute -1",
+       [](bk::Editor& x) {
+         x.kind = 1;
+         x.minute_input = "-1";
+       },
+       "Minute must be 0\u201359"},
+      {"no weekday",
+       [](bk::Editor& x) {
+         x.kind = 3;
+         x.days.clear();
+       },
+       "Pick at least one weekday"},
+      {"day 32",
+       [](bk::Editor& x) {
+         x.kind = 4;
+         x.day_input = "32";
+       },
+       "Day must be 1\u201331"},
+      {"keep x", [](bk::Editor& x) { x.keep_input = "x"; }, "Keep must be a number (empty keeps all)"},
+      {"a date problem hides the name's",
+       [](bk::Editor& x) {
+         x.kind = 0;
+         x.date_input = "2025-13-01";
+         x.name_input = " ";
+       },
+       "Date must be YYYY-MM-DD"},
+      {"then the name", [](bk::Editor& x) { x.name_input = "  "; }, "Give the schedule a name"},
+      {"a one-off in the past",
+       [](bk::Editor& x) {
+         x.kind = 0;
+         x.date_input = "2020-01-02";
+         x.time_input = "03:04";
+       },
+       "2020-01-02 03:04 is in the past"},
+  };
+  const bk::Editor fresh = *v->schedules.editor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *v->schedules.editor = fresh;
+    c.set(*v->schedules.editor);
+    auto built = v->editor_schedule();
+    if (c.problem.empty()) {
+      ASSERT_TRUE(std::holds_alternative<sch::Schedule>(built)) << std::get<std::string>(built);
+      EXPECT_EQ(v->editor_preview().second, false);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(built));
+      EXPECT_EQ(std::get<std::string>(built), c.problem);
+      EXPECT_EQ(v->editor_preview(), std::make_pair(c.problem, true));
+    }
+  }
+  // Keep: "0" and empty keep all, "00" a limit of 0.
+  for (auto [text, keep] :
+       {std::pair{"0", std::optional<std::uint32_t>()}, std::pair{"", std::optional<std::uint32_t>()},
+        std::pair{"00", std::optional<std::uint32_t>(0)}, std::pair{"3", std::optional<std::uint32_t>(3)}}) {
+    *v->schedules.editor = fresh;
+    v->schedules.editor->keep_input = text;
+    EXPECT_EQ(std::get<sch::Schedule>(v->editor_schedule()).keep_last, keep) << text;
+  }
+  *v->schedules.editor = fresh;
+  v->schedules.editor->time_input = "9";
+  EXPECT_EQ(std::get<sch::Schedule>(v->editor_schedule()).repeat,
+            (sch::Repeat{sch::Repeat::Daily{std::chrono::hours(9)}}));
+  EXPECT_TRUE(v->editor_preview().first.starts_with("Next ")) << v->editor_preview().first;
+
+  // Save writes the file and closes the editor; the toast depends on the timer.
+  v->save_editor();
+  EXPECT_FALSE(v->schedules.editor.has_value());
+  ASSERT_EQ(v->schedules.schedules.size(), 1u);
+  EXPECT_EQ(v->schedules.schedules[0].name, "Alpha \u00b7 shop");
+  EXPECT_EQ(exec_->events.back(), "Saved \u201cAlpha \u00b7 shop\u201d. It runs while Tavix is open.");
+  v->schedules.timer = tavix_core::backup::os_timer::Status{"on", true};
+  v->open_editor(v->schedules.schedules[0], true);
+  EXPECT_EQ(v->schedules.editor->time_input, "09:00");
+  v->schedules.editor->name_input = "Renamed";
+  v->save_editor();
+  EXPECT_EQ(exec_->events.back(), "Saved \u201cRenamed\u201d.");
+  EXPECT_EQ(sch::read_file().size(), 1u);
+
+  v->backup.selected_databases.clear();
+  v->open_editor(sch::read_file()[0], true);
+  v->use_backup_selection();
+  EXPECT_EQ(exec_->events.back(), "Nothing is selected on the Back Up tab.");
 }
 
 TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {
