@@ -118,6 +118,13 @@ struct Editor {
   std::uint8_t kind = 2;  // 0 once, 1 hourly, 2 daily, 3 weekly, 4 monthly
 };
 
+/// Whether a schedule runs: with a job of this process, elsewhere (another
+/// process holds its lock, or this one before its job exists), or not.
+struct RowRun {
+  enum Kind : std::uint8_t { No, Here, Elsewhere } kind = No;
+  std::shared_ptr<tavix_core::backup::job::Job> job;
+};
+
 /// The Schedules tab: its list, the launch agent's status, the pending
 /// delete, the refresh loop's tick counter and the OS-timer switch at work.
 struct SchedState {
@@ -262,6 +269,18 @@ class BackupView {
   void use_backup_selection();
   void save_editor();
   void cancel_editor();
+
+  /// Rows of the Schedules tab.
+  RowRun row_run(const tavix_core::backup::schedule::Schedule& s) const;
+  /// "{connection} · {scope} · {rule} · {status}[ · last {label} {age}{, size}]".
+  std::string row_summary(const tavix_core::backup::schedule::Schedule& s,
+                          const tavix_core::timefmt::ZonedTime& now) const;
+  /// The row's switch: stores the state (a failure is a toast) and re-reads.
+  void set_schedule_enabled(const std::string& id, bool on);
+  /// "s-watch": the Back Up tab's job view shows the schedule's job.
+  void watch_schedule(std::shared_ptr<tavix_core::backup::job::Job> job);
+  /// "s-edit": opens the stored schedule, when it still exists.
+  void edit_schedule(const std::string& id);
 
   /// Schedules tab actions.
   void refresh_timer_status();

@@ -734,6 +734,79 @@ TEST_F(BackupViewModel, TheEditorReadsItsInputsAndNamesTheFirstProblem) {
   EXPECT_EQ(exec_->events.back(), "Nothing is selected on the Back Up tab.");
 }
 
+TEST_F(BackupViewModel, RowsSayWhetherAScheduleRunsAndWhenItRanLast) {
+  namespace sch = tavix_core::backup::schedule;
+  namespace tf = tavix_core::timefmt;
+  auto v = make();
+  const tf::ZonedTime now = tf::now_in(tf::Zone::local());
+  sch::Schedule s = sch::Schedule::make_default();
+  s.id = "r";
+  s.connection_name = "Shop";
+  s.scope = tavix_core::backup::types::Scope::of_schemas({"shop"});
+  s.repeat = sch::Repeat{sch::Repeat::Daily{std::chrono::hours(2)}};
+  struct Case {
+    std::int64_t age;
+    tavix_core::backup::job::RunStatus status;
+    std::optional<std::uint64_t> bytes;
+    std::string tail;
+  };
+  using RS = tavix_core::backup::job::RunStatus;
+  const Case cases[] = {
+      {59, RS::Succeeded, 1'503'238'554, "last succeeded just now, 1.4 GB"},
+      {60, RS::Failed, 5, "last failed 1 min ago"},
+      {3599, RS::Cancelled, std::nullopt, "last stopped 59 min ago"},
+      {3600, RS::Interrupted, std::nullopt, "last interrupted 1 h ago"},
+      {86400, RS::Succeeded, std::nullopt, "last succeeded 1 d ago"},
+      {-5, RS::Succeeded, std::nullopt, "last succeeded just now"},
+  };
+  for (const Case& c : cases) {
+    s.last = sch::LastRun{tf::Zone::local().at(now.at - std::chrono::seconds(c.age)),
+                          c.status,
+                          std::nullopt,
+                          std::nullopt,
+                          std::nullopt,
+                          c.bytes,
+                          "app"};
+    const std::string text = v->row_summary(s, now);
+    EXPECT_TRUE(text.starts_with("Shop \u00b7 shop \u00b7 Daily at 02:00 \u00b7 next ")) << text;
+    EXPECT_TRUE(text.ends_with(" \u00b7 " + c.tail)) << text;
+  }
+  s.enabled = false;
+  s.last.reset();
+  EXPECT_EQ(v->row_summary(s, now), "Shop \u00b7 shop \u00b7 Daily at 02:00 \u00b7 paused");
+
+  // A running mark: a lock held in this process makes the row busy and the
+  // probe leaves the lock with its holder; without a holder the mark is stale.
+  ASSERT_TRUE(sch::write_file({{s}}).ok());
+  s.last = sch::LastRun{now, RS::Running, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "app"};
+  EXPECT_EQ(v->row_run(s).kind, bk::RowRun::No) << "stale: nobody holds the lock";
+  {
+    auto held = sch::try_lock_schedule("r");
+    ASSERT_TRUE(held.ok() && held->has_value());
+    EXPECT_EQ(v->row_run(s).kind, bk::RowRun::Elsewhere);
+    EXPECT_TRUE(v->row_summary(s, now).ends_with(" \u00b7 running now"));
+    auto again = sch::try_lock_schedule("r");
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again->has_value()) << "the claim's lock survives the probe";
+  }
+  auto j = tavix_core::backup::job::Job::create(tavix_core::backup::job::JobKind::Backup, "b");
+  sch::set_running("r", j);
+  EXPECT_EQ(v->row_run(s).kind, bk::RowRun::Here);
+  v->watch_schedule(v->row_run(s).job);
+  EXPECT_EQ(v->backup_job, j);
+  EXPECT_EQ(v->tab, bk::BackupTab::BackUp);
+  sch::set_running("r", nullptr);
+
+  v->set_schedule_enabled("r", true);
+  ASSERT_EQ(v->schedules.schedules.size(), 1u);
+  EXPECT_TRUE(v->schedules.schedules[0].enabled);
+  v->edit_schedule("gone");
+  EXPECT_FALSE(v->schedules.editor.has_value());
+  v->edit_schedule("r");
+  ASSERT_TRUE(v->schedules.editor.has_value());
+  EXPECT_TRUE(v->schedules.editor->existing);
+}
+
 TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {
   auto v = make();
   v->reveal(home_.path());
