@@ -1,5 +1,7 @@
 #include "backup/backup_tab.hpp"
 
+#include "backup/schedules_page.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -164,8 +166,8 @@ BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore
                              std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent)
     : QWidget(parent) {
   setObjectName("backup-view");
-  build();
   view_ = std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store));
+  build();
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshPeriod);
   connect(refresh_, &QTimer::timeout, this, [this] {
@@ -305,15 +307,8 @@ void BackupTabView::build() {
   history_ = new QListWidget(pages_);
   history_->setObjectName("h-list");
   pages_->addWidget(history_);
-  auto* sched = new QWidget(pages_);
-  auto* s = new QVBoxLayout(sched);
-  timer_ = new QLabel(sched);
-  timer_->setObjectName("s-bg");
-  schedule_list_ = new QListWidget(sched);
-  schedule_list_->setObjectName("s-list");
-  s->addWidget(timer_);
-  s->addWidget(schedule_list_, 1);
-  pages_->addWidget(sched);
+  schedules_page_ = new SchedulesPage(*view_, pages_);
+  pages_->addWidget(schedules_page_);
 
   job_ = new QLabel(this);
   job_->setObjectName("b-job");
@@ -512,10 +507,7 @@ void BackupTabView::sync() {
   history_->clear();
   for (const auto& r : v.history)
     history_->addItem(q(fmt::format("{}  {}  {}", r.started_at, r.title, status_word(r.status))));
-  timer_->setText(q(v.schedules.timer ? v.schedules.timer->detail : std::string("Checking\u2026")));
-  schedule_list_->clear();
-  for (const auto& sc : v.schedules.schedules)
-    schedule_list_->addItem(q(fmt::format("{}  {}  {}", sc.name, sc.repeat.label(), sc.enabled ? "on" : "off")));
+  schedules_page_->sync();
   syncing_ = false;
 }
 

@@ -22,6 +22,8 @@ class QTimer;
 
 namespace tavix::backup {
 
+class SchedulesPage;
+
 class BackupTabView : public QWidget {
   Q_OBJECT
  public:
@@ -75,8 +77,7 @@ class BackupTabView : public QWidget {
   QCheckBox* incomplete_ = nullptr;
   QCheckBox* restore_override_ = nullptr;
   QListWidget* history_ = nullptr;
-  QListWidget* schedule_list_ = nullptr;
-  QLabel* timer_ = nullptr;
+  SchedulesPage* schedules_page_ = nullptr;
   bool syncing_ = false;
 };
 

@@ -7,6 +7,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
     ${TAVIX_MODULE_DIR}/rows.cpp
+    ${TAVIX_MODULE_DIR}/schedules_page.cpp
     ${TAVIX_MODULE_DIR}/when.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
   DEPS app widgets theme schedules

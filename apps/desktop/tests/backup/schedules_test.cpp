@@ -1,5 +1,9 @@
 // The Schedules tab's helpers and actions on the scripted exec, and the OS
 // timer switch against the scripted launchctl.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +14,7 @@
 
 #include "backup/backup_tab.hpp"
 #include "backup/when.hpp"
+#include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -39,6 +44,73 @@ TEST(ScheduleWhen, WordsADateTimeRelativeToNow) {
       {"two days back: the date", at(2025, 3, 3, 2, 0), at(2025, 3, 5, 12, 0), "3 Mar 02:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(tavix::backup::schedules::when(c.t, c.now), c.text) << c.what;
+}
+
+template <class W>
+W* child(QWidget* root, const char* id) {
+  auto* w = root->findChild<W*>(id);
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin");
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix_core::config::ConnectionConfig profile;
+  profile.id = "a";
+  profile.name = "Alpha";
+  profile.database = "shop";
+  ASSERT_TRUE(store->save(profile).ok());
+  tavix::backup::BackupTabView tab(store, profile);
+  tab.resize(760, 640);
+  tab.show();
+  auto& v = tab.view();
+  v.set_tab(tavix::backup::BackupTab::Schedules);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-new"), Qt::LeftButton);
+  ASSERT_TRUE(v.schedules.editor.has_value());
+  QTest::qWait(50);
+  auto* name = child<QLineEdit>(&tab, "e-name");
+  EXPECT_EQ(name->text(), "Alpha \u00b7 shop");
+  name->setFocus();
+  name->end(false);
+  QTest::keyClicks(name, " nightly");
+  QTest::qWait(400);  // refresh ticks pass
+  EXPECT_EQ(name->text(), "Alpha \u00b7 shop nightly");
+  EXPECT_EQ(name->cursorPosition(), name->text().size()) << "the caret survives the ticks";
+  EXPECT_TRUE(name->hasFocus());
+
+  QTest::mouseClick(child<QPushButton>(&tab, "k-week"), Qt::LeftButton);
+  for (int d = 0; d < 5; ++d)
+    QTest::mouseClick(child<QPushButton>(&tab, ("wd-" + std::to_string(d)).c_str()), Qt::LeftButton);
+  QTest::qWait(50);
+  auto* save = child<QPushButton>(&tab, "e-save");
+  EXPECT_FALSE(save->isEnabled()) << "no weekday: a problem";
+  EXPECT_EQ(child<QLabel>(&tab, "e-preview")->text(), "Pick at least one weekday");
+  QTest::mouseClick(child<QPushButton>(&tab, "wd-5"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(child<QLabel>(&tab, "e-preview")->text().startsWith("Next Sat"))
+      << child<QLabel>(&tab, "e-preview")->text().toStdString();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(v.schedules.editor.has_value());
+  ASSERT_EQ(tavix_core::backup::schedule::read_file().size(), 1u);
+  QTest::qWait(50);
+  auto* on = child<QCheckBox>(&tab, "s-sw-0");
+  ASSERT_NE(on, nullptr);
+  EXPECT_TRUE(on->isChecked());
+  EXPECT_TRUE(child<QLabel>(&tab, "sched-text-0")->text().contains("Sat at 02:00"))
+      << child<QLabel>(&tab, "sched-text-0")->text().toStdString();
+  QTest::qWait(200);
+  QTest::mouseClick(on, Qt::LeftButton);
+  EXPECT_FALSE(tavix_core::backup::schedule::read_file()[0].enabled);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-del-0"), Qt::LeftButton);
+  QTest::qWait(50);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
+  EXPECT_TRUE(tavix_core::backup::schedule::read_file().empty());
 }
 
 TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {

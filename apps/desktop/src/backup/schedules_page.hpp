@@ -1,0 +1,61 @@
+#pragma once
+// The Schedules tab's body: the OS-timer switch, "New schedule", the editor
+// card and one row per schedule. Built once; `sync` changes texts and states
+// in place and rebuilds the rows only when the schedules' ids change.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "backup/backup_view.hpp"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tavix::backup {
+
+class SchedulesPage : public QWidget {
+  Q_OBJECT
+ public:
+  SchedulesPage(BackupView& view, QWidget* parent = nullptr);
+  void sync();
+
+ private:
+  struct Row {
+    QWidget* box = nullptr;
+    QLabel* name = nullptr;
+    QLabel* summary = nullptr;
+    QCheckBox* on = nullptr;
+    QPushButton* run = nullptr;
+    QPushButton* watch = nullptr;
+    QLabel* elsewhere = nullptr;
+    QPushButton* del = nullptr;
+    QPushButton* del_ok = nullptr;
+  };
+  void build_editor();
+  void rebuild_rows();
+  QLineEdit* input(const char* id, const char* placeholder, std::string Editor::*field);
+
+  BackupView& view_;
+  QCheckBox* timer_ = nullptr;
+  QWidget* editor_ = nullptr;
+  QLabel* editor_title_ = nullptr;
+  QLabel* what_ = nullptr;
+  QLabel* folder_ = nullptr;
+  QLabel* preview_ = nullptr;
+  QPushButton* save_ = nullptr;
+  std::vector<std::pair<QLineEdit*, std::string Editor::*>> inputs_;
+  QPushButton* kinds_[5] = {};
+  QPushButton* weekdays_[7] = {};
+  QWidget* when_rows_[5] = {};
+  QLabel* empty_ = nullptr;
+  QVBoxLayout* rows_layout_ = nullptr;
+  std::vector<Row> rows_;
+  std::vector<std::string> row_ids_;
+};
+
+}  // namespace tavix::backup
