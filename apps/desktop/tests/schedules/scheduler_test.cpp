@@ -147,6 +147,23 @@ TEST_F(SchedulerRun, ToastsOfOneRun) {
             "are paused.");
 }
 
+TEST_F(SchedulerRun, TheLoopRunsTwoDueSchedulesOneAfterTheOther) {
+  ASSERT_TRUE(sch::write_file({{schedule("one", "c-db"), schedule("two", "c-db")}}).ok());
+  auto owner = std::make_unique<QWidget>();
+  std::vector<std::string> toasts;
+  tavix::schedules::SchedulerOptions o;
+  o.first = 50ms;
+  o.every = 60s;
+  o.toast = [&](const std::string& t) { toasts.push_back(t); };
+  tavix::schedules::start_scheduler_with(store_, owner.get(), o);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() >= 4; }, 60000)) << toasts.size();
+  EXPECT_EQ(toasts[0], "Scheduled backup \u201cNightly one\u201d started.");
+  EXPECT_TRUE(toasts[1].starts_with("Scheduled backup \u201cNightly one\u201d finished")) << toasts[1];
+  EXPECT_EQ(toasts[2], "Scheduled backup \u201cNightly two\u201d started.") << "only after the first summary";
+  EXPECT_TRUE(toasts[3].starts_with("Scheduled backup \u201cNightly two\u201d finished")) << toasts[3];
+  EXPECT_EQ(sch::get("two")->last->by, "app");
+}
+
 TEST_F(SchedulerRun, RefusedAndFailingClaims) {
   ASSERT_TRUE(sch::write_file({{schedule("held", "c-db")}}).ok());
   {
