@@ -807,6 +807,34 @@ TEST_F(BackupViewModel, RowsSayWhetherAScheduleRunsAndWhenItRanLast) {
   EXPECT_TRUE(v->schedules.editor->existing);
 }
 
+TEST_F(BackupViewModel, SavingTheEditorAfterARunAndASwitchKeepsBoth) {
+  namespace sch = tavix_core::backup::schedule;
+  namespace tf = tavix_core::timefmt;
+  auto v = make();
+  sch::Schedule s = sch::Schedule::make_default();
+  s.id = "ed";
+  s.name = "Nightly";
+  s.repeat = sch::Repeat{sch::Repeat::Hourly{0}};
+  s.anchor = tf::Zone::local().at(tf::now() - std::chrono::hours(3));
+  ASSERT_TRUE(sch::write_file({{s}}).ok());
+  v->open_editor(s, true);
+  // Meanwhile a run claims the slot and the row is switched off.
+  const auto claimed_at = tf::now_in(tf::Zone::local());
+  auto c = sch::claim("ed", claimed_at, sch::RunBy::App, false);
+  ASSERT_TRUE(c.ok() && c->has_value());
+  c->reset();
+  v->set_schedule_enabled("ed", false);
+  v->schedules.editor->name_input = "Renamed";
+  v->save_editor();
+  const auto after = sch::get("ed").value();
+  EXPECT_EQ(after.name, "Renamed");
+  EXPECT_FALSE(after.enabled) << "the switch is not undone";
+  EXPECT_EQ(after.anchor, claimed_at) << "the run's anchor is not undone";
+  ASSERT_TRUE(after.last.has_value());
+  ASSERT_TRUE(sch::set_enabled("ed", true).ok());
+  EXPECT_TRUE(sch::due_ids(tf::now_in(tf::Zone::local())).empty()) << "the slot just run is not due again";
+}
+
 TEST_F(BackupViewModel, RevealOfAMissingPathIsAToast) {
   auto v = make();
   v->reveal(home_.path());
