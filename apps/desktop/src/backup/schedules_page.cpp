@@ -9,8 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "backup/render.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/os_timer.hpp"
+#include "widgets/switch.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::backup {
@@ -36,10 +38,10 @@ SchedulesPage::SchedulesPage(BackupView& view, QWidget* parent) : QWidget(parent
   bg->setObjectName("s-bg");
   auto* bgl = new QHBoxLayout(bg);
   bgl->setContentsMargins(0, 0, 0, 0);
-  timer_ = new QCheckBox("Run even when Tavix is closed", bg);
-  timer_->setObjectName("s-bg-switch");
-  connect(timer_, &QCheckBox::clicked, this, [this](bool on) { view_.toggle_os_timer(on); });
+  timer_ = new widgets::Switch("s-bg-switch", false, bg);
+  connect(timer_, &QAbstractButton::clicked, this, [this](bool on) { view_.toggle_os_timer(on); });
   bgl->addWidget(timer_);
+  bgl->addWidget(render::line("Run even when Tavix is closed", 12.5f, theme::PaletteEntry::Text, bg));
   top->addWidget(bg);
   top->addStretch();
   auto* add = button("s-new", "New schedule", this);
@@ -177,19 +179,34 @@ void SchedulesPage::rebuild_rows() {
     const std::string id = view_.schedules.schedules[i].id;
     row_ids_.push_back(id);
     Row r;
-    r.box = new QWidget(this);
+    widgets::Look look;
+    look.height = 52;
+    look.pad_x = 12;
+    look.gap = 12;
+    look.radius = 9;
+    look.background = theme::PaletteEntry::BgPanel;
+    look.border = theme::PaletteEntry::Border;
+    auto* box = new render::Box(true, look, this);
+    r.box = box;
     r.box->setObjectName(widgets::element_id("sched", i));
-    auto* l = new QHBoxLayout(r.box);
+    auto* l = box->box_layout();
+    widgets::Look tile;
+    tile.width = 30;
+    tile.height = 30;
+    tile.radius = 8;
+    tile.centred = true;
+    tile.background_alpha = 0.12f;
+    r.tile = new render::Box(true, tile, r.box);
+    l->addWidget(r.tile);
     auto* text = new QVBoxLayout();
-    r.name = new QLabel(r.box);
-    r.summary = new QLabel(r.box);
+    r.name = new render::Line(QString(), 13, theme::PaletteEntry::Text, 500, r.box);
+    r.summary = new render::Line(QString(), 11.5f, theme::PaletteEntry::TextDim, 400, r.box);
     r.summary->setObjectName(widgets::element_id("sched-text", i));
     text->addWidget(r.name);
     text->addWidget(r.summary);
     l->addLayout(text, 1);
-    r.on = new QCheckBox(r.box);
-    r.on->setObjectName(widgets::element_id("s-sw", i));
-    connect(r.on, &QCheckBox::clicked, this, [this, id](bool on) { view_.set_schedule_enabled(id, on); });
+    r.on = new widgets::Switch(widgets::element_id("s-sw", i), false, r.box);
+    connect(r.on, &QAbstractButton::clicked, this, [this, id](bool on) { view_.set_schedule_enabled(id, on); });
     r.watch = button(widgets::element_id("s-watch", i), "Watch", r.box);
     connect(r.watch, &QPushButton::clicked, this, [this, id] {
       for (const auto& s : view_.schedules.schedules)
@@ -250,11 +267,44 @@ void SchedulesPage::sync() {
   for (std::size_t i = 0; i < rows_.size() && i < st.schedules.size(); ++i) {
     const auto& s = st.schedules[i];
     Row& r = rows_[i];
-    r.name->setText(q(s.keep_last ? fmt::format("{}  KEEPS {}", s.name, *s.keep_last) : s.name));
-    r.summary->setText(q(view_.row_summary(s, now)));
+    r.name->set_text(q(s.keep_last ? fmt::format("{}  KEEPS {}", s.name, *s.keep_last) : s.name));
+    r.summary->set_text(q(view_.row_summary(s, now)));
+    const bool failed = s.last && s.last->status == tavix_core::backup::job::RunStatus::Failed;
+    r.summary->set_color(failed ? theme::PaletteEntry::Danger : theme::PaletteEntry::TextDim);
+    if (s.last && s.last->message)
+      schedules::tip(r.summary,
+                     q(fmt::format("{} ({} run): {}",
+                                   render::time_short(tavix_core::timefmt::local_date_time_text(s.last->at.local())),
+                                   s.last->by, *s.last->message)));
     r.on->setChecked(s.enabled);
+    const RowRun busy = view_.row_run(s);
+    using E = theme::PaletteEntry;
+    E colour = E::Accent;
+    if (busy.kind == RowRun::No) {
+      if (!s.enabled)
+        colour = E::TextDim;
+      else if (s.last && s.last->status == tavix_core::backup::job::RunStatus::Succeeded)
+        colour = E::Success;
+      else if (s.last && s.last->status == tavix_core::backup::job::RunStatus::Failed)
+        colour = E::Danger;
+      else if (s.last && s.last->status != tavix_core::backup::job::RunStatus::Running)
+        colour = E::Warning;
+    }
+    widgets::Look tl = r.tile->look();
+    tl.background = colour;
+    r.tile->set_look(tl);
+    const bool once = std::holds_alternative<tavix_core::backup::schedule::Repeat::Once>(s.repeat.rule);
+    delete r.icon;
+    r.icon = widgets::icon(once ? "calendar-clock" : "repeat", colour, 15, r.tile);
+    r.tile->box_layout()->addWidget(r.icon);
+    r.colour = colour;
+    const bool highlight = st.editor && st.editor->existing && st.editor->schedule.id == s.id;
+    auto* rb = static_cast<render::Box*>(r.box);
+    widgets::Look bl = rb->look();
+    bl.border = highlight ? E::Accent : E::Border;
+    rb->set_look(bl);
     schedules::tip(r.on, s.enabled ? "On: runs on schedule" : "Off: paused");
-    const RowRun run = view_.row_run(s);
+    const RowRun& run = busy;
     r.watch->setVisible(run.kind == RowRun::Here);
     r.elsewhere->setVisible(run.kind == RowRun::Elsewhere);
     r.run->setVisible(run.kind == RowRun::No);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "backup/backup_view.hpp"
+#include "theme/palette.hpp"
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,11 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace tavix::backup {
+
+namespace render {
+class Box;
+class Line;
+}  // namespace render
 
 class SchedulesPage : public QWidget {
   Q_OBJECT
@@ -27,9 +34,12 @@ class SchedulesPage : public QWidget {
  private:
   struct Row {
     QWidget* box = nullptr;
-    QLabel* name = nullptr;
-    QLabel* summary = nullptr;
-    QCheckBox* on = nullptr;
+    render::Line* name = nullptr;
+    render::Line* summary = nullptr;
+    QAbstractButton* on = nullptr;
+    render::Box* tile = nullptr;
+    QWidget* icon = nullptr;
+    theme::PaletteEntry colour = theme::PaletteEntry::Accent;
     QPushButton* run = nullptr;
     QPushButton* watch = nullptr;
     QLabel* elsewhere = nullptr;
@@ -41,7 +51,7 @@ class SchedulesPage : public QWidget {
   QLineEdit* input(const char* id, const char* placeholder, std::string Editor::*field);
 
   BackupView& view_;
-  QCheckBox* timer_ = nullptr;
+  QAbstractButton* timer_ = nullptr;
   QWidget* editor_ = nullptr;
   QLabel* editor_title_ = nullptr;
   QLabel* what_ = nullptr;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
+#include "backup/render.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
@@ -99,11 +100,11 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
   EXPECT_FALSE(v.schedules.editor.has_value());
   ASSERT_EQ(tavix_core::backup::schedule::read_file().size(), 1u);
   QTest::qWait(50);
-  auto* on = child<QCheckBox>(&tab, "s-sw-0");
+  auto* on = child<QAbstractButton>(&tab, "s-sw-0");
   ASSERT_NE(on, nullptr);
   EXPECT_TRUE(on->isChecked());
-  EXPECT_TRUE(child<QLabel>(&tab, "sched-text-0")->text().contains("Sat at 02:00"))
-      << child<QLabel>(&tab, "sched-text-0")->text().toStdString();
+  EXPECT_TRUE(child<tavix::backup::render::Line>(&tab, "sched-text-0")->text().contains("Sat at 02:00"))
+      << child<tavix::backup::render::Line>(&tab, "sched-text-0")->text().toStdString();
   QTest::qWait(200);
   QTest::mouseClick(on, Qt::LeftButton);
   EXPECT_FALSE(tavix_core::backup::schedule::read_file()[0].enabled);
