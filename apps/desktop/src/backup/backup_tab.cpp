@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include "tavix/backup/backup_run.hpp"
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "widgets/choose_folder.hpp"
 #include "widgets/toast.hpp"
 
 namespace tavix::backup {
@@ -113,13 +113,7 @@ class QtExec : public BackupExec {
         });
   }
   void pick_folder(std::string confirm, std::function<void(std::optional<fs::path>)> done) override {
-    if (!tab_) return;
-    QFileDialog dialog(tab_.data());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, q(confirm));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return done(std::nullopt);
-    done(fs::path(dialog.selectedFiles().front().toStdString()));
+    if (tab_) widgets::choose_folder(tab_.data(), confirm, std::move(done));
   }
   std::shared_ptr<job::Job> start_backup(types::BackupRequest request) override {
     return tavix_core::backup::start_backup(std::move(request));

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
+#include "backup/prefs.hpp"
 #include "backup/render.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
+#include "widgets/choose_folder.hpp"
 
 namespace {
 
@@ -112,6 +114,32 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
   QTest::qWait(50);
   QTest::mouseClick(child<QPushButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
   EXPECT_TRUE(tavix_core::backup::schedule::read_file().empty());
+}
+
+TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  tavix::widgets::ScriptedFolderPrompt prompt;
+  tavix::widgets::set_folder_prompt(&prompt);
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix::backup::BackupTabView tab(store, std::nullopt);
+  tab.show();
+  auto& v = tab.view();
+  const auto before = v.backup.folder;
+  const auto generation = v.backup.preflight_generation;
+  prompt.answers.push_back(std::nullopt);
+  prompt.answers.push_back(home.path() / "dumps");
+  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(v.backup.folder, before) << "cancelled";
+  EXPECT_FALSE(std::filesystem::exists(tavix::backup::prefs_path()));
+  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.backup.folder == home.path() / "dumps"; }, 2000));
+  EXPECT_EQ(tavix::backup::load_prefs().folder, home.path() / "dumps");
+  EXPECT_EQ(v.backup.preflight_generation, generation + 1) << "the preflight is asked again";
+  EXPECT_EQ(prompt.asked, (std::vector<std::string>{"Use Folder", "Use Folder"}));
+  tavix::widgets::set_folder_prompt(nullptr);
 }
 
 TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
