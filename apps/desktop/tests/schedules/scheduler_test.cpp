@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(SchedulerLoop, PassesRunSeriallyAndEndWithTheOwner) {
   QElapsedTimer clock;
   clock.start();
   std::vector<std::pair<std::string, qint64>> events;
-  int passes = 0;
+  std::atomic<int> passes{0};  // counted on the blocking pool
   tavix::schedules::SchedulerOptions o;
   o.first = 100ms;
   o.every = 200ms;
@@ -56,6 +57,7 @@ TEST(SchedulerLoop, PassesRunSeriallyAndEndWithTheOwner) {
   EXPECT_GE(clock.elapsed(), events[3].second + 2 * 200 - 20) << "each wait counts from the end of its pass";
 
   owner.reset();
+  QTest::qWait(300);  // a pass already under way may still ask once
   const int seen = passes;
   QTest::qWait(700);
   EXPECT_EQ(passes, seen) << "the loop ended at its wake-up after the owner went";
