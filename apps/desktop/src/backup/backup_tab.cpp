@@ -1,5 +1,6 @@
 #include "backup/backup_tab.hpp"
 
+#include "backup/problems.hpp"
 #include "backup/schedules_page.hpp"
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -278,6 +281,11 @@ void BackupTabView::build() {
   checks_->setObjectName("b-checks");
   checks_->setWordWrap(true);
   f->addWidget(checks_);
+  problems_ = new QWidget(form);
+  problems_->setObjectName("b-problems");
+  new QVBoxLayout(problems_);
+  problems_->layout()->setContentsMargins(0, 0, 0, 0);
+  f->addWidget(problems_);
   override_ = new QCheckBox("Override the blocking problems (not recommended)", form);
   override_->setObjectName("b-ovr");
   connect(override_, &QCheckBox::toggled, this, [this](bool on) {
@@ -473,15 +481,19 @@ void BackupTabView::sync() {
   override_->setChecked(v.backup.override_blockers);
 
   std::string checks;
-  if (v.backup.preflight_running) checks = "Checking\u2026\n";
-  if (v.backup.preflight)
-    for (const auto& c : v.backup.preflight->checks)
-      checks += fmt::format("{} {} \u2014 {}\n",
-                            c.level == 3   ? "\u2716"
-                            : c.level == 2 ? "\u26a0"
-                                           : "\u2713",
-                            c.title, c.detail);
+  if (v.backup.preflight_running) checks = "Checking\u2026";
+  std::vector<preflight::Check> shown;
+  if (v.backup.preflight) shown = v.backup.preflight->checks;
+  if (v.backup.preflight && !v.backup.preflight_running) {
+    const bool any = std::any_of(shown.begin(), shown.end(), [](const preflight::Check& c) { return c.level >= 2; });
+    checks = any ? "" : "Ready: no problems found";
+  }
   checks_->setText(q(checks));
+  if (shown != shown_checks_) {
+    shown_checks_ = shown;
+    for (auto* w : problems_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+    for (auto* row : problems(false, shown, false, {}, problems_)) problems_->layout()->addWidget(row);
+  }
   const auto blockers = v.backup_blockers();
   std::string why;
   for (const auto& b : blockers) why += (why.empty() ? "" : "\n") + b;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "backup/backup_view.hpp"
 #include "tavix/session/session.hpp"
@@ -65,6 +66,8 @@ class BackupTabView : public QWidget {
   QLabel* folder_ = nullptr;
   QCheckBox* override_ = nullptr;
   QLabel* checks_ = nullptr;
+  QWidget* problems_ = nullptr;
+  std::vector<preflight::Check> shown_checks_;
   QLabel* blockers_ = nullptr;
   QPushButton* start_ = nullptr;
   QLabel* job_ = nullptr;

@@ -1,8 +1,12 @@
 // The backup tab's drawing helpers offscreen: shortened times, the looks of
 // their states, and one-line text against wrapping text.
 #include "backup/render.hpp"
+#include "backup/problems.hpp"
 
 #include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,47 @@ TEST(BackupRender, LineElidesWhereHintWraps) {
   std::unique_ptr<QLabel> h(r::hint(text));
   EXPECT_TRUE(h->wordWrap());
   EXPECT_GT(h->heightForWidth(80), 2 * l->sizeHint().height());
+}
+
+TEST(BackupProblems, WarningsAndBlockersWithFixesOnTheRestoreSide) {
+  namespace pf = tavix_core::backup::preflight;
+  std::vector<pf::Check> checks = {{0, "Fine", ""},
+                                   {3, "local_infile is OFF", "needed"},
+                                   {1, "Note", ""},
+                                   {2, "Dump is from a newer server: 8.4 \u2192 8.0", "risky"},
+                                   {3, "No space", "free some"}};
+  checks[1].fix = pf::CheckFix::EnableLocalInfile;
+  checks[3].fix = pf::CheckFix::IgnoreVersion;
+  struct Case {
+    bool restore;
+    bool fixing;
+    std::vector<QString> buttons;
+    bool spinner;
+  };
+  const Case cases[] = {
+      {false, false, {}, false},
+      {true, false, {"fix-1", "fix-3"}, false},
+      {true, true, {"fix-3"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> clicked;
+    QWidget holder;
+    auto rows = tavix::backup::problems(
+        c.fixing, checks, c.restore, [&](std::size_t i) { clicked.push_back(i); }, &holder);
+    ASSERT_EQ(rows.size(), 3u) << "levels 2 and 3 only";
+    EXPECT_EQ(rows[0]->objectName(), "problem-1");
+    EXPECT_EQ(rows[2]->objectName(), "problem-4") << "positions count the unlisted checks";
+    std::vector<QString> buttons;
+    for (auto* b : holder.findChildren<QPushButton*>()) buttons.push_back(b->objectName());
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(holder.findChild<QWidget*>("fixing-1") != nullptr, c.spinner);
+    if (auto* b = holder.findChild<QPushButton*>("fix-3")) {
+      b->click();
+      EXPECT_EQ(clicked, std::vector<std::size_t>{3});
+      EXPECT_EQ(b->text(), "Ignore version");
+    }
+  }
 }
 
 }  // namespace
