@@ -4,6 +4,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/prefs.cpp
     ${TAVIX_MODULE_DIR}/render.cpp
     ${TAVIX_MODULE_DIR}/problems.cpp
+    ${TAVIX_MODULE_DIR}/dump_card.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp

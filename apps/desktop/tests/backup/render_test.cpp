@@ -1,6 +1,7 @@
 // The backup tab's drawing helpers offscreen: shortened times, the looks of
 // their states, and one-line text against wrapping text.
 #include "backup/render.hpp"
+#include "backup/dump_card.hpp"
 #include "backup/problems.hpp"
 
 #include <QLabel>
@@ -136,6 +137,44 @@ TEST(BackupProblems, WarningsAndBlockersWithFixesOnTheRestoreSide) {
       EXPECT_EQ(b->text(), "Ignore version");
     }
   }
+}
+
+TEST(BackupDumpCards, CardsAndDatabaseRows) {
+  namespace di = tavix_core::backup::dump_info;
+  std::vector<std::filesystem::path> opened;
+  std::unique_ptr<r::Box> own(tavix::backup::dump_card(4, std::nullopt, "shop", "today", 1536, true, true,
+                                                       [&](std::filesystem::path p) { opened.push_back(p); }));
+  EXPECT_EQ(own->objectName(), "dump-card-0");
+  EXPECT_EQ(own->cursor().shape(), Qt::ArrowCursor);
+  Q_EMIT own->clicked();
+  EXPECT_TRUE(opened.empty()) << "the opened dump's own card does nothing";
+  EXPECT_EQ(own->current_background(), entry(E::Accent, 0.08f));
+  std::unique_ptr<r::Box> recent(tavix::backup::dump_card(2, std::filesystem::path("/d/x"), "x", "y", std::nullopt,
+                                                          false, false,
+                                                          [&](std::filesystem::path p) { opened.push_back(p); }));
+  EXPECT_EQ(recent->objectName(), "dump-card-3");
+  EXPECT_EQ(recent->cursor().shape(), Qt::PointingHandCursor);
+  Q_EMIT recent->clicked();
+  EXPECT_EQ(opened, std::vector<std::filesystem::path>{"/d/x"});
+
+  di::DumpSchema sized{"shop", {{std::nullopt, 1024, "a"}, {std::nullopt, 512, "b"}}, 0, 0, 0, 0};
+  di::DumpSchema unknown{"crm", {{std::nullopt, 1024, "a"}, {std::nullopt, std::nullopt, "b"}}, 0, 0, 0, 0};
+  di::DumpSchema empty{"logs", {}, 0, 0, 0, 0};
+  EXPECT_EQ(tavix::backup::dump_schema_label(sized), "shop (1.5 KB)");
+  EXPECT_EQ(tavix::backup::dump_schema_label(unknown), "crm ()");
+  EXPECT_EQ(tavix::backup::dump_schema_label(empty), "logs (0 B)");
+  di::DumpInfo dump;
+  dump.schemas = {sized, unknown};
+  std::vector<std::string> toggled;
+  QWidget holder;
+  auto rows = tavix::backup::dump_details(
+      dump, {"crm"}, [&](std::string n) { toggled.push_back(n); }, &holder);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->objectName(), "inc-0");
+  EXPECT_FALSE(rows[0]->checked());
+  EXPECT_TRUE(rows[1]->checked());
+  Q_EMIT rows[0]->clicked();
+  EXPECT_EQ(toggled, std::vector<std::string>{"shop"});
 }
 
 }  // namespace
