@@ -24,6 +24,8 @@
 #include "schedules/scheduler.hpp"
 #include "tavix/backup/backup_run.hpp"
 #include "tavix/backup/os_timer.hpp"
+#include "tavix/backup/restore_run.hpp"
+#include "tavix/backup/runs.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "widgets/choose_folder.hpp"
 #include "widgets/toast.hpp"
@@ -121,6 +123,20 @@ class QtExec : public BackupExec {
   std::shared_ptr<job::Job> start_backup(types::BackupRequest request) override {
     return tavix_core::backup::start_backup(std::move(request));
   }
+  void restore_preflight(types::Credentials credentials, tavix_core::backup::dump_info::DumpInfo dump,
+                         types::RestoreOptions options, std::function<void(Result<preflight::Preflight>)> done) override {
+    ui::spawn(tab_.data(), preflight::restore(std::move(credentials), std::move(dump), std::move(options), false),
+              std::move(done));
+  }
+  void apply_fix(types::Credentials credentials, preflight::CheckFix fix,
+                 std::function<void(tavix_core::Status)> done) override {
+    ui::spawn(tab_.data(), preflight::apply_fix(std::move(credentials), fix),
+              [done = std::move(done)](Result<tavix_core::Status> r) { done(flat(std::move(r))); });
+  }
+  std::shared_ptr<job::Job> start_restore(types::RestoreRequest request) override {
+    return tavix_core::backup::start_restore(std::move(request));
+  }
+  std::string date_stamp() override { return tavix_core::backup::today_stamp(); }
   void reveal(const fs::path& path) override { app::desktop().reveal(path); }
   void event(std::string text) override {
     if (tab_) Q_EMIT tab_->backup_event(q(text));
@@ -397,10 +413,31 @@ void BackupTabView::build_restore() {
     sync();
   });
   f->addWidget(restore_override_);
-  // The restore run itself comes with the restore engine.
-  auto* start = button("r-start", "Restore", page);
-  start->setEnabled(false);
-  f->addWidget(start, 0, Qt::AlignLeft);
+  restore_problems_ = new QWidget(page);
+  restore_problems_->setObjectName("r-problems");
+  restore_problems_->setLayout(new QVBoxLayout());
+  f->addWidget(restore_problems_);
+  restore_confirm_ = new QLineEdit(page);
+  restore_confirm_->setObjectName("r-confirm");
+  connect(restore_confirm_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    view_->restore.confirm_input = t.toStdString();
+    sync();
+  });
+  f->addWidget(restore_confirm_);
+  restore_unlock_ = new QLineEdit(page);
+  restore_unlock_->setObjectName("r-unlock");
+  connect(restore_unlock_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    view_->restore.unlock_input = t.toStdString();
+    sync();
+  });
+  f->addWidget(restore_unlock_);
+  restore_why_ = new QLabel(page);
+  restore_why_->setObjectName("r-why");
+  restore_why_->setWordWrap(true);
+  f->addWidget(restore_why_);
+  restore_start_ = button("r-start", "Restore", page);
+  connect(restore_start_, &QPushButton::clicked, this, [this] { view_->start_restore(); });
+  f->addWidget(restore_start_, 0, Qt::AlignLeft);
   pages_->addWidget(page);
 }
 
@@ -441,6 +478,31 @@ void BackupTabView::sync_restore() {
   for (int i = 0; i < 3; ++i) defer_[i]->setChecked(static_cast<int>(o.defer_indexes) == i);
   incomplete_->setChecked(r.allow_incomplete);
   restore_override_->setChecked(r.override_blockers);
+  std::vector<preflight::Check> shown;
+  if (r.preflight) shown = r.preflight->checks;
+  if (shown != shown_restore_checks_ || r.fixing != shown_fixing_) {
+    shown_restore_checks_ = shown;
+    shown_fixing_ = r.fixing;
+    for (auto* w : restore_problems_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+    auto on_fix = [this](std::size_t i) {
+      if (i < shown_restore_checks_.size() && shown_restore_checks_[i].fix)
+        view_->fix_restore(*shown_restore_checks_[i].fix);
+    };
+    for (auto* row : problems(r.fixing, shown, true, on_fix, restore_problems_))
+      restore_problems_->layout()->addWidget(row);
+  }
+  const auto verdict = v.safety();
+  restore_confirm_->setVisible(verdict && verdict->confirm);
+  if (verdict && verdict->confirm) restore_confirm_->setPlaceholderText(q(*verdict->confirm));
+  restore_unlock_->setVisible(verdict && verdict->unlock);
+  restore_unlock_->setPlaceholderText("type the connection name");
+  std::string why = r.preflight_error.value_or("");
+  if (verdict) {
+    for (const auto& b : verdict->blockers) why += (why.empty() ? "" : "\n") + b;
+    for (const auto& n : verdict->notes) why += (why.empty() ? "" : "\n") + n;
+  }
+  restore_why_->setText(q(why));
+  restore_start_->setEnabled(verdict && verdict->ok && !(v.restore_job && v.restore_job->is_running()));
 }
 
 void BackupTabView::request_sync() {

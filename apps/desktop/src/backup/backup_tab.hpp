@@ -79,6 +79,13 @@ class BackupTabView : public QWidget {
   QPushButton* defer_[3] = {};
   QCheckBox* incomplete_ = nullptr;
   QCheckBox* restore_override_ = nullptr;
+  QWidget* restore_problems_ = nullptr;
+  std::vector<preflight::Check> shown_restore_checks_;
+  bool shown_fixing_ = false;
+  QLineEdit* restore_confirm_ = nullptr;
+  QLineEdit* restore_unlock_ = nullptr;
+  QLabel* restore_why_ = nullptr;
+  QPushButton* restore_start_ = nullptr;
   QListWidget* history_ = nullptr;
   SchedulesPage* schedules_page_ = nullptr;
   bool syncing_ = false;

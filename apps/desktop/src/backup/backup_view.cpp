@@ -65,6 +65,7 @@ void BackupView::look_up_password(const std::optional<std::string>& id) {
   exec_->password(asked, [this, asked](std::optional<std::string> found) {
     looked_up_ = std::make_pair(asked, std::move(found));
     if (backup.connection_id == asked) load_schemas();
+    if (restore.connection_id == asked) schedule_restore_preflight();
   });
 }
 
@@ -270,6 +271,7 @@ void BackupView::select_all_databases(bool on) {
 void BackupView::set_password(std::string text) {
   password_input = std::move(text);
   schedule_backup_preflight();
+  schedule_restore_preflight();
   redraw();
 }
 
@@ -318,6 +320,7 @@ void BackupView::open_dump(fs::path dir) {
       restore.dump = std::move(*r);
       restore.name_automatic = true;
       restore.preflight.reset();
+      suggest_name();
     }
     redraw();
   });
@@ -334,6 +337,7 @@ void BackupView::set_restore_conn(std::string id) {
   restore.connection_id = std::move(id);
   restore.preflight.reset();
   restore.name_automatic = true;
+  suggest_name();
   redraw();
 }
 
@@ -356,11 +360,13 @@ types::RestoreOptions BackupView::restore_options() const {
 
 void BackupView::toggle_restore_database(const std::string& name) {
   if (!restore.selected_databases.erase(name)) restore.selected_databases.insert(name);
+  schedule_restore_preflight();
   redraw();
 }
 
 void BackupView::set_restore_mode(types::RestoreMode mode) {
   restore.options.mode = mode;
+  schedule_restore_preflight();
   redraw();
 }
 
@@ -394,12 +400,14 @@ void BackupView::toggle_restore(RestoreSwitch which) {
       o.reset_progress = !o.reset_progress;
       break;
   }
+  schedule_restore_preflight();
   redraw();
 }
 
 void BackupView::set_restore_name(std::string text) {
   restore.name_input = std::move(text);
   restore.name_automatic = restore.name_input == restore.suggested_name;
+  schedule_restore_preflight();
   redraw();
 }
 

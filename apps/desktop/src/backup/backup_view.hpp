@@ -23,6 +23,7 @@
 #include "tavix/backup/job.hpp"
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/preflight.hpp"
+#include "tavix/backup/safety.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/types.hpp"
@@ -43,6 +44,8 @@ enum class ScopeKind : std::uint8_t { Everything = 0, Databases = 1, Tables = 2 
 
 /// The debounce of the backup preflight.
 inline constexpr std::chrono::milliseconds kBackupPreflightDelay{350};
+/// The debounce of the restore preflight.
+inline constexpr std::chrono::milliseconds kRestorePreflightDelay{400};
 /// The refresh loop's period; the schedules are re-read every 13 ticks on their tab.
 inline constexpr std::chrono::milliseconds kRefreshPeriod{150};
 inline constexpr std::uint32_t kScheduleTicks = 13;
@@ -86,6 +89,10 @@ struct RestoreForm {
   std::string unlock_input;
   types::RestoreOptions options;
   std::optional<preflight::Preflight> preflight;
+  std::optional<std::string> preflight_error;
+  std::uint64_t preflight_generation = 0;  // the newest restore preflight; older answers are dropped
+  bool preflight_running = false;
+  bool fixing = false;  // local_infile's fix is under way
   bool override_blockers = false;
   bool allow_incomplete = false;
   bool options_open = false;
@@ -174,6 +181,15 @@ class BackupExec {
   /// none when cancelled.
   virtual void pick_folder(std::string confirm, std::function<void(std::optional<std::filesystem::path>)> done) = 0;
   virtual std::shared_ptr<tavix_core::backup::job::Job> start_backup(types::BackupRequest request) = 0;
+  virtual void restore_preflight(types::Credentials credentials, tavix_core::backup::dump_info::DumpInfo dump,
+                                 types::RestoreOptions options,
+                                 std::function<void(tavix_core::Result<preflight::Preflight>)> done) = 0;
+  /// Runs a check's fix on the target server.
+  virtual void apply_fix(types::Credentials credentials, preflight::CheckFix fix,
+                         std::function<void(tavix_core::Status)> done) = 0;
+  virtual std::shared_ptr<tavix_core::backup::job::Job> start_restore(types::RestoreRequest request) = 0;
+  /// Today's date as "YYYYMMDD", for restored copies' names.
+  virtual std::string date_stamp() = 0;
   virtual void reveal(const std::filesystem::path& path) = 0;
   /// A BackupEvent: a toast.
   virtual void event(std::string text) = 0;
@@ -197,6 +213,8 @@ class BackupView {
   std::optional<std::variant<tavix_core::backup::shell::ShellInfo, std::string>> shell;
   std::shared_ptr<tavix_core::backup::job::Job> backup_job;
   std::shared_ptr<tavix_core::backup::job::Job> restore_job;
+  /// (profile id, database) of the last restore started.
+  std::optional<std::pair<std::string, std::string>> last_restore_target;
   std::uint64_t job_revision = 0;
   std::string password_input;
   bool log_open = false;
@@ -256,6 +274,25 @@ class BackupView {
   void toggle_restore(RestoreSwitch which);
   /// The typed target name; it stays automatic while it equals the suggestion.
   void set_restore_name(std::string text);
+
+  /// Asks for a restore preflight after the quiet period; of several
+  /// requests within it only the last runs.
+  void schedule_restore_preflight();
+  /// Runs the restore preflight now, when a dump and credentials are there;
+  /// an answer is stored only when no newer request came meanwhile.
+  void run_restore_preflight();
+  /// A check's fix button: the version and binary-log fixes change the
+  /// stored options, the local_infile fix runs on the server.
+  void fix_restore(preflight::CheckFix fix);
+  /// "SET GLOBAL local_infile = ON" on the target, then a preflight at once.
+  void apply_fix();
+  /// The verdict on the form; none without a dump or a known target.
+  std::optional<tavix_core::backup::safety::Verdict> safety() const;
+  /// Proposes a free name for a one-database dump while the name is
+  /// automatic, and asks for a restore preflight.
+  void suggest_name();
+  /// Starts the restore when the verdict allows it and none runs.
+  void start_restore();
 
   /// The schedule editor.
   /// A new schedule of the Back Up tab's connection and scope, or a toast.
