@@ -53,7 +53,13 @@ class BackupTab : public ::testing::Test {
     ASSERT_TRUE(store_->save(creds_.profile, creds_.password).ok());
   }
   void TearDown() override {
-    if (conn_) (void)tavix_core::block_on(db::strings(conn_, "DROP DATABASE IF EXISTS " + db::ident(name_)));
+    if (!conn_) return;
+    // The database, and what a Replace set aside or left under its name.
+    auto names = tavix_core::block_on(db::strings(conn_, "SHOW DATABASES"));
+    if (!names.ok() || !names->ok()) return;
+    for (const auto& row : names->value())
+      if (!row.empty() && row[0] && row[0]->rfind(name_, 0) == 0)
+        (void)tavix_core::block_on(db::strings(conn_, "DROP DATABASE IF EXISTS " + db::ident(*row[0])));
   }
   void exec(const std::string& sql) {
     auto r = tavix_core::block_on(db::strings(conn_, sql));
@@ -124,6 +130,39 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   for (const char* id : {"r-pick", "r-start"}) find<QPushButton>(tab.get(), id);
   for (const char* id : {"r-inc", "r-ovr", "ro-ck", "ro-reset"}) find<QCheckBox>(tab.get(), id);
   find<QLineEdit>(tab.get(), "r-name");
+
+  // The suggested name is free on the server; a restore over the original
+  // with Replace starts only once its name is typed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore.suggested_name.empty(); }, 10000));
+  EXPECT_EQ(v.restore.suggested_name.rfind(name_ + "_restored_", 0), 0u) << v.restore.suggested_name;
+  auto* name = find<QLineEdit>(tab.get(), "r-name");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QString::fromStdString(v.restore.suggested_name); }, 5000));
+  name->clear();
+  QTest::keyClicks(name, QString::fromStdString(name_));
+  v.set_restore_mode(tavix_core::backup::types::RestoreMode::Replace);
+  auto* restore_start = find<QPushButton>(tab.get(), "r-start");
+  auto* confirm = find<QLineEdit>(tab.get(), "r-confirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.preflight && !v.restore.preflight_running; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->isVisible(); }, 5000))
+      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
+  EXPECT_FALSE(restore_start->isEnabled());
+  exec("INSERT INTO " + db::ident(name_) + ".t VALUES (4)");
+  std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+  QTest::keyClicks(confirm, QString::fromStdString(name_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restore_start->isEnabled(); }, 5000))
+      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
+  QTest::mouseClick(restore_start, Qt::LeftButton);
+  ASSERT_NE(v.restore_job, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore_job->is_running(); }, 60000));
+  const auto r = v.restore_job->snapshot();
+  ASSERT_EQ(r.status, tavix_core::backup::job::RunStatus::Succeeded) << r.error.value_or("") << " / " << r.phase;
+  ASSERT_EQ(r.checks.size(), 1u);
+  EXPECT_TRUE(r.checks[0].ok) << r.checks[0].note;
+  auto rows = tavix_core::block_on(db::strings(conn_, "SELECT COUNT(*) FROM " + db::ident(name_) + ".t"));
+  ASSERT_TRUE(rows.ok() && rows->ok());
+  ASSERT_EQ(rows->value().size(), 1u);
+  EXPECT_EQ(rows->value()[0].at(0), std::optional<std::string>("3")) << "the row added after the backup is gone";
+  EXPECT_EQ(v.last_restore_target, std::make_pair(std::string("c-test"), name_));
 
   QTest::mouseClick(find<QPushButton>(tab.get(), "t-h"), Qt::LeftButton);
   EXPECT_EQ(v.tab, bk::BackupTab::History);
