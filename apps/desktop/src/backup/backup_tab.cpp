@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -124,7 +125,8 @@ class QtExec : public BackupExec {
     return tavix_core::backup::start_backup(std::move(request));
   }
   void restore_preflight(types::Credentials credentials, tavix_core::backup::dump_info::DumpInfo dump,
-                         types::RestoreOptions options, std::function<void(Result<preflight::Preflight>)> done) override {
+                         types::RestoreOptions options,
+                         std::function<void(Result<preflight::Preflight>)> done) override {
     ui::spawn(tab_.data(), preflight::restore(std::move(credentials), std::move(dump), std::move(options), false),
               std::move(done));
   }
@@ -137,6 +139,12 @@ class QtExec : public BackupExec {
     return tavix_core::backup::start_restore(std::move(request));
   }
   std::string date_stamp() override { return tavix_core::backup::today_stamp(); }
+  std::optional<std::string> autopilot() override {
+#ifdef TAVIX_DEV_HOOKS
+    if (const char* v = std::getenv("TAVIX_DEV_AUTOPILOT")) return std::string(v);
+#endif
+    return std::nullopt;
+  }
   void reveal(const fs::path& path) override { app::desktop().reveal(path); }
   void event(std::string text) override {
     if (tab_) Q_EMIT tab_->backup_event(q(text));

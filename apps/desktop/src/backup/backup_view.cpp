@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "backup/autopilot.hpp"
 #include "backup/prefs.hpp"
 #include "tavix/backup/folders.hpp"
 #include "tavix/backup/schedule/store.hpp"
@@ -105,6 +106,7 @@ bool BackupView::refresh() {
     if (before != 0 && !running) history = history::load();
     draw = true;
   }
+  if (autopilot_step(*this, exec_->autopilot())) draw = true;
   return draw;
 }
 

@@ -190,6 +190,8 @@ class BackupExec {
   virtual std::shared_ptr<tavix_core::backup::job::Job> start_restore(types::RestoreRequest request) = 0;
   /// Today's date as "YYYYMMDD", for restored copies' names.
   virtual std::string date_stamp() = 0;
+  /// TAVIX_DEV_AUTOPILOT in a developer build; none elsewhere.
+  virtual std::optional<std::string> autopilot() { return std::nullopt; }
   virtual void reveal(const std::filesystem::path& path) = 0;
   /// A BackupEvent: a toast.
   virtual void event(std::string text) = 0;

@@ -7,6 +7,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/dump_card.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/restore_actions.cpp
+    ${TAVIX_MODULE_DIR}/autopilot.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
     ${TAVIX_MODULE_DIR}/rows.cpp
@@ -22,6 +23,7 @@ tavix_app_test(backup
   SOURCES
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/restore_view_test.cpp
+    ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
     ${TAVIX_APP_TESTS}/backup/schedules_test.cpp

@@ -10,22 +10,6 @@ namespace {
 
 using namespace bk_test;
 
-// A target preflight: its facts with the listed databases and the checks given.
-bk::preflight::Preflight target_with(std::vector<std::string> names, std::vector<bk::preflight::Check> checks = {}) {
-  bk::preflight::Preflight p;
-  p.checks = std::move(checks);
-  bk::preflight::TargetInfo t;
-  for (auto& n : names) t.schemas.push_back({std::move(n), 0, 0});
-  p.target = std::move(t);
-  return p;
-}
-
-std::vector<bk::bdb::SchemaSize> schemas_of(std::vector<std::string> names) {
-  std::vector<bk::bdb::SchemaSize> out;
-  for (auto& n : names) out.push_back(schema(std::move(n)));
-  return out;
-}
-
 TEST_F(BackupViewModel, RestoreStartsOnlyOnTheVerdictOfTheNewestPreflight) {
   auto v = make(profile("a", "Alpha"));
   v->open_dump("/d");

@@ -95,7 +95,7 @@ struct FakeExec : bk::BackupExec {
   }
   std::shared_ptr<tavix_core::backup::job::Job> start_restore(bk::types::RestoreRequest r) override {
     restores.push_back(std::move(r));
-    return nullptr;
+    return tavix_core::backup::job::Job::create(tavix_core::backup::job::JobKind::Restore, "Restore");
   }
   std::string date_stamp() override { return "20250301"; }
   void reveal(const fs::path& p) override { revealed.push_back(p); }
@@ -153,6 +153,23 @@ inline tavix_core::backup::dump_info::DumpInfo dump_of(std::vector<std::string> 
   d.path = std::move(path);
   for (auto& n : names) d.schemas.push_back({std::move(n), {}, 0, 0, 0, 0});
   return d;
+}
+
+// A target preflight: its facts with the listed databases and the checks given.
+inline bk::preflight::Preflight target_with(std::vector<std::string> names,
+                                            std::vector<bk::preflight::Check> checks = {}) {
+  bk::preflight::Preflight p;
+  p.checks = std::move(checks);
+  bk::preflight::TargetInfo t;
+  for (auto& n : names) t.schemas.push_back({std::move(n), 0, 0});
+  p.target = std::move(t);
+  return p;
+}
+
+inline std::vector<bk::bdb::SchemaSize> schemas_of(std::vector<std::string> names) {
+  std::vector<bk::bdb::SchemaSize> out;
+  for (auto& n : names) out.push_back(schema(std::move(n)));
+  return out;
 }
 
 }  // namespace bk_test
