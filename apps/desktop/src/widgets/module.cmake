@@ -12,6 +12,8 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/code_editor.cpp
     ${TAVIX_MODULE_DIR}/popup_list.cpp
     ${TAVIX_MODULE_DIR}/checkbox.cpp
+    ${TAVIX_MODULE_DIR}/switch.cpp
+    ${TAVIX_MODULE_DIR}/choose_folder.cpp
     ${TAVIX_MODULE_DIR}/save_file.cpp
     ${TAVIX_MODULE_DIR}/ticks.cpp
     ${TAVIX_MODULE_DIR}/flow_layout.cpp

@@ -5,11 +5,14 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <cstdio>
 #include "app/spawn.hpp"
 
+#include "backup/backup_tab.hpp"
 #include "dump_dialog/dump_dialog.hpp"
 #include "export_dialog/export_dialog.hpp"
 #include "join_builder/open.hpp"
@@ -25,23 +28,55 @@ namespace tavix::app {
 
 using tavix_core::Driver;
 
+ViewFactories default_view_factories() {
+  ViewFactories v;
+  v.dump_dialog = [](std::shared_ptr<tavix_core::Session> session, std::string database,
+                     std::optional<std::string> table, QWidget* parent) -> QWidget* {
+    return dump_dialog::make_dump_dialog(std::move(session), std::move(database), std::move(table), parent);
+  };
+  v.backup_view = [](BackupViewInit init, QWidget* parent) -> QWidget* {
+    auto* view = backup::make_backup_view(init.store, init.session, parent);
+    if (!view) return nullptr;
+    view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(init.page, 0, 3)));
+    if (init.notify)
+      QObject::connect(view, &backup::BackupTabView::backup_event, view,
+                       [notify = init.notify](const QString& text) { notify(text.toStdString()); });
+    view->sync();
+    return view;
+  };
+  v.backup_page = [](QWidget* w, int page) {
+    if (auto* view = qobject_cast<backup::BackupTabView*>(w)) {
+      view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(page, 0, 3)));
+      view->sync();
+    }
+  };
+  v.backup_preset = [](QWidget* w, const BackupPreset& preset) {
+    auto* view = qobject_cast<backup::BackupTabView*>(w);
+    if (!view) return;
+    backup::BackupView& m = view->view();
+    m.set_tab(backup::BackupTab::BackUp);
+    m.backup_schema(preset.profile_id, preset.database);
+    if (preset.table) {
+      m.set_scope_kind(backup::ScopeKind::Tables);
+      m.set_table_schema(preset.database);
+      m.backup.selected_tables = {*preset.table};
+      m.schedule_backup_preflight();
+    }
+    view->sync();
+  };
+  v.server_tab = [](std::shared_ptr<tavix_core::Session> session, QWidget* parent) -> QWidget* {
+    return server::make_server_tab(std::move(session), parent);
+  };
+  v.export_dialog = [](tavix_core::export_::ExportRequest request, QWidget* parent, int* width) -> QWidget* {
+    auto* view = grid::export_dialog::make_export_dialog(std::move(request), parent);
+    if (width) *width = view->modal_width();
+    return view;
+  };
+  return v;
+}
+
 ViewFactories& view_factories() {
-  static ViewFactories f = [] {
-    ViewFactories v;
-    v.dump_dialog = [](std::shared_ptr<tavix_core::Session> session, std::string database,
-                       std::optional<std::string> table, QWidget* parent) -> QWidget* {
-      return dump_dialog::make_dump_dialog(std::move(session), std::move(database), std::move(table), parent);
-    };
-    v.server_tab = [](std::shared_ptr<tavix_core::Session> session, QWidget* parent) -> QWidget* {
-      return server::make_server_tab(std::move(session), parent);
-    };
-    v.export_dialog = [](tavix_core::export_::ExportRequest request, QWidget* parent, int* width) -> QWidget* {
-      auto* view = grid::export_dialog::make_export_dialog(std::move(request), parent);
-      if (width) *width = view->modal_width();
-      return view;
-    };
-    return v;
-  }();
+  static ViewFactories f = default_view_factories();
   return f;
 }
 

@@ -59,6 +59,8 @@ struct ViewFactories {
   std::function<QWidget*(tavix_core::export_::ExportRequest, QWidget* parent, int* width)> export_dialog;
 };
 
+/// The application's own factories.
+ViewFactories default_view_factories();
 /// The factories in use; UI thread. Starts with the application's own.
 ViewFactories& view_factories();
 

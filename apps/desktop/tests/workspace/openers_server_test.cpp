@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backup/backup_tab.hpp"
+
 #include <QLabel>
 #include <QTest>
 
@@ -150,6 +152,27 @@ TEST_P(Openers, ExportFailuresEndInOneNotification) {
   none = export_of(gone, tavix_core::catalog::TableRef{std::nullopt, "orders"}, "Couldn't open orders: ");
   EXPECT_FALSE(none);
   EXPECT_FALSE(ws->modal);
+}
+
+TEST_P(Openers, TheBackupTabOpensOnItsPageTakesPresetsAndToasts) {
+  view_factories() = default_view_factories();
+  ws->open_backup(1);
+  settle();
+  if (pg) {
+    EXPECT_NE(ws->conns[0].active_view()->kind, TabKind::Backup) << "MySQL only";
+    return;
+  }
+  ASSERT_EQ(ws->conns[0].active_view()->kind, TabKind::Backup);
+  auto* tab = qobject_cast<tavix::backup::BackupTabView*>(ws->conns[0].active_view()->view.data());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->view().tab, tavix::backup::BackupTab::Restore);
+  ws->backup_object(db, std::nullopt);
+  settle();
+  EXPECT_EQ(tab->view().tab, tavix::backup::BackupTab::BackUp);
+  EXPECT_EQ(tab->view().backup.selected_databases, std::set<std::string>{db});
+  Q_EMIT tab->backup_event("Backup finished");
+  settle();
+  EXPECT_EQ(toast_text(), "Backup finished");
 }
 
 TEST_P(Openers, SecondOpenReusesTheTab) {

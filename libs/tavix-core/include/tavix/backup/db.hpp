@@ -62,6 +62,15 @@ struct SchemaSize {
   friend bool operator==(const SchemaSize&, const SchemaSize&) = default;
 };
 
+/// One base table of a database.
+struct TableSize {
+  std::string name;
+  std::uint64_t rows = 0;   // the server's estimate
+  std::uint64_t bytes = 0;  // data plus index
+  std::string engine;       // empty when the server names none
+  friend bool operator==(const TableSize&, const TableSize&) = default;
+};
+
 /// Opens a connection from the profile's host, port, user and the password,
 /// with no default database: always TCP, keep-alive 30 s, "SET NAMES
 /// utf8mb4", never multi-statements; with the profile's `tls` TLS is required
@@ -80,6 +89,10 @@ asio::awaitable<Result<Row>> one(std::shared_ptr<Connection> conn, std::string s
 asio::awaitable<Result<std::vector<SchemaSize>>> schemas(types::Credentials credentials);
 /// The base tables of one schema, in the server's order.
 asio::awaitable<Result<std::vector<std::string>>> base_tables(std::shared_ptr<Connection> conn, std::string schema);
+
+/// The base tables of one database with their sizes, largest first (equal
+/// sizes by name); opens and closes its own connection.
+asio::awaitable<Result<std::vector<TableSize>>> tables(types::Credentials credentials, std::string schema);
 
 /// An unsigned decimal with at most one leading "+"; 0 for anything else.
 std::uint64_t parse_count(const std::optional<std::string>& cell);

@@ -238,6 +238,31 @@ asio::awaitable<Result<std::vector<SchemaSize>>> schemas(types::Credentials cred
   co_return sizes_of(*rows);
 }
 
+asio::awaitable<Result<std::vector<TableSize>>> tables(types::Credentials credentials, std::string schema) {
+  auto conn = co_await connect(std::move(credentials));
+  if (!conn.ok()) co_return conn.error();
+  std::string sql = fmt::format(
+      "SELECT TABLE_NAME, COALESCE(TABLE_ROWS,0), COALESCE(DATA_LENGTH + INDEX_LENGTH,0), COALESCE(ENGINE,'') FROM "
+      "information_schema.TABLES WHERE TABLE_SCHEMA = {} AND TABLE_TYPE = 'BASE TABLE' ORDER BY DATA_LENGTH + "
+      "INDEX_LENGTH DESC, TABLE_NAME",
+      (*conn)->literal(schema));
+  auto rows = co_await strings(*conn, std::move(sql));
+  if (!rows.ok()) co_return rows.error();
+  auto close = [conn = std::move(conn).value()]() mutable { conn.reset(); };
+  co_await run_blocking(std::move(close));
+  std::vector<TableSize> out;
+  out.reserve(rows->size());
+  for (auto& r : *rows) {
+    TableSize t;
+    if (r.size() > 0 && r[0]) t.name = std::move(*r[0]);
+    if (r.size() > 1) t.rows = parse_count(r[1]);
+    if (r.size() > 2) t.bytes = parse_count(r[2]);
+    if (r.size() > 3 && r[3]) t.engine = std::move(*r[3]);
+    out.push_back(std::move(t));
+  }
+  co_return out;
+}
+
 asio::awaitable<Result<std::vector<std::string>>> base_tables(std::shared_ptr<Connection> conn, std::string schema) {
   std::string sql = fmt::format(
       "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = {} AND TABLE_TYPE = 'BASE TABLE'",

@@ -1,5 +1,6 @@
 #include "tavix/backup/os_timer.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 

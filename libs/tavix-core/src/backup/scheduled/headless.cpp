@@ -1,5 +1,6 @@
 // The headless runner behind "--backup-run-due" and its log.
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 

@@ -1,5 +1,7 @@
 // The backup engine's own connections against the MariaDB test server.
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -186,6 +188,37 @@ TEST(BackupDbCounts, DecimalsWithOnePlusOtherwiseZero) {
   auto sizes = db::sizes_of({{std::nullopt, std::nullopt, "x", "+5"}, {"SYS", "3", "4", "5"}});
   EXPECT_EQ(sizes[0], (db::SchemaSize{"", 0, 0, 5, false}));
   EXPECT_EQ(sizes[1], (db::SchemaSize{"SYS", 3, 4, 5, true}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackupDb, TablesAreListedLargestFirstWithQuotesInTheName) {
+  const std::string quoted = make_db(name_ + "_o'k\\");
+  exec("CREATE TABLE " + db::ident(quoted) + ".small (id INT) ENGINE=InnoDB");
+  exec("CREATE TABLE " + db::ident(quoted) + ".`it's` (id INT, pad TEXT) ENGINE=InnoDB");
+  exec("INSERT INTO " + db::ident(quoted) + ".`it's` SELECT seq, REPEAT('x', 2000) FROM " +
+       db::ident(quoted) + ".seq_1_to_200");
+  exec("CREATE TABLE " + db::ident(quoted) + ".mem (id INT) ENGINE=MEMORY");
+  exec("CREATE VIEW " + db::ident(quoted) + ".v AS SELECT 1");
+  exec("ANALYZE TABLE " + db::ident(quoted) + ".`it's`");
+  auto got = sync(db::tables(creds_, quoted));
+  ASSERT_TRUE(got.ok()) << got.error().text();
+  ASSERT_EQ(got->size(), 3u) << "base tables only";
+  EXPECT_EQ((*got)[0].name, "it's");
+  EXPECT_GT((*got)[0].bytes, (*got)[1].bytes);
+  EXPECT_EQ((*got)[0].engine, "InnoDB");
+  std::vector<std::string> rest{(*got)[1].name, (*got)[2].name};
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"mem", "small"}));
+
+  const std::string empty = make_db(name_ + "_empty");
+  auto none = sync(db::tables(creds_, empty));
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+  auto bad = sync(db::tables({creds_.profile, "wrong password"}, empty));
+  EXPECT_FALSE(bad.ok());
 }
 
 }  // namespace

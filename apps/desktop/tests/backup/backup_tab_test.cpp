@@ -1,0 +1,173 @@
+// The Backup tab's plain form offscreen against the MariaDB test server: the
+// MySQL Shell stand-in found, the databases listed, a database picked, its
+// preflight passed and a backup started and finished from the form.
+#include "backup/backup_tab.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tavix/backup/db.hpp"
+#include "tavix/runtime/join_handle.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace bk = tavix::backup;
+namespace db = tavix_core::backup::db;
+
+template <class W>
+W* find(QWidget* root, const char* id) {
+  auto* w = root->findChild<W*>(id);
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+class BackupTab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVIX_REQUIRE_SERVER("mysql", url);
+    auto parsed = tavix_core::config::ConnectionConfig::from_url(url);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+    creds_ = {parsed->first, parsed->second};
+    auto c = tavix_core::block_on(db::connect(creds_));
+    ASSERT_TRUE(c.ok() && c->ok());
+    conn_ = c->value();
+    name_ = tavix_test::make_name("tvx_tab");
+    exec("CREATE DATABASE " + db::ident(name_));
+    exec("CREATE TABLE " + db::ident(name_) + ".t (id INT PRIMARY KEY) ENGINE=InnoDB");
+    exec("INSERT INTO " + db::ident(name_) + ".t VALUES (1), (2), (3)");
+    std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+    store_ = tavix_core::config::ConnectionStore::open_at(home_.path() / "connections.json",
+                                                          tavix_core::memory_secret_store());
+    creds_.profile.id = "c-test";
+    creds_.profile.name = "Test DB";
+    creds_.profile.database = name_;
+    ASSERT_TRUE(store_->save(creds_.profile, creds_.password).ok());
+  }
+  void TearDown() override {
+    if (!conn_) return;
+    // The database, and what a Replace set aside or left under its name.
+    auto names = tavix_core::block_on(db::strings(conn_, "SHOW DATABASES"));
+    if (!names.ok() || !names->ok()) return;
+    for (const auto& row : names->value())
+      if (!row.empty() && row[0] && row[0]->rfind(name_, 0) == 0)
+        (void)tavix_core::block_on(db::strings(conn_, "DROP DATABASE IF EXISTS " + db::ident(*row[0])));
+  }
+  void exec(const std::string& sql) {
+    auto r = tavix_core::block_on(db::strings(conn_, sql));
+    ASSERT_TRUE(r.ok() && r->ok()) << sql;
+  }
+
+  tavix_test::TempHome home_;
+  tavix_test::ScopedEnv schedules_{"TAVIX_SCHEDULES", std::nullopt};
+  tavix_test::ScopedEnv history_{"TAVIX_BACKUP_HISTORY", std::nullopt};
+  tavix_test::ScopedEnv shell_{"TAVIX_MYSQLSH", FAKE_MYSQLSH_PATH};
+  tavix_test::ScopedEnv scenario_{"FAKE_MYSQLSH_SCENARIO", (home_.path() / "scenario.json").string()};
+  tavix_test::ScopedEnv ca_{"SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")};
+  tavix_core::backup::types::Credentials creds_;
+  std::shared_ptr<db::Connection> conn_;
+  std::string name_;
+  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+};
+
+TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
+  auto tab = std::make_unique<bk::BackupTabView>(store_, creds_.profile);
+  tab->resize(760, 900);
+  tab->show();
+  bk::BackupView& v = tab->view();
+  v.backup.folder = home_.path() / "dumps";
+  for (const char* id : {"t-b", "t-r", "t-h", "t-s", "sc-s", "sc-t", "sc-i", "b-pick", "b-start"})
+    find<QPushButton>(tab.get(), id);
+  auto* start = find<QPushButton>(tab.get(), "b-start");
+  auto* shell = find<QLabel>(tab.get(), "b-shell");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->text() == "MySQL Shell 8.4.0"; }, 20000))
+      << shell->text().toStdString();
+
+  // The opened connection's database is preselected; the list and the preflight follow.
+  auto* list = find<QListWidget>(tab.get(), "b-dbs");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup.databases.empty(); }, 20000));
+  EXPECT_EQ(v.backup.selected_databases, std::set<std::string>{name_});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.backup.preflight && !v.backup.preflight_running; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000))
+      << find<QLabel>(tab.get(), "b-blockers")->text().toStdString();
+  bool listed = false;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->data(Qt::UserRole).toString().toStdString() == name_) {
+      listed = true;
+      EXPECT_EQ(list->item(i)->checkState(), Qt::Checked);
+    }
+  EXPECT_TRUE(listed);
+
+  // Typing survives the syncs of the refresh loop.
+  auto* password = find<QLineEdit>(tab.get(), "b-password");
+  QTest::keyClicks(password, "abc");
+  QTest::qWait(400);
+  EXPECT_EQ(password->text(), "abc");
+  EXPECT_EQ(v.password_input, "abc");
+
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NE(v.backup_job, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup_job->is_running(); }, 60000));
+  const auto s = v.backup_job->snapshot();
+  EXPECT_EQ(s.status, tavix_core::backup::job::RunStatus::Succeeded) << s.error.value_or("");
+  EXPECT_TRUE(find<QLabel>(tab.get(), "b-job")->text().startsWith("Back up Test DB"));
+
+  // "Restore this…": the Restore tab reads the dump just made.
+  v.tab = bk::BackupTab::Restore;
+  v.open_dump(*s.path);
+  auto* dump = find<QLabel>(tab.get(), "r-dump");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.dump.has_value(); }, 10000)) << dump->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dump->text().endsWith("1 database(s)"); }, 5000))
+      << dump->text().toStdString();
+  for (const char* id : {"r-pick", "r-start"}) find<QPushButton>(tab.get(), id);
+  for (const char* id : {"r-inc", "r-ovr", "ro-ck", "ro-reset"}) find<QCheckBox>(tab.get(), id);
+  find<QLineEdit>(tab.get(), "r-name");
+
+  // The suggested name is free on the server; a restore over the original
+  // with Replace starts only once its name is typed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore.suggested_name.empty(); }, 10000));
+  EXPECT_EQ(v.restore.suggested_name.rfind(name_ + "_restored_", 0), 0u) << v.restore.suggested_name;
+  auto* name = find<QLineEdit>(tab.get(), "r-name");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QString::fromStdString(v.restore.suggested_name); }, 5000));
+  name->clear();
+  QTest::keyClicks(name, QString::fromStdString(name_));
+  v.set_restore_mode(tavix_core::backup::types::RestoreMode::Replace);
+  auto* restore_start = find<QPushButton>(tab.get(), "r-start");
+  auto* confirm = find<QLineEdit>(tab.get(), "r-confirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.preflight && !v.restore.preflight_running; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->isVisible(); }, 5000))
+      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
+  EXPECT_FALSE(restore_start->isEnabled());
+  exec("INSERT INTO " + db::ident(name_) + ".t VALUES (4)");
+  std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+  QTest::keyClicks(confirm, QString::fromStdString(name_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return restore_start->isEnabled(); }, 5000))
+      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
+  QTest::mouseClick(restore_start, Qt::LeftButton);
+  ASSERT_NE(v.restore_job, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore_job->is_running(); }, 60000));
+  const auto r = v.restore_job->snapshot();
+  ASSERT_EQ(r.status, tavix_core::backup::job::RunStatus::Succeeded) << r.error.value_or("") << " / " << r.phase;
+  ASSERT_EQ(r.checks.size(), 1u);
+  EXPECT_TRUE(r.checks[0].ok) << r.checks[0].note;
+  auto rows = tavix_core::block_on(db::strings(conn_, "SELECT COUNT(*) FROM " + db::ident(name_) + ".t"));
+  ASSERT_TRUE(rows.ok() && rows->ok());
+  ASSERT_EQ(rows->value().size(), 1u);
+  EXPECT_EQ(rows->value()[0].at(0), std::optional<std::string>("3")) << "the row added after the backup is gone";
+  EXPECT_EQ(v.last_restore_target, std::make_pair(std::string("c-test"), name_));
+
+  QTest::mouseClick(find<QPushButton>(tab.get(), "t-h"), Qt::LeftButton);
+  EXPECT_EQ(v.tab, bk::BackupTab::History);
+  auto* history = find<QListWidget>(tab.get(), "h-list");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return history->count() >= 1; }, 5000)) << "choosing History reloads it";
+}
+
+}  // namespace

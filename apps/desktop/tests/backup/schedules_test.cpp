@@ -1,0 +1,190 @@
+// The Schedules tab's helpers and actions on the scripted exec, and the OS
+// timer switch against the scripted launchctl.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "backup/backup_tab.hpp"
+#include "backup/prefs.hpp"
+#include "backup/render.hpp"
+#include "backup/when.hpp"
+#include "tavix/backup/schedule/store.hpp"
+#include "test_support.hpp"
+#include "widgets/choose_folder.hpp"
+
+namespace {
+
+namespace ch = std::chrono;
+namespace tf = tavix_core::timefmt;
+
+tf::LocalTime at(int y, unsigned m, unsigned d, int hh, int mm) {
+  return tf::LocalTime(ch::local_days(ch::year(y) / m / d)) + ch::hours(hh) + ch::minutes(mm);
+}
+
+TEST(ScheduleWhen, WordsADateTimeRelativeToNow) {
+  struct Case {
+    const char* what;
+    tf::LocalTime t;
+    tf::LocalTime now;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"earlier today", at(2025, 3, 5, 2, 0), at(2025, 3, 5, 9, 0), "today 02:00"},
+      {"yesterday", at(2025, 3, 4, 23, 59), at(2025, 3, 5, 0, 1), "yesterday 23:59"},
+      {"tomorrow", at(2025, 3, 6, 7, 5), at(2025, 3, 5, 23, 0), "tomorrow 07:05"},
+      {"three days ahead: the weekday", at(2025, 3, 7, 2, 0), at(2025, 3, 4, 12, 0), "Fri 02:00"},
+      {"three days ahead across New Year", at(2026, 1, 2, 2, 0), at(2025, 12, 30, 12, 0), "Fri 02:00"},
+      {"eight days ahead: day and month", at(2025, 3, 13, 2, 0), at(2025, 3, 5, 12, 0), "13 Mar 02:00"},
+      {"eight days ahead in the next year", at(2026, 1, 4, 2, 0), at(2025, 12, 27, 12, 0), "4 Jan 2026 02:00"},
+      {"two days back: the date", at(2025, 3, 3, 2, 0), at(2025, 3, 5, 12, 0), "3 Mar 02:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tavix::backup::schedules::when(c.t, c.now), c.text) << c.what;
+}
+
+template <class W>
+W* child(QWidget* root, const char* id) {
+  auto* w = root->findChild<W*>(id);
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin");
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix_core::config::ConnectionConfig profile;
+  profile.id = "a";
+  profile.name = "Alpha";
+  profile.database = "shop";
+  ASSERT_TRUE(store->save(profile).ok());
+  tavix::backup::BackupTabView tab(store, profile);
+  tab.resize(760, 640);
+  tab.show();
+  auto& v = tab.view();
+  v.set_tab(tavix::backup::BackupTab::Schedules);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-new"), Qt::LeftButton);
+  ASSERT_TRUE(v.schedules.editor.has_value());
+  QTest::qWait(50);
+  auto* name = child<QLineEdit>(&tab, "e-name");
+  EXPECT_EQ(name->text(), "Alpha \u00b7 shop");
+  name->setFocus();
+  name->end(false);
+  QTest::keyClicks(name, " nightly");
+  QTest::qWait(400);  // refresh ticks pass
+  EXPECT_EQ(name->text(), "Alpha \u00b7 shop nightly");
+  EXPECT_EQ(name->cursorPosition(), name->text().size()) << "the caret survives the ticks";
+  EXPECT_TRUE(name->hasFocus());
+
+  QTest::mouseClick(child<QPushButton>(&tab, "k-week"), Qt::LeftButton);
+  for (int d = 0; d < 5; ++d)
+    QTest::mouseClick(child<QPushButton>(&tab, ("wd-" + std::to_string(d)).c_str()), Qt::LeftButton);
+  QTest::qWait(50);
+  auto* save = child<QPushButton>(&tab, "e-save");
+  EXPECT_FALSE(save->isEnabled()) << "no weekday: a problem";
+  EXPECT_EQ(child<QLabel>(&tab, "e-preview")->text(), "Pick at least one weekday");
+  QTest::mouseClick(child<QPushButton>(&tab, "wd-5"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(child<QLabel>(&tab, "e-preview")->text().startsWith("Next Sat"))
+      << child<QLabel>(&tab, "e-preview")->text().toStdString();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(v.schedules.editor.has_value());
+  ASSERT_EQ(tavix_core::backup::schedule::read_file().size(), 1u);
+  QTest::qWait(50);
+  auto* on = child<QAbstractButton>(&tab, "s-sw-0");
+  ASSERT_NE(on, nullptr);
+  EXPECT_TRUE(on->isChecked());
+  EXPECT_TRUE(child<tavix::backup::render::Line>(&tab, "sched-text-0")->text().contains("Sat at 02:00"))
+      << child<tavix::backup::render::Line>(&tab, "sched-text-0")->text().toStdString();
+  QTest::qWait(200);
+  QTest::mouseClick(on, Qt::LeftButton);
+  EXPECT_FALSE(tavix_core::backup::schedule::read_file()[0].enabled);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-del-0"), Qt::LeftButton);
+  QTest::qWait(50);
+  QTest::mouseClick(child<QPushButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
+  EXPECT_TRUE(tavix_core::backup::schedule::read_file().empty());
+}
+
+TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  tavix::widgets::ScriptedFolderPrompt prompt;
+  tavix::widgets::set_folder_prompt(&prompt);
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix::backup::BackupTabView tab(store, std::nullopt);
+  tab.show();
+  auto& v = tab.view();
+  const auto before = v.backup.folder;
+  const auto generation = v.backup.preflight_generation;
+  prompt.answers.push_back(std::nullopt);
+  prompt.answers.push_back(home.path() / "dumps");
+  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(v.backup.folder, before) << "cancelled";
+  EXPECT_FALSE(std::filesystem::exists(tavix::backup::prefs_path()));
+  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.backup.folder == home.path() / "dumps"; }, 2000));
+  EXPECT_EQ(tavix::backup::load_prefs().folder, home.path() / "dumps");
+  EXPECT_EQ(v.backup.preflight_generation, generation + 1) << "the preflight is asked again";
+  EXPECT_EQ(prompt.asked, (std::vector<std::string>{"Use Folder", "Use Folder"}));
+  tavix::widgets::set_folder_prompt(nullptr);
+}
+
+TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
+  tavix_test::TempHome home;
+  const char* old = std::getenv("PATH");
+  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + (old ? old : "/usr/bin:/bin"));
+  tavix_test::ScopedEnv fail("FAKE_LAUNCHCTL_FAIL", std::nullopt);
+  tavix_test::ScopedEnv record("FAKE_LAUNCHCTL_RECORD", std::nullopt);
+  tavix_test::ScopedEnv state("FAKE_LAUNCHCTL_STATE", std::nullopt);
+  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix::backup::BackupTabView tab(store, std::nullopt);
+  auto& v = tab.view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
+  EXPECT_EQ(v.schedules.timer->detail, "Not installed");
+  QSignalSpy events(&tab, &tavix::backup::BackupTabView::backup_event);
+  struct Step {
+    bool on;
+    std::optional<std::string> fail;
+    std::string toast;
+    bool active;
+  };
+  const Step steps[] = {
+      {true, std::nullopt,
+       "Schedules now also run when Tavix is closed (launchd agent app.tavix.desktop.backup-scheduler).", true},
+      {false, std::nullopt, "Schedules run only while Tavix is open.", false},
+      {false, std::nullopt, "Schedules run only while Tavix is open.", false},
+      {true, "bootstrap-stdout",
+       "Couldn't change the background timer: launchctl bootstrap failed: Bootstrap failed: 17: File exists", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.toast);
+    tavix_test::ScopedEnv mode("FAKE_LAUNCHCTL_FAIL", s.fail);
+    const int before = events.count();
+    v.toggle_os_timer(s.on);
+    v.toggle_os_timer(!s.on);  // ignored while busy
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > before; }, 10000));
+    EXPECT_EQ(events.count(), before + 1);
+    EXPECT_EQ(events.last().at(0).toString().toStdString(), s.toast);
+    EXPECT_EQ(v.schedules.timer->active, s.active);
+    EXPECT_FALSE(v.schedules.timer_busy);
+  }
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist"))
+      << "the failed bootstrap leaves its file under the temporary HOME";
+}
+
+}  // namespace
