@@ -30,6 +30,8 @@ struct SelectionChanged {};
 struct ShowModal {
   Modal modal;
 };
+/// A section of the table tab.
+enum class TableSection : std::uint8_t { Data = 0, Structure = 1, Indexes = 2, ForeignKeys = 3, Ddl = 4 };
 struct OpenTable {
   std::string database;
   std::string table;

@@ -42,6 +42,8 @@ class Designer {
   virtual std::vector<std::string> statements() const = 0;
   /// The review side panel is open.
   virtual bool review() const = 0;
+  /// Opens or closes the review side panel.
+  virtual void toggle_review() = 0;
   /// The review panel while it is open, else null; owned by `parent`.
   virtual QWidget* render_review(QWidget* parent) = 0;
   /// The new-relationship popover while one is open, else null.
@@ -62,6 +64,24 @@ class Designer {
                     std::optional<std::size_t> target_column) = 0;
   /// Stages dropping a foreign key of a child table.
   virtual void drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) = 0;
+  /// Stages making the column the table's primary key.
+  virtual void set_primary(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages flipping the column's nullability (refused on a key column).
+  virtual void toggle_null(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages dropping the column and the relationships using it, asking first
+  /// where the connection wants that.
+  virtual void drop_column(ErdTab& tab, const std::string& table, const std::string& column) = 0;
+  /// Stages renaming a table.
+  virtual void rename_table(ErdTab& tab, const std::string& table, const std::string& name) = 0;
+  /// Stages renaming a column (nothing when another column has the name).
+  virtual void rename_column(ErdTab& tab, const std::string& table, const std::string& column,
+                             const std::string& name) = 0;
+  /// Stages a new type for a column.
+  virtual void retype(ErdTab& tab, const std::string& table, const std::string& column, const std::string& type) = 0;
+  /// The message for a type text the session's dialect refuses, if any.
+  virtual std::optional<std::string> type_error(const std::string& type) const = 0;
+  /// Removes the draft `key_for(table)` finds and returns it.
+  virtual std::optional<Draft> discard(const std::string& table) = 0;
 };
 
 }  // namespace tavix::erd::designer

@@ -112,6 +112,8 @@ Drag ErdTab::tables_drag(canvas::Pt w) const {
 
 void ErdTab::on_down(const Press& p) {
   using K = Hit::Kind;
+  menu.reset();
+  commit_inline();
   focus_request = KeyPlace::Tab;
   canvas::Pt at{p.x, p.y};
   if (p.button == Press::Button::Middle || space_down) {
@@ -146,8 +148,16 @@ void ErdTab::on_down(const Press& p) {
       const std::string name = model->tables[h.index].name;
       if (twice) {
         drag = Drag{};
-        // Inline editors of designer mode come with the editors.
-        if (!designer) set_focus(focus == name ? std::nullopt : std::optional<std::string>(name));
+        if (!designer) {
+          set_focus(focus == name ? std::nullopt : std::optional<std::string>(name));
+        } else if (h.kind == K::Table) {
+          start_inline({EditTarget::Kind::Table, 0, name, {}, false});
+        } else {
+          const auto& g = (*geoms)[h.index];
+          const std::string& col = model->tables[h.index].columns[g.rows[h.row]].name;
+          bool on_type = w.first >= cards[h.index].x + g.type_x - 4;
+          start_inline({on_type ? EditTarget::Kind::ColumnType : EditTarget::Kind::ColumnName, 0, name, col, false});
+        }
         break;
       }
       auto it = std::find(selection.begin(), selection.end(), name);
@@ -186,6 +196,10 @@ void ErdTab::on_down(const Press& p) {
       if (twice) jump_to(model->tables[model->edges[h.index].to].name, true);
       break;
     case K::Group:
+      if (twice) {
+        start_inline({EditTarget::Kind::Group, h.index, {}, {}, false});
+        break;
+      }
       selection = saved.groups[h.index].tables;
       drag = tables_drag(w);
       break;
@@ -195,8 +209,10 @@ void ErdTab::on_down(const Press& p) {
       drag.note = h.index;
       drag.start = w;
       drag.origin = {saved.notes[h.index].x, saved.notes[h.index].y};
-      // The note editor comes with the inline editors.
-      if (twice) return;
+      if (twice) {
+        start_inline({EditTarget::Kind::Note, h.index, {}, {}, false});
+        return;
+      }
       break;
     case K::Minimap:
       minimap_centre(at);

@@ -151,12 +151,31 @@ void ErdTab::take_export() {
   std::string name = std::move(*pending_export);
   pending_export.reset();
   bool png = name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-  if (env_.export_file) env_.export_file(name, png);
+  export_file(png, name);
+}
+
+void ErdTab::export_file(bool png, std::optional<std::string> path) {
+  if (env_.export_file) env_.export_file(std::move(path), png);
+}
+
+std::optional<std::set<std::size_t>> ErdTab::export_set() const {
+  auto shown = [this](std::size_t i) { return i >= visible->size() || (*visible)[i]; };
+  std::set<std::size_t> out;
+  if (auto members = focus_members()) {
+    for (std::size_t i : *members)
+      if (i < model->tables.size() && shown(i)) out.insert(i);
+    return out;
+  }
+  if (std::all_of(visible->begin(), visible->end(), [](bool v) { return v; })) return std::nullopt;
+  for (std::size_t i = 0; i < model->tables.size(); ++i)
+    if (shown(i)) out.insert(i);
+  return out;
 }
 
 canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
   canvas::Frame f;
   f.selected_edge = selected_edge;
+  if (inline_edit && inline_edit->target.kind == EditTarget::Kind::Note) f.editing_note = inline_edit->target.index;
   f.hover = hover;
   f.cards = cards;
   for (const auto& g : saved.groups)

@@ -22,8 +22,11 @@
 #include "erd/canvas/frame.hpp"
 #include "erd/card_geom.hpp"
 #include "erd/designer.hpp"
+#include "erd/menu.hpp"
 #include "erd/overlay.hpp"
 #include "tavix/catalog/catalog.hpp"
+#include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/server_info.hpp"
 #include "tavix/erd/model.hpp"
 #include "tavix/erd/saved.hpp"
 #include "tavix/lib/error.hpp"
@@ -43,7 +46,7 @@ struct ViewAnim {
 };
 
 /// Where keyboard focus is inside the tab.
-enum class KeyPlace : std::uint8_t { Tab, Search, Filter };
+enum class KeyPlace : std::uint8_t { Tab, Search, Filter, Editor };
 
 /// One key press: the key name as the key map writes it ("f", "escape",
 /// "space", "delete", ...) with its modifiers; "cmd" is Qt's Control.
@@ -76,10 +79,16 @@ struct ErdTabEnv {
   std::function<void(const app::TabEvent&)> send;
   /// Asks for another frame soon.
   std::function<void()> request_frame;
-  /// Writes the diagram to a file (SVG, or PNG when `png`).
-  std::function<void(const std::string& path, bool png)> export_file;
+  /// Writes the diagram to a file (SVG, or PNG when `png`): at `path`, or
+  /// where the save dialog says when none is given.
+  std::function<void(std::optional<std::string> path, bool png)> export_file;
   /// Makes the designer state when designer mode is entered; none: no designer mode.
   std::function<std::unique_ptr<designer::Designer>()> make_designer;
+  /// The session's dialect and server, for type suggestions; none offline.
+  const tavix_core::ddl::Dialect* dialect = nullptr;
+  tavix_core::ddl::ServerInfo server;
+  /// Puts a text on the clipboard.
+  std::function<void(const std::string&)> clipboard;
   /// Developer variables; none when unset (always in builds without the hooks).
   std::function<std::optional<std::string>(const char*)> env;
 };
@@ -153,6 +162,11 @@ class ErdTab {
   std::optional<std::pair<float, float>> pointer;
   Drag drag;
   std::unique_ptr<designer::Designer> designer;
+  std::optional<Menu> menu;
+  /// Counts the menus opened, so a view can tell a new one.
+  std::uint64_t menu_serial = 0;
+  /// The open inline editor.
+  std::optional<Inline> inline_edit;
   std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;
   std::optional<std::string> pending_export;
 
@@ -167,6 +181,11 @@ class ErdTab {
   void persist();
   /// Enters or leaves designer mode (only when designers can be made).
   void toggle_designer();
+  /// The tables an export holds: none for all, else the visible tables (of
+  /// the focus neighbourhood).
+  std::optional<std::set<std::size_t>> export_set() const;
+  /// Saves the diagram as SVG or PNG; the dialog asks where without a path.
+  void export_file(bool png, std::optional<std::string> path = std::nullopt);
   /// The world rectangle around the visible cards (of the focus neighbourhood).
   std::optional<canvas::Rect> content_bounds() const;
 
@@ -216,6 +235,35 @@ class ErdTab {
   void search_enter();
   /// A press on hit row `k`.
   void choose_hit(std::size_t k);
+
+  // Context menu (erd_menu.cpp).
+  /// Opens the menu for the object under a window point.
+  void on_right(canvas::Pt window);
+  /// Closes the menu and runs an entry's action; `value` is a chosen swatch.
+  void run_menu(const MenuAct& act, std::optional<std::string> value = std::nullopt);
+  /// Copies the export set as Mermaid or DBML.
+  void copy_text(bool mermaid);
+  // Inline editors (erd_inline.cpp).
+  /// Opens the inline editor on a target, seeded; replaces an open one.
+  void start_inline(EditTarget target);
+  /// Closes the editor and applies its text.
+  void commit_inline();
+  /// The editor's box in canvas coordinates (x, y, width, text box height);
+  /// none when it is closed or its target cannot be placed.
+  std::optional<canvas::RectF> inline_place() const;
+  /// The type suggestions (name, description) for the open type editor.
+  std::vector<std::pair<std::string, std::string>> type_suggestions() const;
+  /// The text a type suggestion completes to ("varchar(255)", "enum('a','b')").
+  std::string type_completion(const std::string& name) const;
+  /// The type editor's message for its text, if any.
+  std::optional<std::string> inline_type_error() const;
+  /// After a designer change: rebuild, tell the workspace, redraw.
+  void after_edit();
+  /// Moves a table's stored position and colour, its group memberships and
+  /// its place in the selection from one name to another.
+  void rekey(const std::string& from, const std::string& to);
+  /// Tells the user something through the workspace's notification.
+  void toast(std::string text) { notify(app::tab_event::Toast{std::move(text)}); }
 
   // Designer edits started from the canvas; nothing outside designer mode.
   void designer_new_table(canvas::Pt world_point);

@@ -1,5 +1,7 @@
 #include "erd/erd_view.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,10 +13,13 @@
 
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
+#include "erd/current_ui.hpp"
+#include "erd/menu_view.hpp"
 #include "erd/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
 #include "tavix/catalog/load.hpp"
+#include "tavix/ddl/dialects.hpp"
 #include "tavix/session/session.hpp"
 #include "theme/ui.hpp"
 #include "widgets/icons.hpp"
@@ -23,11 +28,6 @@
 namespace tavix::erd {
 
 namespace {
-
-const theme::Ui& current_ui() {
-  static const theme::Ui fallback;
-  return theme::ui_installed() ? theme::ui() : fallback;
-}
 
 QString css(const theme::Hsla& c) { return canvas::qcolor(c).name(QColor::HexArgb); }
 
@@ -90,6 +90,11 @@ void ErdCanvas::request_frame() {
 }
 
 void ErdCanvas::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    view_->tab().on_right(window_point(this, e->position()));
+    view_->after_input();
+    return;
+  }
   if (e->button() != Qt::LeftButton && e->button() != Qt::MiddleButton) return QWidget::mousePressEvent(e);
   auto [x, y] = window_point(this, e->position());
   Press p{x, y, 1, e->button() == Qt::MiddleButton ? Press::Button::Middle : Press::Button::Left,
@@ -177,7 +182,10 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
   }
 }
 
-ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
+ErdView::ErdView(ErdViewInit init, QWidget* parent)
+    : QWidget(parent),
+      dev_env_(init.env),
+      read_only_(init.read_only || (init.session && init.session->config().read_only)) {
   setObjectName("erd-tab");
   setFocusPolicy(Qt::StrongFocus);
   ErdTabInit ti;
@@ -187,6 +195,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   ti.saved = SavedWriter::shared().load(init.profile_id, init.schema);
   ErdTabEnv env;
   env.measure = canvas::measure_kind;
+  if (init.session) {
+    env.dialect = &tavix_core::ddl::dialect_for(init.session->driver());
+    env.server = tavix_core::ddl::ServerInfo::parse(init.session->version());
+  }
   env.env = init.env;
   QPointer<ErdView> self(this);
   if (init.load) {
@@ -210,6 +222,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent) : QWidget(parent) {
   };
   env.request_frame = [self] {
     if (self && self->canvas_) self->canvas_->request_frame();
+  };
+  env.clipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+  env.export_file = [self](std::optional<std::string> path, bool png) {
+    if (self) self->start_export(std::move(path), png);
   };
   tab_ = std::make_unique<ErdTab>(std::move(ti), std::move(env));
   build();
@@ -325,33 +341,11 @@ void ErdView::build() {
 }
 
 QWidget* ErdView::build_toolbar() {
-  const auto& p = current_ui().palette;
-  auto* bar = new QWidget(this);
-  bar->setObjectName("erd-toolbar");
-  auto* l = new QHBoxLayout(bar);
-  l->setContentsMargins(10, 6, 10, 6);
-  l->setSpacing(8);
-  auto field = [&](const char* id, const char* placeholder, const char* icon, int width) {
-    auto* f = new QLineEdit(bar);
-    f->setObjectName(id);
-    f->setPlaceholderText(placeholder);
-    f->setFixedHeight(30);
-    // The compact toolbar's narrowing comes with the rest of the toolbar.
-    f->setFixedWidth(width);
-    QImage img(14, 14, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter ip(&img);
-    widgets::paint_icon(ip, QRectF(0, 0, 14, 14), icon, canvas::qcolor(p.text_dim()));
-    ip.end();
-    f->addAction(QIcon(QPixmap::fromImage(img)), QLineEdit::LeadingPosition);
-    f->setStyleSheet(QString("QLineEdit { font-size: 12.5px; padding: 0 8px; }"));
-    f->installEventFilter(this);
-    l->addWidget(f);
-    return f;
-  };
-  search_ = field("erd-search", "Find table", "search", 170);
-  filter_ = field("erd-filter", "Filter (order*)", "list-filter", 150);
-  l->addStretch(1);
+  toolbar_ = new ErdToolbar(
+      *tab_, read_only_, [this] { after_input(); }, this);
+  search_ = toolbar_->search();
+  filter_ = toolbar_->filter();
+  for (auto* f : {search_, filter_}) f->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
     tab_->update_search(text.toStdString());
     after_input();
@@ -365,7 +359,7 @@ QWidget* ErdView::build_toolbar() {
     tab_->update_visible();
     after_input();
   });
-  return bar;
+  return toolbar_;
 }
 
 void ErdView::keyPressEvent(QKeyEvent* e) {
@@ -417,7 +411,7 @@ void ErdView::after_input() {
     if (*place == KeyPlace::Search) {
       search_->setFocus(Qt::ShortcutFocusReason);
       search_->selectAll();
-    } else if (*place == KeyPlace::Tab) {
+    } else if (*place == KeyPlace::Tab && !tab_->inline_edit) {
       setFocus(Qt::OtherFocusReason);
     }
   }
@@ -425,7 +419,58 @@ void ErdView::after_input() {
   if (search_->text() != text) search_->setText(text);
   if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
   area_->setCursor(shape_of(tab_->cursor()));
+  sync_menu();
+  sync_inline();
+  if (toolbar_) toolbar_->sync();
   canvas_->update();
+}
+
+void ErdView::sync_inline() {
+  if (!tab_->inline_edit) {
+    if (inline_view_) inline_view_->deleteLater();
+    inline_view_.clear();
+    return;
+  }
+  if (!inline_view_ || inline_view_->serial() != tab_->inline_edit->serial) {
+    if (inline_view_) inline_view_->deleteLater();
+    inline_view_ = new InlineView(
+        *tab_, [this] { after_input(); }, area_);
+    inline_view_->sync();
+    inline_view_->field()->setFocus(Qt::OtherFocusReason);
+    inline_view_->field()->selectAll();
+    return;
+  }
+  inline_view_->sync();
+}
+
+void ErdView::sync_menu() {
+  if (!tab_->menu) {
+    if (menu_view_) menu_view_->deleteLater();
+    menu_view_.clear();
+    return;
+  }
+  if (menu_view_ && menu_shown_ == tab_->menu_serial) return;
+  if (menu_view_) menu_view_->deleteLater();
+  menu_shown_ = tab_->menu_serial;
+  menu_view_ = new MenuView(
+      *tab_->menu,
+      [self = QPointer<ErdView>(this)](const MenuAct& act, std::optional<std::string> value) {
+        if (!self) return;
+        // The menu's widget goes with the menu; run after this press returns.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, act, value] {
+              if (!self) return;
+              self->tab_->run_menu(act, value);
+              self->after_input();
+            },
+            Qt::QueuedConnection);
+      },
+      area_);
+  auto [left, top] = menu_place(*tab_->menu, *tab_->canvas_bounds);
+  menu_view_->move(static_cast<int>(left), static_cast<int>(top));
+  menu_view_->show();
+  menu_view_->raise();
 }
 
 void ErdView::sync() {
@@ -440,6 +485,7 @@ void ErdView::sync() {
     body_->setCurrentWidget(area_);
   }
   if (hits_) hits_->sync(std::max(area_->height() - 8, 38));
+  if (toolbar_) toolbar_->sync();
   status_->setText(QString::fromStdString(tab_->status_text()));
   hint_->setText(QString::fromStdString(tab_->status_hint()));
   status_box_->adjustSize();

@@ -17,6 +17,9 @@
 
 #include "app/tab_event.hpp"
 #include "erd/erd_tab.hpp"
+#include "erd/inline_view.hpp"
+#include "erd/menu_view.hpp"
+#include "erd/toolbar_view.hpp"
 
 namespace tavix_core {
 class Session;
@@ -61,6 +64,8 @@ struct ErdViewInit {
   std::map<std::string, TableStat> table_stats;
   /// Developer variables (none in builds without the hooks).
   std::function<std::optional<std::string>(const char*)> env;
+  /// The connection is read-only (also when the session's profile says so).
+  bool read_only = false;
   /// Replaces the catalog load (tests); empty: the session's catalog.
   std::function<void(bool, std::function<void(tavix_core::Result<CatalogPtr>)>)> load;
 };
@@ -84,11 +89,19 @@ class ErdView : public QWidget {
   QStackedWidget* body() const { return body_; }
   ErdCanvas* canvas() const { return canvas_; }
   QLineEdit* search_field() const { return search_; }
+  ErdToolbar* toolbar() const { return toolbar_; }
   QLineEdit* filter_field() const { return filter_; }
   SearchList* search_list() const { return hits_; }
+  /// The open context menu's widget, if any.
+  MenuView* menu_view() const { return menu_view_; }
+  /// The open inline editor's widget, if any.
+  InlineView* inline_view() const { return inline_view_; }
   /// After an input handler: keyboard focus, field texts, hit list, cursor
   /// and a repaint, as the model now wants them.
   void after_input();
+  /// Builds the SVG now, asks where to save it without a path, and writes
+  /// it (as PNG when `png`) in the background; a toast tells the outcome.
+  void start_export(std::optional<std::string> path, bool png);
 
  Q_SIGNALS:
   void tab_event(const tavix::app::TabEvent& event);
@@ -98,6 +111,8 @@ class ErdView : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool field_key(QLineEdit* field, QKeyEvent* event);
+  void sync_menu();
+  void sync_inline();
 
   void build();
   QWidget* build_toolbar();
@@ -118,6 +133,12 @@ class ErdView : public QWidget {
   QLineEdit* filter_ = nullptr;
   SearchList* hits_ = nullptr;
   QPointer<QWidget> review_;
+  QPointer<MenuView> menu_view_;
+  ErdToolbar* toolbar_ = nullptr;
+  QPointer<InlineView> inline_view_;
+  std::uint64_t menu_shown_ = 0;
+  std::function<std::optional<std::string>(const char*)> dev_env_;
+  bool read_only_ = false;
 };
 
 }  // namespace tavix::erd

@@ -133,6 +133,7 @@ void ErdTab::on_wheel(canvas::Pt at, float dx, float dy, bool cmd) {
     pan_y -= dy / zoom;
   }
   anim.reset();
+  menu.reset();
   redraw();
 }
 
@@ -145,7 +146,11 @@ void ErdTab::on_pinch(canvas::Pt at, float delta) {
 
 bool ErdTab::on_key(const KeyPress& k, KeyPlace place) {
   if (k.key == "escape") {
-    if (designer && designer->popover_open()) {
+    if (menu) {
+      menu.reset();
+    } else if (inline_edit) {
+      inline_edit.reset();
+    } else if (designer && designer->popover_open()) {
       designer->close_popover();
     } else if (drag.kind == Drag::Kind::Link) {
       drag = Drag{};

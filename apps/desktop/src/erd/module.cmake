@@ -1,4 +1,5 @@
 # erd: the diagram tab: its model, card geometry, the canvas painter and the view.
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 tavix_app_module(erd
   SOURCES
     ${TAVIX_MODULE_DIR}/card_geom.cpp
@@ -12,11 +13,21 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/erd_viewport.cpp
     ${TAVIX_MODULE_DIR}/erd_pointer.cpp
     ${TAVIX_MODULE_DIR}/erd_focus.cpp
+    ${TAVIX_MODULE_DIR}/erd_menu.cpp
+    ${TAVIX_MODULE_DIR}/erd_inline.cpp
     ${TAVIX_MODULE_DIR}/saved_writer.cpp
+    ${TAVIX_MODULE_DIR}/svg_export.cpp
+    ${TAVIX_MODULE_DIR}/png_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
+    ${TAVIX_MODULE_DIR}/menu_view.cpp
+    ${TAVIX_MODULE_DIR}/inline_view.cpp
+    ${TAVIX_MODULE_DIR}/toolbar.cpp
+    ${TAVIX_MODULE_DIR}/toolbar_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
+    ${TAVIX_MODULE_DIR}/erd_view_export.cpp
+    ${TAVIX_MODULE_DIR}/export_file.cpp
   DEPS widgets theme app keys
-  LIBS tavix_core_erd tavix_core_complete tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt)
+  LIBS tavix_core_erd tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
 
 tavix_app_test(erd
   SOURCES
@@ -31,6 +42,12 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/overlays_test.cpp
     ${TAVIX_APP_TESTS}/erd/focus_test.cpp
     ${TAVIX_APP_TESTS}/erd/input_test.cpp
+    ${TAVIX_APP_TESTS}/erd/svg_test.cpp
+    ${TAVIX_APP_TESTS}/erd/export_test.cpp
+    ${TAVIX_APP_TESTS}/erd/menu_test.cpp
+    ${TAVIX_APP_TESTS}/erd/inline_test.cpp
+    ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
+    ${TAVIX_APP_TESTS}/erd/png_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -7,19 +7,11 @@
 #include <algorithm>
 
 #include "erd/canvas/qt_surface.hpp"
+#include "erd/current_ui.hpp"
 #include "erd/erd_tab.hpp"
 #include "theme/ui.hpp"
 
 namespace tavix::erd {
-
-namespace {
-
-const theme::Ui& current_ui() {
-  static const theme::Ui fallback;
-  return theme::ui_installed() ? theme::ui() : fallback;
-}
-
-}  // namespace
 
 /// The hits as rows; the data is read from the tab when painted.
 class SearchList::Rows : public QAbstractListModel {

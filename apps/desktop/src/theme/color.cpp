@@ -61,7 +61,7 @@ Rgb mix(Rgb a, Rgb b, float t) {
   return out;
 }
 
-Rgba8 rgba8(const Hsla& c) {
+RgbUnit rgb_unit(const Hsla& c) {
   float h6 = c.h * 6.0f;
   float chroma = c.s * (1.0f - std::fabs((c.l + c.l) - 1.0f));
   float x = (1.0f - std::fabs((h6 - 2.0f * std::trunc(h6 * 0.5f)) - 1.0f)) * chroma;
@@ -93,7 +93,12 @@ Rgba8 rgba8(const Hsla& c) {
       break;
   }
   auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-  return Rgba8{byte_of(unit(r)), byte_of(unit(g)), byte_of(unit(b)), byte_of(c.a)};
+  return RgbUnit{unit(r), unit(g), unit(b)};
+}
+
+Rgba8 rgba8(const Hsla& c) {
+  RgbUnit u = rgb_unit(c);
+  return Rgba8{byte_of(u.r), byte_of(u.g), byte_of(u.b), byte_of(c.a)};
 }
 
 Rgba8 rgba8(const Hsla& c, std::uint8_t alpha) {

@@ -36,8 +36,15 @@ Hsla hsla(Rgb rgb);
 /// Moves a towards b by t, per channel in single precision, halves rounded up.
 Rgb mix(Rgb a, Rgb b, float t);
 
-/// The colour's bytes: HSL to RGB in single precision, channels clamped to
-/// 0..1, each byte truncated (not rounded), alpha from the colour.
+/// Red, green and blue of the colour: HSL to RGB in single precision, each
+/// channel clamped to 0..1.
+struct RgbUnit {
+  float r = 0, g = 0, b = 0;
+};
+RgbUnit rgb_unit(const Hsla& c);
+
+/// The colour's bytes: rgb_unit with each byte truncated (not rounded),
+/// alpha from the colour.
 Rgba8 rgba8(const Hsla& c);
 
 /// Like rgba8 with the alpha byte replaced.

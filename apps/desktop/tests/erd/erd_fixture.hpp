@@ -73,6 +73,8 @@ struct Harness {
   int frames = 0;
   int changed = 0;
   int selection_events = 0;
+  std::vector<tavix::app::TabEvent> events;
+  std::vector<std::string> clipboard;
   std::map<std::string, std::string> vars;
   tavix::erd::Clock::time_point now{};
   std::function<std::unique_ptr<tavix::erd::designer::Designer>()> make_designer;
@@ -89,9 +91,11 @@ struct Harness {
     e.send = [this](const tavix::app::TabEvent& ev) {
       if (std::holds_alternative<tavix::app::tab_event::Changed>(ev)) ++changed;
       if (std::holds_alternative<tavix::app::tab_event::SelectionChanged>(ev)) ++selection_events;
+      events.push_back(ev);
     };
     e.request_frame = [this] { ++frames; };
-    e.export_file = [this](const std::string& path, bool png) { exports.push_back({path, png}); };
+    e.clipboard = [this](const std::string& text) { clipboard.push_back(text); };
+    e.export_file = [this](std::optional<std::string> path, bool png) { exports.push_back({path.value_or(""), png}); };
     e.env = [this](const char* name) -> std::optional<std::string> {
       auto it = vars.find(name);
       if (it == vars.end()) return std::nullopt;

@@ -35,8 +35,11 @@ class FakeDesigner : public tavix::erd::designer::Designer {
     ov.tables[d.edited.name] = d.server ? tavix::erd::St::Changed : tavix::erd::St::New;
     return t;
   }
-  std::vector<std::string> statements() const override { return {}; }
-  bool review() const override { return false; }
+  std::vector<std::string> statements() const override { return staged; }
+  bool review() const override { return review_open; }
+  void toggle_review() override { review_open = !review_open; }
+  bool review_open = false;
+  std::vector<std::string> staged;
   QWidget* render_review(QWidget*) override { return nullptr; }
   QWidget* render_fk_popover(QWidget*) override { return nullptr; }
   bool popover_open() const override { return popover; }
@@ -55,6 +58,62 @@ class FakeDesigner : public tavix::erd::designer::Designer {
   }
   void drop_fk(tavix::erd::ErdTab&, const std::string& table, const std::string& constraint) override {
     calls.push_back("drop_fk " + table + " " + constraint);
+  }
+  void set_primary(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("set_primary " + table + " " + column);
+  }
+  void toggle_null(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("toggle_null " + table + " " + column);
+  }
+  void drop_column(tavix::erd::ErdTab&, const std::string& table, const std::string& column) override {
+    calls.push_back("drop_column " + table + " " + column);
+  }
+  void rename_table(tavix::erd::ErdTab&, const std::string& table, const std::string& name) override {
+    calls.push_back("rename_table " + table + " " + name);
+  }
+  void rename_column(tavix::erd::ErdTab&, const std::string& table, const std::string& column,
+                     const std::string& name) override {
+    calls.push_back("rename_column " + table + " " + column + " " + name);
+  }
+  void retype(tavix::erd::ErdTab&, const std::string& table, const std::string& column,
+              const std::string& type) override {
+    calls.push_back("retype " + table + " " + column + " " + type);
+  }
+  /// Refuses "foo".
+  std::optional<std::string> type_error(const std::string& type) const override {
+    if (type == "foo") return std::string("Unknown type FOO");
+    return std::nullopt;
+  }
+  std::optional<Draft> discard(const std::string& table) override {
+    calls.push_back("discard " + table);
+    auto key = key_for(table);
+    if (!key) return std::nullopt;
+    Draft d = std::move(map.at(*key));
+    map.erase(*key);
+    return d;
+  }
+};
+
+}  // namespace erd_test
+
+namespace erd_test {
+
+/// The shop tables at fixed places on one row, zoom 1, with `pan` on both
+/// axes; optionally in designer mode with a fake designer.
+struct Placed {
+  Laid l;
+  FakeDesigner* fake = nullptr;
+  Placed(bool designer, float pan) {
+    if (designer) {
+      auto d = std::make_unique<FakeDesigner>();
+      fake = d.get();
+      l->designer = std::move(d);
+    }
+    l->cards = {{0, 0, 200, 150}, {400, 0, 200, 150}, {800, 0, 200, 150}};
+    l->saved.positions = {{"users", {0, 0}}, {"orders", {400, 0}}, {"order_items", {800, 0}}};
+    l->zoom = 1;
+    l->pan_x = l->pan_y = pan;
+    l.h.stored.clear();
   }
 };
 

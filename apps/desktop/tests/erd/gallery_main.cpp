@@ -89,12 +89,16 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return !view->tab().loading; }, 20000))
       std::fprintf(stderr, "the catalog did not load\n");
     QTest::qWait(200);
-    QString file =
-        out.filePath(QStringLiteral("erd-diagram-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
-    if (!view->grab().save(file))
-      status = 1;
-    else
-      std::printf("%s\n", file.toUtf8().constData());
+    // Saves the view as "{prefix}{theme name}.png".
+    auto shot = [&](const char* prefix) {
+      QString file =
+          out.filePath(QString::fromUtf8(prefix) + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
+      if (!view->grab().save(file))
+        status = 1;
+      else
+        std::printf("%s\n", file.toUtf8().constData());
+    };
+    shot("erd-diagram-");
     // The focus view with a note, the search list and the minimap.
     auto& tab = view->tab();
     tab.set_focus(std::string("orders"));
@@ -106,12 +110,18 @@ int main(int argc, char** argv) {
     view->search_field()->setFocus();
     QTest::keyClicks(view->search_field(), "or");
     QTest::qWait(100);
-    QString focused =
-        out.filePath(QStringLiteral("erd-focus-search-") + name.toLower().replace(' ', '-') + QStringLiteral(".png"));
-    if (!view->grab().save(focused))
-      status = 1;
-    else
-      std::printf("%s\n", focused.toUtf8().constData());
+    shot("erd-focus-search-");
+    // The context menu of a table.
+    view->search_field()->clear();
+    tab.update_search("");
+    if (auto i = tab.model->table("orders"); i && *i < tab.cards.size()) {
+      const auto& r = tab.cards[*i];
+      const auto& b = *tab.canvas_bounds;
+      tab.on_right({b.x + (r.x + 40 - tab.pan_x) * tab.zoom, b.y + (r.y + 10 - tab.pan_y) * tab.zoom});
+      view->after_input();
+    }
+    QTest::qWait(100);
+    shot("erd-menu-");
     if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD"))
       QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
     delete view;

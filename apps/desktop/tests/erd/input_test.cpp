@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -271,6 +272,74 @@ TEST_F(Input, CursorFollowsTheModel) {
   QTest::mousePress(canvas(), Qt::LeftButton, {}, at(600, 600));
   EXPECT_EQ(view->canvas()->parentWidget()->cursor().shape(), Qt::OpenHandCursor);
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at(600, 600));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Input, ContextMenuRowsAndSwatches) {
+  QTest::mouseClick(canvas(), Qt::RightButton, {}, at(10, 10));
+  QApplication::processEvents();
+  auto* menu = view->findChild<QWidget*>("erd-menu");
+  ASSERT_TRUE(menu && menu->isVisible());
+  // "Copy Name" is the last row.
+  const auto& items = tab().menu->items;
+  std::size_t copy = items.size() - 1;
+  ASSERT_EQ(items[copy].label, "Copy Name");
+  auto* row = menu->findChild<QWidget*>(QString("erd-mi-%1").arg(copy));
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "users");
+  EXPECT_FALSE(tab().menu);
+  EXPECT_FALSE(view->menu_view());
+
+  // A swatch stores its colour in upper case.
+  QTest::mouseClick(canvas(), Qt::RightButton, {}, at(10, 10));
+  QApplication::processEvents();
+  std::size_t colour = 0;
+  for (std::size_t i = 0; i < tab().menu->items.size(); ++i)
+    if (tab().menu->items[i].swatches) colour = i;
+  auto* open = view->menu_view();
+  ASSERT_TRUE(open);
+  auto* swatch = open->findChild<QWidget*>(QString("erd-sw-%1").arg(colour * 100 + 2));
+  ASSERT_TRUE(swatch);
+  QTest::mouseClick(swatch, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(tab().saved.colors["users"], "#EC4899");
+  EXPECT_EQ(tab().drag.kind, Drag::Kind::None);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Input, InlineEditorKeepsFocusAndCommitsOnce) {
+  tab().saved.notes = {{"", 200, 300, 200, "#EAB308"}};
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, at(210, 310));
+  QApplication::processEvents();
+  auto* edit = view->inline_view();
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->field()->hasFocus());
+  QTest::keyClicks(edit->field(), "hello");
+  canvas()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(view->inline_view(), edit) << "redraws keep the same field";
+  EXPECT_TRUE(edit->field()->hasFocus());
+  QTest::keyClick(edit->field(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(tab().saved.notes[0].text, "hello");
+  EXPECT_FALSE(tab().inline_edit);
+  // Escape cancels: the note keeps its text.
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, at(210, 310));
+  QApplication::processEvents();
+  ASSERT_TRUE(view->inline_view());
+  QTest::keyClicks(view->inline_view()->field(), "X");
+  QTest::keyClick(view->inline_view()->field(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(tab().saved.notes[0].text, "hello");
+  EXPECT_TRUE(view->hasFocus());
 }
 
 }  // namespace

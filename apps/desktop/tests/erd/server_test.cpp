@@ -5,6 +5,10 @@
 
 #include <QTest>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "erd/canvas/routes.hpp"
 #include "erd/erd_view.hpp"
 #include "erd/saved_writer.hpp"
@@ -68,12 +72,61 @@ TEST_P(ErdViewServer, UnreadableSchemaShowsTheErrorView) {
     auto view = open("no_such_db_for_erd");
     EXPECT_EQ(view->body()->currentWidget()->objectName(), "erd-error");
     EXPECT_FALSE(view->error_label()->text().isEmpty());
-    EXPECT_TRUE(view->error_label()->text().contains("no_such_db_for_erd")) << view->error_label()->text().toStdString();
+    EXPECT_TRUE(view->error_label()->text().contains("no_such_db_for_erd"))
+        << view->error_label()->text().toStdString();
   } else {
     auto view = open("no_such_db_for_erd");
     EXPECT_EQ(view->body()->currentWidget()->objectName(), "erd-canvas");
     EXPECT_EQ(view->tab().model->tables.size(), 0u);
     EXPECT_TRUE(view->status_label()->text().startsWith("0 tables"));
+  }
+}
+
+TEST_P(ErdViewServer, DeveloperExportWritesSvgThenPng) {
+  for (const auto& sql : erd_test::fixture_schema()) setup(sql);
+  session_ = session_ ? session_ : connect(profile_);
+  auto dir = std::filesystem::path(std::getenv("HOME")) / ("erd-export-" + db_);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"fixture.svg", "fixture.png"}) {
+    SCOPED_TRACE(name);
+    auto target = dir / name;
+    ErdViewInit init;
+    init.session = session_;
+    init.profile_id = "erd-server-export";
+    init.schema = db_;
+    init.env = [&](const char* var) -> std::optional<std::string> {
+      if (std::string(var) == "TAVIX_DEV_ERD_EXPORT") return target.string();
+      if (std::string(var) == "TAVIX_DEV_ERD") return std::string("1");
+      return std::nullopt;
+    };
+    std::vector<std::string> toasts;
+    auto view = std::make_unique<ErdView>(std::move(init));
+    QObject::connect(view.get(), &ErdView::tab_event, [&](const app::TabEvent& e) {
+      if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+    });
+    view->resize(1280, 800);
+    view->show();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.empty(); }, 30000));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(toasts[0], "Saved " + target.string());
+    EXPECT_NE(err.find("[erd] export " + target.string() + " \xE2\x86\x92 Ok(())"), std::string::npos) << err;
+    std::ifstream in(target, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    if (std::string(name).ends_with(".png")) {
+      EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+    } else {
+      EXPECT_EQ(head.substr(0, 4), "<svg");
+      std::string cmd = "xmllint --noout --nonet '" + target.string() + "' 2>&1";
+      FILE* p = popen(cmd.c_str(), "r");
+      ASSERT_TRUE(p);
+      char buf[256];
+      std::string out;
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      EXPECT_EQ(pclose(p), 0) << out;
+      EXPECT_TRUE(out.empty()) << out;
+    }
   }
 }
 

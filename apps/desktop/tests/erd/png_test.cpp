@@ -1,0 +1,125 @@
+// PNG export: the scale rule, the size refusal, tiles past cairo's limit,
+// and a small real diagram read back.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "erd/erd_view.hpp"
+#include "erd/png_export.hpp"
+#include "erd/svg_export.hpp"
+#include "erd_fixture.hpp"
+#include "home_environment.hpp"
+
+namespace {
+
+using erd_test::Laid;
+
+const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
+
+TEST(Png, Scale) {
+  struct Case {
+    double w, h, scale;
+    std::uint64_t pw, ph;
+  };
+  for (const auto& c : {Case{1000, 500, 2, 2000, 1000}, Case{20000, 2000, 0.8, 16000, 1600},
+                        Case{400000, 1000, 0.1, 40000, 100}, Case{333.3, 10, 2, 667, 20}}) {
+    SCOPED_TRACE(c.w);
+    auto s = tavix::erd::png_size(c.w, c.h);
+    EXPECT_DOUBLE_EQ(s.scale, c.scale);
+    EXPECT_EQ(s.width, c.pw);
+    EXPECT_EQ(s.height, c.ph);
+  }
+}
+
+std::string plain(int w, int h, const char* fill) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+         "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\"><rect x=\"0\" y=\"0\" width=\"" +
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/></svg>";
+}
+
+TEST(Png, RefusalsAndTiles) {
+  // Past 160,000 units both sides pass 16,000 pixels: 17,000² × 4 bytes is over 1 GiB.
+  auto big = tavix::erd::render_png(plain(170000, 170000, "#000000"));
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().text(), "image too large");
+  auto bad = tavix::erd::render_png("<svg");
+  EXPECT_FALSE(bad.ok());
+  // 40,000 pixels wide: several tiles, the last one drawn too.
+  auto wide = tavix::erd::render_png(plain(400000, 1000, "#FF0000"));
+  ASSERT_TRUE(wide.ok()) << wide.error().text();
+  QImage img =
+      QImage::fromData(reinterpret_cast<const uchar*>(wide.value().data()), static_cast<int>(wide.value().size()));
+  ASSERT_EQ(img.width(), 40000);
+  ASSERT_EQ(img.height(), 100);
+  EXPECT_EQ(img.pixelColor(39999, 99), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(16384, 50), QColor(255, 0, 0));
+}
+
+TEST(Png, ASmallDiagram) {
+  Laid l;
+  l->saved.notes = {{"first line\nWWWWWWWWWW", l->cards[0].x, l->cards[0].bottom() + 40, 200, "#F59E0B"}};
+  tavix::theme::Ui ui;
+  std::string svg = tavix::erd::export_::svg(*l.tab, std::nullopt, ui.palette, ui.mono);
+  auto png = tavix::erd::render_png(svg);
+  ASSERT_TRUE(png.ok()) << png.error().text();
+  QImage img =
+      QImage::fromData(reinterpret_cast<const uchar*>(png.value().data()), static_cast<int>(png.value().size()));
+  float vx, vy, vw, vh;
+  auto at = svg.find("viewBox=\"");
+  ASSERT_EQ(std::sscanf(svg.c_str() + at, "viewBox=\"%f %f %f %f\"", &vx, &vy, &vw, &vh), 4);
+  auto size = tavix::erd::png_size(vw, vh);
+  EXPECT_EQ(img.width(), static_cast<int>(size.width));
+  EXPECT_EQ(img.height(), static_cast<int>(size.height));
+  QColor bg = QColor::fromString(QString::fromStdString(tavix::erd::export_::color(ui.palette.bg_app())));
+  EXPECT_EQ(img.pixelColor(1, 1), bg);
+  // The note's second line: some pixel in its band differs from the note body.
+  const auto& n = l->saved.notes[0];
+  double s = size.scale;
+  int y0 = static_cast<int>((n.y + 24 + 18 - 12 - vy) * s), y1 = static_cast<int>((n.y + 24 + 18 + 2 - vy) * s);
+  int x0 = static_cast<int>((n.x + 10 - vx) * s), x1 = static_cast<int>((n.x + 110 - vx) * s);
+  QColor body = img.pixelColor(static_cast<int>((n.x + 190 - vx) * s), static_cast<int>((n.y + 5 - vy) * s));
+  int ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (img.pixelColor(x, y) != body) ++ink;
+  EXPECT_GT(ink, 50);
+}
+
+TEST(Png, ExportWritesPngBytes) {
+  tavix::erd::ErdViewInit init;
+  init.profile_id = "png-test";
+  init.schema = "shop";
+  std::vector<std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)>> pending;
+  init.load = [&](bool, std::function<void(tavix_core::Result<tavix::erd::CatalogPtr>)> done) {
+    pending.push_back(std::move(done));
+  };
+  tavix::erd::ErdView view(std::move(init));
+  std::vector<std::string> toasts;
+  QObject::connect(&view, &tavix::erd::ErdView::tab_event, [&](const tavix::app::TabEvent& e) {
+    if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+  });
+  pending.back()(erd_test::shop());
+  view.resize(1000, 700);
+  view.show();
+  QTest::qWait(30);
+  // The format follows the command, not the name.
+  auto path = std::filesystem::path(std::getenv("HOME")) / "diagram.svg";
+  view.tab().export_file(true, path.string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.empty(); }, 10000));
+  EXPECT_EQ(toasts[0], "Saved " + path.string());
+  std::ifstream in(path, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
