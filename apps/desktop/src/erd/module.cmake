@@ -9,6 +9,7 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/canvas/overlays.cpp
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
     ${TAVIX_MODULE_DIR}/erd_tab.cpp
+    ${TAVIX_MODULE_DIR}/designer/state.cpp
     ${TAVIX_MODULE_DIR}/erd_render.cpp
     ${TAVIX_MODULE_DIR}/erd_viewport.cpp
     ${TAVIX_MODULE_DIR}/erd_pointer.cpp
@@ -48,6 +49,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/inline_test.cpp
     ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
     ${TAVIX_APP_TESTS}/erd/png_test.cpp
+    ${TAVIX_APP_TESTS}/erd/designer_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.
