@@ -40,6 +40,9 @@ struct Fixture {
   std::map<std::string, ddl::TableDesign> server;
   std::map<std::string, std::string> failures;
   std::vector<std::string> loads;
+  /// Loads wait here until run, when set.
+  bool deferred = false;
+  std::vector<std::function<void()>> held;
   std::unique_ptr<tavix::erd::ErdTab> tab;
   State* state = nullptr;
 
@@ -58,12 +61,20 @@ struct Fixture {
       env.meta.server.major = 8;
       env.schema = "shop";
       env.catalog = cat.get();
-      env.load = [this](const std::string& t) -> std::pair<std::optional<ddl::TableDesign>, std::string> {
+      env.load = [this](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
         loads.push_back(t);
-        if (auto f = failures.find(t); f != failures.end()) return {std::nullopt, f->second};
-        auto it = server.find(t);
-        if (it == server.end()) return {std::nullopt, ""};
-        return {it->second, ""};
+        tavix::erd::designer::Loaded r;
+        if (auto f = failures.find(t); f != failures.end())
+          r.error = f->second;
+        else if (auto it = server.find(t); it != server.end())
+          r.design = it->second;
+        r.meta = ddl::ServerMeta{};
+        r.meta->server.major = 8;
+        r.meta->default_engine = "meta " + std::to_string(loads.size());
+        if (deferred)
+          held.push_back([done, r] { done(r); });
+        else
+          done(r);
       };
       return std::make_unique<State>(std::move(env));
     };
@@ -77,6 +88,14 @@ struct Fixture {
       if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) out.push_back(t->text);
     return out;
   }
+  /// Stages a change made by hand.
+  void change(const std::string& table, std::function<void(ddl::TableDesign&)> fn) {
+    state->stage(*tab, table, [fn](tavix::erd::ErdTab&, ddl::TableDesign& d) {
+      fn(d);
+      return true;
+    });
+  }
+  ddl::TableDesign& edited(const std::string& table) { return state->draft(table)->edited; }
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
     for (const auto& [k, d] : state->drafts()) out.push_back(k);
@@ -153,10 +172,9 @@ TEST(ErdDesigner, StatementsRunForeignKeyDropsFirstAndAdditionsLast) {
     // A key to a table still to create runs after its CREATE.
     Fixture g(driver);
     g.state->new_table(*g.tab, 0, 0);
-    std::string error;
-    auto* orders = g.state->draft_of("order_items", error);
-    ASSERT_NE(orders, nullptr);
-    orders->edited.foreign_keys.push_back(ddl::ForeignKeyDef::create("to_new", {"order_id"}, "new_table", {"id"}));
+    g.change("order_items", [](ddl::TableDesign& d) {
+      d.foreign_keys.push_back(ddl::ForeignKeyDef::create("to_new", {"order_id"}, "new_table", {"id"}));
+    });
     auto t = g.state->statements();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_NE(t[0].find("CREATE TABLE"), std::string::npos) << t[0];
@@ -169,10 +187,7 @@ TEST(ErdDesigner, IssuesOfDraftsWithTheDefaultMetadata) {
   f.state->new_table(*f.tab, 0, 0);
   EXPECT_TRUE(f.state->issues().empty());
   f.state->rename_column(*f.tab, "new_table", "name", "id");  // refused: taken
-  std::string error;
-  auto* d = f.state->draft_of("new_table", error);
-  ASSERT_NE(d, nullptr);
-  d->edited.columns[1].name = "";
+  f.change("new_table", [](ddl::TableDesign& d) { d.columns[1].name = ""; });
   auto issues = f.state->issues();
   ASSERT_FALSE(issues.empty());
   EXPECT_EQ(issues[0].key, "+1");
@@ -189,9 +204,7 @@ TEST(ErdDesigner, ColumnRenames) {
         Row{"differently cased existing name refused", "ID", "email"}, Row{"empty refused", "", "email"}}) {
     Fixture f;
     f.state->rename_column(*f.tab, "users", "email", r.to);
-    std::string error;
-    auto* d = f.state->draft_of("users", error);
-    EXPECT_EQ(d->edited.columns[1].name, r.result) << r.what;
+    EXPECT_EQ(f.state->draft("users") ? f.edited("users").columns[1].name : "email", r.result) << r.what;
   }
   Fixture f;
   f.state->rename_column(*f.tab, "users", "email", "email");
@@ -205,8 +218,7 @@ TEST(ErdDesigner, NewNamesSkipTakenOnes) {
   f.state->new_table(*f.tab, 0, 0);
   EXPECT_EQ(f.state->drafts()[2].second->edited.name, "new_table_3");
   f.state->add_column(*f.tab, "users");
-  std::string error;
-  EXPECT_EQ(f.state->draft_of("users", error)->edited.columns.back().name, "column_3");
+  EXPECT_EQ(f.edited("users").columns.back().name, "column_3");
 }
 
 TEST(ErdDesigner, TypeErrorsPerDialect) {
@@ -229,10 +241,9 @@ TEST(ErdDesigner, TypeErrorsPerDialect) {
 
 TEST(ErdDesigner, RetypeKeepsAutoIncrementOnIntegersOnly) {
   Fixture f;
-  std::string error;
-  f.state->draft_of("users", error)->edited.columns[0].auto_increment = true;
+  f.change("users", [](ddl::TableDesign& d) { d.columns[0].auto_increment = true; });
   f.state->retype(*f.tab, "users", "id", "bigint");
-  auto& id = f.state->draft_of("users", error)->edited.columns[0];
+  auto& id = f.edited("users").columns[0];
   EXPECT_EQ(id.ty.name, "BIGINT");
   EXPECT_TRUE(id.auto_increment);
   f.state->retype(*f.tab, "users", "id", "varchar(20)");
@@ -249,28 +260,31 @@ TEST(ErdDesigner, KeyColumnsAndPrimaryKeys) {
   ASSERT_EQ(f.toasts().size(), 1u);
   EXPECT_EQ(f.toasts()[0], "id is part of the primary key");
 
-  std::string error;
-  auto* d = f.state->draft_of("users", error);
-  d->edited.indexes[0] = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id", "email"});
+  f.change("users", [](ddl::TableDesign& d) {
+    d.indexes[0] = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id", "email"});
+  });
   f.state->set_primary(*f.tab, "users", "email");
-  ASSERT_EQ(d->edited.indexes.size(), 1u);
-  EXPECT_EQ(d->edited.indexes[0].column_names(), std::vector<std::string>{"email"});
-  EXPECT_FALSE(d->edited.columns[1].nullable);
+  const auto& d = f.edited("users");
+  ASSERT_EQ(d.indexes.size(), 1u);
+  EXPECT_EQ(d.indexes[0].column_names(), std::vector<std::string>{"email"});
+  EXPECT_FALSE(d.columns[1].nullable);
 }
 
 TEST(ErdDesigner, DroppingAReferencedColumnDropsTheKeysUsingIt) {
   Fixture f;
-  std::string error;
-  auto* items = f.state->draft_of("order_items", error);
-  items->edited.foreign_keys.push_back(ddl::ForeignKeyDef::create("items_user", {"order_id"}, "users", {"id"}));
-  auto* users = f.state->draft_of("users", error);
-  users->edited.foreign_keys.push_back(ddl::ForeignKeyDef::create("self", {"id"}, "users", {"email"}));
+  f.change("order_items", [](ddl::TableDesign& d) {
+    d.foreign_keys.push_back(ddl::ForeignKeyDef::create("items_user", {"order_id"}, "users", {"id"}));
+  });
+  f.change("users", [](ddl::TableDesign& d) {
+    d.foreign_keys.push_back(ddl::ForeignKeyDef::create("self", {"id"}, "users", {"email"}));
+  });
   f.state->drop_column(*f.tab, "users", "id");
   // order_items is back at its loaded state; orders was loaded for its key.
   EXPECT_EQ(f.keys(), (std::vector<std::string>{"orders", "users"}));
   EXPECT_EQ(f.loads, (std::vector<std::string>{"order_items", "users", "orders"}));
-  EXPECT_TRUE(f.state->draft_of("orders", error)->edited.foreign_keys.empty());
-  EXPECT_TRUE(f.state->draft_of("users", error)->edited.foreign_keys.empty());
+  EXPECT_EQ(f.state->draft("order_items"), nullptr);
+  EXPECT_TRUE(f.edited("orders").foreign_keys.empty());
+  EXPECT_TRUE(f.edited("users").foreign_keys.empty());
 }
 
 TEST(ErdDesigner, FailedLoadsLeaveNoTrace) {
@@ -291,6 +305,46 @@ TEST(ErdDesigner, DraftedTablesAreLoadedOnce) {
   EXPECT_EQ(f.loads, std::vector<std::string>{"users"});
   EXPECT_EQ(f.state->discard("users")->edited.columns.size(), 4u);
   EXPECT_EQ(f.keys(), std::vector<std::string>{"+1"});
+}
+
+TEST(ErdDesigner, EditsDuringOneLoadRunOnceInOrder) {
+  Fixture f;
+  f.deferred = true;
+  const int changed = f.h.changed;
+  f.state->add_column(*f.tab, "users");
+  f.state->rename_column(*f.tab, "users", "column_3", "nick");
+  EXPECT_EQ(f.loads, std::vector<std::string>{"users"});
+  EXPECT_TRUE(f.keys().empty());
+  ASSERT_EQ(f.held.size(), 1u);
+  f.held[0]();
+  EXPECT_EQ(f.edited("users").columns.back().name, "nick");
+  EXPECT_EQ(f.h.changed, changed + 1) << "one after_edit for the queue";
+  EXPECT_TRUE(f.state->loading().empty());
+}
+
+TEST(ErdDesigner, TheFirstMetadataIsKept) {
+  Fixture f;
+  f.state->add_column(*f.tab, "users");
+  f.state->add_column(*f.tab, "orders");
+  EXPECT_EQ(f.state->meta().default_engine, "meta 1");
+}
+
+TEST(ErdDesigner, LoadsOutlivingTheirDesignerAreDropped) {
+  Fixture f;
+  f.deferred = true;
+  f.state->add_column(*f.tab, "users");
+  auto stale = f.held;
+  f.tab->toggle_designer();  // leave during the load
+  f.tab->toggle_designer();  // and enter again
+  f.state = dynamic_cast<State*>(f.tab->designer.get());
+  f.held.clear();
+  f.state->rename_column(*f.tab, "users", "email", "mail");
+  stale[0]();  // the old load finishes first
+  EXPECT_TRUE(f.keys().empty());
+  ASSERT_EQ(f.state->loading().size(), 1u);
+  f.held[0]();
+  EXPECT_EQ(f.edited("users").columns[1].name, "mail");
+  EXPECT_EQ(f.edited("users").columns.size(), 2u) << "the old designer's column never arrives";
 }
 
 }  // namespace

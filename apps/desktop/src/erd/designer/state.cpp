@@ -57,7 +57,7 @@ ddl::ColumnDef* find_column(ddl::TableDesign& design, const std::string& name) {
   return nullptr;
 }
 
-State::State(StateEnv env) : env_(std::move(env)) {}
+State::State(StateEnv env) : env_(std::move(env)), alive_(std::make_shared<State*>(this)) {}
 
 std::vector<std::pair<std::string, const Draft*>> State::drafts() const {
   std::vector<std::pair<std::string, const Draft*>> out;
@@ -183,41 +183,55 @@ void State::settle() {
     it = it->second.server && it->second.edited == *it->second.server ? drafts_.erase(it) : std::next(it);
 }
 
-Draft* State::draft_of(const std::string& table, std::string& error) {
-  if (auto k = key_for(table)) return &drafts_.at(*k);
-  if (drafts_.count(table)) {
-    error = fmt::format("Table {} was renamed", table);
-    return nullptr;
-  }
-  if (!env_.load) {
-    error = fmt::format("Table {} wasn't found", table);
-    return nullptr;
-  }
-  auto [design, failure] = env_.load(table);
-  if (!design) {
-    error = failure.empty() ? fmt::format("Table {} wasn't found", table)
-                            : fmt::format("Couldn't load {}: {}", table, failure);
-    return nullptr;
-  }
-  auto& d = drafts_[table];
-  d.server = *design;
-  d.edited = std::move(*design);
-  return &d;
+Draft* State::draft(const std::string& table) {
+  auto k = key_for(table);
+  return k ? &drafts_.at(*k) : nullptr;
 }
 
-void State::stage(ErdTab& tab, const std::string& table, const Edit& edit) {
-  std::string error;
-  Draft* d = draft_of(table, error);
-  if (!d) {
-    tab.toast(error);
-    return;
-  }
-  if (!edit(d->edited)) {
+void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
+  if (Draft* d = draft(table)) {
+    bool changed = edit(tab, d->edited);
     settle();
+    if (changed) tab.after_edit();
     return;
   }
+  if (drafts_.count(table) || !env_.load) {
+    // A server table renamed away, or nothing to load it with.
+    tab.toast(fmt::format("Table {} wasn't found", table));
+    return;
+  }
+  auto& queue = pending_[table];
+  queue.push_back(std::move(edit));
+  if (queue.size() > 1) return;
+  std::weak_ptr<State*> alive = alive_;
+  ErdTab* t = &tab;
+  env_.load(table, [alive, t, table](Loaded loaded) {
+    if (auto self = alive.lock()) (*self)->finish(*t, table, std::move(loaded));
+  });
+}
+
+void State::finish(ErdTab& tab, const std::string& table, Loaded loaded) {
+  auto node = pending_.extract(table);
+  if (node.empty()) return;
+  if (loaded.meta && !have_meta_) {
+    env_.meta = std::move(*loaded.meta);
+    have_meta_ = true;
+  }
+  if (!loaded.design) {
+    tab.toast(loaded.error.empty() ? fmt::format("Table {} wasn't found", table)
+                                   : fmt::format("Couldn't load {}: {}", table, loaded.error));
+    return;
+  }
+  if (!draft(table)) {
+    auto& d = drafts_[table];
+    d.server = *loaded.design;
+    d.edited = std::move(*loaded.design);
+  }
+  bool changed = false;
+  for (auto& edit : node.mapped())
+    if (Draft* d = draft(table)) changed = edit(tab, d->edited) || changed;
   settle();
-  tab.after_edit();
+  if (changed) tab.after_edit();
 }
 
 void State::new_table(ErdTab& tab, float, float) {
@@ -229,7 +243,7 @@ void State::new_table(ErdTab& tab, float, float) {
 }
 
 void State::add_column(ErdTab& tab, const std::string& table) {
-  stage(tab, table, [&](ddl::TableDesign& d) {
+  stage(tab, table, [this](ErdTab&, ddl::TableDesign& d) {
     std::size_t n = d.columns.size() + 1;
     std::string name = fmt::format("column_{}", n);
     while (has_column_ci(d, name, nullptr)) name = fmt::format("column_{}", ++n);
@@ -243,14 +257,13 @@ void State::link(ErdTab& tab, std::size_t, std::size_t, std::size_t, std::option
 }
 
 void State::drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) {
-  stage(tab, table, [&](ddl::TableDesign& d) {
-    auto n = std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) { return k.name == constraint; });
-    return n > 0;
+  stage(tab, table, [constraint](ErdTab&, ddl::TableDesign& d) {
+    return std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) { return k.name == constraint; }) > 0;
   });
 }
 
 void State::set_primary(ErdTab& tab, const std::string& table, const std::string& column) {
-  stage(tab, table, [&](ddl::TableDesign& d) {
+  stage(tab, table, [column](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c) return false;
     c->nullable = false;
@@ -261,59 +274,48 @@ void State::set_primary(ErdTab& tab, const std::string& table, const std::string
 }
 
 void State::toggle_null(ErdTab& tab, const std::string& table, const std::string& column) {
-  std::string error;
-  Draft* d = draft_of(table, error);
-  if (!d) return tab.toast(error);
-  if (in_primary(d->edited, column)) {
-    settle();
-    return tab.toast(fmt::format("{} is part of the primary key", column));
-  }
-  stage(tab, table, [&](ddl::TableDesign& t) {
-    auto* c = find_column(t, column);
+  stage(tab, table, [column](ErdTab& t, ddl::TableDesign& d) {
+    auto* c = find_column(d, column);
     if (!c) return false;
+    if (in_primary(d, column)) {
+      t.toast(fmt::format("{} is part of the primary key", column));
+      return false;
+    }
     c->nullable = !c->nullable;
     return true;
   });
 }
 
 void State::drop_column(ErdTab& tab, const std::string& table, const std::string& column) {
-  std::string error;
-  Draft* d = draft_of(table, error);
-  if (!d) return tab.toast(error);
-  const std::string name = d->edited.name;
-  // Keys of other tables that use the column go with it.
-  std::vector<std::string> children;
-  for (const auto& [k, other] : drafts_)
-    if (other.edited.name != name)
-      for (const auto& fk : other.edited.foreign_keys)
-        if (fk.ref_table == name && std::count(fk.ref_columns.begin(), fk.ref_columns.end(), column))
-          children.push_back(other.edited.name);
-  if (env_.catalog && d->server)
-    for (const auto& fk : env_.catalog->foreign_keys)
-      if (fk.ref_table == d->server->name && (fk.ref_schema.empty() || fk.ref_schema == env_.catalog->database) &&
-          fk.table != d->server->name && std::count(fk.ref_columns.begin(), fk.ref_columns.end(), column) &&
-          !key_for(fk.table) && !drafts_.count(fk.table))
-        children.push_back(fk.table);
-  for (const auto& child : children) {
-    Draft* c = draft_of(child, error);
-    if (!c) return tab.toast(error);
-    std::erase_if(c->edited.foreign_keys, [&](const ddl::ForeignKeyDef& k) {
-      return k.ref_table == name && std::count(k.ref_columns.begin(), k.ref_columns.end(), column);
-    });
-  }
-  stage(tab, name, [&](ddl::TableDesign& t) {
-    auto* c = find_column(t, column);
+  stage(tab, table, [this, column](ErdTab& t, ddl::TableDesign& d) {
+    auto* c = find_column(d, column);
     if (!c) return false;
-    std::erase_if(t.foreign_keys, [&](const ddl::ForeignKeyDef& k) {
+    const std::string name = d.name;
+    auto uses = [name, column](const ddl::ForeignKeyDef& k) {
+      return k.ref_table == name && std::count(k.ref_columns.begin(), k.ref_columns.end(), column) > 0;
+    };
+    // Keys of other tables that use the column go with it.
+    for (auto& [k, other] : drafts_)
+      if (&other.edited != &d) std::erase_if(other.edited.foreign_keys, uses);
+    std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) {
       return std::count(k.columns.begin(), k.columns.end(), column) > 0;
     });
-    t.remove_column(c->id);
+    const std::optional<std::string> server_name = d.original_name;
+    d.remove_column(c->id);
+    // Staged after the change: a load finishing at once settles the drafts.
+    if (env_.catalog && server_name)
+      for (const auto& fk : env_.catalog->foreign_keys)
+        if (fk.ref_table == *server_name && (fk.ref_schema.empty() || fk.ref_schema == env_.catalog->database) &&
+            fk.table != *server_name && std::count(fk.ref_columns.begin(), fk.ref_columns.end(), column) &&
+            !key_for(fk.table) && !drafts_.count(fk.table))
+          stage(t, fk.table,
+                [uses](ErdTab&, ddl::TableDesign& child) { return std::erase_if(child.foreign_keys, uses) > 0; });
     return true;
   });
 }
 
 void State::rename_table(ErdTab& tab, const std::string& table, const std::string& name) {
-  stage(tab, table, [&](ddl::TableDesign& d) {
+  stage(tab, table, [name](ErdTab&, ddl::TableDesign& d) {
     if (d.name == name) return false;
     d.name = name;
     return true;
@@ -321,7 +323,7 @@ void State::rename_table(ErdTab& tab, const std::string& table, const std::strin
 }
 
 void State::rename_column(ErdTab& tab, const std::string& table, const std::string& column, const std::string& name) {
-  stage(tab, table, [&](ddl::TableDesign& d) {
+  stage(tab, table, [column, name](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c || name.empty() || c->name == name || has_column_ci(d, name, c)) return false;
     d.rename_column(c->id, name);
@@ -331,7 +333,7 @@ void State::rename_column(ErdTab& tab, const std::string& table, const std::stri
 
 void State::retype(ErdTab& tab, const std::string& table, const std::string& column, const std::string& type) {
   if (!env_.dialect || type_error(type)) return;
-  stage(tab, table, [&](ddl::TableDesign& d) {
+  stage(tab, table, [this, column, type](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c) return false;
     auto ty = env_.dialect->parse_type(type);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,15 @@ struct Catalog;
 
 namespace tavix::erd::designer {
 
+/// A finished table load.
+struct Loaded {
+  /// None with an empty error: the table wasn't found.
+  std::optional<tavix_core::ddl::TableDesign> design;
+  std::string error;
+  /// The server's metadata read with it; the designer keeps the first.
+  std::optional<tavix_core::ddl::ServerMeta> meta;
+};
+
 /// What a designer reads outside itself.
 struct StateEnv {
   const tavix_core::ddl::Dialect* dialect = nullptr;
@@ -28,9 +38,9 @@ struct StateEnv {
   std::string schema;
   /// The current database's catalog, when it loaded.
   const tavix_core::Catalog* catalog = nullptr;
-  /// Loads a server table's design; an error text on failure, none of both
-  /// when the table wasn't found.
-  std::function<std::pair<std::optional<tavix_core::ddl::TableDesign>, std::string>(const std::string& table)> load;
+  /// Starts loading a server table's design; `done` runs later on the UI
+  /// thread (or at once), or never when the tab is gone.
+  std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
 };
 
 /// A finding on one draft.
@@ -76,17 +86,32 @@ class State : public Designer {
   /// Drops every draft of a server table edited back to its loaded state.
   void settle();
 
-  /// The draft of a table, loading it first when the table has none; null
-  /// with `error` set when it couldn't be loaded.
-  Draft* draft_of(const std::string& table, std::string& error);
+  /// The server's metadata: the first load's once one finished.
+  const tavix_core::ddl::ServerMeta& meta() const { return env_.meta; }
+  /// The draft of a table, or null.
+  Draft* draft(const std::string& table);
+  /// The tables being loaded.
+  const std::map<std::string, std::vector<std::function<bool(ErdTab&, tavix_core::ddl::TableDesign&)>>>& loading()
+      const {
+    return pending_;
+  }
+
+  /// An edit of a draft's design; false: nothing changed.
+  using Edit = std::function<bool(ErdTab& tab, tavix_core::ddl::TableDesign& design)>;
+  /// Runs an edit on a table's draft at once, or after loading the table
+  /// (edits asked for during one load run in order), then settles and tells
+  /// the tab once.
+  void stage(ErdTab& tab, const std::string& table, Edit edit);
 
  private:
-  using Edit = std::function<bool(tavix_core::ddl::TableDesign&)>;
-  /// Runs an edit on a table's draft, then settles and tells the tab.
-  void stage(ErdTab& tab, const std::string& table, const Edit& edit);
+  void finish(ErdTab& tab, const std::string& table, Loaded loaded);
 
   StateEnv env_;
   std::map<std::string, Draft> drafts_;
+  std::map<std::string, std::vector<Edit>> pending_;
+  /// Expires with this designer: loads finishing later are dropped.
+  std::shared_ptr<State*> alive_;
+  bool have_meta_ = false;
   std::uint32_t next_new_ = 1;
   bool review_ = false;
 };
