@@ -60,7 +60,7 @@ struct Fixture {
       env.dialect = &d;
       env.meta.server.major = 8;
       env.schema = "shop";
-      env.catalog = cat.get();
+      env.catalog = cat;
       env.load = [this](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
         loads.push_back(t);
         tavix::erd::designer::Loaded r;
@@ -109,6 +109,45 @@ TEST(ErdDesigner, EnteringAndLeaving) {
   EXPECT_TRUE(f.keys().empty());
   f.tab->toggle_designer();
   EXPECT_EQ(f.tab->designer, nullptr);
+}
+
+const tavix::app::Modal* last_modal(const Fixture& f) {
+  for (auto it = f.h.events.rbegin(); it != f.h.events.rend(); ++it)
+    if (auto* m = std::get_if<tavix::app::tab_event::ShowModal>(&*it)) return &m->modal;
+  return nullptr;
+}
+
+TEST(ErdDesigner, LeavingAsksWhenChangesAreStaged) {
+  struct Row {
+    int tables;
+    const char* title;
+  };
+  for (const auto& r : {Row{1, "Discard 1 staged change?"}, Row{3, "Discard 3 staged changes?"}}) {
+    Fixture f;
+    for (int i = 0; i < r.tables; ++i) f.state->new_table(*f.tab, 0, 0);
+    f.tab->toggle_designer();
+    ASSERT_NE(f.tab->designer, nullptr) << "nothing is dropped before the user confirms";
+    const auto* m = last_modal(f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->kind, tavix::app::Modal::Kind::Confirm);
+    EXPECT_EQ(m->title, r.title);
+    EXPECT_EQ(m->ok_label, "Discard and leave");
+    EXPECT_TRUE(m->danger);
+    auto s = f.state->statements();
+    std::string body;
+    for (const auto& sql : s) body += (body.empty() ? "" : "\n\n") + sql + ";";
+    EXPECT_EQ(m->body, body);
+    (*m->on_ok)();
+    EXPECT_EQ(f.tab->designer, nullptr);
+    EXPECT_FALSE(f.tab->model->table("new_table").has_value());
+  }
+  // The callback after the tab closed does nothing.
+  Fixture f;
+  f.state->new_table(*f.tab, 0, 0);
+  f.tab->toggle_designer();
+  auto ok = last_modal(f)->on_ok;
+  f.tab.reset();
+  (*ok)();
 }
 
 TEST(ErdDesigner, KeysFollowRenamesAndSortByBytes) {

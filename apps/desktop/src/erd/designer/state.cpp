@@ -157,7 +157,7 @@ std::vector<DraftIssue> State::issues() const {
   std::vector<DraftIssue> out;
   if (!env_.dialect) return out;
   for (const auto& [k, d] : drafts_) {
-    ddl::ValidationContext ctx{env_.meta, env_.catalog, d.server ? &*d.server : nullptr};
+    ddl::ValidationContext ctx{env_.meta, env_.catalog.get(), d.server ? &*d.server : nullptr};
     for (auto& i : env_.dialect->validate(d.edited, ctx).value_or(std::vector<ddl::Issue>{}))
       out.push_back({k, std::move(i)});
   }

@@ -37,7 +37,7 @@ struct StateEnv {
   tavix_core::ddl::ServerMeta meta;
   std::string schema;
   /// The current database's catalog, when it loaded.
-  const tavix_core::Catalog* catalog = nullptr;
+  std::shared_ptr<const tavix_core::Catalog> catalog;
   /// Starts loading a server table's design; `done` runs later on the UI
   /// thread (or at once), or never when the tab is gone.
   std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
