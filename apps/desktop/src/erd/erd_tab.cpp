@@ -193,6 +193,26 @@ void ErdTab::close() {
 
 void ErdTab::toggle_designer() {
   if (designer) {
+    auto statements = designer->statements();
+    if (!statements.empty()) {
+      app::Modal m;
+      m.kind = app::Modal::Kind::Confirm;
+      m.title = fmt::format("Discard {} staged change{}?", statements.size(), statements.size() == 1 ? "" : "s");
+      for (const auto& sql : statements) m.body += (m.body.empty() ? "" : "\n\n") + sql + ";";
+      m.ok_label = "Discard and leave";
+      m.danger = true;
+      std::weak_ptr<ErdTab*> alive = self_;
+      m.on_ok = std::make_shared<const std::function<void()>>([alive] {
+        auto self = alive.lock();
+        if (!self) return;
+        ErdTab& tab = **self;
+        tab.designer.reset();
+        tab.rebuild();
+        tab.redraw();
+      });
+      notify(app::tab_event::ShowModal{std::move(m)});
+      return;
+    }
     designer.reset();
   } else {
     if (!env_.make_designer) return;

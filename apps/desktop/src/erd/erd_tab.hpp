@@ -309,6 +309,8 @@ class ErdTab {
   ErdTabEnv env_;
   std::uint64_t load_serial_ = 0;
   bool closed_ = false;
+  /// Expires with the tab, for callbacks that may outlive it.
+  std::shared_ptr<ErdTab*> self_ = std::make_shared<ErdTab*>(this);
 };
 
 }  // namespace tavix::erd

@@ -14,12 +14,14 @@
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/current_ui.hpp"
+#include "erd/designer/state.hpp"
 #include "erd/menu_view.hpp"
 #include "erd/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/ddl/dialects.hpp"
+#include "tavix/ddl/load.hpp"
 #include "tavix/session/session.hpp"
 #include "theme/ui.hpp"
 #include "widgets/icons.hpp"
@@ -227,6 +229,33 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
   env.export_file = [self](std::optional<std::string> path, bool png) {
     if (self) self->start_export(std::move(path), png);
   };
+  if (init.session && !read_only_) {
+    // The designer's table loads end with the view; a designer gone by then drops them itself.
+    env.make_designer = [this, session = init.session, schema = init.schema] {
+      designer::StateEnv de;
+      de.dialect = &tavix_core::ddl::dialect_for(session->driver());
+      de.meta.server = tavix_core::ddl::ServerInfo::parse(session->version());
+      de.schema = schema;
+      de.catalog = tab_->catalog;
+      de.load = [this, session, schema](const std::string& table, std::function<void(designer::Loaded)> done) {
+        ui::spawn(this, tavix_core::ddl::load(session, schema, table),
+                  [done = std::move(done)](tavix_core::Result<tavix_core::Result<tavix_core::ddl::Loaded>> r) {
+                    designer::Loaded out;
+                    if (!r.ok()) {
+                      out.error = r.error().text();
+                    } else if (!r.value().ok()) {
+                      out.error = r.value().error().text();
+                    } else {
+                      auto loaded = std::move(r).value().value();
+                      out.design = std::move(loaded.design);
+                      out.meta = std::move(loaded.meta);
+                    }
+                    done(std::move(out));
+                  });
+      };
+      return std::make_unique<designer::State>(std::move(de));
+    };
+  }
   tab_ = std::make_unique<ErdTab>(std::move(ti), std::move(env));
   build();
   sync();

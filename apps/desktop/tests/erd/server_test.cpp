@@ -10,11 +10,14 @@
 #include <fstream>
 
 #include "erd/canvas/routes.hpp"
+#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
 #include "erd/saved_writer.hpp"
 #include "fixture_schema.hpp"
 #include "home_environment.hpp"
 #include "session/session_test_support.hpp"
+#include "tavix/ddl/dialects.hpp"
+#include "tavix/ddl/load.hpp"
 
 namespace tavix::erd {
 namespace {
@@ -128,6 +131,37 @@ TEST_P(ErdViewServer, DeveloperExportWritesSvgThenPng) {
       EXPECT_TRUE(out.empty()) << out;
     }
   }
+}
+
+TEST_P(ErdViewServer, StagedChangesRunOnTheServerInOrder) {
+  namespace ddl = tavix_core::ddl;
+  setup("CREATE TABLE parent (id INT NOT NULL PRIMARY KEY, note VARCHAR(20))");
+  auto view = open(db_);
+  auto& tab = view->tab();
+  tab.toggle_designer();
+  auto* state = dynamic_cast<designer::State*>(tab.designer.get());
+  ASSERT_NE(state, nullptr);
+  // A server table staged through its real load, which brings the metadata.
+  state->add_column(tab, "parent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->loading().empty(); }, 20000));
+  ASSERT_NE(state->draft("parent"), nullptr);
+  EXPECT_NE(state->meta().server.major, 0u);
+  // Two new tables, one referencing the other, under hostile names.
+  state->new_table(tab, 0, 0);
+  state->new_table(tab, 0, 0);
+  const std::string table = "q\"`;--x", column = "c\"`;--";
+  state->rename_table(tab, "new_table", table);
+  state->rename_column(tab, table, "name", column);
+  state->stage(tab, "new_table_2", [&](ErdTab&, ddl::TableDesign& d) {
+    d.foreign_keys.push_back(ddl::ForeignKeyDef::create("to_first", {"id"}, table, {"id"}));
+    return true;
+  });
+  auto statements = state->statements();
+  ASSERT_GE(statements.size(), 3u);
+  auto done = session_test::sync(ddl::execute(console_of(session_), statements));
+  ASSERT_TRUE(done.ok()) << *done.error << "\n" << statements[done.count];
+  const auto& dialect = ddl::dialect_for(engine());
+  EXPECT_EQ(rows("SELECT " + dialect.quote_ident(column) + " FROM " + dialect.quote_ident(table)).rows.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ErdViewServer, testing::Values(Driver::Mysql, Driver::Postgres),

@@ -117,7 +117,10 @@ TEST(Toolbar, DesignerControls) {
   ASSERT_EQ(s.fake->calls.size(), 1u);
   EXPECT_EQ(s.fake->calls[0].rfind("new_table ", 0), 0u);
   s.click("erd-designer");
-  EXPECT_FALSE(s.tab().designer) << "the toggle leaves designer mode";
+  EXPECT_TRUE(s.tab().designer) << "staged changes: the toggle asks first";
+  s.fake->staged.clear();
+  s.click("erd-designer");
+  EXPECT_FALSE(s.tab().designer) << "nothing staged: the toggle leaves designer mode";
   EXPECT_FALSE(s.view->findChild<QWidget*>("erd-review")->isVisible());
 }
 

@@ -1,0 +1,122 @@
+#pragma once
+// Designer-mode state of the diagram tab: the staged table designs by key,
+// the statements and findings they give, and the table and column edits.
+// Plain C++: the tab owns one while designer mode is on.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "erd/designer.hpp"
+#include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/server_meta.hpp"
+
+namespace tavix_core {
+struct Catalog;
+}
+
+namespace tavix::erd::designer {
+
+/// A finished table load.
+struct Loaded {
+  /// None with an empty error: the table wasn't found.
+  std::optional<tavix_core::ddl::TableDesign> design;
+  std::string error;
+  /// The server's metadata read with it; the designer keeps the first.
+  std::optional<tavix_core::ddl::ServerMeta> meta;
+};
+
+/// What a designer reads outside itself.
+struct StateEnv {
+  const tavix_core::ddl::Dialect* dialect = nullptr;
+  tavix_core::ddl::ServerMeta meta;
+  std::string schema;
+  /// The current database's catalog, when it loaded.
+  std::shared_ptr<const tavix_core::Catalog> catalog;
+  /// Starts loading a server table's design; `done` runs later on the UI
+  /// thread (or at once), or never when the tab is gone.
+  std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
+};
+
+/// A finding on one draft.
+struct DraftIssue {
+  std::string key;
+  tavix_core::ddl::Issue issue;
+};
+
+class State : public Designer {
+ public:
+  explicit State(StateEnv env);
+
+  std::vector<std::pair<std::string, const Draft*>> drafts() const override;
+  std::optional<std::string> key_for(const std::string& table) const override;
+  tavix_core::erd::ErdTable table_from(const Draft& draft, Overlay& overlay) const override;
+  std::vector<std::string> statements() const override;
+  bool review() const override { return review_; }
+  void toggle_review() override { review_ = !review_; }
+  QWidget* render_review(QWidget*) override { return nullptr; }
+  QWidget* render_fk_popover(QWidget*) override { return nullptr; }
+  bool popover_open() const override { return false; }
+  void close_popover() override {}
+
+  void new_table(ErdTab& tab, float x, float y) override;
+  void add_column(ErdTab& tab, const std::string& table) override;
+  void link(ErdTab& tab, std::size_t source_table, std::size_t source_column, std::size_t target_table,
+            std::optional<std::size_t> target_column) override;
+  void drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) override;
+  void set_primary(ErdTab& tab, const std::string& table, const std::string& column) override;
+  void toggle_null(ErdTab& tab, const std::string& table, const std::string& column) override;
+  void drop_column(ErdTab& tab, const std::string& table, const std::string& column) override;
+  void rename_table(ErdTab& tab, const std::string& table, const std::string& name) override;
+  void rename_column(ErdTab& tab, const std::string& table, const std::string& column,
+                     const std::string& name) override;
+  void retype(ErdTab& tab, const std::string& table, const std::string& column, const std::string& type) override;
+  std::optional<std::string> type_error(const std::string& type) const override;
+  std::optional<Draft> discard(const std::string& table) override;
+
+  /// The findings of every draft, in key order.
+  std::vector<DraftIssue> issues() const;
+  /// A table name no table or draft has ("new_table", "new_table_2", ...).
+  std::string free_table_name() const;
+  /// Drops every draft of a server table edited back to its loaded state.
+  void settle();
+
+  /// The server's metadata: the first load's once one finished.
+  const tavix_core::ddl::ServerMeta& meta() const { return env_.meta; }
+  /// The draft of a table, or null.
+  Draft* draft(const std::string& table);
+  /// The tables being loaded.
+  const std::map<std::string, std::vector<std::function<bool(ErdTab&, tavix_core::ddl::TableDesign&)>>>& loading()
+      const {
+    return pending_;
+  }
+
+  /// An edit of a draft's design; false: nothing changed.
+  using Edit = std::function<bool(ErdTab& tab, tavix_core::ddl::TableDesign& design)>;
+  /// Runs an edit on a table's draft at once, or after loading the table
+  /// (edits asked for during one load run in order), then settles and tells
+  /// the tab once.
+  void stage(ErdTab& tab, const std::string& table, Edit edit);
+
+ private:
+  void finish(ErdTab& tab, const std::string& table, Loaded loaded);
+
+  StateEnv env_;
+  std::map<std::string, Draft> drafts_;
+  std::map<std::string, std::vector<Edit>> pending_;
+  /// Expires with this designer: loads finishing later are dropped.
+  std::shared_ptr<State*> alive_;
+  bool have_meta_ = false;
+  std::uint32_t next_new_ = 1;
+  bool review_ = false;
+};
+
+/// The column named exactly `name`, else null.
+tavix_core::ddl::ColumnDef* find_column(tavix_core::ddl::TableDesign& design, const std::string& name);
+
+}  // namespace tavix::erd::designer

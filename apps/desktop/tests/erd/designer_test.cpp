@@ -1,0 +1,389 @@
+// Designer-mode state on in-memory designs: keys, overlay statuses, the
+// statements in run order, names, type checks and the edits.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "erd/designer/state.hpp"
+#include "erd_fixture.hpp"
+#include "tavix/ddl/dialects.hpp"
+
+namespace {
+
+namespace ddl = tavix_core::ddl;
+using tavix::erd::St;
+using tavix::erd::designer::State;
+using tavix::erd::designer::StateEnv;
+
+ddl::TableDesign design(std::string name, std::vector<std::pair<std::string, std::string>> cols,
+                        const ddl::Dialect& d) {
+  ddl::TableDesign t;
+  t.schema = "shop";
+  t.name = name;
+  t.original_name = name;
+  for (auto& [n, ty] : cols) {
+    auto c = ddl::ColumnDef::create(n, d.parse_type(ty));
+    c.original_name = n;
+    c.nullable = n != "id";
+    t.columns.push_back(c);
+  }
+  auto pk = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id"});
+  pk.original_name = "PRIMARY";
+  t.indexes.push_back(pk);
+  return t;
+}
+
+// A designer over the shop catalog whose server designs live in `server`.
+struct Fixture {
+  erd_test::Harness h;
+  std::map<std::string, ddl::TableDesign> server;
+  std::map<std::string, std::string> failures;
+  std::vector<std::string> loads;
+  /// Loads wait here until run, when set.
+  bool deferred = false;
+  std::vector<std::function<void()>> held;
+  std::unique_ptr<tavix::erd::ErdTab> tab;
+  State* state = nullptr;
+
+  explicit Fixture(tavix_core::Driver driver = tavix_core::Driver::Mysql) {
+    const auto& d = ddl::dialect_for(driver);
+    server["users"] = design("users", {{"id", "int"}, {"email", "varchar(100)"}}, d);
+    server["orders"] = design("orders", {{"id", "int"}, {"user_id", "int"}}, d);
+    auto fk = ddl::ForeignKeyDef::create("orders_user", {"user_id"}, "users", {"id"});
+    fk.original_name = fk.name;
+    server["orders"].foreign_keys.push_back(fk);
+    server["order_items"] = design("order_items", {{"id", "int"}, {"order_id", "int"}}, d);
+    auto cat = erd_test::shop();
+    h.make_designer = [this, &d, cat] {
+      StateEnv env;
+      env.dialect = &d;
+      env.meta.server.major = 8;
+      env.schema = "shop";
+      env.catalog = cat;
+      env.load = [this](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
+        loads.push_back(t);
+        tavix::erd::designer::Loaded r;
+        if (auto f = failures.find(t); f != failures.end())
+          r.error = f->second;
+        else if (auto it = server.find(t); it != server.end())
+          r.design = it->second;
+        r.meta = ddl::ServerMeta{};
+        r.meta->server.major = 8;
+        r.meta->default_engine = "meta " + std::to_string(loads.size());
+        if (deferred)
+          held.push_back([done, r] { done(r); });
+        else
+          done(r);
+      };
+      return std::make_unique<State>(std::move(env));
+    };
+    tab = erd_test::loaded(h, cat);
+    tab->toggle_designer();
+    state = dynamic_cast<State*>(tab->designer.get());
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& e : h.events)
+      if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) out.push_back(t->text);
+    return out;
+  }
+  /// Stages a change made by hand.
+  void change(const std::string& table, std::function<void(ddl::TableDesign&)> fn) {
+    state->stage(*tab, table, [fn](tavix::erd::ErdTab&, ddl::TableDesign& d) {
+      fn(d);
+      return true;
+    });
+  }
+  ddl::TableDesign& edited(const std::string& table) { return state->draft(table)->edited; }
+  std::vector<std::string> keys() const {
+    std::vector<std::string> out;
+    for (const auto& [k, d] : state->drafts()) out.push_back(k);
+    return out;
+  }
+};
+
+TEST(ErdDesigner, EnteringAndLeaving) {
+  Fixture f;
+  ASSERT_NE(f.state, nullptr);
+  EXPECT_TRUE(f.keys().empty());
+  f.tab->toggle_designer();
+  EXPECT_EQ(f.tab->designer, nullptr);
+}
+
+const tavix::app::Modal* last_modal(const Fixture& f) {
+  for (auto it = f.h.events.rbegin(); it != f.h.events.rend(); ++it)
+    if (auto* m = std::get_if<tavix::app::tab_event::ShowModal>(&*it)) return &m->modal;
+  return nullptr;
+}
+
+TEST(ErdDesigner, LeavingAsksWhenChangesAreStaged) {
+  struct Row {
+    int tables;
+    const char* title;
+  };
+  for (const auto& r : {Row{1, "Discard 1 staged change?"}, Row{3, "Discard 3 staged changes?"}}) {
+    Fixture f;
+    for (int i = 0; i < r.tables; ++i) f.state->new_table(*f.tab, 0, 0);
+    f.tab->toggle_designer();
+    ASSERT_NE(f.tab->designer, nullptr) << "nothing is dropped before the user confirms";
+    const auto* m = last_modal(f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->kind, tavix::app::Modal::Kind::Confirm);
+    EXPECT_EQ(m->title, r.title);
+    EXPECT_EQ(m->ok_label, "Discard and leave");
+    EXPECT_TRUE(m->danger);
+    auto s = f.state->statements();
+    std::string body;
+    for (const auto& sql : s) body += (body.empty() ? "" : "\n\n") + sql + ";";
+    EXPECT_EQ(m->body, body);
+    (*m->on_ok)();
+    EXPECT_EQ(f.tab->designer, nullptr);
+    EXPECT_FALSE(f.tab->model->table("new_table").has_value());
+  }
+  // The callback after the tab closed does nothing.
+  Fixture f;
+  f.state->new_table(*f.tab, 0, 0);
+  f.tab->toggle_designer();
+  auto ok = last_modal(f)->on_ok;
+  f.tab.reset();
+  (*ok)();
+}
+
+TEST(ErdDesigner, KeysFollowRenamesAndSortByBytes) {
+  Fixture f;
+  f.state->rename_table(*f.tab, "users", "clients");
+  EXPECT_EQ(f.state->key_for("clients"), std::optional<std::string>("users"));
+  EXPECT_EQ(f.state->key_for("users"), std::nullopt);
+  EXPECT_EQ(f.tab->model->table("clients").has_value(), true);
+
+  for (int i = 0; i < 10; ++i) f.state->new_table(*f.tab, 0, 0);
+  auto keys = f.keys();
+  ASSERT_EQ(keys.size(), 11u);
+  EXPECT_EQ(keys[0], "+1");
+  EXPECT_EQ(keys[1], "+10");
+  EXPECT_EQ(keys[2], "+2");
+  EXPECT_EQ(keys.back(), "users");
+  EXPECT_EQ(f.state->drafts()[2].second->edited.name, "new_table_2");
+  EXPECT_EQ(f.state->drafts()[1].second->edited.name, "new_table_10");
+}
+
+TEST(ErdDesigner, OverlayStatuses) {
+  Fixture f;
+  f.state->rename_column(*f.tab, "users", "email", "Email");  // case only: still a change
+  f.state->add_column(*f.tab, "users");
+  f.state->drop_column(*f.tab, "order_items", "order_id");
+  f.state->new_table(*f.tab, 0, 0);
+  const auto& ov = *f.tab->overlay;
+  EXPECT_EQ(ov.table("users"), St::Changed);
+  EXPECT_EQ(ov.col("users", "Email"), St::Changed);
+  EXPECT_EQ(ov.col("users", "column_3"), St::New);
+  EXPECT_EQ(ov.col("users", "id"), St::None);
+  EXPECT_EQ(ov.col("order_items", "order_id"), St::Dropped);
+  EXPECT_EQ(ov.table("new_table"), St::New);
+  for (const auto& c : f.tab->model->tables[*f.tab->model->table("new_table")].columns)
+    EXPECT_EQ(ov.col("new_table", c.name), St::New) << c.name;
+  // The dropped column is drawn last.
+  const auto& items = f.tab->model->tables[*f.tab->model->table("order_items")];
+  EXPECT_EQ(items.columns.back().name, "order_id");
+}
+
+TEST(ErdDesigner, EditedBackToTheLoadedStateDropsTheDraft) {
+  Fixture f;
+  f.state->toggle_null(*f.tab, "users", "email");
+  EXPECT_EQ(f.keys().size(), 1u);
+  f.state->toggle_null(*f.tab, "users", "email");
+  EXPECT_TRUE(f.keys().empty());
+  EXPECT_EQ(f.tab->overlay->table("users"), St::None);
+}
+
+TEST(ErdDesigner, StatementsRunForeignKeyDropsFirstAndAdditionsLast) {
+  for (auto driver : {tavix_core::Driver::Mysql, tavix_core::Driver::Postgres}) {
+    SCOPED_TRACE(static_cast<int>(driver));
+    Fixture f(driver);
+    // users.id goes: orders' key to it is dropped before the column.
+    f.state->drop_column(*f.tab, "users", "id");
+    auto s = f.state->statements();
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_NE(s.front().find("orders"), std::string::npos) << s.front();
+    EXPECT_NE(s.back().find("users"), std::string::npos) << s.back();
+
+    // A key to a table still to create runs after its CREATE.
+    Fixture g(driver);
+    g.state->new_table(*g.tab, 0, 0);
+    g.change("order_items", [](ddl::TableDesign& d) {
+      d.foreign_keys.push_back(ddl::ForeignKeyDef::create("to_new", {"order_id"}, "new_table", {"id"}));
+    });
+    auto t = g.state->statements();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NE(t[0].find("CREATE TABLE"), std::string::npos) << t[0];
+    EXPECT_NE(t[1].find("FOREIGN KEY"), std::string::npos) << t[1];
+  }
+}
+
+TEST(ErdDesigner, IssuesOfDraftsWithTheDefaultMetadata) {
+  Fixture f;
+  f.state->new_table(*f.tab, 0, 0);
+  EXPECT_TRUE(f.state->issues().empty());
+  f.state->rename_column(*f.tab, "new_table", "name", "id");  // refused: taken
+  f.change("new_table", [](ddl::TableDesign& d) { d.columns[1].name = ""; });
+  auto issues = f.state->issues();
+  ASSERT_FALSE(issues.empty());
+  EXPECT_EQ(issues[0].key, "+1");
+}
+
+TEST(ErdDesigner, ColumnRenames) {
+  struct Row {
+    const char* what;
+    const char* to;
+    const char* result;
+  };
+  for (const auto& r :
+       {Row{"to an existing name refused", "id", "email"}, Row{"a case change accepted", "Email", "Email"},
+        Row{"differently cased existing name refused", "ID", "email"}, Row{"empty refused", "", "email"}}) {
+    Fixture f;
+    f.state->rename_column(*f.tab, "users", "email", r.to);
+    EXPECT_EQ(f.state->draft("users") ? f.edited("users").columns[1].name : "email", r.result) << r.what;
+  }
+  Fixture f;
+  f.state->rename_column(*f.tab, "users", "email", "email");
+  EXPECT_TRUE(f.keys().empty()) << "the same name changes nothing";
+}
+
+TEST(ErdDesigner, NewNamesSkipTakenOnes) {
+  Fixture f;
+  f.state->new_table(*f.tab, 0, 0);
+  f.state->new_table(*f.tab, 0, 0);
+  f.state->new_table(*f.tab, 0, 0);
+  EXPECT_EQ(f.state->drafts()[2].second->edited.name, "new_table_3");
+  f.state->add_column(*f.tab, "users");
+  EXPECT_EQ(f.edited("users").columns.back().name, "column_3");
+}
+
+TEST(ErdDesigner, TypeErrorsPerDialect) {
+  struct Row {
+    tavix_core::Driver driver;
+    const char* type;
+    bool refused;
+  };
+  using D = tavix_core::Driver;
+  for (const auto& r :
+       {Row{D::Mysql, "varchar", true}, Row{D::Mysql, "varchar(70000)", true}, Row{D::Mysql, "varchar(20)", false},
+        Row{D::Mysql, "enum", true}, Row{D::Mysql, "enum('a','b')", false}, Row{D::Mysql, "foo", true},
+        Row{D::Mysql, "decimal(99,40)", true}, Row{D::Mysql, "decimal(10,2)", false}, Row{D::Postgres, "foo", true},
+        Row{D::Postgres, "text", false}, Row{D::Postgres, "numeric(10,2)", false}, Row{D::Mssql, "foo", true},
+        Row{D::Mssql, "nvarchar(50)", false}}) {
+    Fixture f(r.driver);
+    EXPECT_EQ(f.state->type_error(r.type).has_value(), r.refused) << r.type << " " << static_cast<int>(r.driver);
+  }
+}
+
+TEST(ErdDesigner, RetypeKeepsAutoIncrementOnIntegersOnly) {
+  Fixture f;
+  f.change("users", [](ddl::TableDesign& d) { d.columns[0].auto_increment = true; });
+  f.state->retype(*f.tab, "users", "id", "bigint");
+  auto& id = f.edited("users").columns[0];
+  EXPECT_EQ(id.ty.name, "BIGINT");
+  EXPECT_TRUE(id.auto_increment);
+  f.state->retype(*f.tab, "users", "id", "varchar(20)");
+  EXPECT_EQ(id.ty.name, "VARCHAR");
+  EXPECT_FALSE(id.auto_increment);
+  f.state->retype(*f.tab, "users", "id", "foo");
+  EXPECT_EQ(id.ty.name, "VARCHAR") << "a refused type stages nothing";
+}
+
+TEST(ErdDesigner, KeyColumnsAndPrimaryKeys) {
+  Fixture f;
+  f.state->toggle_null(*f.tab, "users", "id");
+  EXPECT_TRUE(f.keys().empty());
+  ASSERT_EQ(f.toasts().size(), 1u);
+  EXPECT_EQ(f.toasts()[0], "id is part of the primary key");
+
+  f.change("users", [](ddl::TableDesign& d) {
+    d.indexes[0] = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id", "email"});
+  });
+  f.state->set_primary(*f.tab, "users", "email");
+  const auto& d = f.edited("users");
+  ASSERT_EQ(d.indexes.size(), 1u);
+  EXPECT_EQ(d.indexes[0].column_names(), std::vector<std::string>{"email"});
+  EXPECT_FALSE(d.columns[1].nullable);
+}
+
+TEST(ErdDesigner, DroppingAReferencedColumnDropsTheKeysUsingIt) {
+  Fixture f;
+  f.change("order_items", [](ddl::TableDesign& d) {
+    d.foreign_keys.push_back(ddl::ForeignKeyDef::create("items_user", {"order_id"}, "users", {"id"}));
+  });
+  f.change("users", [](ddl::TableDesign& d) {
+    d.foreign_keys.push_back(ddl::ForeignKeyDef::create("self", {"id"}, "users", {"email"}));
+  });
+  f.state->drop_column(*f.tab, "users", "id");
+  // order_items is back at its loaded state; orders was loaded for its key.
+  EXPECT_EQ(f.keys(), (std::vector<std::string>{"orders", "users"}));
+  EXPECT_EQ(f.loads, (std::vector<std::string>{"order_items", "users", "orders"}));
+  EXPECT_EQ(f.state->draft("order_items"), nullptr);
+  EXPECT_TRUE(f.edited("orders").foreign_keys.empty());
+  EXPECT_TRUE(f.edited("users").foreign_keys.empty());
+}
+
+TEST(ErdDesigner, FailedLoadsLeaveNoTrace) {
+  Fixture f;
+  f.failures["orders"] = "timeout";
+  f.state->add_column(*f.tab, "orders");
+  f.state->add_column(*f.tab, "ghost");
+  EXPECT_TRUE(f.keys().empty());
+  EXPECT_EQ(f.toasts(), (std::vector<std::string>{"Couldn't load orders: timeout", "Table ghost wasn't found"}));
+}
+
+TEST(ErdDesigner, DraftedTablesAreLoadedOnce) {
+  Fixture f;
+  f.state->add_column(*f.tab, "users");
+  f.state->add_column(*f.tab, "users");
+  f.state->new_table(*f.tab, 0, 0);
+  f.state->add_column(*f.tab, "new_table");
+  EXPECT_EQ(f.loads, std::vector<std::string>{"users"});
+  EXPECT_EQ(f.state->discard("users")->edited.columns.size(), 4u);
+  EXPECT_EQ(f.keys(), std::vector<std::string>{"+1"});
+}
+
+TEST(ErdDesigner, EditsDuringOneLoadRunOnceInOrder) {
+  Fixture f;
+  f.deferred = true;
+  const int changed = f.h.changed;
+  f.state->add_column(*f.tab, "users");
+  f.state->rename_column(*f.tab, "users", "column_3", "nick");
+  EXPECT_EQ(f.loads, std::vector<std::string>{"users"});
+  EXPECT_TRUE(f.keys().empty());
+  ASSERT_EQ(f.held.size(), 1u);
+  f.held[0]();
+  EXPECT_EQ(f.edited("users").columns.back().name, "nick");
+  EXPECT_EQ(f.h.changed, changed + 1) << "one after_edit for the queue";
+  EXPECT_TRUE(f.state->loading().empty());
+}
+
+TEST(ErdDesigner, TheFirstMetadataIsKept) {
+  Fixture f;
+  f.state->add_column(*f.tab, "users");
+  f.state->add_column(*f.tab, "orders");
+  EXPECT_EQ(f.state->meta().default_engine, "meta 1");
+}
+
+TEST(ErdDesigner, LoadsOutlivingTheirDesignerAreDropped) {
+  Fixture f;
+  f.deferred = true;
+  f.state->add_column(*f.tab, "users");
+  auto stale = f.held;
+  f.tab->toggle_designer();  // leave during the load
+  f.tab->toggle_designer();  // and enter again
+  f.state = dynamic_cast<State*>(f.tab->designer.get());
+  f.held.clear();
+  f.state->rename_column(*f.tab, "users", "email", "mail");
+  stale[0]();  // the old load finishes first
+  EXPECT_TRUE(f.keys().empty());
+  ASSERT_EQ(f.state->loading().size(), 1u);
+  f.held[0]();
+  EXPECT_EQ(f.edited("users").columns[1].name, "mail");
+  EXPECT_EQ(f.edited("users").columns.size(), 2u) << "the old designer's column never arrives";
+}
+
+}  // namespace
