@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "workspace/active_modal.hpp"
+#include "workspace/bench.hpp"
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
@@ -159,8 +161,22 @@ class Workspace : public QWidget, public WorkspaceState {
   void show_about();
   /// The settings dialog's page (a seam until the settings dialog lands).
   QWidget* render_settings(QWidget* parent);
-  /// Starts the grid benchmark (a seam until the benchmark lands).
+  /// Starts the grid benchmark on a table ("db.table", or a table of the
+  /// current database) with a row limit; nothing without an active connection.
   void start_bench(std::string table, std::uint64_t rows);
+  /// One benchmark step; whether a benchmark is still running.
+  bool step_bench();
+  /// Runs one benchmark step at the window's next frame, rescheduling while
+  /// the benchmark runs; stops once the workspace is gone.
+  static void schedule_bench_tick(QPointer<Workspace> workspace, QWindow* window);
+  /// The running benchmark.
+  std::optional<Bench> bench;
+  /// The running benchmark's phase name, none without one.
+  std::optional<std::string> bench_phase() const;
+  /// The benchmark's clock (tests set their own).
+  std::function<Bench::Clock::time_point()> bench_clock = [] { return Bench::Clock::now(); };
+  /// Whether start_bench schedules frame ticks (tests step by hand).
+  bool bench_ticks = true;
   ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
@@ -279,8 +295,8 @@ class Workspace : public QWidget, public WorkspaceState {
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();
   void sync_status();
-  /// The running benchmark's phase name, none without one (a seam until the benchmark lands).
-  std::optional<std::string> bench_phase() const { return std::nullopt; }
+  /// Drops the benchmark and releases the latency hold.
+  void end_bench();
   void style();
   void sync_rail();
   void sync_overlays();
