@@ -260,6 +260,13 @@ class Workspace : public QWidget, public WorkspaceState {
   designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
   /// The developer hooks after the first load of an auto-connect.
   void run_dev_hooks();
+  /// One step of the developer grid script on the active grid.
+  void dev_grid_step(const std::string& step);
+  /// Whether the active connection is the developer auto-connect's.
+  bool dev_bound() const;
+  /// Runs `fn` once after `ms` (tests set their own; default a single-shot
+  /// timer that does nothing once the workspace is gone).
+  std::function<void(int ms, std::function<void()> fn)> dev_timer;
 
   /// Asks for one sync on the next turn of the event loop (coalesced).
   void notify();
