@@ -10,8 +10,10 @@
 #include <algorithm>
 
 #include "grid/data_grid.hpp"
+#include "join_builder/open.hpp"
 #include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
+#include "server/server_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "widgets/code_editor.hpp"
@@ -77,7 +79,22 @@ void Workspace::run_dev_hooks() {
     const std::string schema = erd->empty() || *erd == "1" ? current() : *erd;
     open_diagram(schema, env("TAVIX_DEV_ERD_FOCUS"));
   }
-  if (env("TAVIX_DEV_SERVER")) open_server();
+  if (auto server = env("TAVIX_DEV_SERVER")) {
+    open_server();
+    Conn* conn = active_conn();
+    auto view = conn ? conn->active_view() : std::nullopt;
+    if (auto* tab = view ? view->as<server::ServerTab>() : nullptr) {
+      if (*server == "kill" && !guarded_port(conn)) {
+        later(1500, [tab = QPointer<server::ServerTab>(tab)] {
+          if (tab) tab->dev_kill_sleep();
+        });
+      } else if (*server == "dashboard") {
+        tab->set_dashboard(true);
+        tab->poll_status();
+        tab->update();
+      }
+    }
+  }
   if (flag("TAVIX_DEV_PALETTE")) open_palette(0);
   if (flag("TAVIX_DEV_BENCH")) {
     auto table = env("TAVIX_DEV_BENCH_TABLE");
@@ -121,6 +138,8 @@ void Workspace::run_dev_hooks() {
         const std::int64_t times = n < 0 ? -static_cast<std::int64_t>(n) : n;
         for (std::int64_t i = 0; i < times; ++i) run_cmd(n > 0 ? 15 : 16);
       });
+  if (flag("TAVIX_DEV_JOIN_TOOLBAR"))
+    if (auto* q = active_query()) join_builder::open_for_tab(q);
   if (flag("TAVIX_DEV_ABOUT")) show_about();
   if (auto dump = env("TAVIX_DEV_DUMP")) {
     auto [schema, table] = dev::split_dump(*dump);
