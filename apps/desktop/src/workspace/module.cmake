@@ -32,6 +32,10 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/settings_view.cpp
     ${TAVIX_MODULE_DIR}/rail_settings.cpp
     ${TAVIX_MODULE_DIR}/openers.cpp
+    ${TAVIX_MODULE_DIR}/bench.cpp
+    ${TAVIX_MODULE_DIR}/bench_run.cpp
+    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
+    ${TAVIX_MODULE_DIR}/dev_run.cpp
   DEPS widgets menus keys about query welcome sidebar saved schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table/view
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
@@ -47,6 +51,8 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/inspector_panel_test.cpp
     ${TAVIX_APP_TESTS}/workspace/palette_test.cpp
     ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/bench_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/dev_run_test.cpp
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
@@ -72,8 +78,17 @@ tavix_app_test(workspace_server
   SOURCES
     ${TAVIX_APP_TESTS}/workspace/connect_server_test.cpp
     ${TAVIX_APP_TESTS}/workspace/openers_server_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/bench_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
+
+# The developer hooks' parsers (developer builds only).
+tavix_app_test(workspace_dev_hooks
+  SOURCES
+    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
+    ${TAVIX_APP_TESTS}/workspace/dev_hooks_test.cpp)
+target_compile_options(tavix_app_workspace_dev_hooks_tests PRIVATE -DTAVIX_DEV_HOOKS)
+target_include_directories(tavix_app_workspace_dev_hooks_tests PRIVATE ${TAVIX_APP_SRC})
 
 # A window for looking at the dialogs, the status bar and the HUD.
 add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)

@@ -105,8 +105,4 @@ designer::DesignerView* Workspace::table_designer(QWidget* host, TabId tab, std:
   return designer::embedded(host, tab, std::move(init));
 }
 
-void Workspace::run_dev_hooks() {}
-
-void Workspace::start_bench(std::string, std::uint64_t) {}
-
 }  // namespace tavix::app

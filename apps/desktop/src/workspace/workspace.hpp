@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
+#include "workspace/bench.hpp"
 #include "workspace/dev_start.hpp"
 #include "workspace/palette.hpp"
 #include "workspace/state.hpp"
@@ -159,8 +161,22 @@ class Workspace : public QWidget, public WorkspaceState {
   void show_about();
   /// The settings dialog's page (a seam until the settings dialog lands).
   QWidget* render_settings(QWidget* parent);
-  /// Starts the grid benchmark (a seam until the benchmark lands).
+  /// Starts the grid benchmark on a table ("db.table", or a table of the
+  /// current database) with a row limit; nothing without an active connection.
   void start_bench(std::string table, std::uint64_t rows);
+  /// One benchmark step; whether a benchmark is still running.
+  bool step_bench();
+  /// Runs one benchmark step at the window's next frame, rescheduling while
+  /// the benchmark runs; stops once the workspace is gone.
+  static void schedule_bench_tick(QPointer<Workspace> workspace, QWindow* window);
+  /// The running benchmark.
+  std::optional<Bench> bench;
+  /// The running benchmark's phase name, none without one.
+  std::optional<std::string> bench_phase() const;
+  /// The benchmark's clock (tests set their own).
+  std::function<Bench::Clock::time_point()> bench_clock = [] { return Bench::Clock::now(); };
+  /// Whether start_bench schedules frame ticks (tests step by hand).
+  bool bench_ticks = true;
   ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
@@ -244,6 +260,13 @@ class Workspace : public QWidget, public WorkspaceState {
   designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
   /// The developer hooks after the first load of an auto-connect.
   void run_dev_hooks();
+  /// One step of the developer grid script on the active grid.
+  void dev_grid_step(const std::string& step);
+  /// Whether the active connection is the developer auto-connect's.
+  bool dev_bound() const;
+  /// Runs `fn` once after `ms` (tests set their own; default a single-shot
+  /// timer that does nothing once the workspace is gone).
+  std::function<void(int ms, std::function<void()> fn)> dev_timer;
 
   /// Asks for one sync on the next turn of the event loop (coalesced).
   void notify();
@@ -279,8 +302,8 @@ class Workspace : public QWidget, public WorkspaceState {
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();
   void sync_status();
-  /// The running benchmark's phase name, none without one (a seam until the benchmark lands).
-  std::optional<std::string> bench_phase() const { return std::nullopt; }
+  /// Drops the benchmark and releases the latency hold.
+  void end_bench();
   void style();
   void sync_rail();
   void sync_overlays();

@@ -204,10 +204,18 @@ TEST_P(Live, TabKillsTheLowerCaseSleeperThroughTheDeveloperHook) {
         return find(tab.processes(), sleeper.id) != nullptr;
       },
       15000));
-  tab.dev_kill_sleep();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.empty(); }, 15000));
-  EXPECT_EQ(toasts[0].rfind("Killed query on connection ", 0), 0u) << toasts[0];
-  EXPECT_TRUE(eventually([&] { return sleeper.run->done(); }, 10000));
+  // Other tests on the shared server may sleep too: the hook takes the first
+  // sleeper it lists, so it is asked again until it has reached this one.
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    const std::size_t before = toasts.size();
+    tab.dev_kill_sleep();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() > before; }, 15000));
+    EXPECT_EQ(toasts[before].rfind("Killed query on connection ", 0), 0u) << toasts[before];
+    ended = eventually([&] { return sleeper.run->done(); }, 3000);
+    if (!ended) tab.refresh();
+  }
+  EXPECT_TRUE(ended);
   tab.timer()->stop();
   EXPECT_TRUE(QTest::qWaitFor([&] { return tab.ticker().idle(Ticker::Kind::List); }, 10000));
 }

@@ -198,8 +198,8 @@ TEST_F(BackupDb, TablesAreListedLargestFirstWithQuotesInTheName) {
   const std::string quoted = make_db(name_ + "_o'k\\");
   exec("CREATE TABLE " + db::ident(quoted) + ".small (id INT) ENGINE=InnoDB");
   exec("CREATE TABLE " + db::ident(quoted) + ".`it's` (id INT, pad TEXT) ENGINE=InnoDB");
-  exec("INSERT INTO " + db::ident(quoted) + ".`it's` SELECT seq, REPEAT('x', 2000) FROM " +
-       db::ident(quoted) + ".seq_1_to_200");
+  exec("INSERT INTO " + db::ident(quoted) + ".`it's` SELECT seq, REPEAT('x', 2000) FROM " + db::ident(quoted) +
+       ".seq_1_to_200");
   exec("CREATE TABLE " + db::ident(quoted) + ".mem (id INT) ENGINE=MEMORY");
   exec("CREATE VIEW " + db::ident(quoted) + ".v AS SELECT 1");
   exec("ANALYZE TABLE " + db::ident(quoted) + ".`it's`");
