@@ -200,6 +200,12 @@ bool QueryTab::eventFilter(QObject* watched, QEvent* event) {
 
 void QueryTab::set_title(std::string title) { title_ = std::move(title); }
 
+std::shared_ptr<grid::DataGrid> QueryTab::shown_grid() const {
+  auto& views = model_->views();
+  if (model_->result_mode != model::ResultMode::Grid || model_->active >= views.size()) return nullptr;
+  return views[model_->active].grid;
+}
+
 QueryTab* QueryTab::showing(const model::QueryTab& model) {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* q = qobject_cast<QueryTab*>(w); q && q->model().get() == &model) return q;

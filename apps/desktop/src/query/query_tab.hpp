@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tab_event.hpp"
+#include "grid/grid_owner.hpp"
 #include "widgets/code_editor.hpp"
 
 namespace tavix_core {
@@ -42,13 +43,16 @@ struct QueryTabInit {
   ResultMode mode = ResultMode::Grid;
 };
 
-class QueryTab : public QWidget {
+class QueryTab : public QWidget, public grid::GridOwner {
   Q_OBJECT
  public:
   explicit QueryTab(QueryTabInit init, QWidget* parent = nullptr);
   ~QueryTab() override;
 
   const std::shared_ptr<model::QueryTab>& model() const { return model_; }
+  /// The grid of the active result (the row inspector reads it); null in
+  /// text mode and without a result.
+  std::shared_ptr<grid::DataGrid> shown_grid() const override;
   /// The widget that shows a tab model; null when none does.
   static QueryTab* showing(const model::QueryTab& model);
   const std::string& title() const { return title_; }
