@@ -1,6 +1,7 @@
 #include "backup/schedules_page.hpp"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,6 +304,17 @@ void SchedulesPage::sync() {
     widgets::Look bl = rb->look();
     bl.border = highlight ? E::Accent : E::Border;
     rb->set_look(bl);
+    // A switched-off schedule's row is drawn at 75 %.
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(r.box->graphicsEffect());
+    if (!s.enabled) {
+      if (!fade) {
+        fade = new QGraphicsOpacityEffect(r.box);
+        r.box->setGraphicsEffect(fade);
+      }
+      fade->setOpacity(0.75);
+    } else if (fade) {
+      r.box->setGraphicsEffect(nullptr);
+    }
     schedules::tip(r.on, s.enabled ? "On: runs on schedule" : "Off: paused");
     const RowRun& run = busy;
     r.watch->setVisible(run.kind == RowRun::Here);

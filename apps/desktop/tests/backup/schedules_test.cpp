@@ -1,6 +1,7 @@
 // The Schedules tab's helpers and actions on the scripted exec, and the OS
 // timer switch against the scripted launchctl.
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,12 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
   QTest::qWait(200);
   QTest::mouseClick(on, Qt::LeftButton);
   EXPECT_FALSE(tavix_core::backup::schedule::read_file()[0].enabled);
+  QTest::qWait(100);
+  auto* row = child<QWidget>(&tab, "sched-0");
+  ASSERT_NE(row, nullptr);
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+  ASSERT_NE(fade, nullptr) << "a switched-off row is dimmed";
+  EXPECT_DOUBLE_EQ(fade->opacity(), 0.75);
   QTest::mouseClick(child<QPushButton>(&tab, "s-del-0"), Qt::LeftButton);
   QTest::qWait(50);
   QTest::mouseClick(child<QPushButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
