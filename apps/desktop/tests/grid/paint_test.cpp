@@ -332,24 +332,25 @@ TEST(GridPaintThumbs, VerticalThumbKeepsItsMinimumAndFollowsTheScroll) {
   }
 }
 
-// Run by ProfileLinesEvery240Frames in a child process with TAVIX_DEV_PROFILE=1.
-TEST(GridPaintProfile, DISABLED_Child) {
-  auto s = base(result_of({{"a"}}, {{"1"}}), {100});
-  QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-  for (int i = 0; i < 500; ++i) {
-    QPainter p(&image);
-    paint_grid(p, QRectF(0, 0, 200, 100), s);
-  }
-}
-
+// The test runs itself again in a child process with TAVIX_DEV_PROFILE=1;
+// the child (TAVIX_GRID_PROFILE_CHILD set) paints 500 frames and ends.
 TEST(GridPaintProfile, ProfileLinesEvery240Frames) {
+  if (qEnvironmentVariableIsSet("TAVIX_GRID_PROFILE_CHILD")) {
+    auto s = base(result_of({{"a"}}, {{"1"}}), {100});
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 500; ++i) {
+      QPainter p(&image);
+      paint_grid(p, QRectF(0, 0, 200, 100), s);
+    }
+    return;
+  }
   QProcess child;
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("TAVIX_DEV_PROFILE", "1");
+  env.insert("TAVIX_GRID_PROFILE_CHILD", "1");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=GridPaintProfile.DISABLED_Child", "--gtest_also_run_disabled_tests"});
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GridPaintProfile.ProfileLinesEvery240Frames"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0);
   const QString err = QString::fromUtf8(child.readAllStandardError());

@@ -80,7 +80,7 @@ void QueryTab::open_console() {
           return;
         }
         std::string text = outcome.ok() ? outcome->error().text() : outcome.error().text();
-        tab.send(app::tab_event::ShowModal{message("Couldn't open a console", std::move(text))});
+        tab.send(app::tab_event::ShowModal{app::Modal::message("Couldn't open a console", std::move(text))});
       });
 }
 
@@ -93,7 +93,8 @@ void QueryTab::use_database(std::string name) {
           if (outcome->ok()) {
             tab.database_ = name;
           } else {
-            tab.send(app::tab_event::ShowModal{message("Couldn't switch database", outcome->error().text())});
+            tab.send(
+                app::tab_event::ShowModal{app::Modal::message("Couldn't switch database", outcome->error().text())});
           }
         }
         tab.send(app::tab_event::Changed{});

@@ -236,9 +236,9 @@ void QueryTab::apply_commit(std::vector<tavix_core::RowChange> changes, std::str
           if (!again.statements.empty()) tab.execute(std::move(again), false, false);
         } else if (outcome.ok()) {
           auto [title, text] = grid::commit_failure(outcome->error(), non_transactional);
-          tab.send(app::tab_event::ShowModal{message(std::move(title), std::move(text))});
+          tab.send(app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))});
         } else {
-          tab.send(app::tab_event::ShowModal{message("Commit failed", outcome.error().text())});
+          tab.send(app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())});
         }
         tab.redraw();
       });

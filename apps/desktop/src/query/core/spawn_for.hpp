@@ -20,12 +20,4 @@ void spawn_for(const std::shared_ptr<QueryTab>& tab, grid::Foreground& fg, asio:
   grid::spawn_for<QueryTab, T>(tab, fg, std::move(work), std::move(done));
 }
 
-inline app::Modal message(std::string title, std::string text) {
-  app::Modal m;
-  m.kind = app::Modal::Kind::Message;
-  m.title = std::move(title);
-  m.text = std::move(text);
-  return m;
-}
-
 }  // namespace tavix::query::model

@@ -23,14 +23,6 @@ using tavix_core::Result;
 
 namespace {
 
-app::Modal message(std::string title, std::string text) {
-  app::Modal m;
-  m.kind = app::Modal::Kind::Message;
-  m.title = std::move(title);
-  m.text = std::move(text);
-  return m;
-}
-
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& s : items) {
@@ -190,7 +182,7 @@ bool TableTab::poll_tick() {
     }
   }
   if (!done) return true;
-  if (auto error = browse_->error()) send(app::tab_event::ShowModal{message("Couldn't load rows", *error)});
+  if (auto error = browse_->error()) send(app::tab_event::ShowModal{app::Modal::message("Couldn't load rows", *error)});
   poll_.reset();
   send(app::tab_event::Changed{});
   redraw();
@@ -255,7 +247,7 @@ void TableTab::count_exact() {
           if (outcome->ok()) {
             tab.exact_count = outcome->value();
           } else {
-            tab.send(app::tab_event::ShowModal{message("Count failed", outcome->error().text())});
+            tab.send(app::tab_event::ShowModal{app::Modal::message("Count failed", outcome->error().text())});
           }
         }
         tab.redraw();
@@ -509,9 +501,9 @@ void TableTab::commit_now() {
           tab.reload(true);
         } else if (outcome.ok()) {
           auto [title, text] = grid::commit_failure(outcome->error(), keeps_statements);
-          tab.send(app::tab_event::ShowModal{message(std::move(title), std::move(text))});
+          tab.send(app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))});
         } else {
-          tab.send(app::tab_event::ShowModal{message("Commit failed", outcome.error().text())});
+          tab.send(app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())});
         }
         tab.redraw();
       });
@@ -525,7 +517,8 @@ void TableTab::load_meta() {
       [](TableTab& tab, Result<Result<Meta>> outcome) {
         if (!outcome.ok()) return;
         if (!outcome->ok()) {
-          tab.send(app::tab_event::ShowModal{message("Couldn't load table metadata", outcome->error().text())});
+          tab.send(
+              app::tab_event::ShowModal{app::Modal::message("Couldn't load table metadata", outcome->error().text())});
           return;
         }
         tab.apply_meta(std::move(*outcome).value());
