@@ -150,6 +150,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void duplicate_selected();
   /// Toggles deletion of the selected loaded rows; selected inserted rows go.
   void delete_selected();
+  /// Tells the owner and the painter that `edits` was changed directly
+  /// (EditsChanged, then a repaint).
+  void edits_changed();
   /// Stages NULL in every selected cell.
   void set_null_selected();
 

@@ -69,6 +69,12 @@ void DataGrid::insert_row() {
   repaint();
 }
 
+void DataGrid::edits_changed() {
+  Update update(*this);
+  emit(grid_event::EditsChanged{});
+  repaint();
+}
+
 void DataGrid::discard_edits() {
   Update update(*this);
   if (edits) edits->clear();

@@ -18,6 +18,7 @@
 #include "tavix/catalog/table_ref.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/dev_hooks.hpp"
+#include "workspace/dev_table.hpp"
 #include "workspace/modal_rules.hpp"
 #endif
 
@@ -39,6 +40,18 @@ namespace {
 
 bool guarded_port(const Conn* conn) { return !conn || conn->profile.port == 3306; }
 
+/// The connection's active tab, none without one.
+const Tab* active_tab_of(const Conn* conn) {
+  return conn && conn->active_tab < conn->tabs.size() ? &conn->tabs[conn->active_tab] : nullptr;
+}
+
+/// The active tab's view as its class; null for another class or none.
+template <class V>
+V* active_as(const Conn* conn) {
+  const Tab* tab = active_tab_of(conn);
+  return tab ? tab->view.as<V>() : nullptr;
+}
+
 /// Rows a grid shows: its row order, plus staged inserted rows.
 std::uint64_t shown_rows(const grid::DataGrid& grid) { return grid.total_rows(); }
 
@@ -59,11 +72,7 @@ void Workspace::run_dev_hooks() {
     else
       QTimer::singleShot(ms, this, std::move(guarded));
   };
-  const auto active_query = [this]() -> query::QueryTab* {
-    Conn* conn = active_conn();
-    auto view = conn ? conn->active_view() : std::nullopt;
-    return view ? view->as<query::QueryTab>() : nullptr;
-  };
+  const auto active_query = [this] { return active_as<query::QueryTab>(active_conn()); };
 
   if (auto sql = env("TAVIX_DEV_SQL"))
     if (auto* q = active_query()) {
@@ -75,6 +84,22 @@ void Workspace::run_dev_hooks() {
     const auto engine = active_conn() ? active_conn()->profile.driver : tavix_core::Driver::Mysql;
     open_table(db, tavix_core::catalog::table_ref(engine, "", name));
   }
+  if (Conn* conn = active_conn()) {
+    if (auto* tab = active_as<table::TableTabView>(conn)) {
+      dev::TableTask task;
+      task.section = env("TAVIX_DEV_SEG");
+      task.filter = flag("TAVIX_DEV_FILTER");
+      if (auto edit = env("TAVIX_DEV_EDIT"); edit && !guarded_port(conn)) {
+        task.edit = true;
+        task.update_only = *edit == "update";
+        task.commit = flag("TAVIX_DEV_COMMIT");
+      }
+      // A tab closed meanwhile is left alone: its edits are neither staged nor committed.
+      later(1800, [this, tab = QPointer<table::TableTabView>(tab), id = active_tab_of(conn)->view.id, task] {
+        if (tab && has_tab(id)) dev::run_table_task(*tab, task);
+      });
+    }
+  }
   if (auto erd = env("TAVIX_DEV_ERD")) {
     const std::string schema = erd->empty() || *erd == "1" ? current() : *erd;
     open_diagram(schema, env("TAVIX_DEV_ERD_FOCUS"));
@@ -82,8 +107,7 @@ void Workspace::run_dev_hooks() {
   if (auto server = env("TAVIX_DEV_SERVER")) {
     open_server();
     Conn* conn = active_conn();
-    auto view = conn ? conn->active_view() : std::nullopt;
-    if (auto* tab = view ? view->as<server::ServerTab>() : nullptr) {
+    if (auto* tab = active_as<server::ServerTab>(conn)) {
       if (*server == "kill" && !guarded_port(conn)) {
         later(1500, [tab = QPointer<server::ServerTab>(tab)] {
           if (tab) tab->dev_kill_sleep();
@@ -158,9 +182,8 @@ void Workspace::run_dev_hooks() {
 void Workspace::dev_grid_step(const std::string& step) {
   if (!dev_bound()) return;
   Conn* conn = active_conn();
-  auto view = conn->active_view();
   auto grid = active_grid();
-  if (!view || !grid) return;
+  if (!active_tab_of(conn) || !grid) return;
   auto [name, arg] = dev::split_step(step);
   if (name == "export") {
     grid->open_export(false, false);
@@ -176,8 +199,8 @@ void Workspace::dev_grid_step(const std::string& step) {
     if (grid->sel.has_cursor) grid->stage(grid->sel.cursor.row, grid->sel.cursor.col, arg);
   } else if (name == "commit") {
     if (!guarded_port(conn)) {
-      if (auto* q = view->as<query::QueryTab>()) q->model()->commit();
-      if (auto* t = view->as<table::TableTabView>()) t->commit();
+      if (auto* q = active_as<query::QueryTab>(conn)) q->model()->commit();
+      if (auto* t = active_as<table::TableTabView>(conn)) t->commit();
     }
   } else if (name == "confirm") {
     confirm_modal();

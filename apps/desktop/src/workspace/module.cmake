@@ -35,6 +35,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/bench.cpp
     ${TAVIX_MODULE_DIR}/bench_run.cpp
     ${TAVIX_MODULE_DIR}/dev_hooks.cpp
+    ${TAVIX_MODULE_DIR}/dev_table.cpp
     ${TAVIX_MODULE_DIR}/dev_run.cpp
   DEPS widgets menus keys about query welcome sidebar saved schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table/view
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
@@ -56,7 +57,7 @@ tavix_app_test(workspace
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
-  ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+  ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # The auto-connect rules, compiled with the hooks on and with them off.
 foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")
