@@ -18,6 +18,7 @@
 #include "tavix/catalog/table_ref.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/dev_hooks.hpp"
+#include "workspace/dev_join.hpp"
 #include "workspace/dev_table.hpp"
 #include "workspace/modal_rules.hpp"
 #endif
@@ -171,7 +172,7 @@ void Workspace::run_dev_hooks() {
   }
   if (auto join = env("TAVIX_DEV_JOIN")) {
     auto [first, second] = dev::join_names(*join);
-    open_join_builder(first, second);
+    open_join_builder(first, second, dev::join_settings(env));
   }
   if (auto table = env("TAVIX_DEV_EXPORT_TABLE")) {
     const auto engine = active_conn() ? active_conn()->profile.driver : tavix_core::Driver::Mysql;

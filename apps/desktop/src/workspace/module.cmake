@@ -36,6 +36,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/bench_run.cpp
     ${TAVIX_MODULE_DIR}/dev_hooks.cpp
     ${TAVIX_MODULE_DIR}/dev_table.cpp
+    ${TAVIX_MODULE_DIR}/dev_join.cpp
     ${TAVIX_MODULE_DIR}/dev_run.cpp
   DEPS widgets menus keys about query welcome sidebar saved schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table/view
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt

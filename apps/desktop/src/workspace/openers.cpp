@@ -241,6 +241,11 @@ void Workspace::export_table(std::string database, tavix_core::catalog::TableRef
 }
 
 void Workspace::open_join_builder(std::optional<std::string> first, std::optional<std::string> second) {
+  open_join_builder(std::move(first), std::move(second), std::nullopt);
+}
+
+void Workspace::open_join_builder(std::optional<std::string> first, std::optional<std::string> second,
+                                  std::optional<join_builder::JoinDevSettings> dev) {
   Conn* conn = active_conn();
   if (!conn) return;
   if (conn->current_database.empty()) {
@@ -252,6 +257,7 @@ void Workspace::open_join_builder(std::optional<std::string> first, std::optiona
   options.database = conn->current_database;
   options.first = std::move(first);
   options.second = std::move(second);
+  options.dev = std::move(dev);
   QPointer<Workspace> self(this);
   options.on_done = std::make_shared<join_builder::OnDone>([self](const std::string& sql, bool run) {
     if (!self) {

@@ -48,6 +48,9 @@ class Sidebar;
 namespace tavix::designer {
 class DesignerView;
 }
+namespace tavix::join_builder {
+struct JoinDevSettings;
+}
 
 namespace tavix::app {
 
@@ -248,6 +251,9 @@ class Workspace : public QWidget, public WorkspaceState {
   /// tables; its SQL goes into the active query tab or a new one.
   void open_join_builder(std::optional<std::string> first = std::nullopt,
                          std::optional<std::string> second = std::nullopt);
+  /// The same with the developer hooks' options, applied once its tables have loaded.
+  void open_join_builder(std::optional<std::string> first, std::optional<std::string> second,
+                         std::optional<join_builder::JoinDevSettings> dev);
   /// A saved query in a query tab (run when `run`).
   void open_saved(std::string sql, std::string id, bool run);
   /// The export poll's interval.

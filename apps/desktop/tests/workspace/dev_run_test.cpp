@@ -9,6 +9,7 @@
 #include "grid/data_grid.hpp"
 #include "grid_results.hpp"
 #include "table/table_tab_view.hpp"
+#include "workspace/dev_join.hpp"
 #include "workspace/dev_table.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace_support.hpp"
@@ -298,6 +299,86 @@ TEST(DevRun, TableTabTaskEditsOnlyAnOpenTabOffPort3306) {
     d.fire();
     EXPECT_EQ(model->grid()->edits->count(), c.changes) << c.name;
     EXPECT_EQ(model->section == table::Section::Ddl, !c.close_first) << c.name;
+  }
+}
+
+TEST(DevRun, JoinOptionsFromTheirVariables) {
+  using Insert = join_builder::JoinDevSettings::Insert;
+  using tavix_core::join::JoinKind;
+  struct Case {
+    const char* name;
+    Vars vars;
+    std::optional<JoinKind> kind;
+    std::optional<std::string> add;
+    bool counts, columns, pick;
+    Insert insert;
+  } cases[] = {
+      {"nothing set", {}, std::nullopt, std::nullopt, false, false, false, Insert::None},
+      {"a kind with capitals and a blank",
+       {{"TAVIX_DEV_JOIN_KIND", "Full Outer"}},
+       JoinKind::Full,
+       std::nullopt,
+       false,
+       false,
+       false,
+       Insert::None},
+      {"an unknown kind is none",
+       {{"TAVIX_DEV_JOIN_KIND", "leftanti"}},
+       std::nullopt,
+       std::nullopt,
+       false,
+       false,
+       false,
+       Insert::None},
+      {"right anti",
+       {{"TAVIX_DEV_JOIN_KIND", "right-anti"}},
+       JoinKind::RightAnti,
+       std::nullopt,
+       false,
+       false,
+       false,
+       Insert::None},
+      {"an empty table to add is none",
+       {{"TAVIX_DEV_JOIN_ADD", ""}, {"TAVIX_DEV_JOIN_INSERT", ""}},
+       std::nullopt,
+       std::nullopt,
+       false,
+       false,
+       false,
+       Insert::None},
+      {"flags only on \"1\"",
+       {{"TAVIX_DEV_JOIN_COUNTS", "1"}, {"TAVIX_DEV_JOIN_COLUMNS", "true"}, {"TAVIX_DEV_JOIN_PICK", "1"}},
+       std::nullopt,
+       std::nullopt,
+       true,
+       false,
+       true,
+       Insert::None},
+      {"Run inserts without running",
+       {{"TAVIX_DEV_JOIN_INSERT", "Run"}, {"TAVIX_DEV_JOIN_ADD", "items"}},
+       std::nullopt,
+       "items",
+       false,
+       false,
+       false,
+       Insert::Insert},
+      {"run inserts and runs",
+       {{"TAVIX_DEV_JOIN_INSERT", "run"}},
+       std::nullopt,
+       std::nullopt,
+       false,
+       false,
+       false,
+       Insert::InsertAndRun},
+  };
+  for (const auto& c : cases) {
+    const auto s = dev::join_settings(reader(c.vars));
+    EXPECT_EQ(s.kind, c.kind) << c.name;
+    EXPECT_EQ(s.add, c.add) << c.name;
+    EXPECT_EQ(s.counts, c.counts) << c.name;
+    EXPECT_EQ(s.columns, c.columns) << c.name;
+    EXPECT_EQ(s.pick, c.pick) << c.name;
+    EXPECT_EQ(s.insert, c.insert) << c.name;
   }
 }
 

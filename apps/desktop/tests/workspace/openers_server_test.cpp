@@ -254,6 +254,28 @@ TEST_P(Openers, JoinBuilderLoadsTheCatalogAndRunsItsBody) {
   EXPECT_NE(tab->editor()->text_utf8().find(body + ";\n"), std::string::npos);
 }
 
+TEST_P(Openers, DeveloperJoinHookInsertsAndRunsItsSql) {
+  // The variables the workspace reads, on the developer's own connection.
+  tavix_test::ScopedEnv join("TAVIX_DEV_JOIN", std::string("1, orders"));
+  tavix_test::ScopedEnv pick("TAVIX_DEV_JOIN_PICK", std::string("1"));
+  tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string("run"));
+  ws->dev_conn = ws->conns[0].id;
+  auto* tab = ws->conns[0].active_view()->as<query::QueryTab>();
+  ASSERT_TRUE(tab);
+  ws->run_dev_hooks();
+  ASSERT_TRUE(ws->modal);
+  auto* view = qobject_cast<join_builder::JoinBuilderView*>(ws->modal->modal.view.data());
+  ASSERT_TRUE(view);
+  auto builder = view->builder();
+  EXPECT_TRUE(builder->pick_open) << "the first table's picker opens";
+  EXPECT_EQ(builder->query.base, "orders");
+  // Once the tables have loaded the builder inserts its SQL and runs it.
+  ASSERT_TRUE(wait_for([&] { return !ws->modal; })) << builder->error.value_or("");
+  settle();
+  ASSERT_EQ(tab->last_run().size(), 1U);
+  EXPECT_NE(tab->last_run()[0].find("orders"), std::string::npos) << tab->last_run()[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Openers, testing::Values("mysql", "pg"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -270,6 +292,26 @@ TEST_P(PostgresOpeners, SchemaAndDottedNamesExportThemselves) {
   ASSERT_TRUE(dotted && dotted->result);
   EXPECT_EQ(cells(*dotted->result), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(dotted->target->second, "a.b");
+}
+
+TEST_P(PostgresOpeners, DeveloperJoinHookSetsTheKindAndKeepsTheBuilderOpen) {
+  tavix_test::ScopedEnv join("TAVIX_DEV_JOIN", std::string("orders,a"));
+  tavix_test::ScopedEnv kind("TAVIX_DEV_JOIN_KIND", std::string("Left-Anti"));
+  tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string(""));
+  ws->dev_conn = ws->conns[0].id;
+  ws->run_dev_hooks();
+  ASSERT_TRUE(ws->modal);
+  auto* view = qobject_cast<join_builder::JoinBuilderView*>(ws->modal->modal.view.data());
+  ASSERT_TRUE(view);
+  auto builder = view->builder();
+  ASSERT_TRUE(wait_for([&] { return builder->catalog != nullptr || builder->error.has_value(); }));
+  ASSERT_FALSE(builder->error) << *builder->error;
+  ASSERT_EQ(builder->query.steps.size(), 1U);
+  EXPECT_EQ(builder->query.steps[0].kind, tavix_core::join::JoinKind::LeftAnti);
+  EXPECT_FALSE(builder->pick_open);
+  settle();
+  EXPECT_TRUE(ws->modal) << "an empty insert inserts nothing";
+  ws->close_modal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PostgresOpeners, testing::Values("pg"),

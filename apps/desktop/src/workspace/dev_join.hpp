@@ -1,0 +1,18 @@
+#pragma once
+// The join builder's options of the TAVIX_DEV_JOIN hook, from its six
+// TAVIX_DEV_JOIN_ variables. Only developer builds (TAVIX_DEV_HOOKS) have it.
+
+#ifdef TAVIX_DEV_HOOKS
+
+#include "join_builder/join_builder.hpp"
+#include "workspace/dev_start.hpp"
+
+namespace tavix::app::dev {
+
+/// Read in the order kind, add, counts, columns, pick, insert: an unknown
+/// kind gives none, an empty or unset insert nothing to insert.
+join_builder::JoinDevSettings join_settings(const EnvReader& env);
+
+}  // namespace tavix::app::dev
+
+#endif
