@@ -266,7 +266,7 @@ void Workspace::open_join_builder(std::optional<std::string> first, std::optiona
     }
     query::QueryTab* target = nullptr;
     if (const Conn* c = self->active_conn())
-      if (auto view = c->active_view()) target = view->as<query::QueryTab>();
+      if (c->active_tab < c->tabs.size()) target = c->tabs[c->active_tab].view.as<query::QueryTab>();
     if (!target) target = self->new_query(std::string());
     if (!target) return;
     join_builder::insert_into_tab(target, sql, run);

@@ -31,6 +31,9 @@ using workspace_test::wait_for;
 
 // The binary's home environment comes with connect_server_test.cpp.
 
+/// The connection's active tab view (the tests open one first).
+const TabView& active(const Conn& conn) { return conn.tabs.at(conn.active_tab).view; }
+
 /// A database of its own with `orders` (three rows); PostgreSQL adds a
 /// schema `sales` with its own `orders` (one row) and public."a.b" (two rows).
 class Openers : public testing::TestWithParam<const char*> {
@@ -159,11 +162,11 @@ TEST_P(Openers, TheBackupTabOpensOnItsPageTakesPresetsAndToasts) {
   ws->open_backup(1);
   settle();
   if (pg) {
-    EXPECT_NE(ws->conns[0].active_view()->kind, TabKind::Backup) << "MySQL only";
+    EXPECT_NE(active(ws->conns[0]).kind, TabKind::Backup) << "MySQL only";
     return;
   }
-  ASSERT_EQ(ws->conns[0].active_view()->kind, TabKind::Backup);
-  auto* tab = qobject_cast<tavix::backup::BackupTabView*>(ws->conns[0].active_view()->view.data());
+  ASSERT_EQ(active(ws->conns[0]).kind, TabKind::Backup);
+  auto* tab = qobject_cast<tavix::backup::BackupTabView*>(active(ws->conns[0]).view.data());
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(tab->view().tab, tavix::backup::BackupTab::Restore);
   ws->backup_object(db, std::nullopt);
@@ -194,8 +197,8 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
   settle();
   EXPECT_EQ(made, 1);
   EXPECT_EQ(ws->conns[0].tabs.size(), before + 2);
-  ASSERT_EQ(ws->conns[0].active_view()->kind, TabKind::Server);
-  EXPECT_TRUE(ws->conns[0].active_view()->view->property("shown").toBool());
+  ASSERT_EQ(active(ws->conns[0]).kind, TabKind::Server);
+  EXPECT_TRUE(active(ws->conns[0]).view->property("shown").toBool());
   ws->open_backup(0);
   ws->open_backup(1);
   settle();
@@ -203,11 +206,11 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(toast_text(),
               "Backup & restore run through MySQL Shell: MySQL only for now (PostgreSQL isn't supported yet).");
-    EXPECT_EQ(ws->conns[0].active_view()->kind, TabKind::Server);
+    EXPECT_EQ(active(ws->conns[0]).kind, TabKind::Server);
   } else {
     EXPECT_EQ(made, 2);
     EXPECT_EQ(pages, 11);
-    EXPECT_EQ(ws->conns[0].active_view()->kind, TabKind::Backup);
+    EXPECT_EQ(active(ws->conns[0]).kind, TabKind::Backup);
     // The server tab learns that it is hidden now.
     for (const auto& tab : ws->conns[0].tabs) {
       if (tab.view.kind == TabKind::Server) {
@@ -244,7 +247,7 @@ TEST_P(Openers, JoinBuilderLoadsTheCatalogAndRunsItsBody) {
   std::string sql = builder->built().sql;
   ASSERT_FALSE(sql.empty());
   // The active query tab gets the SQL; only its body runs.
-  auto* tab = ws->conns[0].active_view()->as<query::QueryTab>();
+  auto* tab = active(ws->conns[0]).as<query::QueryTab>();
   ASSERT_TRUE(tab);
   builder->finish(true);
   EXPECT_FALSE(ws->modal);
@@ -260,7 +263,7 @@ TEST_P(Openers, DeveloperJoinHookInsertsAndRunsItsSql) {
   tavix_test::ScopedEnv pick("TAVIX_DEV_JOIN_PICK", std::string("1"));
   tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string("run"));
   ws->dev_conn = ws->conns[0].id;
-  auto* tab = ws->conns[0].active_view()->as<query::QueryTab>();
+  auto* tab = active(ws->conns[0]).as<query::QueryTab>();
   ASSERT_TRUE(tab);
   ws->run_dev_hooks();
   ASSERT_TRUE(ws->modal);
