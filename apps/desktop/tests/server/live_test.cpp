@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/server_tab.hpp"
+#include "server_sessions.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
@@ -20,23 +21,10 @@
 namespace tavix::server {
 namespace {
 
+using server_test::open;
+using server_test::Sleeper;
 using tavix_core::Session;
 using tavix_core::config::ConnectionConfig;
-
-std::shared_ptr<Session> open(const std::string& url, std::optional<std::string> database = std::nullopt,
-                              std::optional<std::pair<std::string, std::string>> login = std::nullopt) {
-  auto parsed = ConnectionConfig::from_url(url);
-  EXPECT_TRUE(parsed.ok());
-  auto [profile, password] = std::move(parsed).value();
-  if (database) profile.database = *database;
-  if (login) {
-    profile.user = login->first;
-    password = login->second;
-  }
-  auto s = tavix_core::block_on(Session::connect(profile, password));
-  EXPECT_TRUE(s.ok() && s->ok()) << (s.ok() && !s->ok() ? s->error().text() : std::string());
-  return s.ok() && s->ok() ? s->value() : nullptr;
-}
 
 std::vector<ProcessInfo> list(Session& s) {
   auto r = tavix_core::block_on(s.processlist());
@@ -57,27 +45,6 @@ bool eventually(const std::function<bool()>& done, int ms = 15000) {
   }
   return done();
 }
-
-/// A second session whose console runs a long sleep.
-struct Sleeper {
-  std::shared_ptr<Session> session;
-  std::shared_ptr<tavix_core::Console> console;
-  std::shared_ptr<tavix_core::Execution> run;
-  std::uint64_t id = 0;
-
-  Sleeper(const std::string& url, bool pg, const char* sql = nullptr) {
-    session = open(url);
-    if (!session) return;
-    auto c = tavix_core::block_on(session->console(std::nullopt));
-    if (!c.ok() || !c->ok()) return;
-    console = c->value();
-    id = console->server_id();
-    run = console->run({sql ? sql : (pg ? "SELECT pg_sleep(30)" : "SELECT SLEEP(30)")}, {});
-  }
-  ~Sleeper() {
-    if (console) console->cancel();
-  }
-};
 
 class Live : public testing::TestWithParam<const char*> {
  protected:
@@ -255,6 +222,7 @@ TEST(LiveMssql, StatementsFieldsAndKillThroughTheResponder) {
   server.on(std::string(tavix_core::kMssqlAliveQuery),
             tds::Response().result({{"", Type::intn(4)}}, {{Value::integer(1)}}));
   std::vector<tds::Column> pcols;
+  pcols.reserve(8);
   for (int i = 0; i < 8; ++i) pcols.push_back({"", i == 0 || i == 5 ? Type::intn(4) : Type::nvarchar(128)});
   server.on(std::string(tavix_core::processlist_query(tavix_core::Driver::Mssql)),
             tds::Response().result(pcols, {{Value::integer(55), Value::text("sa"), Value::text("web1"),
