@@ -3,7 +3,6 @@
 
 #include <QApplication>
 
-#include <QAction>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -171,14 +170,8 @@ void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string e
 }
 
 void attach(app::TabId id, query::QueryTab* tab) {
-  auto* action = new QAction(tab);
-  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  tab->addAction(action);
+  // cmd-j reaches the panel through the key map (ToggleAi); no shortcut here.
   QPointer<query::QueryTab> t(tab);
-  QObject::connect(action, &QAction::triggered, tab, [id, t] {
-    if (t) toggle(id, t);
-  });
   const auto dev = app::env_text("TAVIX_DEV_AI");
   if (!dev) return;
   QTimer::singleShot(0, tab, [id, t, question = *dev] {
@@ -194,6 +187,7 @@ void attach(app::TabId id, query::QueryTab* tab) {
 }
 
 void wire_query_hooks() {
+  query::QueryTab::shown_hook = [](query::QueryTab& w) { attach(w.entity_id(), &w); };
   query::model::QueryTab::ai_hook = [](query::model::QueryTab& model) {
     if (auto* w = query::QueryTab::showing(model)) toggle(w->entity_id(), w);
   };

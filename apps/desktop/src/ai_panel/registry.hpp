@@ -36,12 +36,14 @@ PanelWidget* ensure(app::TabId id, query::QueryTab* tab);
 void toggle(app::TabId id, query::QueryTab* tab);
 /// Opens the panel and asks for a fix of the failed statement.
 void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string error);
-/// Attaches a query tab: cmd-j toggles its panel, and with TAVIX_DEV_AI set
-/// the panel opens (and asks the value when it is 2 bytes or more).
+/// Attaches a query tab when it is first shown: with TAVIX_DEV_AI set and no
+/// panel yet, the panel opens after the current event (and asks the value
+/// when it is 2 bytes or more).
 void attach(app::TabId id, query::QueryTab* tab);
-/// Points the query tabs' assistant seams here: the ToggleAi action and the
-/// toolbar toggle the tab's panel, "Ask AI to fix" opens it with the failed
-/// statement. Once, at start-up.
+/// Points the query tabs' assistant seams here: the ToggleAi action (cmd-j)
+/// and the toolbar toggle the tab's panel, "Ask AI to fix" opens it with the
+/// failed statement, and every tab is attached when first shown. Once, at
+/// start-up.
 void wire_query_hooks();
 /// Opens the AI settings (set by the settings dialog's module).
 void set_settings_opener(std::function<void(QWidget* window)> open);

@@ -165,6 +165,15 @@ void QueryTab::layout_body() {
   results_->setGeometry(0, editor_h + 5, w, std::max(0, h - editor_h - 5));
 }
 
+std::function<void(QueryTab&)> QueryTab::shown_hook;
+
+void QueryTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_once_) return;
+  shown_once_ = true;
+  if (shown_hook) shown_hook(*this);
+}
+
 bool QueryTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == body_ && event->type() == QEvent::Resize) layout_body();
   if (watched == splitter_) {

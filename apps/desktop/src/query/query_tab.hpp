@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ class QueryTab : public QWidget, public grid::GridOwner {
   std::shared_ptr<grid::DataGrid> shown_grid() const override;
   /// The widget that shows a tab model; null when none does.
   static QueryTab* showing(const model::QueryTab& model);
+  /// Runs the first time each tab is shown (the assistant attaches there).
+  static std::function<void(QueryTab&)> shown_hook;
   const std::string& title() const { return title_; }
   void set_title(std::string title);
   /// Set at the first change of the editor text; cleared by its owner.
@@ -103,6 +106,7 @@ class QueryTab : public QWidget, public grid::GridOwner {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void bind_actions();
@@ -122,6 +126,7 @@ class QueryTab : public QWidget, public grid::GridOwner {
   ResultsPane* results_;
   Toolbar* toolbar_;
   StatementBoxOverlay* box_;
+  bool shown_once_ = false;
   bool dragging_ = false;
   float drag_from_y_ = 0;
   float drag_from_split_ = 0;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTest>
 
 #include <chrono>
 #include <thread>
@@ -18,9 +19,11 @@
 #include "ai_panel/registry.hpp"
 #include "ai_panel/reply_canvas.hpp"
 #include "ai_panel/settings_cache.hpp"
+#include "app_keys.hpp"
 #include "gallery.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/secret/secret_store.hpp"
+#include "test_support.hpp"
 #include "theme/themes.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
@@ -105,6 +108,63 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
   ASSERT_TRUE(pump_until([&] { return !is_open(41); }));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
+}
+
+TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
+  wire_query_hooks();
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::string> asked;
+  } cases[] = {{"a question is asked", "why so slow?", "why so slow?"}, {"one byte only opens", "1", std::nullopt}};
+  tavix::app::TabId id = 70;
+  for (const auto& c : cases) {
+    reply_with({"Because."});
+    tavix_test::ScopedEnv dev("TAVIX_DEV_AI", std::string(c.value));
+    tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 7", nullptr, "shop", {}, "SELECT 1", {}});
+    tab.set_entity_id(++id);
+    tab.resize(900, 600);
+    tab.show();
+    ASSERT_TRUE(pump_until([&] { return is_open(id); })) << c.name;
+    auto* panel = tab.findChild<PanelWidget*>("ai-panel");
+    ASSERT_NE(panel, nullptr) << c.name;
+    EXPECT_TRUE(panel->isVisible()) << c.name;
+    if (c.asked) {
+      ASSERT_TRUE(panel->model().task().has_value()) << c.name;
+      EXPECT_EQ(std::get<ai::Task::Ask>(panel->model().task()->kind).question, *c.asked) << c.name;
+      EXPECT_EQ(panel->question()->text().toStdString(), *c.asked) << c.name;
+    } else {
+      EXPECT_FALSE(panel->model().task().has_value()) << c.name;
+    }
+    // Closed by the user, it stays closed when the tab shows again.
+    toggle(id, &tab);
+    ASSERT_TRUE(pump_until([&] { return !is_open(id); })) << c.name;
+    tab.hide();
+    tab.show();
+    pump_until([] { return false; }, 100ms);
+    EXPECT_FALSE(is_open(id)) << c.name;
+    EXPECT_FALSE(panel->isVisible()) << c.name;
+  }
+}
+
+TEST_F(AiPanelView, CmdJOpensThePanelThroughTheKeyMap) {
+  tavix_test::install_app_keys();
+  tavix::keys::keymap().add(tavix::keys::ai_bindings());
+  wire_query_hooks();
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 8", nullptr, "shop", {}, "SELECT 1", {}});
+  tab.set_entity_id(90);
+  tab.resize(900, 600);
+  tab.show();
+  tab.activateWindow();
+  tab.editor()->setFocus();
+  ASSERT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
+  QTest::keyClick(tab.editor(), Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(pump_until([&] { return is_open(90); }));
+  pump_until([] { return false; }, 100ms);
+  EXPECT_TRUE(is_open(90)) << "one press opens it, and nothing else toggles it back";
+  auto* panel = tab.findChild<PanelWidget*>("ai-panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
