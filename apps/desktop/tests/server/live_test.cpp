@@ -82,20 +82,23 @@ TEST_P(Live, TwoStatusReadsGiveARate) {
   auto first = tavix_core::block_on(admin->status());
   ASSERT_TRUE(first.ok() && first->ok()) << (first.ok() ? first->error().text() : "");
   for (int i = 0; i < 20; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
-  // PostgreSQL publishes its counters at most once a second.
-  std::this_thread::sleep_for(std::chrono::milliseconds(pg ? 1200 : 20));
-  // Each backend publishes what it counted at the end of its next transaction.
-  for (int i = 0; i < 6; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
-  auto second = tavix_core::block_on(admin->status());
-  ASSERT_TRUE(second.ok() && second->ok());
-  for (const ServerStatus& st : {first->value(), second->value()}) {
-    EXPECT_GT(st.connected, 0u);
-    EXPECT_GT(st.uptime_s, 0u);
-    EXPECT_GT(st.logical_reads, 0u);
-    EXPECT_GT(st.at_ms, 0u);
+  // PostgreSQL publishes its counters at most once a second, and each backend only at the
+  // end of a later transaction; under load that can take a few rounds.
+  double rate = 0;
+  for (int round = 0; round < 8 && rate <= 0; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pg ? 1200 : 20));
+    for (int i = 0; i < 6; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
+    auto second = tavix_core::block_on(admin->status());
+    ASSERT_TRUE(second.ok() && second->ok());
+    for (const ServerStatus& st : {first->value(), second->value()}) {
+      EXPECT_GT(st.connected, 0u);
+      EXPECT_GT(st.uptime_s, 0u);
+      EXPECT_GT(st.logical_reads, 0u);
+      EXPECT_GT(st.at_ms, 0u);
+    }
+    rate = sample_between(first->value(), second->value()).rate;
   }
-  Sample s = sample_between(first->value(), second->value());
-  EXPECT_GT(s.rate, 0);
+  EXPECT_GT(rate, 0);
 }
 
 TEST_P(Live, KillQueryEndsTheStatementAndKeepsTheSession) {
