@@ -21,6 +21,7 @@
 #include "grid/grid_event.hpp"
 #include "grid/hit.hpp"
 #include "grid/sel.hpp"
+#include "grid/view_rows.hpp"
 
 namespace tavix_core {
 class ResultSet;
@@ -73,8 +74,14 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Keeps a subscription; dropping it unsubscribes.
   using Subscription = std::shared_ptr<void>;
 
-  /// Computes the summary of the selection: `compute_summary`.
+  /// Computes the summary of a selection of at most
+  /// `kForegroundSummaryCells` numeric cells: `compute_summary`.
   static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
+  /// Above this many numeric cells the statistics are read in the
+  /// background; the counts are there at once.
+  static constexpr std::uint64_t kForegroundSummaryCells = 100'000;
+  /// Numeric cells past which the summary has no statistics.
+  static constexpr std::uint64_t kSummaryCellLimit = 3'000'000;
   /// Builds the export dialog for a request and says how wide to show it:
   /// (view, focus, width). Set at start-up to the export dialog's factory;
   /// without it `open_export` builds the request and stops.
@@ -116,6 +123,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Widens the columns that are not user-sized to fit header and content.
   void autosize();
 
+  /// The row order and staged values as a plain value (UI thread: it
+  /// borrows the grid's parts).
+  ViewRows view_rows() const;
   /// Rows of the row order (filter, else sort, else stored rows).
   std::uint64_t base_rows() const;
   /// Base rows plus staged inserted rows.
@@ -131,7 +141,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::pair<std::string, std::string> sql_target() const;
   /// Tells the user why edits are refused, at most once every 3 s.
   void explain_readonly();
-  /// Recomputes the summary and emits SelectionChanged.
+  /// Recomputes the summary and emits SelectionChanged; a large selection's
+  /// statistics follow from the background with a second SelectionChanged,
+  /// installed only while the selection, the row order and the staged
+  /// changes are those they were read for.
   void selection_changed();
 
   // Staging: nothing is written until the owner commits `edits`.
@@ -323,6 +336,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::vector<std::optional<ColRef>> col_refs_;
   SharedGeom geom_ = std::make_shared<Geom>();
   std::shared_ptr<const SelectionSummary> summary_;
+  std::uint64_t summary_seq_ = 0;
+  void refresh_summary();
   std::unique_ptr<Loop> poll_;
   std::uint64_t repaints_ = 0;
   std::optional<CellEditor> cell_editor_;

@@ -53,8 +53,7 @@ void DataGrid::stage(std::uint64_t view_row, std::size_t col, std::optional<std:
     if (cells.size() <= col) cells.resize(col + 1);
     cells[col] = InsertCell{true, std::move(value)};
   }
-  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
-  summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
+  refresh_summary();
   emit(grid_event::EditsChanged{});
   repaint();
 }
@@ -135,12 +134,7 @@ void DataGrid::set_null_selected() {
   Update update(*this);
   const std::uint64_t n = base_rows();
   const std::uint64_t stored = result_->row_count();
-  // data_row without the result's lock, which the pass below holds.
-  auto map_row = [&](std::uint64_t v) -> std::optional<std::uint64_t> {
-    if (filter_rows) return v < filter_rows->size() ? std::optional<std::uint64_t>((*filter_rows)[v]) : std::nullopt;
-    if (sort_perm) return v < sort_perm->size() ? std::optional<std::uint64_t>((*sort_perm)[v]) : std::nullopt;
-    return v < stored ? std::optional<std::uint64_t>(v) : std::nullopt;
-  };
+  const ViewRows view = view_rows();
   {
     // One pass over the stored cells: NULL over a stored NULL is no edit.
     auto rows = result_->rows();
@@ -156,7 +150,7 @@ void DataGrid::set_null_selected() {
           }
           continue;
         }
-        const auto row = map_row(v);
+        const auto row = view.data_row(v, stored);
         if (!row) continue;
         for (std::size_t c = rect.from.col; c <= rect.to.col; ++c) {
           if (rows->cell(*row, c).is_null()) {
@@ -167,8 +161,7 @@ void DataGrid::set_null_selected() {
         }
       }
   }
-  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
-  summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
+  refresh_summary();
   emit(grid_event::EditsChanged{});
   repaint();
 }
