@@ -7,7 +7,11 @@
 #include <limits>
 
 #include "grid/data_grid.hpp"
+#include "grid/ddl_task.hpp"
+#include "grid/spawn_for.hpp"
 #include "grid/update.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/export/options.hpp"
 #include "tavix/export/request.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/fmt/fmt.hpp"
@@ -67,12 +71,41 @@ void DataGrid::copy_column_values() {
   emit(grid_event::Toast{"Copied " + tavix_core::fmt::count(rows.size()) + " values"});
 }
 
+asio::awaitable<std::optional<std::string>> ddl_task(std::shared_ptr<tavix_core::Session> session, std::string database,
+                                                     std::string table) {
+  auto ddl = co_await tavix_core::catalog::ddl(std::move(session), std::move(database), tavix_core::ObjectKind::Table,
+                                               std::move(table));
+  if (!ddl || ddl->empty()) co_return std::nullopt;
+  co_return std::move(ddl).value();
+}
+
 void DataGrid::copy_as(std::uint8_t format) {
   Update update(*this);
   using namespace tavix_core::export_;
   if (!result_ || format > static_cast<std::uint8_t>(Format::Delete)) return;
   auto [rows, cols] = selection_rows_src();
   if (rows.empty()) return;
+  SqlOptions sql = SqlOptions::load();
+  const auto [database, table] = sql_target();
+  if (is_sql_format(static_cast<Format>(format)) && sql.structure && session && !table.empty()) {
+    // The CREATE statement first; a failed fetch copies without it.
+    spawn_for<DataGrid, std::optional<std::string>>(
+        shared_from_this(), fg_, ddl_task(session, database, table),
+        [format, rows = std::move(rows), cols = std::move(cols), sql](
+            DataGrid& grid, tavix_core::Result<std::optional<std::string>> ddl) {
+          Update inner(grid);
+          grid.write_copy_as(format, rows, cols, sql, ddl.ok() ? *ddl : std::nullopt);
+        });
+    return;
+  }
+  write_copy_as(format, rows, cols, sql, std::nullopt);
+}
+
+void DataGrid::write_copy_as(std::uint8_t format, const std::vector<std::uint32_t>& rows,
+                             const std::vector<std::size_t>& cols, const tavix_core::export_::SqlOptions& sql,
+                             const std::optional<std::string>& ddl) {
+  using namespace tavix_core::export_;
+  if (!result_) return;
   const auto f = static_cast<Format>(format);
   std::vector<std::size_t> all;
   if (is_sql_format(f)) {
@@ -85,8 +118,9 @@ void DataGrid::copy_as(std::uint8_t format) {
   ExportOptions o;
   o.format = f;
   o.header = true;
-  o.sql = SqlOptions::load();
-  o.sql.structure = false;
+  o.sql = sql;
+  o.sql.structure = ddl.has_value();
+  if (ddl) o.ddl = *ddl;
   o.driver = session ? session->driver() : tavix_core::Driver::Mysql;
   o.table = table;
   o.database = database;

@@ -28,7 +28,8 @@ class ResultSet;
 class Session;
 namespace export_ {
 struct ExportRequest;
-}
+struct SqlOptions;
+}  // namespace export_
 }  // namespace tavix_core
 
 namespace tavix::grid {
@@ -165,6 +166,13 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void delete_selected();
   /// Stages NULL in every selected cell.
   void set_null_selected();
+  /// Stages an empty text in every selected cell.
+  void set_empty_selected();
+  /// Unsets the selected cells of staged inserted rows, so that the
+  /// column's default applies; loaded rows are not touched.
+  void set_default_selected();
+  /// Whether the cursor is on a staged inserted row.
+  bool cursor_on_inserted_row() const;
 
   // The inline editor.
   /// Opens it on the cursor cell (`initial`: the typed text that started
@@ -210,7 +218,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void copy_column_values();
   /// The selection in an export format (the writer's format code) to the
   /// clipboard, with a notice of rows and size. The SQL formats take every
-  /// column and the grid's SQL target; the CREATE statement is not fetched.
+  /// column and the grid's SQL target; when the saved SQL options ask for
+  /// the structure and the grid has a session and a target table, the
+  /// CREATE statement is fetched first (`ddl_task`, grid/ddl_task.hpp) and the copy lands when
+  /// it is there, with it or, should the fetch fail, without it.
   void copy_as(std::uint8_t format);
   /// Counts and numeric statistics of the selection; none without a cursor.
   std::optional<SelectionSummary> compute_summary() const;
@@ -338,6 +349,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::shared_ptr<const SelectionSummary> summary_;
   std::uint64_t summary_seq_ = 0;
   void refresh_summary();
+  /// Copy As of captured rows and columns, with the CREATE statement when given.
+  void write_copy_as(std::uint8_t format, const std::vector<std::uint32_t>& rows, const std::vector<std::size_t>& cols,
+                     const tavix_core::export_::SqlOptions& sql, const std::optional<std::string>& ddl);
   std::unique_ptr<Loop> poll_;
   std::uint64_t repaints_ = 0;
   std::optional<CellEditor> cell_editor_;
@@ -350,6 +364,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
+  /// Stages one value (none = NULL) in every cell of every selection rectangle.
+  void stage_selected(const std::optional<std::string>& value);
 
   int depth_ = 0;  // nesting of the current update
   std::vector<GridEvent> queued_;
