@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <limits>
+
 #include "query/completion_popup.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/popup_list.hpp"
@@ -79,9 +81,9 @@ void EditorCompletion::text_changed() {
 }
 
 void EditorCompletion::request() {
-  const std::string text = editor_->text_utf8();
   const std::size_t cursor = editor_->cursor_byte();
-  std::vector<model::CompletionItem> items = provider_.completions(text, cursor);
+  std::vector<model::CompletionItem> items =
+      provider_.completions(editor_->bytes(0, std::numeric_limits<std::size_t>::max()), cursor);
   if (items.empty()) {
     close();
     return;

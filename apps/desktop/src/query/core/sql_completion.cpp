@@ -73,8 +73,7 @@ SqlCompletion::SqlCompletion(std::shared_ptr<tavix_core::Session> session, std::
                              std::shared_ptr<const std::vector<std::string>> databases)
     : session_(std::move(session)), database_(std::move(database)), databases_(std::move(databases)) {}
 
-std::vector<CompletionItem> SqlCompletion::completions(std::string_view editor_text, std::size_t offset) const {
-  const std::string text(editor_text);
+std::vector<CompletionItem> SqlCompletion::completions(std::string text, std::size_t offset) const {
   const std::string database = database_ ? *database_ : std::string();
   std::shared_ptr<const tavix_core::Catalog> catalog = session_ ? session_->cached_catalog(database) : nullptr;
   const std::vector<std::string> databases = databases_ ? *databases_ : std::vector<std::string>();

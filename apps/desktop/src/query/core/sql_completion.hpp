@@ -83,9 +83,10 @@ class SqlCompletion {
   SqlCompletion(std::shared_ptr<tavix_core::Session> session, std::shared_ptr<const std::string> database,
                 std::shared_ptr<const std::vector<std::string>> databases);
 
-  /// The items for byte offset `offset` of `text`, best first; empty when
-  /// the engine has nothing. Copies the text once; no server round trip.
-  std::vector<CompletionItem> completions(std::string_view text, std::size_t offset) const;
+  /// The items for byte offset `offset` of the editor's text (the one copy
+  /// of it per request), best first; empty when the engine has nothing. No
+  /// server round trip.
+  std::vector<CompletionItem> completions(std::string text, std::size_t offset) const;
 
   /// Whether text just inserted opens completion: it ends with a letter or
   /// digit of any script, ".", "_" or "`".
