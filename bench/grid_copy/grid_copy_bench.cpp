@@ -1,16 +1,23 @@
 // Copying out of a grid of 1,000,000 rows x 10 columns: select-all as
 // tab-separated text, Copy As CSV and Copy all (the text table), each in
-// MB/s beside the ceiling, a bare concatenation of the same cell bytes; and
-// the selection summary over 3,000,000 numeric cells beside a frame (8 ms).
+// MB/s beside the ceiling, a bare concatenation of the same cell bytes, and
+// beside `psql --csv` and `mariadb -B` writing the same shape of rows from
+// the test servers; and the selection summary over 3,000,000 numeric cells:
+// what it blocks the UI thread for beside a frame (8 ms), and its
+// background read.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "../support/shell.hpp"
 #include "grid/data_grid.hpp"
+#include "tavix/config/connection_config.hpp"
 #include "tavix/export/text_table.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -38,10 +45,68 @@ std::shared_ptr<tavix_core::ResultSet> build(std::uint64_t rows) {
   return r;
 }
 
-void line(const char* name, std::size_t bytes, double ms, double ceiling_mbs) {
-  const double mbs = static_cast<double>(bytes) / (1 << 20) / (ms / 1000);
+double mb_per_s(std::size_t bytes, double ms) { return static_cast<double>(bytes) / (1 << 20) / (ms / 1000); }
+
+double line(const char* name, std::size_t bytes, double ms, double ceiling_mbs) {
+  const double mbs = mb_per_s(bytes, ms);
   std::printf("figure %s %.4g MB/s\n", name, mbs);
   std::printf("ratio %s_vs_ceiling %.4g\n", name, mbs / ceiling_mbs);
+  return mbs;
+}
+
+// A peer's whole run (connect, the server making the rows, writing them) in
+// MB/s of what it wrote, read and dropped here; 0 when it failed.
+double peer_mbs(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return 0;
+  const auto t = Clock::now();
+  std::size_t bytes = 0;
+  static char buf[1 << 16];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) bytes += n;
+  const double ms = ms_since(t);
+  if (pclose(p) != 0 || bytes == 0) return 0;
+  return mb_per_s(bytes, ms);
+}
+
+// The grid's rows as SQL: three integers, then "text {row} {col}".
+std::string peer_query(const char* row, const char* concat_open, const char* sep, const char* concat_close,
+                       const char* from) {
+  std::string q = "SELECT ";
+  for (int c = 0; c < 10; ++c) {
+    if (c) q += ", ";
+    if (c < 3) {
+      q += fmt::format("{0}*7+{1} AS c{1}", row, c);
+    } else {
+      q += fmt::format("{0}'text '{1}{2}{1}' {3}'{4} AS c{3}", concat_open, sep, row, c, concat_close);
+    }
+  }
+  return q + " FROM " + from;
+}
+
+void peers(const std::vector<std::pair<const char*, double>>& ours) {
+  using bench_shell::shell_quote;
+  std::vector<std::pair<const char*, double>> found;
+  if (const char* url = std::getenv("TAVIX_TEST_PG")) {
+    const std::string q = peer_query("g", "", " || ", "", "generate_series(0, 999999) g");
+    found.emplace_back("psql", peer_mbs(fmt::format("psql -X --csv {} -c {}", shell_quote(url), shell_quote(q))));
+  }
+  if (const char* url = std::getenv("TAVIX_TEST_MYSQL")) {
+    if (auto parsed = tavix_core::config::ConnectionConfig::from_url(url)) {
+      const auto& [profile, password] = *parsed;
+      const std::string q = peer_query("seq", "CONCAT(", ", ", ")", "seq_0_to_999999");
+      found.emplace_back(
+          "mariadb", peer_mbs(fmt::format("MYSQL_PWD={} mariadb -B -h{} -P{} -u{} -e {} mysql", shell_quote(password),
+                                          profile.host, profile.port, profile.user, shell_quote(q))));
+    }
+  }
+  for (const auto& [peer, mbs] : found) {
+    if (mbs <= 0) {
+      std::printf("%s: did not run\n", peer);
+      continue;
+    }
+    std::printf("figure %s_1m_x_10 %.4g MB/s\n", peer, mbs);
+    for (const auto& [name, value] : ours) std::printf("ratio %s_vs_%s %.4g\n", name, peer, value / mbs);
+  }
 }
 
 }  // namespace
@@ -72,11 +137,11 @@ int main() {
   grid->select_all();
   t = Clock::now();
   grid->copy_tsv(false);
-  line("copy_tsv_select_all", clip.size(), ms_since(t), ceiling);
+  const double tsv = line("copy_tsv_select_all", clip.size(), ms_since(t), ceiling);
 
   t = Clock::now();
   grid->copy_as(0);
-  line("copy_as_csv", clip.size(), ms_since(t), ceiling);
+  const double csv = line("copy_as_csv", clip.size(), ms_since(t), ceiling);
 
   t = Clock::now();
   std::string table;
@@ -84,7 +149,8 @@ int main() {
     table.append(s);
     return tavix_core::Status{};
   });
-  line("copy_all_text", table.size(), ms_since(t), ceiling);
+  const double text = line("copy_all_text", table.size(), ms_since(t), ceiling);
+  peers({{"copy_tsv_select_all", tsv}, {"copy_as_csv", csv}, {"copy_all_text", text}});
 
   // The summary over 3,000,000 numeric cells (three integer columns).
   grid->sel = tavix::grid::Sel{{}, {0, 0}, {999'999, 2}, true};
@@ -94,5 +160,25 @@ int main() {
   std::printf("figure summary_3m_cells %.4g ms (count %llu)\n", summary_ms,
               static_cast<unsigned long long>(summary && summary->stats ? summary->stats->count : 0));
   std::printf("ratio summary_vs_8ms %.4g\n", 8.0 / std::max(summary_ms, 1e-6));
+
+  // The same selection through the grid: the UI thread computes the counts
+  // and hands the statistics to the background executor.
+  grid->sel = tavix::grid::Sel{{}, {0, 0}, {999'999, 0}, true};
+  grid->selection_changed();
+  fg.run_background();
+  fg.drain();
+  grid->sel = tavix::grid::Sel{{}, {0, 0}, {999'999, 2}, true};
+  t = Clock::now();
+  grid->selection_changed();
+  const double block_ms = ms_since(t);
+  t = Clock::now();
+  fg.run_background();
+  fg.drain();
+  const double background_ms = ms_since(t);
+  const auto landed = grid->summary();
+  std::printf("figure summary_3m_cells_ui_block %.4g ms\n", block_ms);
+  std::printf("ratio summary_ui_block_vs_8ms %.4g\n", 8.0 / std::max(block_ms, 1e-6));
+  std::printf("figure summary_3m_cells_background %.4g ms (count %llu)\n", background_ms,
+              static_cast<unsigned long long>(landed && landed->stats ? landed->stats->count : 0));
   return 0;
 }

@@ -7,7 +7,11 @@
 #include <limits>
 
 #include "grid/data_grid.hpp"
+#include "grid/ddl_task.hpp"
+#include "grid/spawn_for.hpp"
 #include "grid/update.hpp"
+#include "tavix/catalog/load.hpp"
+#include "tavix/export/options.hpp"
 #include "tavix/export/request.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/fmt/fmt.hpp"
@@ -67,12 +71,41 @@ void DataGrid::copy_column_values() {
   emit(grid_event::Toast{"Copied " + tavix_core::fmt::count(rows.size()) + " values"});
 }
 
+asio::awaitable<std::optional<std::string>> ddl_task(std::shared_ptr<tavix_core::Session> session, std::string database,
+                                                     std::string table) {
+  auto ddl = co_await tavix_core::catalog::ddl(std::move(session), std::move(database), tavix_core::ObjectKind::Table,
+                                               std::move(table));
+  if (!ddl || ddl->empty()) co_return std::nullopt;
+  co_return std::move(ddl).value();
+}
+
 void DataGrid::copy_as(std::uint8_t format) {
   Update update(*this);
   using namespace tavix_core::export_;
   if (!result_ || format > static_cast<std::uint8_t>(Format::Delete)) return;
   auto [rows, cols] = selection_rows_src();
   if (rows.empty()) return;
+  SqlOptions sql = SqlOptions::load();
+  const auto [database, table] = sql_target();
+  if (is_sql_format(static_cast<Format>(format)) && sql.structure && session && !table.empty()) {
+    // The CREATE statement first; a failed fetch copies without it.
+    spawn_for<DataGrid, std::optional<std::string>>(
+        shared_from_this(), fg_, ddl_task(session, database, table),
+        [format, rows = std::move(rows), cols = std::move(cols), sql](
+            DataGrid& grid, tavix_core::Result<std::optional<std::string>> ddl) {
+          Update inner(grid);
+          grid.write_copy_as(format, rows, cols, sql, ddl.ok() ? *ddl : std::nullopt);
+        });
+    return;
+  }
+  write_copy_as(format, rows, cols, sql, std::nullopt);
+}
+
+void DataGrid::write_copy_as(std::uint8_t format, const std::vector<std::uint32_t>& rows,
+                             const std::vector<std::size_t>& cols, const tavix_core::export_::SqlOptions& sql,
+                             const std::optional<std::string>& ddl) {
+  using namespace tavix_core::export_;
+  if (!result_) return;
   const auto f = static_cast<Format>(format);
   std::vector<std::size_t> all;
   if (is_sql_format(f)) {
@@ -85,8 +118,9 @@ void DataGrid::copy_as(std::uint8_t format) {
   ExportOptions o;
   o.format = f;
   o.header = true;
-  o.sql = SqlOptions::load();
-  o.sql.structure = false;
+  o.sql = sql;
+  o.sql.structure = ddl.has_value();
+  if (ddl) o.ddl = *ddl;
   o.driver = session ? session->driver() : tavix_core::Driver::Mysql;
   o.table = table;
   o.database = database;
@@ -114,20 +148,34 @@ void DataGrid::copy_as(std::uint8_t format) {
                          (is_sql_format(f) ? " · options: Copy as SQL…" : "")});
 }
 
-std::optional<SelectionSummary> DataGrid::compute_summary() const {
-  if (!result_ || !sel.has_cursor) return std::nullopt;
-  SelectionSummary s;
-  const auto rects = sel.rects();
-  s.rows = rects.size() == 1 ? rects[0].to.row - rects[0].from.row + 1 : sel.rows().size();
-  const auto cols = sel.cols();
-  s.cols = cols.size();
-  const auto& meta = result_->columns();
+namespace {
+
+// The counts of a selection and its numeric columns.
+struct SummaryShape {
+  SelectionSummary counts;
   std::vector<std::size_t> numeric;
+  std::uint64_t cells() const { return counts.rows * numeric.size(); }
+};
+
+SummaryShape summary_shape(const Sel& sel, const tavix_core::ResultSet& result) {
+  SummaryShape shape;
+  const auto rects = sel.rects();
+  shape.counts.rows = rects.size() == 1 ? rects[0].to.row - rects[0].from.row + 1 : sel.rows().size();
+  const auto cols = sel.cols();
+  shape.counts.cols = cols.size();
+  const auto& meta = result.columns();
   for (std::size_t c : cols)
-    if (c < meta.size() && tavix_core::is_numeric_kind(meta[c].kind)) numeric.push_back(c);
-  if (numeric.empty() || s.rows * numeric.size() > 3'000'000) return s;
-  const bool staged = edits && edits->count() > 0;
-  const std::uint64_t total = total_rows(), stored = base_rows();
+    if (c < meta.size() && tavix_core::is_numeric_kind(meta[c].kind)) shape.numeric.push_back(c);
+  return shape;
+}
+
+// Every numeric cell of each rectangle in turn (a cell of two overlapping
+// rectangles twice): staged texts while there are staged changes, else the
+// stored bytes. Reads the result under its read lock; any thread.
+std::optional<SelectionStats> stats_of(const ViewRows& view, const std::vector<SelRect>& rects,
+                                       const std::vector<std::size_t>& numeric) {
+  const bool staged = view.edits && view.edits->count() > 0;
+  const std::uint64_t total = view.total(), stored = view.base();
   SelectionStats st;
   st.min = std::numeric_limits<double>::max();
   st.max = std::numeric_limits<double>::lowest();
@@ -141,23 +189,87 @@ std::optional<SelectionSummary> DataGrid::compute_summary() const {
       st.max = std::max(st.max, *v);
     }
   };
-  auto rows = result_->rows();
-  for (const auto& rect : rects)
-    for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < total; ++r)
-      for (std::size_t c : numeric) {
-        if (c < rect.from.col || c > rect.to.col) continue;
-        if (staged) {
-          if (auto v = cell_value(r, c)) add(*v);
-        } else if (r < stored) {
-          const auto cell = rows->cell(*data_row(r), c);
-          if (cell.has_value() && tavix_core::is_valid_utf8(cell.bytes())) add(cell.bytes());
-        }
-      }
-  if (st.count > 0) {
-    st.avg = st.sum / static_cast<double>(st.count);
-    s.stats = st;
+  if (staged) {
+    // cell_value takes the result's read lock for each cell.
+    for (const auto& rect : rects)
+      for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < total; ++r)
+        for (std::size_t c : numeric)
+          if (c >= rect.from.col && c <= rect.to.col)
+            if (auto v = view.cell_value(r, c)) add(*v);
+  } else {
+    const std::uint64_t count = view.result->row_count();
+    auto rows = view.result->rows();
+    for (const auto& rect : rects)
+      for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < stored; ++r)
+        for (std::size_t c : numeric)
+          if (c >= rect.from.col && c <= rect.to.col)
+            if (const auto row = view.data_row(r, count)) {
+              const auto cell = rows->cell(*row, c);
+              if (cell.has_value() && tavix_core::is_valid_utf8(cell.bytes())) add(cell.bytes());
+            }
   }
-  return s;
+  if (st.count == 0) return std::nullopt;
+  st.avg = st.sum / static_cast<double>(st.count);
+  return st;
+}
+
+}  // namespace
+
+std::optional<SelectionSummary> DataGrid::compute_summary() const {
+  if (!result_ || !sel.has_cursor) return std::nullopt;
+  SummaryShape shape = summary_shape(sel, *result_);
+  if (shape.numeric.empty() || shape.cells() > kSummaryCellLimit) return shape.counts;
+  shape.counts.stats = stats_of(view_rows(), sel.rects(), shape.numeric);
+  return shape.counts;
+}
+
+void DataGrid::refresh_summary() {
+  ++summary_seq_;
+  std::optional<SummaryShape> shape;
+  if (result_ && sel.has_cursor) shape = summary_shape(sel, *result_);
+  if (!shape || shape->cells() <= kForegroundSummaryCells || shape->cells() > kSummaryCellLimit) {
+    auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
+    summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
+    return;
+  }
+  // The counts now; the statistics when the background has read them.
+  summary_ = std::make_shared<const SelectionSummary>(shape->counts);
+  struct Job {
+    std::shared_ptr<tavix_core::ResultSet> result;
+    std::shared_ptr<const std::vector<std::uint32_t>> filter, perm;
+    std::optional<Edits> edits;
+    std::vector<SelRect> rects;
+    std::vector<std::size_t> numeric;
+    SelectionSummary counts;
+  };
+  auto job = std::make_shared<Job>();
+  job->result = result_;
+  job->filter = filter_rows;
+  job->perm = sort_perm;
+  job->edits = edits;
+  job->rects = sel.rects();
+  job->numeric = std::move(shape->numeric);
+  job->counts = shape->counts;
+  const std::uint64_t seq = summary_seq_;
+  const Sel read_sel = sel;
+  const std::size_t staged = edits ? edits->count() : 0;
+  std::weak_ptr<DataGrid> weak = weak_from_this();
+  Foreground* fg = &fg_;
+  fg_.background([job, seq, read_sel, staged, weak, fg] {
+    const ViewRows view{job->result.get(), job->filter.get(), job->perm.get(), job->edits ? &*job->edits : nullptr};
+    auto summary = std::make_shared<SelectionSummary>(job->counts);
+    summary->stats = stats_of(view, job->rects, job->numeric);
+    fg->post([job, seq, read_sel, staged, weak, summary] {
+      auto self = weak.lock();
+      if (!self || self->summary_seq_ != seq || self->sel != read_sel || self->result_ != job->result ||
+          self->filter_rows != job->filter || self->sort_perm != job->perm ||
+          (self->edits ? self->edits->count() : 0) != staged)
+        return;
+      Update update(*self);
+      self->summary_ = summary;
+      self->emit(grid_event::SelectionChanged{});
+    });
+  });
 }
 
 std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> DataGrid::selection_rows_src() const {

@@ -201,41 +201,60 @@ void DataGrid::autosize() {
   }
 }
 
-std::uint64_t DataGrid::base_rows() const {
-  if (filter_rows) return filter_rows->size();
-  if (sort_perm) return sort_perm->size();
-  return result_ ? result_->row_count() : 0;
+std::uint64_t ViewRows::base() const {
+  if (filter) return filter->size();
+  if (perm) return perm->size();
+  return result ? result->row_count() : 0;
 }
 
-std::uint64_t DataGrid::total_rows() const { return base_rows() + (edits ? edits->inserted.size() : 0); }
+std::uint64_t ViewRows::total() const { return base() + (edits ? edits->inserted.size() : 0); }
 
-std::optional<std::uint64_t> DataGrid::data_row(std::uint64_t view_row) const {
-  if (filter_rows) {
-    if (view_row < filter_rows->size()) return (*filter_rows)[view_row];
+std::optional<std::uint64_t> ViewRows::data_row(std::uint64_t view_row) const {
+  if (!filter && !perm) return data_row(view_row, result ? result->row_count() : 0);
+  return data_row(view_row, 0);
+}
+
+std::optional<std::uint64_t> ViewRows::data_row(std::uint64_t view_row, std::uint64_t stored) const {
+  if (filter) {
+    if (view_row < filter->size()) return (*filter)[view_row];
     return std::nullopt;
   }
-  if (sort_perm) {
-    if (view_row < sort_perm->size()) return (*sort_perm)[view_row];
+  if (perm) {
+    if (view_row < perm->size()) return (*perm)[view_row];
     return std::nullopt;
   }
-  if (result_ && view_row < result_->row_count()) return view_row;
+  if (view_row < stored) return view_row;
   return std::nullopt;
 }
 
-std::optional<std::string> DataGrid::cell_value(std::uint64_t view_row, std::size_t col) const {
-  if (!result_) return std::nullopt;
-  const std::uint64_t n = base_rows();
+std::optional<std::string> ViewRows::cell_value(std::uint64_t view_row, std::size_t col) const {
+  if (!result) return std::nullopt;
+  const std::uint64_t n = base();
   if (view_row < n) {
     const auto row = data_row(view_row);
     if (!row) return std::nullopt;
     if (edits)
       if (auto staged = edits->staged(*row, col)) return *staged;
-    return result_->full_text(*row, col);
+    return result->full_text(*row, col);
   }
   if (!edits || view_row - n >= edits->inserted.size()) return std::nullopt;
   const auto& inserted = edits->inserted[view_row - n];
   if (col >= inserted.size() || !inserted[col].set) return std::nullopt;
   return inserted[col].value;
+}
+
+ViewRows DataGrid::view_rows() const {
+  return ViewRows{result_.get(), filter_rows.get(), sort_perm.get(), edits ? &*edits : nullptr};
+}
+
+std::uint64_t DataGrid::base_rows() const { return view_rows().base(); }
+
+std::uint64_t DataGrid::total_rows() const { return view_rows().total(); }
+
+std::optional<std::uint64_t> DataGrid::data_row(std::uint64_t view_row) const { return view_rows().data_row(view_row); }
+
+std::optional<std::string> DataGrid::cell_value(std::uint64_t view_row, std::size_t col) const {
+  return view_rows().cell_value(view_row, col);
 }
 
 std::optional<RowValues> DataGrid::current_row() const {
@@ -264,12 +283,7 @@ void DataGrid::explain_readonly() {
 
 void DataGrid::selection_changed() {
   Update update(*this);
-  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
-  if (summary) {
-    summary_ = std::make_shared<const SelectionSummary>(*summary);
-  } else {
-    summary_.reset();
-  }
+  refresh_summary();
   emit(grid_event::SelectionChanged{});
 }
 

@@ -21,13 +21,15 @@
 #include "grid/grid_event.hpp"
 #include "grid/hit.hpp"
 #include "grid/sel.hpp"
+#include "grid/view_rows.hpp"
 
 namespace tavix_core {
 class ResultSet;
 class Session;
 namespace export_ {
 struct ExportRequest;
-}
+struct SqlOptions;
+}  // namespace export_
 }  // namespace tavix_core
 
 namespace tavix::grid {
@@ -73,8 +75,14 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Keeps a subscription; dropping it unsubscribes.
   using Subscription = std::shared_ptr<void>;
 
-  /// Computes the summary of the selection: `compute_summary`.
+  /// Computes the summary of a selection of at most
+  /// `kForegroundSummaryCells` numeric cells: `compute_summary`.
   static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
+  /// Above this many numeric cells the statistics are read in the
+  /// background; the counts are there at once.
+  static constexpr std::uint64_t kForegroundSummaryCells = 100'000;
+  /// Numeric cells past which the summary has no statistics.
+  static constexpr std::uint64_t kSummaryCellLimit = 3'000'000;
   /// Builds the export dialog for a request and says how wide to show it:
   /// (view, focus, width). Set at start-up to the export dialog's factory;
   /// without it `open_export` builds the request and stops.
@@ -116,6 +124,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Widens the columns that are not user-sized to fit header and content.
   void autosize();
 
+  /// The row order and staged values as a plain value (UI thread: it
+  /// borrows the grid's parts).
+  ViewRows view_rows() const;
   /// Rows of the row order (filter, else sort, else stored rows).
   std::uint64_t base_rows() const;
   /// Base rows plus staged inserted rows.
@@ -131,7 +142,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::pair<std::string, std::string> sql_target() const;
   /// Tells the user why edits are refused, at most once every 3 s.
   void explain_readonly();
-  /// Recomputes the summary and emits SelectionChanged.
+  /// Recomputes the summary and emits SelectionChanged; a large selection's
+  /// statistics follow from the background with a second SelectionChanged,
+  /// installed only while the selection, the row order and the staged
+  /// changes are those they were read for.
   void selection_changed();
 
   // Staging: nothing is written until the owner commits `edits`.
@@ -155,6 +169,13 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void edits_changed();
   /// Stages NULL in every selected cell.
   void set_null_selected();
+  /// Stages an empty text in every selected cell.
+  void set_empty_selected();
+  /// Unsets the selected cells of staged inserted rows, so that the
+  /// column's default applies; loaded rows are not touched.
+  void set_default_selected();
+  /// Whether the cursor is on a staged inserted row.
+  bool cursor_on_inserted_row() const;
 
   // The inline editor.
   /// Opens it on the cursor cell (`initial`: the typed text that started
@@ -200,7 +221,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   void copy_column_values();
   /// The selection in an export format (the writer's format code) to the
   /// clipboard, with a notice of rows and size. The SQL formats take every
-  /// column and the grid's SQL target; the CREATE statement is not fetched.
+  /// column and the grid's SQL target; when the saved SQL options ask for
+  /// the structure and the grid has a session and a target table, the
+  /// CREATE statement is fetched first (`ddl_task`, grid/ddl_task.hpp) and the copy lands when
+  /// it is there, with it or, should the fetch fail, without it.
   void copy_as(std::uint8_t format);
   /// Counts and numeric statistics of the selection; none without a cursor.
   std::optional<SelectionSummary> compute_summary() const;
@@ -326,6 +350,11 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::vector<std::optional<ColRef>> col_refs_;
   SharedGeom geom_ = std::make_shared<Geom>();
   std::shared_ptr<const SelectionSummary> summary_;
+  std::uint64_t summary_seq_ = 0;
+  void refresh_summary();
+  /// Copy As of captured rows and columns, with the CREATE statement when given.
+  void write_copy_as(std::uint8_t format, const std::vector<std::uint32_t>& rows, const std::vector<std::size_t>& cols,
+                     const tavix_core::export_::SqlOptions& sql, const std::optional<std::string>& ddl);
   std::unique_ptr<Loop> poll_;
   std::uint64_t repaints_ = 0;
   std::optional<CellEditor> cell_editor_;
@@ -338,6 +367,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
+  /// Stages one value (none = NULL) in every cell of every selection rectangle.
+  void stage_selected(const std::optional<std::string>& value);
 
   int depth_ = 0;  // nesting of the current update
   std::vector<GridEvent> queued_;

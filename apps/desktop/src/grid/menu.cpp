@@ -143,10 +143,14 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
   MenuItem as;
   as.kind = Kind::Submenu;
   as.label = "Copy As";
-  const std::pair<const char*, std::uint8_t> formats[] = {{"CSV", 0},        {"TSV", 1},       {"JSON", 2},
-                                                          {"Markdown", 4},   {"HTML", 5},      {"SQL INSERT", 7},
+  const std::pair<const char*, std::uint8_t> formats[] = {{"CSV", 0},        {"TSV (for spreadsheets)", 1},
+                                                          {"JSON", 2},       {"Markdown Table", 4},
+                                                          {"HTML Table", 5}, {"SQL INSERT", 7},
                                                           {"SQL UPDATE", 8}, {"SQL DELETE", 9}};
-  for (auto [name, code] : formats) as.children.push_back(item(name, on([code](DataGrid& s) { s.copy_as(code); })));
+  for (auto [name, code] : formats) {
+    if (code == 7) as.children.push_back(separator());
+    as.children.push_back(item(name, on([code](DataGrid& s) { s.copy_as(code); })));
+  }
   as.children.push_back(separator());
   as.children.push_back(item("SQL with Options…", on([](DataGrid& s) { s.open_export(true, true); })));
   m.push_back(as);
@@ -209,10 +213,14 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
     m.push_back(separator());
     m.push_back(dispatch("Edit Cell", MenuAction::Edit, cursor));
     m.push_back(dispatch("Edit in Value Editor…", MenuAction::EditLong, cursor));
-    const bool nullable = col < g.col_edits.size() ? g.col_edits[col].nullable : true;
-    m.push_back(dispatch("Set NULL", MenuAction::SetNull, cursor && nullable));
+    m.push_back(dispatch("Set NULL", MenuAction::SetNull, cursor && g.col_edit(col).nullable));
+    m.push_back(item("Set Empty String", on([](DataGrid& s) { s.set_empty_selected(); }), cursor));
+    if (g.cursor_on_inserted_row())
+      m.push_back(item("Set DEFAULT", on([](DataGrid& s) { s.set_default_selected(); }), cursor));
     m.push_back(separator());
     const std::string count = rows < 2 ? "Row" : std::to_string(rows) + " Rows";
+    m.push_back(item("Duplicate " + count, on([](DataGrid& s) { s.duplicate_selected(); }), cursor));
+    m.push_back(item("Insert Row", on([](DataGrid& s) { s.insert_row(); }), cursor));
     m.push_back(dispatch("Delete " + count, MenuAction::Delete, cursor));
   } else if (g.readonly_reason && g.owner_kind() != OwnerKind::List) {
     m.push_back(separator());

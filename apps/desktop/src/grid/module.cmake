@@ -28,3 +28,11 @@ tavix_app_test(grid
     ${TAVIX_APP_TESTS}/grid/copying_test.cpp
     ${TAVIX_APP_TESTS}/grid/menu_test.cpp
   DEPS grid)
+
+tavix_app_test(grid_server
+  SOURCES
+    ${TAVIX_APP_TESTS}/grid/copy_as_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
+  DEPS grid
+  LIBS tavix_test_support)
+target_include_directories(tavix_app_grid_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session)

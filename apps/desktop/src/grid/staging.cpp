@@ -53,8 +53,7 @@ void DataGrid::stage(std::uint64_t view_row, std::size_t col, std::optional<std:
     if (cells.size() <= col) cells.resize(col + 1);
     cells[col] = InsertCell{true, std::move(value)};
   }
-  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
-  summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
+  refresh_summary();
   emit(grid_event::EditsChanged{});
   repaint();
 }
@@ -136,19 +135,18 @@ void DataGrid::delete_selected() {
   repaint();
 }
 
-void DataGrid::set_null_selected() {
+void DataGrid::set_null_selected() { stage_selected(std::nullopt); }
+
+void DataGrid::set_empty_selected() { stage_selected(std::string()); }
+
+void DataGrid::stage_selected(const std::optional<std::string>& value) {
   if (!editable || !result_ || !edits) return;
   Update update(*this);
   const std::uint64_t n = base_rows();
   const std::uint64_t stored = result_->row_count();
-  // data_row without the result's lock, which the pass below holds.
-  auto map_row = [&](std::uint64_t v) -> std::optional<std::uint64_t> {
-    if (filter_rows) return v < filter_rows->size() ? std::optional<std::uint64_t>((*filter_rows)[v]) : std::nullopt;
-    if (sort_perm) return v < sort_perm->size() ? std::optional<std::uint64_t>((*sort_perm)[v]) : std::nullopt;
-    return v < stored ? std::optional<std::uint64_t>(v) : std::nullopt;
-  };
+  const ViewRows view = view_rows();
   {
-    // One pass over the stored cells: NULL over a stored NULL is no edit.
+    // One pass over the stored cells: a value equal to the stored one is no edit.
     auto rows = result_->rows();
     for (const auto& rect : sel.rects())
       for (std::uint64_t v = rect.from.row; v <= rect.to.row; ++v) {
@@ -158,23 +156,42 @@ void DataGrid::set_null_selected() {
           auto& cells = edits->inserted[i];
           for (std::size_t c = rect.from.col; c <= rect.to.col; ++c) {
             if (cells.size() <= c) cells.resize(c + 1);
-            cells[c] = InsertCell{true, std::nullopt};
+            cells[c] = InsertCell{true, value};
           }
           continue;
         }
-        const auto row = map_row(v);
+        const auto row = view.data_row(v, stored);
         if (!row) continue;
         for (std::size_t c = rect.from.col; c <= rect.to.col; ++c) {
-          if (rows->cell(*row, c).is_null()) {
+          const auto cell = rows->cell(*row, c);
+          const bool same = value ? cell.has_value() && cell.bytes() == *value : cell.is_null();
+          if (same) {
             edits->unset(*row, c);
           } else {
-            edits->set(*row, c, std::nullopt);
+            edits->set(*row, c, value);
           }
         }
       }
   }
-  auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
-  summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
+  refresh_summary();
+  emit(grid_event::EditsChanged{});
+  repaint();
+}
+
+bool DataGrid::cursor_on_inserted_row() const {
+  return edits && sel.has_cursor && sel.cursor.row >= base_rows() && sel.cursor.row < total_rows();
+}
+
+void DataGrid::set_default_selected() {
+  if (!editable || !edits) return;
+  Update update(*this);
+  const std::uint64_t n = base_rows();
+  for (const auto& rect : sel.rects())
+    for (std::uint64_t v = std::max(rect.from.row, n); v <= rect.to.row && v - n < edits->inserted.size(); ++v) {
+      auto& cells = edits->inserted[v - n];
+      for (std::size_t c = rect.from.col; c <= rect.to.col && c < cells.size(); ++c) cells[c] = InsertCell{};
+    }
+  refresh_summary();
   emit(grid_event::EditsChanged{});
   repaint();
 }

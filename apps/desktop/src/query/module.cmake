@@ -8,10 +8,13 @@ tavix_app_module(query
     ${TAVIX_MODULE_DIR}/results_pane.cpp
     ${TAVIX_MODULE_DIR}/toolbar.cpp
     ${TAVIX_MODULE_DIR}/text_result.cpp
+    ${TAVIX_MODULE_DIR}/completion_popup.cpp
+    ${TAVIX_MODULE_DIR}/editor_completion.cpp
   DEPS widgets app query/core grid/view table keys
   LIBS tavix_core_session)
 
 tavix_app_test(query
   SOURCES
     ${TAVIX_APP_TESTS}/query/query_view_test.cpp
+    ${TAVIX_APP_TESTS}/query/completion_view_test.cpp
   DEPS query)

@@ -16,6 +16,7 @@
 #include "query/core/editor_actions.hpp"
 #include "query/core/query_tab.hpp"
 #include "query/editor_adapter.hpp"
+#include "query/editor_completion.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
 #include "query/toolbar.hpp"
@@ -104,6 +105,8 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   pane->addWidget(editor_);
   box_ = new StatementBoxOverlay(
       editor_, [this] { return model_->edits(); }, model_->dialect());
+  completion_ = new EditorCompletion(
+      editor_, model::SqlCompletion(model_->session(), model_->database_cell(), model_->databases_cell()));
   splitter_ = new Splitter(body_);
   splitter_->installEventFilter(this);
   results_ = new ResultsPane(model_, search_, body_);

@@ -30,6 +30,7 @@ class QueryTab;
 class ResultsPane;
 class Toolbar;
 class StatementBoxOverlay;
+class EditorCompletion;
 
 /// How results are shown.
 enum class ResultMode : std::uint8_t { Grid, Text };
@@ -77,6 +78,7 @@ class QueryTab : public QWidget, public grid::GridOwner {
   ResultsPane* results() const { return results_; }
   Toolbar* toolbar() const { return toolbar_; }
   StatementBoxOverlay* statement_box() const { return box_; }
+  EditorCompletion* completion() const { return completion_; }
   QWidget* splitter() const { return splitter_; }
   const std::shared_ptr<tavix_core::Console>& console() const;
   const std::shared_ptr<tavix_core::Session>& session() const;
@@ -126,6 +128,7 @@ class QueryTab : public QWidget, public grid::GridOwner {
   ResultsPane* results_;
   Toolbar* toolbar_;
   StatementBoxOverlay* box_;
+  EditorCompletion* completion_;
   bool shown_once_ = false;
   bool dragging_ = false;
   float drag_from_y_ = 0;

@@ -4,7 +4,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QPoint>
 #include <QString>
+
+#include <string>
+#include <string_view>
 
 namespace tavix::widgets {
 
@@ -24,6 +28,19 @@ class CodeEditor : public QsciScintilla {
   /// The text as UTF-8.
   std::string text_utf8() const;
   void set_text_utf8(std::string_view text);
+  /// The caret as a byte offset.
+  std::size_t cursor_byte() const;
+  /// The bytes of [from, to).
+  std::string bytes(std::size_t from, std::size_t to) const;
+  /// The byte offset where a line starts, and the line's bytes without
+  /// its line end.
+  std::size_t line_start(std::size_t line) const;
+  std::string line_utf8(std::size_t line) const;
+  /// Replaces [from, to) by `text` as one undo step; the caret goes after it.
+  void replace_bytes(std::size_t from, std::size_t to, std::string_view text);
+  /// The viewport point of a byte offset's top left, and a line's height.
+  QPoint point_of(std::size_t offset) const;
+  int line_pixels() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

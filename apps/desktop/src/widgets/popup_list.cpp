@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "widgets/icons.hpp"
 #include "widgets/palette_now.hpp"
@@ -20,7 +21,7 @@ constexpr int kGap = 8;
 constexpr int kDetailMax = 200;
 
 QFont sized(QFont font, double px) {
-  font.setPixelSize(static_cast<int>(px + 0.5));
+  font.setPixelSize(static_cast<int>(std::lround(px)));
   return font;
 }
 }  // namespace
@@ -37,6 +38,7 @@ PopupRows::PopupRows(QWidget* parent) : QAbstractScrollArea(parent) {
 void PopupRows::set_rows(std::vector<PopupRow> rows) {
   rows_ = std::move(rows);
   hover_ = -1;
+  current_ = -1;
   relayout();
   verticalScrollBar()->setValue(0);
   viewport()->update();
@@ -50,6 +52,17 @@ void PopupRows::set_empty_text(QString text) {
 void PopupRows::set_max_height(int pixels) {
   max_height_ = pixels;
   relayout();
+}
+
+void PopupRows::set_current(int index) {
+  current_ = index >= 0 && static_cast<std::size_t>(index) < rows_.size() ? index : -1;
+  if (current_ >= 0) {
+    const int top = tops_[static_cast<std::size_t>(current_)];
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) bar->setValue(top);
+    if (top + kRowHeight > bar->value() + viewport()->height()) bar->setValue(top + kRowHeight - viewport()->height());
+  }
+  viewport()->update();
 }
 
 void PopupRows::relayout() {
@@ -121,9 +134,11 @@ void PopupRows::paintEvent(QPaintEvent*) {
       painter.drawText(r.adjusted(kPadX, 0, -kPadX, 0), Qt::AlignLeft | Qt::AlignVCenter, row.label);
       continue;
     }
-    if (static_cast<int>(i) == hover_) {
+    if (static_cast<int>(i) == current_ || static_cast<int>(i) == hover_) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(Paint(theme::PaletteEntry::BgHover).resolve(palette));
+      painter.setBrush(
+          Paint(static_cast<int>(i) == current_ ? theme::PaletteEntry::Selection : theme::PaletteEntry::BgHover)
+              .resolve(palette));
       painter.drawRoundedRect(r, 5, 5);
     }
     int x = r.left() + kPadX;

@@ -44,6 +44,10 @@ class PopupRows : public QAbstractScrollArea {
   const std::vector<PopupRow>& rows() const { return rows_; }
   void set_empty_text(QString text);
   void set_max_height(int pixels);
+  /// The keyboard's row, drawn in "selection" and scrolled into view; -1
+  /// for none. Lists driven from another widget's keys use it.
+  void set_current(int index);
+  int current() const { return current_; }
 
   /// The row's rectangle in viewport coordinates (scrolled).
   QRect row_rect(std::size_t index) const;
@@ -72,6 +76,7 @@ class PopupRows : public QAbstractScrollArea {
   QString empty_text_ = QStringLiteral("No match");
   int max_height_ = 320;
   int hover_ = -1;
+  int current_ = -1;
 };
 
 /// The popup: an optional search input (search icon, placeholder) above the

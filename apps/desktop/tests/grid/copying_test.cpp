@@ -17,6 +17,7 @@ using tavix_core::ResultSet;
 std::shared_ptr<ResultSet> result_of(std::vector<std::pair<const char*, std::uint8_t>> cols,
                                      const std::vector<std::vector<const char*>>& rows) {
   std::vector<ColumnMeta> metas;
+  metas.reserve(cols.size());
   for (auto [name, kind] : cols) metas.push_back(test::column_meta(name, kind));
   return test::finished_result(std::move(metas), rows);
 }
@@ -185,6 +186,99 @@ TEST(GridSummary, StopsAbove3000000NumericCells) {
   f.select({0, 0}, {1'000'000, 2});
   EXPECT_FALSE(f.grid->compute_summary()->stats);
   EXPECT_EQ(f.grid->compute_summary()->rows, 1'000'001U);
+}
+
+TEST(GridSummary, LargeSelectionsAreReadInTheBackgroundAndKeptOnlyWhileCurrent) {
+  // 60,000 rows x 2 integer columns: 120,000 numeric cells, over the UI thread's share.
+  std::vector<std::vector<const char*>> rows(60'000, {"1", "2", "x"});
+  auto r = result_of({{"a", kInt}, {"b", kInt}, {"t", kText}}, rows);
+  const SelectionStats all{180'000, 1.5, 1, 2, 120'000};
+  const struct {
+    const char* name;
+    std::function<void(Fixture&)> meanwhile;
+    bool installed;
+  } cases[] = {
+      {"nothing changed", [](Fixture&) {}, true},
+      {"selection moved", [](Fixture& f) { f.grid->sel.cursor.row = 10; }, false},
+      {"selection changed through the grid",
+       [](Fixture& f) {
+         f.select({0, 0}, {1, 0});
+         f.grid->selection_changed();
+       },
+       false},
+      {"sorted meanwhile",
+       [](Fixture& f) {
+         std::vector<std::uint32_t> perm(60'000);
+         for (std::uint32_t i = 0; i < perm.size(); ++i) perm[i] = 59'999 - i;
+         f.grid->sort_perm = std::make_shared<const std::vector<std::uint32_t>>(std::move(perm));
+       },
+       false},
+      {"a value staged meanwhile", [](Fixture& f) { f.grid->edits->set(0, 0, "41"); }, false},
+      {"a new result",
+       [](Fixture& f) {
+         f.grid->set_result(result_of({{"a", kInt}}, {{"1"}}));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Fixture f(r);
+    f.grid->edits = Edits{};
+    std::size_t selection_events = 0;
+    auto sub = f.grid->subscribe([&](const GridEvent& e) {
+      if (std::holds_alternative<grid_event::SelectionChanged>(e)) ++selection_events;
+    });
+    f.select({0, 0}, {59'999, 2});
+    f.grid->selection_changed();
+    // The counts at once, the statistics not yet.
+    ASSERT_TRUE(f.grid->summary()) << c.name;
+    EXPECT_EQ(f.grid->summary()->rows, 60'000U) << c.name;
+    EXPECT_EQ(f.grid->summary()->cols, 3U) << c.name;
+    EXPECT_FALSE(f.grid->summary()->stats) << c.name;
+    ASSERT_EQ(f.fg.background_jobs(), 1U) << c.name;
+    const auto before = f.grid->summary();
+    const std::size_t events = selection_events;
+    c.meanwhile(f);
+    const auto changed = f.grid->summary();
+    f.fg.run_background();
+    f.fg.drain();
+    if (c.installed) {
+      ASSERT_TRUE(f.grid->summary()->stats) << c.name;
+      EXPECT_EQ(*f.grid->summary()->stats, all) << c.name;
+      EXPECT_EQ(selection_events, events + 1) << c.name << ": the status bar hears of it";
+    } else {
+      EXPECT_EQ(f.grid->summary(), changed) << c.name << ": the late result is dropped";
+    }
+    EXPECT_NE(before, nullptr);
+  }
+}
+
+TEST(GridSummary, SmallSelectionsStayOnTheUiThreadAndStagedValuesCountInBoth) {
+  std::vector<std::vector<const char*>> rows(50'000, {"1", "2"});
+  auto r = result_of({{"a", kInt}, {"b", kInt}}, rows);
+  Fixture f(r);
+  f.grid->edits = Edits{};
+  f.select({0, 0}, {49'999, 1});  // exactly 100,000
+  f.grid->selection_changed();
+  EXPECT_EQ(f.fg.background_jobs(), 0U);
+  ASSERT_TRUE(f.grid->summary()->stats);
+  EXPECT_EQ(f.grid->summary()->stats->count, 100'000U);
+  // Staging recomputes at once, with the staged value.
+  f.grid->stage(0, 0, "101");
+  EXPECT_EQ(f.grid->summary()->stats->sum, 150'100);
+  // Over the limit with staged values: the staged texts, read in the
+  // background; of two jobs only the latest lands.
+  f.grid->insert_row();
+  f.select({0, 0}, {50'000, 1});
+  f.grid->stage(50'000, 1, "1000");
+  EXPECT_EQ(f.fg.background_jobs(), 1U);
+  EXPECT_FALSE(f.grid->summary()->stats);
+  f.grid->selection_changed();
+  ASSERT_EQ(f.fg.background_jobs(), 2U);
+  f.fg.run_background();
+  f.fg.drain();
+  ASSERT_TRUE(f.grid->summary()->stats);
+  EXPECT_EQ(f.grid->summary()->stats->sum, 151'100);
+  EXPECT_EQ(f.grid->summary()->stats->count, 100'001U);
 }
 
 TEST(GridExport, RequestsOfTheCallers) {

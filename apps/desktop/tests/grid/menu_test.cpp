@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grid/data_grid.hpp"
 #include "grid/menu.hpp"
 #include "grid_results.hpp"
@@ -12,6 +14,7 @@ namespace {
 
 std::vector<std::string> labels(const std::vector<MenuItem>& items) {
   std::vector<std::string> out;
+  out.reserve(items.size());
   for (const auto& i : items)
     out.push_back(i.kind == MenuItem::Kind::Separator ? "-" : i.label + (i.enabled ? "" : " (off)"));
   return out;
@@ -109,6 +112,62 @@ TEST(GridMenu, OwnerEditableAndCursor) {
   EXPECT_EQ(find(ed, "Edit Cell")->action, MenuAction::Edit);
   EXPECT_FALSE(find(ed, "Set NULL")->enabled);
   EXPECT_TRUE(has(ed, "Delete Row"));
+}
+
+TEST(GridMenu, CopyAsSubmenu) {
+  Fixture f({"a"});
+  const auto menu = cell_menu(*f.grid);
+  const MenuItem* as = find(menu, "Copy As");
+  ASSERT_TRUE(as);
+  EXPECT_EQ(labels(as->children),
+            (std::vector<std::string>{"CSV", "TSV (for spreadsheets)", "JSON", "Markdown Table", "HTML Table", "-",
+                                      "SQL INSERT", "SQL UPDATE", "SQL DELETE", "-", "SQL with Options…"}));
+}
+
+TEST(GridMenu, EditSectionStagesThroughTheGrid) {
+  Fixture f({"a", "", "c"});
+  f.grid->editable = true;
+  f.grid->edits = Edits{};
+  f.grid->edits->keys = {0};
+  auto after_export = [](const std::vector<MenuItem>& menu) {
+    auto all = labels(menu);
+    auto at = std::find(all.begin(), all.end(), "Export All Rows…");
+    return std::vector<std::string>(at + 1, all.end());
+  };
+  // Rows 0..2 of the text column; the cursor on a loaded row.
+  f.grid->sel = Sel{{}, {0, 1}, {2, 1}, true};
+  EXPECT_EQ(after_export(cell_menu(*f.grid)),
+            (std::vector<std::string>{"-", "Edit Cell", "Edit in Value Editor…", "Set NULL", "Set Empty String", "-",
+                                      "Duplicate 3 Rows", "Insert Row", "Delete 3 Rows"}));
+
+  find(cell_menu(*f.grid), "Set Empty String")->run();
+  EXPECT_EQ(f.grid->cell_value(0, 1), "");
+  EXPECT_EQ(f.grid->cell_value(2, 1), "");
+  EXPECT_EQ(f.grid->edits->count(), 2U) << "the empty cell stays unstaged";
+  EXPECT_FALSE(f.grid->edits->staged(1, 1));
+
+  find(cell_menu(*f.grid), "Duplicate 3 Rows")->run();
+  ASSERT_EQ(f.grid->edits->inserted.size(), 3U);
+  EXPECT_FALSE(f.grid->edits->inserted[0][0].set) << "an integer key is left to the server";
+  EXPECT_EQ(f.grid->edits->inserted[0][1].value, "");
+
+  find(cell_menu(*f.grid), "Insert Row")->run();
+  ASSERT_EQ(f.grid->edits->inserted.size(), 4U);
+  EXPECT_EQ(f.grid->sel.cursor.row, 6U) << "the cursor goes to the new row";
+  f.grid->stage(6, 1, "typed");
+  f.grid->stage(5, 1, "kept");
+  // Inserted rows 5 and 6 with the loaded row 2: only inserted cells go back to DEFAULT.
+  f.grid->sel = Sel{{}, {2, 0}, {6, 1}, true};
+  const auto menu = cell_menu(*f.grid);
+  ASSERT_TRUE(has(menu, "Set DEFAULT"));
+  find(menu, "Set DEFAULT")->run();
+  EXPECT_FALSE(f.grid->edits->inserted[3][1].set);
+  EXPECT_FALSE(f.grid->edits->inserted[2][1].set);
+  EXPECT_EQ(f.grid->cell_value(2, 1), "") << "a loaded row is not touched";
+  EXPECT_EQ(f.grid->edits->count(), 2U + 4U);
+  // The cursor on a loaded row hides it, even with inserted rows selected.
+  f.grid->sel = Sel{{}, {6, 1}, {2, 1}, true};
+  EXPECT_FALSE(has(cell_menu(*f.grid), "Set DEFAULT"));
 }
 
 TEST(GridMenu, HeaderMenuItems) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tavix/sql/lex.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql::detail {
@@ -58,3 +59,9 @@ bool has_non_white(std::string_view text) {
 }
 
 }  // namespace tavix_core::sql::detail
+
+namespace tavix_core::sql {
+
+bool is_alphanumeric(char32_t c) { return detail::is_alphanumeric(c); }
+
+}  // namespace tavix_core::sql

@@ -8,9 +8,11 @@ tavix_app_module(query/core NO_WIDGETS
     ${TAVIX_MODULE_DIR}/pane_text.cpp
     ${TAVIX_MODULE_DIR}/editor_actions.cpp
     ${TAVIX_MODULE_DIR}/text_view.cpp
+    ${TAVIX_MODULE_DIR}/sql_completion.cpp
+    ${TAVIX_MODULE_DIR}/completion_menu.cpp
   DEPS grid
   LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_fmt tavix_core_export
-    tavix_core_edit tavix_core_catalog)
+    tavix_core_edit tavix_core_catalog tavix_core_complete)
 
 tavix_app_test(query_core
   SOURCES
@@ -19,6 +21,7 @@ tavix_app_test(query_core
     ${TAVIX_APP_TESTS}/query/pane_text_test.cpp
     ${TAVIX_APP_TESTS}/query/editor_actions_test.cpp
     ${TAVIX_APP_TESTS}/query/text_view_test.cpp
+    ${TAVIX_APP_TESTS}/query/sql_completion_test.cpp
   DEPS query/core)
 
 tavix_app_test(query_core_server

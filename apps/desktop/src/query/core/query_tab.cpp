@@ -41,8 +41,8 @@ QueryTab::QueryTab(Init init, grid::Foreground& fg)
       session_(std::move(init.session)),
       title_(std::move(init.title)),
       editor_(init.editor ? std::move(init.editor) : std::make_unique<TextEditor>()),
-      database_(std::move(init.database)),
-      databases_(std::move(init.databases)) {
+      database_(std::make_shared<std::string>(std::move(init.database))),
+      databases_(std::make_shared<std::vector<std::string>>(std::move(init.databases))) {
   limit = session_ ? session_->config().auto_limit : 0;
   result_mode = init.result_mode;
 }
@@ -64,14 +64,14 @@ void QueryTab::open_console() {
   opening_ = true;
   ++opens_;
   std::optional<std::string> db;
-  if (!database_.empty()) db = database_;
+  if (!database_->empty()) db = *database_;
   spawn_for<Result<std::shared_ptr<Console>>>(
       shared_from_this(), fg_, session_->console(std::move(db)),
       [](QueryTab& tab, Result<Result<std::shared_ptr<Console>>> outcome) {
         tab.opening_ = false;
         if (outcome.ok() && outcome->ok()) {
           tab.console_ = std::move(*outcome).value();
-          tab.database_ = tab.console_->database();
+          *tab.database_ = tab.console_->database();
           if (auto run = std::move(tab.pending_)) {
             tab.pending_.reset();
             tab.execute(std::move(run->request), run->confirmed, run->explain);
@@ -91,7 +91,7 @@ void QueryTab::use_database(std::string name) {
       shared_from_this(), fg_, console->use_database(name), [name](QueryTab& tab, Result<Status> outcome) {
         if (outcome.ok()) {
           if (outcome->ok()) {
-            tab.database_ = name;
+            *tab.database_ = name;
           } else {
             tab.send(
                 app::tab_event::ShowModal{app::Modal::message("Couldn't switch database", outcome->error().text())});
@@ -104,7 +104,7 @@ void QueryTab::use_database(std::string name) {
 
 void QueryTab::open_on(std::string name) {
   if (console_) return;
-  database_ = std::move(name);
+  *database_ = std::move(name);
   send(app::tab_event::Changed{});
 }
 
@@ -266,7 +266,7 @@ void QueryTab::copy_all_text() {
   grid::Foreground* fg = &fg_;
   fg_.background([weak, result, order, started, fg] {
     auto text = std::make_shared<std::string>();
-    text->reserve(64 * 1024);
+    text->reserve(std::size_t{64} * 1024);
     std::optional<std::span<const std::uint32_t>> rows;
     if (order) rows = std::span<const std::uint32_t>(*order);
     auto written = tavix_core::export_::write_text(*result, rows, [&](std::string_view s) {

@@ -175,8 +175,12 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   const std::shared_ptr<tavix_core::Session>& session() const { return session_; }
   const std::string& title() const { return title_; }
   Editor& editor() const { return *editor_; }
-  const std::string& database() const { return database_; }
-  const std::vector<std::string>& databases() const { return databases_; }
+  const std::string& database() const { return *database_; }
+  const std::vector<std::string>& databases() const { return *databases_; }
+  /// The same two as cells shared with the tab's completion: a switch of
+  /// database is seen by its next request.
+  const std::shared_ptr<std::string>& database_cell() const { return database_; }
+  const std::shared_ptr<std::vector<std::string>>& databases_cell() const { return databases_; }
   const std::shared_ptr<tavix_core::Console>& console() const { return console_; }
   const std::shared_ptr<tavix_core::Execution>& execution() const { return execution_; }
   const std::optional<PendingRun>& pending() const { return pending_; }
@@ -210,8 +214,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   std::shared_ptr<tavix_core::Session> session_;
   std::string title_;
   std::unique_ptr<Editor> editor_;
-  std::string database_;
-  std::vector<std::string> databases_;
+  std::shared_ptr<std::string> database_;
+  std::shared_ptr<std::vector<std::string>> databases_;
   std::shared_ptr<tavix_core::Console> console_;
   bool opening_ = false;
   std::uint32_t opens_ = 0;

@@ -87,7 +87,7 @@ bool QueryTab::sync() {
   poll_.reset();
   if (console_) {
     auto db = console_->database();
-    if (!db.empty() && db != database_) database_ = std::move(db);
+    if (!db.empty() && db != *database_) *database_ = std::move(db);
   }
   send(app::tab_event::Changed{});
   send(app::tab_event::SelectionChanged{});
