@@ -160,7 +160,9 @@ void Workspace::dev_grid_step(const std::string& step) {
   Conn* conn = active_conn();
   auto view = conn->active_view();
   auto grid = active_grid();
-  if (!view || !grid) return;
+  // The analyzer does not follow QPointer's atomic weak count: it reports a
+  // second delete inside Qt's header when `view` is destroyed here.
+  if (!view || !grid) return;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
   auto [name, arg] = dev::split_step(step);
   if (name == "export") {
     grid->open_export(false, false);
