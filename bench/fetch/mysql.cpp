@@ -117,7 +117,7 @@ std::optional<Run> fetch_mysql(const Work& w, bool measure_memory) {
   if (!succeeded(opened)) return std::nullopt;
   driver::mysql::OpenedConn c = std::move(**opened);
 
-  return measure(measure_memory, [&](const std::shared_ptr<Execution>& exec) {
+  return measure(measure_memory, [&, &profile = profile](const std::shared_ptr<Execution>& exec) {
     return block_on(driver::mysql::run_statement(c.conn, w.query, profile, nullptr, pool, exec, RunOptions{}, c.id));
   });
 }

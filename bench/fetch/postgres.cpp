@@ -118,7 +118,7 @@ std::optional<Run> fetch_postgres(const Work& w, bool measure_memory) {
   if (!succeeded(opened)) return std::nullopt;
   pg::PgConn conn = std::move(**opened);
 
-  return measure(measure_memory, [&](const std::shared_ptr<Execution>& exec) {
+  return measure(measure_memory, [&, &profile = profile](const std::shared_ptr<Execution>& exec) {
     return block_on(pg::run_statement(profile, nullptr, conn, exec, RunOptions{}, w.query));
   });
 }

@@ -209,7 +209,7 @@ void ExportDialogView::format_rows(QVBoxLayout* panel) {
     for (auto [id, label, ending] :
          {std::tuple{"le-lf", "LF", LineEnding::Lf}, std::tuple{"le-crlf", "CRLF", LineEnding::Crlf}}) {
       auto* seg = widgets::seg_sized(id, label, o.line_ending == ending, 30, le);
-      connect(seg, &QAbstractButton::clicked, this, [this, f, ending] {
+      connect(seg, &QAbstractButton::clicked, this, [this, f, ending = ending] {
         if (model_.set_line_ending(f, ending)) changed();
       });
       le->add(seg);

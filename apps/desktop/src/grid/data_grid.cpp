@@ -9,6 +9,7 @@
 #include "tavix/result/column_meta.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix::grid {
 
@@ -171,13 +172,6 @@ float max_ignoring_nan(float a, float b) {
   return std::max(a, b);
 }
 
-std::size_t scalar_count(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 }  // namespace
 
 void DataGrid::autosize() {
@@ -187,8 +181,8 @@ void DataGrid::autosize() {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i < col_fixed_.size() && col_fixed_[i]) continue;
     const auto& col = columns[i];
-    const float header =
-        static_cast<float>(scalar_count(col.name)) * 7.6F + static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
+    const float header = static_cast<float>(tavix_core::chars::count_chars(col.name)) * 7.6F +
+                         static_cast<float>(col.type_name.size()) * 6.2F + 30.0F;
     float content = 20.0F;
     if (i < rows->cols().size()) {
       const std::uint32_t widest = rows->cols()[i].widest();

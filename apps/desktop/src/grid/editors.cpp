@@ -13,18 +13,12 @@
 #include "tavix/json/reindent.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix::grid {
 
 namespace {
-
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 std::string json_error(const tavix_core::json::ParseError& e) {
   return fmt::format("Invalid JSON — line {}, column {}: {}", e.line, e.column, e.message);
@@ -119,7 +113,7 @@ void DataGrid::begin_edit(std::optional<std::string> initial) {
       return;
     }
     if (current) {
-      if (current->find('\n') != std::string::npos || char_count(*current) > 500) {
+      if (current->find('\n') != std::string::npos || tavix_core::chars::count_chars(*current) > 500) {
         open_value_editor();
         return;
       }
@@ -129,7 +123,7 @@ void DataGrid::begin_edit(std::optional<std::string> initial) {
   CellEditor e;
   e.rules = rules;
   e.placeholder = current ? class_hint(rules.cls()) : "NULL";
-  e.caret = char_count(text);
+  e.caret = tavix_core::chars::count_chars(text);
   e.text = std::move(text);
   e.row = row;
   e.col = col;
@@ -185,7 +179,7 @@ void DataGrid::place_caret_at(float x) {
   if (!cell_editor_ || cell_editor_->col >= geom_->edges.size()) return;
   const Geom& g = *geom_;
   const float left = g.x + g.gutter_width + g.edges[cell_editor_->col] - std::round(scroll.first) + 8;
-  const std::size_t n = char_count(cell_editor_->text);
+  const std::size_t n = tavix_core::chars::count_chars(cell_editor_->text);
   std::size_t caret = n;
   if (g.char_advance > 0) {
     const float at = std::max(std::round((x - left) / g.char_advance), 0.0F);
@@ -199,7 +193,7 @@ void DataGrid::place_caret_at(float x) {
 void DataGrid::editor_set_text(std::string text) {
   if (!cell_editor_) return;
   cell_editor_->error.reset();
-  cell_editor_->caret = char_count(text);
+  cell_editor_->caret = tavix_core::chars::count_chars(text);
   cell_editor_->text = std::move(text);
   ++cell_editor_->revision;
   repaint();

@@ -61,7 +61,7 @@ std::string short_value(const std::string& value) {
 }
 
 std::string link_of(const std::string& value) {
-  const std::string trimmed(tavix_core::chars::trim_white_space(value));
+  std::string trimmed(tavix_core::chars::trim_white_space(value));
   if (trimmed.empty() || trimmed.find_first_of(" \t\r\n") != std::string::npos) return {};
   const QUrl url(QString::fromStdString(trimmed), QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) return {};
@@ -149,7 +149,7 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
                                                           {"SQL UPDATE", 8}, {"SQL DELETE", 9}};
   for (auto [name, code] : formats) {
     if (code == 7) as.children.push_back(separator());
-    as.children.push_back(item(name, on([code](DataGrid& s) { s.copy_as(code); })));
+    as.children.push_back(item(name, on([code = code](DataGrid& s) { s.copy_as(code); })));
   }
   as.children.push_back(separator());
   as.children.push_back(item("SQL with Options…", on([](DataGrid& s) { s.open_export(true, true); })));

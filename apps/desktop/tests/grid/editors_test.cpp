@@ -78,6 +78,10 @@ TEST(CellEditor, BooleanToggles) {
 
 TEST(CellEditor, LongValuesGoToTheValueEditor) {
   const std::string at_limit(500, 'a'), over(501, 'a');
+  // The limit counts characters: 500 two-byte letters still edit inline.
+  std::string wide_at_limit, wide_over = "\u00E9";
+  for (int i = 0; i < 500; ++i) wide_at_limit += "\u00E9";
+  wide_over += wide_at_limit;
   struct Case {
     ValueClass cls;
     std::string value;
@@ -85,8 +89,9 @@ TEST(CellEditor, LongValuesGoToTheValueEditor) {
     bool inline_editor;
   };
   const Case cases[] = {
-      {ValueClass::Text, at_limit, std::nullopt, true}, {ValueClass::Text, over, std::nullopt, false},
-      {ValueClass::Text, "a\nb", std::nullopt, false},  {ValueClass::Json, "{}", std::nullopt, false},
+      {ValueClass::Text, at_limit, std::nullopt, true},      {ValueClass::Text, over, std::nullopt, false},
+      {ValueClass::Text, wide_at_limit, std::nullopt, true}, {ValueClass::Text, wide_over, std::nullopt, false},
+      {ValueClass::Text, "a\nb", std::nullopt, false},       {ValueClass::Json, "{}", std::nullopt, false},
       {ValueClass::Json, "{}", std::string("x"), true},
   };
   for (const auto& c : cases) {
@@ -102,6 +107,10 @@ TEST(CellEditor, OpeningPlaceholderAndCaret) {
   t.g->begin_edit(std::string("x"));
   EXPECT_EQ(t.g->cell_editor()->text, "x");
   EXPECT_EQ(t.g->cell_editor()->caret, 1U);
+  t.g->cancel_editor();
+  // The caret counts characters, not bytes.
+  t.g->begin_edit(std::string("h\u00E9\u20AC"));
+  EXPECT_EQ(t.g->cell_editor()->caret, 3U);
   t.g->cancel_editor();
   EXPECT_FALSE(t.staged(0));
   t.at(1);

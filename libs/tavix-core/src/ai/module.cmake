@@ -14,7 +14,7 @@ tavix_core_module(ai/prompt
   SOURCES
     ${TAVIX_MODULE_DIR}/prompt.cpp
     ${TAVIX_MODULE_DIR}/words.cpp
-  DEPS lib text sql catalog join)
+  DEPS lib text text/unicode sql catalog)
 
 # context: schema with row estimates, EXPLAIN plans in the plan-check run mode, mentioned tables.
 tavix_core_module(ai/context

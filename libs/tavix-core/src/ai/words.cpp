@@ -1,6 +1,6 @@
 #include "words.hpp"
 
-#include "../join/unicode.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ai::detail {
@@ -14,7 +14,7 @@ std::vector<std::string> unicode_words(std::string_view text) {
   while (i < text.size()) {
     std::size_t start = i;
     char32_t cp = next_code_point(text, i);
-    if (cp == '_' || join::detail::is_alphabetic(cp) || join::detail::is_numeric(cp)) {
+    if (cp == '_' || chars::is_alphabetic(cp) || chars::is_numeric(cp)) {
       word.append(text.substr(start, i - start));
     } else if (!word.empty()) {
       out.push_back(std::move(word));
@@ -36,7 +36,7 @@ std::string unicode_lower(std::string_view text) {
       ++i;
       continue;
     }
-    join::detail::append_lower(out, next_code_point(text, i));
+    chars::append_lower(out, next_code_point(text, i));
   }
   return out;
 }

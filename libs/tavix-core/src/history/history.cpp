@@ -10,11 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "tavix/config/data_dir.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::history {
@@ -101,19 +99,10 @@ bool is_ascii(std::string_view s) {
   return all < 0x80;
 }
 
-std::string lower(std::string_view text) {
-  if (is_ascii(text)) return chars::lowered(text);
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
-
 // Whether the lower-cased `hay` contains `needle` (already lower-cased).
 // ASCII text is folded on the fly, without a copy per entry.
 bool contains_lowered(std::string_view hay, std::string_view needle) {
-  if (!is_ascii(hay)) return lower(hay).find(needle) != std::string::npos;
+  if (!is_ascii(hay)) return chars::unicode_lower(hay).find(needle) != std::string::npos;
   const std::size_t n = needle.size();
   if (n > hay.size()) return false;
   const char first = needle[0];
@@ -199,7 +188,7 @@ std::vector<HistoryEntry> History::search(const std::optional<std::string>& conn
                                           std::size_t limit) const {
   std::vector<HistoryEntry> found;
   if (limit == 0) return found;
-  const std::string needle = lower(text);
+  const std::string needle = chars::unicode_lower(text);
   std::lock_guard lock(entries_mutex_);
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     if (connection_id && it->connection_id != *connection_id) continue;

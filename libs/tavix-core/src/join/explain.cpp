@@ -1,11 +1,11 @@
 #include "tavix/join/explain.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
+#include "names.hpp"
 #include "tavix/join/relations.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
-#include "unicode.hpp"
 
 namespace tavix_core::join {
 
@@ -20,10 +20,10 @@ std::string noun(std::string_view name) {
       after_lower = false;
       continue;
     }
-    const bool lower = cp < 0x80 ? (cp >= 'a' && cp <= 'z') : detail::is_lowercase(cp);
-    const bool upper = cp < 0x80 ? (cp >= 'A' && cp <= 'Z') : detail::is_uppercase(cp);
+    const bool lower = cp < 0x80 ? (cp >= 'a' && cp <= 'z') : chars::is_lowercase(cp);
+    const bool upper = cp < 0x80 ? (cp >= 'A' && cp <= 'Z') : chars::is_uppercase(cp);
     if (upper && after_lower) spaced.push_back(' ');
-    detail::append_lower(spaced, cp);
+    chars::append_lower(spaced, cp);
     after_lower = lower || detail::is_ascii_digit(cp);
   }
 
@@ -38,7 +38,7 @@ std::string noun(std::string_view name) {
   for (std::size_t i = 0; i < spaced.size();) {
     std::size_t at = i;
     char32_t cp = chars::next_code_point(spaced, i);
-    if (u_isUWhiteSpace(static_cast<UChar32>(cp)))
+    if (chars::is_white_space(cp))
       flush();
     else
       piece.append(spaced, at, i - at);
@@ -59,7 +59,7 @@ std::string cap(std::string_view text) {
   std::size_t i = 0;
   char32_t cp = chars::next_code_point(text, i);
   std::string out;
-  detail::append_upper(out, cp);
+  chars::append_upper(out, cp);
   out.append(text.substr(i));
   return out;
 }

@@ -2,13 +2,11 @@
 # and the plain-language explanations of join kinds.
 tavix_core_module(join
   SOURCES
-    ${TAVIX_MODULE_DIR}/unicode.cpp
     ${TAVIX_MODULE_DIR}/relations.cpp
     ${TAVIX_MODULE_DIR}/query.cpp
     ${TAVIX_MODULE_DIR}/build.cpp
     ${TAVIX_MODULE_DIR}/explain.cpp
-  DEPS catalog sql text
-  PRIVATE ICU::uc)
+  DEPS catalog sql text text/unicode)
 
 tavix_core_test(join
   SOURCES

@@ -9,7 +9,6 @@
 #include "tavix/sql/format.hpp"
 #include "tavix/sql/quote.hpp"
 #include "tavix/text/ascii.hpp"
-#include "unicode.hpp"
 
 namespace tavix_core::join {
 using chars::iequals;

@@ -6,9 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "names.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
-#include "unicode.hpp"
 
 namespace tavix_core::join {
 using chars::iequals;
@@ -25,10 +26,10 @@ std::vector<std::string> words(std::string_view name) {
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp = chars::next_code_point(s, i);
     const bool ascii = cp < 0x80;
-    const bool upper = ascii ? (cp >= 'A' && cp <= 'Z') : detail::is_uppercase(cp);
-    const bool lower = ascii ? (cp >= 'a' && cp <= 'z') : detail::is_lowercase(cp);
+    const bool upper = ascii ? (cp >= 'A' && cp <= 'Z') : chars::is_uppercase(cp);
+    const bool lower = ascii ? (cp >= 'a' && cp <= 'z') : chars::is_lowercase(cp);
     const bool alnum =
-        ascii ? (upper || lower || detail::is_ascii_digit(cp)) : (detail::is_alphabetic(cp) || detail::is_numeric(cp));
+        ascii ? (upper || lower || detail::is_ascii_digit(cp)) : (chars::is_alphabetic(cp) || chars::is_numeric(cp));
     if (!alnum) {
       flush();
       after_lower = false;
@@ -36,11 +37,11 @@ std::vector<std::string> words(std::string_view name) {
     }
     if (upper && after_lower) {
       flush();
-      detail::append_lower(cur, cp);
+      chars::append_lower(cur, cp);
       after_lower = false;
       continue;
     }
-    detail::append_lower(cur, cp);
+    chars::append_lower(cur, cp);
     after_lower = lower || detail::is_ascii_digit(cp);
   }
   flush();

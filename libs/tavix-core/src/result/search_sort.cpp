@@ -7,12 +7,9 @@
 #include <mutex>
 #include <numeric>
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 
 namespace tavix_core {
 
@@ -23,14 +20,6 @@ constexpr std::array<unsigned char, 256> kFold = [] {
   for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(chars::lower(static_cast<char>(i)));
   return t;
 }();
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
 
 // Finds the lower-case needle in bytes whose A-Z are folded to lower case:
 // memchr for each case of the first byte, then a folded compare.
@@ -77,16 +66,6 @@ class FoldedScanner {
   std::size_t next_upper_ = kNone;
 };
 
-// Unicode case folding, for needles that are not ASCII: the needle and each
-// cell are compared folded the same way.
-std::string unicode_fold(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .foldCase(U_FOLD_CASE_DEFAULT)
-      .toUTF8String(out);
-  return out;
-}
-
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -105,14 +84,14 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   std::uint32_t tick = 0;
   auto stopped = [&] { return stop && (++tick & 4095) == 0 && stop->load(std::memory_order_relaxed); };
   auto stopped_now = [&] { return stop && stop->load(std::memory_order_relaxed); };
-  const std::string lowered = unicode_lower(needle);
+  const std::string lowered = chars::unicode_lower(needle);
   std::shared_lock lock(rows_mutex_);
   const auto& cols = rows_.cols_;
   const std::uint64_t n = rows_.count_;
   std::vector<std::uint32_t> out;
   if (!is_ascii(needle)) {
     // Both sides under the same folding, so "É" finds "É" and "é".
-    const std::string folded = unicode_fold(needle);
+    const std::string folded = chars::unicode_fold(needle);
     // An ASCII cell folds to ASCII: it cannot hold a folded non-ASCII needle.
     const bool wide_needle = !is_ascii(folded);
     auto row_matches = [&](std::uint32_t row) {
@@ -120,7 +99,8 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
         if (col.is_null(row)) continue;
         const std::string_view v = col.value(row);
         if (wide_needle && is_ascii(v)) continue;
-        if (v.find(folded) != std::string_view::npos || unicode_fold(v).find(folded) != std::string::npos) return true;
+        if (v.find(folded) != std::string_view::npos || chars::unicode_fold(v).find(folded) != std::string::npos)
+          return true;
       }
       return false;
     };

@@ -11,8 +11,7 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/operations.cpp
     ${TAVIX_MODULE_DIR}/bundle.cpp
     ${TAVIX_MODULE_DIR}/file_lock.cpp
-  DEPS lib config json text timefmt
-  PRIVATE ICU::uc)
+  DEPS lib config json text text/unicode timefmt)
 
 tavix_core_test(saved
   SOURCES

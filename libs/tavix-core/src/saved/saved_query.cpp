@@ -2,15 +2,13 @@
 
 #include <limits>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "tavix/config/uuid.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
 #include "tavix/saved/folder_path.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
@@ -18,17 +16,7 @@ namespace tavix_core::saved {
 
 std::string now() { return timefmt::rfc3339_local(timefmt::now(), timefmt::Fraction::None); }
 
-std::string fold_case(std::string_view text) {
-  bool ascii = true;
-  for (unsigned char c : text)
-    if (c >= 0x80) ascii = false;
-  if (ascii) return chars::lowered(text);
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
+std::string fold_case(std::string_view text) { return chars::unicode_lower(text); }
 
 SavedQuery SavedQuery::blank() {
   SavedQuery q;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "ascii.hpp"
-#include "unicode.hpp"
+#include "scan_bytes.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 
 namespace tavix_core::sql {
 
@@ -28,7 +29,7 @@ bool has_pair(const Words& w, std::string_view a, std::string_view b) {
   return false;
 }
 
-std::string second_upper(const Words& w) { return w.size() > 1 ? detail::to_upper(w[1]) : std::string(); }
+std::string second_upper(const Words& w) { return w.size() > 1 ? chars::unicode_upper(w[1]) : std::string(); }
 
 // Warnings shared by every dialect; `current_silences` is the SQL Server and
 // PostgreSQL rule that UPDATE/DELETE ... WHERE CURRENT OF needs no warning.
@@ -56,8 +57,8 @@ constexpr std::string_view kMySetUnsafe[] = {"global", "persist", "persist_only"
 // The code inside a statement that is one versioned comment ("/*!40101 ...*/",
 // MariaDB's "/*M!100100 ...*/"), which the server runs.
 std::optional<std::string_view> versioned_body(std::string_view s) {
-  while (!s.empty() && detail::is_blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && detail::is_blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   std::size_t open = 0;
   if (s.starts_with("/*!"))
     open = 3;
@@ -67,7 +68,7 @@ std::optional<std::string_view> versioned_body(std::string_view s) {
     return std::nullopt;
   if (s.size() < open + 2 || s.find("*/", open) != s.size() - 2) return std::nullopt;
   std::string_view body = s.substr(open, s.size() - 2 - open);
-  while (!body.empty() && detail::is_digit(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
+  while (!body.empty() && chars::is_digit(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
   return body;
 }
 
@@ -106,7 +107,7 @@ Classification classify(std::string_view statement) {
       break;
   }
   c.warning = warning_for(w, false);
-  c.verb = detail::to_upper(f);
+  c.verb = chars::unicode_upper(f);
   return c;
 }
 
@@ -221,7 +222,7 @@ Classification classify_for(std::string_view statement, Driver dialect) {
       break;
   }
   c.warning = warning_for(w, true);
-  c.verb = (mssql_block && became_write) ? std::string("BEGIN\u2026END") : detail::to_upper(f);
+  c.verb = (mssql_block && became_write) ? std::string("BEGIN\u2026END") : chars::unicode_upper(f);
   return c;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "ascii.hpp"
 #include "format_tokens.hpp"
 #include "line_rules.hpp"
+#include "scan_bytes.hpp"
 #include "split_scan.hpp"
 #include "tavix/sql/split.hpp"
-#include "unicode.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql {
 
@@ -39,8 +41,8 @@ bool name_like(std::string_view key) {
     std::size_t len = 1;
     const auto b = static_cast<unsigned char>(key[i]);
     if (b < 0x80) {
-      if (!(detail::is_alnum(b) || b == '.' || b == '_')) return false;
-    } else if (!detail::is_alphanumeric(detail::decode_utf8(key, i, len))) {
+      if (!(chars::is_alnum(b) || b == '.' || b == '_')) return false;
+    } else if (!chars::is_alphanumeric(chars::decode_utf8(key, i, len))) {
       return false;
     }
     i += len;
@@ -55,7 +57,7 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
   for (const auto& t : raw) {
     const std::string_view text = sql.substr(t.begin, t.end - t.begin);
     const bool lowerable = t.type == TokenType::Word || t.type == TokenType::Operator || t.type == TokenType::Other;
-    toks.push_back({lowerable ? detail::ascii_lower(text) : std::string(text), std::string(text), t.type, t.begin});
+    toks.push_back({lowerable ? chars::lowered(text) : std::string(text), std::string(text), t.type, t.begin});
   }
   std::vector<Tok> out;
   out.reserve(toks.size());
@@ -63,7 +65,7 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
     if (i + 1 < toks.size() && toks[i].type == TokenType::Word && toks[i + 1].type == TokenType::Word) {
       std::string pair = toks[i].key + " " + toks[i + 1].key;
       if (one_of(pair, kMerges)) {
-        out.push_back({pair, detail::to_upper(pair), TokenType::Word, toks[i].begin});
+        out.push_back({pair, chars::unicode_upper(pair), TokenType::Word, toks[i].begin});
         ++i;
         continue;
       }
@@ -72,14 +74,14 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
       if ((k == "left" || k == "right" || k == "inner") && toks[i + 1].key == "outer" && i + 2 < toks.size() &&
           toks[i + 2].type == TokenType::Word && toks[i + 2].key == "join") {
         std::string key = k + " outer join";
-        out.push_back({key, detail::to_upper(key), TokenType::Word, toks[i].begin});
+        out.push_back({key, chars::unicode_upper(key), TokenType::Word, toks[i].begin});
         i += 2;
         continue;
       }
     }
     Tok t = std::move(toks[i]);
     if (t.type == TokenType::Word && (t.key == "outer" || is_keyword_entry(dialect, t.key)))
-      t.text = detail::to_upper(t.key);
+      t.text = chars::unicode_upper(t.key);
     out.push_back(std::move(t));
   }
   return out;
@@ -161,13 +163,13 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
   // unterminated literal or comment keeps its trailing blanks).
   out.resize(std::min(last_end, out.size()));
   std::size_t lead = 0;
-  while (lead < out.size() && detail::is_blank(static_cast<unsigned char>(out[lead]))) ++lead;
+  while (lead < out.size() && chars::is_blank(static_cast<unsigned char>(out[lead]))) ++lead;
   open_comment = !toks.empty() && toks.back().type == TokenType::LineComment;
   return out.substr(lead);
 }
 
 bool blank_only(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return detail::is_blank(static_cast<unsigned char>(c)); });
+  return std::all_of(s.begin(), s.end(), [](char c) { return chars::is_blank(static_cast<unsigned char>(c)); });
 }
 
 std::string_view trimmed(std::string_view s) {

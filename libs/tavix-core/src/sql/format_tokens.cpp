@@ -4,7 +4,7 @@
 
 #include "lex_scan.hpp"
 #include "tavix/sql/lex.hpp"
-#include "unicode.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -35,7 +35,7 @@ class Tokenizer {
     std::size_t i = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(s_[i]);
-      if (is_blank(c)) {
+      if (chars::is_blank(c)) {
         ++i;
         continue;
       }
@@ -61,7 +61,7 @@ class Tokenizer {
     if (s_[i] == '#' && mysql_) return true;
     if (s_[i] != '-' || at(i + 1) != '-') return false;
     // MySQL reads "--" as a comment only before a blank or the end.
-    return !mysql_ || i + 2 >= n_ || is_blank(static_cast<unsigned char>(s_[i + 2]));
+    return !mysql_ || i + 2 >= n_ || chars::is_blank(static_cast<unsigned char>(s_[i + 2]));
   }
 
   bool quote_opener(std::size_t i) const {
@@ -76,13 +76,13 @@ class Tokenizer {
   // PostgreSQL names hold neither "@" nor "#": there they are operator
   // characters, and "a@>b" must not become "a@ > b".
   bool word_start(unsigned char c) const {
-    if (pg_) return is_alnum(c) || c == '_';
-    return is_alnum(c) || c == '_' || c == '@' || (mssql_ && c == '#');
+    if (pg_) return chars::is_alnum(c) || c == '_';
+    return chars::is_alnum(c) || c == '_' || c == '@' || (mssql_ && c == '#');
   }
 
   bool word_byte(unsigned char c) const {
-    if (pg_) return is_alnum(c) || c == '.' || c == '_' || c >= 0x80 || c == '$';
-    return is_alnum(c) || c == '.' || c == '@' || c == '_' || c >= 0x80 || (mssql_ && (c == '#' || c == '$'));
+    if (pg_) return chars::is_alnum(c) || c == '.' || c == '_' || c >= 0x80 || c == '$';
+    return chars::is_alnum(c) || c == '.' || c == '@' || c == '_' || c >= 0x80 || (mssql_ && (c == '#' || c == '$'));
   }
 
   // End of a quoted part that follows "." or "@" inside a quoted token.
@@ -140,7 +140,7 @@ class Tokenizer {
     if (next != '\'' && !(mysql_ && w == "@" && (next == '"' || next == '`'))) return e;
     bool prefix = false;
     if (w.size() == 1) {
-      const char c = lower(w[0]);
+      const char c = chars::lower(w[0]);
       if (mssql_)
         prefix = c == 'n';
       else if (pg_)
@@ -166,12 +166,12 @@ class Tokenizer {
         ++e;
       }
       // 1e-5, 2.5E+10: the exponent's sign belongs to the number.
-      const bool numeric = is_digit(static_cast<unsigned char>(s_[i])) || s_[i] == '.';
+      const bool numeric = chars::is_digit(static_cast<unsigned char>(s_[i])) || s_[i] == '.';
       if (numeric && e > i && (s_[e - 1] == 'e' || s_[e - 1] == 'E') && (at(e) == '+' || at(e) == '-') &&
-          is_digit(static_cast<unsigned char>(at(e + 1)))) {
+          chars::is_digit(static_cast<unsigned char>(at(e + 1)))) {
         bool number = true;
         for (std::size_t k = i; k + 1 < e; ++k)
-          if (!is_digit(static_cast<unsigned char>(s_[k])) && s_[k] != '.') number = false;
+          if (!chars::is_digit(static_cast<unsigned char>(s_[k])) && s_[k] != '.') number = false;
         if (number) {
           e += 1;
           continue;
@@ -208,21 +208,21 @@ class Tokenizer {
     if (c == '/' && at(i + 1) == '*') return push(i, scan_at(s_, i, cfg_).end, TokenType::BlockComment);
     if (quote_opener(i)) return push(i, quoted_token(i), TokenType::Literal);
     if (word_start(c)) return word_token(i);
-    if (pg_ && c == '$' && is_digit(static_cast<unsigned char>(at(i + 1)))) {
+    if (pg_ && c == '$' && chars::is_digit(static_cast<unsigned char>(at(i + 1)))) {
       std::size_t e = i + 1;
-      while (e < n_ && is_digit(static_cast<unsigned char>(s_[e]))) ++e;
+      while (e < n_ && chars::is_digit(static_cast<unsigned char>(s_[e]))) ++e;
       return push(i, e, TokenType::Word);
     }
     if (c == ':') {
       const auto next = static_cast<unsigned char>(at(i + 1));
-      if ((is_alpha(next) || next == '_') && (i == 0 || s_[i - 1] != ':')) {
+      if ((chars::is_alpha(next) || next == '_') && (i == 0 || s_[i - 1] != ':')) {
         std::size_t e = i + 1;
         while (e < n_ && is_word_byte(static_cast<unsigned char>(s_[e]))) ++e;
         return push(i, e, TokenType::Word);  // a named parameter
       }
       if (next == ':' || next == '=') return push(i, i + 2, TokenType::Operator);
     }
-    if (c == '.' && is_digit(static_cast<unsigned char>(at(i + 1))) &&
+    if (c == '.' && chars::is_digit(static_cast<unsigned char>(at(i + 1))) &&
         (i == 0 || !(is_word_byte(static_cast<unsigned char>(s_[i - 1])) || s_[i - 1] == ')'))) {
       return word_token(i);  // .5
     }
@@ -231,7 +231,7 @@ class Tokenizer {
                             std::string_view("+-*/%&^~").find(static_cast<char>(c)) != std::string_view::npos)))
       return operator_token(i);
     std::size_t len = 1;
-    if (c >= 0x80) decode_utf8(s_, i, len);
+    if (c >= 0x80) chars::decode_utf8(s_, i, len);
     return push(i, i + len, TokenType::Other);
   }
 

@@ -1,9 +1,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "ascii.hpp"
 #include "keywords.hpp"
 #include "tavix/sql/format.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql {
 
@@ -24,7 +24,7 @@ namespace {
 struct LowerSet {
   std::unordered_set<std::string> words;
   explicit LowerSet(std::span<const std::string_view> list) {
-    for (std::string_view w : list) words.insert(detail::ascii_lower(w));
+    for (std::string_view w : list) words.insert(chars::lowered(w));
   }
 };
 
@@ -46,7 +46,7 @@ const LowerSet& lower_set(Driver dialect) {
 
 bool is_keyword_entry(Driver dialect, std::string_view word) {
   if (word.empty() || word.size() > 40) return false;
-  return lower_set(dialect).words.count(detail::ascii_lower(word)) != 0;
+  return lower_set(dialect).words.count(chars::lowered(word)) != 0;
 }
 
 }  // namespace tavix_core::sql

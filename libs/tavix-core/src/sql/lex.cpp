@@ -5,8 +5,6 @@
 
 namespace tavix_core::sql {
 
-using detail::is_blank;
-
 Scan skip_literal(std::string_view text, std::size_t p, const LexConfig& cfg) {
   if (p >= text.size()) return {};
   return detail::scan_at(text, p, cfg);

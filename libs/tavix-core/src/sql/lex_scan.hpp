@@ -2,8 +2,9 @@
 // The literal scanner, inline for the per-byte loops of the splitter and
 // the formatter (internal; `skip_literal` is its public form).
 
-#include "ascii.hpp"
+#include "scan_bytes.hpp"
 #include "tavix/sql/lex.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -58,7 +59,8 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
     }
     case '-': {
       if (p + 1 >= n || t[p + 1] != '-') return {};
-      if (cfg.dash_comment_needs_blank && p + 2 < n && !is_blank(static_cast<unsigned char>(t[p + 2]))) return {};
+      if (cfg.dash_comment_needs_blank && p + 2 < n && !chars::is_blank(static_cast<unsigned char>(t[p + 2])))
+        return {};
       const std::size_t e = t.find('\n', p);
       return {ScanKind::Comment, e == std::string_view::npos ? n : e};
     }
@@ -85,7 +87,7 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
         const auto b = static_cast<unsigned char>(t[p - 1]);
         if (is_word_byte(b) || b == '$') return {};
       }
-      if (p + 1 >= n || is_digit(static_cast<unsigned char>(t[p + 1]))) return {};
+      if (p + 1 >= n || chars::is_digit(static_cast<unsigned char>(t[p + 1]))) return {};
       std::size_t i = p + 1;
       while (i < n && t[i] != '$') {
         if (!dollar_tag_byte(static_cast<unsigned char>(t[i]))) return {};

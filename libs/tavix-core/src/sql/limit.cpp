@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "ascii.hpp"
+#include "scan_bytes.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/lex.hpp"
-#include "unicode.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql {
 
@@ -39,9 +40,9 @@ bool plain_select(std::string_view statement, Driver dialect) {
 
 // Trailing white space, then every trailing ";", then white space again.
 std::string_view trimmed_statement(std::string_view s) {
-  s = detail::trim_white_end(s);
+  s = chars::trim_white_space_end(s);
   while (!s.empty() && s.back() == ';') s.remove_suffix(1);
-  return detail::trim_white_end(s);
+  return chars::trim_white_space_end(s);
 }
 
 // Length of a keyword at `p` of the masked lower-case text when it is a whole word.
@@ -62,14 +63,14 @@ std::optional<std::string> with_auto_limit_for(std::string_view statement, std::
   const std::string_view trimmed = trimmed_statement(statement);
   if (dialect != Driver::Mssql) return ::fmt::format("{}\nLIMIT {}", trimmed, limit);
 
-  const std::string masked = detail::ascii_lower(mask_literals_for(statement, Driver::Mssql));
+  const std::string masked = chars::lowered(mask_literals_for(statement, Driver::Mssql));
   const std::size_t at = masked.find("select");
   if (at == std::string::npos) return std::nullopt;
   std::size_t p = at + 6;
   std::size_t q = p;
   while (q < masked.size()) {
     std::size_t len = 0;
-    if (!detail::is_white_space(detail::decode_utf8(masked, q, len))) break;
+    if (!chars::is_white_space(chars::decode_utf8(masked, q, len))) break;
     q += len;
   }
   if (keyword_at(masked, q, "distinct"))

@@ -1,8 +1,9 @@
 #include "line_rules.hpp"
 
-#include "ascii.hpp"
 #include "lex_scan.hpp"
+#include "scan_bytes.hpp"
 #include "split_words.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -15,7 +16,7 @@ std::string_view word(std::string_view s, std::size_t& i, char (&buf)[24]) {
   std::size_t k = 0;
   const std::size_t from = i;
   while (i < s.size() && name_byte(static_cast<unsigned char>(s[i]))) {
-    if (k < sizeof buf) buf[k] = lower(s[i]);
+    if (k < sizeof buf) buf[k] = chars::lower(s[i]);
     ++k;
     ++i;
   }
@@ -33,7 +34,7 @@ bool quoted_name_at(std::string_view s, std::size_t i, const LexConfig& cfg) {
 std::size_t skip_blanks_and_comments(std::string_view s, std::size_t i, const LexConfig& cfg) {
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
-    if (is_blank(b)) {
+    if (chars::is_blank(b)) {
       ++i;
       continue;
     }
@@ -126,12 +127,12 @@ bool awaits_body(std::string_view s, const LexConfig& cfg) {
     if (b == '(') ++depth;
     if (b == ')') --depth;
     // Words as the splitter reads them: ASCII runs, not glued to a name.
-    if ((is_alpha(b) || b == '_') && (i == 0 || !(is_word_byte(static_cast<unsigned char>(s[i - 1])) ||
-                                                  s[i - 1] == '@' || s[i - 1] == '#' || s[i - 1] == '.'))) {
+    if ((chars::is_alpha(b) || b == '_') && (i == 0 || !(is_word_byte(static_cast<unsigned char>(s[i - 1])) ||
+                                                         s[i - 1] == '@' || s[i - 1] == '#' || s[i - 1] == '.'))) {
       std::size_t k = 0;
       const std::size_t from = i;
       while (i < s.size() && (is_word_byte(static_cast<unsigned char>(s[i])) || s[i] == '$')) {
-        if (k < sizeof buf) buf[k] = lower(s[i]);
+        if (k < sizeof buf) buf[k] = chars::lower(s[i]);
         ++k;
         ++i;
       }

@@ -16,11 +16,9 @@ tavix_core_module(sql
     ${TAVIX_MODULE_DIR}/split.cpp
     ${TAVIX_MODULE_DIR}/line_rules.cpp
     ${TAVIX_MODULE_DIR}/statement_at.cpp
-    ${TAVIX_MODULE_DIR}/unicode.cpp
     ${TAVIX_MODULE_DIR}/words.cpp
-  DEPS lib text
-  PUBLIC fmt::fmt
-  PRIVATE ICU::uc)
+  DEPS lib text text/unicode
+  PUBLIC fmt::fmt)
 
 tavix_core_test(sql
   SOURCES

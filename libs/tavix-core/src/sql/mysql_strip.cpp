@@ -1,6 +1,6 @@
 #include "mysql_strip.hpp"
 
-#include "ascii.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -83,7 +83,7 @@ void MysqlStripper::feed(std::string_view t, std::string& out) {
           state_ = State::LineComment;
           ++i;
         } else if (c == '-') {
-          if (i + 1 < n && t[i + 1] == '-' && (i + 2 >= n || is_blank(static_cast<unsigned char>(t[i + 2])))) {
+          if (i + 1 < n && t[i + 1] == '-' && (i + 2 >= n || chars::is_blank(static_cast<unsigned char>(t[i + 2])))) {
             state_ = State::LineComment;
             i += 2;
           } else {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "ascii.hpp"
+#include "scan_bytes.hpp"
 #include "tavix/sql/lex.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql {
 
@@ -16,7 +17,7 @@ void each_param(std::string_view masked, F&& f) {
   std::size_t i = 0;
   while (i + 1 < n) {
     const auto next = static_cast<unsigned char>(masked[i + 1]);
-    if (masked[i] == ':' && (detail::is_alpha(next) || next == '_') && (i == 0 || masked[i - 1] != ':')) {
+    if (masked[i] == ':' && (chars::is_alpha(next) || next == '_') && (i == 0 || masked[i - 1] != ':')) {
       std::size_t e = i + 1;
       while (e < n && detail::is_word_byte(static_cast<unsigned char>(masked[e]))) ++e;
       f(i, e);

@@ -1,9 +1,10 @@
 #include "probe.hpp"
 
-#include "ascii.hpp"
 #include "line_rules.hpp"
+#include "scan_bytes.hpp"
 #include "split_words.hpp"
-#include "unicode.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 #include "words_internal.hpp"
 
 namespace tavix_core::sql::detail {
@@ -51,7 +52,7 @@ void StatementProbe::take_raw(std::string_view seg) {
   // Lower-cased with the previous bytes in front, so words across pieces match.
   std::string text = raw_tail_;
   text.reserve(text.size() + seg.size());
-  for (char c : seg) text += lower(c);
+  for (char c : seg) text += chars::lower(c);
   if (text.find("create") != std::string::npos) raw_create_ = true;
   if (text.find("begin") != std::string::npos) raw_begin_ = true;
   for (std::string_view w : kCreateNeedles)
@@ -65,12 +66,12 @@ void StatementProbe::take_stripped(std::string_view s) {
   while (i < n) {
     std::size_t len = 1;
     const auto b = static_cast<unsigned char>(s[i]);
-    const char32_t cp = b < 0x80 ? b : decode_utf8(s, i, len);
-    const bool white = is_white_space(cp);
+    const char32_t cp = b < 0x80 ? b : chars::decode_utf8(s, i, len);
+    const bool white = chars::is_white_space(cp);
     if (first_open_ && (content_ || !white)) {
-      if (b < 0x80 && is_alpha(b)) {
+      if (b < 0x80 && chars::is_alpha(b)) {
         if (first_word_.size() < kRunCap)
-          first_word_ += lower(static_cast<char>(b));
+          first_word_ += chars::lower(static_cast<char>(b));
         else
           first_word_ = "-";  // longer than every listed word
       } else
@@ -90,7 +91,7 @@ void StatementProbe::take_stripped(std::string_view s) {
       if (view_pending_) create_hit_ = true;
       if (b < 0x80 && is_word_byte(b)) {
         if (run_.size() < kRunCap)
-          run_ += lower(static_cast<char>(b));
+          run_ += chars::lower(static_cast<char>(b));
         else
           run_long_ = true;
         trailing_is_run_ = true;
@@ -110,7 +111,7 @@ void StatementProbe::take_stripped(std::string_view s) {
       }
     }
     if (track_create_ && !create_hit_) {
-      window_ += b < 0x80 ? lower(static_cast<char>(b)) : static_cast<char>(b);
+      window_ += b < 0x80 ? chars::lower(static_cast<char>(b)) : static_cast<char>(b);
       if (window_.size() > 16) window_.erase(0, window_.size() - 10);
       for (std::string_view w : kCreateNeedles)
         if (ends_with(window_, w)) create_hit_ = true;

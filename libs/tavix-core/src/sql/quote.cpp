@@ -1,6 +1,6 @@
 #include "tavix/sql/quote.hpp"
 
-#include "ascii.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql {
 
@@ -39,9 +39,9 @@ ValueQuoting value_quoting_from_sql_mode(std::string_view sql_mode) {
     std::size_t e = sql_mode.find(',', i);
     if (e == std::string_view::npos) e = sql_mode.size();
     std::string_view item = sql_mode.substr(i, e - i);
-    while (!item.empty() && detail::is_blank(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
-    while (!item.empty() && detail::is_blank(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
-    if (detail::iequals(item, "no_backslash_escapes")) q.backslash_escapes = false;
+    while (!item.empty() && chars::is_blank(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
+    while (!item.empty() && chars::is_blank(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
+    if (chars::iequals(item, "no_backslash_escapes")) q.backslash_escapes = false;
     i = e + 1;
   }
   return q;
@@ -49,7 +49,7 @@ ValueQuoting value_quoting_from_sql_mode(std::string_view sql_mode) {
 
 ValueQuoting value_quoting_from_standard_strings(std::string_view setting) {
   ValueQuoting q;
-  q.standard_conforming_strings = !detail::iequals(setting, "off");
+  q.standard_conforming_strings = !chars::iequals(setting, "off");
   return q;
 }
 
@@ -179,8 +179,8 @@ std::string qualified_for(Driver dialect, std::string_view database, std::string
 
 std::string object_key(Driver dialect, std::string_view schema, std::string_view name) {
   if (dialect == Driver::Mysql || schema.empty()) return std::string(name);
-  if (dialect == Driver::Mssql && detail::iequals(schema, "dbo")) return std::string(name);
-  if (dialect == Driver::Postgres && detail::iequals(schema, "public")) return std::string(name);
+  if (dialect == Driver::Mssql && chars::iequals(schema, "dbo")) return std::string(name);
+  if (dialect == Driver::Postgres && chars::iequals(schema, "public")) return std::string(name);
   std::string out(schema);
   out += '.';
   out.append(name);

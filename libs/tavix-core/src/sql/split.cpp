@@ -4,9 +4,10 @@
 
 #include "tavix/sql/classify.hpp"
 
-#include "ascii.hpp"
+#include "scan_bytes.hpp"
 #include "split_scan.hpp"
-#include "unicode.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql {
 
@@ -20,7 +21,7 @@ bool has_content(std::string_view t, const LexConfig& cfg) {
     const auto b = static_cast<unsigned char>(t[i]);
     if (b >= 0x80) {
       std::size_t len = 0;
-      if (!is_white_space(decode_utf8(t, i, len))) return true;
+      if (!chars::is_white_space(chars::decode_utf8(t, i, len))) return true;
       i += len;
       continue;
     }
@@ -29,7 +30,7 @@ bool has_content(std::string_view t, const LexConfig& cfg) {
       continue;
     }
     if (mysql) {
-      if (b == '#' || (b == '-' && i + 1 < n && t[i + 1] == '-' && (i + 2 >= n || is_blank(t[i + 2])))) {
+      if (b == '#' || (b == '-' && i + 1 < n && t[i + 1] == '-' && (i + 2 >= n || chars::is_blank(t[i + 2])))) {
         const std::size_t e = t.find('\n', i);
         if (e == std::string_view::npos) return false;
         i = e;
@@ -63,24 +64,24 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t dash = line.find("--");
   if (dash != std::string_view::npos) line = line.substr(0, dash);
-  line = trim_white(line);
+  line = chars::trim_white_space(line);
   // Split at white space into at most three pieces.
   std::string_view pieces[3];
   std::size_t count = 0;
   std::size_t i = 0;
   while (i < line.size() && count < 3) {
     std::size_t len = 0;
-    while (i < line.size() && is_white_space(decode_utf8(line, i, len))) i += len;
+    while (i < line.size() && chars::is_white_space(chars::decode_utf8(line, i, len))) i += len;
     if (i >= line.size()) break;
     const std::size_t s = i;
-    while (i < line.size() && !is_white_space(decode_utf8(line, i, len))) i += len;
+    while (i < line.size() && !chars::is_white_space(chars::decode_utf8(line, i, len))) i += len;
     pieces[count++] = line.substr(s, i - s);
   }
-  if (count == 0 || count == 3 || !iequals(pieces[0], "go")) return false;
+  if (count == 0 || count == 3 || !chars::iequals(pieces[0], "go")) return false;
   std::uint64_t repeat = 0;
   if (count == 2)
     for (char ch : pieces[1]) {
-      if (!is_digit(static_cast<unsigned char>(ch))) return false;
+      if (!chars::is_digit(static_cast<unsigned char>(ch))) return false;
       repeat = std::min<std::uint64_t>(repeat * 10 + static_cast<std::uint64_t>(ch - '0'), 1'000'000'000);
     }
   line_end = e;
@@ -198,7 +199,7 @@ bool adjacent_break(std::string_view so_far, std::string_view rest, std::size_t 
 }
 
 bool inside_routine_header(std::string_view so_far) {
-  const std::string lower = detail::ascii_lower(so_far);
+  const std::string lower = chars::lowered(so_far);
   auto has = [&](std::string_view w) { return lower.find(w) != std::string::npos; };
   return has("create") && (has("procedure") || has("function") || has("trigger") || has("event")) && has("begin");
 }

@@ -15,14 +15,15 @@
 #include <string_view>
 #include <utility>
 
-#include "ascii.hpp"
 #include "lex_scan.hpp"
 #include "line_rules.hpp"
 #include "probe.hpp"
+#include "scan_bytes.hpp"
 #include "split_words.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/sql/lex.hpp"
-#include "unicode.hpp"
+#include "tavix/text/ascii.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -75,9 +76,9 @@ SplitShape split_shape(std::string_view text, Driver dialect);
 /// runs longer than the buffer give an empty word (no listed word is that long).
 inline std::string_view word_at(std::string_view text, std::size_t pos, char (&buf)[24]) {
   std::size_t k = 0;
-  while (pos + k < text.size() && is_alpha(static_cast<unsigned char>(text[pos + k]))) {
+  while (pos + k < text.size() && chars::is_alpha(static_cast<unsigned char>(text[pos + k]))) {
     if (k == sizeof buf) return {};
-    buf[k] = lower(text[pos + k]);
+    buf[k] = chars::lower(text[pos + k]);
     ++k;
   }
   return {buf, k};
@@ -106,7 +107,7 @@ inline bool empty_line_above(std::string_view text, std::size_t j) {
 inline bool word_start_ok(std::string_view s, std::size_t j) {
   if (j == 0) return true;
   const auto b = static_cast<unsigned char>(s[j - 1]);
-  return !(is_alnum(b) || b == '#' || b == '.' || b == '@' || b == '_');
+  return !(chars::is_alnum(b) || b == '#' || b == '.' || b == '@' || b == '_');
 }
 
 template <class Sink>
@@ -175,7 +176,7 @@ void MysqlScan::run(Sink& sink) {
         emit(start, j);
         std::size_t e = script.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
-        const std::string_view value = trim_white(script.substr(c + 10, e - (c + 10)));
+        const std::string_view value = chars::trim_white_space(script.substr(c + 10, e - (c + 10)));
         if (!value.empty()) delim_.assign(value);
         start = e;
         if (sink.done(start)) return;
@@ -230,7 +231,7 @@ void MysqlScan::run(Sink& sink) {
         break;
       case '#':
       case '-':
-        if (ch == '#' || (j + 1 < n && script[j + 1] == '-' && (j + 2 >= n || is_blank(script[j + 2])))) {
+        if (ch == '#' || (j + 1 < n && script[j + 1] == '-' && (j + 2 >= n || chars::is_blank(script[j + 2])))) {
           const std::size_t e = script.find('\n', j);
           j = e == std::string_view::npos ? n : e;
           continue;
@@ -411,15 +412,15 @@ void DialectScan::run(Sink& sink) {
         }
         break;
       default:
-        if ((is_alpha(ch) || ch == '_') && word_start_ok(script, j)) {
+        if ((chars::is_alpha(ch) || ch == '_') && word_start_ok(script, j)) {
           std::size_t e = j;
           while (e < n && (is_word_byte(static_cast<unsigned char>(script[e])) || script[e] == '$')) ++e;
           const std::string_view w = script.substr(j, e - j);
-          if (iequals(w, "end")) {
+          if (chars::iequals(w, "end")) {
             if (bdepth > 0) --bdepth;
-          } else if (iequals(w, "case")) {
+          } else if (chars::iequals(w, "case")) {
             ++bdepth;
-          } else if (iequals(w, "begin")) {
+          } else if (chars::iequals(w, "begin")) {
             std::size_t k = e;
             while (k < n && (script[k] == ' ' || (script[k] >= 9 && script[k] <= 13))) ++k;
             std::size_t m = k;
@@ -427,10 +428,11 @@ void DialectScan::run(Sink& sink) {
             if (m + 1 > reach_) reach_ = m < n ? m + 1 : n;
             const std::string_view next = script.substr(k, m - k);
             if (mssql) {
-              if (!(iequals(next, "tran") || iequals(next, "transaction") || iequals(next, "distributed") ||
-                    iequals(next, "dialog") || iequals(next, "conversation")))
+              if (!(chars::iequals(next, "tran") || chars::iequals(next, "transaction") ||
+                    chars::iequals(next, "distributed") || chars::iequals(next, "dialog") ||
+                    chars::iequals(next, "conversation")))
                 ++bdepth;
-            } else if (iequals(next, "atomic")) {
+            } else if (chars::iequals(next, "atomic")) {
               ++bdepth;
             }
           }

@@ -2,7 +2,8 @@
 #include "tavix/sql/lex.hpp"
 
 #include "lex_scan.hpp"
-#include "unicode.hpp"
+#include "tavix/text/unicode.hpp"
+#include "tavix/text/utf8.hpp"
 #include "words_internal.hpp"
 
 namespace tavix_core::sql {
@@ -19,8 +20,8 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
   while (i < n) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (detail::is_alnum(b) || b == '_' || (!skip_quoted && (b == '#' || b == '@'))) {
-        cur += detail::lower(static_cast<char>(b));
+      if (chars::is_alnum(b) || b == '_' || (!skip_quoted && (b == '#' || b == '@'))) {
+        cur += chars::lower(static_cast<char>(b));
         ++i;
         continue;
       }
@@ -36,8 +37,8 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
       continue;
     }
     std::size_t len = 0;
-    const char32_t cp = detail::decode_utf8(text, i, len);
-    if (cp != 0xFFFD && detail::is_alphanumeric(cp)) {
+    const char32_t cp = chars::decode_utf8(text, i, len);
+    if (cp != 0xFFFD && chars::is_alphanumeric(cp)) {
       cur.append(text.substr(i, len));
     } else {
       flush();

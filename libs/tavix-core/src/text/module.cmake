@@ -1,6 +1,7 @@
 # text: ASCII and UTF-8 byte helpers every module shares (classes, case
 # folding, comparisons, decoding, U+FFFD replacement, white space). No
-# dependencies, not even ICU: Unicode case mapping stays with its users.
+# dependencies, not even ICU: Unicode classes and case mapping are
+# text/unicode's.
 tavix_core_module(text
   SOURCES
     ${TAVIX_MODULE_DIR}/utf8.cpp)

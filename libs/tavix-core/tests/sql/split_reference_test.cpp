@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <random>
 
-#include "../../src/sql/ascii.hpp"
 #include "../../src/sql/line_rules.hpp"
+#include "../../src/sql/scan_bytes.hpp"
 #include "../../src/sql/split_words.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/lex.hpp"

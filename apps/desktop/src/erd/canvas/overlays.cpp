@@ -5,18 +5,11 @@
 #include <cmath>
 
 #include "erd/canvas/paint_ctx.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix::erd::canvas {
 
 namespace {
-
-/// Code points of a UTF-8 text (continuation bytes not counted).
-std::size_t chars_of(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 /// The lines of a paragraph wrapped at `width` pixels, breaking after blanks
 /// where it can and inside a word where it must.
@@ -35,7 +28,7 @@ std::vector<std::string> wrap(Surface& s, const std::string& text, Font font, fl
       line = word;
     }
     // A word wider than the line is cut at code point boundaries.
-    while (s.text_width(line, font) > width && chars_of(line) > 1) {
+    while (s.text_width(line, font) > width && tavix_core::chars::count_chars(line) > 1) {
       std::size_t cut = line.size();
       do {
         --cut;
@@ -151,7 +144,8 @@ float note_h(const tavix_core::erd::ErdNote& note) {
   while (true) {
     std::size_t nl = text.find('\n');
     std::string_view para = text.substr(0, nl);
-    lines += std::max<std::size_t>(static_cast<std::size_t>(std::ceil(static_cast<float>(chars_of(para)) / cpl)), 1);
+    lines += std::max<std::size_t>(
+        static_cast<std::size_t>(std::ceil(static_cast<float>(tavix_core::chars::count_chars(para)) / cpl)), 1);
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }

@@ -50,7 +50,7 @@ Snapshot snapshot_of(const DataGrid& grid, const theme::Palette& palette, float 
     if (grid.result()) {
       const auto& cols = grid.result()->columns();
       for (const auto& [name, asc] : grid.sort_list) {
-        auto it = std::find_if(cols.begin(), cols.end(), [&](const auto& c) { return c.name == name; });
+        auto it = std::find_if(cols.begin(), cols.end(), [&name = name](const auto& c) { return c.name == name; });
         if (it != cols.end()) s.sort.emplace_back(static_cast<std::size_t>(it - cols.begin()), asc);
       }
     }

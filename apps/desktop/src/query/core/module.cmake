@@ -11,7 +11,7 @@ tavix_app_module(query/core NO_WIDGETS
     ${TAVIX_MODULE_DIR}/sql_completion.cpp
     ${TAVIX_MODULE_DIR}/completion_menu.cpp
   DEPS grid
-  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_fmt tavix_core_export
+  LIBS tavix_core_session tavix_core_sql tavix_core_ddl_common tavix_core_text tavix_core_text_unicode tavix_core_fmt tavix_core_export
     tavix_core_edit tavix_core_catalog tavix_core_complete)
 
 tavix_app_test(query_core

@@ -192,7 +192,8 @@ void QueryTab::commit() {
   const auto text = tavix_core::sql::edits_confirmation(updated, inserted, deleted, profile.safe_mode, production);
   const bool non_transactional = view.non_transactional;
   std::weak_ptr<QueryTab> weak = shared_from_this();
-  auto act = [weak, changes, database, table, grid, non_transactional] {
+  // Init-captures: clang 14 cannot capture a structured binding.
+  auto act = [weak, changes, database = database, table = table, grid, non_transactional] {
     if (auto self = weak.lock()) self->apply_commit(changes, database, table, grid, non_transactional);
   };
   if (!text) return act();

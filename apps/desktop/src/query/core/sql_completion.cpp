@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tavix/session/session.hpp"
-#include "tavix/sql/lex.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::query::model {
@@ -120,7 +120,7 @@ bool SqlCompletion::is_completion_trigger(std::size_t, std::string_view inserted
   const char32_t cp = tavix_core::chars::decode_utf8(inserted, i, len);
   if (i + len != inserted.size()) return false;
   if (cp == '.' || cp == '_' || cp == '`') return true;
-  return cp != tavix_core::chars::kReplacement && tavix_core::sql::is_alphanumeric(cp);
+  return cp != tavix_core::chars::kReplacement && tavix_core::chars::is_alphanumeric(cp);
 }
 
 }  // namespace tavix::query::model

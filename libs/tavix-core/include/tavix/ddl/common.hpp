@@ -14,6 +14,7 @@
 
 #include "tavix/ddl/design.hpp"
 #include "tavix/ddl/types.hpp"
+#include "tavix/lib/error.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core {
@@ -119,6 +120,46 @@ void add_foreign_key_rows(TableDesign& d, const Rows& fks, RefTable&& ref_table,
     fk.ref_columns.push_back(fks.s(r, 4));
   }
 }
+
+/// "Table {table} not found in {database}", a server error.
+Error table_not_found(std::string_view database, std::string_view table);
+
+/// A loaded table's design begun from its catalogue column rows: the table
+/// not found when there are none, else the schema, name and original name,
+/// and `column(r)` for every row r with its original name set.
+template <class Rows, class Column>
+Result<TableDesign> design_with_columns(std::string_view database, std::string_view table, const Rows& columns,
+                                        Column&& column) {
+  if (columns.rows.empty()) return table_not_found(database, table);
+  TableDesign d;
+  d.schema = std::string(database);
+  d.name = std::string(table);
+  d.original_name = d.name;
+  d.columns.reserve(columns.rows.size());
+  for (std::size_t r = 0; r < columns.rows.size(); ++r) {
+    ColumnDef c = column(r);
+    c.original_name = c.name;
+    d.columns.push_back(std::move(c));
+  }
+  return d;
+}
+
+/// One catalogue row of an index: the index it belongs to, what that index
+/// is (read from its first row only), and one key part or INCLUDE column.
+struct IndexRow {
+  std::string name;
+  IndexKind kind = IndexKind::Index;
+  std::string method;
+  bool visible = true;
+  std::string predicate;
+  IndexPart part;
+  /// The row's column is an INCLUDE column, not a key part.
+  bool included = false;
+};
+
+/// Adds an index row to the design: to the index of that name, begun from
+/// this row when it is the first.
+void add_index_row(TableDesign& d, IndexRow row);
 
 /// True for a plain word of [A-Za-z0-9_], at least one character: what the
 /// generators splice unquoted (index methods, collations).

@@ -41,10 +41,6 @@ constexpr LexConfig lex_config_for(Driver dialect) {
   return kMysqlLex;
 }
 
-/// Alphabetic or numeric in the Unicode sense (the letters and digits of
-/// names in every dialect).
-bool is_alphanumeric(char32_t c);
-
 /// What `skip_literal` found at a position.
 enum class ScanKind : std::uint8_t { Nothing, Literal, Comment };
 

@@ -180,8 +180,9 @@ asio::awaitable<Status> count_rows(Run& run) {
   const auto conn = *connected;
   std::vector<types::TableCheck> checks;
   for (const auto& [from, to] : count_pairs(run)) {
+    // An init-capture: clang 14 cannot capture a structured binding.
     const auto schema = std::find_if(run.dump.schemas.begin(), run.dump.schemas.end(),
-                                     [&](const dump_info::DumpSchema& s) { return s.name == from; });
+                                     [&name = from](const dump_info::DumpSchema& s) { return s.name == name; });
     if (schema == run.dump.schemas.end()) continue;
     auto present = co_await tables_of(conn, to);
     if (!present.ok()) co_return present.error();

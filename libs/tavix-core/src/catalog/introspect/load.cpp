@@ -8,6 +8,7 @@
 #include "tavix/catalog/statements.hpp"
 #include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
+#include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
@@ -33,7 +34,13 @@ asio::awaitable<Result<std::vector<TextRows>>> mssql_sets(Session& s, std::strin
   co_return out;
 }
 
-asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) {
+// A pooled text query that holds its session, for a task of its own.
+asio::awaitable<Result<TextRows>> pooled_text(std::shared_ptr<Session> s, std::string database, std::string query) {
+  co_return co_await s->query_text(std::move(database), std::move(query));
+}
+
+asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, std::string database) {
+  Session& s = *session;
   switch (s.driver()) {
     case Driver::Mysql: {
       auto lease = co_await s.lease(database);
@@ -46,11 +53,15 @@ asio::awaitable<Result<Catalog>> read_catalog(Session& s, std::string database) 
     }
     case Driver::Postgres: {
       const std::string db = s.database_for(database);
+      // The keys on a second pooled connection while the columns arrive:
+      // the server answers both at once. Both end before the load does.
+      auto keys = spawn(pooled_text(session, db, postgres_foreign_keys_sql()));
       auto cols = co_await s.query_text(db, postgres_columns_sql());
+      auto fks = co_await keys.join();
       if (!cols) co_return std::move(cols).error();
-      auto fks = co_await s.query_text(db, postgres_foreign_keys_sql());
       if (!fks) co_return std::move(fks).error();
-      co_return build_catalog(Driver::Postgres, db, std::move(cols).value(), std::move(fks).value());
+      if (!*fks) co_return std::move(*fks).error();
+      co_return build_catalog(Driver::Postgres, db, std::move(cols).value(), std::move(*fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
@@ -78,7 +89,7 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
   if (!reload) {
     if (auto cached = s->cached_catalog(database)) co_return cached;
   }
-  auto built = co_await read_catalog(*s, database);
+  auto built = co_await read_catalog(s, database);
   if (!built) co_return std::move(built).error();
   auto shared = std::make_shared<const Catalog>(std::move(built).value());
   // Here on the runtime rather than at the editor's first completion.

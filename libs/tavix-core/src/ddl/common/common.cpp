@@ -140,4 +140,23 @@ std::string with_params(std::string_view name, std::optional<std::uint32_t> leng
   return out;
 }
 
+Error table_not_found(std::string_view database, std::string_view table) {
+  return Error::server("Table " + std::string(table) + " not found in " + std::string(database));
+}
+
+void add_index_row(TableDesign& d, IndexRow row) {
+  bool added = false;
+  IndexDef& ix = named(d.indexes, row.name, added);
+  if (added) {
+    ix.kind = row.kind;
+    ix.method = std::move(row.method);
+    ix.visible = row.visible;
+    ix.predicate = std::move(row.predicate);
+  }
+  if (row.included)
+    ix.include.push_back(std::move(row.part.column));
+  else
+    ix.parts.push_back(std::move(row.part));
+}
+
 }  // namespace tavix_core::ddl::common

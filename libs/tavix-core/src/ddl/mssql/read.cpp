@@ -64,7 +64,7 @@ std::string qlist(const std::vector<std::string>& names) {
 
 std::string type_text(std::string_view type_name, std::int64_t max_length, std::uint64_t precision,
                       std::uint64_t scale) {
-  const std::string n = chars::lowered(type_name);
+  std::string n = chars::lowered(type_name);
   if (n == "char" || n == "binary" || n == "varchar" || n == "varbinary")
     return max_length < 0 ? n + "(max)" : ::fmt::format("{}({})", n, max_length);
   if (n == "nchar" || n == "nvarchar") return max_length < 0 ? n + "(max)" : ::fmt::format("{}({})", n, max_length / 2);
@@ -121,15 +121,9 @@ std::vector<std::string> design_statements(std::string_view table) {
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
                                      const driver::TextRows& idx, const driver::TextRows& fks,
                                      const driver::TextRows& comment) {
-  if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
-  TableDesign d;
-  d.schema = std::string(database);
-  d.name = std::string(table);
-  d.original_name = d.name;
-  for (std::size_t r = 0; r < cols.rows.size(); ++r) {
+  auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
     const std::string type = type_text(cols.s(r, 1), to_i64(cols.s(r, 2)), cols.n(r, 3), cols.n(r, 4));
     ColumnDef c = ColumnDef::create(cols.s(r, 0), MssqlDialect::parse_type(type));
-    c.original_name = c.name;
     c.nullable = cols.s(r, 5) == "1";
     c.auto_increment = cols.s(r, 6) == "1";
     const std::string def = cols.s(r, 7);
@@ -141,27 +135,26 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
       c.generated =
           Generated{unwrap_default(computed), cols.s(r, 10) == "1" ? GeneratedKind::Stored : GeneratedKind::Virtual};
     c.comment = cols.s(r, 11);
-    d.columns.push_back(std::move(c));
-  }
-  for (std::size_t r = 0; r < idx.rows.size(); ++r) {
-    bool added = false;
-    IndexDef& ix = common::named(d.indexes, idx.s(r, 0), added);
-    if (added) {
-      ix.kind = idx.s(r, 1) == "1" ? IndexKind::Primary : idx.s(r, 2) == "1" ? IndexKind::Unique : IndexKind::Index;
-      ix.visible = idx.s(r, 5) != "1";
-      ix.predicate = idx.s(r, 7);
-    }
-    if (idx.s(r, 8) == "1")
-      ix.include.push_back(idx.s(r, 3));
-    else
-      ix.parts.push_back(IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"});
-  }
+    return c;
+  });
+  if (!design) return design;
+  TableDesign& d = *design;
+  for (std::size_t r = 0; r < idx.rows.size(); ++r)
+    common::add_index_row(d, {.name = idx.s(r, 0),
+                              .kind = idx.s(r, 1) == "1"   ? IndexKind::Primary
+                                      : idx.s(r, 2) == "1" ? IndexKind::Unique
+                                                           : IndexKind::Index,
+                              .method = {},
+                              .visible = idx.s(r, 5) != "1",
+                              .predicate = idx.s(r, 7),
+                              .part = IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"},
+                              .included = idx.s(r, 8) == "1"});
   common::add_foreign_key_rows(
       d, fks,
       [](const std::string& schema, const std::string& table) { return sql::object_key(Driver::Mssql, schema, table); },
       [](const std::string& text) { return common::norm_rule(text); });
   d.options.comment = comment.s(0, 0);
-  return d;
+  return design;
 }
 
 }  // namespace tavix_core::ddl::mssql

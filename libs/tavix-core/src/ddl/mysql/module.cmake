@@ -12,7 +12,7 @@ tavix_core_module(ddl/mysql
     ${TAVIX_MODULE_DIR}/validate.cpp
     ${TAVIX_MODULE_DIR}/validate_defaults.cpp
     ${TAVIX_MODULE_DIR}/validate_keys.cpp
-  DEPS ddl/common catalog sql driver/mod)
+  DEPS ddl/common catalog sql driver/mod text/unicode)
 
 tavix_core_test(ddl/mysql
   SOURCES

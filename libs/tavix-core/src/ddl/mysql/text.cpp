@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "../../sql/unicode.hpp"
 #include "tavix/ddl/mysql.hpp"
 #include "tavix/sql/quote.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::ddl::mysql {
@@ -35,7 +35,7 @@ bool literal_of(std::string_view t, std::string_view prefix, std::string_view qu
   return false;
 }
 
-bool word_char(char32_t c) { return c == '_' || c == '$' || sql::detail::is_alphanumeric(c); }
+bool word_char(char32_t c) { return c == '_' || c == '$' || chars::is_alphanumeric(c); }
 
 }  // namespace
 

@@ -97,14 +97,8 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
                                      const driver::TextRows& idx, const driver::TextRows& fks,
                                      const driver::TextRows& comment, const driver::TextRows& partition,
                                      const driver::TextRows& checks) {
-  if (cols.rows.empty()) return Error::server(::fmt::format("Table {} not found in {}", table, database));
-  TableDesign d;
-  d.schema = std::string(database);
-  d.name = std::string(table);
-  d.original_name = d.name;
-  for (std::size_t r = 0; r < cols.rows.size(); ++r) {
+  auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
     ColumnDef c = ColumnDef::create(cols.s(r, 0), PostgresDialect::parse_type(cols.s(r, 1)));
-    c.original_name = c.name;
     c.nullable = cols.s(r, 2) == "t";
     c.auto_increment = !cols.s(r, 4).empty();
     const auto& row = cols.rows[r];
@@ -116,8 +110,10 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
       c.default_value = parse_default(*row[3]);
     c.collation = cols.s(r, 6);
     c.comment = cols.s(r, 7);
-    d.columns.push_back(std::move(c));
-  }
+    return c;
+  });
+  if (!design) return design;
+  TableDesign& d = *design;
   d.partition_by = partition.s(0, 0);
   if (!partition.s(0, 2).empty()) {
     d.partition_of = sql::object_key(Driver::Postgres, partition.s(0, 1), partition.s(0, 2));
@@ -128,18 +124,15 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
   const bool partition_copy = !d.partition_of.empty();
   for (std::size_t r = 0; r < idx.rows.size(); ++r) {
     if (partition_copy && idx.s(r, 10) == "t") continue;
-    bool added = false;
-    IndexDef& ix = common::named(d.indexes, idx.s(r, 0), added);
-    if (added) {
-      ix.kind = idx.s(r, 1) == "t" ? IndexKind::Primary : idx.s(r, 2) == "t" ? IndexKind::Unique : IndexKind::Index;
-      ix.method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6);
-      ix.visible = idx.s(r, 7) == "t";
-      ix.predicate = idx.s(r, 8);
-    }
-    if (idx.s(r, 9) == "t")
-      ix.include.push_back(idx.s(r, 3));
-    else
-      ix.parts.push_back(IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"});
+    common::add_index_row(d, {.name = idx.s(r, 0),
+                              .kind = idx.s(r, 1) == "t"   ? IndexKind::Primary
+                                      : idx.s(r, 2) == "t" ? IndexKind::Unique
+                                                           : IndexKind::Index,
+                              .method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6),
+                              .visible = idx.s(r, 7) == "t",
+                              .predicate = idx.s(r, 8),
+                              .part = IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"},
+                              .included = idx.s(r, 9) == "t"});
   }
   driver::TextRows own_fks;
   for (const auto& row : fks.rows)
@@ -155,7 +148,7 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     d.checks.push_back(CheckDef{checks.s(r, 0), checks.s(r, 1), checks.s(r, 2) != "f"});
   }
   d.options.comment = comment.s(0, 0);
-  return d;
+  return design;
 }
 
 }  // namespace tavix_core::ddl::postgres

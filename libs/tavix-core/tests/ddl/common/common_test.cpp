@@ -143,6 +143,48 @@ TEST(DdlCommon, UnsignedNumbers) {
   }
 }
 
+TEST(DdlCommon, DesignFromCatalogueRows) {
+  struct Rows {
+    std::vector<std::string> rows;
+  };
+  EXPECT_EQ(common::design_with_columns("shop", "gone", Rows{}, [](std::size_t) { return ColumnDef(); }).error().text(),
+            "Table gone not found in shop");
+
+  const Rows cols{{"id", "name"}};
+  auto loaded = common::design_with_columns(
+      "shop", "t", cols, [&](std::size_t r) { return ColumnDef::create(cols.rows[r], ColumnType::named("INT")); });
+  ASSERT_TRUE(loaded);
+  TableDesign& d = *loaded;
+  EXPECT_EQ(d.schema, "shop");
+  EXPECT_EQ(d.original_name, std::optional<std::string>("t"));
+  ASSERT_EQ(d.columns.size(), 2u);
+  EXPECT_EQ(d.columns[1].original_name, std::optional<std::string>("name"));
+
+  // The first row of an index says what it is; later rows only add columns.
+  const auto part = [](std::string column, std::string expression, bool descending) {
+    return IndexPart{std::move(column), std::move(expression), std::nullopt, descending};
+  };
+  const common::IndexRow rows[] = {
+      {"pk", IndexKind::Primary, "", true, "", part("id", "", false), false},
+      {"by_name", IndexKind::Unique, "hash", false, "id > 0", part("name", "", true), false},
+      {"by_name", IndexKind::Index, "", true, "", part("id", "", false), true},
+      {"by_name", IndexKind::Index, "", true, "", part("", "lower(name)", false), false},
+  };
+  for (const auto& row : rows) common::add_index_row(d, row);
+  ASSERT_EQ(d.indexes.size(), 2u);
+  const IndexDef& ix = d.indexes[1];
+  EXPECT_EQ(ix.kind, IndexKind::Unique);
+  EXPECT_EQ(ix.method, "hash");
+  EXPECT_FALSE(ix.visible);
+  EXPECT_EQ(ix.predicate, "id > 0");
+  EXPECT_EQ(ix.original_name, std::optional<std::string>("by_name"));
+  EXPECT_EQ(ix.include, std::vector<std::string>{"id"});
+  ASSERT_EQ(ix.parts.size(), 2u);
+  EXPECT_TRUE(ix.parts[0].descending);
+  EXPECT_EQ(ix.parts[1].expression, "lower(name)");
+  EXPECT_EQ(d.indexes[0].kind, IndexKind::Primary);
+}
+
 TEST(DesignModel, IdsAndConstructors) {
   const IndexDef pk = IndexDef::create("anything", IndexKind::Primary, {"id"});
   EXPECT_EQ(pk.name, "PRIMARY");

@@ -1,6 +1,6 @@
 #pragma once
-// Byte-level helpers shared by the SQL scanners (internal); the generic ones
-// come from the text module.
+// Byte-level helpers of the SQL scanners (internal); the generic classes and
+// case folding are chars:: (tavix/text/ascii.hpp).
 
 #include <cstddef>
 #include <string>
@@ -10,17 +10,7 @@
 
 namespace tavix_core::sql::detail {
 
-using chars::iequals;
-using chars::is_alnum;
-using chars::is_alpha;
-using chars::is_blank;
-using chars::is_digit;
-using chars::lower;
-using chars::upper;
-
-inline bool is_word_byte(unsigned char c) { return is_alnum(c) || c == '_'; }
-
-inline std::string ascii_lower(std::string_view s) { return chars::lowered(s); }
+inline bool is_word_byte(unsigned char c) { return chars::is_alnum(c) || c == '_'; }
 
 /// True when text[pos..] begins with `word` (lower-case), ASCII case-insensitively.
 inline bool istarts_at(std::string_view text, std::size_t pos, std::string_view word) {
@@ -29,16 +19,16 @@ inline bool istarts_at(std::string_view text, std::size_t pos, std::string_view 
 
 /// Trims blanks (space, tab, LF, FF, CR) from both ends of [a, b).
 inline void trim_blanks(std::string_view text, std::size_t& a, std::size_t& b) {
-  while (a < b && is_blank(static_cast<unsigned char>(text[a]))) ++a;
-  while (b > a && is_blank(static_cast<unsigned char>(text[b - 1]))) --b;
+  while (a < b && chars::is_blank(static_cast<unsigned char>(text[a]))) ++a;
+  while (b > a && chars::is_blank(static_cast<unsigned char>(text[b - 1]))) --b;
 }
 
 /// The leading run of ASCII letters, lower-cased (may be empty).
 inline std::string first_word(std::string_view text) {
   std::string w;
   for (char c : text) {
-    if (!is_alpha(static_cast<unsigned char>(c))) break;
-    w += lower(c);
+    if (!chars::is_alpha(static_cast<unsigned char>(c))) break;
+    w += chars::lower(c);
   }
   return w;
 }
