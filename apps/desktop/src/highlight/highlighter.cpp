@@ -208,6 +208,7 @@ tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Gramm
   h->query_ = std::move(shared);
   h->parser_ = ts_parser_new();
   ts_parser_set_language(h->parser_, grammar.language);
+  h->set_parse_budget(1'000'000);
   h->cursor_ = ts_query_cursor_new();
   return h;
 }
@@ -217,6 +218,8 @@ Highlighter::~Highlighter() {
   ts_query_cursor_delete(cursor_);
   ts_parser_delete(parser_);
 }
+
+void Highlighter::set_parse_budget(std::uint64_t micros) { ts_parser_set_timeout_micros(parser_, micros); }
 
 void Highlighter::edit(const TextEdit& e) {
   if (tree_) {
@@ -233,13 +236,27 @@ void Highlighter::edit(const TextEdit& e) {
   else
     dirty_ = {e.start, e.new_end};
   edited_ = true;
+  gave_up_ = false;
 }
 
 std::vector<ByteRange> Highlighter::parse(std::string_view text) {
   if (!stale()) return {};
-  TSTree* old = tree_;
-  tree_ = ts_parser_parse_string(parser_, old, text.data(), static_cast<std::uint32_t>(text.size()));
+  // The edited lines: their bytes are new, and a text predicate may judge
+  // an unchanged node differently.
   std::vector<ByteRange> out;
+  if (edited_ && tree_) {
+    const std::size_t from = std::min(dirty_.start, text.size()), to = std::min(dirty_.end, text.size());
+    out.push_back({line_start(text, from), line_end(text, to)});
+  }
+  TSTree* old = tree_;
+  TSTree* fresh = ts_parser_parse_string(parser_, old, text.data(), static_cast<std::uint32_t>(text.size()));
+  if (!fresh) {
+    // Out of time: start over at the next try, keep styling with the old tree.
+    ts_parser_reset(parser_);
+    gave_up_ = true;
+    return out;
+  }
+  tree_ = fresh;
   if (!old) {
     out.push_back({0, text.size()});
   } else {
@@ -248,12 +265,6 @@ std::vector<ByteRange> Highlighter::parse(std::string_view text) {
     for (std::uint32_t i = 0; i < count; ++i) out.push_back({changed[i].start_byte, changed[i].end_byte});
     free(changed);  // NOLINT: tree-sitter's allocation
     ts_tree_delete(old);
-    // The edited lines: their bytes are new, and a text predicate may judge
-    // an unchanged node differently.
-    if (edited_) {
-      const std::size_t from = std::min(dirty_.start, text.size()), to = std::min(dirty_.end, text.size());
-      out.push_back({line_start(text, from), line_end(text, to)});
-    }
   }
   edited_ = false;
   for (ByteRange& r : out) r.end = std::min(r.end, text.size());
@@ -272,21 +283,35 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
     unsigned char style;
   };
   std::vector<Paint> paints;
-  ts_query_cursor_set_byte_range(cursor_, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
-  ts_query_cursor_exec(cursor_, query_->query, ts_tree_root_node(tree_));
-  TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor_, &match)) {
-    const auto& predicates = query_->predicates[match.pattern_index];
-    if (!predicates.empty() && !accepts(predicates, &match, text)) continue;
-    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-      const int style = query_->capture_styles[match.captures[i].index];
-      if (style <= 0) continue;
-      const TSNode n = match.captures[i].node;
-      const std::size_t s = std::max<std::size_t>(ts_node_start_byte(n), from);
-      const std::size_t e = std::min<std::size_t>(ts_node_end_byte(n), to);
-      if (s < e) paints.push_back({match.pattern_index, s, e, static_cast<unsigned char>(style)});
+  // The query runs on each top-level node that meets the range: a query on
+  // the root walks every statement before the range.
+  auto run = [&](TSNode node) {
+    ts_query_cursor_set_byte_range(cursor_, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
+    ts_query_cursor_exec(cursor_, query_->query, node);
+    TSQueryMatch match;
+    while (ts_query_cursor_next_match(cursor_, &match)) {
+      const auto& predicates = query_->predicates[match.pattern_index];
+      if (!predicates.empty() && !accepts(predicates, &match, text)) continue;
+      for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        const int style = query_->capture_styles[match.captures[i].index];
+        if (style <= 0) continue;
+        const TSNode n = match.captures[i].node;
+        const std::size_t s = std::max<std::size_t>(ts_node_start_byte(n), from);
+        const std::size_t e = std::min<std::size_t>(ts_node_end_byte(n), to);
+        if (s < e) paints.push_back({match.pattern_index, s, e, static_cast<unsigned char>(style)});
+      }
     }
+  };
+  const TSNode root = ts_tree_root_node(tree_);
+  TSTreeCursor top = ts_tree_cursor_new(root);
+  if (ts_tree_cursor_goto_first_child_for_byte(&top, static_cast<std::uint32_t>(from)) >= 0) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&top);
+      if (ts_node_start_byte(child) >= to) break;
+      run(child);
+    } while (ts_tree_cursor_goto_next_sibling(&top));
   }
+  ts_tree_cursor_delete(&top);
   // Painted in order of precedence, the winner last.
   const bool later_wins = query_->later_wins;
   std::stable_sort(paints.begin(), paints.end(), [later_wins](const Paint& a, const Paint& b) {

@@ -63,12 +63,21 @@ class Highlighter {
 
   /// Records an edit already made to the text; edits compose until `parse`.
   void edit(const TextEdit& edit);
-  /// Whether `parse` has work: no tree yet, or edits since the last parse.
-  bool stale() const { return !tree_ || edited_; }
+  /// Whether `parse` has work: no tree yet, or edits since the last parse
+  /// (and since a parse that ran out of time).
+  bool stale() const { return (!tree_ || edited_) && !gave_up_; }
+  /// The longest a parse may take (1 s unless set). Broken text can make
+  /// the parser's error recovery take minutes: past the budget the parse
+  /// stops, the old tree (moved by the edits) keeps styling the text, and
+  /// the next edit tries again.
+  void set_parse_budget(std::uint64_t micros);
+  /// Whether the last parse ran out of time.
+  bool gave_up() const { return gave_up_; }
   /// Brings the tree to `text`, the text after every recorded edit, reusing
   /// the old tree. Returns the ranges whose styles may have changed: the
   /// whole text on the first parse, else the tree's changed ranges and the
-  /// edited lines, sorted and disjoint. Empty when nothing was stale.
+  /// edited lines, sorted and disjoint. Empty when nothing was stale; only
+  /// the edited lines when the parse ran out of time.
   std::vector<ByteRange> parse(std::string_view text);
   /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
   /// the query's captures (where two overlap, the grammar's precedence
@@ -85,6 +94,7 @@ class Highlighter {
   TSQueryCursor* cursor_ = nullptr;
   TSTree* tree_ = nullptr;
   bool edited_ = false;
+  bool gave_up_ = false;
   // The hull of the edits since the last parse, in the current text.
   ByteRange dirty_;
 };

@@ -228,6 +228,36 @@ TEST(Highlighter, ParseReportsOnlyWhatChanged) {
   }
 }
 
+// An unclosed quote at the top of a long script sends the parser's error
+// recovery into minutes of work: the parse stops at its budget, the text
+// keeps its styles, and the next edit tries again.
+TEST(Highlighter, ParseOutOfTimeKeepsTheOldTree) {
+  auto h = make("sql");
+  std::string text;
+  while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1;\n";
+  h->parse(text);
+  h->set_parse_budget(1000);
+  const std::string open = "SELECT 'x";
+  h->edit(text_edit(0, {}, "", open));
+  text.insert(0, open);
+  EXPECT_EQ(h->parse(text), (std::vector<ByteRange>{{0, text.find('\n') + 1}}));
+  EXPECT_TRUE(h->gave_up());
+  EXPECT_FALSE(h->stale());
+  EXPECT_TRUE(h->parse(text).empty());
+  // Closing the quote parses again, and the styles are whole.
+  h->set_parse_budget(60'000'000);
+  h->edit(text_edit(open.size(), point_at(text, open.size()), "", "'"));
+  text.insert(open.size(), "'");
+  EXPECT_TRUE(h->stale());
+  EXPECT_FALSE(h->parse(text).empty());
+  EXPECT_FALSE(h->gave_up());
+  std::vector<unsigned char> got;
+  h->style(text, 0, 2000, got);
+  auto want = full_styles("sql", text);
+  want.resize(2000);
+  EXPECT_EQ(got, want);
+}
+
 TEST(Highlighter, TextEditPoints) {
   const TextEdit e = text_edit(5, TextPoint{1, 2}, "ab\ncd", "x\ny\nzz");
   EXPECT_EQ(e.old_end, 10u);
