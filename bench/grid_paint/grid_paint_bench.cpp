@@ -36,28 +36,19 @@
 #include "tavix/result/row_batch.hpp"
 #include "theme/themes.hpp"
 
+#include "../support/latency.hpp"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_latency::Clock;
 using tavix::grid::DataGrid;
 using tavix::grid::Snapshot;
 using tavix_core::ColumnMeta;
 using tavix_core::ResultSet;
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Stats {
-  double p50 = 0, p99 = 0, max = 0;
-};
-
-Stats stats(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)]; };
-  return {at(0.5), at(0.99), v.back()};
-}
+using bench_latency::ms_since;
+using bench_latency::Stats;
+using bench_latency::stats;
 
 double worst_p99 = 0;
 

@@ -1,9 +1,12 @@
 #include "widgets/code_editor.hpp"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "highlight/grammar.hpp"
 #include "keys/editor_keys.hpp"
 #include "theme/editor_style.hpp"
 #include "widgets/look.hpp"
@@ -16,6 +19,108 @@ CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent
   setObjectName("code-editor");
   theme::style_editor(*this);
   keys::adapt_editor_keys(*this);
+  SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SendScintilla(SCI_GETMODEVENTMASK) | SC_MOD_INSERTTEXT |
+                                                                SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE));
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            text_modified(position, type, length);
+          });
+  connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { style_needed(position); });
+  attach_highlighter();
+}
+
+CodeEditor::~CodeEditor() = default;
+
+void CodeEditor::set_language(QString language) {
+  if (language == language_) return;
+  language_ = std::move(language);
+  attach_highlighter();
+}
+
+void CodeEditor::attach_highlighter() {
+  highlighter_.reset();
+  if (const highlight::Grammar* g = highlight::grammar_for(language_.toStdString())) {
+    auto made = highlight::Highlighter::create(*g, &theme::editor_style);
+    if (made)
+      highlighter_ = std::move(*made);
+    else
+      std::fprintf(stderr, "[tavix] %s\n", made.error().text().c_str());
+  }
+  // Everything restyles: plain at once, highlighted as it comes into view.
+  const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  SendScintilla(SCI_STARTSTYLING, 0UL, 0L);
+  SendScintilla(SCI_SETSTYLING, length, static_cast<long>(theme::kPlainStyle));
+  if (highlighter_) SendScintilla(SCI_STARTSTYLING, 0UL, 0L);
+  viewport()->update();
+}
+
+highlight::TextPoint CodeEditor::point(std::size_t position) {
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(static_cast<long>(position) - start)};
+}
+
+void CodeEditor::text_modified(int position, int type, int length) {
+  if (!highlighter_ || length <= 0) return;
+  const auto at = static_cast<std::size_t>(position), n = static_cast<std::size_t>(length);
+  if (type & SC_MOD_BEFOREDELETE) {
+    delete_start_ = point(at);
+    delete_end_ = point(at + n);
+    return;
+  }
+  highlight::TextEdit e;
+  e.start = at;
+  if (type & SC_MOD_INSERTTEXT) {
+    e.old_end = at;
+    e.new_end = at + n;
+    e.start_point = e.old_end_point = point(at);
+    e.new_end_point = point(at + n);
+  } else if (type & SC_MOD_DELETETEXT) {
+    e.old_end = at + n;
+    e.new_end = at;
+    e.start_point = e.new_end_point = delete_start_;
+    e.old_end_point = delete_end_;
+  } else {
+    return;
+  }
+  highlighter_->edit(e);
+  // A change whose new styles lie before the edit and out of view waits for
+  // no paint: bring them up to date once the event loop is back.
+  if (!refresh_queued_) {
+    refresh_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refresh_queued_ = false;
+      if (highlighter_ && highlighter_->stale()) style_needed(static_cast<int>(SendScintilla(SCI_GETENDSTYLED)));
+    });
+  }
+}
+
+void CodeEditor::style_to(std::size_t end) {
+  // From the styled end on, as a paint asks (from 0 would restyle everything).
+  SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED)), static_cast<long>(end));
+}
+
+void CodeEditor::restyle(std::string_view text, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  highlighter_->style(text, from, to, styles_);
+  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
+  SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
+                reinterpret_cast<const char*>(styles_.data()));
+}
+
+void CodeEditor::style_needed(int position) {
+  if (!highlighter_) return;
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  const auto* chars = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  const std::string_view text(chars ? chars : "", chars ? length : 0);
+  const auto styled = static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
+  const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled)));
+  const auto from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, line));
+  const std::size_t to = std::min(text.size(), static_cast<std::size_t>(std::max(position, 0)));
+  // Ranges before the styled end whose syntax changed restyle where they are;
+  // the rest is styled as it is asked for.
+  for (const highlight::ByteRange& r : highlighter_->parse(text)) restyle(text, r.start, std::min(r.end, from));
+  restyle(text, from, std::max(from, to));
 }
 
 void CodeEditor::set_placeholder(const QString& text) {

@@ -1,14 +1,20 @@
 #pragma once
 // The application's code editor over QScintilla: styled by the theme, keys
-// adapted to the key map, a language name and a placeholder shown while empty.
+// adapted to the key map, highlighted by its language's tree-sitter grammar,
+// and a placeholder shown while empty.
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QPoint>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "highlight/highlighter.hpp"
 
 namespace tavix::widgets {
 
@@ -17,10 +23,15 @@ class CodeEditor : public QsciScintilla {
  public:
   /// `language` names the highlighting ("sql", "json"); text starts empty.
   explicit CodeEditor(QString language, QWidget* parent = nullptr);
+  ~CodeEditor() override;
 
   const QString& language() const { return language_; }
-  /// Switches the highlighting in place (empty: none).
-  void set_language(QString language) { language_ = std::move(language); }
+  /// Switches the highlighting in place (empty or unknown: none) and restyles.
+  void set_language(QString language);
+  /// Whether a grammar highlights the text.
+  bool highlighted() const { return highlighter_ != nullptr; }
+  /// Styles the text up to byte `end` now, as a paint would (SCI_COLOURISE).
+  void style_to(std::size_t end);
   void set_placeholder(const QString& text);
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
@@ -46,8 +57,19 @@ class CodeEditor : public QsciScintilla {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void attach_highlighter();
+  void text_modified(int position, int type, int length);
+  void style_needed(int position);
+  void restyle(std::string_view text, std::size_t from, std::size_t to);
+  highlight::TextPoint point(std::size_t position);
+
   QString language_;
   QString placeholder_;
+  std::unique_ptr<highlight::Highlighter> highlighter_;
+  // The points of a deletion, taken before the text goes.
+  highlight::TextPoint delete_start_, delete_end_;
+  std::vector<unsigned char> styles_;
+  bool refresh_queued_ = false;
 };
 
 }  // namespace tavix::widgets

@@ -19,7 +19,7 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/flow_layout.cpp
     ${TAVIX_MODULE_DIR}/progress_track.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
-  DEPS theme
+  DEPS theme highlight
   LIBS Qt6::Svg)
 
 tavix_app_test(widgets
@@ -28,6 +28,7 @@ tavix_app_test(widgets
     ${TAVIX_APP_TESTS}/widgets/feedback_test.cpp
     ${TAVIX_APP_TESTS}/widgets/popup_list_test.cpp
     ${TAVIX_APP_TESTS}/widgets/flow_layout_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/code_editor_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

@@ -9,13 +9,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <iterator>
 #include <string>
 
-#include "theme/editor_style.hpp"
 #include "theme/registry.hpp"
 #include "theme/ui.hpp"
+#include "widgets/code_editor.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/widgets.hpp"
 
@@ -54,51 +53,19 @@ QWidget* swatches() {
   return box;
 }
 
-// A short statement with its tokens styled by hand, as the highlighter would.
+// A short statement as the SQL highlighter styles it.
 QsciScintilla* editor() {
-  auto* e = new QsciScintilla;
+  auto* e = new CodeEditor("sql");
   e->setObjectName(QStringLiteral("g-editor"));
   e->setFixedSize(520, 84);
   e->setMarginWidth(0, 28);
   e->setMarginLineNumbers(0, true);
   e->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0ul);
-  theme::style_editor(*e);
-  const char* text =
+  e->set_text_utf8(
       "-- active customers\n"
       "SELECT c.id, count(*) AS orders\n"
       "FROM customers c JOIN orders o ON o.customer_id = c.id\n"
-      "WHERE c.created_at > '2024-01-01' AND o.total >= 42.5;";
-  e->setText(QString::fromUtf8(text));
-  struct Span {
-    const char* word;
-    const char* capture;
-  };
-  const Span spans[] = {
-      {"-- active customers", "comment"},
-      {"SELECT", "keyword"},
-      {"count", "function.call"},
-      {"AS", "keyword"},
-      {"FROM", "keyword"},
-      {"JOIN", "keyword"},
-      {"ON", "keyword"},
-      {"WHERE", "keyword"},
-      {"'2024-01-01'", "string"},
-      {"AND", "keyword"},
-      {"42.5", "number"},
-      {">=", "operator"},
-      {"=", "operator"},
-      {">", "operator"},
-      {"(*)", "punctuation.bracket"},
-  };
-  std::string all(text);
-  using S = QsciScintillaBase;
-  for (const Span& s : spans) {
-    std::size_t at = all.find(s.word);
-    if (at == std::string::npos) continue;
-    e->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(at));
-    e->SendScintilla(S::SCI_SETSTYLING, static_cast<unsigned long>(std::strlen(s.word)),
-                     static_cast<long>(theme::editor_style(s.capture)));
-  }
+      "WHERE c.created_at > '2024-01-01' AND o.total >= 42.5;");
   return e;
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+// Incremental syntax highlighting of one editor's text: a tree-sitter tree
+// kept up to date edit by edit, and the grammar's highlight query turned into
+// one style number per byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "highlight/grammar.hpp"
+#include "tavix/lib/error.hpp"
+
+struct TSParser;
+struct TSQuery;
+struct TSQueryCursor;
+struct TSTree;
+
+namespace tavix::highlight {
+
+/// A place in a text: line from 0 and byte column in the line.
+struct TextPoint {
+  std::uint32_t row = 0;
+  std::uint32_t column = 0;
+};
+
+/// One change of a text: bytes [start, old_end) became [start, new_end).
+struct TextEdit {
+  std::size_t start = 0, old_end = 0, new_end = 0;
+  TextPoint start_point, old_end_point, new_end_point;
+};
+
+/// The point of byte `offset` of `text` (a scan for line feeds).
+TextPoint point_at(std::string_view text, std::size_t offset);
+/// The edit replacing `removed` by `inserted` at byte `start`, which lies at `start_point`.
+TextEdit text_edit(std::size_t start, TextPoint start_point, std::string_view removed, std::string_view inserted);
+
+/// A text condition of a query pattern (#match?, #eq?).
+struct TextPredicate;
+
+/// A range [start, end) of bytes.
+struct ByteRange {
+  std::size_t start = 0, end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+/// Maps a capture name of a query ("keyword", "string.special") to a style
+/// number; 0 is plain text.
+using StyleOf = int (*)(std::string_view capture);
+
+/// The highlighter of one text. UI thread; not copyable.
+class Highlighter {
+ public:
+  /// A highlighter for `grammar`, with capture names mapped by `style_of`.
+  /// Fails when the grammar's query does not compile against its language
+  /// (a grammar package whose query and parser disagree). The query is
+  /// compiled once per grammar and mapping, and shared.
+  static tavix_core::Result<std::unique_ptr<Highlighter>> create(const Grammar& grammar, StyleOf style_of);
+  ~Highlighter();
+  Highlighter(const Highlighter&) = delete;
+  Highlighter& operator=(const Highlighter&) = delete;
+
+  /// Records an edit already made to the text; edits compose until `parse`.
+  void edit(const TextEdit& edit);
+  /// Whether `parse` has work: no tree yet, or edits since the last parse
+  /// (and since a parse that ran out of time).
+  bool stale() const { return (!tree_ || edited_) && !gave_up_; }
+  /// The longest a parse may take (1 s unless set). Broken text can make
+  /// the parser's error recovery take minutes: past the budget the parse
+  /// stops, the old tree (moved by the edits) keeps styling the text, and
+  /// the next edit tries again.
+  void set_parse_budget(std::uint64_t micros);
+  /// Whether the last parse ran out of time.
+  bool gave_up() const { return gave_up_; }
+  /// Brings the tree to `text`, the text after every recorded edit, reusing
+  /// the old tree. Returns the ranges whose styles may have changed: the
+  /// whole text on the first parse, else the tree's changed ranges and the
+  /// edited lines, sorted and disjoint. Empty when nothing was stale; only
+  /// the edited lines when the parse ran out of time.
+  std::vector<ByteRange> parse(std::string_view text);
+  /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
+  /// the query's captures (where two overlap, the grammar's precedence
+  /// decides; captures with no style paint nothing). Costs the nodes in the range.
+  void style(std::string_view text, std::size_t from, std::size_t to, std::vector<unsigned char>& out) const;
+
+ private:
+  struct Query;
+  Highlighter() = default;
+
+  // The compiled query, shared by every highlighter of the grammar.
+  std::shared_ptr<const Query> query_;
+  TSParser* parser_ = nullptr;
+  TSQueryCursor* cursor_ = nullptr;
+  TSTree* tree_ = nullptr;
+  bool edited_ = false;
+  bool gave_up_ = false;
+  // The hull of the edits since the last parse, in the current text.
+  ByteRange dirty_;
+};
+
+}  // namespace tavix::highlight

@@ -1,0 +1,281 @@
+#include "highlight/highlighter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "theme/editor_style.hpp"
+
+namespace tavix::highlight {
+namespace {
+
+std::unique_ptr<Highlighter> make(std::string_view language) {
+  auto h = Highlighter::create(*grammar_for(language), &theme::editor_style);
+  EXPECT_TRUE(h.ok()) << h.error().text();
+  return h ? std::move(*h) : nullptr;
+}
+
+std::vector<unsigned char> full_styles(std::string_view language, std::string_view text) {
+  auto h = make(language);
+  h->parse(text);
+  std::vector<unsigned char> out;
+  h->style(text, 0, text.size(), out);
+  return out;
+}
+
+int style(const char* capture) { return theme::editor_style(capture); }
+
+struct Token {
+  const char* text;
+  const char* token;  // first occurrence unless `after` is set
+  const char* capture;
+  const char* after = "";
+};
+
+// "number" stands for either of the grammar's numeric captures.
+bool same_kind(int got, const char* capture) {
+  if (std::string_view(capture) == "number") return got == style("number") || got == style("float");
+  return got == style(capture);
+}
+
+void expect_tokens(std::string_view language, const std::vector<Token>& tokens) {
+  for (const Token& t : tokens) {
+    const std::string text = t.text;
+    const auto styles = full_styles(language, text);
+    const std::size_t at = text.find(t.token, text.find(t.after));
+    ASSERT_NE(at, std::string::npos) << t.token;
+    for (std::size_t i = at; i < at + std::string_view(t.token).size(); ++i)
+      EXPECT_TRUE(same_kind(styles[i], t.capture)) << "'" << t.token << "' in «" << t.text << "» byte " << i - at
+                                                   << " has style " << int(styles[i]) << ", not " << t.capture;
+  }
+}
+
+TEST(Highlighter, SqlTokens) {
+  expect_tokens("sql", {
+                           {"SELECT a FROM t", "SELECT", "keyword"},
+                           {"select a from t where b = 1", "where", "keyword"},
+                           {"SeLeCt 1", "SeLeCt", "keyword"},
+                           {"SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t", "WHEN", "keyword"},
+                           {"SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t", "ELSE", "keyword"},
+                           {"SELECT 'it''s' FROM t", "'it''s'", "string"},
+                           {"SELECT 'a -- b' FROM t", "'a -- b'", "string"},
+                           {"SELECT 'a /* b' FROM t", "'a /* b'", "string"},
+                           {"SELECT 'x' -- it's done\nFROM t", "-- it's done", "comment"},
+                           {"/* SELECT 'x */ SELECT 1", "/* SELECT 'x */", "comment"},
+                           {"SELECT /* a\nb */ 1", "/* a\nb */", "comment"},
+                           {"SELECT 42 FROM t", "42", "number"},
+                           {"SELECT 4.25 FROM t", "4.25", "number"},
+                           {"SELECT a1 FROM t", "a1", "field"},
+                           {"SELECT count(*) FROM t", "count", "function.call"},
+                           {"SELECT a FROM t WHERE a >= 2", ">=", "operator"},
+                           {"SELECT `order` FROM t", "`order`", "field"},
+                           {"SELECT a FROM `my_t`", "`my_t`", "type"},
+                           {"SELECT a FROM \"my t\"", "\"my t\"", "type"},
+                           {"SELECT true FROM t", "true", "boolean"},
+                           {"SELECT $$ it's -- not a comment $$", "$$ it's -- not a comment $$", "string"},
+                           {"SELECT $q$ a $$ b $q$", "$q$ a $$ b $q$", "string"},
+                       });
+}
+
+TEST(Highlighter, SqlPlainText) {
+  // What no capture claims stays plain: blanks, unknown words in broken SQL.
+  const std::string text = "SELECT a  FROM t; frobnicate widgets";
+  const auto styles = full_styles("sql", text);
+  EXPECT_EQ(styles[text.find("  ")], theme::kPlainStyle);
+  for (std::size_t i = text.find("frobnicate"); i < text.size(); ++i) EXPECT_EQ(styles[i], theme::kPlainStyle) << i;
+}
+
+TEST(Highlighter, JsonTokens) {
+  expect_tokens("json", {
+                            {R"({"name": "Ann", "n": 4, "ok": true, "x": null})", R"("name")", "string.special"},
+                            {R"({"name": "Ann", "n": 4})", R"("Ann")", "string"},
+                            {R"({"name": "Ann", "n": 4})", "4", "number"},
+                            {R"({"ok": true, "x": null})", "true", "constant.builtin"},
+                            {R"({"ok": true, "x": null})", "null", "constant.builtin"},
+                        });
+}
+
+// Editing the way the editor does: each edit recorded, then (when asked)
+// one parse whose ranges alone are restyled. The styles shown must equal a
+// fresh highlighter's styles of the same text.
+struct Step {
+  std::size_t at;
+  std::size_t remove;
+  std::string insert;
+  bool parse = true;
+};
+
+class Shown {
+ public:
+  Shown(std::string_view language, std::string text) : language_(language), text_(std::move(text)), h_(make(language)) {
+    restyle(h_->parse(text_));
+  }
+
+  void apply(const Step& s) {
+    const std::size_t at = std::min(s.at, text_.size());
+    const std::size_t n = std::min(s.remove, text_.size() - at);
+    const TextEdit e = text_edit(at, point_at(text_, at), std::string_view(text_).substr(at, n), s.insert);
+    text_.replace(at, n, s.insert);
+    // New bytes come in plain, as Scintilla inserts them.
+    styles_.erase(styles_.begin() + static_cast<long>(at), styles_.begin() + static_cast<long>(at + n));
+    styles_.insert(styles_.begin() + static_cast<long>(at), s.insert.size(), 0);
+    h_->edit(e);
+    if (s.parse) restyle(h_->parse(text_));
+  }
+
+  void expect_full(const std::string& where) const {
+    const auto full = full_styles(language_, text_);
+    ASSERT_EQ(full.size(), styles_.size());
+    for (std::size_t i = 0; i < full.size(); ++i)
+      ASSERT_EQ(int(styles_[i]), int(full[i])) << where << ": byte " << i << " of «" << text_ << "»";
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  void restyle(const std::vector<ByteRange>& ranges) {
+    styles_.resize(text_.size(), 0);
+    std::vector<unsigned char> part;
+    for (const ByteRange& r : ranges) {
+      h_->style(text_, r.start, r.end, part);
+      std::copy(part.begin(), part.end(), styles_.begin() + static_cast<long>(r.start));
+    }
+  }
+
+  std::string language_;
+  std::string text_;
+  std::unique_ptr<Highlighter> h_;
+  std::vector<unsigned char> styles_;
+};
+
+struct Script {
+  const char* name;
+  const char* start;
+  std::vector<Step> steps;
+};
+
+std::vector<Step> typed(std::size_t at, std::string_view text) {
+  std::vector<Step> out;
+  for (std::size_t i = 0; i < text.size(); ++i) out.push_back({at + i, 0, std::string(1, text[i])});
+  return out;
+}
+
+TEST(Highlighter, IncrementalEditsMatchFullParse) {
+  const std::string three = "SELECT a FROM t WHERE b = 1;\nSELECT c FROM u;\nSELECT d FROM v;\n";
+  const Script scripts[] = {
+      {"typing a statement", "", typed(0, "SELECT id, 'a--b' FROM t; -- done\nSELECT 2.5;")},
+      {"opening and closing a string", three.c_str(), {{26, 0, "'"}, {45, 0, "'"}}},
+      {"closing a block comment far below its start",
+       "/* SELECT 1;\nSELECT 2;\nSELECT 3;\n",
+       {{34, 0, " *"}, {36, 0, "/"}}},
+      {"opening a block comment above", three.c_str(), {{0, 0, "/*"}, {29, 0, "*/"}}},
+      {"deleting a quote", "SELECT 'a' FROM t; SELECT b FROM u;", {{9, 1, ""}, {9, 0, "'"}}},
+      {"a dollar quote", three.c_str(), {{26, 1, "$$ it's"}, {46, 0, "$$"}}},
+      {"breaking and mending a keyword", three.c_str(), {{34, 1, ""}, {34, 0, "E"}, {0, 6, "WITH"}, {0, 4, "SELECT"}}},
+      {"a number becoming text", "SELECT 12 FROM t", {{9, 0, "x"}, {9, 1, ""}, {8, 1, "."}}},
+      {"pasting lines and deleting across lines",
+       three.c_str(),
+       {{29, 0, "UPDATE t SET a = 'x'\n  WHERE b IN (1, 2);\n"}, {10, 40, ""}, {0, 0, "-- note\n"}}},
+      {"edits composed before one parse",
+       three.c_str(),
+       {{0, 0, "/*", false}, {10, 3, "JOIN", false}, {40, 0, "*/", false}, {0, 0, " "}}},
+  };
+  for (const Script& s : scripts) {
+    Shown shown("sql", s.start);
+    shown.expect_full(std::string(s.name) + " at start");
+    for (std::size_t i = 0; i < s.steps.size(); ++i) {
+      shown.apply(s.steps[i]);
+      if (s.steps[i].parse) shown.expect_full(std::string(s.name) + " step " + std::to_string(i));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Highlighter, RandomEditsMatchFullParse) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const char* pieces[] = {"SELECT ", "FROM ", " t", "'", "''", "\"", "`", "--", "/*", "*/", "\n",     ";",
+                          "$$",      "1",     ".5", "(", ")",  ",",  "=", "a",  "b",  "x",  "WHERE ", "CASE WHEN "};
+  Shown shown("sql", "SELECT a, b FROM t WHERE a = 'x' AND b > 2; -- c\nSELECT \"q\" FROM `u`;\n");
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, shown.text().size())(rng);
+    Step step{at, 0, "", rng() % 4 != 0};
+    if (rng() % 3 == 0)
+      step.remove = std::uniform_int_distribution<std::size_t>(1, 6)(rng);
+    else
+      step.insert = pieces[rng() % std::size(pieces)];
+    shown.apply(step);
+    if (step.parse) shown.expect_full("random edit " + std::to_string(i));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(Highlighter, ParseReportsOnlyWhatChanged) {
+  auto h = make("sql");
+  std::string text = "SELECT a FROM t;\nSELECT b FROM u;\nSELECT c FROM v;\n";
+  EXPECT_EQ(h->parse(text), (std::vector<ByteRange>{{0, text.size()}}));
+  EXPECT_FALSE(h->stale());
+  EXPECT_TRUE(h->parse(text).empty());
+  // Typing in an identifier of the second line touches that line only.
+  h->edit(text_edit(24, point_at(text, 24), "", "x"));
+  text.insert(24, "x");
+  EXPECT_TRUE(h->stale());
+  for (const ByteRange& r : h->parse(text)) {
+    EXPECT_GE(r.start, 17u);
+    EXPECT_LE(r.end, 35u);
+  }
+}
+
+// An unclosed quote at the top of a long script sends the parser's error
+// recovery into minutes of work: the parse stops at its budget, the text
+// keeps its styles, and the next edit tries again.
+TEST(Highlighter, ParseOutOfTimeKeepsTheOldTree) {
+  auto h = make("sql");
+  std::string text;
+  while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1;\n";
+  h->parse(text);
+  h->set_parse_budget(1000);
+  const std::string open = "SELECT 'x";
+  h->edit(text_edit(0, {}, "", open));
+  text.insert(0, open);
+  EXPECT_EQ(h->parse(text), (std::vector<ByteRange>{{0, text.find('\n') + 1}}));
+  EXPECT_TRUE(h->gave_up());
+  EXPECT_FALSE(h->stale());
+  EXPECT_TRUE(h->parse(text).empty());
+  // Closing the quote parses again, and the styles are whole.
+  h->set_parse_budget(60'000'000);
+  h->edit(text_edit(open.size(), point_at(text, open.size()), "", "'"));
+  text.insert(open.size(), "'");
+  EXPECT_TRUE(h->stale());
+  EXPECT_FALSE(h->parse(text).empty());
+  EXPECT_FALSE(h->gave_up());
+  std::vector<unsigned char> got;
+  h->style(text, 0, 2000, got);
+  auto want = full_styles("sql", text);
+  want.resize(2000);
+  EXPECT_EQ(got, want);
+}
+
+TEST(Highlighter, TextEditPoints) {
+  const TextEdit e = text_edit(5, TextPoint{1, 2}, "ab\ncd", "x\ny\nzz");
+  EXPECT_EQ(e.old_end, 10u);
+  EXPECT_EQ(e.new_end, 11u);
+  EXPECT_EQ(e.old_end_point.row, 2u);
+  EXPECT_EQ(e.old_end_point.column, 2u);
+  EXPECT_EQ(e.new_end_point.row, 3u);
+  EXPECT_EQ(e.new_end_point.column, 2u);
+  const TextPoint p = point_at("ab\ncd\nef", 7);
+  EXPECT_EQ(p.row, 2u);
+  EXPECT_EQ(p.column, 1u);
+}
+
+TEST(Highlighter, UnknownLanguageHasNoGrammar) {
+  EXPECT_EQ(grammar_for(""), nullptr);
+  EXPECT_EQ(grammar_for("cobol"), nullptr);
+  ASSERT_NE(grammar_for("sql"), nullptr);
+}
+
+}  // namespace
+}  // namespace tavix::highlight

@@ -1,0 +1,117 @@
+#include "widgets/code_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <string>
+
+#include "highlight/highlighter.hpp"
+#include "theme/editor_style.hpp"
+
+namespace tavix::widgets {
+namespace {
+
+using S = QsciScintillaBase;
+
+std::vector<unsigned char> shown(CodeEditor& e) {
+  const auto n = static_cast<std::size_t>(e.SendScintilla(S::SCI_GETLENGTH));
+  std::vector<unsigned char> out(n);
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<unsigned char>(e.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(i)));
+  return out;
+}
+
+std::vector<unsigned char> fresh(const char* language, const std::string& text) {
+  auto h = highlight::Highlighter::create(*highlight::grammar_for(language), &theme::editor_style);
+  EXPECT_TRUE(h.ok());
+  (*h)->parse(text);
+  std::vector<unsigned char> out;
+  (*h)->style(text, 0, text.size(), out);
+  return out;
+}
+
+void expect_fresh(CodeEditor& e, const std::string& where) {
+  const std::string text = e.text_utf8();
+  const auto want = fresh(e.language().toStdString().c_str(), text);
+  const auto got = shown(e);
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(int(got[i]), int(want[i])) << where << ": byte " << i << " of «" << text << "»";
+}
+
+int style_at(CodeEditor& e, std::size_t at) {
+  return static_cast<int>(e.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+}
+
+TEST(CodeEditor, HighlightsItsLanguage) {
+  CodeEditor e("sql");
+  e.resize(400, 200);
+  EXPECT_TRUE(e.highlighted());
+  const std::string text = "SELECT 'é' FROM t -- note";
+  e.set_text_utf8(text);
+  e.style_to(text.size());
+  EXPECT_EQ(style_at(e, 0), theme::editor_style("keyword"));
+  EXPECT_EQ(style_at(e, text.find("'é'") + 2), theme::editor_style("string"));
+  EXPECT_EQ(style_at(e, text.find("--")), theme::editor_style("comment"));
+  e.set_language("");
+  EXPECT_FALSE(e.highlighted());
+  for (unsigned char s : shown(e)) EXPECT_EQ(s, theme::kPlainStyle);
+  e.set_language("json");
+  e.set_text_utf8(R"({"a": 1})");
+  e.style_to(8);
+  expect_fresh(e, "json");
+}
+
+struct Edit {
+  const char* name;
+  void (*apply)(CodeEditor&);
+};
+
+void send(CodeEditor& e, unsigned int m, unsigned long w, const char* l) { e.SendScintilla(m, w, l); }
+
+// Edits as a user makes them, each followed by the styling a paint asks for.
+TEST(CodeEditor, EditsKeepStylesEqualToAFullParse) {
+  const Edit edits[] = {
+      {"typing at the end", [](CodeEditor& e) { e.append("\nSELECT 'x' FROM w;"); }},
+      {"opening a comment at the top", [](CodeEditor& e) { send(e, S::SCI_INSERTTEXT, 0, "/* "); }},
+      {"closing it below", [](CodeEditor& e) { e.append(" */"); }},
+      {"deleting across lines", [](CodeEditor& e) { e.SendScintilla(S::SCI_DELETERANGE, 2UL, 30L); }},
+      {"replacing a selection",
+       [](CodeEditor& e) {
+         e.SendScintilla(S::SCI_SETSEL, 0UL, 4L);
+         send(e, S::SCI_REPLACESEL, 0, "SELECT $$ it's $$, \"q\" FROM `t`\n");
+       }},
+      {"undo", [](CodeEditor& e) { e.undo(); }},
+      {"redo", [](CodeEditor& e) { e.redo(); }},
+      {"multi-byte text", [](CodeEditor& e) { send(e, S::SCI_INSERTTEXT, 7, "'€ü' ,"); }},
+      {"replacing everything", [](CodeEditor& e) { e.set_text_utf8("UPDATE t SET a = 'b' WHERE c = 1;"); }},
+  };
+  CodeEditor e("sql");
+  e.resize(500, 300);
+  e.set_text_utf8("SELECT a FROM t WHERE b = 1;\nSELECT c FROM u; -- tail\nSELECT 2.5;");
+  e.style_to(static_cast<std::size_t>(e.length()));
+  expect_fresh(e, "start");
+  for (const Edit& edit : edits) {
+    edit.apply(e);
+    e.style_to(static_cast<std::size_t>(e.length()));
+    expect_fresh(e, edit.name);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// An edit whose new styles lie above it restyles them once the event loop
+// runs, without a paint asking.
+TEST(CodeEditor, StylesAboveAnEditFollowWithoutAPaint) {
+  CodeEditor e("sql");
+  e.set_text_utf8("/* SELECT 1;\nSELECT 2;\nSELECT 3;\n");
+  e.style_to(static_cast<std::size_t>(e.length()));
+  const std::size_t second = e.text_utf8().find("SELECT 2");
+  EXPECT_EQ(style_at(e, second), theme::editor_style("keyword"));
+  e.append("*/");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(style_at(e, second), theme::editor_style("comment"));
+}
+
+}  // namespace
+}  // namespace tavix::widgets

@@ -1,0 +1,157 @@
+// Keystrokes in the middle of 1 MB and 2 MB SQL scripts: each types one
+// character (or erases one) at the caret, then styles the visible rows as a
+// paint would and, for the SQL editor, places the statement box. The peer is
+// a QsciScintilla with QScintilla's own QsciLexerSQL restyling the same edits.
+// Offscreen; painting itself is left out (it is the same widget for both).
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "query/statement_box.hpp"
+#include "widgets/code_editor.hpp"
+
+#include "../support/latency.hpp"
+
+namespace {
+
+using bench_latency::Clock;
+using S = QsciScintillaBase;
+
+using bench_latency::ms_since;
+using bench_latency::Stats;
+using bench_latency::stats;
+
+Stats report(const std::string& name, const std::vector<double>& ms) {
+  const Stats s = stats(ms);
+  std::printf("%-30s p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu keystrokes)\n", name.c_str(), s.p50, s.p99, s.max,
+              ms.size());
+  std::printf("figure %s_p50 %.4g ms\n", name.c_str(), s.p50);
+  std::printf("figure %s_p99 %.4g ms\n", name.c_str(), s.p99);
+  return s;
+}
+
+// A script of `bytes` bytes: statements with strings, comments, numbers,
+// quoted names, joins, a dollar quote and DML.
+std::string script(std::size_t bytes) {
+  const char* statements[] = {
+      "SELECT o.id, o.total * 1.2 AS gross, c.name FROM orders o JOIN customers c ON c.id = o.customer_id\n",
+      "  WHERE o.created_at > '2024-01-01' AND o.note <> 'it''s -- not a comment' ORDER BY 2 DESC LIMIT 50;\n",
+      "-- monthly totals\nSELECT date_trunc('month', created_at) AS m, count(*), sum(total) FROM orders GROUP BY 1;\n",
+      "INSERT INTO audit (\"user\", action, at) VALUES ('ann', 'login', now()), ('bob', 'logout', now());\n",
+      "UPDATE `inventory` SET qty = qty - 3 WHERE sku IN ('A-1', 'B-2', 'C-3') /* restock later */;\n",
+      "SELECT $$ a dollar-quoted body; with 'quotes' $$ AS body, CASE WHEN 1 = 1 THEN 'y' ELSE 'n' END;\n",
+      "DELETE FROM sessions WHERE expires_at < now() - interval '7 days';\n",
+  };
+  std::string out;
+  out.reserve(bytes + 256);
+  for (std::size_t i = 0; out.size() < bytes; ++i) out += statements[i % std::size(statements)];
+  // Cut after the last whole statement, then pad with a comment line to the size.
+  out.resize(out.rfind(";\n", bytes - 40) + 2);
+  out += "--";
+  out.append(bytes - out.size() - 1, '-');
+  out += '\n';
+  return out;
+}
+
+// What each keystroke types: words, a quote opened and closed, a comment.
+const char kTyped[] = "SELECT 'x', 42 FROM t WHERE a = 1; -- done\n";
+
+// Per keystroke: the edit with the styling it needs, and what `after` adds
+// (the statement box), timed apart.
+struct Times {
+  std::vector<double> highlight, total;
+};
+
+void load(QsciScintilla& e, const std::string& text) {
+  e.resize(1000, 700);
+  e.show();
+  e.SendScintilla(S::SCI_SETTEXT, 0UL, text.c_str());
+  // The caret in the middle of the script, at a line start.
+  const long mid =
+      e.SendScintilla(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(e.SendScintilla(S::SCI_GETLINECOUNT) / 2));
+  e.SendScintilla(S::SCI_GOTOPOS, static_cast<unsigned long>(mid));
+  QApplication::processEvents();
+}
+
+void style_visible(QsciScintilla& e) {
+  const long first = e.SendScintilla(S::SCI_DOCLINEFROMVISIBLE,
+                                     static_cast<unsigned long>(e.SendScintilla(S::SCI_GETFIRSTVISIBLELINE)));
+  const long rows = e.SendScintilla(S::SCI_LINESONSCREEN);
+  const long end = e.SendScintilla(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(first + rows + 1));
+  const long styled = e.SendScintilla(S::SCI_GETENDSTYLED);
+  if (styled < end) e.SendScintilla(S::SCI_COLOURISE, static_cast<unsigned long>(styled), end);
+}
+
+// Types kTyped, then erases it again, one keystroke each.
+Times keystrokes(QsciScintilla& e, const std::function<void()>& after) {
+  style_visible(e);
+  Times t;
+  auto stroke = [&](bool erase, char c) {
+    const auto start = Clock::now();
+    if (erase)
+      e.SendScintilla(S::SCI_DELETEBACK);
+    else
+      e.SendScintilla(S::SCI_ADDTEXT, 1UL, &c);
+    style_visible(e);
+    t.highlight.push_back(ms_since(start));
+    if (after) after();
+    t.total.push_back(ms_since(start));
+    QApplication::processEvents();
+  };
+  const std::size_t n = sizeof(kTyped) - 1;
+  for (std::size_t i = 0; i < n; ++i) stroke(false, kTyped[i]);
+  for (std::size_t i = 0; i < n; ++i) stroke(true, 0);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  double worst = 0, worst_highlight = 0;
+  for (std::size_t mb : {1, 2}) {
+    const std::string text = script(mb * 1'000'000);
+    const std::string size = std::to_string(mb) + "mb";
+
+    tavix::widgets::CodeEditor tavix_editor("sql");
+    std::uint64_t revision = 1;
+    auto* box = new tavix::query::StatementBoxOverlay(
+        &tavix_editor, [&revision] { return revision; }, tavix_core::Driver::Postgres);
+    const auto loaded = Clock::now();
+    load(tavix_editor, text);
+    style_visible(tavix_editor);
+    std::printf("%-30s %7.1f ms\n", ("open_and_first_style_" + size).c_str(), ms_since(loaded));
+    std::fflush(stdout);
+
+    const Times tavix_times = keystrokes(tavix_editor, [&] {
+      ++revision;
+      box->compute();
+    });
+    QsciScintilla peer_editor;
+    auto* lexer = new QsciLexerSQL(&peer_editor);
+    peer_editor.setLexer(lexer);
+    load(peer_editor, text);
+    const Times peer_times = keystrokes(peer_editor, nullptr);
+
+    const Stats h = report("highlight_" + size, tavix_times.highlight);
+    const Stats t = report("highlight_and_box_" + size, tavix_times.total);
+    const Stats p = report("qscilexer_sql_" + size, peer_times.total);
+    std::printf("ratio query_editor_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(t.p99, 1e-6));
+    std::printf("ratio highlight_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(h.p99, 1e-6));
+    worst = std::max(worst, t.p99);
+    worst_highlight = std::max(worst_highlight, h.p99);
+  }
+  std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
+  std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
+  return 0;
+}
