@@ -264,6 +264,11 @@ void BackupView::select_all_databases(bool on) {
   redraw();
 }
 
+void BackupView::set_filter(std::string text) {
+  backup.filter = std::move(text);
+  redraw();
+}
+
 void BackupView::set_password(std::string text) {
   password_input = std::move(text);
   schedule_backup_preflight();

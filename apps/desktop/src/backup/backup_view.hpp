@@ -258,6 +258,14 @@ class BackupView {
   void toggle_table(const std::string& name);
   /// "Select all" / "Clear" over the listed non-system databases matching the filter.
   void select_all_databases(bool on);
+  /// The Back Up form's options: stored, the preflight rerun when `rerun`.
+  void set_options(types::DumpOptions options, bool rerun);
+  void toggle_options_open();
+  void toggle_override_blockers();
+  /// "Show": the destination folder created (a failure is ignored), then revealed.
+  void show_backup_folder();
+  /// The scope list's search text.
+  void set_filter(std::string text);
   /// The typed password (both forms).
   void set_password(std::string text);
   void pick_folder();
