@@ -9,6 +9,7 @@
 #include "backup/view/picker.hpp"
 #include "backup/view/scope_list.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,10 @@ TEST_F(BackupTab, PicksAConnectionAndTablesOfAQuotedDatabaseThenBacksUpAndStops)
   tab->resize(760, 1000);
   tab->show();
   bk::BackupView& v = tab->view();
+  // The view adopts the jobs of this process: earlier tests' finished runs.
+  v.backup_job.reset();
+  v.restore_job.reset();
+  tab->sync();
   v.backup.folder = home_.path() / "dumps";
   auto* form = tab->findChild<bk::BackupFormView*>();
   ASSERT_NE(form, nullptr);
@@ -226,6 +231,12 @@ TEST_F(BackupTab, PicksAConnectionAndTablesOfAQuotedDatabaseThenBacksUpAndStops)
   EXPECT_EQ(v.backup.selected_tables, std::set<std::string>{"it's"});
   auto* start = find<bk::render::Primary>(tab.get(), "b-start");
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->enabled(); }, 30000)) << form->blocker()->text().toStdString();
+  const char* shots = std::getenv("TAVIX_SHOT_DIR");
+  if (shots) {
+    tab->sync();
+    QApplication::processEvents();
+    form->grab().save(QString::fromUtf8(shots) + "/backup-form.png");
+  }
 
   // Backed up and followed in the job view; New Backup brings the form back.
   QTest::mouseClick(start, Qt::LeftButton);
@@ -235,6 +246,12 @@ TEST_F(BackupTab, PicksAConnectionAndTablesOfAQuotedDatabaseThenBacksUpAndStops)
   ASSERT_TRUE(QTest::qWaitFor([&] { return job->title()->text() == "Backup complete and verified"; }, 60000))
       << job->title()->text().toStdString() << " / " << v.backup_job->snapshot().error.value_or("");
   EXPECT_EQ(job->badge()->text(), "SUCCEEDED");
+  if (shots) {
+    QTest::mouseClick(find<QWidget>(tab.get(), "log-h"), Qt::LeftButton);
+    tab->sync();
+    QApplication::processEvents();
+    job->grab().save(QString::fromUtf8(shots) + "/backup-job-finished.png");
+  }
   QTest::mouseClick(find<QWidget>(tab.get(), "j-done"), Qt::LeftButton);
   EXPECT_EQ(v.backup_job, nullptr);
   ASSERT_FALSE(v.history.empty()) << "the history is read again";

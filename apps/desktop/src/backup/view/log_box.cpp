@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 #include "backup/job_facts.hpp"
 #include "theme/registry.hpp"
@@ -30,8 +31,6 @@ E level_colour(LogLevel level) {
       return E::Danger;
   }
 }
-
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 }  // namespace
 
@@ -70,7 +69,7 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
       continue;
     }
     next.push_back({QString::fromStdString(log_time(line.elapsed)), QString::fromStdString(line.text), line.text,
-                    line.level, line.elapsed, -1});
+                    line.level, line.elapsed, -1, nullptr});
   }
   rows_ = std::move(next);
   measure();
@@ -88,8 +87,22 @@ void LogBox::measure() {
   int y = kPad;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& r = rows_[i];
-    if (all || r.height < 0)
-      r.height = std::max(fm.height(), fm.boundingRect(QRect(0, 0, w, 1 << 20), kTextFlags, r.text).height()) + 2;
+    if (all || r.height < 0) {
+      r.layout = std::make_unique<QTextLayout>(r.text, font_);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      r.layout->setTextOption(option);
+      r.layout->setCacheEnabled(true);
+      r.layout->beginLayout();
+      qreal y = 0;
+      for (QTextLine line = r.layout->createLine(); line.isValid(); line = r.layout->createLine()) {
+        line.setLineWidth(w);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+      }
+      r.layout->endLayout();
+      r.height = std::max(fm.height(), static_cast<int>(std::ceil(y))) + 2;
+    }
     tops_[i] = y;
     y += r.height;
   }
@@ -134,7 +147,6 @@ void LogBox::paintEvent(QPaintEvent*) {
   const int h = viewport()->height();
   auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll);
   std::size_t i = it == tops_.begin() ? 0 : static_cast<std::size_t>(it - tops_.begin() - 1);
-  const int w = text_width();
   for (; i < rows_.size(); ++i) {
     const int top = tops_[i] - scroll;
     if (top > h) break;
@@ -142,7 +154,7 @@ void LogBox::paintEvent(QPaintEvent*) {
     p.setPen(colour(E::TextDim));
     p.drawText(QRect(kPad, top, kTimeWidth, r.height), Qt::AlignLeft | Qt::AlignTop, r.time);
     p.setPen(colour(level_colour(r.level)));
-    p.drawText(QRect(kPad + kTimeWidth + kGap, top, w, r.height), Qt::AlignLeft | Qt::AlignTop | kTextFlags, r.text);
+    r.layout->draw(&p, QPointF(kPad + kTimeWidth + kGap, top));
   }
 }
 

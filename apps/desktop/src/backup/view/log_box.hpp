@@ -6,7 +6,10 @@
 
 #include <QAbstractScrollArea>
 
+#include <QTextLayout>
+
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,8 @@ class LogBox : public QAbstractScrollArea {
     std::string raw;
     tavix_core::backup::job::LogLevel level;
     tavix_core::backup::job::Clock::duration elapsed;
-    int height = -1;  // measured at `measured_width_`
+    int height = -1;                      // measured at `measured_width_`
+    std::unique_ptr<QTextLayout> layout;  // the wrapped text, laid out once per width
   };
   void measure();
   int text_width() const;
