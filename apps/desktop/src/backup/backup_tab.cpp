@@ -2,6 +2,8 @@
 
 #include "backup/problems.hpp"
 #include "backup/schedules_page.hpp"
+#include "backup/view/backup_form.hpp"
+#include "backup/view/job_view.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -192,7 +195,10 @@ BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshPeriod);
   connect(refresh_, &QTimer::timeout, this, [this] {
-    if (view_->refresh()) sync();
+    if (view_->refresh())
+      sync();
+    else if (view_->backup_job && view_->backup_job->is_running())
+      sync_backup_page();  // the clock moves the running job's figures
   });
   refresh_->start();
   sync();
@@ -220,112 +226,17 @@ void BackupTabView::build() {
   pages_ = new QStackedWidget(this);
   root->addWidget(pages_, 1);
 
-  // Back Up.
-  auto* form = new QWidget(pages_);
-  auto* f = new QVBoxLayout(form);
-  auto* conn_row = new QHBoxLayout();
-  connection_ = new QComboBox(form);
-  connection_->setObjectName("b-conn");
-  connect(connection_, &QComboBox::activated, this, [this](int i) {
-    if (syncing_) return;
-    view_->choose_connection(connection_->itemData(i).toString().toStdString());
-  });
-  password_ = new QLineEdit(form);
-  password_->setObjectName("b-password");
-  password_->setEchoMode(QLineEdit::Password);
-  password_->setPlaceholderText("password (not saved)");
-  connect(password_, &QLineEdit::textEdited, this, [this](const QString& t) { view_->set_password(t.toStdString()); });
-  conn_row->addWidget(connection_, 1);
-  conn_row->addWidget(password_);
-  f->addLayout(conn_row);
-
-  auto* chips = new QHBoxLayout();
-  const std::pair<const char*, ScopeKind> kinds[] = {
-      {"sc-s", ScopeKind::Databases}, {"sc-t", ScopeKind::Tables}, {"sc-i", ScopeKind::Everything}};
-  const char* chip_labels[] = {"Databases", "Tables", "Everything"};
-  for (int i = 0; i < 3; ++i) {
-    scope_[i] = button(kinds[i].first, chip_labels[i], form, true);
-    const ScopeKind kind = kinds[i].second;
-    connect(scope_[i], &QPushButton::clicked, this, [this, kind] { view_->set_scope_kind(kind); });
-    chips->addWidget(scope_[i]);
-  }
-  chips->addStretch();
-  f->addLayout(chips);
-
-  filter_ = new QLineEdit(form);
-  filter_->setObjectName("b-filter");
-  filter_->setPlaceholderText("Filter databases");
-  connect(filter_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    view_->backup.filter = t.toStdString();
-    sync();
-  });
-  f->addWidget(filter_);
-  auto* all_row = new QHBoxLayout();
-  auto* all = button("b-all", "Select all", form);
-  auto* none = button("b-none", "Clear", form);
-  connect(all, &QPushButton::clicked, this, [this] { view_->select_all_databases(true); });
-  connect(none, &QPushButton::clicked, this, [this] { view_->select_all_databases(false); });
-  all_row->addWidget(all);
-  all_row->addWidget(none);
-  all_row->addStretch();
-  f->addLayout(all_row);
-  databases_ = new QListWidget(form);
-  databases_->setObjectName("b-dbs");
-  connect(databases_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!syncing_) view_->toggle_database(item->data(Qt::UserRole).toString().toStdString());
-  });
-  f->addWidget(databases_, 1);
-
-  table_schema_ = new QComboBox(form);
-  table_schema_->setObjectName("b-tschema");
-  connect(table_schema_, &QComboBox::activated, this, [this](int i) {
-    if (!syncing_) view_->set_table_schema(table_schema_->itemText(i).toStdString());
-  });
-  f->addWidget(table_schema_);
-  tables_ = new QListWidget(form);
-  tables_->setObjectName("b-tables");
-  connect(tables_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!syncing_) view_->toggle_table(item->data(Qt::UserRole).toString().toStdString());
-  });
-  f->addWidget(tables_, 1);
-
-  auto* folder_row = new QHBoxLayout();
-  folder_ = new QLabel(form);
-  folder_->setObjectName("b-folder");
-  auto* pick = button("b-pick", "Choose…", form);
-  connect(pick, &QPushButton::clicked, this, [this] { view_->pick_folder(); });
-  auto* show = button("b-show", "Show", form);
-  connect(show, &QPushButton::clicked, this, [this] { view_->reveal(view_->backup.folder); });
-  folder_row->addWidget(folder_, 1);
-  folder_row->addWidget(pick);
-  folder_row->addWidget(show);
-  f->addLayout(folder_row);
-
-  checks_ = new QLabel(form);
-  checks_->setObjectName("b-checks");
-  checks_->setWordWrap(true);
-  f->addWidget(checks_);
-  problems_ = new QWidget(form);
-  problems_->setObjectName("b-problems");
-  new QVBoxLayout(problems_);
-  problems_->layout()->setContentsMargins(0, 0, 0, 0);
-  f->addWidget(problems_);
-  override_ = new QCheckBox("Override the blocking problems (not recommended)", form);
-  override_->setObjectName("b-ovr");
-  connect(override_, &QCheckBox::toggled, this, [this](bool on) {
-    if (syncing_) return;
-    view_->backup.override_blockers = on;
-    sync();
-  });
-  f->addWidget(override_);
-  blockers_ = new QLabel(form);
-  blockers_->setObjectName("b-blockers");
-  blockers_->setWordWrap(true);
-  f->addWidget(blockers_);
-  start_ = button("b-start", "Back Up", form);
-  connect(start_, &QPushButton::clicked, this, [this] { view_->start_backup(); });
-  f->addWidget(start_, 0, Qt::AlignLeft);
-  pages_->addWidget(form);
+  // Back Up: the form, or the job view while the view holds a backup job.
+  auto* scroll = new QScrollArea(pages_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
+  backup_page_ = new QVBoxLayout(page);
+  backup_page_->setContentsMargins(0, 0, 0, 0);
+  form_ = render_backup_form(*view_, page);
+  backup_page_->addWidget(form_);
+  scroll->setWidget(page);
+  pages_->addWidget(scroll);
 
   build_restore();
 
@@ -335,11 +246,6 @@ void BackupTabView::build() {
   pages_->addWidget(history_);
   schedules_page_ = new SchedulesPage(*view_, pages_);
   pages_->addWidget(schedules_page_);
-
-  job_ = new QLabel(this);
-  job_->setObjectName("b-job");
-  job_->setWordWrap(true);
-  root->addWidget(job_);
 }
 
 void BackupTabView::build_restore() {
@@ -535,50 +441,8 @@ void BackupTabView::sync() {
   for (int i = 0; i < 4; ++i) tabs_[i]->setChecked(static_cast<int>(v.tab) == i);
   pages_->setCurrentIndex(static_cast<int>(v.tab));
 
-  connection_->clear();
-  for (const auto& c : v.connections()) {
-    connection_->addItem(q(c.name), q(c.id));
-    if (v.backup.connection_id == c.id) connection_->setCurrentIndex(connection_->count() - 1);
-  }
-  if (!v.backup.connection_id) connection_->setCurrentIndex(-1);
-  for (int i = 0; i < 3; ++i)
-    scope_[i]->setChecked((i == 0 && v.backup.scope_kind == ScopeKind::Databases) ||
-                          (i == 1 && v.backup.scope_kind == ScopeKind::Tables) ||
-                          (i == 2 && v.backup.scope_kind == ScopeKind::Everything));
-  sync_lists();
+  sync_backup_page();
   sync_restore();
-  folder_->setText(QString::fromStdString(v.backup.folder.string()));
-  override_->setChecked(v.backup.override_blockers);
-
-  std::string checks;
-  if (v.backup.preflight_running) checks = "Checking\u2026";
-  std::vector<preflight::Check> shown;
-  if (v.backup.preflight) shown = v.backup.preflight->checks;
-  if (v.backup.preflight && !v.backup.preflight_running) {
-    const bool any = std::any_of(shown.begin(), shown.end(), [](const preflight::Check& c) { return c.level >= 2; });
-    checks = any ? "" : "Ready: no problems found";
-  }
-  checks_->setText(q(checks));
-  if (shown != shown_checks_) {
-    shown_checks_ = shown;
-    for (auto* w : problems_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
-    for (auto* row : problems(false, shown, false, {}, problems_)) problems_->layout()->addWidget(row);
-  }
-  const auto blockers = v.backup_blockers();
-  std::string why;
-  for (const auto& b : blockers) why += (why.empty() ? "" : "\n") + b;
-  blockers_->setText(q(why));
-  start_->setEnabled(blockers.empty());
-
-  if (v.backup_job) {
-    const auto s = v.backup_job->snapshot();
-    std::string line = fmt::format("{} \u2014 {}", v.backup_job->title(), s.phase);
-    if (s.percent) line += fmt::format(" ({:.0f} %)", *s.percent);
-    if (s.status != job::RunStatus::Running && s.error) line += ": " + *s.error;
-    job_->setText(q(line));
-  } else {
-    job_->setText(QString());
-  }
 
   history_->clear();
   for (const auto& r : v.history)
@@ -587,40 +451,22 @@ void BackupTabView::sync() {
   syncing_ = false;
 }
 
-void BackupTabView::sync_lists() {
-  const BackupView& v = *view_;
-  databases_->clear();
-  for (const auto& d : v.backup.databases) {
-    if (!v.backup.filter.empty() &&
-        QString::fromStdString(d.name).indexOf(q(v.backup.filter), 0, Qt::CaseInsensitive) < 0)
-      continue;
-    auto* item = new QListWidgetItem(
-        q(fmt::format("{}   {} tables · {}", d.name, d.tables, tavix_core::fmt::bytes(d.bytes))), databases_);
-    item->setData(Qt::UserRole, q(d.name));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(v.backup.selected_databases.contains(d.name) ? Qt::Checked : Qt::Unchecked);
+void BackupTabView::sync_backup_page() {
+  const auto& j = view_->backup_job;
+  if (j.get() != shown_job_) {
+    delete job_view_;
+    job_view_ = nullptr;
+    if (j) {
+      job_view_ = render_job(*view_, false);
+      backup_page_->addWidget(job_view_);
+    }
+    shown_job_ = j.get();
   }
-  if (v.backup.databases_error) databases_->addItem(q(*v.backup.databases_error));
-  if (v.backup.loading_databases) databases_->addItem("Loading\u2026");
-  const bool tables = v.backup.scope_kind == ScopeKind::Tables;
-  databases_->setVisible(!tables && v.backup.scope_kind == ScopeKind::Databases);
-  filter_->setVisible(v.backup.scope_kind == ScopeKind::Databases);
-  table_schema_->setVisible(tables);
-  tables_->setVisible(tables);
-  table_schema_->clear();
-  for (const auto& d : v.backup.databases) {
-    table_schema_->addItem(q(d.name));
-    if (v.backup.table_schema == d.name) table_schema_->setCurrentIndex(table_schema_->count() - 1);
-  }
-  if (!v.backup.table_schema) table_schema_->setCurrentIndex(-1);
-  tables_->clear();
-  for (const auto& t : v.backup.tables) {
-    auto* item = new QListWidgetItem(
-        q(fmt::format("{}   {} rows · {}", t.name, t.rows, tavix_core::fmt::bytes(t.bytes))), tables_);
-    item->setData(Qt::UserRole, q(t.name));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(v.backup.selected_tables.contains(t.name) ? Qt::Checked : Qt::Unchecked);
-  }
+  form_->setVisible(!j);
+  if (j)
+    job_view_->sync();
+  else
+    form_->sync();
 }
 
 BackupTabView* make_backup_view(std::shared_ptr<tavix_core::config::ConnectionStore> store,

@@ -1,7 +1,7 @@
 #pragma once
-// The Backup tab: a plain form over `BackupView` with the inner tab bar, the
-// Back Up form, a job line and the lists of the other tabs, until the drawn
-// screens replace it. Typed text lives in the model; the widgets are synced
+// The Backup tab: the inner tab bar over `BackupView`, the Back Up form or
+// the job view of its backup, and the plain lists of the other tabs until
+// their drawn screens replace them. Typed text lives in the model; the widgets are synced
 // from it every 150 ms refresh and after each change.
 
 #include <QWidget>
@@ -20,9 +20,12 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace tavix::backup {
 
+class BackupFormView;
+class JobView;
 class SchedulesPage;
 
 class BackupTabView : public QWidget {
@@ -47,7 +50,7 @@ class BackupTabView : public QWidget {
  private:
   void build();
   void build_restore();
-  void sync_lists();
+  void sync_backup_page();
   void sync_restore();
 
   std::unique_ptr<BackupView> view_;
@@ -56,21 +59,10 @@ class BackupTabView : public QWidget {
   QLabel* shell_ = nullptr;
   QPushButton* tabs_[4] = {};
   QStackedWidget* pages_ = nullptr;
-  QComboBox* connection_ = nullptr;
-  QLineEdit* password_ = nullptr;
-  QPushButton* scope_[3] = {};
-  QLineEdit* filter_ = nullptr;
-  QListWidget* databases_ = nullptr;
-  QComboBox* table_schema_ = nullptr;
-  QListWidget* tables_ = nullptr;
-  QLabel* folder_ = nullptr;
-  QCheckBox* override_ = nullptr;
-  QLabel* checks_ = nullptr;
-  QWidget* problems_ = nullptr;
-  std::vector<preflight::Check> shown_checks_;
-  QLabel* blockers_ = nullptr;
-  QPushButton* start_ = nullptr;
-  QLabel* job_ = nullptr;
+  QVBoxLayout* backup_page_ = nullptr;
+  BackupFormView* form_ = nullptr;
+  JobView* job_view_ = nullptr;
+  const tavix_core::backup::job::Job* shown_job_ = nullptr;
   QLabel* dump_ = nullptr;
   QListWidget* restore_dbs_ = nullptr;
   QComboBox* restore_conn_ = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -221,6 +222,9 @@ class BackupView {
   std::string password_input;
   bool log_open = false;
   bool checks_open = false;
+  /// Opens a restored database (profile id, database) in the workspace; unset
+  /// when the view is not in one.
+  std::function<void(std::string, std::string)> open_database;
 
   /// Shows an inner tab; Schedules re-reads the schedules, History the history.
   void set_tab(BackupTab t);
@@ -254,6 +258,14 @@ class BackupView {
   void toggle_table(const std::string& name);
   /// "Select all" / "Clear" over the listed non-system databases matching the filter.
   void select_all_databases(bool on);
+  /// The Back Up form's options: stored, the preflight rerun when `rerun`.
+  void set_options(types::DumpOptions options, bool rerun);
+  void toggle_options_open();
+  void toggle_override_blockers();
+  /// "Show": the destination folder created (a failure is ignored), then revealed.
+  void show_backup_folder();
+  /// The scope list's search text.
+  void set_filter(std::string text);
   /// The typed password (both forms).
   void set_password(std::string text);
   void pick_folder();
@@ -321,6 +333,15 @@ class BackupView {
   /// "s-edit": opens the stored schedule, when it still exists.
   void edit_schedule(const std::string& id);
 
+  /// The job view's actions: Stop asks the shown job of that side to stop;
+  /// the headers fold and unfold; "Restore this…" opens the dump on the
+  /// Restore tab; "New Backup" and "Done" drop the job and reload the history.
+  void stop_job(bool restore_side);
+  void toggle_log();
+  void toggle_checks();
+  void restore_this(std::filesystem::path dump_dir);
+  void dismiss_job(bool restore_side);
+
   /// Schedules tab actions.
   void refresh_timer_status();
   /// Switches the OS timer; ignored while a switch is under way.
@@ -335,8 +356,9 @@ class BackupView {
   void schedule_backup_preflight();
   void run_backup_preflight();
 
-  /// The stored password looked up for a profile (a miss is kept too).
-  const std::optional<std::pair<std::string, std::optional<std::string>>>& looked_up() const { return looked_up_; }
+  /// The store's answer for a profile's password, as looked up off the UI
+  /// thread: none while it has not answered, else the password or a miss.
+  std::optional<std::optional<std::string>> stored_password(const std::optional<std::string>& id) const;
 
  private:
   void look_up_password(const std::optional<std::string>& id);
@@ -345,7 +367,7 @@ class BackupView {
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
   std::optional<tavix_core::config::ConnectionConfig> opened_;
   std::shared_ptr<BackupExec> exec_;
-  std::optional<std::pair<std::string, std::optional<std::string>>> looked_up_;
+  std::map<std::string, std::optional<std::string>, std::less<>> looked_up_;
 };
 
 }  // namespace tavix::backup

@@ -1,8 +1,15 @@
-// The Backup tab's plain form offscreen against the MariaDB test server: the
-// MySQL Shell stand-in found, the databases listed, a database picked, its
-// preflight passed and a backup started and finished from the form.
+// The Backup tab offscreen against the MariaDB test server: the MySQL Shell
+// stand-in found, the databases listed, a database picked, its preflight
+// passed, a backup started from the form and followed in the job view, and
+// its dump restored over the original.
 #include "backup/backup_tab.hpp"
+#include "backup/view/backup_form.hpp"
+#include "backup/view/dropdown.hpp"
+#include "backup/view/job_view.hpp"
+#include "backup/view/picker.hpp"
+#include "backup/view/scope_list.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,41 +91,46 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   tab->show();
   bk::BackupView& v = tab->view();
   v.backup.folder = home_.path() / "dumps";
-  for (const char* id : {"t-b", "t-r", "t-h", "t-s", "sc-s", "sc-t", "sc-i", "b-pick", "b-start"})
-    find<QPushButton>(tab.get(), id);
-  auto* start = find<QPushButton>(tab.get(), "b-start");
+  for (const char* id : {"t-b", "t-r", "t-h", "t-s"}) find<QPushButton>(tab.get(), id);
+  for (const char* id : {"sc-s", "sc-t", "sc-i", "b-pick", "b-conn"}) find<QAbstractButton>(tab.get(), id);
+  auto* start = find<bk::render::Primary>(tab.get(), "b-start");
+  auto* form = tab->findChild<bk::BackupFormView*>();
+  ASSERT_NE(form, nullptr);
   auto* shell = find<QLabel>(tab.get(), "b-shell");
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell->text() == "MySQL Shell 8.4.0"; }, 20000))
       << shell->text().toStdString();
 
   // The opened connection's database is preselected; the list and the preflight follow.
-  auto* list = find<QListWidget>(tab.get(), "b-dbs");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup.databases.empty(); }, 20000));
   EXPECT_EQ(v.backup.selected_databases, std::set<std::string>{name_});
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.backup.preflight && !v.backup.preflight_running; }, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000))
-      << find<QLabel>(tab.get(), "b-blockers")->text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->enabled(); }, 5000)) << form->blocker()->text().toStdString();
   bool listed = false;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->data(Qt::UserRole).toString().toStdString() == name_) {
+  for (auto* row : form->scope()->rows())
+    if (row->name().toStdString() == name_) {
       listed = true;
-      EXPECT_EQ(list->item(i)->checkState(), Qt::Checked);
+      EXPECT_TRUE(row->chosen());
     }
   EXPECT_TRUE(listed);
 
   // Typing survives the syncs of the refresh loop.
   auto* password = find<QLineEdit>(tab.get(), "b-password");
+  v.password_input.clear();
   QTest::keyClicks(password, "abc");
   QTest::qWait(400);
-  EXPECT_EQ(password->text(), "abc");
   EXPECT_EQ(v.password_input, "abc");
+  v.set_password("");
 
   QTest::mouseClick(start, Qt::LeftButton);
   ASSERT_NE(v.backup_job, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup_job->is_running(); }, 60000));
   const auto s = v.backup_job->snapshot();
   EXPECT_EQ(s.status, tavix_core::backup::job::RunStatus::Succeeded) << s.error.value_or("");
-  EXPECT_TRUE(find<QLabel>(tab.get(), "b-job")->text().startsWith("Back up Test DB"));
+  auto* job = find<bk::JobView>(tab.get(), "b-job");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return job->title()->text() == "Backup complete and verified"; }, 5000))
+      << job->title()->text().toStdString();
+  EXPECT_TRUE(job->subtitle()->text().startsWith("Back up Test DB"));
+  EXPECT_TRUE(form->isHidden());
 
   // "Restore this…": the Restore tab reads the dump just made.
   v.tab = bk::BackupTab::Restore;
@@ -168,6 +180,98 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   EXPECT_EQ(v.tab, bk::BackupTab::History);
   auto* history = find<QListWidget>(tab.get(), "h-list");
   EXPECT_TRUE(QTest::qWaitFor([&] { return history->count() >= 1; }, 5000)) << "choosing History reloads it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackupTab, PicksAConnectionAndTablesOfAQuotedDatabaseThenBacksUpAndStops) {
+  const std::string quoted = name_ + "_o'brien";
+  exec("CREATE DATABASE " + db::ident(quoted));
+  exec("CREATE TABLE " + db::ident(quoted) + ".`it's` (id INT PRIMARY KEY) ENGINE=InnoDB");
+  exec("INSERT INTO " + db::ident(quoted) + ".`it's` VALUES (1), (2)");
+  auto tab = std::make_unique<bk::BackupTabView>(store_, std::nullopt);
+  tab->resize(760, 1000);
+  tab->show();
+  bk::BackupView& v = tab->view();
+  // The view adopts the jobs of this process: earlier tests' finished runs.
+  v.backup_job.reset();
+  v.restore_job.reset();
+  tab->sync();
+  v.backup.folder = home_.path() / "dumps";
+  auto* form = tab->findChild<bk::BackupFormView*>();
+  ASSERT_NE(form, nullptr);
+
+  // Picking the connection loads its sizes.
+  EXPECT_EQ(form->picker()->button()->text(), "Choose a connection");
+  auto* menu = form->picker()->button()->open_menu();
+  ASSERT_EQ(form->picker()->button()->items().size(), 1u);
+  Q_EMIT menu->chosen(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup.databases.empty(); }, 20000));
+  tab->sync();
+  EXPECT_EQ(form->picker()->button()->text(), "Test DB");
+  EXPECT_TRUE(std::any_of(v.backup.databases.begin(), v.backup.databases.end(),
+                          [&](const db::SchemaSize& s) { return s.name == quoted && s.tables == 1; }));
+
+  // The Tables scope lists the quoted database's tables.
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "sc-t"), Qt::LeftButton);
+  tab->sync();
+  auto* schema = form->scope()->schema_button();
+  menu = schema->open_menu();
+  int index = -1;
+  for (std::size_t i = 0; i < schema->items().size(); ++i)
+    if (schema->items()[i].key == quoted) index = static_cast<int>(i);
+  ASSERT_GE(index, 0) << schema->items().size() << " " << static_cast<int>(v.backup.scope_kind);
+  Q_EMIT menu->chosen(index);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup.tables.empty(); }, 20000));
+  EXPECT_EQ(v.backup.tables[0].name, "it's");
+  tab->sync();
+  QTest::mouseClick(find<QWidget>(tab.get(), "tbl-0"), Qt::LeftButton);
+  EXPECT_EQ(v.backup.selected_tables, std::set<std::string>{"it's"});
+  auto* start = find<bk::render::Primary>(tab.get(), "b-start");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->enabled(); }, 30000)) << form->blocker()->text().toStdString();
+  const char* shots = std::getenv("TAVIX_SHOT_DIR");
+  if (shots) {
+    tab->sync();
+    QApplication::processEvents();
+    form->grab().save(QString::fromUtf8(shots) + "/backup-form.png");
+  }
+
+  // Backed up and followed in the job view; New Backup brings the form back.
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NE(v.backup_job, nullptr);
+  tab->sync();
+  auto* job = find<bk::JobView>(tab.get(), "b-job");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return job->title()->text() == "Backup complete and verified"; }, 60000))
+      << job->title()->text().toStdString() << " / " << v.backup_job->snapshot().error.value_or("");
+  EXPECT_EQ(job->badge()->text(), "SUCCEEDED");
+  if (shots) {
+    QTest::mouseClick(find<QWidget>(tab.get(), "log-h"), Qt::LeftButton);
+    tab->sync();
+    QApplication::processEvents();
+    job->grab().save(QString::fromUtf8(shots) + "/backup-job-finished.png");
+  }
+  QTest::mouseClick(find<QWidget>(tab.get(), "j-done"), Qt::LeftButton);
+  EXPECT_EQ(v.backup_job, nullptr);
+  ASSERT_FALSE(v.history.empty()) << "the history is read again";
+  EXPECT_EQ(v.history.front().status, tavix_core::backup::job::RunStatus::Succeeded);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 2000));
+
+  // A second run, stopped while it works.
+  std::ofstream(home_.path() / "scenario.json")
+      << R"({"attempts": [[{"work": "dump"}, {"sleep_ms": 30000}, {"ok": true}]]})";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->enabled(); }, 30000)) << form->blocker()->text().toStdString();
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NE(v.backup_job, nullptr);
+  tab->sync();
+  job = find<bk::JobView>(tab.get(), "b-job");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return job->stop() && job->stop()->isVisible(); }, 5000));
+  QTest::mouseClick(job->stop(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return job->stop()->text() == "Stopping\u2026"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return job->title()->text() == "Stopped"; }, 30000))
+      << job->title()->text().toStdString();
+  EXPECT_EQ(job->badge()->text(), "STOPPED");
 }
 
 }  // namespace

@@ -137,11 +137,11 @@ TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {
   const auto generation = v.backup.preflight_generation;
   prompt.answers.push_back(std::nullopt);
   prompt.answers.push_back(home.path() / "dumps");
-  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "b-pick"), Qt::LeftButton);
   QTest::qWait(50);
   EXPECT_EQ(v.backup.folder, before) << "cancelled";
   EXPECT_FALSE(std::filesystem::exists(tavix::backup::prefs_path()));
-  QTest::mouseClick(child<QPushButton>(&tab, "b-pick"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "b-pick"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.backup.folder == home.path() / "dumps"; }, 2000));
   EXPECT_EQ(tavix::backup::load_prefs().folder, home.path() / "dumps");
   EXPECT_EQ(v.backup.preflight_generation, generation + 1) << "the preflight is asked again";
