@@ -56,4 +56,11 @@ TableDesign identity_starter(std::string schema, ColumnType name_type, ColumnTyp
 }
 
 }  // namespace common
+std::vector<std::string> statement_texts(std::vector<AlterStatement> statements) {
+  std::vector<std::string> out;
+  out.reserve(statements.size());
+  for (auto& s : statements) out.push_back(std::move(s.sql));
+  return out;
+}
+
 }  // namespace tavix_core::ddl
