@@ -202,6 +202,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
     env.server = tavix_core::ddl::ServerInfo::parse(init.session->version());
   }
   env.env = init.env;
+  if (init.session) {
+    env.production = init.session->config().environment == tavix_core::config::Environment::Production;
+    env.safe_mode = init.session->config().safe_mode;
+  }
   QPointer<ErdView> self(this);
   if (init.load) {
     env.load = init.load;
@@ -237,8 +241,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
       de.meta.server = tavix_core::ddl::ServerInfo::parse(session->version());
       de.schema = schema;
       de.catalog = tab_->catalog;
-      de.load = [this, session, schema](const std::string& table, std::function<void(designer::Loaded)> done) {
-        ui::spawn(this, tavix_core::ddl::load(session, schema, table),
+      // One design load through the session: a table's, or none for the metadata alone.
+      auto start = [this, session, schema](std::optional<std::string> table,
+                                           std::function<void(designer::Loaded)> done) {
+        ui::spawn(this, tavix_core::ddl::load(session, schema, std::move(table)),
                   [done = std::move(done)](tavix_core::Result<tavix_core::Result<tavix_core::ddl::Loaded>> r) {
                     designer::Loaded out;
                     if (!r.ok()) {
@@ -253,6 +259,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
                     done(std::move(out));
                   });
       };
+      de.load = [start](const std::string& table, std::function<void(designer::Loaded)> done) {
+        start(table, std::move(done));
+      };
+      de.load_meta = [start](std::function<void(designer::Loaded)> done) { start(std::nullopt, std::move(done)); };
       return std::make_unique<designer::State>(std::move(de));
     };
   }

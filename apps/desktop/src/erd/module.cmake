@@ -50,6 +50,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
     ${TAVIX_APP_TESTS}/erd/png_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_test.cpp
+    ${TAVIX_APP_TESTS}/erd/designer_stage_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -29,10 +29,11 @@ const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::Temp
 
 class ErdViewServer : public EngineTest {
  protected:
-  std::unique_ptr<ErdView> open(const std::string& schema) {
+  std::unique_ptr<ErdView> open(const std::string& schema, bool read_only = false) {
     session_ = session_ ? session_ : connect(profile_);
     ErdViewInit init;
     init.session = session_;
+    init.read_only = read_only;
     init.profile_id = "erd-server";
     init.schema = schema;
     auto view = std::make_unique<ErdView>(std::move(init));
@@ -162,6 +163,33 @@ TEST_P(ErdViewServer, StagedChangesRunOnTheServerInOrder) {
   ASSERT_TRUE(done.ok()) << *done.error << "\n" << statements[done.count];
   const auto& dialect = ddl::dialect_for(engine());
   EXPECT_EQ(rows("SELECT " + dialect.quote_ident(column) + " FROM " + dialect.quote_ident(table)).rows.size(), 0u);
+}
+
+TEST_P(ErdViewServer, EnteringReadsTheServerMetadataButNotOnReadOnlyConnections) {
+  setup("CREATE TABLE parent (id INT NOT NULL PRIMARY KEY)");
+  {
+    auto view = open(db_, true);
+    std::vector<std::string> toasts;
+    QObject::connect(view.get(), &ErdView::tab_event, [&](const app::TabEvent& e) {
+      if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
+    });
+    view->tab().toggle_designer();
+    EXPECT_EQ(view->tab().designer, nullptr);
+    auto* button = view->findChild<QWidget*>("erd-designer");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(view->tab().designer, nullptr);
+    EXPECT_EQ(toasts, std::vector<std::string>{"This connection is read-only, so designer mode is unavailable."});
+  }
+  auto view = open(db_);
+  auto& tab = view->tab();
+  tab.toggle_designer();
+  auto* state = dynamic_cast<designer::State*>(tab.designer.get());
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->has_meta() || state->error(); }, 20000));
+  EXPECT_FALSE(state->error()) << *state->error();
+  EXPECT_NE(state->meta().server.major, 0u);
+  EXPECT_TRUE(state->loading().empty()) << "no table was loaded for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ErdViewServer, testing::Values(Driver::Mysql, Driver::Postgres),

@@ -41,6 +41,8 @@ struct StateEnv {
   /// Starts loading a server table's design; `done` runs later on the UI
   /// thread (or at once), or never when the tab is gone.
   std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
+  /// Starts reading the server's metadata alone (no table), the same way.
+  std::function<void(std::function<void(Loaded)> done)> load_meta;
 };
 
 /// A finding on one draft.
@@ -96,12 +98,19 @@ class State : public Designer {
     return pending_;
   }
 
-  /// An edit of a draft's design; false: nothing changed.
-  using Edit = std::function<bool(ErdTab& tab, tavix_core::ddl::TableDesign& design)>;
   /// Runs an edit on a table's draft at once, or after loading the table
   /// (edits asked for during one load run in order), then settles and tells
   /// the tab once.
-  void stage(ErdTab& tab, const std::string& table, Edit edit);
+  void stage(ErdTab& tab, const std::string& table, Edit edit) override;
+  /// Starts the metadata load; its result goes to whichever designer the
+  /// tab holds when it arrives.
+  void entered(ErdTab& tab) override;
+  /// The metadata load ended: its metadata, or its error for the review panel.
+  void meta_loaded(ErdTab& tab, Loaded loaded);
+  /// The server's metadata arrived (by the metadata load or a table load).
+  bool has_meta() const { return have_meta_; }
+  /// The last failure to show in the review panel.
+  const std::optional<std::string>& error() const { return error_; }
 
  private:
   void finish(ErdTab& tab, const std::string& table, Loaded loaded);
@@ -114,6 +123,7 @@ class State : public Designer {
   bool have_meta_ = false;
   std::uint32_t next_new_ = 1;
   bool review_ = false;
+  std::optional<std::string> error_;
 };
 
 /// The column named exactly `name`, else null.
