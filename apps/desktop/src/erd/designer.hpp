@@ -53,6 +53,10 @@ class Designer {
   virtual bool review() const = 0;
   /// Opens or closes the review side panel.
   virtual void toggle_review() = 0;
+  /// Opens or closes the review side panel (what a view rebuilds it from).
+  virtual void set_review(bool open) {
+    if (open != review()) toggle_review();
+  }
   /// The review panel while it is open, else null; owned by `parent`.
   virtual QWidget* render_review(QWidget* parent) = 0;
   /// The new-relationship popover while one is open, else null.

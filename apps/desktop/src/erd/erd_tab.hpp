@@ -269,7 +269,14 @@ class ErdTab {
   /// after the user confirms it ("Stage"); nothing once the tab is gone.
   void confirm_drop(std::string title, std::string body, std::function<void(ErdTab&)> action);
   /// Asks for a repaint.
-  void refresh_view() { redraw(); }
+  void refresh_view() {
+    notify(app::tab_event::Changed{});
+    redraw();
+  }
+  /// Asks the workspace to show a dialog.
+  void show_modal(app::Modal modal) { notify(app::tab_event::ShowModal{std::move(modal)}); }
+  /// A developer variable; none when unset.
+  std::optional<std::string> dev_var(const char* name) const { return dev(name); }
   /// The connection's flags that make drops and applies ask first.
   bool production() const { return env_.production; }
   bool safe_mode() const { return env_.safe_mode; }

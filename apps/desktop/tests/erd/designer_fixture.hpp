@@ -51,6 +51,13 @@ struct Fixture {
 
   /// Metadata loads of entering designer mode, finished by the test.
   std::vector<std::function<void(tavix::erd::designer::Loaded)>> meta_loads;
+  /// Applies asked for and their completions; timers; "[erd] " lines.
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::function<void(tavix::erd::designer::RunResult)>> finish;
+  std::vector<std::pair<int, std::function<void()>>> timers;
+  std::vector<std::string> logs;
+  unsigned port = 3307;
+  bool dev_connection = true;
 
   explicit Fixture(tavix_core::Driver driver = tavix_core::Driver::Mysql,
                    std::function<void(erd_test::Harness&)> setup = {}) {
@@ -87,6 +94,15 @@ struct Fixture {
       env.load_meta = [this](std::function<void(tavix::erd::designer::Loaded)> done) {
         meta_loads.push_back(std::move(done));
       };
+      env.apply = [this](std::vector<std::string> statements,
+                         std::function<void(tavix::erd::designer::RunResult)> done) {
+        runs.push_back(std::move(statements));
+        finish.push_back(std::move(done));
+      };
+      env.after = [this](int ms, std::function<void()> fn) { timers.emplace_back(ms, std::move(fn)); };
+      env.log = [this](const std::string& line) { logs.push_back(line); };
+      env.port = port;
+      env.dev_connection = dev_connection;
       return std::make_unique<State>(std::move(env));
     };
     tab = erd_test::loaded(h, cat);

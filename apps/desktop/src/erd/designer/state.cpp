@@ -176,7 +176,15 @@ Draft* State::draft(const std::string& table) {
   return k ? &drafts_.at(*k) : nullptr;
 }
 
+bool State::busy(ErdTab& tab) {
+  if (!applying_) return false;
+  // Applying ends by emptying the drafts: an edit staged now would be lost.
+  tab.toast("Wait for the apply to finish");
+  return true;
+}
+
 void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
+  if (busy(tab)) return;
   if (Draft* d = draft(table)) {
     bool changed = edit(tab, d->edited);
     settle();
@@ -193,8 +201,12 @@ void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
   if (queue.size() > 1) return;
   std::weak_ptr<State*> alive = alive_;
   ErdTab* t = &tab;
-  env_.load(table, [alive, t, table](Loaded loaded) {
-    if (auto self = alive.lock()) (*self)->finish(*t, table, std::move(loaded));
+  env_.load(table, [alive, t, table, discards = discards_](Loaded loaded) {
+    auto self = alive.lock();
+    if (!self) return;
+    // Discarded while it loaded: its queue went with the drafts.
+    if ((*self)->discards_ != discards) return;
+    (*self)->finish(*t, table, std::move(loaded));
   });
 }
 
@@ -213,6 +225,7 @@ void State::meta_loaded(ErdTab& tab, Loaded loaded) {
   } else {
     error_ = fmt::format("Couldn't read server metadata: {}", loaded.error);
   }
+  run_hooks(tab);
   tab.refresh_view();
 }
 
@@ -241,7 +254,7 @@ void State::finish(ErdTab& tab, const std::string& table, Loaded loaded) {
 }
 
 void State::new_table(ErdTab& tab, float, float) {
-  if (!env_.dialect) return;
+  if (!env_.dialect || busy(tab)) return;
   auto design = env_.dialect->starter_table(env_.schema, env_.meta);
   design.name = free_table_name();
   drafts_[fmt::format("+{}", next_new_++)] = Draft{std::move(design), std::nullopt};
@@ -258,8 +271,26 @@ void State::add_column(ErdTab& tab, const std::string& table) {
   });
 }
 
-void State::link(ErdTab& tab, std::size_t, std::size_t, std::size_t, std::optional<std::size_t>) {
-  tab.toast("Relationships can't be drawn yet");
+void State::link(ErdTab& tab, std::size_t source_table, std::size_t source_column, std::size_t target_table,
+                 std::optional<std::size_t> target_column) {
+  if (!env_.dialect || busy(tab)) return;
+  auto opened = open_link(*tab.model, *env_.dialect, source_table, source_column, target_table, target_column,
+                          tab.pointer.value_or(std::pair<float, float>{300, 200}));
+  if (auto* refusal = std::get_if<std::string>(&opened)) {
+    if (!refusal->empty()) tab.toast(*refusal);
+    return;
+  }
+  pop_ = std::get<FkPop>(std::move(opened));
+  ++pop_serial_;
+  tab.refresh_view();
+}
+
+void State::confirm_link(ErdTab& tab) {
+  if (!pop_ || !env_.dialect || !pop_->can_add()) return;
+  FkPop pop = std::move(*pop_);
+  pop_.reset();
+  tab.with_design(pop.child_table, link_edit(pop, *env_.dialect));
+  tab.refresh_view();
 }
 
 void State::drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) {
