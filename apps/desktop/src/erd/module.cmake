@@ -58,6 +58,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/designer_stage_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_link_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_apply_test.cpp
+    ${TAVIX_APP_TESTS}/erd/review_view_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -68,11 +68,11 @@ void dim(QWidget* w, bool on) {
 }  // namespace
 
 ReviewPanel::ReviewPanel(ErdTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
-  setObjectName("erd-review");
+  setObjectName("erd-review-panel");
   setFixedWidth(440);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(
-      QString("#erd-review { background: %1; border-left: 1px solid %2; }").arg(css(PE::BgPanel), css(PE::Border)));
+      QString("#erd-review-panel { background: %1; border-left: 1px solid %2; }").arg(css(PE::BgPanel), css(PE::Border)));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
