@@ -148,7 +148,8 @@ void State::demo_edits(ErdTab& tab) {
   if (!dialect) return;
   tab.with_design("erd_demo_posts", [dialect](ErdTab&, ddl::TableDesign& d) {
     auto published = dialect->new_column("published_at");
-    published.ty = dialect->parse_type("datetime");
+    // PostgreSQL has no DATETIME: its timestamp is the same column.
+    published.ty = dialect->parse_type(dialect->type_spec("DATETIME") ? "datetime" : "timestamp");
     d.columns.push_back(std::move(published));
     for (auto& c : d.columns)
       if (c.name == "title") {
