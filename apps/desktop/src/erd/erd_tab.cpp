@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "designer/frame.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix::erd {
@@ -198,7 +199,7 @@ void ErdTab::toggle_designer() {
       app::Modal m;
       m.kind = app::Modal::Kind::Confirm;
       m.title = fmt::format("Discard {} staged change{}?", statements.size(), statements.size() == 1 ? "" : "s");
-      for (const auto& sql : statements) m.body += (m.body.empty() ? "" : "\n\n") + sql + ";";
+      m.body = tavix::designer::copy_text(statements);
       m.ok_label = "Discard and leave";
       m.danger = true;
       std::weak_ptr<ErdTab*> alive = self_;

@@ -71,8 +71,8 @@ ReviewPanel::ReviewPanel(ErdTab& tab, QWidget* parent) : QWidget(parent), tab_(t
   setObjectName("erd-review-panel");
   setFixedWidth(440);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(
-      QString("#erd-review-panel { background: %1; border-left: 1px solid %2; }").arg(css(PE::BgPanel), css(PE::Border)));
+  setStyleSheet(QString("#erd-review-panel { background: %1; border-left: 1px solid %2; }")
+                    .arg(css(PE::BgPanel), css(PE::Border)));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -155,7 +155,7 @@ void ReviewPanel::sync() {
   bool errors = false;
   for (const auto& c : checks) errors = errors || c.issue.severity == tavix_core::ddl::Severity::Error;
   can_apply_ = !statements.empty() && !errors && !busy;
-  sql_ = designer::sql_script(statements);
+  sql_ = designer::copy_text(statements);
 
   const std::size_t n = statements.size();
   if (badge_) badge_->deleteLater();

@@ -33,8 +33,8 @@ TEST(ErdReview, ChangeLinesInByteOrder) {
 }
 
 TEST(ErdReview, SqlScriptAndLines) {
-  EXPECT_EQ(tavix::erd::designer::sql_script({"A", "B"}), "A;\n\nB;");
-  EXPECT_EQ(tavix::erd::designer::sql_script({}), "");
+  EXPECT_EQ(tavix::erd::designer::copy_text({"A", "B"}), "A;\n\nB;");
+  EXPECT_EQ(tavix::erd::designer::copy_text({}), "");
   const std::vector<SqlLine> want = {
       {"ALTER TABLE", " `t`"},
       {"  ADD COLUMN", " `note` varchar(20) NULL,"},
@@ -195,7 +195,7 @@ TEST(ErdApply, RefusalsAndTheConfirmation) {
   EXPECT_EQ(m->title, "Apply 1 schema change on Production?");
   EXPECT_EQ(m->ok_label, "Apply on Production");
   EXPECT_TRUE(m->danger);
-  EXPECT_EQ(m->body, tavix::erd::designer::sql_script(g.state->statements()));
+  EXPECT_EQ(m->body, tavix::erd::designer::copy_text(g.state->statements()));
   EXPECT_TRUE(g.runs.empty());
   (*m->on_ok)();
   EXPECT_EQ(g.runs.size(), 1u);

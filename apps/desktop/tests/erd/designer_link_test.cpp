@@ -166,7 +166,9 @@ TEST(ErdLink, KeyTypes) {
     EXPECT_EQ(k.mismatch, r.mismatch ? std::optional<std::string>(r.mismatch) : std::nullopt)
         << r.child << " / " << r.parent;
     EXPECT_EQ(k.fix.has_value(), r.fix) << r.child << " / " << r.parent;
-    if (r.fix) EXPECT_EQ(*k.fix, r.parent);
+    if (r.fix) {
+      EXPECT_EQ(*k.fix, r.parent);
+    }
   }
 }
 
@@ -223,9 +225,13 @@ TEST(ErdLink, AddingTheRelationship) {
     if (!r.add) c = &d.columns[1];
     EXPECT_EQ(c->name, p.child_column);
     EXPECT_EQ(c->nullable, r.nullable);
-    if (r.add) EXPECT_EQ(c->ty.name, "BIGINT");
+    if (r.add) {
+      EXPECT_EQ(c->ty.name, "BIGINT");
+    }
     ASSERT_EQ(d.indexes.size(), r.indexes);
-    if (!r.led_by_index) EXPECT_EQ(d.indexes[0].name, "idx_posts_" + p.child_column);
+    if (!r.led_by_index) {
+      EXPECT_EQ(d.indexes[0].name, "idx_posts_" + p.child_column);
+    }
     ASSERT_EQ(d.foreign_keys.size(), 1u);
     EXPECT_EQ(d.foreign_keys[0].name, "fk_posts_x");
     EXPECT_EQ(d.foreign_keys[0].on_delete, r.on_delete);

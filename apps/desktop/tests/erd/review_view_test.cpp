@@ -148,8 +148,7 @@ TEST(ReviewPanel, ErrorBoxCopyAndDiscard) {
   EXPECT_EQ(box->text(), "Statement 1 failed, nothing was changed: Table exists");
 
   v.click("erd-copy-sql");
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-            tavix::erd::designer::sql_script(v.state->statements()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tavix::erd::designer::copy_text(v.state->statements()));
   ASSERT_FALSE(v.toasts.empty());
   EXPECT_EQ(v.toasts.back(), "SQL copied");
 

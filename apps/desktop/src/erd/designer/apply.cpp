@@ -50,7 +50,7 @@ void State::apply(ErdTab& tab) {
   app::Modal m;
   m.kind = app::Modal::Kind::Confirm;
   m.title = std::move(prompt->title);
-  m.body = sql_script(statements);
+  m.body = copy_text(statements);
   m.ok_label = std::move(prompt->button);
   m.danger = true;
   std::weak_ptr<State*> alive = alive_;

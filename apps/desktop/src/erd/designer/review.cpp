@@ -45,16 +45,6 @@ std::vector<ChangeLine> change_lines(const Overlay& overlay) {
   return out;
 }
 
-std::string sql_script(const std::vector<std::string>& statements) {
-  std::string out;
-  for (const auto& s : statements) {
-    if (!out.empty()) out += "\n\n";
-    out += s;
-    out += ';';
-  }
-  return out;
-}
-
 std::vector<SqlLine> sql_lines(const std::string& statement) {
   std::vector<SqlLine> out;
   std::size_t start = 0;

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "designer/frame.hpp"
 #include "erd/overlay.hpp"
 #include "tavix/ddl/load.hpp"
 
 namespace tavix::erd::designer {
+
+/// The statements as a script: each followed by ";", a blank line between.
+using tavix::designer::copy_text;
 
 /// One line of the change list.
 struct ChangeLine {
@@ -22,9 +26,6 @@ struct ChangeLine {
   friend bool operator==(const ChangeLine&, const ChangeLine&) = default;
 };
 std::vector<ChangeLine> change_lines(const Overlay& overlay);
-
-/// The statements as a script: each followed by ";", a blank line between.
-std::string sql_script(const std::vector<std::string>& statements);
 
 /// A drawn SQL line: its keyword head and the rest.
 struct SqlLine {

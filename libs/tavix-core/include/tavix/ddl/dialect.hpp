@@ -147,6 +147,11 @@ class Dialect {
 
 namespace common {
 
+/// Statements with their kinds: those before `drops_end` drop foreign keys,
+/// those in [`adds_begin`, `adds_end`) add them, the others change the table.
+std::vector<AlterStatement> with_kinds(std::vector<std::string> statements, std::size_t drops_end,
+                                       std::size_t adds_begin, std::size_t adds_end);
+
 /// The row of `types` named `name` after ASCII upper-casing, or none.
 const TypeSpec* find_type(std::span<const TypeSpec> types, std::string_view name);
 

@@ -185,15 +185,7 @@ std::vector<AlterStatement> PostgresDialect::alter_statements(const TableDesign&
   const std::size_t fk_adds_begin = out.size();
   for (const ForeignKeyDef* fk : fk_add) out.push_back(::fmt::format("ALTER TABLE {} ADD {}", added_to, fk_sql(*fk)));
   const std::size_t fk_adds_end = out.size();
-  std::vector<AlterStatement> kinded;
-  kinded.reserve(out.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const StatementKind kind = i < fk_drops_end                        ? StatementKind::DropForeignKey
-                               : i >= fk_adds_begin && i < fk_adds_end ? StatementKind::AddForeignKey
-                                                                       : StatementKind::Change;
-    kinded.push_back({kind, std::move(out[i])});
-  }
-  return kinded;
+  return common::with_kinds(std::move(out), fk_drops_end, fk_adds_begin, fk_adds_end);
 }
 
 }  // namespace tavix_core::ddl
