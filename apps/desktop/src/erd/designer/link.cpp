@@ -70,7 +70,7 @@ std::string stem(const std::string& table) {
 }
 
 std::string column_proposal(const std::string& ref_table, const std::string& ref_column, const ErdTable& child) {
-  const std::string first = fmt::format("{}_{}", stem(ref_table), ref_column);
+  std::string first = fmt::format("{}_{}", stem(ref_table), ref_column);
   if (!column_ci(child, first)) return first;
   for (int n = 2;; ++n)
     if (auto next = fmt::format("{}_{}", first, n); !column_ci(child, next)) return next;
