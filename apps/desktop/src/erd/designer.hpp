@@ -3,6 +3,7 @@
 // later; until then no implementation exists and the tab never enters it.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,10 +28,18 @@ struct Draft {
   std::optional<tavix_core::ddl::TableDesign> server;
 };
 
+/// One staged change of a table's design; false: it changed nothing.
+using Edit = std::function<bool(ErdTab& tab, tavix_core::ddl::TableDesign& design)>;
+
 /// Designer-mode state, present in the tab while designer mode is on.
 class Designer {
  public:
   virtual ~Designer() = default;
+  /// Designer mode was entered with this designer: starts what it reads first.
+  virtual void entered(ErdTab&) {}
+  /// Runs an edit on the table's draft, loading its design first when it
+  /// has none; see ErdTab::with_design.
+  virtual void stage(ErdTab&, const std::string&, Edit) {}
   /// The drafts by table-name key, in ascending key order.
   virtual std::vector<std::pair<std::string, const Draft*>> drafts() const = 0;
   /// The draft key of a table, following renames.
@@ -44,6 +53,10 @@ class Designer {
   virtual bool review() const = 0;
   /// Opens or closes the review side panel.
   virtual void toggle_review() = 0;
+  /// Opens or closes the review side panel (what a view rebuilds it from).
+  virtual void set_review(bool open) {
+    if (open != review()) toggle_review();
+  }
   /// The review panel while it is open, else null; owned by `parent`.
   virtual QWidget* render_review(QWidget* parent) = 0;
   /// The new-relationship popover while one is open, else null.

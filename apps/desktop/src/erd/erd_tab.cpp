@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "designer/frame.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix::erd {
@@ -198,7 +199,7 @@ void ErdTab::toggle_designer() {
       app::Modal m;
       m.kind = app::Modal::Kind::Confirm;
       m.title = fmt::format("Discard {} staged change{}?", statements.size(), statements.size() == 1 ? "" : "s");
-      for (const auto& sql : statements) m.body += (m.body.empty() ? "" : "\n\n") + sql + ";";
+      m.body = tavix::designer::copy_text(statements);
       m.ok_label = "Discard and leave";
       m.danger = true;
       std::weak_ptr<ErdTab*> alive = self_;
@@ -218,8 +219,34 @@ void ErdTab::toggle_designer() {
     if (!env_.make_designer) return;
     designer = env_.make_designer();
     if (!designer) return;
+    rebuild();
+    designer->entered(*this);
+    redraw();
+    return;
   }
   rebuild();
+}
+
+void ErdTab::with_design(const std::string& table, designer::Edit edit) {
+  if (designer) designer->stage(*this, table, std::move(edit));
+}
+
+void ErdTab::confirm_drop(std::string title, std::string body, std::function<void(ErdTab&)> action) {
+  if (!env_.production && !env_.safe_mode) {
+    action(*this);
+    return;
+  }
+  app::Modal m;
+  m.kind = app::Modal::Kind::Confirm;
+  m.title = std::move(title);
+  m.body = std::move(body);
+  m.ok_label = "Stage";
+  m.danger = true;
+  std::weak_ptr<ErdTab*> alive = self_;
+  m.on_ok = std::make_shared<const std::function<void()>>([alive, action = std::move(action)] {
+    if (auto self = alive.lock()) action(**self);
+  });
+  notify(app::tab_event::ShowModal{std::move(m)});
 }
 
 std::optional<canvas::Rect> ErdTab::content_bounds() const {

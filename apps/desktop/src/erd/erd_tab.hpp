@@ -89,6 +89,9 @@ struct ErdTabEnv {
   tavix_core::ddl::ServerInfo server;
   /// Puts a text on the clipboard.
   std::function<void(const std::string&)> clipboard;
+  /// The connection is a Production one, or in safe mode: staged drops ask first.
+  bool production = false;
+  bool safe_mode = false;
   /// Developer variables; none when unset (always in builds without the hooks).
   std::function<std::optional<std::string>(const char*)> env;
 };
@@ -259,6 +262,24 @@ class ErdTab {
   std::optional<std::string> inline_type_error() const;
   /// After a designer change: rebuild, tell the workspace, redraw.
   void after_edit();
+  /// The one way an edit reaches a table's draft (by its shown name); does
+  /// nothing outside designer mode.
+  void with_design(const std::string& table, designer::Edit edit);
+  /// Runs a staged drop at once, or on Production and safe-mode connections
+  /// after the user confirms it ("Stage"); nothing once the tab is gone.
+  void confirm_drop(std::string title, std::string body, std::function<void(ErdTab&)> action);
+  /// Asks for a repaint.
+  void refresh_view() {
+    notify(app::tab_event::Changed{});
+    redraw();
+  }
+  /// Asks the workspace to show a dialog.
+  void show_modal(app::Modal modal) { notify(app::tab_event::ShowModal{std::move(modal)}); }
+  /// A developer variable; none when unset.
+  std::optional<std::string> dev_var(const char* name) const { return dev(name); }
+  /// The connection's flags that make drops and applies ask first.
+  bool production() const { return env_.production; }
+  bool safe_mode() const { return env_.safe_mode; }
   /// Moves a table's stored position and colour, its group memberships and
   /// its place in the selection from one name to another.
   void rekey(const std::string& from, const std::string& to);

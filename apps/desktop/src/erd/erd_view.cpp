@@ -1,6 +1,7 @@
 #include "erd/erd_view.hpp"
 
 #include <QClipboard>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,12 +11,15 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdio>
 
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/current_ui.hpp"
 #include "erd/designer/state.hpp"
+#include "erd/fk_popover.hpp"
 #include "erd/menu_view.hpp"
+#include "erd/review_panel.hpp"
 #include "erd/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "keys/qt_keys.hpp"
@@ -50,6 +54,15 @@ class StatusPlacer : public QObject {
  private:
   QWidget* box_;
 };
+
+// The statements on a console opened for the run: a failure to open it is
+// the first statement's.
+asio::awaitable<tavix_core::ddl::Executed> run_statements(std::shared_ptr<tavix_core::Session> session,
+                                                          std::string schema, std::vector<std::string> statements) {
+  auto console = co_await session->console(schema);
+  if (!console.ok()) co_return tavix_core::ddl::Executed{0, console.error().text()};
+  co_return co_await tavix_core::ddl::execute(std::move(console).value(), std::move(statements));
+}
 
 canvas::Pt window_point(const QWidget* w, QPointF local) {
   QPointF p = w->mapTo(w->window(), local);
@@ -202,6 +215,10 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
     env.server = tavix_core::ddl::ServerInfo::parse(init.session->version());
   }
   env.env = init.env;
+  if (init.session) {
+    env.production = init.session->config().environment == tavix_core::config::Environment::Production;
+    env.safe_mode = init.session->config().safe_mode;
+  }
   QPointer<ErdView> self(this);
   if (init.load) {
     env.load = init.load;
@@ -231,14 +248,16 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
   };
   if (init.session && !read_only_) {
     // The designer's table loads end with the view; a designer gone by then drops them itself.
-    env.make_designer = [this, session = init.session, schema = init.schema] {
+    env.make_designer = [this, session = init.session, schema = init.schema, dev_connection = init.dev_connection] {
       designer::StateEnv de;
       de.dialect = &tavix_core::ddl::dialect_for(session->driver());
       de.meta.server = tavix_core::ddl::ServerInfo::parse(session->version());
       de.schema = schema;
       de.catalog = tab_->catalog;
-      de.load = [this, session, schema](const std::string& table, std::function<void(designer::Loaded)> done) {
-        ui::spawn(this, tavix_core::ddl::load(session, schema, table),
+      // One design load through the session: a table's, or none for the metadata alone.
+      auto start = [this, session, schema](std::optional<std::string> table,
+                                           std::function<void(designer::Loaded)> done) {
+        ui::spawn(this, tavix_core::ddl::load(session, schema, std::move(table)),
                   [done = std::move(done)](tavix_core::Result<tavix_core::Result<tavix_core::ddl::Loaded>> r) {
                     designer::Loaded out;
                     if (!r.ok()) {
@@ -253,6 +272,28 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
                     done(std::move(out));
                   });
       };
+      de.load = [start](const std::string& table, std::function<void(designer::Loaded)> done) {
+        start(table, std::move(done));
+      };
+      de.load_meta = [start](std::function<void(designer::Loaded)> done) { start(std::nullopt, std::move(done)); };
+      de.apply = [this, session, schema](std::vector<std::string> statements,
+                                         std::function<void(designer::RunResult)> done) {
+        ui::spawn(this, run_statements(session, schema, std::move(statements)),
+                  [done = std::move(done)](tavix_core::Result<tavix_core::ddl::Executed> r) {
+                    designer::RunResult out;
+                    if (!r.ok())
+                      out.task_failure = r.error().text();
+                    else
+                      out.executed = std::move(r).value();
+                    done(std::move(out));
+                  });
+      };
+      de.after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
+      de.review_view = [this](QWidget* parent) -> QWidget* { return new ReviewPanel(*tab_, parent); };
+      de.popover_view = [this](QWidget* parent) -> QWidget* { return new FkPopover(*tab_, parent); };
+      de.port = session->config().port;
+      de.dev_connection = dev_connection;
+      de.log = [](const std::string& line) { std::fputs(line.c_str(), stderr); };
       return std::make_unique<designer::State>(std::move(de));
     };
   }
@@ -275,12 +316,12 @@ void ErdView::build() {
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(build_toolbar());
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  root->addLayout(row, 1);
+  row_ = new QHBoxLayout;
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  root->addLayout(row_, 1);
   body_ = new QStackedWidget(this);
-  row->addWidget(body_, 1);
+  row_->addWidget(body_, 1);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, canvas::qcolor(p.bg_app()));
@@ -450,8 +491,43 @@ void ErdView::after_input() {
   area_->setCursor(shape_of(tab_->cursor()));
   sync_menu();
   sync_inline();
+  sync_designer();
   if (toolbar_) toolbar_->sync();
   canvas_->update();
+}
+
+void ErdView::sync_designer() {
+  designer::Designer* d = tab_->designer.get();
+  if (d && d->review()) {
+    if (!review_) {
+      review_ = qobject_cast<ReviewPanel*>(d->render_review(this));
+      if (review_) row_->addWidget(review_);
+    }
+    if (review_) review_->sync();
+  } else if (review_) {
+    review_->deleteLater();
+    review_.clear();
+  }
+  auto* state = dynamic_cast<designer::State*>(d);
+  if (state && state->pop()) {
+    if (!popover_ || popover_serial_ != state->pop_serial()) {
+      if (popover_) popover_->deleteLater();
+      popover_ = qobject_cast<FkPopover*>(d->render_fk_popover(area_));
+      popover_serial_ = state->pop_serial();
+      if (popover_) popover_->show();
+    }
+    if (popover_) {
+      popover_->sync();
+      const auto& b = *tab_->canvas_bounds;
+      auto [left, top] = designer::popover_place(state->pop()->anchor, b.x, b.y, b.w, b.h);
+      QPoint origin = canvas_->mapTo(area_, QPoint(0, 0));
+      popover_->move(origin.x() + static_cast<int>(left), origin.y() + static_cast<int>(top));
+      popover_->raise();
+    }
+  } else if (popover_) {
+    popover_->deleteLater();
+    popover_.clear();
+  }
 }
 
 void ErdView::sync_inline() {
@@ -519,12 +595,7 @@ void ErdView::sync() {
   hint_->setText(QString::fromStdString(tab_->status_hint()));
   status_box_->adjustSize();
   status_box_->move(12, area_->height() - 10 - status_box_->height());
-  if (tab_->designer) {
-    if (!review_) review_ = tab_->designer->render_review(this);
-    if (review_) static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout())->addWidget(review_);
-  } else if (review_) {
-    review_->deleteLater();
-  }
+  sync_designer();
   canvas_->update();
 }
 

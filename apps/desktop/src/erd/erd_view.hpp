@@ -3,6 +3,7 @@
 // view or the canvas area with its status line) and the designer's review
 // slot. It owns the ErdTab model and only draws it.
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,6 +30,8 @@ namespace tavix::erd {
 
 class ErdView;
 class SearchList;
+class ReviewPanel;
+class FkPopover;
 
 /// The canvas: its paintEvent records the bounds, runs the tab's render and
 /// paints the frame; its pointer, wheel and pinch events go to the tab in
@@ -66,6 +69,8 @@ struct ErdViewInit {
   std::function<std::optional<std::string>(const char*)> env;
   /// The connection is read-only (also when the session's profile says so).
   bool read_only = false;
+  /// The developer auto-connect's connection: the designer hooks act here only.
+  bool dev_connection = false;
   /// Replaces the catalog load (tests); empty: the session's catalog.
   std::function<void(bool, std::function<void(tavix_core::Result<CatalogPtr>)>)> load;
 };
@@ -113,6 +118,7 @@ class ErdView : public QWidget {
   bool field_key(QLineEdit* field, QKeyEvent* event);
   void sync_menu();
   void sync_inline();
+  void sync_designer();
 
   void build();
   QWidget* build_toolbar();
@@ -132,7 +138,10 @@ class ErdView : public QWidget {
   QLineEdit* search_ = nullptr;
   QLineEdit* filter_ = nullptr;
   SearchList* hits_ = nullptr;
-  QPointer<QWidget> review_;
+  QHBoxLayout* row_ = nullptr;
+  QPointer<ReviewPanel> review_;
+  QPointer<FkPopover> popover_;
+  std::uint64_t popover_serial_ = 0;
   QPointer<MenuView> menu_view_;
   ErdToolbar* toolbar_ = nullptr;
   QPointer<InlineView> inline_view_;

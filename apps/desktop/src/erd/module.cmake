@@ -10,6 +10,9 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
     ${TAVIX_MODULE_DIR}/erd_tab.cpp
     ${TAVIX_MODULE_DIR}/designer/state.cpp
+    ${TAVIX_MODULE_DIR}/designer/link.cpp
+    ${TAVIX_MODULE_DIR}/designer/review.cpp
+    ${TAVIX_MODULE_DIR}/designer/apply.cpp
     ${TAVIX_MODULE_DIR}/erd_render.cpp
     ${TAVIX_MODULE_DIR}/erd_viewport.cpp
     ${TAVIX_MODULE_DIR}/erd_pointer.cpp
@@ -25,10 +28,12 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/toolbar.cpp
     ${TAVIX_MODULE_DIR}/toolbar_view.cpp
     ${TAVIX_MODULE_DIR}/erd_view.cpp
+    ${TAVIX_MODULE_DIR}/review_panel.cpp
+    ${TAVIX_MODULE_DIR}/fk_popover.cpp
     ${TAVIX_MODULE_DIR}/erd_view_export.cpp
     ${TAVIX_MODULE_DIR}/export_file.cpp
-  DEPS widgets theme app keys
-  LIBS tavix_core_erd tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
+  DEPS widgets theme app keys designer_model
+  LIBS tavix_core_erd tavix_core_sql tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
 
 tavix_app_test(erd
   SOURCES
@@ -50,6 +55,10 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
     ${TAVIX_APP_TESTS}/erd/png_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_test.cpp
+    ${TAVIX_APP_TESTS}/erd/designer_stage_test.cpp
+    ${TAVIX_APP_TESTS}/erd/designer_link_test.cpp
+    ${TAVIX_APP_TESTS}/erd/designer_apply_test.cpp
+    ${TAVIX_APP_TESTS}/erd/review_view_test.cpp
   DEPS erd)
 
 # The view on a real session of each test server.

@@ -80,6 +80,7 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
     for (const auto& t : conn->objects->tables) init.table_stats[t.name] = erd::TableStat{t.rows, t.is_view};
 #ifdef TAVIX_DEV_HOOKS
   init.env = [](const char* name) { return env_text(name); };
+  init.dev_connection = dev_conn && *dev_conn == conn->id;
 #endif
   auto* view = new erd::ErdView(std::move(init), tab_body_);
   view->hide();

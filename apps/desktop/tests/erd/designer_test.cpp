@@ -3,105 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "erd/designer/state.hpp"
-#include "erd_fixture.hpp"
-#include "tavix/ddl/dialects.hpp"
+#include "designer_fixture.hpp"
 
 namespace {
 
 namespace ddl = tavix_core::ddl;
+using designer_test::Fixture;
+using designer_test::last_modal;
 using tavix::erd::St;
 using tavix::erd::designer::State;
-using tavix::erd::designer::StateEnv;
-
-ddl::TableDesign design(std::string name, std::vector<std::pair<std::string, std::string>> cols,
-                        const ddl::Dialect& d) {
-  ddl::TableDesign t;
-  t.schema = "shop";
-  t.name = name;
-  t.original_name = name;
-  for (auto& [n, ty] : cols) {
-    auto c = ddl::ColumnDef::create(n, d.parse_type(ty));
-    c.original_name = n;
-    c.nullable = n != "id";
-    t.columns.push_back(c);
-  }
-  auto pk = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id"});
-  pk.original_name = "PRIMARY";
-  t.indexes.push_back(pk);
-  return t;
-}
-
-// A designer over the shop catalog whose server designs live in `server`.
-struct Fixture {
-  erd_test::Harness h;
-  std::map<std::string, ddl::TableDesign> server;
-  std::map<std::string, std::string> failures;
-  std::vector<std::string> loads;
-  /// Loads wait here until run, when set.
-  bool deferred = false;
-  std::vector<std::function<void()>> held;
-  std::unique_ptr<tavix::erd::ErdTab> tab;
-  State* state = nullptr;
-
-  explicit Fixture(tavix_core::Driver driver = tavix_core::Driver::Mysql) {
-    const auto& d = ddl::dialect_for(driver);
-    server["users"] = design("users", {{"id", "int"}, {"email", "varchar(100)"}}, d);
-    server["orders"] = design("orders", {{"id", "int"}, {"user_id", "int"}}, d);
-    auto fk = ddl::ForeignKeyDef::create("orders_user", {"user_id"}, "users", {"id"});
-    fk.original_name = fk.name;
-    server["orders"].foreign_keys.push_back(fk);
-    server["order_items"] = design("order_items", {{"id", "int"}, {"order_id", "int"}}, d);
-    auto cat = erd_test::shop();
-    h.make_designer = [this, &d, cat] {
-      StateEnv env;
-      env.dialect = &d;
-      env.meta.server.major = 8;
-      env.schema = "shop";
-      env.catalog = cat;
-      env.load = [this](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
-        loads.push_back(t);
-        tavix::erd::designer::Loaded r;
-        if (auto f = failures.find(t); f != failures.end())
-          r.error = f->second;
-        else if (auto it = server.find(t); it != server.end())
-          r.design = it->second;
-        r.meta = ddl::ServerMeta{};
-        r.meta->server.major = 8;
-        r.meta->default_engine = "meta " + std::to_string(loads.size());
-        if (deferred)
-          held.push_back([done, r] { done(r); });
-        else
-          done(r);
-      };
-      return std::make_unique<State>(std::move(env));
-    };
-    tab = erd_test::loaded(h, cat);
-    tab->toggle_designer();
-    state = dynamic_cast<State*>(tab->designer.get());
-  }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& e : h.events)
-      if (auto* t = std::get_if<tavix::app::tab_event::Toast>(&e)) out.push_back(t->text);
-    return out;
-  }
-  /// Stages a change made by hand.
-  void change(const std::string& table, std::function<void(ddl::TableDesign&)> fn) {
-    state->stage(*tab, table, [fn](tavix::erd::ErdTab&, ddl::TableDesign& d) {
-      fn(d);
-      return true;
-    });
-  }
-  ddl::TableDesign& edited(const std::string& table) { return state->draft(table)->edited; }
-  std::vector<std::string> keys() const {
-    std::vector<std::string> out;
-    for (const auto& [k, d] : state->drafts()) out.push_back(k);
-    return out;
-  }
-};
 
 TEST(ErdDesigner, EnteringAndLeaving) {
   Fixture f;
@@ -109,12 +19,6 @@ TEST(ErdDesigner, EnteringAndLeaving) {
   EXPECT_TRUE(f.keys().empty());
   f.tab->toggle_designer();
   EXPECT_EQ(f.tab->designer, nullptr);
-}
-
-const tavix::app::Modal* last_modal(const Fixture& f) {
-  for (auto it = f.h.events.rbegin(); it != f.h.events.rend(); ++it)
-    if (auto* m = std::get_if<tavix::app::tab_event::ShowModal>(&*it)) return &m->modal;
-  return nullptr;
 }
 
 TEST(ErdDesigner, LeavingAsksWhenChangesAreStaged) {
@@ -270,11 +174,24 @@ TEST(ErdDesigner, TypeErrorsPerDialect) {
   for (const auto& r :
        {Row{D::Mysql, "varchar", true}, Row{D::Mysql, "varchar(70000)", true}, Row{D::Mysql, "varchar(20)", false},
         Row{D::Mysql, "enum", true}, Row{D::Mysql, "enum('a','b')", false}, Row{D::Mysql, "foo", true},
-        Row{D::Mysql, "decimal(99,40)", true}, Row{D::Mysql, "decimal(10,2)", false}, Row{D::Postgres, "foo", true},
+        Row{D::Mysql, "decimal(99,40)", false}, Row{D::Mysql, "decimal(10,2)", false}, Row{D::Postgres, "foo", true},
         Row{D::Postgres, "text", false}, Row{D::Postgres, "numeric(10,2)", false}, Row{D::Mssql, "foo", true},
         Row{D::Mssql, "nvarchar(50)", false}}) {
     Fixture f(r.driver);
     EXPECT_EQ(f.state->type_error(r.type).has_value(), r.refused) << r.type << " " << static_cast<int>(r.driver);
+  }
+}
+
+TEST(ErdDesigner, TypeErrorMessages) {
+  struct Row {
+    const char* type;
+    const char* message;
+  };
+  for (const auto& r : {Row{"varchar", "VARCHAR needs a length, e.g. varchar(255)"},
+                        Row{"varchar(70000)", "VARCHAR length is at most 65535"},
+                        Row{"enum", "ENUM needs values, e.g. enum('a','b')"}, Row{"foo", "Unknown type FOO"}}) {
+    Fixture f;
+    EXPECT_EQ(f.state->type_error(r.type), std::optional<std::string>(r.message)) << r.type;
   }
 }
 

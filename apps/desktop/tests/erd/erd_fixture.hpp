@@ -78,9 +78,13 @@ struct Harness {
   std::map<std::string, std::string> vars;
   tavix::erd::Clock::time_point now{};
   std::function<std::unique_ptr<tavix::erd::designer::Designer>()> make_designer;
+  bool production = false;
+  bool safe_mode = false;
 
   tavix::erd::ErdTabEnv env() {
     tavix::erd::ErdTabEnv e;
+    e.production = production;
+    e.safe_mode = safe_mode;
     e.measure = fixed_width;
     e.now = [this] { return now; };
     e.load = [this](bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
 #include "erd/saved_writer.hpp"
 #include "fixture_schema.hpp"
@@ -122,6 +123,36 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(100);
     shot("erd-menu-");
+    // Designer mode: a staged table and column, the relationship popover of
+    // a drop of categories.id onto suppliers, then the review panel.
+    tab.menu.reset();
+    tab.set_focus(std::nullopt);
+    view->after_input();
+    tab.toggle_designer();
+    if (auto* state = dynamic_cast<tavix::erd::designer::State*>(tab.designer.get())) {
+      (void)QTest::qWaitFor([&] { return state->has_meta() || state->error(); }, 20000);
+      state->new_table(tab, 0, 0);
+      state->add_column(tab, "orders");
+      (void)QTest::qWaitFor([&] { return state->loading().empty(); }, 20000);
+      state->drop_column(tab, "addresses", "city");
+      (void)QTest::qWaitFor([&] { return state->loading().empty(); }, 20000);
+      tab.inline_edit.reset();
+      auto from = tab.model->table("categories"), to = tab.model->table("suppliers");
+      if (from && to) {
+        const auto& b = *tab.canvas_bounds;
+        tab.pointer = std::pair<float, float>{b.x + b.w * 0.45f, b.y + b.h * 0.35f};
+        tab.designer_link(*from, 0, *to, std::nullopt);
+      }
+      view->after_input();
+      QTest::qWait(300);
+      shot("erd-fk-popover-");
+      state->close_popover();
+      state->set_review(true);
+      view->sync();
+      view->after_input();
+      QTest::qWait(300);
+      shot("erd-review-");
+    }
     if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD"))
       QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
     delete view;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
+#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
+#include "tavix/ddl/dialects.hpp"
+#include "workspace/modal_layer.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -51,6 +56,45 @@ TEST(OpenDiagram, OneTabPerSchemaOnAConnection) {
   ws.open_diagram("shop");
   EXPECT_EQ(diagrams(*ws.active_conn()), 1u);
   settle();
+}
+
+// Leaving designer mode with staged changes asks through the workspace's dialog.
+TEST(OpenDiagram, LeavingTheDesignerAsksThroughTheDialog) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1200, 800);
+  ws.show();
+  ws.add_conn(offline("one"));
+  ws.open_diagram("shop");
+  settle();
+  auto* view = ws.active_conn()->tabs[0].view.as<erd::ErdView>();
+  ASSERT_TRUE(view);
+  auto& tab = view->tab();
+  erd::designer::StateEnv env;
+  env.dialect = &tavix_core::ddl::dialect_for(tavix_core::Driver::Mysql);
+  env.schema = "shop";
+  auto* state = new erd::designer::State(std::move(env));
+  tab.designer.reset(state);
+  state->new_table(tab, 0, 0);
+  auto click = [&](const char* id) {
+    ASSERT_TRUE(ws.modal_layer()->box());
+    auto* b = ws.modal_layer()->box()->findChild<QAbstractButton*>(id);
+    ASSERT_TRUE(b) << id;
+    b->click();
+    settle();
+  };
+  tab.toggle_designer();
+  settle();
+  ASSERT_TRUE(ws.modal);
+  EXPECT_EQ(ws.modal->modal.title, "Discard 1 staged change?");
+  click("m-cancel");
+  EXPECT_FALSE(ws.modal);
+  ASSERT_NE(tab.designer, nullptr) << "Cancel leaves designer mode on";
+  tab.toggle_designer();
+  settle();
+  ASSERT_TRUE(ws.modal);
+  click("m-ok");
+  EXPECT_EQ(tab.designer, nullptr);
 }
 
 }  // namespace

@@ -29,26 +29,6 @@ bool has_column_ci(const ddl::TableDesign& d, const std::string& name, const ddl
   return false;
 }
 
-enum class Phase : std::uint8_t { FkDrop, Main, FkAdd };
-
-// Where an ALTER statement runs: foreign-key drops first, additions last,
-// so a key never refers to a table created later or a column dropped earlier.
-Phase phase_of(const std::string& sql, const ddl::TableDesign& from, const ddl::TableDesign& to,
-               const ddl::Dialect& dialect) {
-  const bool fk = sql.find("FOREIGN KEY") != std::string::npos;
-  if (sql.find("DROP") != std::string::npos) {
-    if (fk) return Phase::FkDrop;
-    for (const auto& old : from.foreign_keys) {
-      bool kept = std::any_of(to.foreign_keys.begin(), to.foreign_keys.end(),
-                              [&](const ddl::ForeignKeyDef& k) { return k == old; });
-      if (!kept && sql.find("DROP CONSTRAINT " + dialect.quote_ident(old.name)) != std::string::npos)
-        return Phase::FkDrop;
-    }
-  }
-  if (fk && sql.find("ADD") != std::string::npos) return Phase::FkAdd;
-  return Phase::Main;
-}
-
 }  // namespace
 
 ddl::ColumnDef* find_column(ddl::TableDesign& design, const std::string& name) {
@@ -129,24 +109,32 @@ std::vector<std::string> State::statements() const {
   std::vector<std::string> drops, main, adds;
   if (!env_.dialect) return {};
   const auto& server = env_.meta.server;
+  auto place = [&](std::vector<ddl::AlterStatement> list) {
+    for (auto& st : list) {
+      auto& group = st.kind == ddl::StatementKind::DropForeignKey  ? drops
+                    : st.kind == ddl::StatementKind::AddForeignKey ? adds
+                                                                   : main;
+      group.push_back(std::move(st.sql));
+    }
+  };
   for (const auto& [k, d] : drafts_) {
-    if (!d.server) {
-      main.push_back(env_.dialect->create_sql(d.edited, server));
+    if (d.server) {
+      place(env_.dialect->alter_statements(*d.server, d.edited, server).value_or(std::vector<ddl::AlterStatement>{}));
       continue;
     }
-    for (auto& sql : env_.dialect->alter_sql(*d.server, d.edited, server).value_or(std::vector<std::string>{})) {
-      switch (phase_of(sql, *d.server, d.edited, *env_.dialect)) {
-        case Phase::FkDrop:
-          drops.push_back(std::move(sql));
-          break;
-        case Phase::Main:
-          main.push_back(std::move(sql));
-          break;
-        case Phase::FkAdd:
-          adds.push_back(std::move(sql));
-          break;
-      }
-    }
+    // A new table is created without its keys; they are added after every
+    // table they may reference exists.
+    ddl::TableDesign bare = d.edited;
+    bare.foreign_keys.clear();
+    main.push_back(env_.dialect->create_sql(bare, server));
+    if (d.edited.foreign_keys.empty()) continue;
+    ddl::TableDesign created = d.edited;
+    created.original_name = created.name;
+    for (auto& c : created.columns) c.original_name = c.name;
+    for (auto& ix : created.indexes) ix.original_name = ix.name;
+    ddl::TableDesign before = created;
+    before.foreign_keys.clear();
+    place(env_.dialect->alter_statements(before, created, server).value_or(std::vector<ddl::AlterStatement>{}));
   }
   drops.insert(drops.end(), std::make_move_iterator(main.begin()), std::make_move_iterator(main.end()));
   drops.insert(drops.end(), std::make_move_iterator(adds.begin()), std::make_move_iterator(adds.end()));
@@ -188,7 +176,15 @@ Draft* State::draft(const std::string& table) {
   return k ? &drafts_.at(*k) : nullptr;
 }
 
+bool State::busy(ErdTab& tab) {
+  if (!applying_) return false;
+  // Applying ends by emptying the drafts: an edit staged now would be lost.
+  tab.toast("Wait for the apply to finish");
+  return true;
+}
+
 void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
+  if (busy(tab)) return;
   if (Draft* d = draft(table)) {
     bool changed = edit(tab, d->edited);
     settle();
@@ -205,9 +201,32 @@ void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
   if (queue.size() > 1) return;
   std::weak_ptr<State*> alive = alive_;
   ErdTab* t = &tab;
-  env_.load(table, [alive, t, table](Loaded loaded) {
-    if (auto self = alive.lock()) (*self)->finish(*t, table, std::move(loaded));
+  env_.load(table, [alive, t, table, discards = discards_](Loaded loaded) {
+    auto self = alive.lock();
+    if (!self) return;
+    // Discarded while it loaded: its queue went with the drafts.
+    if ((*self)->discards_ != discards) return;
+    (*self)->finish(*t, table, std::move(loaded));
   });
+}
+
+void State::entered(ErdTab& tab) {
+  if (!env_.load_meta) return;
+  ErdTab* t = &tab;
+  env_.load_meta([t](Loaded loaded) {
+    if (auto* self = dynamic_cast<State*>(t->designer.get())) self->meta_loaded(*t, std::move(loaded));
+  });
+}
+
+void State::meta_loaded(ErdTab& tab, Loaded loaded) {
+  if (loaded.meta) {
+    env_.meta = std::move(*loaded.meta);
+    have_meta_ = true;
+  } else {
+    error_ = fmt::format("Couldn't read server metadata: {}", loaded.error);
+  }
+  run_hooks(tab);
+  tab.refresh_view();
 }
 
 void State::finish(ErdTab& tab, const std::string& table, Loaded loaded) {
@@ -235,7 +254,7 @@ void State::finish(ErdTab& tab, const std::string& table, Loaded loaded) {
 }
 
 void State::new_table(ErdTab& tab, float, float) {
-  if (!env_.dialect) return;
+  if (!env_.dialect || busy(tab)) return;
   auto design = env_.dialect->starter_table(env_.schema, env_.meta);
   design.name = free_table_name();
   drafts_[fmt::format("+{}", next_new_++)] = Draft{std::move(design), std::nullopt};
@@ -243,7 +262,7 @@ void State::new_table(ErdTab& tab, float, float) {
 }
 
 void State::add_column(ErdTab& tab, const std::string& table) {
-  stage(tab, table, [this](ErdTab&, ddl::TableDesign& d) {
+  tab.with_design(table, [this](ErdTab&, ddl::TableDesign& d) {
     std::size_t n = d.columns.size() + 1;
     std::string name = fmt::format("column_{}", n);
     while (has_column_ci(d, name, nullptr)) name = fmt::format("column_{}", ++n);
@@ -252,18 +271,43 @@ void State::add_column(ErdTab& tab, const std::string& table) {
   });
 }
 
-void State::link(ErdTab& tab, std::size_t, std::size_t, std::size_t, std::optional<std::size_t>) {
-  tab.toast("Relationships can't be drawn yet");
+void State::link(ErdTab& tab, std::size_t source_table, std::size_t source_column, std::size_t target_table,
+                 std::optional<std::size_t> target_column) {
+  if (!env_.dialect || busy(tab)) return;
+  auto opened = open_link(*tab.model, *env_.dialect, source_table, source_column, target_table, target_column,
+                          tab.pointer.value_or(std::pair<float, float>{300, 200}));
+  if (auto* refusal = std::get_if<std::string>(&opened)) {
+    if (!refusal->empty()) tab.toast(*refusal);
+    return;
+  }
+  pop_ = std::get<FkPop>(std::move(opened));
+  ++pop_serial_;
+  tab.refresh_view();
+}
+
+void State::confirm_link(ErdTab& tab) {
+  if (!pop_ || !env_.dialect || !pop_->can_add()) return;
+  FkPop pop = std::move(*pop_);
+  pop_.reset();
+  tab.with_design(pop.child_table, link_edit(pop, *env_.dialect));
+  tab.refresh_view();
 }
 
 void State::drop_fk(ErdTab& tab, const std::string& table, const std::string& constraint) {
-  stage(tab, table, [constraint](ErdTab&, ddl::TableDesign& d) {
-    return std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) { return k.name == constraint; }) > 0;
-  });
+  tab.confirm_drop(fmt::format("Drop relationship {}?", constraint),
+                   fmt::format("Staged only: nothing runs until you Review & Apply.\n\n"
+                               "ALTER TABLE `{}` DROP FOREIGN KEY `{}`",
+                               table, constraint),
+                   [table, constraint](ErdTab& t) {
+                     t.with_design(table, [constraint](ErdTab&, ddl::TableDesign& d) {
+                       return std::erase_if(d.foreign_keys,
+                                            [&](const ddl::ForeignKeyDef& k) { return k.name == constraint; }) > 0;
+                     });
+                   });
 }
 
 void State::set_primary(ErdTab& tab, const std::string& table, const std::string& column) {
-  stage(tab, table, [column](ErdTab&, ddl::TableDesign& d) {
+  tab.with_design(table, [column](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c) return false;
     c->nullable = false;
@@ -274,7 +318,7 @@ void State::set_primary(ErdTab& tab, const std::string& table, const std::string
 }
 
 void State::toggle_null(ErdTab& tab, const std::string& table, const std::string& column) {
-  stage(tab, table, [column](ErdTab& t, ddl::TableDesign& d) {
+  tab.with_design(table, [column](ErdTab& t, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c) return false;
     if (in_primary(d, column)) {
@@ -287,35 +331,40 @@ void State::toggle_null(ErdTab& tab, const std::string& table, const std::string
 }
 
 void State::drop_column(ErdTab& tab, const std::string& table, const std::string& column) {
-  stage(tab, table, [this, column](ErdTab& t, ddl::TableDesign& d) {
-    auto* c = find_column(d, column);
-    if (!c) return false;
-    const std::string name = d.name;
-    auto uses = [name, column](const ddl::ForeignKeyDef& k) {
-      return k.ref_table == name && std::count(k.ref_columns.begin(), k.ref_columns.end(), column) > 0;
-    };
-    // Keys of other tables that use the column go with it.
-    for (auto& [k, other] : drafts_)
-      if (&other.edited != &d) std::erase_if(other.edited.foreign_keys, uses);
-    std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) {
-      return std::count(k.columns.begin(), k.columns.end(), column) > 0;
+  // The relationships of other tables to the column go with it.
+  std::vector<std::pair<std::string, std::string>> uses;
+  const auto& m = *tab.model;
+  for (const auto& e : m.edges) {
+    if (e.to >= m.tables.size() || e.from >= m.tables.size()) continue;
+    if (m.tables[e.to].name != table || m.tables[e.from].name == table) continue;
+    if (std::find(e.to_columns.begin(), e.to_columns.end(), column) == e.to_columns.end()) continue;
+    uses.emplace_back(m.tables[e.from].name, e.name);
+  }
+  std::string body = fmt::format(
+      "Staged only: nothing runs until you Review & Apply.\n\nALTER TABLE `{}` DROP COLUMN `{}`  (its data is deleted)",
+      table, column);
+  for (const auto& [child, name] : uses) body += fmt::format("\nALTER TABLE `{}` DROP FOREIGN KEY `{}`", child, name);
+  tab.confirm_drop(fmt::format("Drop column {}.{}?", table, column), std::move(body), [uses, table, column](ErdTab& t) {
+    for (const auto& [child, name] : uses)
+      t.with_design(child, [name](ErdTab&, ddl::TableDesign& d) {
+        return std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) { return k.name == name; }) > 0;
+      });
+    t.with_design(table, [column](ErdTab&, ddl::TableDesign& d) {
+      bool changed = std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) {
+                       return std::find(k.columns.begin(), k.columns.end(), column) != k.columns.end();
+                     }) > 0;
+      for (const auto& c : d.columns)
+        if (iequals(c.name, column)) {
+          d.remove_column(c.id);
+          return true;
+        }
+      return changed;
     });
-    const std::optional<std::string> server_name = d.original_name;
-    d.remove_column(c->id);
-    // Staged after the change: a load finishing at once settles the drafts.
-    if (env_.catalog && server_name)
-      for (const auto& fk : env_.catalog->foreign_keys)
-        if (fk.ref_table == *server_name && (fk.ref_schema.empty() || fk.ref_schema == env_.catalog->database) &&
-            fk.table != *server_name && std::count(fk.ref_columns.begin(), fk.ref_columns.end(), column) &&
-            !key_for(fk.table) && !drafts_.count(fk.table))
-          stage(t, fk.table,
-                [uses](ErdTab&, ddl::TableDesign& child) { return std::erase_if(child.foreign_keys, uses) > 0; });
-    return true;
   });
 }
 
 void State::rename_table(ErdTab& tab, const std::string& table, const std::string& name) {
-  stage(tab, table, [name](ErdTab&, ddl::TableDesign& d) {
+  tab.with_design(table, [name](ErdTab&, ddl::TableDesign& d) {
     if (d.name == name) return false;
     d.name = name;
     return true;
@@ -323,7 +372,7 @@ void State::rename_table(ErdTab& tab, const std::string& table, const std::strin
 }
 
 void State::rename_column(ErdTab& tab, const std::string& table, const std::string& column, const std::string& name) {
-  stage(tab, table, [column, name](ErdTab&, ddl::TableDesign& d) {
+  tab.with_design(table, [column, name](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c || name.empty() || c->name == name || has_column_ci(d, name, c)) return false;
     d.rename_column(c->id, name);
@@ -333,7 +382,7 @@ void State::rename_column(ErdTab& tab, const std::string& table, const std::stri
 
 void State::retype(ErdTab& tab, const std::string& table, const std::string& column, const std::string& type) {
   if (!env_.dialect || type_error(type)) return;
-  stage(tab, table, [this, column, type](ErdTab&, ddl::TableDesign& d) {
+  tab.with_design(table, [this, column, type](ErdTab&, ddl::TableDesign& d) {
     auto* c = find_column(d, column);
     if (!c) return false;
     auto ty = env_.dialect->parse_type(type);
@@ -348,21 +397,19 @@ void State::retype(ErdTab& tab, const std::string& table, const std::string& col
 std::optional<std::string> State::type_error(const std::string& type) const {
   if (!env_.dialect) return std::nullopt;
   auto text = tavix_core::chars::trim_space(type);
-  if (text.empty()) return "Type can't be empty";
+  if (text.empty()) return std::nullopt;
   auto ty = env_.dialect->parse_type(text);
-  if (!env_.dialect->type_spec(ty.name)) return fmt::format("Unknown type {}", ty.name);
-  // The dialect's own checks on a one-column table.
-  ddl::TableDesign probe;
-  probe.schema = env_.schema;
-  probe.name = "t";
-  probe.columns.push_back(ddl::ColumnDef::create("c", ty));
-  const std::uint32_t id = probe.columns.back().id;
-  ddl::ValidationContext ctx{env_.meta, nullptr, nullptr};
-  for (const auto& i : env_.dialect->validate(probe, ctx).value_or(std::vector<ddl::Issue>{}))
-    if (i.severity == ddl::Severity::Error && i.target.kind == ddl::IssueTarget::Kind::Column && i.target.id == id &&
-        (i.field == ddl::IssueField::Type || i.field == ddl::IssueField::Length || i.field == ddl::IssueField::Scale ||
-         i.field == ddl::IssueField::Values))
-      return i.message;
+  const auto* spec = env_.dialect->type_spec(ty.name);
+  if (!spec) return fmt::format("Unknown type {}", ty.name);
+  const std::string name(spec->name);
+  if (spec->kind == ddl::ParamKind::Length) {
+    // a, b: the least and the greatest length.
+    if (!ty.length && spec->needs_length && spec->b != 0)
+      return fmt::format("{} needs a length, e.g. {}(255)", name, tavix_core::chars::lowered(name));
+    if (ty.length && *ty.length > spec->b) return fmt::format("{} length is at most {}", name, spec->b);
+  }
+  if (spec->kind == ddl::ParamKind::Values && ty.values.empty())
+    return fmt::format("{} needs values, e.g. {}('a','b')", name, tavix_core::chars::lowered(name));
   return std::nullopt;
 }
 

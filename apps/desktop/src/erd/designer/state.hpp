@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "erd/designer.hpp"
+#include "erd/designer/link.hpp"
+#include "erd/designer/review.hpp"
 #include "tavix/ddl/dialect.hpp"
 #include "tavix/ddl/server_meta.hpp"
 
@@ -41,6 +43,20 @@ struct StateEnv {
   /// Starts loading a server table's design; `done` runs later on the UI
   /// thread (or at once), or never when the tab is gone.
   std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
+  /// Starts reading the server's metadata alone (no table), the same way.
+  std::function<void(std::function<void(Loaded)> done)> load_meta;
+  /// Runs statements in order on a console of their own, the same way.
+  std::function<void(std::vector<std::string> statements, std::function<void(RunResult)> done)> apply;
+  /// Runs `fn` on the UI thread after `ms` milliseconds, or never when the tab is gone.
+  std::function<void(int ms, std::function<void()> fn)> after;
+  /// The view's review panel and popover widgets, owned by `parent`.
+  std::function<QWidget*(QWidget*parent)> review_view, popover_view;
+  /// The connection's port, and whether it is the developer auto-connect's:
+  /// the developer hooks act only there, never on port 3306.
+  unsigned port = 0;
+  bool dev_connection = false;
+  /// Where the hooks' "[erd] " lines go (standard error).
+  std::function<void(const std::string&)> log;
 };
 
 /// A finding on one draft.
@@ -59,10 +75,14 @@ class State : public Designer {
   std::vector<std::string> statements() const override;
   bool review() const override { return review_; }
   void toggle_review() override { review_ = !review_; }
-  QWidget* render_review(QWidget*) override { return nullptr; }
-  QWidget* render_fk_popover(QWidget*) override { return nullptr; }
-  bool popover_open() const override { return false; }
-  void close_popover() override {}
+  QWidget* render_review(QWidget* parent) override {
+    return review_ && env_.review_view ? env_.review_view(parent) : nullptr;
+  }
+  QWidget* render_fk_popover(QWidget* parent) override {
+    return pop_ && env_.popover_view ? env_.popover_view(parent) : nullptr;
+  }
+  bool popover_open() const override { return pop_.has_value(); }
+  void close_popover() override { pop_.reset(); }
 
   void new_table(ErdTab& tab, float x, float y) override;
   void add_column(ErdTab& tab, const std::string& table) override;
@@ -96,15 +116,50 @@ class State : public Designer {
     return pending_;
   }
 
-  /// An edit of a draft's design; false: nothing changed.
-  using Edit = std::function<bool(ErdTab& tab, tavix_core::ddl::TableDesign& design)>;
   /// Runs an edit on a table's draft at once, or after loading the table
   /// (edits asked for during one load run in order), then settles and tells
   /// the tab once.
-  void stage(ErdTab& tab, const std::string& table, Edit edit);
+  void stage(ErdTab& tab, const std::string& table, Edit edit) override;
+  /// Starts the metadata load; its result goes to whichever designer the
+  /// tab holds when it arrives.
+  void entered(ErdTab& tab) override;
+  /// The metadata load ended: its metadata, or its error for the review panel.
+  void meta_loaded(ErdTab& tab, Loaded loaded);
+  /// The open popover, or null; `pop_serial` grows with every new one.
+  FkPop* pop() { return pop_ ? &*pop_ : nullptr; }
+  std::uint64_t pop_serial() const { return pop_serial_; }
+  /// "Add relationship": stages the open popover's relationship when it can.
+  void confirm_link(ErdTab& tab);
+  /// The review panel's Discard: every draft, queued edit and load in flight.
+  void discard_all(ErdTab& tab);
+  /// The review panel's Apply: checks, then asks or runs.
+  void apply(ErdTab& tab);
+  /// Runs exactly these statements and takes in the outcome.
+  void apply_now(ErdTab& tab, std::vector<std::string> statements);
+  bool applying() const { return applying_; }
+  /// The findings hold an error.
+  bool has_errors() const;
+  const tavix_core::ddl::Dialect* dialect() const { return env_.dialect; }
+  const std::string& schema() const { return env_.schema; }
+  /// The developer demo and apply hooks (after the metadata load).
+  void run_hooks(ErdTab& tab);
+  bool demo_done() const { return demo_done_; }
+
+  /// The server's metadata arrived (by the metadata load or a table load).
+  bool has_meta() const { return have_meta_; }
+  /// The last failure to show in the review panel.
+  const std::optional<std::string>& error() const { return error_; }
 
  private:
   void finish(ErdTab& tab, const std::string& table, Loaded loaded);
+  /// Refuses staging while an apply runs; true: refused.
+  bool busy(ErdTab& tab);
+  void applied(ErdTab& tab, std::size_t total, RunResult result);
+  void demo_tables(ErdTab& tab);
+  void demo_edits(ErdTab& tab);
+  void demo_link(ErdTab& tab, const std::string& spec);
+  void arm_apply_hook(ErdTab& tab);
+  void log(const std::string& line) const;
 
   StateEnv env_;
   std::map<std::string, Draft> drafts_;
@@ -114,6 +169,13 @@ class State : public Designer {
   bool have_meta_ = false;
   std::uint32_t next_new_ = 1;
   bool review_ = false;
+  std::optional<std::string> error_;
+  std::optional<FkPop> pop_;
+  std::uint64_t pop_serial_ = 0;
+  bool applying_ = false;
+  bool demo_done_ = false;
+  /// Counts the discards: a load started before one is dropped when it ends.
+  std::uint64_t discards_ = 0;
 };
 
 /// The column named exactly `name`, else null.

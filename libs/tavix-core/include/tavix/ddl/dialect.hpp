@@ -7,6 +7,7 @@
 // (tavix/ddl/dialects.hpp). Every
 // operation is pure and may run on any thread (new ids come from NEXT_ID).
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,20 @@ struct ValidationContext {
   const TableDesign* original = nullptr;
 };
 
+/// What an ALTER statement does, so that the statements of several tables
+/// can run key drops first and key additions last.
+enum class StatementKind : std::uint8_t { Change, DropForeignKey, AddForeignKey };
+
+/// One ALTER statement with its kind.
+struct AlterStatement {
+  StatementKind kind = StatementKind::Change;
+  std::string sql;
+  friend bool operator==(const AlterStatement&, const AlterStatement&) = default;
+};
+
+/// The texts of a list of statements, in order.
+std::vector<std::string> statement_texts(std::vector<AlterStatement> statements);
+
 /// An engine's dialect. Each implementation hands its own functions in one
 /// operation table; the implementations' static members of the same names
 /// serve callers that know the engine.
@@ -56,7 +71,7 @@ class Dialect {
     std::string (*column_sql)(const ColumnDef&, const ServerInfo&);
     std::string (*create_sql)(const TableDesign&, const ServerInfo&);
     /// Null where the engine has no ALTER generator yet.
-    std::vector<std::string> (*alter_sql)(const TableDesign&, const TableDesign&, const ServerInfo&);
+    std::vector<AlterStatement> (*alter_statements)(const TableDesign&, const TableDesign&, const ServerInfo&);
     /// Null where the engine has no validation yet.
     std::vector<Issue> (*validate)(const TableDesign&, const ValidationContext&);
   };
@@ -110,8 +125,14 @@ class Dialect {
   /// (PostgreSQL and SQL Server for now).
   std::optional<std::vector<std::string>> alter_sql(const TableDesign& original, const TableDesign& draft,
                                                     const ServerInfo& server) const {
-    if (!ops_->alter_sql) return std::nullopt;
-    return ops_->alter_sql(original, draft, server);
+    if (!ops_->alter_statements) return std::nullopt;
+    return statement_texts(ops_->alter_statements(original, draft, server));
+  }
+  /// `alter_sql` with the kind of each statement.
+  std::optional<std::vector<AlterStatement>> alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                              const ServerInfo& server) const {
+    if (!ops_->alter_statements) return std::nullopt;
+    return ops_->alter_statements(original, draft, server);
   }
   /// The findings on a design (empty when acceptable), or none when the
   /// engine has no validation yet (PostgreSQL and SQL Server for now).
@@ -125,6 +146,11 @@ class Dialect {
 };
 
 namespace common {
+
+/// Statements with their kinds: those before `drops_end` drop foreign keys,
+/// those in [`adds_begin`, `adds_end`) add them, the others change the table.
+std::vector<AlterStatement> with_kinds(std::vector<std::string> statements, std::size_t drops_end,
+                                       std::size_t adds_begin, std::size_t adds_end);
 
 /// The row of `types` named `name` after ASCII upper-casing, or none.
 const TypeSpec* find_type(std::span<const TypeSpec> types, std::string_view name);

@@ -83,6 +83,9 @@ struct MssqlDialect final : Dialect {
   /// created again after it. The server is not consulted.
   static std::vector<std::string> alter_sql(const TableDesign& original, const TableDesign& draft,
                                             const ServerInfo& server);
+  /// `alter_sql` with the kind of each statement.
+  static std::vector<AlterStatement> alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                      const ServerInfo& server);
   /// The shared checks with SQL Server's limits, then a schema move,
   /// TIMESTAMP, "Now" on other types, keys into another database, unknown
   /// collations, index methods and rules.
@@ -102,7 +105,7 @@ inline constexpr Dialect::Ops kOps{
     &MssqlDialect::quote_ident,   &MssqlDialect::type_sql,
     &MssqlDialect::parse_type,    &MssqlDialect::new_column,
     &MssqlDialect::starter_table, [](const ColumnDef& c, const ServerInfo&) { return MssqlDialect::column_sql(c); },
-    &MssqlDialect::create_sql,    &MssqlDialect::alter_sql,
+    &MssqlDialect::create_sql,    &MssqlDialect::alter_statements,
     &MssqlDialect::validate,
 };
 }  // namespace mssql

@@ -88,6 +88,9 @@ struct MySqlDialect final : Dialect {
   /// foreign-key additions; empty when nothing changed.
   static std::vector<std::string> alter_sql(const TableDesign& original, const TableDesign& draft,
                                             const ServerInfo& server);
+  /// `alter_sql` with the kind of each statement.
+  static std::vector<AlterStatement> alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                      const ServerInfo& server);
   /// Every finding on the design (mysql::validate).
   static std::vector<Issue> validate(const TableDesign& design, const ValidationContext& context);
 };
@@ -95,10 +98,14 @@ struct MySqlDialect final : Dialect {
 namespace mysql {
 /// The operation table of MySqlDialect.
 inline constexpr Dialect::Ops kOps{
-    &MySqlDialect::name,       &MySqlDialect::types,       &MySqlDialect::type_available, &MySqlDialect::index_kinds,
-    &MySqlDialect::fk_rules,   &MySqlDialect::row_formats, &MySqlDialect::quote_ident,    &MySqlDialect::type_sql,
-    &MySqlDialect::parse_type, &MySqlDialect::new_column,  &MySqlDialect::starter_table,  &MySqlDialect::column_sql,
-    &MySqlDialect::create_sql, &MySqlDialect::alter_sql,   &MySqlDialect::validate,
+    &MySqlDialect::name,           &MySqlDialect::types,
+    &MySqlDialect::type_available, &MySqlDialect::index_kinds,
+    &MySqlDialect::fk_rules,       &MySqlDialect::row_formats,
+    &MySqlDialect::quote_ident,    &MySqlDialect::type_sql,
+    &MySqlDialect::parse_type,     &MySqlDialect::new_column,
+    &MySqlDialect::starter_table,  &MySqlDialect::column_sql,
+    &MySqlDialect::create_sql,     &MySqlDialect::alter_statements,
+    &MySqlDialect::validate,
 };
 }  // namespace mysql
 

@@ -81,6 +81,9 @@ struct PostgresDialect final : Dialect {
   /// additions, comments, the table rename. The server is not consulted.
   static std::vector<std::string> alter_sql(const TableDesign& original, const TableDesign& draft,
                                             const ServerInfo& server);
+  /// `alter_sql` with the kind of each statement.
+  static std::vector<AlterStatement> alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                      const ServerInfo& server);
   /// The shared checks with PostgreSQL's limits, then a schema move, time
   /// precision, "Now" on other types, unknown index methods and rules.
   static std::vector<Issue> validate(const TableDesign& design, const ValidationContext& context);
@@ -108,7 +111,7 @@ inline constexpr Dialect::Ops kOps{
     &PostgresDialect::starter_table,
     [](const ColumnDef& c, const ServerInfo&) { return PostgresDialect::column_sql(c); },
     &PostgresDialect::create_sql,
-    &PostgresDialect::alter_sql,
+    &PostgresDialect::alter_statements,
     &PostgresDialect::validate,
 };
 }  // namespace postgres

@@ -18,6 +18,19 @@ std::vector<Family> Dialect::families() const {
 
 namespace common {
 
+std::vector<AlterStatement> with_kinds(std::vector<std::string> statements, std::size_t drops_end,
+                                       std::size_t adds_begin, std::size_t adds_end) {
+  std::vector<AlterStatement> out;
+  out.reserve(statements.size());
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const StatementKind kind = i < drops_end                     ? StatementKind::DropForeignKey
+                               : i >= adds_begin && i < adds_end ? StatementKind::AddForeignKey
+                                                                 : StatementKind::Change;
+    out.push_back({kind, std::move(statements[i])});
+  }
+  return out;
+}
+
 namespace {
 
 constexpr std::array<IndexKind, 3> kBasicKinds{IndexKind::Primary, IndexKind::Unique, IndexKind::Index};
@@ -56,4 +69,11 @@ TableDesign identity_starter(std::string schema, ColumnType name_type, ColumnTyp
 }
 
 }  // namespace common
+std::vector<std::string> statement_texts(std::vector<AlterStatement> statements) {
+  std::vector<std::string> out;
+  out.reserve(statements.size());
+  for (auto& s : statements) out.push_back(std::move(s.sql));
+  return out;
+}
+
 }  // namespace tavix_core::ddl

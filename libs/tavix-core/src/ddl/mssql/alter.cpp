@@ -67,7 +67,12 @@ std::string MssqlDialect::drop_default_sql(std::string_view table, std::string_v
 }
 
 std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, const TableDesign& draft,
-                                                 const ServerInfo&) {
+                                                 const ServerInfo& server) {
+  return statement_texts(alter_statements(original, draft, server));
+}
+
+std::vector<AlterStatement> MssqlDialect::alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                           const ServerInfo&) {
   const std::string table = original.original_name.value_or(original.name);
   const std::string r = sql::qualified_for(Driver::Mssql, original.schema, table);
   const std::string two = mssql::two_part(table);
@@ -95,6 +100,8 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   }
   for (const auto& d : draft.foreign_keys)
     if (!common::partner_of(original.foreign_keys, d, false)) fk_add.push_back(&d);
+
+  const std::size_t fk_drops_end = out.size();
 
   // 2. Indexes.
   std::vector<common::Rename> index_renames;
@@ -165,8 +172,6 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   for (const auto& [from, to] : common::rename_order(index_renames, index_names, true))
     out.push_back(::fmt::format("EXEC sp_rename {}, {}, N'INDEX'", unicode(two + "." + ident(from)), unicode(to)));
   for (const IndexDef* ix : index_add) out.push_back(index_sql(*ix, r, table));
-  for (const ForeignKeyDef* fk : fk_add)
-    out.push_back(::fmt::format("ALTER TABLE {} ADD {}", r, fk_sql(*fk, original.schema)));
 
   // 9. Descriptions, 10. the table's own name.
   for (auto& c : comments) out.push_back(std::move(c));
@@ -175,7 +180,19 @@ std::vector<std::string> MssqlDialect::alter_sql(const TableDesign& original, co
   const std::string_view new_base = common::base_name(draft.name);
   if (new_base != common::base_name(table))
     out.push_back(::fmt::format("EXEC sp_rename {}, {}", unicode(two), unicode(new_base)));
-  return out;
+  // Key additions last, under the table's new name, so that they can run
+  // after every other table's changes too.
+  const std::string added_to =
+      new_base == common::base_name(table)
+          ? r
+          : sql::qualified_for(
+                Driver::Mssql, original.schema,
+                std::string(table.substr(0, table.size() - common::base_name(table).size())) + std::string(new_base));
+  const std::size_t fk_adds_begin = out.size();
+  for (const ForeignKeyDef* fk : fk_add)
+    out.push_back(::fmt::format("ALTER TABLE {} ADD {}", added_to, fk_sql(*fk, original.schema)));
+  const std::size_t fk_adds_end = out.size();
+  return common::with_kinds(std::move(out), fk_drops_end, fk_adds_begin, fk_adds_end);
 }
 
 }  // namespace tavix_core::ddl

@@ -84,6 +84,11 @@ std::string statement(const std::string& table, const std::vector<std::string>& 
 }  // namespace
 
 std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const TableDesign& d, const ServerInfo& s) {
+  return statement_texts(alter_statements(o, d, s));
+}
+
+std::vector<AlterStatement> MySqlDialect::alter_statements(const TableDesign& o, const TableDesign& d,
+                                                           const ServerInfo& s) {
   const std::string server_name = o.original_name.value_or(o.name);
   const std::string old_ref = sql::qualified(o.schema, server_name);
   const std::string new_ref = sql::qualified(o.schema, d.name);
@@ -246,10 +251,10 @@ std::vector<std::string> MySqlDialect::alter_sql(const TableDesign& o, const Tab
   }
   if (d.name != server_name) main.push_back("RENAME TO " + new_ref);
 
-  std::vector<std::string> out;
-  if (!fk_drops.empty()) out.push_back(statement(old_ref, fk_drops));
-  if (!main.empty()) out.push_back(statement(old_ref, main));
-  if (!fk_adds.empty()) out.push_back(statement(new_ref, fk_adds));
+  std::vector<AlterStatement> out;
+  if (!fk_drops.empty()) out.push_back({StatementKind::DropForeignKey, statement(old_ref, fk_drops)});
+  if (!main.empty()) out.push_back({StatementKind::Change, statement(old_ref, main)});
+  if (!fk_adds.empty()) out.push_back({StatementKind::AddForeignKey, statement(new_ref, fk_adds)});
   return out;
 }
 

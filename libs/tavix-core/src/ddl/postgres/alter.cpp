@@ -75,7 +75,12 @@ std::vector<std::string> PostgresDialect::drop_index_sql(const IndexDef& index, 
 }
 
 std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original, const TableDesign& draft,
-                                                    const ServerInfo&) {
+                                                    const ServerInfo& server) {
+  return statement_texts(alter_statements(original, draft, server));
+}
+
+std::vector<AlterStatement> PostgresDialect::alter_statements(const TableDesign& original, const TableDesign& draft,
+                                                              const ServerInfo&) {
   const std::string table = original.original_name.value_or(original.name);
   const std::string t = table_ref(table);
   const std::string schema(common::schema_prefix(table, "public"));
@@ -99,6 +104,8 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   }
   for (const auto& d : draft.foreign_keys)
     if (!common::partner_of(original.foreign_keys, d, false)) fk_add.push_back(&d);
+
+  const std::size_t fk_drops_end = out.size();
 
   // 2. Indexes.
   std::vector<common::Rename> index_renames;
@@ -157,7 +164,6 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   for (const auto& [from, to] : common::rename_order(index_renames, index_names, false))
     out.push_back(::fmt::format("ALTER INDEX {}.{} RENAME TO {}", ident(schema), ident(from), ident(to)));
   for (const IndexDef* ix : index_add) out.push_back(index_sql(*ix, table));
-  for (const ForeignKeyDef* fk : fk_add) out.push_back(::fmt::format("ALTER TABLE {} ADD {}", t, fk_sql(*fk)));
 
   // 9. Comments, 10. the table's own name.
   for (auto& c : comments) out.push_back(std::move(c));
@@ -169,7 +175,17 @@ std::vector<std::string> PostgresDialect::alter_sql(const TableDesign& original,
   const std::string_view new_base = common::base_name(draft.name);
   if (new_base != common::base_name(table))
     out.push_back(::fmt::format("ALTER TABLE {} RENAME TO {}", t, ident(new_base)));
-  return out;
+  // Key additions last, under the table's new name, so that they can run
+  // after every other table's changes too.
+  const std::string added_to =
+      new_base == common::base_name(table)
+          ? t
+          : table_ref(std::string(table.substr(0, table.size() - common::base_name(table).size())) +
+                      std::string(new_base));
+  const std::size_t fk_adds_begin = out.size();
+  for (const ForeignKeyDef* fk : fk_add) out.push_back(::fmt::format("ALTER TABLE {} ADD {}", added_to, fk_sql(*fk)));
+  const std::size_t fk_adds_end = out.size();
+  return common::with_kinds(std::move(out), fk_drops_end, fk_adds_begin, fk_adds_end);
 }
 
 }  // namespace tavix_core::ddl

@@ -298,5 +298,55 @@ TEST(Dialects, GeneratorsThroughTheInterface) {
   }
 }
 
+// A loaded table: id key, a referencing column and one foreign key.
+TableDesign loaded_child(const Dialect& d) {
+  TableDesign t;
+  t.schema = "shop";
+  t.name = "orders";
+  t.original_name = t.name;
+  for (const char* n : {"id", "user_id", "note"}) {
+    auto c = ColumnDef::create(n, d.parse_type("int"));
+    c.original_name = n;
+    t.columns.push_back(c);
+  }
+  auto fk = ForeignKeyDef::create("orders_user", {"user_id"}, "users", {"id"});
+  fk.original_name = fk.name;
+  t.foreign_keys.push_back(fk);
+  return t;
+}
+
+TEST(Dialects, AlterStatementsCarryTheirKind) {
+  using K = StatementKind;
+  struct Case {
+    const char* what;
+    bool rename;
+  };
+  for (const Dialect* d : {static_cast<const Dialect*>(&kMySqlDialect), static_cast<const Dialect*>(&kPostgresDialect),
+                           static_cast<const Dialect*>(&kMssqlDialect)}) {
+    for (const auto& c : {Case{"in place", false}, Case{"renamed", true}}) {
+      SCOPED_TRACE(std::string(d->name()) + " " + c.what);
+      const TableDesign from = loaded_child(*d);
+      TableDesign to = from;
+      to.foreign_keys.clear();
+      to.columns.erase(to.columns.begin() + 2);
+      to.foreign_keys.push_back(ForeignKeyDef::create("orders_user_2", {"user_id"}, "users", {"id"}));
+      if (c.rename) to.name = "purchases";
+      const auto kinded = d->alter_statements(from, to, {}).value();
+      const auto texts = d->alter_sql(from, to, {}).value();
+      ASSERT_EQ(kinded.size(), texts.size());
+      ASSERT_GE(kinded.size(), 3u);
+      for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(kinded[i].sql, texts[i]);
+      // The drop first, the addition last; everything else between.
+      EXPECT_EQ(kinded.front().kind, K::DropForeignKey) << kinded.front().sql;
+      EXPECT_NE(kinded.front().sql.find("orders_user"), std::string::npos);
+      EXPECT_EQ(kinded.back().kind, K::AddForeignKey) << kinded.back().sql;
+      EXPECT_NE(kinded.back().sql.find("orders_user_2"), std::string::npos);
+      for (std::size_t i = 1; i + 1 < kinded.size(); ++i) EXPECT_EQ(kinded[i].kind, K::Change) << kinded[i].sql;
+      // After a rename the addition names the table by its new name.
+      EXPECT_EQ(kinded.back().sql.find("purchases") != std::string::npos, c.rename) << kinded.back().sql;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavix_core::ddl
