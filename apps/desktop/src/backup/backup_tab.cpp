@@ -1,7 +1,11 @@
 #include "backup/backup_tab.hpp"
 
 #include "backup/problems.hpp"
+#include "backup/render.hpp"
 #include "backup/schedules_page.hpp"
+#include "backup/view/file_checks.hpp"
+#include "backup/view/frame.hpp"
+#include "backup/view/history_list.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +15,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,34 +170,67 @@ QPushButton* button(const char* id, const QString& label, QWidget* parent, bool 
   return b;
 }
 
-std::string status_word(job::RunStatus s) {
-  switch (s) {
-    case job::RunStatus::Running:
-      return "running";
-    case job::RunStatus::Succeeded:
-      return "succeeded";
-    case job::RunStatus::Failed:
-      return "failed";
-    case job::RunStatus::Cancelled:
-      return "cancelled";
-    case job::RunStatus::Interrupted:
-      return "interrupted";
-  }
-  return "";
-}
-
 }  // namespace
+
+// The job's line and, once it ended, the button that brings the form back.
+class JobLine : public QWidget {
+ public:
+  JobLine(BackupView& view, bool restore, QWidget* parent) : QWidget(parent), view_(view), restore_(restore) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    line_ = new QLabel(this);
+    line_->setObjectName(restore ? "r-job" : "b-job");
+    line_->setWordWrap(true);
+    done_ = button(restore ? "r-job-done" : "b-job-done", "Done", this);
+    connect(done_, &QPushButton::clicked, this, [this] {
+      auto& j = restore_ ? view_.restore_job : view_.backup_job;
+      if (j && !j->is_running()) j.reset();
+      sync();
+    });
+    row->addWidget(line_, 1);
+    row->addWidget(done_);
+  }
+  void sync() {
+    const auto& j = restore_ ? view_.restore_job : view_.backup_job;
+    if (!j) return;
+    const auto s = j->snapshot();
+    std::string text = fmt::format("{} \u2014 {}", j->title(), s.phase);
+    if (s.percent) text += fmt::format(" ({:.0f} %)", *s.percent);
+    if (s.status != job::RunStatus::Running && s.error) text += ": " + *s.error;
+    line_->setText(q(text));
+    done_->setVisible(s.status != job::RunStatus::Running);
+  }
+
+ private:
+  BackupView& view_;
+  bool restore_;
+  QLabel* line_;
+  QPushButton* done_;
+};
+
+namespace {}  // namespace
 
 BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                              std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent)
     : QWidget(parent) {
   setObjectName("backup-view");
   view_ = std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store));
+  files_ = std::make_unique<FileChecks>(
+      file_state,
+      [this](std::function<std::vector<FileState>()> work, std::function<void(FileChecks::Answers)> done) {
+        ui::spawn_blocking(this, std::move(work), [done = std::move(done)](Result<std::vector<FileState>> r) {
+          done(r ? FileChecks::Answers(std::move(*r)) : std::nullopt);
+        });
+      },
+      [] { return std::chrono::steady_clock::now(); }, [this] { request_sync(); });
   build();
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshPeriod);
   connect(refresh_, &QTimer::timeout, this, [this] {
-    if (view_->refresh()) sync();
+    if (view_->refresh())
+      sync();
+    else
+      sync_frame();
   });
   refresh_->start();
   sync();
@@ -202,27 +240,40 @@ BackupTabView::~BackupTabView() = default;
 
 void BackupTabView::build() {
   auto* root = new QVBoxLayout(this);
-  shell_ = new QLabel(this);
-  shell_->setObjectName("b-shell");
-  root->addWidget(shell_);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  header_ = new FrameHeader(*view_, this);
+  root->addWidget(header_);
+  body_ = new QScrollArea(this);
+  body_->setObjectName("backup-body");
+  body_->setFrameShape(QFrame::NoFrame);
+  body_->setWidgetResizable(true);
+  body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget(body_);
+  auto* centre = new QHBoxLayout(inner);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addStretch(0);
+  auto* column = new QWidget(inner);
+  column->setObjectName("backup-column");
+  column->setMaximumWidth(760);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  column_ = new QVBoxLayout(column);
+  column_->setContentsMargins(20, 24, 20, 24);
+  column_->setSpacing(14);
+  centre->addWidget(column, 1);
+  centre->addStretch(0);
+  body_->setWidget(inner);
+  root->addWidget(body_, 1);
 
-  auto* bar = new QHBoxLayout();
-  const char* ids[] = {"t-b", "t-r", "t-h", "t-s"};
-  const char* labels[] = {"Back Up", "Restore", "History", "Schedules"};
-  for (int i = 0; i < 4; ++i) {
-    tabs_[i] = button(ids[i], labels[i], this, true);
-    connect(tabs_[i], &QPushButton::clicked, this, [this, i] { view_->set_tab(static_cast<BackupTab>(i)); });
-    bar->addWidget(tabs_[i]);
-  }
-  bar->addStretch();
-  root->addLayout(bar);
-
-  pages_ = new QStackedWidget(this);
-  root->addWidget(pages_, 1);
+  notice_ = new QWidget(column);
+  notice_->setLayout(new QVBoxLayout());
+  notice_->layout()->setContentsMargins(0, 0, 0, 0);
+  column_->addWidget(notice_);
 
   // Back Up.
-  auto* form = new QWidget(pages_);
+  auto* form = new QWidget(column);
   auto* f = new QVBoxLayout(form);
+  f->setContentsMargins(0, 0, 0, 0);
   auto* conn_row = new QHBoxLayout();
   connection_ = new QComboBox(form);
   connection_->setObjectName("b-conn");
@@ -325,26 +376,25 @@ void BackupTabView::build() {
   start_ = button("b-start", "Back Up", form);
   connect(start_, &QPushButton::clicked, this, [this] { view_->start_backup(); });
   f->addWidget(start_, 0, Qt::AlignLeft);
-  pages_->addWidget(form);
+  bodies_[static_cast<int>(FrameBody::BackupForm)] = form;
+  bodies_[static_cast<int>(FrameBody::BackupJob)] = backup_job_line_ = new JobLine(*view_, false, column);
 
-  build_restore();
+  build_restore(column);
+  bodies_[static_cast<int>(FrameBody::RestoreJob)] = restore_job_line_ = new JobLine(*view_, true, column);
 
-  // History and Schedules: plain lists until their screens come.
-  history_ = new QListWidget(pages_);
-  history_->setObjectName("h-list");
-  pages_->addWidget(history_);
-  schedules_page_ = new SchedulesPage(*view_, pages_);
-  pages_->addWidget(schedules_page_);
-
-  job_ = new QLabel(this);
-  job_->setObjectName("b-job");
-  job_->setWordWrap(true);
-  root->addWidget(job_);
+  history_ = new HistoryBody(*view_, *files_, column);
+  connect(history_, &HistoryBody::changed, this, &BackupTabView::request_sync);
+  bodies_[static_cast<int>(FrameBody::History)] = history_;
+  schedules_page_ = new SchedulesPage(*view_, column);
+  bodies_[static_cast<int>(FrameBody::Schedules)] = schedules_page_;
+  for (QWidget* b : bodies_) column_->addWidget(b);
+  column_->addStretch(1);
 }
 
-void BackupTabView::build_restore() {
-  auto* page = new QWidget(pages_);
+void BackupTabView::build_restore(QWidget* column) {
+  auto* page = new QWidget(column);
   auto* f = new QVBoxLayout(page);
+  f->setContentsMargins(0, 0, 0, 0);
   auto* pick_row = new QHBoxLayout();
   auto* pick = button("r-pick", "Open folder\u2026", page);
   connect(pick, &QPushButton::clicked, this, [this] { view_->pick_dump(); });
@@ -446,7 +496,7 @@ void BackupTabView::build_restore() {
   restore_start_ = button("r-start", "Restore", page);
   connect(restore_start_, &QPushButton::clicked, this, [this] { view_->start_restore(); });
   f->addWidget(restore_start_, 0, Qt::AlignLeft);
-  pages_->addWidget(page);
+  bodies_[static_cast<int>(FrameBody::RestoreForm)] = page;
 }
 
 void BackupTabView::sync_restore() {
@@ -525,15 +575,8 @@ void BackupTabView::request_sync() {
 void BackupTabView::sync() {
   if (!view_) return;
   syncing_ = true;
+  sync_frame();
   const BackupView& v = *view_;
-  if (!v.shell)
-    shell_->setText("Looking for MySQL Shell\u2026");
-  else if (const auto* found = std::get_if<tavix_core::backup::shell::ShellInfo>(&*v.shell))
-    shell_->setText(q("MySQL Shell " + found->version));
-  else
-    shell_->setText("MySQL Shell not found");
-  for (int i = 0; i < 4; ++i) tabs_[i]->setChecked(static_cast<int>(v.tab) == i);
-  pages_->setCurrentIndex(static_cast<int>(v.tab));
 
   connection_->clear();
   for (const auto& c : v.connections()) {
@@ -546,7 +589,6 @@ void BackupTabView::sync() {
                           (i == 1 && v.backup.scope_kind == ScopeKind::Tables) ||
                           (i == 2 && v.backup.scope_kind == ScopeKind::Everything));
   sync_lists();
-  sync_restore();
   folder_->setText(QString::fromStdString(v.backup.folder.string()));
   override_->setChecked(v.backup.override_blockers);
 
@@ -570,21 +612,43 @@ void BackupTabView::sync() {
   blockers_->setText(q(why));
   start_->setEnabled(blockers.empty());
 
-  if (v.backup_job) {
-    const auto s = v.backup_job->snapshot();
-    std::string line = fmt::format("{} \u2014 {}", v.backup_job->title(), s.phase);
-    if (s.percent) line += fmt::format(" ({:.0f} %)", *s.percent);
-    if (s.status != job::RunStatus::Running && s.error) line += ": " + *s.error;
-    job_->setText(q(line));
-  } else {
-    job_->setText(QString());
-  }
-
-  history_->clear();
-  for (const auto& r : v.history)
-    history_->addItem(q(fmt::format("{}  {}  {}", r.started_at, r.title, status_word(r.status))));
-  schedules_page_->sync();
   syncing_ = false;
+}
+
+void BackupTabView::sync_frame() {
+  const bool was = syncing_;
+  syncing_ = true;
+  BackupView& v = *view_;
+  // A suggested name reaches the name input whatever the tab shows.
+  sync_restore();
+  const FrameLook look = frame_look(v);
+  header_->sync(look);
+  if (look.notice != notice_shown_) {
+    notice_shown_ = look.notice;
+    for (auto* w : notice_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+    if (look.notice)
+      notice_->layout()->addWidget(render::notice(theme::PaletteEntry::Danger, "circle-x", q(*look.notice)));
+  }
+  notice_->setVisible(look.notice.has_value());
+  for (int i = 0; i < 6; ++i) bodies_[i]->setVisible(static_cast<int>(look.body) == i);
+  switch (look.body) {
+    case FrameBody::BackupJob:
+      backup_job_line_->sync();
+      break;
+    case FrameBody::RestoreJob:
+      restore_job_line_->sync();
+      break;
+    case FrameBody::History:
+      history_->sync();
+      break;
+    case FrameBody::Schedules:
+      schedules_page_->sync();
+      break;
+    default:
+      break;
+  }
+  files_->refresh();
+  syncing_ = was;
 }
 
 void BackupTabView::sync_lists() {

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "backup/backup_view.hpp"
@@ -18,11 +20,16 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QStackedWidget;
+class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace tavix::backup {
 
+class FileChecks;
+class FrameHeader;
+class HistoryBody;
+class JobLine;
 class SchedulesPage;
 
 class BackupTabView : public QWidget {
@@ -46,16 +53,24 @@ class BackupTabView : public QWidget {
 
  private:
   void build();
-  void build_restore();
+  void build_restore(QWidget* column);
   void sync_lists();
   void sync_restore();
+  /// The frame and the shown body; what every tick redraws.
+  void sync_frame();
 
   std::unique_ptr<BackupView> view_;
+  std::unique_ptr<FileChecks> files_;
   QTimer* refresh_ = nullptr;
   bool sync_pending_ = false;
-  QLabel* shell_ = nullptr;
-  QPushButton* tabs_[4] = {};
-  QStackedWidget* pages_ = nullptr;
+  FrameHeader* header_ = nullptr;
+  QScrollArea* body_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* notice_ = nullptr;
+  std::optional<std::string> notice_shown_;
+  QWidget* bodies_[6] = {};
+  JobLine* backup_job_line_ = nullptr;
+  JobLine* restore_job_line_ = nullptr;
   QComboBox* connection_ = nullptr;
   QLineEdit* password_ = nullptr;
   QPushButton* scope_[3] = {};
@@ -70,7 +85,6 @@ class BackupTabView : public QWidget {
   std::vector<preflight::Check> shown_checks_;
   QLabel* blockers_ = nullptr;
   QPushButton* start_ = nullptr;
-  QLabel* job_ = nullptr;
   QLabel* dump_ = nullptr;
   QListWidget* restore_dbs_ = nullptr;
   QComboBox* restore_conn_ = nullptr;
@@ -86,7 +100,7 @@ class BackupTabView : public QWidget {
   QLineEdit* restore_unlock_ = nullptr;
   QLabel* restore_why_ = nullptr;
   QPushButton* restore_start_ = nullptr;
-  QListWidget* history_ = nullptr;
+  HistoryBody* history_ = nullptr;
   SchedulesPage* schedules_page_ = nullptr;
   bool syncing_ = false;
 };

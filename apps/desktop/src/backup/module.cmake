@@ -7,6 +7,11 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/dump_card.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/restore_actions.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_look.cpp
+    ${TAVIX_MODULE_DIR}/view/file_checks.cpp
+    ${TAVIX_MODULE_DIR}/view/history_list.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_options.cpp
+    ${TAVIX_MODULE_DIR}/view/frame.cpp
     ${TAVIX_MODULE_DIR}/autopilot.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
@@ -22,6 +27,8 @@ tavix_app_module(backup
 tavix_app_test(backup
   SOURCES
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
+    ${TAVIX_APP_TESTS}/backup/restore_look_test.cpp
+    ${TAVIX_APP_TESTS}/backup/frame_test.cpp
     ${TAVIX_APP_TESTS}/backup/restore_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp

@@ -3,6 +3,9 @@
 // preflight passed and a backup started and finished from the form.
 #include "backup/backup_tab.hpp"
 
+#include "backup/render.hpp"
+#include "backup/view/history_list.hpp"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,9 +88,10 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   bk::BackupView& v = tab->view();
   v.backup.folder = home_.path() / "dumps";
   for (const char* id : {"t-b", "t-r", "t-h", "t-s", "sc-s", "sc-t", "sc-i", "b-pick", "b-start"})
-    find<QPushButton>(tab.get(), id);
+    find<QAbstractButton>(tab.get(), id);
   auto* start = find<QPushButton>(tab.get(), "b-start");
-  auto* shell = find<QLabel>(tab.get(), "b-shell");
+  auto* shell = find<QWidget>(tab.get(), "b-shell")->findChild<bk::render::Line*>();
+  ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell->text() == "MySQL Shell 8.4.0"; }, 20000))
       << shell->text().toStdString();
 
@@ -164,10 +168,10 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   EXPECT_EQ(rows->value()[0].at(0), std::optional<std::string>("3")) << "the row added after the backup is gone";
   EXPECT_EQ(v.last_restore_target, std::make_pair(std::string("c-test"), name_));
 
-  QTest::mouseClick(find<QPushButton>(tab.get(), "t-h"), Qt::LeftButton);
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "t-h"), Qt::LeftButton);
   EXPECT_EQ(v.tab, bk::BackupTab::History);
-  auto* history = find<QListWidget>(tab.get(), "h-list");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return history->count() >= 1; }, 5000)) << "choosing History reloads it";
+  auto* history = find<bk::HistoryList>(tab.get(), "h-list");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return history->rows().size() >= 1; }, 5000)) << "choosing History reloads it";
 }
 
 }  // namespace
