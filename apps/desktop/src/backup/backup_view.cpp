@@ -6,6 +6,7 @@
 
 #include "backup/autopilot.hpp"
 #include "backup/prefs.hpp"
+#include "backup/search.hpp"
 #include "tavix/backup/folders.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "tavix/text/ascii.hpp"
@@ -17,19 +18,6 @@ namespace job = tavix_core::backup::job;
 namespace history = tavix_core::backup::history;
 namespace fs = std::filesystem;
 using tavix_core::config::ConnectionConfig;
-
-namespace {
-
-// ASCII case-insensitive search of `needle` in `hay`.
-bool contains_ignoring_case(std::string_view hay, std::string_view needle) {
-  auto lower = [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [&](char a, char b) {
-    return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned char>(b));
-  });
-  return it != hay.end() || needle.empty();
-}
-
-}  // namespace
 
 BackupView::BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                        std::optional<ConnectionConfig> opened, std::shared_ptr<BackupExec> exec)
@@ -57,17 +45,24 @@ BackupView::BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> stor
 }
 
 void BackupView::look_up_password(const std::optional<std::string>& id) {
-  looked_up_.reset();
   if (!id) {
     load_schemas();
     return;
   }
-  const std::string asked = *id;
+  // Each pick asks again: the store may have learnt the password since.
+  const std::string& asked = *id;
+  looked_up_.erase(asked);
   exec_->password(asked, [this, asked](std::optional<std::string> found) {
-    looked_up_ = std::make_pair(asked, std::move(found));
+    looked_up_[asked] = std::move(found);
     if (backup.connection_id == asked) load_schemas();
     if (restore.connection_id == asked) schedule_restore_preflight();
   });
+}
+
+std::optional<std::optional<std::string>> BackupView::stored_password(const std::optional<std::string>& id) const {
+  const auto it = looked_up_.find(id.value_or(std::string()));
+  if (it == looked_up_.end()) return std::nullopt;
+  return it->second;
 }
 
 void BackupView::set_tab(BackupTab t) {
@@ -128,8 +123,8 @@ std::optional<ConnectionConfig> BackupView::config(const std::optional<std::stri
 std::optional<types::Credentials> BackupView::credentials(const std::optional<std::string>& id) const {
   auto profile = config(id);
   if (!profile) return std::nullopt;
-  if (looked_up_ && looked_up_->first == profile->id && looked_up_->second)
-    return types::Credentials{*profile, *looked_up_->second};
+  if (const auto stored = stored_password(profile->id); stored && *stored)
+    return types::Credentials{*profile, **stored};
   if (!password_input.empty()) return types::Credentials{*profile, password_input};
   if (profile->save_password && store_->get(profile->id)) return types::Credentials{*profile, std::string()};
   return std::nullopt;
@@ -259,12 +254,11 @@ void BackupView::toggle_table(const std::string& name) {
 }
 
 void BackupView::select_all_databases(bool on) {
-  for (const auto& s : backup.databases) {
-    if (bdb::is_system_schema(s.name) || !contains_ignoring_case(s.name, backup.filter)) continue;
+  for (const bdb::SchemaSize* s : visible_databases(backup.databases, backup.filter)) {
     if (on)
-      backup.selected_databases.insert(s.name);
+      backup.selected_databases.insert(s->name);
     else
-      backup.selected_databases.erase(s.name);
+      backup.selected_databases.erase(s->name);
   }
   schedule_backup_preflight();
   redraw();
@@ -337,6 +331,7 @@ void BackupView::pick_dump() {
 
 void BackupView::set_restore_conn(std::string id) {
   restore.connection_id = std::move(id);
+  if (restore.connection_id != backup.connection_id) look_up_password(restore.connection_id);
   restore.preflight.reset();
   restore.name_automatic = true;
   suggest_name();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -335,8 +336,9 @@ class BackupView {
   void schedule_backup_preflight();
   void run_backup_preflight();
 
-  /// The stored password looked up for a profile (a miss is kept too).
-  const std::optional<std::pair<std::string, std::optional<std::string>>>& looked_up() const { return looked_up_; }
+  /// The store's answer for a profile's password, as looked up off the UI
+  /// thread: none while it has not answered, else the password or a miss.
+  std::optional<std::optional<std::string>> stored_password(const std::optional<std::string>& id) const;
 
  private:
   void look_up_password(const std::optional<std::string>& id);
@@ -345,7 +347,7 @@ class BackupView {
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
   std::optional<tavix_core::config::ConnectionConfig> opened_;
   std::shared_ptr<BackupExec> exec_;
-  std::optional<std::pair<std::string, std::optional<std::string>>> looked_up_;
+  std::map<std::string, std::optional<std::string>, std::less<>> looked_up_;
 };
 
 }  // namespace tavix::backup

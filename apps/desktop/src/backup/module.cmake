@@ -5,6 +5,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/render.cpp
     ${TAVIX_MODULE_DIR}/problems.cpp
     ${TAVIX_MODULE_DIR}/dump_card.cpp
+    ${TAVIX_MODULE_DIR}/search.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/restore_actions.cpp
     ${TAVIX_MODULE_DIR}/view/restore_look.cpp
@@ -18,11 +19,14 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/rows.cpp
     ${TAVIX_MODULE_DIR}/schedules_page.cpp
     ${TAVIX_MODULE_DIR}/when.cpp
+    ${TAVIX_MODULE_DIR}/view/inputs.cpp
+    ${TAVIX_MODULE_DIR}/view/dropdown.cpp
+    ${TAVIX_MODULE_DIR}/view/picker.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
   DEPS app widgets theme schedules
   LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_restore_run tavix_core_backup_safety tavix_core_backup_preflight
        tavix_core_backup_db tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt
-       fmt::fmt)
+       fmt::fmt ICU::uc)
 
 tavix_app_test(backup
   SOURCES
@@ -34,6 +38,7 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
     ${TAVIX_APP_TESTS}/backup/schedules_test.cpp
+    ${TAVIX_APP_TESTS}/backup/picker_test.cpp
   DEPS backup)
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
