@@ -6,6 +6,7 @@
 #include "backup/view/file_checks.hpp"
 #include "backup/view/frame.hpp"
 #include "backup/view/history_list.hpp"
+#include "backup/view/restore_form.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,13 +217,7 @@ BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore
   setObjectName("backup-view");
   view_ = std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store));
   files_ = std::make_unique<FileChecks>(
-      file_state,
-      [this](std::function<std::vector<FileState>()> work, std::function<void(FileChecks::Answers)> done) {
-        ui::spawn_blocking(this, std::move(work), [done = std::move(done)](Result<std::vector<FileState>> r) {
-          done(r ? FileChecks::Answers(std::move(*r)) : std::nullopt);
-        });
-      },
-      [] { return std::chrono::steady_clock::now(); }, [this] { request_sync(); });
+      file_state, blocking_runner(this), [] { return std::chrono::steady_clock::now(); }, [this] { request_sync(); });
   build();
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshPeriod);
@@ -379,7 +374,8 @@ void BackupTabView::build() {
   bodies_[static_cast<int>(FrameBody::BackupForm)] = form;
   bodies_[static_cast<int>(FrameBody::BackupJob)] = backup_job_line_ = new JobLine(*view_, false, column);
 
-  build_restore(column);
+  restore_form_ = new RestoreFormView(*view_, *files_, column);
+  bodies_[static_cast<int>(FrameBody::RestoreForm)] = restore_form_;
   bodies_[static_cast<int>(FrameBody::RestoreJob)] = restore_job_line_ = new JobLine(*view_, true, column);
 
   history_ = new HistoryBody(*view_, *files_, column);
@@ -389,178 +385,6 @@ void BackupTabView::build() {
   bodies_[static_cast<int>(FrameBody::Schedules)] = schedules_page_;
   for (QWidget* b : bodies_) column_->addWidget(b);
   column_->addStretch(1);
-}
-
-void BackupTabView::build_restore(QWidget* column) {
-  auto* page = new QWidget(column);
-  auto* f = new QVBoxLayout(page);
-  f->setContentsMargins(0, 0, 0, 0);
-  auto* pick_row = new QHBoxLayout();
-  auto* pick = button("r-pick", "Open folder\u2026", page);
-  connect(pick, &QPushButton::clicked, this, [this] { view_->pick_dump(); });
-  dump_ = new QLabel(page);
-  dump_->setObjectName("r-dump");
-  dump_->setWordWrap(true);
-  pick_row->addWidget(pick);
-  pick_row->addWidget(dump_, 1);
-  f->addLayout(pick_row);
-  restore_dbs_ = new QListWidget(page);
-  restore_dbs_->setObjectName("r-dbs");
-  connect(restore_dbs_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!syncing_) view_->toggle_restore_database(item->data(Qt::UserRole).toString().toStdString());
-  });
-  f->addWidget(restore_dbs_, 1);
-  restore_conn_ = new QComboBox(page);
-  restore_conn_->setObjectName("r-conn");
-  connect(restore_conn_, &QComboBox::activated, this, [this](int i) {
-    if (!syncing_) view_->set_restore_conn(restore_conn_->itemData(i).toString().toStdString());
-  });
-  f->addWidget(restore_conn_);
-  restore_name_ = new QLineEdit(page);
-  restore_name_->setObjectName("r-name");
-  restore_name_->setPlaceholderText("new_database_name");
-  connect(restore_name_, &QLineEdit::textEdited, this,
-          [this](const QString& t) { view_->set_restore_name(t.toStdString()); });
-  f->addWidget(restore_name_);
-  auto* switches = new QHBoxLayout();
-  const std::pair<const char*, RestoreSwitch> ids[] = {
-      {"ro-ck", RestoreSwitch::Checksum}, {"ro-rows", RestoreSwitch::RowCounts},
-      {"ro-dry", RestoreSwitch::DryRun},  {"ro-bin", RestoreSwitch::SkipBinlog},
-      {"ro-users", RestoreSwitch::Users}, {"ro-ver", RestoreSwitch::IgnoreVersion},
-      {"ro-an", RestoreSwitch::Analyze},  {"ro-reset", RestoreSwitch::StartOver}};
-  const char* labels[] = {
-      "Checksums while loading", "Compare row counts", "Dry run",        "Skip binary log",
-      "Users && grants",         "Ignore version",     "Analyze tables", "Start over instead of resuming"};
-  auto* grid = new QVBoxLayout();
-  for (int i = 0; i < 8; ++i) {
-    restore_switches_[i] = new QCheckBox(labels[i], page);
-    restore_switches_[i]->setObjectName(ids[i].first);
-    const RestoreSwitch which = ids[i].second;
-    connect(restore_switches_[i], &QCheckBox::clicked, this, [this, which] { view_->toggle_restore(which); });
-    grid->addWidget(restore_switches_[i]);
-  }
-  switches->addLayout(grid);
-  auto* defer = new QVBoxLayout();
-  const std::pair<const char*, types::DeferIndexes> defers[] = {
-      {"di-o", types::DeferIndexes::Off}, {"di-f", types::DeferIndexes::Fulltext}, {"di-a", types::DeferIndexes::All}};
-  const char* defer_labels[] = {"Off", "Fulltext", "All"};
-  for (int i = 0; i < 3; ++i) {
-    defer_[i] = button(defers[i].first, defer_labels[i], page, true);
-    const types::DeferIndexes d = defers[i].second;
-    connect(defer_[i], &QPushButton::clicked, this, [this, d] {
-      view_->restore.options.defer_indexes = d;
-      sync();
-    });
-    defer->addWidget(defer_[i]);
-  }
-  defer->addStretch();
-  switches->addLayout(defer);
-  f->addLayout(switches);
-  f->addStretch(1);
-  incomplete_ = new QCheckBox("Restore this incomplete dump anyway", page);
-  incomplete_->setObjectName("r-inc");
-  connect(incomplete_, &QCheckBox::clicked, this, [this](bool on) {
-    view_->restore.allow_incomplete = on;
-    sync();
-  });
-  f->addWidget(incomplete_);
-  restore_override_ = new QCheckBox("Override the blocking problems (not recommended)", page);
-  restore_override_->setObjectName("r-ovr");
-  connect(restore_override_, &QCheckBox::clicked, this, [this](bool on) {
-    view_->restore.override_blockers = on;
-    sync();
-  });
-  f->addWidget(restore_override_);
-  restore_problems_ = new QWidget(page);
-  restore_problems_->setObjectName("r-problems");
-  restore_problems_->setLayout(new QVBoxLayout());
-  f->addWidget(restore_problems_);
-  restore_confirm_ = new QLineEdit(page);
-  restore_confirm_->setObjectName("r-confirm");
-  connect(restore_confirm_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    view_->restore.confirm_input = t.toStdString();
-    sync();
-  });
-  f->addWidget(restore_confirm_);
-  restore_unlock_ = new QLineEdit(page);
-  restore_unlock_->setObjectName("r-unlock");
-  connect(restore_unlock_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    view_->restore.unlock_input = t.toStdString();
-    sync();
-  });
-  f->addWidget(restore_unlock_);
-  restore_why_ = new QLabel(page);
-  restore_why_->setObjectName("r-why");
-  restore_why_->setWordWrap(true);
-  f->addWidget(restore_why_);
-  restore_start_ = button("r-start", "Restore", page);
-  connect(restore_start_, &QPushButton::clicked, this, [this] { view_->start_restore(); });
-  f->addWidget(restore_start_, 0, Qt::AlignLeft);
-  bodies_[static_cast<int>(FrameBody::RestoreForm)] = page;
-}
-
-void BackupTabView::sync_restore() {
-  const BackupView& v = *view_;
-  const RestoreForm& r = v.restore;
-  if (r.pending_name) {
-    restore_name_->setText(q(*r.pending_name));
-    view_->restore.pending_name.reset();
-  }
-  if (r.loading_dump)
-    dump_->setText("Reading the dump\u2026");
-  else if (r.dump_error)
-    dump_->setText(q(*r.dump_error));
-  else if (r.dump)
-    dump_->setText(q(fmt::format("{} \u00b7 {} database(s)", r.dump->path.string(), r.dump->schemas.size())));
-  else
-    dump_->setText("No dump open");
-  restore_dbs_->clear();
-  if (r.dump && r.dump->schemas.size() != 1)
-    for (const auto& s : r.dump->schemas) {
-      auto* item = new QListWidgetItem(q(s.name), restore_dbs_);
-      item->setData(Qt::UserRole, q(s.name));
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(r.selected_databases.contains(s.name) ? Qt::Checked : Qt::Unchecked);
-    }
-  restore_dbs_->setVisible(r.dump && r.dump->schemas.size() != 1);
-  restore_name_->setVisible(r.dump && r.dump->schemas.size() == 1);
-  restore_conn_->clear();
-  for (const auto& c : v.connections()) {
-    restore_conn_->addItem(q(c.name), q(c.id));
-    if (r.connection_id == c.id) restore_conn_->setCurrentIndex(restore_conn_->count() - 1);
-  }
-  const types::RestoreOptions& o = r.options;
-  const bool on[] = {o.checksum,   o.verify_rows,    o.dry_run, o.skip_binlog,
-                     o.load_users, o.ignore_version, o.analyze, o.reset_progress};
-  for (int i = 0; i < 8; ++i) restore_switches_[i]->setChecked(on[i]);
-  for (int i = 0; i < 3; ++i) defer_[i]->setChecked(static_cast<int>(o.defer_indexes) == i);
-  incomplete_->setChecked(r.allow_incomplete);
-  restore_override_->setChecked(r.override_blockers);
-  std::vector<preflight::Check> shown;
-  if (r.preflight) shown = r.preflight->checks;
-  if (shown != shown_restore_checks_ || r.fixing != shown_fixing_) {
-    shown_restore_checks_ = shown;
-    shown_fixing_ = r.fixing;
-    for (auto* w : restore_problems_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
-    auto on_fix = [this](std::size_t i) {
-      if (i < shown_restore_checks_.size() && shown_restore_checks_[i].fix)
-        view_->fix_restore(*shown_restore_checks_[i].fix);
-    };
-    for (auto* row : problems(r.fixing, shown, true, on_fix, restore_problems_))
-      restore_problems_->layout()->addWidget(row);
-  }
-  const auto verdict = v.safety();
-  restore_confirm_->setVisible(verdict && verdict->confirm);
-  if (verdict && verdict->confirm) restore_confirm_->setPlaceholderText(q(*verdict->confirm));
-  restore_unlock_->setVisible(verdict && verdict->unlock);
-  restore_unlock_->setPlaceholderText("type the connection name");
-  std::string why = r.preflight_error.value_or("");
-  if (verdict) {
-    for (const auto& b : verdict->blockers) why += (why.empty() ? "" : "\n") + b;
-    for (const auto& n : verdict->notes) why += (why.empty() ? "" : "\n") + n;
-  }
-  restore_why_->setText(q(why));
-  restore_start_->setEnabled(verdict && verdict->ok && !(v.restore_job && v.restore_job->is_running()));
 }
 
 void BackupTabView::request_sync() {
@@ -620,7 +444,7 @@ void BackupTabView::sync_frame() {
   syncing_ = true;
   BackupView& v = *view_;
   // A suggested name reaches the name input whatever the tab shows.
-  sync_restore();
+  restore_form_->sync();
   const FrameLook look = frame_look(v);
   header_->sync(look);
   if (look.notice != notice_shown_) {

@@ -30,6 +30,7 @@ class FileChecks;
 class FrameHeader;
 class HistoryBody;
 class JobLine;
+class RestoreFormView;
 class SchedulesPage;
 
 class BackupTabView : public QWidget {
@@ -53,9 +54,7 @@ class BackupTabView : public QWidget {
 
  private:
   void build();
-  void build_restore(QWidget* column);
   void sync_lists();
-  void sync_restore();
   /// The frame and the shown body; what every tick redraws.
   void sync_frame();
 
@@ -85,21 +84,7 @@ class BackupTabView : public QWidget {
   std::vector<preflight::Check> shown_checks_;
   QLabel* blockers_ = nullptr;
   QPushButton* start_ = nullptr;
-  QLabel* dump_ = nullptr;
-  QListWidget* restore_dbs_ = nullptr;
-  QComboBox* restore_conn_ = nullptr;
-  QLineEdit* restore_name_ = nullptr;
-  QCheckBox* restore_switches_[8] = {};
-  QPushButton* defer_[3] = {};
-  QCheckBox* incomplete_ = nullptr;
-  QCheckBox* restore_override_ = nullptr;
-  QWidget* restore_problems_ = nullptr;
-  std::vector<preflight::Check> shown_restore_checks_;
-  bool shown_fixing_ = false;
-  QLineEdit* restore_confirm_ = nullptr;
-  QLineEdit* restore_unlock_ = nullptr;
-  QLabel* restore_why_ = nullptr;
-  QPushButton* restore_start_ = nullptr;
+  RestoreFormView* restore_form_ = nullptr;
   HistoryBody* history_ = nullptr;
   SchedulesPage* schedules_page_ = nullptr;
   bool syncing_ = false;

@@ -12,6 +12,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/view/file_checks.cpp
     ${TAVIX_MODULE_DIR}/view/history_list.cpp
     ${TAVIX_MODULE_DIR}/view/restore_options.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_form.cpp
     ${TAVIX_MODULE_DIR}/view/frame.cpp
     ${TAVIX_MODULE_DIR}/autopilot.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp

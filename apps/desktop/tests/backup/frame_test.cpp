@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spawn.hpp"
 #include "backup/backup_tab.hpp"
 #include "backup/render.hpp"
 #include "backup/view/file_checks.hpp"
 #include "backup/view/history_list.hpp"
+#include "backup/view/restore_form.hpp"
 #include "backup/view/restore_options.hpp"
 #include "view_fixture.hpp"
 
@@ -115,24 +116,18 @@ TEST_F(FrameLookTest, ShellStatesNoticeBulletsAndBodies) {
 // Lookups that wait until the test releases them, on the real blocking pool.
 class FileCheckTest : public ::testing::Test {
  protected:
-  bk::FileChecks checks{
-      [this](const std::string& p) {
-        ++lookups;
-        release.wait();
-        return p.rfind("/gone", 0) == 0 ? bk::FileState{} : bk::FileState{true, p.back() == '/'};
-      },
-      [this](std::function<std::vector<bk::FileState>()> work, std::function<void(bk::FileChecks::Answers)> done) {
-        tavix::ui::spawn_blocking(&context, std::move(work), [done](tavix_core::Result<std::vector<bk::FileState>> r) {
-          done(r ? bk::FileChecks::Answers(*r) : std::nullopt);
-        });
-      },
-      [this] { return now; }, [this] { ++changes; }};
   QObject context;
   std::promise<void> gate;
   std::shared_future<void> release = gate.get_future().share();
   std::atomic<int> lookups{0};
   int changes = 0;
   std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+  bk::FileChecks checks{[this](const std::string& p) {
+                          ++lookups;
+                          release.wait();
+                          return p.rfind("/gone", 0) == 0 ? bk::FileState{} : bk::FileState{true, p.back() == '/'};
+                        },
+                        bk::blocking_runner(&context), [this] { return now; }, [this] { ++changes; }};
 };
 
 TEST_F(FileCheckTest, AnswersAtOnceAndRefreshesAtMostOnceASecond) {
@@ -314,6 +309,85 @@ TEST_F(FrameTab, SegmentsSwitchTabsAndTheEmptyHistoryShowsItsCard) {
     EXPECT_FALSE(tab.view().restore.pending_name);
     EXPECT_EQ(tab.findChild<QLineEdit*>("r-name")->text().toStdString(), "copy_" + std::to_string(static_cast<int>(t)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Restore form over the scripted exec; the file checks answer at once.
+class RestoreFormTest : public BackupViewModel {
+ protected:
+  bk::FileChecks files{[this](const std::string& p) {
+                         return folders.contains(p) ? bk::FileState{true, true} : bk::FileState{};
+                       },
+                       [](auto work, auto done) { done(work()); }, [this] { return now += std::chrono::seconds(2); },
+                       [] {}};
+  std::set<std::string> folders;
+  std::chrono::steady_clock::time_point now;
+
+  // Syncs twice: the first asks for the folders, the second shows them.
+  void sync(bk::RestoreFormView& form) {
+    form.sync();
+    files.refresh();
+    form.sync();
+  }
+  static std::vector<QString> card_ids(QWidget& form) {
+    std::vector<QString> ids;
+    for (auto* w : form.findChildren<QWidget*>())
+      if (w->objectName().startsWith("dump-card-")) ids.push_back(w->objectName());
+    return ids;
+  }
+};
+
+tavix_core::backup::history::RunRecord backup_at(std::string path, std::string scope) {
+  tavix_core::backup::history::RunRecord r{tavix_core::backup::history::RunRecord::Blank{}};
+  r.status = job::RunStatus::Succeeded;
+  r.path = std::move(path);
+  r.scope = std::move(scope);
+  r.connection_name = "Local";
+  r.started_at = "2025-03-01T02:00:00";
+  return r;
+}
+
+TEST_F(RestoreFormTest, StepsCardsAndTheTargetRows) {
+  auto v = make();
+  bk::RestoreFormView form(*v, files);
+  sync(form);
+  EXPECT_FALSE(form.findChild<QWidget*>("r-conn")->isVisibleTo(&form)) << "the target card waits for a dump";
+  EXPECT_TRUE(card_ids(form).empty());
+
+  v->history = {backup_at("/dumps/a", "shop"), backup_at("/dumps/gone", "old"), backup_at("/dumps/b", "crm")};
+  folders = {"/dumps/a", "/dumps/b"};
+  v->restore.dump = dump_of({"shop"}, "/dumps/a/");
+  sync(form);
+  EXPECT_EQ(card_ids(form), (std::vector<QString>{"dump-card-1", "dump-card-2"}))
+      << "the opened dump is a recent one, trailing slash and all";
+  v->restore.dump = dump_of({"shop", "crm"}, "/elsewhere/two");
+  sync(form);
+  EXPECT_EQ(card_ids(form), (std::vector<QString>{"dump-card-0", "dump-card-1", "dump-card-2"}))
+      << "another folder's card comes first";
+  EXPECT_FALSE(form.name_input()->isVisibleTo(&form)) << "two databases keep their names";
+  EXPECT_EQ(form.findChildren<bk::render::CheckBox*>(QRegularExpression("^inc-")).size(), 2u);
+
+  // A target whose preflight found the databases and a blocking problem.
+  v->restore.dump = dump_of({"shop"}, "/dumps/a");
+  v->restore.connection_id = "a";
+  const bk::preflight::Check blocking(3, "Disk", "No room");
+  v->restore.preflight = target_with({"shop"}, {blocking});
+  v->restore.name_input = "shop";
+  sync(form);
+  EXPECT_TRUE(form.name_input()->isVisibleTo(&form));
+  EXPECT_EQ(form.badge(), (bk::Badge{"EXISTS", E::Warning}));
+  EXPECT_TRUE(form.findChild<QWidget*>("m-r")->isVisibleTo(&form));
+  EXPECT_TRUE(form.findChild<QWidget*>("r-ovr")->isVisibleTo(&form));
+  EXPECT_FALSE(form.start()->enabled());
+  QTest::mouseClick(form.findChild<QAbstractButton*>("m-m"), Qt::LeftButton);
+  EXPECT_EQ(v->restore.options.mode, tavix_core::backup::types::RestoreMode::Merge);
+  sync(form);
+  EXPECT_TRUE(form.findChild<QWidget*>("r-confirm")->isVisibleTo(&form)) << "merging asks for the name";
+  QTest::mouseClick(form.start(), Qt::LeftButton);
+  EXPECT_TRUE(exec_->restores.empty()) << "a disabled button starts nothing";
 }
 
 }  // namespace

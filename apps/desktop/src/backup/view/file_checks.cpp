@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/spawn.hpp"
+
 namespace tavix::backup {
 
 FileState file_state(const std::string& path) {
@@ -61,6 +63,17 @@ void FileChecks::refresh() {
         }
         if (changed && changed_) changed_();
       });
+}
+
+FileChecks::Runner blocking_runner(QObject* context) {
+  return [context](std::function<std::vector<FileState>()> work, std::function<void(FileChecks::Answers)> done) {
+    ui::spawn_blocking(context, std::move(work),
+                       [done = std::move(done)](tavix_core::Result<std::vector<FileState>> r) {
+                         FileChecks::Answers answers;
+                         if (r) answers.emplace(std::move(*r));
+                         done(std::move(answers));
+                       });
+  };
 }
 
 }  // namespace tavix::backup

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace tavix::backup {
 
 struct FileState {
@@ -61,5 +63,9 @@ class FileChecks {
   bool running_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+/// The runner on the blocking pool whose answers are dropped once
+/// `context` is gone.
+FileChecks::Runner blocking_runner(QObject* context);
 
 }  // namespace tavix::backup
