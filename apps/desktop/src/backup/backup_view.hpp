@@ -222,6 +222,9 @@ class BackupView {
   std::string password_input;
   bool log_open = false;
   bool checks_open = false;
+  /// Opens a restored database (profile id, database) in the workspace; unset
+  /// when the view is not in one.
+  std::function<void(std::string, std::string)> open_database;
 
   /// Shows an inner tab; Schedules re-reads the schedules, History the history.
   void set_tab(BackupTab t);
@@ -321,6 +324,15 @@ class BackupView {
   void watch_schedule(std::shared_ptr<tavix_core::backup::job::Job> job);
   /// "s-edit": opens the stored schedule, when it still exists.
   void edit_schedule(const std::string& id);
+
+  /// The job view's actions: Stop asks the shown job of that side to stop;
+  /// the headers fold and unfold; "Restore this…" opens the dump on the
+  /// Restore tab; "New Backup" and "Done" drop the job and reload the history.
+  void stop_job(bool restore_side);
+  void toggle_log();
+  void toggle_checks();
+  void restore_this(std::filesystem::path dump_dir);
+  void dismiss_job(bool restore_side);
 
   /// Schedules tab actions.
   void refresh_timer_status();

@@ -23,6 +23,11 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/view/inputs.cpp
     ${TAVIX_MODULE_DIR}/view/dropdown.cpp
     ${TAVIX_MODULE_DIR}/view/picker.cpp
+    ${TAVIX_MODULE_DIR}/job_facts.cpp
+    ${TAVIX_MODULE_DIR}/job_actions.cpp
+    ${TAVIX_MODULE_DIR}/view/log_box.cpp
+    ${TAVIX_MODULE_DIR}/view/checks_view.cpp
+    ${TAVIX_MODULE_DIR}/view/job_view.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
   DEPS app widgets theme schedules
   LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_restore_run tavix_core_backup_safety tavix_core_backup_preflight
@@ -40,6 +45,7 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
     ${TAVIX_APP_TESTS}/backup/schedules_test.cpp
     ${TAVIX_APP_TESTS}/backup/picker_test.cpp
+    ${TAVIX_APP_TESTS}/backup/job_view_test.cpp
   DEPS backup)
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")

@@ -37,6 +37,7 @@ ViewFactories default_view_factories() {
   v.backup_view = [](BackupViewInit init, QWidget* parent) -> QWidget* {
     auto* view = backup::make_backup_view(init.store, init.session, parent);
     if (!view) return nullptr;
+    view->view().open_database = init.open_restored;
     view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(init.page, 0, 3)));
     if (init.notify)
       QObject::connect(view, &backup::BackupTabView::backup_event, view,

@@ -1,0 +1,149 @@
+#include "backup/view/log_box.hpp"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "backup/job_facts.hpp"
+#include "theme/registry.hpp"
+#include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
+
+namespace tavix::backup {
+
+using E = theme::PaletteEntry;
+using job::LogLevel;
+
+namespace {
+
+QColor colour(E e) { return widgets::Paint(e).resolve(widgets::palette_now()); }
+
+E level_colour(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info:
+      return E::TextMuted;
+    case LogLevel::Warning:
+      return E::Warning;
+    default:
+      return E::Danger;
+  }
+}
+
+constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+}  // namespace
+
+LogBox::LogBox(QWidget* parent) : QAbstractScrollArea(parent) {
+  setObjectName("log");
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  font_ = QFont(QString::fromStdString(theme::toolkit().mono_family));
+  font_.setStyleHint(QFont::Monospace);
+  font_.setPointSizeF(11.5 * 72.0 / std::max(96, logicalDpiY()));
+  viewport()->setAutoFillBackground(false);
+  setFixedHeight(2 * kPad);
+}
+
+void LogBox::set_lines(const std::deque<job::LogLine>& log) {
+  const std::size_t first = log.size() > kLogRows ? log.size() - kLogRows : 0;
+  // The window slides as lines come: keep the measured heights of the lines
+  // shown before, found by their time and text.
+  std::size_t offset = rows_.size();
+  if (first < log.size())
+    for (std::size_t j = 0; j < rows_.size(); ++j)
+      if (rows_[j].elapsed == log[first].elapsed && rows_[j].raw == log[first].text) {
+        offset = j;
+        break;
+      }
+  std::vector<Row> next;
+  next.reserve(log.size() - first);
+  for (std::size_t i = first; i < log.size(); ++i) {
+    const auto& line = log[i];
+    const std::size_t old = offset + (i - first);
+    if (old < rows_.size() && rows_[old].elapsed == line.elapsed && rows_[old].level == line.level &&
+        rows_[old].raw == line.text) {
+      next.push_back(std::move(rows_[old]));
+      continue;
+    }
+    next.push_back({QString::fromStdString(log_time(line.elapsed)), QString::fromStdString(line.text), line.text,
+                    line.level, line.elapsed, -1});
+  }
+  rows_ = std::move(next);
+  measure();
+  viewport()->update();
+}
+
+int LogBox::text_width() const { return std::max(1, viewport()->width() - 2 * kPad - kTimeWidth - kGap); }
+
+void LogBox::measure() {
+  const int w = text_width();
+  const QFontMetrics fm(font_);
+  const bool all = w != measured_width_;
+  measured_width_ = w;
+  tops_.resize(rows_.size());
+  int y = kPad;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    Row& r = rows_[i];
+    if (all || r.height < 0)
+      r.height = std::max(fm.height(), fm.boundingRect(QRect(0, 0, w, 1 << 20), kTextFlags, r.text).height()) + 2;
+    tops_[i] = y;
+    y += r.height;
+  }
+  const int content = y + kPad;
+  const int shown = std::min(content, kMaxHeight);
+  if (height() != shown) setFixedHeight(shown);
+  verticalScrollBar()->setPageStep(viewport()->height());
+  // setRange keeps the value the user scrolled to while it fits.
+  verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+}
+
+int LogBox::content_height() const { return (tops_.empty() ? kPad : tops_.back() + rows_.back().height) + kPad; }
+
+int LogBox::row_at(QPoint point) const {
+  const int y = point.y() + verticalScrollBar()->value();
+  auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
+  if (it == tops_.begin()) return -1;
+  const auto i = static_cast<std::size_t>(it - tops_.begin() - 1);
+  return y < tops_[i] + rows_[i].height ? static_cast<int>(i) : -1;
+}
+
+QString LogBox::id_at(QPoint point) const {
+  const int i = row_at(point);
+  return i < 0 ? QString() : QStringLiteral("log-%1").arg(i);
+}
+
+QSize LogBox::sizeHint() const { return {400, height()}; }
+
+void LogBox::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (text_width() != measured_width_) measure();
+}
+
+void LogBox::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour(E::Border), 1));
+  p.setBrush(colour(E::BgInput));
+  p.drawRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+  p.setFont(font_);
+  const int scroll = verticalScrollBar()->value();
+  const int h = viewport()->height();
+  auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll);
+  std::size_t i = it == tops_.begin() ? 0 : static_cast<std::size_t>(it - tops_.begin() - 1);
+  const int w = text_width();
+  for (; i < rows_.size(); ++i) {
+    const int top = tops_[i] - scroll;
+    if (top > h) break;
+    const Row& r = rows_[i];
+    p.setPen(colour(E::TextDim));
+    p.drawText(QRect(kPad, top, kTimeWidth, r.height), Qt::AlignLeft | Qt::AlignTop, r.time);
+    p.setPen(colour(level_colour(r.level)));
+    p.drawText(QRect(kPad + kTimeWidth + kGap, top, w, r.height), Qt::AlignLeft | Qt::AlignTop | kTextFlags, r.text);
+  }
+}
+
+}  // namespace tavix::backup
