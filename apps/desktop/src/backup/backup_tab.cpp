@@ -6,6 +6,7 @@
 #include "backup/view/file_checks.hpp"
 #include "backup/view/frame.hpp"
 #include "backup/view/history_list.hpp"
+#include "backup/view/job_view.hpp"
 #include "backup/view/restore_form.hpp"
 
 #include <QCheckBox>
@@ -173,44 +174,6 @@ QPushButton* button(const char* id, const QString& label, QWidget* parent, bool 
 
 }  // namespace
 
-// The job's line and, once it ended, the button that brings the form back.
-class JobLine : public QWidget {
- public:
-  JobLine(BackupView& view, bool restore, QWidget* parent) : QWidget(parent), view_(view), restore_(restore) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    line_ = new QLabel(this);
-    line_->setObjectName(restore ? "r-job" : "b-job");
-    line_->setWordWrap(true);
-    done_ = button(restore ? "r-job-done" : "b-job-done", "Done", this);
-    connect(done_, &QPushButton::clicked, this, [this] {
-      auto& j = restore_ ? view_.restore_job : view_.backup_job;
-      if (j && !j->is_running()) j.reset();
-      sync();
-    });
-    row->addWidget(line_, 1);
-    row->addWidget(done_);
-  }
-  void sync() {
-    const auto& j = restore_ ? view_.restore_job : view_.backup_job;
-    if (!j) return;
-    const auto s = j->snapshot();
-    std::string text = fmt::format("{} \u2014 {}", j->title(), s.phase);
-    if (s.percent) text += fmt::format(" ({:.0f} %)", *s.percent);
-    if (s.status != job::RunStatus::Running && s.error) text += ": " + *s.error;
-    line_->setText(q(text));
-    done_->setVisible(s.status != job::RunStatus::Running);
-  }
-
- private:
-  BackupView& view_;
-  bool restore_;
-  QLabel* line_;
-  QPushButton* done_;
-};
-
-namespace {}  // namespace
-
 BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                              std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent)
     : QWidget(parent) {
@@ -221,12 +184,7 @@ BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore
   build();
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshPeriod);
-  connect(refresh_, &QTimer::timeout, this, [this] {
-    if (view_->refresh())
-      sync();
-    else
-      sync_frame();
-  });
+  connect(refresh_, &QTimer::timeout, this, &BackupTabView::tick);
   refresh_->start();
   sync();
 }
@@ -372,11 +330,11 @@ void BackupTabView::build() {
   connect(start_, &QPushButton::clicked, this, [this] { view_->start_backup(); });
   f->addWidget(start_, 0, Qt::AlignLeft);
   bodies_[static_cast<int>(FrameBody::BackupForm)] = form;
-  bodies_[static_cast<int>(FrameBody::BackupJob)] = backup_job_line_ = new JobLine(*view_, false, column);
+  bodies_[static_cast<int>(FrameBody::BackupJob)] = backup_job_view_ = render_job(*view_, false, column);
 
   restore_form_ = new RestoreFormView(*view_, *files_, column);
   bodies_[static_cast<int>(FrameBody::RestoreForm)] = restore_form_;
-  bodies_[static_cast<int>(FrameBody::RestoreJob)] = restore_job_line_ = new JobLine(*view_, true, column);
+  bodies_[static_cast<int>(FrameBody::RestoreJob)] = restore_job_view_ = render_job(*view_, true, column);
 
   history_ = new HistoryBody(*view_, *files_, column);
   connect(history_, &HistoryBody::changed, this, &BackupTabView::request_sync);
@@ -385,6 +343,13 @@ void BackupTabView::build() {
   bodies_[static_cast<int>(FrameBody::Schedules)] = schedules_page_;
   for (QWidget* b : bodies_) column_->addWidget(b);
   column_->addStretch(1);
+}
+
+void BackupTabView::tick() {
+  if (view_->refresh())
+    sync();
+  else
+    sync_frame();
 }
 
 void BackupTabView::request_sync() {
@@ -457,10 +422,10 @@ void BackupTabView::sync_frame() {
   for (int i = 0; i < 6; ++i) bodies_[i]->setVisible(static_cast<int>(look.body) == i);
   switch (look.body) {
     case FrameBody::BackupJob:
-      backup_job_line_->sync();
+      backup_job_view_->sync();
       break;
     case FrameBody::RestoreJob:
-      restore_job_line_->sync();
+      restore_job_view_->sync();
       break;
     case FrameBody::History:
       history_->sync();

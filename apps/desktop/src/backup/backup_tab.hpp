@@ -29,7 +29,7 @@ namespace tavix::backup {
 class FileChecks;
 class FrameHeader;
 class HistoryBody;
-class JobLine;
+class JobView;
 class RestoreFormView;
 class SchedulesPage;
 
@@ -47,6 +47,9 @@ class BackupTabView : public QWidget {
   void sync();
   /// Asks for one sync on the next turn of the event loop.
   void request_sync();
+  /// One turn of the 150 ms refresh: the view's loop, then the frame and
+  /// the shown body (everything when the loop says so).
+  void tick();
 
  Q_SIGNALS:
   /// A BackupEvent: the workspace shows it as a toast.
@@ -68,8 +71,8 @@ class BackupTabView : public QWidget {
   QWidget* notice_ = nullptr;
   std::optional<std::string> notice_shown_;
   QWidget* bodies_[6] = {};
-  JobLine* backup_job_line_ = nullptr;
-  JobLine* restore_job_line_ = nullptr;
+  JobView* backup_job_view_ = nullptr;
+  JobView* restore_job_view_ = nullptr;
   QComboBox* connection_ = nullptr;
   QLineEdit* password_ = nullptr;
   QPushButton* scope_[3] = {};

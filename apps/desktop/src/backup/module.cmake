@@ -39,6 +39,8 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/restore_look_test.cpp
     ${TAVIX_APP_TESTS}/backup/frame_test.cpp
+    ${TAVIX_APP_TESTS}/backup/gallery.cpp
+    ${TAVIX_APP_TESTS}/widgets/gallery.cpp
     ${TAVIX_APP_TESTS}/backup/restore_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
@@ -50,3 +52,11 @@ tavix_app_test(backup
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)
+
+# The backup tab's four tabs in a fixture state as PNG files (scripts/screenshots).
+add_executable(tavix_backup_gallery
+  ${TAVIX_APP_TESTS}/backup/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/backup/gallery.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_link_libraries(tavix_backup_gallery PRIVATE tavix_flags tavix_app_backup)
+set_target_properties(tavix_backup_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -128,12 +128,15 @@ Line::Line(QString text, float size, Paint color, int weight, QWidget* parent)
 QFont Line::font() const { return font_of(size_, weight_, this); }
 
 void Line::set_text(QString text) {
+  // Syncs set the same text every tick; only a change lays the row out again.
+  if (text == text_) return;
   text_ = std::move(text);
   updateGeometry();
   update();
 }
 
 void Line::set_color(Paint color) {
+  if (color == color_) return;
   color_ = color;
   update();
 }

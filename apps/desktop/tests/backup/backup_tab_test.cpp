@@ -5,6 +5,7 @@
 
 #include "backup/render.hpp"
 #include "backup/view/history_list.hpp"
+#include "backup/view/job_view.hpp"
 #include "backup/view/restore_form.hpp"
 #include "tavix/backup/history.hpp"
 
@@ -124,7 +125,11 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup_job->is_running(); }, 60000));
   const auto s = v.backup_job->snapshot();
   EXPECT_EQ(s.status, tavix_core::backup::job::RunStatus::Succeeded) << s.error.value_or("");
-  EXPECT_TRUE(find<QLabel>(tab.get(), "b-job")->text().startsWith("Back up Test DB"));
+  auto* job_view = tab->findChild<bk::JobView*>();
+  ASSERT_NE(job_view, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return job_view->isVisible() && job_view->title()->text().startsWith("Back up Test DB"); }, 5000))
+      << job_view->title()->text().toStdString();
 
   // The Restore tab lists the dump just made among the recent ones; its card opens it.
   QTest::mouseClick(find<QAbstractButton>(tab.get(), "t-r"), Qt::LeftButton);
@@ -256,6 +261,32 @@ TEST_F(BackupTab, AProductionTargetIsUnlockedByTypingItsNameAndTypingKeepsFocus)
   EXPECT_TRUE(name->hasFocus());
   EXPECT_TRUE(name->text().endsWith("_x"));
   EXPECT_EQ(v.restore.name_input, name->text().toStdString());
+
+  // Restored under the new name, the job view follows it to its end and
+  // opens the restored database through the workspace's hook.
+  const std::string target = v.restore.name_input;
+  std::vector<std::pair<std::string, std::string>> opened;
+  v.open_database = [&](std::string profile, std::string database) { opened.emplace_back(profile, database); };
+  std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->start()->enabled(); }, 10000)) << form->status()->text().toStdString();
+  QTest::mouseClick(form->start(), Qt::LeftButton);
+  ASSERT_NE(v.restore_job, nullptr);
+  bk::JobView* job_view = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* j : tab->findChildren<bk::JobView*>())
+          if (j->isVisible()) job_view = j;
+        return job_view && job_view->title()->text() == "Restore complete and verified";
+      },
+      60000))
+      << (job_view ? job_view->title()->text().toStdString() : "no job view");
+  auto* open = find<QAbstractButton>(job_view, "j-open");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible(); }, 5000));
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"c-prod", target}}));
+  auto rows = tavix_core::block_on(db::strings(conn_, "SELECT COUNT(*) FROM " + db::ident(target) + ".t"));
+  ASSERT_TRUE(rows.ok() && rows->ok());
+  EXPECT_EQ(rows->value().at(0).at(0), std::optional<std::string>("3"));
 }
 
 }  // namespace

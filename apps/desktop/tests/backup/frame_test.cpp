@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "backup/view/history_list.hpp"
 #include "backup/view/restore_form.hpp"
 #include "backup/view/restore_options.hpp"
+#include "gallery.hpp"
 #include "view_fixture.hpp"
 
 namespace {
@@ -388,6 +390,22 @@ TEST_F(RestoreFormTest, StepsCardsAndTheTargetRows) {
   EXPECT_TRUE(form.findChild<QWidget*>("r-confirm")->isVisibleTo(&form)) << "merging asks for the name";
   QTest::mouseClick(form.start(), Qt::LeftButton);
   EXPECT_TRUE(exec_->restores.empty()) << "a disabled button starts nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackupGallery, WritesTheFourTabs) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const QStringList files = tavix::backup::save_backup_gallery(out.path());
+  ASSERT_EQ(files.size(), 4);
+  for (const QString& f : files) {
+    const QImage shot(f);
+    EXPECT_GE(shot.width(), 900) << f.toStdString();
+    EXPECT_GE(shot.height(), 860) << f.toStdString();
+  }
 }
 
 }  // namespace
