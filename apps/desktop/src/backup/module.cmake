@@ -53,6 +53,12 @@ target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<T
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)
 
+# Tests that switch a server global take the lock of every such test.
+tavix_app_test(backup/globals
+  SOURCES ${TAVIX_APP_TESTS}/backup/local_infile_test.cpp
+  DEPS backup
+  LOCK mysql_globals)
+
 # The backup tab's four tabs in a fixture state as PNG files (scripts/screenshots).
 add_executable(tavix_backup_gallery
   ${TAVIX_APP_TESTS}/backup/gallery_main.cpp
