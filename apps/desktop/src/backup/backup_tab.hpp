@@ -1,12 +1,13 @@
 #pragma once
-// The Backup tab: the inner tab bar over `BackupView`, the Back Up form or
-// the job view of its backup, and the plain lists of the other tabs until
-// their drawn screens replace them. Typed text lives in the model; the widgets are synced
-// from it every 150 ms refresh and after each change.
+// The Backup tab: the frame's header and tab bar over `BackupView`, and the
+// shown body: a form, a job view, the History list or the Schedules page. Typed text lives in the model; the widgets
+// are synced from it every 150 ms refresh and after each change.
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "backup/backup_view.hpp"
@@ -18,14 +19,18 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QStackedWidget;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
 namespace tavix::backup {
 
 class BackupFormView;
+class FileChecks;
+class FrameHeader;
+class HistoryBody;
 class JobView;
+class RestoreFormView;
 class SchedulesPage;
 
 class BackupTabView : public QWidget {
@@ -42,6 +47,9 @@ class BackupTabView : public QWidget {
   void sync();
   /// Asks for one sync on the next turn of the event loop.
   void request_sync();
+  /// One turn of the 150 ms refresh: the view's loop, then the frame and
+  /// the shown body (everything when the loop says so).
+  void tick();
 
  Q_SIGNALS:
   /// A BackupEvent: the workspace shows it as a toast.
@@ -49,36 +57,24 @@ class BackupTabView : public QWidget {
 
  private:
   void build();
-  void build_restore();
-  void sync_backup_page();
-  void sync_restore();
+  /// The frame and the shown body; what every tick redraws.
+  void sync_frame();
 
   std::unique_ptr<BackupView> view_;
+  std::unique_ptr<FileChecks> files_;
   QTimer* refresh_ = nullptr;
   bool sync_pending_ = false;
-  QLabel* shell_ = nullptr;
-  QPushButton* tabs_[4] = {};
-  QStackedWidget* pages_ = nullptr;
-  QVBoxLayout* backup_page_ = nullptr;
+  FrameHeader* header_ = nullptr;
+  QScrollArea* body_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* notice_ = nullptr;
+  std::optional<std::string> notice_shown_;
+  QWidget* bodies_[6] = {};
+  JobView* backup_job_view_ = nullptr;
+  JobView* restore_job_view_ = nullptr;
   BackupFormView* form_ = nullptr;
-  JobView* job_view_ = nullptr;
-  const tavix_core::backup::job::Job* shown_job_ = nullptr;
-  QLabel* dump_ = nullptr;
-  QListWidget* restore_dbs_ = nullptr;
-  QComboBox* restore_conn_ = nullptr;
-  QLineEdit* restore_name_ = nullptr;
-  QCheckBox* restore_switches_[8] = {};
-  QPushButton* defer_[3] = {};
-  QCheckBox* incomplete_ = nullptr;
-  QCheckBox* restore_override_ = nullptr;
-  QWidget* restore_problems_ = nullptr;
-  std::vector<preflight::Check> shown_restore_checks_;
-  bool shown_fixing_ = false;
-  QLineEdit* restore_confirm_ = nullptr;
-  QLineEdit* restore_unlock_ = nullptr;
-  QLabel* restore_why_ = nullptr;
-  QPushButton* restore_start_ = nullptr;
-  QListWidget* history_ = nullptr;
+  RestoreFormView* restore_form_ = nullptr;
+  HistoryBody* history_ = nullptr;
   SchedulesPage* schedules_page_ = nullptr;
   bool syncing_ = false;
 };

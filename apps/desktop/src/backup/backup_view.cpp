@@ -95,10 +95,10 @@ bool BackupView::refresh() {
   const std::uint64_t revision =
       (backup_job ? backup_job->revision() : 0) + (restore_job ? restore_job->revision() : 0);
   if (revision != job_revision) {
-    const std::uint64_t before = job_revision;
     job_revision = revision;
+    // Also a job that ended before the first tick saw it run.
     const bool running = (backup_job && backup_job->is_running()) || (restore_job && restore_job->is_running());
-    if (before != 0 && !running) history = history::load();
+    if (!running) history = history::load();
     draw = true;
   }
   if (autopilot_step(*this, exec_->autopilot())) draw = true;

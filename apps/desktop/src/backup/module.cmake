@@ -8,6 +8,12 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/search.cpp
     ${TAVIX_MODULE_DIR}/backup_view.cpp
     ${TAVIX_MODULE_DIR}/restore_actions.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_look.cpp
+    ${TAVIX_MODULE_DIR}/view/file_checks.cpp
+    ${TAVIX_MODULE_DIR}/view/history_list.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_options.cpp
+    ${TAVIX_MODULE_DIR}/view/restore_form.cpp
+    ${TAVIX_MODULE_DIR}/view/frame.cpp
     ${TAVIX_MODULE_DIR}/autopilot.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
@@ -35,6 +41,10 @@ tavix_app_module(backup
 tavix_app_test(backup
   SOURCES
     ${TAVIX_APP_TESTS}/backup/backup_view_test.cpp
+    ${TAVIX_APP_TESTS}/backup/restore_look_test.cpp
+    ${TAVIX_APP_TESTS}/backup/frame_test.cpp
+    ${TAVIX_APP_TESTS}/backup/gallery.cpp
+    ${TAVIX_APP_TESTS}/widgets/gallery.cpp
     ${TAVIX_APP_TESTS}/backup/restore_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
     ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
@@ -47,3 +57,17 @@ tavix_app_test(backup
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)
+
+# Tests that switch a server global take the lock of every such test.
+tavix_app_test(backup/globals
+  SOURCES ${TAVIX_APP_TESTS}/backup/local_infile_test.cpp
+  DEPS backup
+  LOCK mysql_globals)
+
+# The backup tab's four tabs in a fixture state as PNG files (scripts/screenshots).
+add_executable(tavix_backup_gallery
+  ${TAVIX_APP_TESTS}/backup/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/backup/gallery.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_link_libraries(tavix_backup_gallery PRIVATE tavix_flags tavix_app_backup)
+set_target_properties(tavix_backup_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -82,6 +82,7 @@ void Box::set_border_alpha(float alpha) {
 }
 
 QColor Box::current_background() const {
+  if (pressed_ && !look_.pressed_background.is_none()) return with_alpha(look_.pressed_background, 1);
   if (hovered_ && !look_.hover_background.is_none()) return with_alpha(look_.hover_background, 1);
   if (look_.background.is_none()) return QColor(Qt::transparent);
   return with_alpha(look_.background, look_.background_alpha);
@@ -115,7 +116,19 @@ void Box::leaveEvent(QEvent*) {
   update();
 }
 
+void Box::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressed_ = true;
+    update();
+  }
+  QFrame::mousePressEvent(event);
+}
+
 void Box::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressed_ && event->button() == Qt::LeftButton) {
+    pressed_ = false;
+    update();
+  }
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
   QFrame::mouseReleaseEvent(event);
 }
@@ -128,12 +141,15 @@ Line::Line(QString text, float size, Paint color, int weight, QWidget* parent)
 QFont Line::font() const { return font_of(size_, weight_, this); }
 
 void Line::set_text(QString text) {
+  // Syncs set the same text every tick; only a change lays the row out again.
+  if (text == text_) return;
   text_ = std::move(text);
   updateGeometry();
   update();
 }
 
 void Line::set_color(Paint color) {
+  if (color == color_) return;
   color_ = color;
   update();
 }
@@ -214,6 +230,7 @@ Disclosure::Disclosure(const QString& id, const QString& title, const QString& s
 QString Disclosure::chevron() const { return open_ ? "chevron-down" : "chevron-right"; }
 
 void Disclosure::set_open(bool open) {
+  if (chevron_ && open == open_) return;
   open_ = open;
   delete chevron_;
   chevron_ = widgets::icon(chevron().toStdString(), E::Text, 14);
@@ -307,7 +324,10 @@ void Primary::restyle() {
   // Opacity folded into the colour: 0.55 when disabled.
   l.background = enabled_ ? colour_ : Paint(E::BorderStrong);
   l.background_alpha = enabled_ ? 1.0f : 0.55f;
-  if (enabled_) l.hover_background = colour_.with_alpha(0.9f, widgets::palette_now());
+  if (enabled_) {
+    l.hover_background = colour_.with_alpha(0.9f, widgets::palette_now());
+    l.pressed_background = colour_.with_alpha(0.8f, widgets::palette_now());
+  }
   set_look(l);
   setEnabled(enabled_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -36,6 +36,7 @@ class Box : public QFrame {
   /// Alpha of the border colour (replaced, not multiplied).
   void set_border_alpha(float alpha);
   bool hovered() const { return hovered_; }
+  bool pressed() const { return pressed_; }
   QColor current_background() const;
 
  Q_SIGNALS:
@@ -45,6 +46,7 @@ class Box : public QFrame {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -52,6 +54,7 @@ class Box : public QFrame {
   QBoxLayout* layout_;
   float border_alpha_ = 1;
   bool hovered_ = false;
+  bool pressed_ = false;
 };
 
 /// One line of text that never wraps: it may shrink to no width and ends

@@ -295,10 +295,14 @@ void SchedulesPage::sync() {
     tl.background = colour;
     r.tile->set_look(tl);
     const bool once = std::holds_alternative<tavix_core::backup::schedule::Repeat::Once>(s.repeat.rule);
-    delete r.icon;
-    r.icon = widgets::icon(once ? "calendar-clock" : "repeat", colour, 15, r.tile);
-    r.tile->box_layout()->addWidget(r.icon);
+    // The icon is made again only when its picture or colour changes.
+    if (!r.icon || r.colour != colour || r.once != once) {
+      delete r.icon;
+      r.icon = widgets::icon(once ? "calendar-clock" : "repeat", colour, 15, r.tile);
+      r.tile->box_layout()->addWidget(r.icon);
+    }
     r.colour = colour;
+    r.once = once;
     const bool highlight = st.editor && st.editor->existing && st.editor->schedule.id == s.id;
     auto* rb = static_cast<render::Box*>(r.box);
     widgets::Look bl = rb->look();

@@ -40,6 +40,7 @@ class SchedulesPage : public QWidget {
     render::Box* tile = nullptr;
     QWidget* icon = nullptr;
     theme::PaletteEntry colour = theme::PaletteEntry::Accent;
+    bool once = false;
     QPushButton* run = nullptr;
     QPushButton* watch = nullptr;
     QLabel* elsewhere = nullptr;

@@ -10,6 +10,12 @@
 #include "backup/view/scope_list.hpp"
 
 #include <QApplication>
+#include "backup/render.hpp"
+#include "backup/view/history_list.hpp"
+#include "backup/view/job_view.hpp"
+#include "backup/view/restore_form.hpp"
+#include "tavix/backup/history.hpp"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,12 +97,13 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   tab->show();
   bk::BackupView& v = tab->view();
   v.backup.folder = home_.path() / "dumps";
-  for (const char* id : {"t-b", "t-r", "t-h", "t-s"}) find<QPushButton>(tab.get(), id);
-  for (const char* id : {"sc-s", "sc-t", "sc-i", "b-pick", "b-conn"}) find<QAbstractButton>(tab.get(), id);
+  for (const char* id : {"t-b", "t-r", "t-h", "t-s", "sc-s", "sc-t", "sc-i", "b-pick", "b-conn"})
+    find<QAbstractButton>(tab.get(), id);
   auto* start = find<bk::render::Primary>(tab.get(), "b-start");
   auto* form = tab->findChild<bk::BackupFormView*>();
   ASSERT_NE(form, nullptr);
-  auto* shell = find<QLabel>(tab.get(), "b-shell");
+  auto* shell = find<QWidget>(tab.get(), "b-shell")->findChild<bk::render::Line*>();
+  ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell->text() == "MySQL Shell 8.4.0"; }, 20000))
       << shell->text().toStdString();
 
@@ -132,38 +139,54 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   EXPECT_TRUE(job->subtitle()->text().startsWith("Back up Test DB"));
   EXPECT_TRUE(form->isHidden());
 
-  // "Restore this…": the Restore tab reads the dump just made.
-  v.tab = bk::BackupTab::Restore;
-  v.open_dump(*s.path);
-  auto* dump = find<QLabel>(tab.get(), "r-dump");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.dump.has_value(); }, 10000)) << dump->text().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dump->text().endsWith("1 database(s)"); }, 5000))
-      << dump->text().toStdString();
-  for (const char* id : {"r-pick", "r-start"}) find<QPushButton>(tab.get(), id);
-  for (const char* id : {"r-inc", "r-ovr", "ro-ck", "ro-reset"}) find<QCheckBox>(tab.get(), id);
-  find<QLineEdit>(tab.get(), "r-name");
+  // The Restore tab lists the dump just made among the recent ones; its card opens it.
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "t-r"), Qt::LeftButton);
+  QWidget* card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        card = tab->findChild<QWidget*>("dump-card-1");
+        return card && card->isVisible();
+      },
+      10000))
+      << "the finished backup is a recent dump " << v.history.size() << " "
+      << (v.history.empty() ? "" : v.history[0].path + " " + std::to_string(int(v.history[0].status)));
+  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.dump.has_value(); }, 10000));
+  auto* summary = find<bk::render::Line>(tab.get(), "r-summary");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return summary->text().startsWith("1 table \u00b7 3 rows"); }, 5000))
+      << summary->text().toStdString();
+  for (const char* id : {"r-pick", "r-start"}) find<QWidget>(tab.get(), id);
+  for (const char* id : {"r-inc", "r-ovr", "ro-ck", "ro-reset"}) find<bk::render::CheckBox>(tab.get(), id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->findChild<QWidget*>("dump-card-0") == nullptr; }, 5000))
+      << "a recent dump opened gets no card of its own";
 
   // The suggested name is free on the server; a restore over the original
-  // with Replace starts only once its name is typed.
+  // keeps "r-start" off until Replace is chosen and the name typed.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore.suggested_name.empty(); }, 10000));
   EXPECT_EQ(v.restore.suggested_name.rfind(name_ + "_restored_", 0), 0u) << v.restore.suggested_name;
   auto* name = find<QLineEdit>(tab.get(), "r-name");
   ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QString::fromStdString(v.restore.suggested_name); }, 5000));
   name->clear();
   QTest::keyClicks(name, QString::fromStdString(name_));
-  v.set_restore_mode(tavix_core::backup::types::RestoreMode::Replace);
-  auto* restore_start = find<QPushButton>(tab.get(), "r-start");
-  auto* confirm = find<QLineEdit>(tab.get(), "r-confirm");
+  auto start_enabled = [&] {
+    auto* b = tab->findChild<bk::render::Primary*>("r-start");
+    return b && b->enabled();
+  };
+  auto* status = find<bk::render::Line>(tab.get(), "r-status");
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.preflight && !v.restore.preflight_running; }, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->isVisible(); }, 5000))
-      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
-  EXPECT_FALSE(restore_start->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(tab.get(), "m-r")->isVisible(); }, 5000))
+      << status->text().toStdString();
+  EXPECT_FALSE(start_enabled()) << "Keep over an existing database";
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "m-r"), Qt::LeftButton);
+  auto* confirm = find<QLineEdit>(tab.get(), "r-confirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->isVisible(); }, 5000)) << status->text().toStdString();
+  EXPECT_FALSE(start_enabled()) << "Replace before the name is typed";
   exec("INSERT INTO " + db::ident(name_) + ".t VALUES (4)");
   std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
   QTest::keyClicks(confirm, QString::fromStdString(name_));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return restore_start->isEnabled(); }, 5000))
-      << find<QLabel>(tab.get(), "r-why")->text().toStdString();
-  QTest::mouseClick(restore_start, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(start_enabled, 5000)) << status->text().toStdString();
+  EXPECT_EQ(tab->findChild<QWidget*>("r-start")->findChild<QLabel*>()->text(), "Restore Over Existing");
+  QTest::mouseClick(tab->findChild<QWidget*>("r-start"), Qt::LeftButton);
   ASSERT_NE(v.restore_job, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.restore_job->is_running(); }, 60000));
   const auto r = v.restore_job->snapshot();
@@ -176,10 +199,102 @@ TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {
   EXPECT_EQ(rows->value()[0].at(0), std::optional<std::string>("3")) << "the row added after the backup is gone";
   EXPECT_EQ(v.last_restore_target, std::make_pair(std::string("c-test"), name_));
 
-  QTest::mouseClick(find<QPushButton>(tab.get(), "t-h"), Qt::LeftButton);
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "t-h"), Qt::LeftButton);
   EXPECT_EQ(v.tab, bk::BackupTab::History);
-  auto* history = find<QListWidget>(tab.get(), "h-list");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return history->count() >= 1; }, 5000)) << "choosing History reloads it";
+  auto* history = find<bk::HistoryList>(tab.get(), "h-list");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().size() == 2; }, 5000)) << "the backup and the restore";
+  EXPECT_EQ(history->rows()[0].backup, false);
+  // "Forget" takes the record out of the file and the list.
+  const std::string forgotten = v.history[0].id;
+  const QRect forget = history->rect_of("h-forget-0");
+  ASSERT_FALSE(forget.isEmpty());
+  QTest::mouseClick(history, Qt::LeftButton, {}, forget.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return history->rows().size() == 1; }, 5000));
+  const auto stored = tavix_core::backup::history::load();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].id, forgotten);
+  EXPECT_TRUE(history->rows()[0].backup);
+}
+
+TEST_F(BackupTab, AProductionTargetIsUnlockedByTypingItsNameAndTypingKeepsFocus) {
+  auto prod = creds_.profile;
+  prod.id = "c-prod";
+  prod.name = "Prod DB";
+  prod.environment = tavix_core::config::Environment::Production;
+  ASSERT_TRUE(store_->save(prod, creds_.password).ok());
+  auto tab = std::make_unique<bk::BackupTabView>(store_, creds_.profile);
+  tab->resize(760, 900);
+  tab->show();
+  bk::BackupView& v = tab->view();
+  v.backup.folder = home_.path() / "dumps";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return v.backup.preflight && !v.backup.preflight_running && v.backup_blockers().empty(); }, 30000));
+  v.start_backup();
+  ASSERT_NE(v.backup_job, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.backup_job->is_running(); }, 60000));
+  const auto dump = v.backup_job->snapshot().path;
+  ASSERT_TRUE(dump);
+
+  // The view adopts the process's last restore; its job view gives way to the form.
+  v.restore_job.reset();
+  QTest::mouseClick(find<QAbstractButton>(tab.get(), "t-r"), Qt::LeftButton);
+  v.open_dump(*dump);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.dump.has_value(); }, 10000));
+  v.set_restore_conn("c-prod");
+  auto* unlock = find<QLineEdit>(tab.get(), "r-unlock");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->isVisible(); }, 10000));
+  auto* form = find<bk::RestoreFormView>(tab.get(), "restore-form");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.restore.preflight && !v.restore.preflight_running; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->badge() && form->badge()->text == "LOCKED"; }, 5000));
+  EXPECT_FALSE(form->start()->enabled());
+  EXPECT_EQ(form->status()->text().toStdString(), v.safety()->blockers.at(0));
+
+  // Typing across the refresh ticks keeps the input, its focus and its text.
+  unlock->setFocus();
+  for (const char* part : {"Prod", " ", "DB"}) {
+    QTest::keyClicks(unlock, part);
+    QTest::qWait(200);
+    EXPECT_TRUE(unlock->hasFocus()) << part;
+    EXPECT_EQ(find<QLineEdit>(tab.get(), "r-unlock"), unlock);
+  }
+  EXPECT_EQ(unlock->text(), "Prod DB");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->start()->enabled(); }, 5000)) << form->status()->text().toStdString();
+  EXPECT_EQ(form->badge(), (bk::Badge{"NEW", tavix::theme::PaletteEntry::Success})) << "a new name on the server";
+
+  auto* name = find<QLineEdit>(tab.get(), "r-name");
+  name->setFocus();
+  name->end(false);
+  QTest::keyClicks(name, "_x");
+  QTest::qWait(400);
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_TRUE(name->text().endsWith("_x"));
+  EXPECT_EQ(v.restore.name_input, name->text().toStdString());
+
+  // Restored under the new name, the job view follows it to its end and
+  // opens the restored database through the workspace's hook.
+  const std::string target = v.restore.name_input;
+  std::vector<std::pair<std::string, std::string>> opened;
+  v.open_database = [&](std::string profile, std::string database) { opened.emplace_back(profile, database); };
+  std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->start()->enabled(); }, 10000)) << form->status()->text().toStdString();
+  QTest::mouseClick(form->start(), Qt::LeftButton);
+  ASSERT_NE(v.restore_job, nullptr);
+  bk::JobView* job_view = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* j : tab->findChildren<bk::JobView*>())
+          if (j->isVisible()) job_view = j;
+        return job_view && job_view->title()->text() == "Restore complete and verified";
+      },
+      60000))
+      << (job_view ? job_view->title()->text().toStdString() : "no job view");
+  auto* open = find<QAbstractButton>(job_view, "j-open");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible(); }, 5000));
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"c-prod", target}}));
+  auto rows = tavix_core::block_on(db::strings(conn_, "SELECT COUNT(*) FROM " + db::ident(target) + ".t"));
+  ASSERT_TRUE(rows.ok() && rows->ok());
+  EXPECT_EQ(rows->value().at(0).at(0), std::optional<std::string>("3"));
 }
 
 }  // namespace

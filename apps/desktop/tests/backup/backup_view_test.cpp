@@ -230,6 +230,14 @@ TEST_F(BackupViewModel, RefreshReloadsTheHistoryOnceTheJobsEnd) {
   j->finish(job::RunStatus::Succeeded, std::nullopt);
   EXPECT_TRUE(v->refresh());
   EXPECT_EQ(v->history.size(), 1u);
+  // A restore started in a fresh view and over before its first tick.
+  auto fresh = make();
+  auto quick = job::Job::create(job::JobKind::Restore, "Restore");
+  quick->finish(job::RunStatus::Succeeded, std::nullopt);
+  fresh->restore_job = quick;
+  ASSERT_TRUE(tavix_core::backup::history::upsert(tavix_core::backup::history::RunRecord()).ok());
+  EXPECT_TRUE(fresh->refresh());
+  EXPECT_EQ(fresh->history.size(), 2u) << "a job that ended before a tick saw it run";
 }
 
 TEST_F(BackupViewModel, ThreeChangesStartOnePreflightAndLateAnswersAreDropped) {

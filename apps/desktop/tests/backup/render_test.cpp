@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 
@@ -53,6 +54,24 @@ TEST(BackupRender, PrimaryDisabledIgnoresItsColour) {
     EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(b->look().height, 36);
   }
+}
+
+TEST(BackupRender, PrimaryPressedAndHovered) {
+  std::unique_ptr<r::Primary> b(r::primary("r-start", "Restore", "archive-restore", true, E::Danger));
+  b->resize(120, 36);
+  b->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(b.get()));
+  QTest::mousePress(b.get(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(b->pressed());
+  EXPECT_EQ(b->current_background(), entry(E::Danger, 0.8f));
+  QTest::mouseRelease(b.get(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(b->pressed());
+  const QColor hover = b->look().hover_background.resolve(tavix::widgets::palette_now());
+  EXPECT_EQ(hover.rgb(), entry(E::Danger).rgb());
+  EXPECT_NEAR(hover.alphaF(), 0.9, 0.01) << "hovered at 0.9";
+  b->set_enabled(false);
+  QTest::mousePress(b.get(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(b->current_background(), entry(E::BorderStrong, 0.55f)) << "a disabled button does not react";
 }
 
 TEST(BackupRender, CheckBoxDisabledAndCheckedKeepsItsFilledBox) {
