@@ -231,6 +231,8 @@ void BackupTabView::build() {
   bodies_[static_cast<int>(FrameBody::History)] = history_;
   schedules_page_ = new SchedulesPage(*view_, column);
   bodies_[static_cast<int>(FrameBody::Schedules)] = schedules_page_;
+  backup_job_view_->use_file_checks(files_.get());
+  restore_job_view_->use_file_checks(files_.get());
   for (QWidget* b : bodies_) column_->addWidget(b);
   column_->addStretch(1);
 }

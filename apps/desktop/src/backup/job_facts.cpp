@@ -18,8 +18,9 @@ namespace tf = tavix_core::fmt;
 
 namespace {
 
-bool exists(const std::optional<std::string>& path) {
+bool exists(const JobContext& cx, const std::optional<std::string>& path) {
   if (!path || path->empty()) return false;
+  if (cx.exists) return cx.exists(*path);
   std::error_code ec;
   return std::filesystem::exists(*path, ec);
 }
@@ -166,8 +167,8 @@ JobFacts job_facts(const job::JobState& s, const JobContext& cx, job::Clock::tim
 
   if (f.finished) {
     const bool ok = s.status == RunStatus::Succeeded;
-    f.open_log = exists(s.log_path);
-    f.reveal = exists(s.path);
+    f.open_log = exists(cx, s.log_path);
+    f.reveal = exists(cx, s.path);
     f.restore_this = !cx.restore && ok;
     f.open_restored = cx.restore && ok && !cx.dry_run && cx.can_open_database;
     f.done_label = cx.restore ? "Done" : "New Backup";

@@ -5,6 +5,7 @@
 // draws them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ struct JobContext {
   bool dry_run = false;
   /// The workspace can open a database and a restore target is known.
   bool can_open_database = false;
+  /// Whether a file or folder exists; the file system itself when empty.
+  std::function<bool(const std::string&)> exists;
 };
 
 struct JobNotice {
@@ -82,7 +85,8 @@ std::string status_label(job::RunStatus status);
 /// A count or rate as a whole number: the fraction cut, negative and NaN as 0.
 std::uint64_t whole(double value);
 
-/// The facts at `now`; the log file and dump folder are looked up on disk.
+/// The facts at `now`; the log file and dump folder are looked up through
+/// `context.exists`.
 JobFacts job_facts(const job::JobState& state, const JobContext& context, job::Clock::time_point now);
 
 /// "{:6.1f}s" of a log line's time since the job started.

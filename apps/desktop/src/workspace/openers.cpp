@@ -38,6 +38,7 @@ ViewFactories default_view_factories() {
     auto* view = backup::make_backup_view(init.store, init.session, parent);
     if (!view) return nullptr;
     view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(init.page, 0, 3)));
+    view->view().open_database = std::move(init.open_restored);
     if (init.notify)
       QObject::connect(view, &backup::BackupTabView::backup_event, view,
                        [notify = init.notify](const QString& text) { notify(text.toStdString()); });

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/desktop.hpp"
 #include "view_fixture.hpp"
@@ -296,6 +298,24 @@ TEST_F(JobFacts, ActionsFollowTheKindStatusAndTheFilesOnDisk) {
     EXPECT_EQ(f.restore_this, c.restore_this) << c.what;
     EXPECT_EQ(f.open_restored, c.open_restored) << c.what;
   }
+}
+
+TEST_F(JobFacts, AGivenLookupAnswersForTheDisk) {
+  // The tab answers from its cache of file checks: what it says wins over the disk.
+  tavix_test::TempHome home;
+  auto s = state(RunStatus::Succeeded);
+  s.log_path = (home.path() / "not-yet-seen.log").string();
+  s.path = home.path().string();
+  bk::JobContext cx;
+  std::vector<std::string> asked;
+  cx.exists = [&](const std::string& path) {
+    asked.push_back(path);
+    return path == *s.log_path;
+  };
+  const auto f = bk::job_facts(s, cx, g_now);
+  EXPECT_TRUE(f.open_log);
+  EXPECT_FALSE(f.reveal);
+  EXPECT_EQ(asked, (std::vector<std::string>{*s.log_path, *s.path}));
 }
 
 TEST(JobChecks, SummariesBadgesOrderAndCap) {

@@ -5,6 +5,7 @@
 
 #include "app/desktop.hpp"
 #include "backup/view/checks_view.hpp"
+#include "backup/view/file_checks.hpp"
 #include "backup/view/log_box.hpp"
 #include "widgets/progress_track.hpp"
 #include "widgets/spinner.hpp"
@@ -160,6 +161,7 @@ void JobView::sync(const std::shared_ptr<job::Job>& j, const job::JobState& stat
   cx.title = j->title();
   cx.dry_run = view_.restore.options.dry_run;
   cx.can_open_database = view_.open_database && view_.last_restore_target;
+  if (files_) cx.exists = [files = files_](const std::string& path) { return files->exists(path); };
   JobFacts f = job_facts(state, cx, job::now());
 
   sync_header(f);

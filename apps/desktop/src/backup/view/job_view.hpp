@@ -23,6 +23,7 @@ class ProgressTrack;
 namespace tavix::backup {
 
 class ChecksBlock;
+class FileChecks;
 class LogBox;
 
 class JobView : public QWidget {
@@ -49,6 +50,9 @@ class JobView : public QWidget {
   QWidget* notice() const { return notice_; }
   LogBox* log() const { return log_; }
   ChecksBlock* checks() const { return checks_; }
+  /// Answers the log file and dump folder lookups from the tab's cache
+  /// instead of the disk.
+  void use_file_checks(FileChecks* files) { files_ = files; }
 
  private:
   void build();
@@ -58,6 +62,7 @@ class JobView : public QWidget {
   void sync_actions(const JobFacts& f, const job::JobState& state);
 
   BackupView& view_;
+  FileChecks* files_ = nullptr;
   bool restore_side_;
   JobFacts facts_;
   bool built_once_ = false;
