@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "../support/latency.hpp"
+
 #include "backup/backup_tab.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
@@ -51,12 +53,8 @@ std::vector<double> ticks(bk::BackupTabView& tab) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     QApplication::processEvents();
   }
-  std::sort(ms.begin(), ms.end());
   return ms;
 }
-
-double p50(const std::vector<double>& ms) { return ms[ms.size() / 2]; }
-double p99(const std::vector<double>& ms) { return ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]; }
 
 history::RunRecord record(std::size_t i, const std::string& path) {
   history::RunRecord r;
@@ -74,10 +72,11 @@ history::RunRecord record(std::size_t i, const std::string& path) {
 }
 
 void report(const char* name, const std::vector<double>& ms) {
-  std::printf("%s tick: p50 %.3f ms  p99 %.3f ms  (aim: p99 under 2 ms)\n", name, p50(ms), p99(ms));
-  std::printf("figure backup_tick_%s_p50 %.3f ms\n", name, p50(ms));
-  std::printf("figure backup_tick_%s_p99 %.3f ms\n", name, p99(ms));
-  std::printf("ratio backup_tick_%s_vs_frame %.2f\n", name, kFrameMs / p99(ms));
+  const auto st = bench_latency::stats(ms);
+  std::printf("%s tick: p50 %.3f ms  p99 %.3f ms  (aim: p99 under 2 ms)\n", name, st.p50, st.p99);
+  std::printf("figure backup_tick_%s_p50 %.3f ms\n", name, st.p50);
+  std::printf("figure backup_tick_%s_p99 %.3f ms\n", name, st.p99);
+  std::printf("ratio backup_tick_%s_vs_frame %.2f\n", name, kFrameMs / st.p99);
 }
 
 }  // namespace

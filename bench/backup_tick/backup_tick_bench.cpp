@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "../support/latency.hpp"
+
 #include "backup/backup_view.hpp"
 #include "backup/view/job_view.hpp"
 #include "tavix/secret/secret_store.hpp"
@@ -77,8 +79,8 @@ Times time_runs(F&& work) {
     work();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+  const auto st = bench_latency::stats(std::move(ms));
+  return {st.p50, st.p99};
 }
 
 std::shared_ptr<job::Job> running_backup() {
