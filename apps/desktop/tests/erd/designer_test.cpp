@@ -81,7 +81,7 @@ TEST(ErdDesigner, OverlayStatuses) {
   const auto& ov = *f.tab->overlay;
   EXPECT_EQ(ov.table("users"), St::Changed);
   EXPECT_EQ(ov.col("users", "Email"), St::Changed);
-  EXPECT_EQ(ov.col("users", "column_3"), St::New);
+  EXPECT_EQ(ov.col("users", "column"), St::New);
   EXPECT_EQ(ov.col("users", "id"), St::None);
   EXPECT_EQ(ov.col("order_items", "order_id"), St::Dropped);
   EXPECT_EQ(ov.table("new_table"), St::New);
@@ -161,6 +161,12 @@ TEST(ErdDesigner, NewNamesSkipTakenOnes) {
   f.state->new_table(*f.tab, 0, 0);
   EXPECT_EQ(f.state->drafts()[2].second->edited.name, "new_table_3");
   f.state->add_column(*f.tab, "users");
+  EXPECT_EQ(f.edited("users").columns.back().name, "column");
+  // Taken names are compared ignoring ASCII case.
+  f.change("users", [](ddl::TableDesign& d) { d.columns.back().name = "COLUMN"; });
+  f.state->add_column(*f.tab, "users");
+  EXPECT_EQ(f.edited("users").columns.back().name, "column_2");
+  f.state->add_column(*f.tab, "users");
   EXPECT_EQ(f.edited("users").columns.back().name, "column_3");
 }
 
@@ -214,7 +220,7 @@ TEST(ErdDesigner, KeyColumnsAndPrimaryKeys) {
   f.state->toggle_null(*f.tab, "users", "id");
   EXPECT_TRUE(f.keys().empty());
   ASSERT_EQ(f.toasts().size(), 1u);
-  EXPECT_EQ(f.toasts()[0], "id is part of the primary key");
+  EXPECT_EQ(f.toasts()[0], "Primary key columns can't allow NULL");
 
   f.change("users", [](ddl::TableDesign& d) {
     d.indexes[0] = ddl::IndexDef::create("PRIMARY", ddl::IndexKind::Primary, {"id", "email"});
@@ -224,6 +230,26 @@ TEST(ErdDesigner, KeyColumnsAndPrimaryKeys) {
   ASSERT_EQ(d.indexes.size(), 1u);
   EXPECT_EQ(d.indexes[0].column_names(), std::vector<std::string>{"email"});
   EXPECT_FALSE(d.columns[1].nullable);
+}
+
+TEST(ErdDesigner, MakingAColumnNotNullDropsItsNullDefault) {
+  struct Row {
+    const char* what;
+    ddl::DefaultValue before;
+    ddl::DefaultValue after;
+  };
+  for (const Row& r : {Row{"DEFAULT NULL goes", ddl::DefaultValue::null(), ddl::DefaultValue::none()},
+                       Row{"a literal stays", ddl::DefaultValue::literal("x"), ddl::DefaultValue::literal("x")}}) {
+    Fixture f;
+    f.change("users", [&](ddl::TableDesign& d) {
+      d.columns[1].nullable = true;
+      d.columns[1].default_value = r.before;
+    });
+    f.state->toggle_null(*f.tab, "users", f.edited("users").columns[1].name);
+    const auto& c = f.edited("users").columns[1];
+    EXPECT_FALSE(c.nullable) << r.what;
+    EXPECT_EQ(c.default_value, r.after) << r.what;
+  }
 }
 
 TEST(ErdDesigner, DroppingAReferencedColumnDropsTheKeysUsingIt) {
@@ -268,7 +294,7 @@ TEST(ErdDesigner, EditsDuringOneLoadRunOnceInOrder) {
   f.deferred = true;
   const int changed = f.h.changed;
   f.state->add_column(*f.tab, "users");
-  f.state->rename_column(*f.tab, "users", "column_3", "nick");
+  f.state->rename_column(*f.tab, "users", "column", "nick");
   EXPECT_EQ(f.loads, std::vector<std::string>{"users"});
   EXPECT_TRUE(f.keys().empty());
   ASSERT_EQ(f.held.size(), 1u);

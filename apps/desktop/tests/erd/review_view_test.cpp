@@ -100,7 +100,7 @@ TEST(ReviewPanel, ShowsTheStagedState) {
   QStringList changes;
   for (auto* l : v.view->findChildren<QLabel*>("erd-change")) changes << l->text();
   EXPECT_TRUE(changes.contains("Alter table users")) << changes.join("|").toStdString();
-  EXPECT_TRUE(changes.contains("    add column column_3")) << changes.join("|").toStdString();
+  EXPECT_TRUE(changes.contains("    add column column")) << changes.join("|").toStdString();
   EXPECT_EQ(v.view->findChildren<QLabel*>("erd-sql").size(), 2);
 
   // A load in flight dims Apply.

@@ -263,9 +263,9 @@ void State::new_table(ErdTab& tab, float, float) {
 
 void State::add_column(ErdTab& tab, const std::string& table) {
   tab.with_design(table, [this](ErdTab&, ddl::TableDesign& d) {
-    std::size_t n = d.columns.size() + 1;
-    std::string name = fmt::format("column_{}", n);
-    while (has_column_ci(d, name, nullptr)) name = fmt::format("column_{}", ++n);
+    // "column", else "column_2", "column_3", … : the first free name.
+    std::string name = "column";
+    for (int n = 2; has_column_ci(d, name, nullptr); ++n) name = fmt::format("column_{}", n);
     d.columns.push_back(env_.dialect ? env_.dialect->new_column(name) : ddl::ColumnDef::create(name, {}));
     return true;
   });
@@ -322,10 +322,12 @@ void State::toggle_null(ErdTab& tab, const std::string& table, const std::string
     auto* c = find_column(d, column);
     if (!c) return false;
     if (in_primary(d, column)) {
-      t.toast(fmt::format("{} is part of the primary key", column));
+      t.toast("Primary key columns can't allow NULL");
       return false;
     }
     c->nullable = !c->nullable;
+    // NOT NULL with DEFAULT NULL would be refused: the default goes.
+    if (!c->nullable && c->default_value.kind == ddl::DefaultValue::Kind::Null) c->default_value = {};
     return true;
   });
 }
