@@ -47,7 +47,6 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
     ${TAVIX_APP_TESTS}/backup/restore_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
-    ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
     ${TAVIX_APP_TESTS}/backup/schedules_test.cpp
     ${TAVIX_APP_TESTS}/backup/picker_test.cpp
@@ -58,11 +57,16 @@ target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<T
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)
 
-# Tests that switch a server global take the lock of every such test.
+# Tests that switch a server global, and the restores whose preflight reads
+# one (local_infile), take the lock of every such test.
 tavix_app_test(backup/globals
-  SOURCES ${TAVIX_APP_TESTS}/backup/local_infile_test.cpp
+  SOURCES
+    ${TAVIX_APP_TESTS}/backup/local_infile_test.cpp
+    ${TAVIX_APP_TESTS}/backup/backup_tab_test.cpp
   DEPS backup
   LOCK mysql_globals)
+target_compile_definitions(tavix_app_backup_globals_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>")
+add_dependencies(tavix_app_backup_globals_tests fake-mysqlsh)
 
 # The backup tab's four tabs in a fixture state as PNG files (scripts/screenshots).
 add_executable(tavix_backup_gallery
