@@ -1,6 +1,9 @@
 #include "widgets/code_editor.hpp"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,7 +32,9 @@ CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent
   attach_highlighter();
 }
 
-CodeEditor::~CodeEditor() = default;
+CodeEditor::~CodeEditor() {
+  if (in_flight_) in_flight_->cancel();
+}
 
 void CodeEditor::set_language(QString language) {
   if (language == language_) return;
@@ -38,6 +43,8 @@ void CodeEditor::set_language(QString language) {
 }
 
 void CodeEditor::attach_highlighter() {
+  if (in_flight_) in_flight_->cancel();
+  in_flight_.reset();
   highlighter_.reset();
   if (const highlight::Grammar* g = highlight::grammar_for(language_.toStdString())) {
     auto made = highlight::Highlighter::create(*g, &theme::editor_style);
@@ -108,19 +115,63 @@ void CodeEditor::restyle(std::string_view text, std::size_t from, std::size_t to
                 reinterpret_cast<const char*>(styles_.data()));
 }
 
-void CodeEditor::style_needed(int position) {
-  if (!highlighter_) return;
+std::string_view CodeEditor::document() const {
   const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
   const auto* chars = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::string_view text(chars ? chars : "", chars ? length : 0);
-  const auto styled = static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
-  const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled)));
-  const auto from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, line));
+  return {chars ? chars : "", chars ? length : 0};
+}
+
+std::size_t CodeEditor::styled_line_start() const {
+  const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+  return static_cast<std::size_t>(
+      SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, styled))));
+}
+
+void CodeEditor::style_needed(int position) {
+  if (!highlighter_) return;
+  const std::string_view text = document();
+  const std::size_t from = styled_line_start();
   const std::size_t to = std::min(text.size(), static_cast<std::size_t>(std::max(position, 0)));
-  // Ranges before the styled end whose syntax changed restyle where they are;
-  // the rest is styled as it is asked for.
-  for (const highlight::ByteRange& r : highlighter_->parse(text)) restyle(text, r.start, std::min(r.end, from));
+  if (text.size() >= async_from_ || in_flight_) {
+    // The rows asked for take the tree as it is; a background parse follows.
+    start_parse();
+  } else {
+    // Ranges before the styled end whose syntax changed restyle where they
+    // are; the rest is styled as it is asked for.
+    for (const highlight::ByteRange& r : highlighter_->parse(text)) restyle(text, r.start, std::min(r.end, from));
+  }
   restyle(text, from, std::max(from, to));
+}
+
+void CodeEditor::start_parse() {
+  if (in_flight_ || !highlighter_->stale()) return;
+  std::shared_ptr<highlight::ParseJob> job = highlighter_->start_parse(std::string(document()));
+  in_flight_ = job;
+  if (!executor_)
+    executor_ = [self = QPointer<CodeEditor>(this)](std::function<void()> work, std::function<void()> done) {
+      QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done), self]() mutable {
+        work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done), self] {
+              if (self) done();
+            },
+            Qt::QueuedConnection);
+      });
+    };
+  executor_([job] { job->run(); }, [this, job] { parse_done(job); });
+}
+
+void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
+  if (job != in_flight_) return;
+  in_flight_.reset();
+  const std::string_view text = document();
+  // An outdated result is dropped: the next parse starts from the newest text.
+  if (auto changed = highlighter_->finish_parse(*job, text)) {
+    const std::size_t from = styled_line_start();
+    for (const highlight::ByteRange& r : *changed) restyle(text, r.start, std::min(r.end, from));
+  }
+  start_parse();
 }
 
 void CodeEditor::set_placeholder(const QString& text) {
