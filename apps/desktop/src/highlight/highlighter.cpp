@@ -268,10 +268,10 @@ std::optional<std::vector<ByteRange>> Highlighter::finish_parse(ParseJob& job, s
   if (!job.fresh_ && std::atomic_ref<std::size_t>(job.cancelled_).load()) return std::nullopt;
   TSTree* fresh = job.fresh_;
   job.fresh_ = nullptr;
-  return adopt(fresh, text);
+  return adopt(fresh, text, &job.retired_);
 }
 
-std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text) {
+std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, TSTree** retired) {
   // The edited lines: their bytes are new, and a text predicate may judge
   // an unchanged node differently.
   std::vector<ByteRange> out;
@@ -294,17 +294,25 @@ std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text) 
     TSRange* changed = ts_tree_get_changed_ranges(old, tree_, &count);
     for (std::uint32_t i = 0; i < count; ++i) out.push_back({changed[i].start_byte, changed[i].end_byte});
     free(changed);  // NOLINT: tree-sitter's allocation
-    ts_tree_delete(old);
+    if (retired)
+      *retired = old;
+    else
+      ts_tree_delete(old);
   }
   edited_ = false;
   for (ByteRange& r : out) r.end = std::min(r.end, text.size());
   return merged(std::move(out));
 }
 
-ParseJob::~ParseJob() {
-  if (old_) ts_tree_delete(old_);
-  if (fresh_) ts_tree_delete(fresh_);
-  ts_parser_delete(parser_);
+ParseJob::~ParseJob() { free_trees(); }
+
+void ParseJob::free_trees() {
+  for (TSTree** t : {&old_, &fresh_, &retired_}) {
+    if (*t) ts_tree_delete(*t);
+    *t = nullptr;
+  }
+  if (parser_) ts_parser_delete(parser_);
+  parser_ = nullptr;
 }
 
 void ParseJob::run() {

@@ -66,6 +66,9 @@ class ParseJob {
   void run();
   /// Asks a running parse to stop soon; any thread.
   void cancel();
+  /// Frees the trees the job holds, among them the highlighter's old tree
+  /// once its result is taken (an O(n) walk); any thread, after the result.
+  void free_trees();
 
  private:
   friend class Highlighter;
@@ -79,6 +82,7 @@ class ParseJob {
   // The old tree, edited up to the snapshot, and the new one.
   TSTree* old_ = nullptr;
   TSTree* fresh_ = nullptr;
+  TSTree* retired_ = nullptr;
   bool done_ = false;
   std::size_t cancelled_ = 0;
 };
@@ -130,8 +134,9 @@ class Highlighter {
  private:
   struct Query;
   Highlighter() = default;
-  // Takes `fresh` (nullptr: out of time) as the tree of `text`.
-  std::vector<ByteRange> adopt(TSTree* fresh, std::string_view text);
+  // Takes `fresh` (nullptr: out of time) as the tree of `text`; the old
+  // tree goes to `retired`, or is freed.
+  std::vector<ByteRange> adopt(TSTree* fresh, std::string_view text, TSTree** retired = nullptr);
 
   // The compiled query, shared by every highlighter of the grammar.
   std::shared_ptr<const Query> query_;

@@ -43,7 +43,7 @@ class CodeEditor : public QsciScintilla {
   /// Where background parses run (a thread pool unless set).
   void set_parse_executor(ParseExecutor executor) { executor_ = std::move(executor); }
   /// Whether the styles follow the text: no edit waits for a parse.
-  bool styles_current() const { return !highlighter_ || (!highlighter_->stale() && !in_flight_); }
+  bool styles_current() const { return !highlighter_ || (!highlighter_->stale() && !in_flight_ && behind_.empty()); }
   void set_placeholder(const QString& text);
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
@@ -77,6 +77,10 @@ class CodeEditor : public QsciScintilla {
   // The start of the line holding the styled end: styles before it are set.
   std::size_t styled_line_start() const;
   void start_parse();
+  // Restyles ranges before the styled end: the visible rows now, the rest a
+  // slice per event-loop pass.
+  void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
+  void restyle_slice();
   void parse_done(const std::shared_ptr<highlight::ParseJob>& job);
   highlight::TextPoint point(std::size_t position);
 
@@ -91,6 +95,9 @@ class CodeEditor : public QsciScintilla {
   ParseExecutor executor_;
   // The one background parse running, if any.
   std::shared_ptr<highlight::ParseJob> in_flight_;
+  // Ranges before the styled end still to restyle, sorted.
+  std::vector<highlight::ByteRange> behind_;
+  bool slice_queued_ = false;
 };
 
 }  // namespace tavix::widgets

@@ -198,6 +198,43 @@ TEST(CodeEditor, EditsDuringABackgroundParseEndEqualToAFullParse) {
   }
 }
 
+// A parse whose result restyles a long script restyles the visible rows at
+// once and the rest a slice per pass, also past an edit made meanwhile.
+TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+  std::string text;
+  while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
+  Parses parses;
+  CodeEditor e("sql");
+  e.resize(500, 300);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8(text);
+  e.style_to(text.size());
+  parses.settle();
+  while (!e.styles_current()) QCoreApplication::processEvents();
+  send(e, S::SCI_INSERTTEXT, 10, "/*");
+  e.style_to(text.size());
+  parses.settle();
+  e.style_to(static_cast<std::size_t>(e.length()));
+  // Closing the comment far below turns every row above into a comment.
+  send(e, S::SCI_INSERTTEXT, 150'000, "*/");
+  e.style_to(100);
+  parses.settle();
+  EXPECT_EQ(style_at(e, 60), theme::editor_style("comment"));
+  EXPECT_NE(style_at(e, 140'000), theme::editor_style("comment"));
+  EXPECT_FALSE(e.styles_current());
+  std::string pasted;
+  while (pasted.size() < 50'000) pasted += "UPDATE t SET a = 2;\n";
+  send(e, S::SCI_INSERTTEXT, 100'000, pasted.c_str());
+  e.style_to(100);
+  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
+    parses.settle();
+    QCoreApplication::processEvents();
+  }
+  e.style_to(static_cast<std::size_t>(e.length()));
+  expect_fresh(e, "after a comment opened at the top");
+}
+
 // The thread pool's way: typing into a longer script while parses run
 // ends with the styles of a full parse; an editor closed with a parse out
 // is not called back.
