@@ -176,7 +176,7 @@ void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
 
 namespace {
 // Bytes restyled per event-loop pass (a few milliseconds).
-constexpr std::size_t kSlice = 32 * 1024;
+constexpr std::size_t kSlice = std::size_t{32} * 1024;
 }  // namespace
 
 void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges) {
