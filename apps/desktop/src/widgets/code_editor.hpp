@@ -37,7 +37,7 @@ class CodeEditor : public QsciScintilla {
   bool highlighted() const { return highlighter_ != nullptr; }
   /// Styles the text up to byte `end` now, as a paint would (SCI_COLOURISE).
   void style_to(std::size_t end);
-  /// Texts of at least `bytes` parse off the UI thread (64 KB unless set);
+  /// Texts of at least `bytes` parse off the UI thread (32 KB unless set);
   /// meanwhile rows are styled with the tree as it was, moved by the edits.
   void set_async_from(std::size_t bytes) { async_from_ = bytes; }
   /// Where background parses run (a thread pool unless set).
@@ -91,7 +91,7 @@ class CodeEditor : public QsciScintilla {
   highlight::TextPoint delete_start_, delete_end_;
   std::vector<unsigned char> styles_;
   bool refresh_queued_ = false;
-  std::size_t async_from_ = std::size_t{64} * 1024;
+  std::size_t async_from_ = std::size_t{32} * 1024;
   ParseExecutor executor_;
   // The one background parse running, if any.
   std::shared_ptr<highlight::ParseJob> in_flight_;
