@@ -2,6 +2,9 @@
 // character (or erases one) at the caret, then styles the visible rows as a
 // paint would and, for the SQL editor, places the statement box. The peer is
 // a QsciScintilla with QScintilla's own QsciLexerSQL restyling the same edits.
+// The SQL editor parses large scripts in the background: the keystroke's UI
+// time is measured, then, typing again, the time until the styles follow the
+// text and the longest the UI thread spends taking a parse's result.
 // Offscreen; painting itself is left out (it is the same widget for both).
 
 #include <Qsci/qscilexersql.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "query/statement_box.hpp"
@@ -113,12 +117,45 @@ Times keystrokes(QsciScintilla& e, const std::function<void()>& after) {
   return t;
 }
 
+// Per keystroke: the time until the styles are current again, and each
+// event-loop pass meanwhile (a parse's result is taken in one).
+struct Settling {
+  std::vector<double> current, passes;
+};
+
+Settling settle(tavix::widgets::CodeEditor& e) {
+  Settling s;
+  auto wait = [&](const Clock::time_point start) {
+    while (!e.styles_current()) {
+      const auto pass = Clock::now();
+      QApplication::processEvents();
+      s.passes.push_back(ms_since(pass));
+      if (!e.styles_current()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    s.current.push_back(ms_since(start));
+  };
+  const std::size_t n = 12;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto start = Clock::now();
+    e.SendScintilla(S::SCI_ADDTEXT, 1UL, &kTyped[i]);
+    style_visible(e);
+    wait(start);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto start = Clock::now();
+    e.SendScintilla(S::SCI_DELETEBACK);
+    style_visible(e);
+    wait(start);
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  double worst = 0, worst_highlight = 0;
+  double worst = 0, worst_highlight = 0, worst_pass = 0;
   for (std::size_t mb : {1, 2}) {
     const std::string text = script(mb * 1'000'000);
     const std::string size = std::to_string(mb) + "mb";
@@ -137,6 +174,7 @@ int main(int argc, char** argv) {
       ++revision;
       box->compute();
     });
+    const Settling settled = settle(tavix_editor);
     QsciScintilla peer_editor;
     auto* lexer = new QsciLexerSQL(&peer_editor);
     peer_editor.setLexer(lexer);
@@ -146,12 +184,18 @@ int main(int argc, char** argv) {
     const Stats h = report("highlight_" + size, tavix_times.highlight);
     const Stats t = report("highlight_and_box_" + size, tavix_times.total);
     const Stats p = report("qscilexer_sql_" + size, peer_times.total);
+    const Stats c = report("styles_current_" + size, settled.current);
+    const Stats pass = stats(settled.passes);
+    std::printf("figure ui_pass_with_result_%s_max %.4g ms\n", size.c_str(), pass.max);
     std::printf("ratio query_editor_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(t.p99, 1e-6));
+    std::printf("ratio styles_current_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(c.p99, 1e-6));
     std::printf("ratio highlight_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(h.p99, 1e-6));
     worst = std::max(worst, t.p99);
     worst_highlight = std::max(worst_highlight, h.p99);
+    worst_pass = std::max(worst_pass, pass.max);
   }
   std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
   std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
+  std::printf("ratio ui_pass_with_result_vs_8ms %.4g\n", 8.0 / std::max(worst_pass, 1e-6));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -206,6 +207,7 @@ tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Gramm
   }
   std::unique_ptr<Highlighter> h(new Highlighter());
   h->query_ = std::move(shared);
+  h->language_ = grammar.language;
   h->parser_ = ts_parser_new();
   ts_parser_set_language(h->parser_, grammar.language);
   h->set_parse_budget(1'000'000);
@@ -219,7 +221,10 @@ Highlighter::~Highlighter() {
   ts_parser_delete(parser_);
 }
 
-void Highlighter::set_parse_budget(std::uint64_t micros) { ts_parser_set_timeout_micros(parser_, micros); }
+void Highlighter::set_parse_budget(std::uint64_t micros) {
+  budget_ = micros;
+  ts_parser_set_timeout_micros(parser_, micros);
+}
 
 void Highlighter::edit(const TextEdit& e) {
   if (tree_) {
@@ -237,10 +242,36 @@ void Highlighter::edit(const TextEdit& e) {
     dirty_ = {e.start, e.new_end};
   edited_ = true;
   gave_up_ = false;
+  ++generation_;
 }
 
 std::vector<ByteRange> Highlighter::parse(std::string_view text) {
   if (!stale()) return {};
+  return adopt(ts_parser_parse_string(parser_, tree_, text.data(), static_cast<std::uint32_t>(text.size())), text);
+}
+
+std::unique_ptr<ParseJob> Highlighter::start_parse(std::string text) const {
+  std::unique_ptr<ParseJob> job(new ParseJob());
+  job->text_ = std::move(text);
+  job->generation_ = generation_;
+  job->parser_ = ts_parser_new();
+  ts_parser_set_language(job->parser_, language_);
+  ts_parser_set_timeout_micros(job->parser_, budget_);
+  ts_parser_set_cancellation_flag(job->parser_, &job->cancelled_);
+  // A shallow copy: edits of ours copy what they change, the job's stays.
+  if (tree_) job->old_ = ts_tree_copy(tree_);
+  return job;
+}
+
+std::optional<std::vector<ByteRange>> Highlighter::finish_parse(ParseJob& job, std::string_view text) {
+  if (!job.done_ || job.generation_ != generation_ || !stale() || text != job.text_) return std::nullopt;
+  if (!job.fresh_ && std::atomic_ref<std::size_t>(job.cancelled_).load()) return std::nullopt;
+  TSTree* fresh = job.fresh_;
+  job.fresh_ = nullptr;
+  return adopt(fresh, text, &job.retired_);
+}
+
+std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, TSTree** retired) {
   // The edited lines: their bytes are new, and a text predicate may judge
   // an unchanged node differently.
   std::vector<ByteRange> out;
@@ -249,7 +280,6 @@ std::vector<ByteRange> Highlighter::parse(std::string_view text) {
     out.push_back({line_start(text, from), line_end(text, to)});
   }
   TSTree* old = tree_;
-  TSTree* fresh = ts_parser_parse_string(parser_, old, text.data(), static_cast<std::uint32_t>(text.size()));
   if (!fresh) {
     // Out of time: start over at the next try, keep styling with the old tree.
     ts_parser_reset(parser_);
@@ -264,12 +294,34 @@ std::vector<ByteRange> Highlighter::parse(std::string_view text) {
     TSRange* changed = ts_tree_get_changed_ranges(old, tree_, &count);
     for (std::uint32_t i = 0; i < count; ++i) out.push_back({changed[i].start_byte, changed[i].end_byte});
     free(changed);  // NOLINT: tree-sitter's allocation
-    ts_tree_delete(old);
+    if (retired)
+      *retired = old;
+    else
+      ts_tree_delete(old);
   }
   edited_ = false;
   for (ByteRange& r : out) r.end = std::min(r.end, text.size());
   return merged(std::move(out));
 }
+
+ParseJob::~ParseJob() { free_trees(); }
+
+void ParseJob::free_trees() {
+  for (TSTree** t : {&old_, &fresh_, &retired_}) {
+    if (*t) ts_tree_delete(*t);
+    *t = nullptr;
+  }
+  if (parser_) ts_parser_delete(parser_);
+  parser_ = nullptr;
+}
+
+void ParseJob::run() {
+  if (done_) return;
+  fresh_ = ts_parser_parse_string(parser_, old_, text_.data(), static_cast<std::uint32_t>(text_.size()));
+  done_ = true;
+}
+
+void ParseJob::cancel() { std::atomic_ref<std::size_t>(cancelled_).store(1); }
 
 void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
                         std::vector<unsigned char>& out) const {

@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "highlight/grammar.hpp"
 #include "tavix/lib/error.hpp"
 
+struct TSLanguage;
 struct TSParser;
 struct TSQuery;
 struct TSQueryCursor;
@@ -49,6 +52,41 @@ struct ByteRange {
 /// number; 0 is plain text.
 using StyleOf = int (*)(std::string_view capture);
 
+class Highlighter;
+
+/// A parse of a snapshot of the text that runs on another thread: made by
+/// `Highlighter::start_parse` on the UI thread, `run` anywhere, the result
+/// taken by `Highlighter::finish_parse` on the UI thread.
+class ParseJob {
+ public:
+  ~ParseJob();
+  ParseJob(const ParseJob&) = delete;
+  ParseJob& operator=(const ParseJob&) = delete;
+  /// Parses the snapshot from the old tree; any thread, once.
+  void run();
+  /// Asks a running parse to stop soon; any thread.
+  void cancel();
+  /// Frees the trees the job holds, among them the highlighter's old tree
+  /// once its result is taken (an O(n) walk); any thread, after the result.
+  void free_trees();
+
+ private:
+  friend class Highlighter;
+  ParseJob() = default;
+
+  std::string text_;
+  std::uint64_t generation_ = 0;
+  const TSLanguage* language_ = nullptr;
+  std::uint64_t budget_ = 0;
+  TSParser* parser_ = nullptr;
+  // The old tree, edited up to the snapshot, and the new one.
+  TSTree* old_ = nullptr;
+  TSTree* fresh_ = nullptr;
+  TSTree* retired_ = nullptr;
+  bool done_ = false;
+  std::size_t cancelled_ = 0;
+};
+
 /// The highlighter of one text. UI thread; not copyable.
 class Highlighter {
  public:
@@ -79,6 +117,15 @@ class Highlighter {
   /// edited lines, sorted and disjoint. Empty when nothing was stale; only
   /// the edited lines when the parse ran out of time.
   std::vector<ByteRange> parse(std::string_view text);
+  /// Counts the edits recorded so far.
+  std::uint64_t generation() const { return generation_; }
+  /// A parse of `text`, the text after every recorded edit, to run off the
+  /// UI thread; the highlighter keeps styling with its own tree meanwhile.
+  std::unique_ptr<ParseJob> start_parse(std::string text) const;
+  /// Takes a job's tree when no edit came after its snapshot, returning what
+  /// `parse` would; nothing when the job is outdated (the text changed
+  /// since), cancelled, or nothing is stale.
+  std::optional<std::vector<ByteRange>> finish_parse(ParseJob& job, std::string_view text);
   /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
   /// the query's captures (where two overlap, the grammar's precedence
   /// decides; captures with no style paint nothing). Costs the nodes in the range.
@@ -87,14 +134,20 @@ class Highlighter {
  private:
   struct Query;
   Highlighter() = default;
+  // Takes `fresh` (nullptr: out of time) as the tree of `text`; the old
+  // tree goes to `retired`, or is freed.
+  std::vector<ByteRange> adopt(TSTree* fresh, std::string_view text, TSTree** retired = nullptr);
 
   // The compiled query, shared by every highlighter of the grammar.
   std::shared_ptr<const Query> query_;
+  const TSLanguage* language_ = nullptr;
+  std::uint64_t budget_ = 0;
   TSParser* parser_ = nullptr;
   TSQueryCursor* cursor_ = nullptr;
   TSTree* tree_ = nullptr;
   bool edited_ = false;
   bool gave_up_ = false;
+  std::uint64_t generation_ = 0;
   // The hull of the edits since the last parse, in the current text.
   ByteRange dirty_;
 };

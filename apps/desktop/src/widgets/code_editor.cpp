@@ -1,6 +1,9 @@
 #include "widgets/code_editor.hpp"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,7 +32,9 @@ CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent
   attach_highlighter();
 }
 
-CodeEditor::~CodeEditor() = default;
+CodeEditor::~CodeEditor() {
+  if (in_flight_) in_flight_->cancel();
+}
 
 void CodeEditor::set_language(QString language) {
   if (language == language_) return;
@@ -38,7 +43,10 @@ void CodeEditor::set_language(QString language) {
 }
 
 void CodeEditor::attach_highlighter() {
+  if (in_flight_) in_flight_->cancel();
+  in_flight_.reset();
   highlighter_.reset();
+  behind_.clear();
   if (const highlight::Grammar* g = highlight::grammar_for(language_.toStdString())) {
     auto made = highlight::Highlighter::create(*g, &theme::editor_style);
     if (made)
@@ -108,19 +116,134 @@ void CodeEditor::restyle(std::string_view text, std::size_t from, std::size_t to
                 reinterpret_cast<const char*>(styles_.data()));
 }
 
-void CodeEditor::style_needed(int position) {
-  if (!highlighter_) return;
+std::string_view CodeEditor::document() const {
   const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
   const auto* chars = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::string_view text(chars ? chars : "", chars ? length : 0);
-  const auto styled = static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
-  const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled)));
-  const auto from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, line));
+  return {chars ? chars : "", chars ? length : 0};
+}
+
+std::size_t CodeEditor::styled_line_start() const {
+  const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+  return static_cast<std::size_t>(
+      SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, styled))));
+}
+
+void CodeEditor::style_needed(int position) {
+  if (!highlighter_) return;
+  const std::string_view text = document();
+  const std::size_t from = styled_line_start();
   const std::size_t to = std::min(text.size(), static_cast<std::size_t>(std::max(position, 0)));
-  // Ranges before the styled end whose syntax changed restyle where they are;
-  // the rest is styled as it is asked for.
-  for (const highlight::ByteRange& r : highlighter_->parse(text)) restyle(text, r.start, std::min(r.end, from));
+  if (text.size() >= async_from_ || in_flight_) {
+    // The rows asked for take the tree as it is; a background parse follows.
+    start_parse();
+  } else {
+    // Ranges before the styled end whose syntax changed restyle where they
+    // are; the rest is styled as it is asked for.
+    for (const highlight::ByteRange& r : highlighter_->parse(text)) restyle(text, r.start, std::min(r.end, from));
+  }
   restyle(text, from, std::max(from, to));
+}
+
+void CodeEditor::start_parse() {
+  if (in_flight_ || !highlighter_->stale()) return;
+  std::shared_ptr<highlight::ParseJob> job = highlighter_->start_parse(std::string(document()));
+  in_flight_ = job;
+  if (!executor_)
+    executor_ = [self = QPointer<CodeEditor>(this)](std::function<void()> work, std::function<void()> done) {
+      QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done), self]() mutable {
+        work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done), self] {
+              if (self) done();
+            },
+            Qt::QueuedConnection);
+      });
+    };
+  executor_([job] { job->run(); }, [this, job] { parse_done(job); });
+}
+
+void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
+  if (job != in_flight_) return;
+  in_flight_.reset();
+  const std::string_view text = document();
+  // An outdated result is dropped: the next parse starts from the newest text.
+  if (auto changed = highlighter_->finish_parse(*job, text)) restyle_behind(*changed);
+  // Freeing a tree walks it: off the UI thread too.
+  executor_([job] { job->free_trees(); }, [] {});
+  start_parse();
+}
+
+namespace {
+// Bytes restyled per event-loop pass (a few milliseconds).
+constexpr std::size_t kSlice = std::size_t{32} * 1024;
+}  // namespace
+
+void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges) {
+  const std::string_view text = document();
+  const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+  const std::size_t from = styled_line_start();
+  const auto first = static_cast<unsigned long>(
+      SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE))));
+  const auto shown_from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
+  const auto shown_to = static_cast<std::size_t>(
+      SendScintilla(SCI_GETLINEENDPOSITION, first + static_cast<unsigned long>(SendScintilla(SCI_LINESONSCREEN)) + 1));
+  std::vector<highlight::ByteRange> later = behind_;
+  for (highlight::ByteRange r : ranges) {
+    r.end = std::min(r.end, from);
+    if (r.start >= r.end) continue;
+    // The visible part at once, what lies above or below it later.
+    const std::size_t a = std::max(r.start, shown_from), b = std::min(r.end, shown_to);
+    if (a < b) {
+      restyle(text, a, b);
+      later.push_back({r.start, a});
+      later.push_back({b, r.end});
+    } else {
+      later.push_back(r);
+    }
+  }
+  std::sort(later.begin(), later.end(), [](const auto& x, const auto& y) { return x.start < y.start; });
+  behind_.clear();
+  for (const highlight::ByteRange& r : later) {
+    if (r.start >= r.end) continue;
+    if (!behind_.empty() && r.start <= behind_.back().end)
+      behind_.back().end = std::max(behind_.back().end, r.end);
+    else
+      behind_.push_back(r);
+  }
+  // Restyling moved the styled end back; the rest up to it stays right.
+  SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  if (!behind_.empty() && !slice_queued_) {
+    slice_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      slice_queued_ = false;
+      restyle_slice();
+    });
+  }
+}
+
+void CodeEditor::restyle_slice() {
+  if (!highlighter_) return;
+  const std::string_view text = document();
+  // An edit moves the styled end before it: what lies past it is styled
+  // again when asked, what lies before it has not moved.
+  const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+  std::size_t budget = kSlice;
+  while (budget > 0 && !behind_.empty()) {
+    highlight::ByteRange& r = behind_.front();
+    r.end = std::min(r.end, static_cast<std::size_t>(styled));
+    if (r.start >= r.end) {
+      behind_.erase(behind_.begin());
+      continue;
+    }
+    const std::size_t to = std::min(r.end, r.start + budget);
+    restyle(text, r.start, to);
+    budget -= to - r.start;
+    r.start = to;
+    if (r.start >= r.end) behind_.erase(behind_.begin());
+  }
+  SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  restyle_behind({});
 }
 
 void CodeEditor::set_placeholder(const QString& text) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "highlight/highlighter.hpp"
 
 namespace tavix::widgets {
+
+/// Runs `work` off the UI thread, then `done` on the UI thread (never once
+/// the editor is gone).
+using ParseExecutor = std::function<void(std::function<void()> work, std::function<void()> done)>;
 
 class CodeEditor : public QsciScintilla {
   Q_OBJECT
@@ -32,6 +37,13 @@ class CodeEditor : public QsciScintilla {
   bool highlighted() const { return highlighter_ != nullptr; }
   /// Styles the text up to byte `end` now, as a paint would (SCI_COLOURISE).
   void style_to(std::size_t end);
+  /// Texts of at least `bytes` parse off the UI thread (32 KB unless set);
+  /// meanwhile rows are styled with the tree as it was, moved by the edits.
+  void set_async_from(std::size_t bytes) { async_from_ = bytes; }
+  /// Where background parses run (a thread pool unless set).
+  void set_parse_executor(ParseExecutor executor) { executor_ = std::move(executor); }
+  /// Whether the styles follow the text: no edit waits for a parse.
+  bool styles_current() const { return !highlighter_ || (!highlighter_->stale() && !in_flight_ && behind_.empty()); }
   void set_placeholder(const QString& text);
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
@@ -61,6 +73,15 @@ class CodeEditor : public QsciScintilla {
   void text_modified(int position, int type, int length);
   void style_needed(int position);
   void restyle(std::string_view text, std::size_t from, std::size_t to);
+  std::string_view document() const;
+  // The start of the line holding the styled end: styles before it are set.
+  std::size_t styled_line_start() const;
+  void start_parse();
+  // Restyles ranges before the styled end: the visible rows now, the rest a
+  // slice per event-loop pass.
+  void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
+  void restyle_slice();
+  void parse_done(const std::shared_ptr<highlight::ParseJob>& job);
   highlight::TextPoint point(std::size_t position);
 
   QString language_;
@@ -70,6 +91,13 @@ class CodeEditor : public QsciScintilla {
   highlight::TextPoint delete_start_, delete_end_;
   std::vector<unsigned char> styles_;
   bool refresh_queued_ = false;
+  std::size_t async_from_ = std::size_t{32} * 1024;
+  ParseExecutor executor_;
+  // The one background parse running, if any.
+  std::shared_ptr<highlight::ParseJob> in_flight_;
+  // Ranges before the styled end still to restyle, sorted.
+  std::vector<highlight::ByteRange> behind_;
+  bool slice_queued_ = false;
 };
 
 }  // namespace tavix::widgets

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 
 #include "theme/editor_style.hpp"
 
@@ -133,6 +134,26 @@ class Shown {
 
   const std::string& text() const { return text_; }
 
+  // A parse off the UI thread: started, run on a thread of its own, and
+  // its result taken, each at a time of the test's choosing.
+  void start_job() { job_ = h_->start_parse(text_); }
+  bool job_started() const { return job_ != nullptr; }
+  void run_job() {
+    std::thread worker([this] { job_->run(); });
+    worker.join();
+  }
+  // Whether the result was taken (no edit came after the job's snapshot).
+  bool finish_job() {
+    const auto changed = h_->finish_parse(*job_, text_);
+    job_.reset();
+    if (changed) restyle(*changed);
+    return changed.has_value();
+  }
+  // What a paint does while a parse is out: rows styled with the tree as it is.
+  void paint(std::size_t from, std::size_t to) {
+    restyle({{std::min(from, text_.size()), std::min(to, text_.size())}});
+  }
+
  private:
   void restyle(const std::vector<ByteRange>& ranges) {
     styles_.resize(text_.size(), 0);
@@ -147,6 +168,7 @@ class Shown {
   std::string text_;
   std::unique_ptr<Highlighter> h_;
   std::vector<unsigned char> styles_;
+  std::unique_ptr<ParseJob> job_;
 };
 
 struct Script {
@@ -210,6 +232,84 @@ TEST(Highlighter, RandomEditsMatchFullParse) {
     if (step.parse) shown.expect_full("random edit " + std::to_string(i));
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// Edits, paints and background parses interleaved at random: whenever a
+// parse's result is taken, the styles equal a full parse.
+TEST(Highlighter, BackgroundParsesMatchFullParse) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const char* pieces[] = {"SELECT ", "FROM ", " t", "'", "\"", "--", "/*", "*/", "\n", ";", "$$", "1", "(", ")", "a"};
+  Shown shown("sql", "SELECT a, b FROM t WHERE a = 'x' AND b > 2; -- c\nSELECT \"q\" FROM `u`;\n");
+  bool ran = false;
+  int taken = 0;
+  for (int i = 0; i < 400; ++i) {
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng); };
+    switch (rng() % 5) {
+      case 0:
+      case 1: {
+        Step step{pick(shown.text().size()), 0, "", false};
+        if (rng() % 3 == 0)
+          step.remove = 1 + pick(5);
+        else
+          step.insert = pieces[rng() % std::size(pieces)];
+        shown.apply(step);
+        break;
+      }
+      case 2: {
+        const std::size_t from = pick(shown.text().size());
+        shown.paint(from, from + pick(40));
+        break;
+      }
+      default:
+        if (!shown.job_started()) {
+          shown.start_job();
+          ran = false;
+        } else if (!ran) {
+          shown.run_job();
+          ran = true;
+        } else if (shown.finish_job()) {
+          ++taken;
+          shown.expect_full("background parse at step " + std::to_string(i));
+        }
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(taken, 0);
+}
+
+TEST(Highlighter, OutdatedBackgroundParseIsDropped) {
+  auto h = make("sql");
+  std::string text = "SELECT a FROM t;\nSELECT b FROM u;\n";
+  h->parse(text);
+  h->edit(text_edit(0, {}, "", "/*"));
+  text.insert(0, "/*");
+  auto job = h->start_parse(text);
+  job->run();
+  // An edit after the snapshot: the result no longer fits the text.
+  h->edit(text_edit(text.size(), point_at(text, text.size()), "", "*/"));
+  text += "*/";
+  EXPECT_FALSE(h->finish_parse(*job, text));
+  EXPECT_TRUE(h->stale());
+  // A job of the newest text is taken and reports the comment's reach.
+  auto next = h->start_parse(text);
+  next->run();
+  const auto changed = h->finish_parse(*next, text);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, (std::vector<ByteRange>{{0, text.size()}}));
+  EXPECT_FALSE(h->stale());
+  // A cancelled parse gives nothing and leaves the edits pending (it stops
+  // only after some work: the text is long).
+  std::string more;
+  while (more.size() < 100'000) more += "SELECT c, 'd' FROM w;\n";
+  h->edit(text_edit(text.size(), point_at(text, text.size()), "", more));
+  text += more;
+  auto cancelled = h->start_parse(text);
+  cancelled->cancel();
+  cancelled->run();
+  EXPECT_FALSE(h->finish_parse(*cancelled, text));
+  EXPECT_TRUE(h->stale());
 }
 
 TEST(Highlighter, ParseReportsOnlyWhatChanged) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "highlight/highlighter.hpp"
 #include "theme/editor_style.hpp"
@@ -111,6 +116,153 @@ TEST(CodeEditor, StylesAboveAnEditFollowWithoutAPaint) {
   e.append("*/");
   QCoreApplication::processEvents();
   EXPECT_EQ(style_at(e, second), theme::editor_style("comment"));
+}
+
+// Background parses run when the test says: the work and its delivery are
+// two steps, so edits can land between them.
+struct Parses {
+  struct Job {
+    std::function<void()> work, done;
+  };
+  std::vector<Job> queued;
+
+  ParseExecutor executor() {
+    return [this](std::function<void()> work, std::function<void()> done) {
+      queued.push_back({std::move(work), std::move(done)});
+    };
+  }
+  // Runs the oldest job's work, or delivers it once run.
+  void work() { queued.front().work(); }
+  void deliver() {
+    Job job = std::move(queued.front());
+    queued.erase(queued.begin());
+    job.done();
+  }
+  void settle() {
+    while (!queued.empty()) {
+      work();
+      deliver();
+    }
+  }
+};
+
+// What lands while a parse is out: each edit comes before its parse's work,
+// between the work and its delivery, or not at all; the styles end equal a
+// full parse, also for rows painted meanwhile.
+TEST(CodeEditor, EditsDuringABackgroundParseEndEqualToAFullParse) {
+  enum class When { BeforeWork, BeforeDelivery, Quiet };
+  struct Case {
+    const char* name;
+    void (*apply)(CodeEditor&);
+    When when;
+  };
+  const Case cases[] = {
+      {"opening a comment at the top", [](CodeEditor& e) { send(e, S::SCI_INSERTTEXT, 0, "/* "); }, When::BeforeWork},
+      {"closing it below", [](CodeEditor& e) { e.append(" */"); }, When::BeforeDelivery},
+      {"typing in a string", [](CodeEditor& e) { send(e, S::SCI_INSERTTEXT, 40, "'it''s'"); }, When::BeforeDelivery},
+      {"deleting across lines", [](CodeEditor& e) { e.SendScintilla(S::SCI_DELETERANGE, 2UL, 30L); }, When::Quiet},
+      {"undo", [](CodeEditor& e) { e.undo(); }, When::BeforeWork},
+      {"multi-byte text", [](CodeEditor& e) { send(e, S::SCI_INSERTTEXT, 7, "'€ü' ,"); }, When::BeforeDelivery},
+      {"replacing everything",
+       [](CodeEditor& e) { e.set_text_utf8("UPDATE t SET a = 'b' WHERE c = 1; -- x\nSELECT 2;"); },
+       When::BeforeDelivery},
+  };
+  Parses parses;
+  CodeEditor e("sql");
+  e.resize(500, 300);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8("SELECT a FROM t WHERE b = 1;\nSELECT c FROM u; -- tail\nSELECT 2.5;\nSELECT 'q' FROM w;\n");
+  e.style_to(static_cast<std::size_t>(e.length()));
+  EXPECT_FALSE(e.styles_current());
+  parses.settle();
+  EXPECT_TRUE(e.styles_current());
+  expect_fresh(e, "start");
+  for (const Case& c : cases) {
+    // A parse is out when the edit lands.
+    send(e, S::SCI_INSERTTEXT, 0, " ");
+    e.style_to(static_cast<std::size_t>(e.length()));
+    ASSERT_EQ(parses.queued.size(), 1u) << c.name;
+    if (c.when == When::BeforeDelivery) parses.work();
+    if (c.when != When::Quiet) {
+      c.apply(e);
+      // A paint meanwhile styles its rows with the tree as it was.
+      e.style_to(static_cast<std::size_t>(e.length()));
+    }
+    parses.settle();
+    QCoreApplication::processEvents();
+    e.style_to(static_cast<std::size_t>(e.length()));
+    EXPECT_TRUE(e.styles_current()) << c.name;
+    expect_fresh(e, c.name);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A parse whose result restyles a long script restyles the visible rows at
+// once and the rest a slice per pass, also past an edit made meanwhile.
+TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+  std::string text;
+  while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
+  Parses parses;
+  CodeEditor e("sql");
+  e.resize(500, 300);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8(text);
+  e.style_to(text.size());
+  parses.settle();
+  while (!e.styles_current()) QCoreApplication::processEvents();
+  send(e, S::SCI_INSERTTEXT, 10, "/*");
+  e.style_to(text.size());
+  parses.settle();
+  e.style_to(static_cast<std::size_t>(e.length()));
+  // Closing the comment far below turns every row above into a comment.
+  send(e, S::SCI_INSERTTEXT, 150'000, "*/");
+  e.style_to(100);
+  parses.settle();
+  EXPECT_EQ(style_at(e, 60), theme::editor_style("comment"));
+  EXPECT_NE(style_at(e, 140'000), theme::editor_style("comment"));
+  EXPECT_FALSE(e.styles_current());
+  std::string pasted;
+  while (pasted.size() < 50'000) pasted += "UPDATE t SET a = 2;\n";
+  send(e, S::SCI_INSERTTEXT, 100'000, pasted.c_str());
+  e.style_to(100);
+  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
+    parses.settle();
+    QCoreApplication::processEvents();
+  }
+  e.style_to(static_cast<std::size_t>(e.length()));
+  expect_fresh(e, "after a comment opened at the top");
+}
+
+// The thread pool's way: typing into a longer script while parses run
+// ends with the styles of a full parse; an editor closed with a parse out
+// is not called back.
+TEST(CodeEditor, BackgroundParsesOnThreadsFollowTheText) {
+  std::string text;
+  while (text.size() < 100'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
+  auto e = std::make_unique<CodeEditor>("sql");
+  e->resize(500, 300);
+  e->set_async_from(0);
+  e->set_text_utf8(text);
+  e->style_to(static_cast<std::size_t>(e->length()));
+  for (const char* typed : {"/*", "x", "*/", "'", "'"}) {
+    send(*e, S::SCI_INSERTTEXT, 500, typed);
+    e->style_to(static_cast<std::size_t>(e->length()));
+    QCoreApplication::processEvents();
+  }
+  for (int i = 0; i < 2000 && !e->styles_current(); ++i) {
+    QThread::msleep(5);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(e->styles_current());
+  e->style_to(static_cast<std::size_t>(e->length()));
+  expect_fresh(*e, "typed");
+  send(*e, S::SCI_INSERTTEXT, 0, "--");
+  e->style_to(100);
+  e.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
