@@ -79,11 +79,9 @@ class QtExec : public BackupExec {
         });
   }
   void session_password(std::function<void(std::optional<std::string>)> done) override {
-    if (!tab_) return;
-    if (!session_) {
-      QTimer::singleShot(0, tab_.data(), [done = std::move(done)] { done(std::nullopt); });
-      return;
-    }
+    // A tab opened on a profile alone has no session to ask: the store's
+    // answer loads its list.
+    if (!tab_ || !session_) return;
     ui::spawn(tab_.data(), session_->password(), [done = std::move(done)](Result<std::optional<std::string>> r) {
       done(r ? std::move(*r) : std::optional<std::string>());
     });

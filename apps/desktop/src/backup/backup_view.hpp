@@ -163,7 +163,8 @@ class BackupExec {
   /// The stored password of a profile, looked up off the UI thread.
   virtual void password(std::string profile_id, std::function<void(std::optional<std::string>)> done) = 0;
   /// The password the opened connection's session signs in with, asked on
-  /// the runtime; none when it has none or can lend no connection.
+  /// the runtime; none when it has none or can lend no connection. Without
+  /// a session `done` is never called.
   virtual void session_password(std::function<void(std::optional<std::string>)> done) = 0;
   virtual void schemas(types::Credentials credentials,
                        std::function<void(tavix_core::Result<std::vector<bdb::SchemaSize>>)> done) = 0;

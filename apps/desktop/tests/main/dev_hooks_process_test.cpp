@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, DevHooksProcess, testing::Values("pg", "mysql"
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 /// The backup tab's autopilot: MySQL profiles only.
-class BackupAutopilot : public DevHooksProcess {
+class AutopilotProcess : public DevHooksProcess {
  protected:
   void TearDown() override {
     // The restored copy is named after the database.
@@ -234,7 +234,7 @@ class BackupAutopilot : public DevHooksProcess {
 // backs the database up with the MySQL Shell stand-in, opens the dump and
 // restores it onto the same profile under the suggested name; the session's
 // own password signs in both runs.
-TEST_P(BackupAutopilot, BacksUpAndRestoresUnderTheSuggestedName) {
+TEST_P(AutopilotProcess, BacksUpAndRestoresUnderTheSuggestedName) {
   sql("CREATE TABLE items (id int PRIMARY KEY, name varchar(40))");
   sql("INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'it''s three')");
   const auto scenario = home.path() / "scenario.json";
@@ -266,7 +266,7 @@ TEST_P(BackupAutopilot, BacksUpAndRestoresUnderTheSuggestedName) {
   EXPECT_EQ(qt_warnings(err), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(MariaDB, BackupAutopilot, testing::Values("mysql"),
+INSTANTIATE_TEST_SUITE_P(MariaDB, AutopilotProcess, testing::Values("mysql"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
