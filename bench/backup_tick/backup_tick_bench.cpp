@@ -39,6 +39,7 @@ struct QuietExec : bk::BackupExec {
   void after(std::chrono::milliseconds, std::function<void()>) override {}
   void shell_info(std::function<void(tavix_core::Result<tavix_core::backup::shell::ShellInfo>)>) override {}
   void password(std::string, std::function<void(std::optional<std::string>)>) override {}
+  void session_password(std::function<void(std::optional<std::string>)>) override {}
   void schemas(bk::types::Credentials,
                std::function<void(tavix_core::Result<std::vector<bk::bdb::SchemaSize>>)>) override {}
   void tables(bk::types::Credentials, std::string,

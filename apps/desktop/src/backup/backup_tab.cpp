@@ -59,8 +59,9 @@ Result<T> flat(Result<Result<T>> r) {
 // The real timers, runtime and platform, tied to the tab's life.
 class QtExec : public BackupExec {
  public:
-  QtExec(BackupTabView* tab, std::shared_ptr<tavix_core::config::ConnectionStore> store)
-      : tab_(tab), store_(std::move(store)) {}
+  QtExec(BackupTabView* tab, std::shared_ptr<tavix_core::config::ConnectionStore> store,
+         std::shared_ptr<tavix_core::Session> session)
+      : tab_(tab), store_(std::move(store)), session_(std::move(session)) {}
 
   void after(std::chrono::milliseconds delay, std::function<void()> fn) override {
     if (tab_) QTimer::singleShot(delay, tab_.data(), std::move(fn));
@@ -76,6 +77,14 @@ class QtExec : public BackupExec {
         [done = std::move(done)](Result<std::optional<std::string>> r) {
           done(r ? std::move(*r) : std::optional<std::string>());
         });
+  }
+  void session_password(std::function<void(std::optional<std::string>)> done) override {
+    // A tab opened on a profile alone has no session to ask: the store's
+    // answer loads its list.
+    if (!tab_ || !session_) return;
+    ui::spawn(tab_.data(), session_->password(), [done = std::move(done)](Result<std::optional<std::string>> r) {
+      done(r ? std::move(*r) : std::optional<std::string>());
+    });
   }
   void schemas(types::Credentials creds, std::function<void(Result<std::vector<bdb::SchemaSize>>)> done) override {
     ui::spawn(tab_.data(), bdb::schemas(std::move(creds)),
@@ -164,15 +173,31 @@ class QtExec : public BackupExec {
  private:
   QPointer<BackupTabView> tab_;
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+  std::shared_ptr<tavix_core::Session> session_;
 };
+
+std::optional<tavix_core::config::ConnectionConfig> profile_of(const std::shared_ptr<tavix_core::Session>& session) {
+  if (!session) return std::nullopt;
+  return session->config();
+}
 
 }  // namespace
 
 BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                              std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent)
+    : BackupTabView(std::move(store), std::move(opened), nullptr, parent) {}
+
+BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                             std::shared_ptr<tavix_core::Session> session, QWidget* parent)
+    : BackupTabView(std::move(store), profile_of(session), session, parent) {}
+
+BackupTabView::BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                             std::optional<tavix_core::config::ConnectionConfig> opened,
+                             std::shared_ptr<tavix_core::Session> session, QWidget* parent)
     : QWidget(parent) {
   setObjectName("backup-view");
-  view_ = std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store));
+  view_ =
+      std::make_unique<BackupView>(store, std::move(opened), std::make_shared<QtExec>(this, store, std::move(session)));
   files_ = std::make_unique<FileChecks>(
       file_state, blocking_runner(this), [] { return std::chrono::steady_clock::now(); }, [this] { request_sync(); });
   build();
@@ -299,9 +324,7 @@ void BackupTabView::sync_frame() {
 
 BackupTabView* make_backup_view(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                                 std::shared_ptr<tavix_core::Session> session, QWidget* parent) {
-  std::optional<tavix_core::config::ConnectionConfig> opened;
-  if (session) opened = session->config();
-  return new BackupTabView(std::move(store), std::move(opened), parent);
+  return new BackupTabView(std::move(store), std::move(session), parent);
 }
 
 }  // namespace tavix::backup

@@ -40,6 +40,9 @@ class BackupTabView : public QWidget {
   /// and the real runtime, platform and timers.
   BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
                 std::optional<tavix_core::config::ConnectionConfig> opened, QWidget* parent = nullptr);
+  /// The tab of a workspace connection: its session's profile and password.
+  BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                std::shared_ptr<tavix_core::Session> session, QWidget* parent = nullptr);
   ~BackupTabView() override;
 
   BackupView& view() { return *view_; }
@@ -56,6 +59,9 @@ class BackupTabView : public QWidget {
   void backup_event(const QString& text);
 
  private:
+  BackupTabView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
+                std::optional<tavix_core::config::ConnectionConfig> opened,
+                std::shared_ptr<tavix_core::Session> session, QWidget* parent);
   void build();
   /// The frame and the shown body; what every tick redraws.
   void sync_frame();

@@ -41,6 +41,13 @@ BackupView::BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> stor
     redraw();
   });
   look_up_password(backup.connection_id);
+  if (opened_) {
+    exec_->session_password([this](std::optional<std::string> found) {
+      session_password = std::move(found);
+      load_schemas();
+      schedule_restore_preflight();
+    });
+  }
   refresh_timer_status();
 }
 
@@ -123,6 +130,7 @@ std::optional<ConnectionConfig> BackupView::config(const std::optional<std::stri
 std::optional<types::Credentials> BackupView::credentials(const std::optional<std::string>& id) const {
   auto profile = config(id);
   if (!profile) return std::nullopt;
+  if (opened_ && session_password && opened_->id == profile->id) return types::Credentials{*profile, *session_password};
   if (const auto stored = stored_password(profile->id); stored && *stored)
     return types::Credentials{*profile, **stored};
   if (!password_input.empty()) return types::Credentials{*profile, password_input};

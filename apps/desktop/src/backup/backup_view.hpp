@@ -162,6 +162,10 @@ class BackupExec {
   virtual void shell_info(std::function<void(tavix_core::Result<tavix_core::backup::shell::ShellInfo>)> done) = 0;
   /// The stored password of a profile, looked up off the UI thread.
   virtual void password(std::string profile_id, std::function<void(std::optional<std::string>)> done) = 0;
+  /// The password the opened connection's session signs in with, asked on
+  /// the runtime; none when it has none or can lend no connection. Without
+  /// a session `done` is never called.
+  virtual void session_password(std::function<void(std::optional<std::string>)> done) = 0;
   virtual void schemas(types::Credentials credentials,
                        std::function<void(tavix_core::Result<std::vector<bdb::SchemaSize>>)> done) = 0;
   virtual void tables(types::Credentials credentials, std::string schema,
@@ -203,8 +207,10 @@ class BackupView {
  public:
   /// The view of the connection the tab was opened from (`opened`, with the
   /// session's profile), reading "backup-ui.json", the run history and the
-  /// process's jobs, and starting the shell probe, the password look-up,
-  /// the database list and the launch agent's status.
+  /// process's jobs, and starting the shell probe, the password look-ups
+  /// (the store's and the session's), the database list (at once without
+  /// an opened connection, else once the session answers) and the launch
+  /// agent's status.
   BackupView(std::shared_ptr<tavix_core::config::ConnectionStore> store,
              std::optional<tavix_core::config::ConnectionConfig> opened, std::shared_ptr<BackupExec> exec);
 
@@ -220,6 +226,8 @@ class BackupView {
   std::optional<std::pair<std::string, std::string>> last_restore_target;
   std::uint64_t job_revision = 0;
   std::string password_input;
+  /// The password the opened connection's session signs in with, once it answered.
+  std::optional<std::string> session_password;
   bool log_open = false;
   bool checks_open = false;
   /// Opens a restored database (profile id, database) in the workspace; unset
@@ -236,7 +244,7 @@ class BackupView {
   /// MySQL profiles: the store's, the opened one first when the store lost it.
   std::vector<tavix_core::config::ConnectionConfig> connections() const;
   std::optional<tavix_core::config::ConnectionConfig> config(const std::optional<std::string>& id) const;
-  /// The profile with its password: the opened connection's, the stored one
+  /// The profile with its password: the opened session's, the stored one
   /// (looked up off the UI thread), the typed one, else empty when the
   /// profile saves its password and is still stored.
   std::optional<types::Credentials> credentials(const std::optional<std::string>& id) const;

@@ -49,28 +49,38 @@ TEST_F(BackupViewModel, ConnectionsOfferMysqlProfilesWithALostOpenedOneFirst) {
   }
 }
 
-TEST_F(BackupViewModel, CredentialsPreferTheLookedUpPasswordThenTheTypedOne) {
+TEST_F(BackupViewModel, CredentialsPreferTheSessionsPasswordThenTheLookedUpOneThenTheTypedOne) {
   ConnectionConfig unsaved = profile("nosave", "No save");
   unsaved.save_password = false;
   (void)store_->save(unsaved);
+  using Answer = std::optional<std::optional<std::string>>;  // none: not answered yet
   struct Case {
     const char* what;
+    std::string opened;
+    Answer session;
     std::string id;
     std::optional<std::string> stored;
     std::string typed;
     std::optional<std::string> password;
   };
   const Case cases[] = {
-      {"a stored password wins over typing", "a", "kept", "typed", "kept"},
-      {"without one the typed text is used as typed", "a", std::nullopt, " typed ", " typed "},
-      {"nothing typed and Save password on: empty", "a", std::nullopt, "", ""},
-      {"Save password off and nothing typed: none", "nosave", std::nullopt, "", std::nullopt},
-      {"a profile deleted from the store: none", "gone", std::nullopt, "", std::nullopt},
+      {"the session's password wins for its profile", "a", "sess", "a", "kept", "typed", "sess"},
+      {"a deleted session profile signs in with it", "gone", "sess", "gone", std::nullopt, "", "sess"},
+      {"before the session answers the stored one is used", "a", std::nullopt, "a", "kept", "typed", "kept"},
+      {"a session without a password falls back to the store", "a", Answer(std::nullopt), "a", "kept", "", "kept"},
+      {"the session's password is not another profile's", "a", "sess", "b", std::nullopt, "typed", "typed"},
+      {"a stored password wins over typing", "gone", std::nullopt, "a", "kept", "typed", "kept"},
+      {"without one the typed text is used as typed", "gone", std::nullopt, "a", std::nullopt, " typed ", " typed "},
+      {"nothing typed and Save password on: empty", "gone", std::nullopt, "a", std::nullopt, "", ""},
+      {"Save password off and nothing typed: none", "gone", std::nullopt, "nosave", std::nullopt, "", std::nullopt},
+      {"a profile deleted from the store: none", "gone", Answer(std::nullopt), "gone", std::nullopt, "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     exec_ = std::make_shared<FakeExec>();  // answers reach only this case's view
-    auto v = make(profile("gone", "Gone"));
+    auto v = make(profile(c.opened, "Opened"));
+    ASSERT_EQ(exec_->session_passwords.size(), 1u);
+    if (c.session) exec_->session_passwords[0](*c.session);
     v->choose_connection(c.id);
     answer_password(c.id, c.stored);
     v->password_input = c.typed;
@@ -81,6 +91,29 @@ TEST_F(BackupViewModel, CredentialsPreferTheLookedUpPasswordThenTheTypedOne) {
       EXPECT_EQ(creds->profile.id, c.id);
     }
   }
+}
+
+// The list and the restore check wait for the session's password; a view
+// of no connection loads at once and asks no session.
+TEST_F(BackupViewModel, TheSessionsAnswerLoadsTheListAndChecksTheRestore) {
+  auto v = make(profile("a", "Alpha"));
+  EXPECT_TRUE(exec_->schema_loads.empty());
+  ASSERT_EQ(exec_->session_passwords.size(), 1u);
+  const auto restore_checks = [&] {
+    return std::count_if(exec_->timers.begin(), exec_->timers.end(),
+                         [](const FakeExec::Timer& t) { return t.delay == bk::kRestorePreflightDelay; });
+  };
+  EXPECT_EQ(restore_checks(), 0);
+  exec_->session_passwords[0]("sess");
+  EXPECT_EQ(v->session_password, "sess");
+  EXPECT_EQ(restore_checks(), 1);
+  ASSERT_EQ(exec_->schema_loads.size(), 1u);
+  EXPECT_EQ(exec_->schema_loads[0].first, "a/sess");
+
+  exec_ = std::make_shared<FakeExec>();
+  auto none = make();
+  EXPECT_TRUE(exec_->session_passwords.empty());
+  EXPECT_FALSE(none->session_password);
 }
 
 TEST_F(BackupViewModel, ScopeAndBlockers) {

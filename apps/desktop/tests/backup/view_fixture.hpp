@@ -23,6 +23,7 @@ struct FakeExec : bk::BackupExec {
   };
   std::vector<Timer> timers;
   std::vector<std::pair<std::string, std::function<void(std::optional<std::string>)>>> passwords;
+  std::vector<std::function<void(std::optional<std::string>)>> session_passwords;
   std::vector<std::pair<std::string, std::function<void(Result<std::vector<bk::bdb::SchemaSize>>)>>> schema_loads;
   std::vector<std::pair<std::string, std::function<void(Result<std::vector<bk::bdb::TableSize>>)>>> table_loads;
   std::vector<std::pair<bk::BackupPreflightArgs, std::function<void(Result<bk::preflight::Preflight>)>>> preflights;
@@ -51,6 +52,9 @@ struct FakeExec : bk::BackupExec {
   void shell_info(std::function<void(Result<tavix_core::backup::shell::ShellInfo>)>) override {}
   void password(std::string id, std::function<void(std::optional<std::string>)> done) override {
     passwords.emplace_back(std::move(id), std::move(done));
+  }
+  void session_password(std::function<void(std::optional<std::string>)> done) override {
+    session_passwords.push_back(std::move(done));
   }
   void schemas(bk::types::Credentials c, std::function<void(Result<std::vector<bk::bdb::SchemaSize>>)> done) override {
     schema_loads.emplace_back(c.profile.id + "/" + c.password, std::move(done));
@@ -168,6 +172,7 @@ inline bk::preflight::Preflight target_with(std::vector<std::string> names,
 
 inline std::vector<bk::bdb::SchemaSize> schemas_of(std::vector<std::string> names) {
   std::vector<bk::bdb::SchemaSize> out;
+  out.reserve(names.size());
   for (auto& n : names) out.push_back(schema(std::move(n)));
   return out;
 }

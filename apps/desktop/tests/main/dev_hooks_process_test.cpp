@@ -17,6 +17,7 @@
 
 #include "child_app.hpp"
 #include "server_sessions.hpp"
+#include "tavix/backup/runs.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -212,6 +213,60 @@ TEST_P(DevHooksProcess, DiagramExportWritesWellFormedSvg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DevHooksProcess, testing::Values("pg", "mysql"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+/// The backup tab's autopilot: MySQL profiles only.
+class AutopilotProcess : public DevHooksProcess {
+ protected:
+  void TearDown() override {
+    // The restored copy is named after the database.
+    if (created) {
+      auto names = tavix_core::block_on(admin->query_text("", "SHOW DATABASES LIKE '" + db + "\\_%'"));
+      if (names.ok() && names->ok())
+        for (const auto& row : names->value().rows)
+          if (!row.empty() && row[0]) run_sql(admin, "", "DROP DATABASE IF EXISTS `" + *row[0] + "`");
+    }
+    DevHooksProcess::TearDown();
+  }
+};
+
+// The app connects the developer profile "Target", opens its backup tab,
+// backs the database up with the MySQL Shell stand-in, opens the dump and
+// restores it onto the same profile under the suggested name; the session's
+// own password signs in both runs.
+TEST_P(AutopilotProcess, BacksUpAndRestoresUnderTheSuggestedName) {
+  sql("CREATE TABLE items (id int PRIMARY KEY, name varchar(40))");
+  sql("INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'it''s three')");
+  const auto scenario = home.path() / "scenario.json";
+  std::ofstream(scenario) << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
+  auto child = start({{"TAVIX_DEV_NAME", "Target"},
+                      {"TAVIX_DEV_BACKUP", "backup"},
+                      {"TAVIX_DEV_AUTOPILOT", db + " => Target"},
+                      {"TAVIX_MYSQLSH", FAKE_MYSQLSH_PATH},
+                      {"FAKE_MYSQLSH_SCENARIO", scenario.string()},
+                      {"SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")}});
+  ASSERT_GT(child.pid, 0);
+  const char* const steps[] = {
+      "[autopilot] SelectSchema \u2192 StartBackup\n",  "[autopilot] StartBackup \u2192 AwaitBackup\n",
+      "[autopilot] AwaitBackup \u2192 OpenDump\n",      "[autopilot] OpenDump \u2192 StartRestore\n",
+      "[autopilot] StartRestore \u2192 AwaitRestore\n", "[autopilot] AwaitRestore \u2192 Done\n",
+  };
+  app_child::pump(
+      child, [&] { return child.err.find(steps[5]) != std::string::npos; }, std::chrono::seconds(60));
+  const std::string err = stop(child);
+  std::size_t at = 0;
+  for (const char* step : steps) {
+    const auto found = err.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing, in order: " << step << "\n" << err;
+    at = found;
+  }
+  const std::string restored = db + "_restored_" + tavix_core::backup::today_stamp();
+  EXPECT_EQ(cell("SELECT count(*) FROM `" + restored + "`.items"), "3") << err;
+  EXPECT_EQ(cell("SELECT name FROM `" + restored + "`.items WHERE id = 3"), "it's three");
+  EXPECT_EQ(qt_warnings(err), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(MariaDB, AutopilotProcess, testing::Values("mysql"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

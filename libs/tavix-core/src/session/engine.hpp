@@ -46,6 +46,8 @@ struct EngineOps {
   asio::awaitable<Result<DedicatedConn>> (*open_conn)(Session& session, std::optional<std::string> database);
   /// One round trip on a pooled connection.
   asio::awaitable<Status> (*ping)(Session& session);
+  /// Session::password.
+  asio::awaitable<std::optional<std::string>> (*password)(Session& session);
   /// Closes the pool.
   asio::awaitable<void> (*disconnect)(Session& session);
   /// The engine's statement runner on a console's connection.

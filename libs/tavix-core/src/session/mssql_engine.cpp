@@ -60,6 +60,12 @@ asio::awaitable<Status> ping(Session& session) {
   co_return Status();
 }
 
+asio::awaitable<std::optional<std::string>> password(Session& session) {
+  const std::string& given = pool_of(session)->config().password;
+  if (given.empty()) co_return std::nullopt;
+  co_return given;
+}
+
 asio::awaitable<void> disconnect(Session& session) {
   pool_of(session)->close();
   co_return;
@@ -187,6 +193,7 @@ const EngineOps kMssqlOps = {
     .connect = connect,
     .open_conn = open_conn,
     .ping = ping,
+    .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
     .alive = alive,

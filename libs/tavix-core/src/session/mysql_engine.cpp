@@ -39,6 +39,15 @@ asio::awaitable<Status> ping(Session& session) {
   co_return co_await my::ping(std::move(conn).value());
 }
 
+// A connection never used goes back to the pool without a reset.
+asio::awaitable<std::optional<std::string>> password(Session& session) {
+  auto conn = co_await my::conn(pool_of(session));
+  if (!conn.ok()) co_return std::nullopt;
+  std::string given = (*conn)->password();
+  if (given.empty()) co_return std::nullopt;
+  co_return given;
+}
+
 asio::awaitable<void> disconnect(Session& session) {
   pool_of(session)->close();
   co_return;
@@ -161,6 +170,7 @@ const EngineOps kMysqlOps = {
     .connect = connect,
     .open_conn = open_conn,
     .ping = ping,
+    .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
     .alive = alive,

@@ -43,6 +43,10 @@ asio::awaitable<Status> ping(Session& session) {
   co_return co_await pg::ping(pools_of(session), session.config().database);
 }
 
+asio::awaitable<std::optional<std::string>> password(Session& session) {
+  co_return pools_of(session).settings().password;
+}
+
 asio::awaitable<void> disconnect(Session& session) {
   pools_of(session).close();
   co_return;
@@ -162,6 +166,7 @@ const EngineOps kPostgresOps = {
     .connect = connect,
     .open_conn = open_conn,
     .ping = ping,
+    .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
     .alive = alive,

@@ -59,6 +59,11 @@ asio::awaitable<Status> Session::ping() {
   co_return co_await ops_for(driver()).ping(*self);
 }
 
+asio::awaitable<std::optional<std::string>> Session::password() {
+  auto self = shared_from_this();
+  co_return co_await ops_for(driver()).password(*self);
+}
+
 asio::awaitable<void> Session::disconnect() {
   auto self = shared_from_this();
   co_await ops_for(driver()).disconnect(*self);

@@ -188,6 +188,26 @@ TEST_F(MssqlSession, ConnectFailsWithTheLoginError) {
   EXPECT_EQ(session.error().text(), "Login failed: wrong user name or password. (Login failed for user 'tavix'.)");
 }
 
+// The password of the stored client settings; an empty one is none.
+TEST_F(MssqlSession, PasswordIsTheOneItsClientsLogInWith) {
+  struct Case {
+    const char* name;
+    std::string given;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {
+      {"given", "s3cr'et", "s3cr'et"},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = sync(Session::connect(profile_, c.given));
+    ASSERT_TRUE(session.ok()) << session.error().text();
+    EXPECT_EQ(sync((*session)->password()), c.answer);
+    sync((*session)->disconnect());
+  }
+}
+
 // A console logs in on a client of its own, selects the database it is
 // given and reads its name and session id back.
 TEST_F(MssqlSession, ConsoleRunsOnItsOwnClientAndFollowsUse) {

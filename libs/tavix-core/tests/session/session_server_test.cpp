@@ -9,6 +9,7 @@
 
 #include "session_test_support.hpp"
 #include "tavix/config/data_dir.hpp"
+#include "tavix/driver/postgres.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
 #include "test_support.hpp"
@@ -196,6 +197,59 @@ TEST_P(SessionTest, PasswordsStayOutOfHistoryAndLogs) {
     setup(::fmt::format("DROP USER '{}'@'%'", user));
   } else {
     setup(::fmt::format("DROP OWNED BY {}", user));
+    setup(::fmt::format("DROP ROLE {}", user));
+  }
+}
+
+// The password a session's connections sign in with: the one it was
+// opened with, none for a login without one, and none on MySQL when the
+// pool can hand out no connection.
+TEST_P(SessionTest, PasswordIsTheOneItsConnectionsSignInWith) {
+  const std::string user = tavix_test::make_name("tx_pw");
+  const std::string secret = "Pw-" + tavix_test::make_name("s");
+  auto profile = profile_;
+  profile.user = user;
+  if (is_mysql()) {
+    setup(::fmt::format("CREATE USER '{}'@'%' IDENTIFIED BY '{}'", user, secret));
+    setup(::fmt::format("GRANT ALL ON {}.* TO '{}'@'%'", db_, user));
+  } else {
+    setup(::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}'", user, secret));
+  }
+  {
+    auto session = sync(Session::connect(profile, secret));
+    ASSERT_TRUE(session.ok()) << session.error().text();
+    EXPECT_EQ(sync((*session)->password()), secret);
+    // Asking again finds the connection it gave back.
+    EXPECT_EQ(sync((*session)->password()), secret);
+    sync((*session)->disconnect());
+  }
+  if (is_mysql()) {
+    const std::string open_user = user + "_open";
+    setup(::fmt::format("CREATE USER '{}'@'%'", open_user));
+    setup(::fmt::format("GRANT ALL ON {}.* TO '{}'@'%'", db_, open_user));
+    auto open_profile = profile_;
+    open_profile.user = open_user;
+    auto session = sync(Session::connect(open_profile, ""));
+    ASSERT_TRUE(session.ok()) << session.error().text();
+    EXPECT_EQ(sync((*session)->password()), std::nullopt);
+    sync((*session)->disconnect());
+    setup(::fmt::format("DROP USER '{}'@'%'", open_user));
+
+    // A session whose pool is closed can lend nothing: no answer.
+    auto closed = sync(Session::connect(profile, secret));
+    ASSERT_TRUE(closed.ok()) << closed.error().text();
+    sync((*closed)->disconnect());
+    EXPECT_EQ(sync((*closed)->password()), std::nullopt);
+    setup(::fmt::format("DROP USER '{}'@'%'", user));
+  } else {
+    // A session built without a password: its settings carry none.
+    auto tls = driver::postgres::tls_for(profile.ssl_mode);
+    ASSERT_TRUE(tls.ok());
+    auto pools =
+        driver::postgres::Pools::create(driver::postgres::settings_for(profile, ""), *tls, false, profile.ssl_mode);
+    auto session = Session::create(profile, "PostgreSQL", driver::Pool(pools), nullptr);
+    EXPECT_EQ(sync(session->password()), std::nullopt);
+    pools->close();
     setup(::fmt::format("DROP ROLE {}", user));
   }
 }

@@ -108,6 +108,8 @@ class Connection {
 
   /// The server's id of this connection (for KILL).
   std::uint32_t id() const;
+  /// The password the connection was opened with (its pool's); may be empty.
+  const std::string& password() const;
   /// The link for the driver's own calls; marks the connection as used, so
   /// it is reset when given back.
   detail::Link& link();

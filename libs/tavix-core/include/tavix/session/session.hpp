@@ -101,6 +101,13 @@ class Session : public std::enable_shared_from_this<Session> {
   /// elsewhere). No time limit of its own.
   asio::awaitable<Status> ping();
 
+  /// The password this session's connections sign in with; none when it is
+  /// empty. MySQL takes a pooled connection, reads the password it was
+  /// opened with and gives it back (none when no connection can be had); the
+  /// other engines read their stored connection settings. A secret: never
+  /// logged or shown.
+  asio::awaitable<std::optional<std::string>> password();
+
   /// Closes the engine's pool (MySQL waits for the pool to shut down).
   /// Consoles keep their own connections. Cannot fail.
   asio::awaitable<void> disconnect();

@@ -186,6 +186,8 @@ Connection::~Connection() {
 
 std::uint32_t Connection::id() const { return link_->id(); }
 
+const std::string& Connection::password() const { return pool_->settings.password; }
+
 detail::Link& Connection::link() {
   used_ = true;
   return *link_;
