@@ -6,6 +6,8 @@
 // time is measured, then, typing again, the time until the styles follow the
 // text and the longest the UI thread spends taking a parse's result.
 // Offscreen; painting itself is left out (it is the same widget for both).
+// Also: the text result mode scrolling a million rows, and the completion
+// provider per keystroke.
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -20,7 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "query/core/sql_completion.hpp"
+#include "query/core/text_view.hpp"
 #include "query/statement_box.hpp"
+#include "query/text_result.hpp"
+#include "tavix/catalog/catalog.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+#include "tavix/session/session.hpp"
 #include "widgets/code_editor.hpp"
 
 #include "../support/latency.hpp"
@@ -34,10 +43,10 @@ using bench_latency::ms_since;
 using bench_latency::Stats;
 using bench_latency::stats;
 
-Stats report(const std::string& name, const std::vector<double>& ms) {
+Stats report(const std::string& name, const std::vector<double>& ms, const char* unit = "keystrokes") {
   const Stats s = stats(ms);
-  std::printf("%-30s p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu keystrokes)\n", name.c_str(), s.p50, s.p99, s.max,
-              ms.size());
+  std::printf("%-30s p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu %s)\n", name.c_str(), s.p50, s.p99, s.max,
+              ms.size(), unit);
   std::printf("figure %s_p50 %.4g ms\n", name.c_str(), s.p50);
   std::printf("figure %s_p99 %.4g ms\n", name.c_str(), s.p99);
   return s;
@@ -150,6 +159,91 @@ Settling settle(tavix::widgets::CodeEditor& e) {
   return s;
 }
 
+// The completion provider per keystroke: a 1 MB script, a word typed in its
+// middle, a catalog of 1,000 tables × 20 columns cached on the session. Each
+// request copies the text, as the editor's does.
+Stats provider_keystrokes() {
+  auto cat = std::make_shared<tavix_core::Catalog>();
+  cat->database = "shop";
+  for (int t = 0; t < 1000; ++t) {
+    std::string name = "table_" + std::to_string(t);
+    std::vector<tavix_core::ColumnInfo> cols;
+    for (int c = 0; c < 20; ++c) {
+      tavix_core::ColumnInfo col;
+      col.name = "column_" + std::to_string(c);
+      if (c == 0) col.key = "PRI";
+      cols.push_back(std::move(col));
+    }
+    cat->table_columns[name] = std::move(cols);
+    cat->tables.push_back(std::move(name));
+  }
+  tavix_core::config::ConnectionConfig config;
+  config.driver = tavix_core::Driver::Mysql;
+  auto session =
+      tavix_core::Session::create(config, "bench", std::shared_ptr<tavix_core::driver::postgres::Pools>(), nullptr);
+  session->cache_catalog("shop", cat);
+  tavix::query::model::SqlCompletion provider(session, std::make_shared<const std::string>("shop"),
+                                              std::make_shared<const std::vector<std::string>>());
+  std::string text = script(1'000'000);
+  std::size_t at = text.find('\n', text.size() / 2) + 1;
+  const std::string head = "SELECT t.column_1 FROM table_17 t JOIN table_42 u ON u.column_0 = t.";
+  text.insert(at, head + "\n");
+  at += head.size();
+  std::vector<double> ms;
+  std::size_t items = 0;
+  for (int round = 0; round < 20; ++round) {
+    for (char ch : std::string("column_1")) {
+      text.insert(at++, 1, ch);
+      const auto t0 = Clock::now();
+      items += provider.completions(text, at).size();
+      ms.push_back(ms_since(t0));
+    }
+    text.erase(at - 8, 8);
+    at -= 8;
+  }
+  std::printf("completion items per request %.1f\n", static_cast<double>(items) / static_cast<double>(ms.size()));
+  return report("provider_keystroke_1mb", ms);
+}
+
+// The text result mode scrolling a finished 1,000,000 × 10 result: one
+// offscreen paint per step of 40 px, the same steps a wheel gives.
+Stats text_mode_scroll() {
+  std::vector<tavix_core::ColumnMeta> cols;
+  for (int c = 0; c < 10; ++c) {
+    tavix_core::ColumnMeta m;
+    m.name = "column_" + std::to_string(c);
+    m.kind = c % 3 == 0 ? 0 : 3;
+    cols.push_back(std::move(m));
+  }
+  auto result = tavix_core::ResultSet::create("SELECT", cols);
+  tavix_core::RowBatch batch(10, 2048);
+  for (std::uint64_t r = 0; r < 1'000'000; ++r) {
+    for (int c = 0; c < 10; ++c) {
+      if (c % 3 == 0)
+        batch.add(std::to_string(r * 10 + static_cast<std::uint64_t>(c)));
+      else
+        batch.add("text value " + std::to_string(r) + " of column " + std::to_string(c));
+    }
+    if ((r + 1) % 2048 == 0) result->append(batch);
+  }
+  result->append(batch);
+  result->complete(tavix_core::kStatusDone);
+
+  tavix::query::TextResult text;
+  text.resize(1200, 800);
+  auto view = std::make_shared<tavix::query::model::TextView>();
+  text.bind(result, nullptr, view);
+  QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
+  text.render(&image);  // measures the columns
+  std::vector<double> ms;
+  for (int i = 0; i < 600; ++i) {
+    view->scroll.second = static_cast<float>(i) * 40.0F + (i >= 300 ? 17'000'000.0F : 0.0F);
+    const auto t0 = Clock::now();
+    text.render(&image);
+    ms.push_back(ms_since(t0));
+  }
+  return report("text_mode_scroll_1m", ms, "frames");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,5 +291,9 @@ int main(int argc, char** argv) {
   std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
   std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
   std::printf("ratio ui_pass_with_result_vs_8ms %.4g\n", 8.0 / std::max(worst_pass, 1e-6));
+  const Stats paint = text_mode_scroll();
+  std::printf("ratio text_mode_scroll_vs_8ms %.4g\n", 8.0 / std::max(paint.p99, 1e-6));
+  const Stats provider = provider_keystrokes();
+  std::printf("ratio provider_keystroke_vs_4ms %.4g\n", 4.0 / std::max(provider.p99, 1e-6));
   return 0;
 }
