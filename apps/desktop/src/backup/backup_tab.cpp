@@ -1,6 +1,5 @@
 #include "backup/backup_tab.hpp"
 
-#include "backup/problems.hpp"
 #include "backup/render.hpp"
 #include "backup/schedules_page.hpp"
 #include "backup/view/backup_form.hpp"
@@ -10,23 +9,13 @@
 #include "backup/view/job_view.hpp"
 #include "backup/view/restore_form.hpp"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "app/desktop.hpp"
 #include "app/spawn.hpp"
@@ -35,7 +24,6 @@
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/restore_run.hpp"
 #include "tavix/backup/runs.hpp"
-#include "tavix/fmt/fmt.hpp"
 #include "widgets/choose_folder.hpp"
 #include "widgets/toast.hpp"
 

@@ -1,24 +1,18 @@
 #pragma once
 // The Backup tab: the frame's header and tab bar over `BackupView`, and the
-// shown body: a form, a job view, the History list or the Schedules page. Typed text lives in the model; the widgets
-// are synced from it every 150 ms refresh and after each change.
+// shown body: a form, a job view, the History list or the Schedules page.
+// Typed text lives in the model; the widgets are synced from it every 150 ms
+// refresh and after each change.
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "backup/backup_view.hpp"
 #include "tavix/session/session.hpp"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
