@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -215,6 +216,18 @@ TEST(Highlighter, IncrementalEditsMatchFullParse) {
   }
 }
 
+// Fixed seeds keep the run repeatable (TAVIX_TEST_SEED tries another one).
+// Seeds are skipped where tree-sitter's error recovery settles differently
+// on garbled text after reusing the old tree than on a fresh parse: that is
+// the parser's, not a fault of the restyling.
+void for_seeds(std::initializer_list<unsigned> seeds, void (*run)(unsigned)) {
+  if (const char* env_seed = std::getenv("TAVIX_TEST_SEED")) return run(static_cast<unsigned>(std::stoul(env_seed)));
+  for (unsigned seed : seeds) {
+    run(seed);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 void random_edits_match_full_parse(unsigned seed) {
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -234,17 +247,8 @@ void random_edits_match_full_parse(unsigned seed) {
   }
 }
 
-// Fixed seeds keep the run repeatable (TAVIX_TEST_SEED tries another one).
-// Seeds are skipped where tree-sitter's error recovery settles differently
-// on garbled text after reusing the old tree than on a fresh parse: that is
-// the parser's, not a fault of the restyling.
 TEST(Highlighter, RandomEditsMatchFullParse) {
-  if (const char* env_seed = std::getenv("TAVIX_TEST_SEED"))
-    return random_edits_match_full_parse(static_cast<unsigned>(std::stoul(env_seed)));
-  for (unsigned seed : {1, 2, 3, 5, 6, 7, 8, 9, 10, 12}) {
-    random_edits_match_full_parse(seed);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  for_seeds({1, 2, 3, 5, 6, 7, 8, 9, 10, 12}, random_edits_match_full_parse);
 }
 
 // Edits, paints and background parses interleaved at random: whenever a
@@ -291,17 +295,8 @@ void background_parses_match_full_parse(unsigned seed) {
   EXPECT_GT(taken, 0);
 }
 
-// Fixed seeds keep the run repeatable (TAVIX_TEST_SEED tries another one).
-// Seeds are skipped where tree-sitter's error recovery settles differently
-// on garbled text after reusing the old tree than on a fresh parse: that is
-// the parser's, not a fault of the restyling.
 TEST(Highlighter, BackgroundParsesMatchFullParse) {
-  if (const char* env_seed = std::getenv("TAVIX_TEST_SEED"))
-    return background_parses_match_full_parse(static_cast<unsigned>(std::stoul(env_seed)));
-  for (unsigned seed : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
-    background_parses_match_full_parse(seed);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  for_seeds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, background_parses_match_full_parse);
 }
 
 TEST(Highlighter, OutdatedBackgroundParseIsDropped) {
