@@ -15,43 +15,15 @@
 #include "tavix/complete/complete.hpp"
 #include "tavix/sql/split.hpp"
 
+#include "../support/catalog.hpp"
+
 namespace {
+using bench_catalog::make_catalog;
 using tavix_core::Catalog;
-using tavix_core::ColumnInfo;
 using tavix_core::Driver;
 namespace complete = tavix_core::complete;
 
 constexpr double kFrameMs = 16.0;
-constexpr const char* kNouns[] = {"customer", "order",    "invoice", "product", "account", "payment", "shipment",
-                                  "supplier", "employee", "region",  "ticket",  "session", "device",  "event"};
-
-Catalog make_catalog(int tables) {
-  Catalog cat;
-  cat.database = "bench";
-  cat.driver = Driver::Mysql;
-  for (int t = 0; t < tables; ++t) {
-    std::string name = std::string(kNouns[t % 14]) + "s_" + std::to_string(t);
-    cat.tables.push_back(name);
-    auto& cols = cat.table_columns[name];
-    for (int c = 0; c < 30; ++c) {
-      ColumnInfo col;
-      col.column_type = "int";
-      col.data_type = "int";
-      if (c == 0) {
-        col.name = "id";
-        col.key = "PRI";
-      } else if (c < 4) {
-        col.name = std::string(kNouns[(t + c) % 14]) + "_id";  // id-like: name matches to scan
-        col.key = "MUL";
-      } else {
-        col.name = "col_" + std::to_string(c) + "_" + std::string(kNouns[c % 14]);
-        col.column_type = "varchar(64)";
-      }
-      cols.push_back(std::move(col));
-    }
-  }
-  return cat;
-}
 
 // About 1 MB of statements, with `probe` in the middle; only `probe` when
 // `alone`.

@@ -32,6 +32,7 @@
 #include "tavix/session/session.hpp"
 #include "widgets/code_editor.hpp"
 
+#include "../support/catalog.hpp"
 #include "../support/latency.hpp"
 
 namespace {
@@ -160,23 +161,10 @@ Settling settle(tavix::widgets::CodeEditor& e) {
 }
 
 // The completion provider per keystroke: a 1 MB script, a word typed in its
-// middle, a catalog of 1,000 tables × 20 columns cached on the session. Each
+// middle, a catalog of 1,000 tables × 30 columns cached on the session. Each
 // request copies the text, as the editor's does.
 Stats provider_keystrokes() {
-  auto cat = std::make_shared<tavix_core::Catalog>();
-  cat->database = "shop";
-  for (int t = 0; t < 1000; ++t) {
-    std::string name = "table_" + std::to_string(t);
-    std::vector<tavix_core::ColumnInfo> cols;
-    for (int c = 0; c < 20; ++c) {
-      tavix_core::ColumnInfo col;
-      col.name = "column_" + std::to_string(c);
-      if (c == 0) col.key = "PRI";
-      cols.push_back(std::move(col));
-    }
-    cat->table_columns[name] = std::move(cols);
-    cat->tables.push_back(std::move(name));
-  }
+  auto cat = std::make_shared<const tavix_core::Catalog>(bench_catalog::make_catalog(1000, "shop"));
   tavix_core::config::ConnectionConfig config;
   config.driver = tavix_core::Driver::Mysql;
   auto session =
@@ -186,13 +174,13 @@ Stats provider_keystrokes() {
                                               std::make_shared<const std::vector<std::string>>());
   std::string text = script(1'000'000);
   std::size_t at = text.find('\n', text.size() / 2) + 1;
-  const std::string head = "SELECT t.column_1 FROM table_17 t JOIN table_42 u ON u.column_0 = t.";
+  const std::string head = "SELECT c.id FROM customers_0 c JOIN orders_1 o ON o.customer_id = c.";
   text.insert(at, head + "\n");
   at += head.size();
   std::vector<double> ms;
   std::size_t items = 0;
   for (int round = 0; round < 20; ++round) {
-    for (char ch : std::string("column_1")) {
+    for (char ch : std::string("col_4_ac")) {
       text.insert(at++, 1, ch);
       const auto t0 = Clock::now();
       items += provider.completions(text, at).size();
