@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../shell_fixture.hpp"
 #include "dumpkit.hpp"
 #include "tavix/backup/backup_run.hpp"
 #include "tavix/backup/db.hpp"
@@ -18,7 +19,6 @@
 #include "tavix/backup/verify.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/runtime/join_handle.hpp"
-#include "test_support.hpp"
 
 namespace {
 
@@ -36,46 +36,15 @@ constexpr const char* kLoss =
     R"([{"out": "ERROR: MySQL Error 2013 (HY000): Lost connection to MySQL server during query\n"},
   {"error": "Dump failed"}, {"exit": 1}])";
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::has_log;
+using backup_kit::sync;
+using backup_kit::wait_until;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-bool has_log(const job::JobState& s, std::string_view part) {
-  for (const auto& l : s.log)
-    if (l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
-class BackupRun : public ::testing::Test {
+class BackupRun : public backup_kit::ShellRun {
  public:
-  BackupRun()
-      : shell_("TAVIX_MYSQLSH", FAKE_MYSQLSH_PATH),
-        scenario_env_("FAKE_MYSQLSH_SCENARIO", (home_.path() / "scenario.json").string()),
-        record_env_("FAKE_MYSQLSH_RECORD", (home_.path() / "record.jsonl").string()),
-        state_env_("FAKE_MYSQLSH_STATE", (home_.path() / "state").string()),
-        ca_env_("SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")) {}
-
   void SetUp() override {
-    TAVIX_REQUIRE_SERVER("mysql", url);
-    auto parsed = tavix_core::config::ConnectionConfig::from_url(url);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
-    creds_ = {parsed->first, parsed->second};
-    creds_.profile.name = "Test DB";
-    auto c = sync(db::connect(creds_));
-    ASSERT_TRUE(c.ok()) << c.error().text();
-    conn_ = *c;
+    connect();
+    if (!ready()) return;
     name_ = tavix_test::make_name("tvx_br");
     exec("CREATE DATABASE " + db::ident(name_));
     exec("CREATE TABLE " + db::ident(name_) + ".notes (id INT PRIMARY KEY, body TEXT) ENGINE=InnoDB");
@@ -89,16 +58,6 @@ class BackupRun : public ::testing::Test {
   }
   void TearDown() override {
     if (conn_) (void)sync(db::strings(conn_, "DROP DATABASE IF EXISTS " + db::ident(name_)));
-  }
-  void exec(const std::string& sql) {
-    auto r = sync(db::strings(conn_, sql));
-    ASSERT_TRUE(r.ok()) << sql << ": " << r.error().text();
-  }
-  void scenario(const std::string& text) { std::ofstream(home_.path() / "scenario.json") << text; }
-  void attempts(const std::vector<std::string>& list) {
-    std::string text = R"({"attempts": [)";
-    for (std::size_t i = 0; i < list.size(); ++i) text += (i ? "," : "") + list[i];
-    scenario(text + "]}");
   }
 
   types::BackupRequest request(types::Scope scope, types::DumpOptions o = {}) {
@@ -129,16 +88,6 @@ class BackupRun : public ::testing::Test {
       if (r.id == id) return r;
     return std::nullopt;
   }
-  std::vector<json::Value> calls() {
-    std::vector<json::Value> out;
-    std::ifstream in(home_.path() / "record.jsonl");
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line).value());
-    return out;
-  }
-  static const json::Value* opt(const json::Value& call, std::string_view key) {
-    const json::Value* o = call.as_object().find("opts");
-    return o && o->is_object() ? o->as_object().find(key) : nullptr;
-  }
   std::vector<fs::path> folders() {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -147,13 +96,6 @@ class BackupRun : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  tavix_test::TempHome home_;
-  ScopedEnv shell_, scenario_env_, record_env_, state_env_, ca_env_;
-  types::Credentials creds_;
-  std::shared_ptr<db::Connection> conn_;
-  std::string name_;
-  std::shared_ptr<job::Job> job_;
 };
 
 TEST_F(BackupRun, EachScopeAndCompressionEndsSealedAndRecorded) {

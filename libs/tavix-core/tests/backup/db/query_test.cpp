@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../backup_kit.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -19,12 +20,7 @@ namespace {
 namespace db = tavix_core::backup::db;
 using tavix_core::backup::types::Credentials;
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::sync;
 
 class BackupDb : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "../backup_kit.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/preflight.hpp"
 #include "tavix/fmt/fmt.hpp"
@@ -24,12 +25,7 @@ namespace types = tavix_core::backup::types;
 using preflight::Check;
 using types::Credentials;
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::sync;
 
 // A loopback port with a listener that never accepts; closed with the value.
 struct Listener {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "../backup_kit.hpp"
 #include "dumpkit.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/dump_info.hpp"
@@ -24,12 +25,7 @@ using preflight::CheckFix;
 using types::Credentials;
 using types::RestoreMode;
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::sync;
 
 class RestorePreflight : public ::testing::Test {
  public:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "../shell_fixture.hpp"
 #include "tavix/backup/backup_run.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/dump_info.hpp"
@@ -16,7 +17,6 @@
 #include "tavix/backup/swap.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/runtime/join_handle.hpp"
-#include "test_support.hpp"
 
 namespace {
 
@@ -34,46 +34,15 @@ constexpr const char* kReal = R"([{"work": {}}, {"ok": true}])";
 constexpr const char* kLossLine =
     R"({"out": "ERROR: MySQL Error 2013 (HY000): Lost connection to MySQL server during query\n"})";
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::has_log;
+using backup_kit::sync;
+using backup_kit::wait_until;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-bool has_log(const job::JobState& s, std::string_view part) {
-  for (const auto& l : s.log)
-    if (l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
-class RestoreRun : public ::testing::Test {
+class RestoreRun : public backup_kit::ShellRun {
  public:
-  RestoreRun()
-      : shell_("TAVIX_MYSQLSH", FAKE_MYSQLSH_PATH),
-        scenario_env_("FAKE_MYSQLSH_SCENARIO", (home_.path() / "scenario.json").string()),
-        record_env_("FAKE_MYSQLSH_RECORD", (home_.path() / "record.jsonl").string()),
-        state_env_("FAKE_MYSQLSH_STATE", (home_.path() / "state").string()),
-        ca_env_("SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")) {}
-
   void SetUp() override {
-    TAVIX_REQUIRE_SERVER("mysql", url);
-    auto parsed = tavix_core::config::ConnectionConfig::from_url(url);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
-    creds_ = {parsed->first, parsed->second};
-    creds_.profile.name = "Test DB";
-    auto c = sync(db::connect(creds_));
-    ASSERT_TRUE(c.ok()) << c.error().text();
-    conn_ = *c;
+    connect();
+    if (!ready()) return;
     name_ = tavix_test::make_name("tvx_rs");
     source_ = name_ + "_src";
     exec("CREATE DATABASE " + db::ident(source_));
@@ -91,10 +60,6 @@ class RestoreRun : public ::testing::Test {
     if (mine.ok())
       for (const auto& r : *mine) (void)sync(db::strings(conn_, "DROP DATABASE IF EXISTS " + db::ident(*r[0])));
   }
-  void exec(const std::string& sql) {
-    auto r = sync(db::strings(conn_, sql));
-    ASSERT_TRUE(r.ok()) << sql << ": " << r.error().text();
-  }
   std::string value(const std::string& sql) {
     auto r = sync(db::one(conn_, sql));
     return r.ok() && !r->empty() && (*r)[0] ? *(*r)[0] : std::string(r.ok() ? "" : "error");
@@ -108,9 +73,7 @@ class RestoreRun : public ::testing::Test {
   }
   // A fresh attempt counter for the next run's scenario.
   void attempts(const std::vector<std::string>& list) {
-    std::string text = R"({"attempts": [)";
-    for (std::size_t i = 0; i < list.size(); ++i) text += (i ? "," : "") + list[i];
-    std::ofstream(home_.path() / "scenario.json") << text << "]}";
+    ShellRun::attempts(list);
     std::error_code ec;
     fs::remove(home_.path() / "state", ec);
   }
@@ -154,16 +117,6 @@ class RestoreRun : public ::testing::Test {
     EXPECT_TRUE(wait_until([&] { return !job_->is_running(); })) << job_->snapshot().phase;
     return job_->snapshot();
   }
-  std::vector<json::Value> calls() {
-    std::vector<json::Value> out;
-    std::ifstream in(home_.path() / "record.jsonl");
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line).value());
-    return out;
-  }
-  static const json::Value* opt(const json::Value& call, std::string_view key) {
-    const json::Value* o = call.as_object().find("opts");
-    return o && o->is_object() ? o->as_object().find(key) : nullptr;
-  }
   fs::path progress_of(const fs::path& dump, const std::string& target) {
     return backup::progress_file(dump, creds_.profile, target);
   }
@@ -174,12 +127,7 @@ class RestoreRun : public ::testing::Test {
     EXPECT_EQ(value("SELECT COUNT(*) FROM " + db::ident(schema) + ".notes WHERE body IS NULL"), "1");
   }
 
-  tavix_test::TempHome home_;
-  ScopedEnv shell_, scenario_env_, record_env_, state_env_, ca_env_;
-  types::Credentials creds_;
-  std::shared_ptr<db::Connection> conn_;
-  std::string name_, source_;
-  std::shared_ptr<job::Job> job_;
+  std::string source_;
 };
 
 TEST_F(RestoreRun, OneDatabaseUnderANewName) {

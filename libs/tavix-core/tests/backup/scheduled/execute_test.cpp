@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../backup_kit.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -28,12 +29,7 @@ using namespace std::chrono_literals;
 using tavix_core::backup::job::RunStatus;
 using tavix_test::ScopedEnv;
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::sync;
 
 tf::ZonedTime ago(std::chrono::nanoseconds d) { return tf::Zone::local().at(tf::now() - d); }
 tf::ZonedTime now() { return tf::now_in(tf::Zone::local()); }

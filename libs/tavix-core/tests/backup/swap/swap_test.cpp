@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "../backup_kit.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/backup/swap.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -16,12 +17,7 @@ namespace backup = tavix_core::backup;
 namespace db = tavix_core::backup::db;
 using tavix_core::backup::types::Credentials;
 
-template <class T>
-tavix_core::Result<T> sync(asio::awaitable<tavix_core::Result<T>> work) {
-  auto r = tavix_core::block_on(std::move(work));
-  if (!r.ok()) return r.error();
-  return std::move(r).value();
-}
+using backup_kit::sync;
 
 class SwapIn : public ::testing::Test {
  public:
