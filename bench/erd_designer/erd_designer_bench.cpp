@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "erd/designer/state.hpp"
 #include "erd/erd_tab.hpp"
+#include "fake_console.hpp"
 #include "tavix/ddl/dialects.hpp"
 
 namespace {
@@ -82,9 +84,13 @@ std::unique_ptr<ErdTab> tab_of(std::shared_ptr<const tavix_core::Catalog> cat) {
     de.dialect = &ddl::kMySqlDialect;
     de.schema = "bench";
     de.catalog = cat;
-    de.load = [cat](const std::string& table, std::function<void(tavix::erd::designer::Loaded)> done) {
+    de.open_console = [](std::function<void(tavix::erd::designer::Opened)> done) {
+      done(tavix::erd::designer::Opened{tavix_test::fake_console(), {}});
+    };
+    de.load = [cat](std::shared_ptr<tavix_core::Console>, std::optional<std::string> table,
+                    std::function<void(tavix::erd::designer::Loaded)> done) {
       tavix::erd::designer::Loaded l;
-      l.design = design_of(*cat, table);
+      if (table) l.design = design_of(*cat, *table);
       l.meta = ddl::ServerMeta{};
       done(std::move(l));
     };

@@ -73,6 +73,6 @@ target_include_directories(tavix_app_designer_open_tests PRIVATE ${TAVIX_APP_TES
 add_executable(tavix_designer_gallery
   ${TAVIX_APP_TESTS}/designer/gallery_main.cpp
   ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
-target_include_directories(tavix_designer_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets ${TAVIX_APP_TESTS}/designer)
+target_include_directories(tavix_designer_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets ${TAVIX_APP_TESTS}/designer ${TAVIX_APP_TESTS}/support)
 target_link_libraries(tavix_designer_gallery PRIVATE tavix_flags tavix_app_designer tavix_app_widgets Qt6::Test)
 set_target_properties(tavix_designer_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

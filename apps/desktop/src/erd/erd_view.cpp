@@ -55,13 +55,10 @@ class StatusPlacer : public QObject {
   QWidget* box_;
 };
 
-// The statements on a console opened for the run: a failure to open it is
-// the first statement's.
-asio::awaitable<tavix_core::ddl::Executed> run_statements(std::shared_ptr<tavix_core::Session> session,
-                                                          std::string schema, std::vector<std::string> statements) {
-  auto console = co_await session->console(schema);
-  if (!console.ok()) co_return tavix_core::ddl::Executed{0, console.error().text()};
-  co_return co_await tavix_core::ddl::execute(std::move(console).value(), std::move(statements));
+// Holds the session until the console opened.
+asio::awaitable<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> open_console(
+    std::shared_ptr<tavix_core::Session> session, std::string schema) {
+  co_return co_await session->console(std::move(schema));
 }
 
 canvas::Pt window_point(const QWidget* w, QPointF local) {
@@ -247,38 +244,53 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
     if (self) self->start_export(std::move(path), png);
   };
   if (init.session && !read_only_) {
-    // The designer's table loads end with the view; a designer gone by then drops them itself.
+    // The designer's console, loads and apply end with the view; a designer
+    // gone by then drops their results itself.
     env.make_designer = [this, session = init.session, schema = init.schema, dev_connection = init.dev_connection] {
       designer::StateEnv de;
       de.dialect = &tavix_core::ddl::dialect_for(session->driver());
       de.meta.server = tavix_core::ddl::ServerInfo::parse(session->version());
       de.schema = schema;
       de.catalog = tab_->catalog;
-      // One design load through the session: a table's, or none for the metadata alone.
-      auto start = [this, session, schema](std::optional<std::string> table,
-                                           std::function<void(designer::Loaded)> done) {
-        ui::spawn(this, tavix_core::ddl::load(session, schema, std::move(table)),
-                  [done = std::move(done)](tavix_core::Result<tavix_core::Result<tavix_core::ddl::Loaded>> r) {
+      de.meta.server.quoting = session->value_quoting();
+      de.open_console = [this, session, schema](std::function<void(designer::Opened)> done) {
+        ui::spawn(
+            this, open_console(session, schema),
+            [done = std::move(done)](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> r) {
+              designer::Opened out;
+              if (!r.ok())
+                out.error = r.error().text();
+              else if (!r.value().ok())
+                out.error = r.value().error().text();
+              else
+                out.console = std::move(r).value().value();
+              done(std::move(out));
+            });
+      };
+      de.load = [this, session, schema, server = de.meta.server](std::shared_ptr<tavix_core::Console> console,
+                                                                 std::optional<std::string> table,
+                                                                 std::function<void(designer::Loaded)> done) {
+        ui::spawn(this, tavix_core::ddl::load_on(session, std::move(console), schema, std::move(table), server),
+                  [done = std::move(done)](
+                      tavix_core::Result<tavix_core::Result<
+                          std::pair<tavix_core::ddl::ServerMeta, std::optional<tavix_core::ddl::TableDesign>>>>
+                          r) {
                     designer::Loaded out;
                     if (!r.ok()) {
                       out.error = r.error().text();
                     } else if (!r.value().ok()) {
                       out.error = r.value().error().text();
                     } else {
-                      auto loaded = std::move(r).value().value();
-                      out.design = std::move(loaded.design);
-                      out.meta = std::move(loaded.meta);
+                      auto read = std::move(r).value().value();
+                      out.meta = std::move(read.first);
+                      out.design = std::move(read.second);
                     }
                     done(std::move(out));
                   });
       };
-      de.load = [start](const std::string& table, std::function<void(designer::Loaded)> done) {
-        start(table, std::move(done));
-      };
-      de.load_meta = [start](std::function<void(designer::Loaded)> done) { start(std::nullopt, std::move(done)); };
-      de.apply = [this, session, schema](std::vector<std::string> statements,
-                                         std::function<void(designer::RunResult)> done) {
-        ui::spawn(this, run_statements(session, schema, std::move(statements)),
+      de.apply = [this](std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
+                        std::function<void(designer::RunResult)> done) {
+        ui::spawn(this, tavix_core::ddl::execute(std::move(console), std::move(statements)),
                   [done = std::move(done)](tavix_core::Result<tavix_core::ddl::Executed> r) {
                     designer::RunResult out;
                     if (!r.ok())

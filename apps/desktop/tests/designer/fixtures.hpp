@@ -5,6 +5,7 @@
 #include <string>
 
 #include "designer/designer.hpp"
+#include "fake_console.hpp"
 #include "tavix/ddl/design.hpp"
 
 namespace designer_test {
@@ -48,11 +49,7 @@ inline TableDesign users() {
   return d;
 }
 
-/// A stand-in console handle: the model only passes it on, never uses it.
-inline std::shared_ptr<tavix_core::Console> fake_console() {
-  static auto owner = std::make_shared<int>(0);
-  return std::shared_ptr<tavix_core::Console>(owner, reinterpret_cast<tavix_core::Console*>(owner.get()));
-}
+using tavix_test::fake_console;
 
 /// The load's outcome for a design (none: a new table).
 inline tavix_core::Result<tavix_core::ddl::Loaded> loaded(std::optional<TableDesign> design) {

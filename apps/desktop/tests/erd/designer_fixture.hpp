@@ -1,15 +1,17 @@
 #pragma once
-// A designer over the shop catalog whose table designs a test serves from
-// memory, failing, holding or finishing each load as it likes.
+// A designer over the shop catalog whose console and table designs a test
+// serves from memory, failing, holding or finishing each as it likes.
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "erd/designer/state.hpp"
 #include "erd_fixture.hpp"
+#include "fake_console.hpp"
 #include "tavix/ddl/dialects.hpp"
 
 namespace designer_test {
@@ -49,6 +51,15 @@ struct Fixture {
   std::unique_ptr<tavix::erd::ErdTab> tab;
   State* state = nullptr;
 
+  /// Console opens asked for; held ones wait in `opening` when set; while
+  /// `console_failure` is set they fail with it.
+  int opens = 0;
+  bool hold_console = false;
+  std::vector<std::function<void(tavix::erd::designer::Opened)>> opening;
+  std::optional<std::string> console_failure;
+  /// The console each load and apply was given, in order.
+  std::vector<std::weak_ptr<tavix_core::Console>> used;
+
   /// Metadata loads of entering designer mode, finished by the test.
   std::vector<std::function<void(tavix::erd::designer::Loaded)>> meta_loads;
   /// Applies asked for and their completions; timers; "[erd] " lines.
@@ -76,7 +87,16 @@ struct Fixture {
       env.meta.server.major = 8;
       env.schema = "shop";
       env.catalog = cat;
-      env.load = [this](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
+      env.open_console = [this](std::function<void(tavix::erd::designer::Opened)> done) {
+        ++opens;
+        if (hold_console) return opening.push_back(std::move(done));
+        done(next_console());
+      };
+      env.load = [this](std::shared_ptr<tavix_core::Console> console, std::optional<std::string> table,
+                        std::function<void(tavix::erd::designer::Loaded)> done) {
+        used.push_back(console);
+        if (!table) return meta_loads.push_back(std::move(done));
+        const std::string& t = *table;
         loads.push_back(t);
         tavix::erd::designer::Loaded r;
         if (auto f = failures.find(t); f != failures.end())
@@ -91,11 +111,9 @@ struct Fixture {
         else
           done(r);
       };
-      env.load_meta = [this](std::function<void(tavix::erd::designer::Loaded)> done) {
-        meta_loads.push_back(std::move(done));
-      };
-      env.apply = [this](std::vector<std::string> statements,
+      env.apply = [this](std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
                          std::function<void(tavix::erd::designer::RunResult)> done) {
+        used.push_back(console);
         runs.push_back(std::move(statements));
         finish.push_back(std::move(done));
       };
@@ -108,6 +126,15 @@ struct Fixture {
     tab = erd_test::loaded(h, cat);
     tab->toggle_designer();
     state = dynamic_cast<State*>(tab->designer.get());
+  }
+  /// What the next open gives: a new console, or the set failure.
+  tavix::erd::designer::Opened next_console() const {
+    tavix::erd::designer::Opened o;
+    if (console_failure)
+      o.error = *console_failure;
+    else
+      o.console = tavix_test::fake_console();
+    return o;
   }
   std::vector<std::string> toasts() const {
     std::vector<std::string> out;

@@ -137,3 +137,116 @@ TEST(ErdStaging, KeysBetweenNewTablesAreAddedAfterBothExist) {
 }
 
 }  // namespace
+
+namespace console_test {
+
+using tavix::erd::designer::Opened;
+
+bool same(const std::weak_ptr<tavix_core::Console>& a, const std::weak_ptr<tavix_core::Console>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// Leaves designer mode and enters it again; the fixture follows the new designer.
+State* reenter(Fixture& f) {
+  f.tab->toggle_designer();
+  f.tab->toggle_designer();
+  f.state = dynamic_cast<State*>(f.tab->designer.get());
+  return f.state;
+}
+
+TEST(ErdDesignerConsole, LoadsAndTheApplyShareOneConsoleReleasedOnLeaving) {
+  Fixture f;
+  ASSERT_EQ(f.opens, 1);
+  const auto first = f.used.at(0);
+  f.hold_console = true;
+  reenter(f);
+  EXPECT_TRUE(first.expired()) << "leaving releases the designer's console";
+  ASSERT_EQ(f.opens, 2);
+  EXPECT_EQ(f.meta_loads.size(), 1u) << "the metadata load waits for the console";
+
+  // Needs arriving while it opens wait for the same console.
+  f.state->add_column(*f.tab, "users");
+  f.state->add_column(*f.tab, "orders");
+  EXPECT_EQ(f.opens, 2);
+  EXPECT_TRUE(f.loads.empty());
+  f.opening.at(0)(Opened{tavix_test::fake_console(), {}});
+  EXPECT_EQ(f.meta_loads.size(), 2u);
+  EXPECT_EQ(f.loads, (std::vector<std::string>{"users", "orders"}));
+  EXPECT_EQ(f.keys(), (std::vector<std::string>{"orders", "users"}));
+  f.state->add_column(*f.tab, "order_items");
+  f.state->apply_now(*f.tab, f.state->statements());
+  ASSERT_EQ(f.runs.size(), 1u);
+  EXPECT_EQ(f.opens, 2) << "one console for every load and the apply";
+  ASSERT_EQ(f.used.size(), 6u);
+  for (std::size_t i = 1; i < f.used.size(); ++i) EXPECT_TRUE(same(f.used[i], f.used[1])) << i;
+  EXPECT_FALSE(f.used[1].expired());
+  EXPECT_EQ(f.state->console(), f.used[1].lock());
+
+  f.finish.at(0)({std::nullopt, {3, std::nullopt}});
+  EXPECT_FALSE(f.state->console() == nullptr) << "the console outlives the apply";
+  f.tab->toggle_designer();
+  EXPECT_EQ(f.tab->designer, nullptr);
+  EXPECT_TRUE(f.used[1].expired());
+}
+
+TEST(ErdDesignerConsole, AFailedOpenIsReportedAndTheNextNeedRetries) {
+  Fixture f;
+  f.console_failure = "Can't connect to server on 'db'";
+  reenter(f);
+  EXPECT_EQ(f.opens, 2);
+  EXPECT_EQ(f.state->error(),
+            std::optional<std::string>("Couldn't read server metadata: Can't connect to server on 'db'"));
+  EXPECT_EQ(f.meta_loads.size(), 1u) << "no load ran without a console";
+
+  // Each need retries; a failed table load leaves no trace.
+  f.state->add_column(*f.tab, "users");
+  EXPECT_EQ(f.opens, 3);
+  EXPECT_EQ(f.toasts().back(), "Couldn't load users: Can't connect to server on 'db'");
+  EXPECT_EQ(f.state->draft("users"), nullptr);
+  EXPECT_TRUE(f.state->loading().empty());
+  EXPECT_EQ(f.state->console(), nullptr);
+
+  // An apply that can't open one fails at statement 1 and keeps the drafts.
+  f.state->new_table(*f.tab, 0, 0);
+  f.state->apply_now(*f.tab, f.state->statements());
+  EXPECT_EQ(f.opens, 4);
+  EXPECT_TRUE(f.runs.empty());
+  EXPECT_FALSE(f.state->applying());
+  EXPECT_EQ(f.state->error(),
+            std::optional<std::string>("Statement 1 failed, nothing was changed: Can't connect to server on 'db'"));
+  EXPECT_EQ(f.keys(), std::vector<std::string>{"+1"});
+
+  // Back up: the next need opens it, and later ones keep it.
+  f.console_failure.reset();
+  f.state->add_column(*f.tab, "users");
+  f.state->apply_now(*f.tab, f.state->statements());
+  EXPECT_EQ(f.opens, 5);
+  EXPECT_EQ(f.keys(), (std::vector<std::string>{"+1", "users"}));
+  ASSERT_EQ(f.runs.size(), 1u);
+  EXPECT_EQ(f.runs[0].size(), 2u);
+}
+
+TEST(ErdDesignerConsole, NeedsOfADiscardOrAnEndedDesignerAreDropped) {
+  Fixture f;
+  f.hold_console = true;
+  reenter(f);
+  // Discarded while the console opened: the queued edit doesn't come back.
+  f.state->add_column(*f.tab, "users");
+  f.state->discard_all(*f.tab);
+  f.opening.at(0)(Opened{tavix_test::fake_console(), {}});
+  EXPECT_TRUE(f.loads.empty());
+  EXPECT_TRUE(f.keys().empty());
+  EXPECT_NE(f.state->console(), nullptr) << "the console is kept for the next need";
+
+  // A console opening for a designer that was left is released when it arrives.
+  reenter(f);
+  ASSERT_EQ(f.opening.size(), 2u);
+  f.tab->toggle_designer();
+  auto late = tavix_test::fake_console();
+  std::weak_ptr<tavix_core::Console> watch = late;
+  f.opening[1](Opened{std::move(late), {}});
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(f.meta_loads.size(), 2u) << "the left designer's metadata load never starts";
+}
+
+}  // namespace console_test

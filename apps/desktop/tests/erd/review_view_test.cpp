@@ -39,7 +39,12 @@ struct DesignerView : erd_test::ShownView {
     env.dialect = &d;
     env.schema = "shop";
     env.catalog = tab().catalog;
-    env.load = [this, &d](const std::string& t, std::function<void(tavix::erd::designer::Loaded)> done) {
+    env.open_console = [](std::function<void(tavix::erd::designer::Opened)> done) {
+      done(tavix::erd::designer::Opened{tavix_test::fake_console(), {}});
+    };
+    env.load = [this, &d](std::shared_ptr<tavix_core::Console>, std::optional<std::string> table,
+                          std::function<void(tavix::erd::designer::Loaded)> done) {
+      const std::string t = table.value_or("");
       tavix::erd::designer::Loaded r;
       if (t == "users") r.design = designer_test::design("users", {{"id", "int"}, {"email", "varchar(100)"}}, d);
       if (t == "orders") r.design = designer_test::design("orders", {{"id", "int"}, {"user_id", "int unsigned"}}, d);
@@ -49,7 +54,8 @@ struct DesignerView : erd_test::ShownView {
       else
         done(r);
     };
-    env.apply = [this](std::vector<std::string>, std::function<void(tavix::erd::designer::RunResult)> done) {
+    env.apply = [this](std::shared_ptr<tavix_core::Console>, std::vector<std::string>,
+                       std::function<void(tavix::erd::designer::RunResult)> done) {
       finish.push_back(std::move(done));
     };
     env.review_view = [this](QWidget* parent) -> QWidget* { return new tavix::erd::ReviewPanel(tab(), parent); };

@@ -269,6 +269,33 @@ TEST_P(ErdViewServer, ApplyRunsInOrderAndReportsWhatRan) {
   EXPECT_EQ(state->drafts().size(), 1u);
 }
 
+TEST_P(ErdViewServer, LoadsAndTheApplyRunOnTheDesignersOneConsole) {
+  setup("CREATE TABLE parent (id INT NOT NULL PRIMARY KEY)");
+  setup("CREATE TABLE child (id INT NOT NULL PRIMARY KEY, parent_id INT)");
+  auto view = open(db_);
+  auto& tab = view->tab();
+  auto* state = enter(*view);
+  ASSERT_NE(state, nullptr);
+  ASSERT_FALSE(state->error()) << *state->error();
+  std::weak_ptr<tavix_core::Console> console = state->console();
+  ASSERT_FALSE(console.expired()) << "the metadata load opened it";
+  state->add_column(tab, "parent");
+  state->add_column(tab, "child");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->loading().empty(); }, 20000));
+  ASSERT_NE(state->draft("parent"), nullptr);
+  ASSERT_NE(state->draft("child"), nullptr);
+  EXPECT_EQ(state->console(), console.lock());
+  ASSERT_EQ(state->statements().size(), 2u);
+  apply_all(*view, *state);
+  EXPECT_FALSE(state->error()) << *state->error();
+  EXPECT_EQ(state->console(), console.lock());
+  const auto& dialect = tavix_core::ddl::dialect_for(engine());
+  EXPECT_EQ(rows("SELECT " + dialect.quote_ident("column") + " FROM child").rows.size(), 0u) << "the column exists";
+  tab.toggle_designer();
+  EXPECT_EQ(tab.designer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return console.expired(); }, 5000)) << "leaving closes it";
+}
+
 TEST_P(ErdViewServer, AKeyIsDroppedBeforeTheColumnItReferences) {
   setup("CREATE TABLE parent (id INT NOT NULL PRIMARY KEY, code INT NOT NULL UNIQUE)");
   setup(

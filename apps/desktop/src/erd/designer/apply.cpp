@@ -63,15 +63,24 @@ void State::apply(ErdTab& tab) {
 }
 
 void State::apply_now(ErdTab& tab, std::vector<std::string> statements) {
-  if (!env_.apply) return;
+  if (!env_.apply || !env_.open_console) return;
   applying_ = true;
   error_.reset();
   const std::size_t total = statements.size();
-  std::weak_ptr<State*> alive = alive_;
   ErdTab* t = &tab;
-  env_.apply(std::move(statements), [alive, t, total](RunResult result) {
-    // A designer left (or left and entered again) meanwhile drops the result.
-    if (auto self = alive.lock()) (*self)->applied(*t, total, std::move(result));
+  with_console([t, total, statements = std::move(statements)](State& s, const Opened& opened) mutable {
+    if (!opened.console) {
+      // Nothing ran: the first statement failed.
+      RunResult failed;
+      failed.executed = ddl::Executed{0, opened.error};
+      s.applied(*t, total, std::move(failed));
+      return;
+    }
+    std::weak_ptr<State*> alive = s.alive_;
+    s.env_.apply(opened.console, std::move(statements), [alive, t, total](RunResult result) {
+      // A designer left (or left and entered again) meanwhile drops the result.
+      if (auto self = alive.lock()) (*self)->applied(*t, total, std::move(result));
+    });
   });
   tab.refresh_view();
 }

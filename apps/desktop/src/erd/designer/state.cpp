@@ -191,7 +191,7 @@ void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
     if (changed) tab.after_edit();
     return;
   }
-  if (drafts_.count(table) || !env_.load) {
+  if (drafts_.count(table) || !env_.load || !env_.open_console) {
     // A server table renamed away, or nothing to load it with.
     tab.toast(fmt::format("Table {} wasn't found", table));
     return;
@@ -199,22 +199,72 @@ void State::stage(ErdTab& tab, const std::string& table, Edit edit) {
   auto& queue = pending_[table];
   queue.push_back(std::move(edit));
   if (queue.size() > 1) return;
-  std::weak_ptr<State*> alive = alive_;
   ErdTab* t = &tab;
-  env_.load(table, [alive, t, table, discards = discards_](Loaded loaded) {
-    auto self = alive.lock();
-    if (!self) return;
-    // Discarded while it loaded: its queue went with the drafts.
-    if ((*self)->discards_ != discards) return;
-    (*self)->finish(*t, table, std::move(loaded));
+  with_console([t, table, discards = discards_](State& s, const Opened& opened) {
+    // Discarded while the console opened: its queue went with the drafts.
+    if (s.discards_ != discards) return;
+    if (!opened.console) {
+      Loaded failed;
+      failed.error = opened.error;
+      s.finish(*t, table, std::move(failed));
+      return;
+    }
+    std::weak_ptr<State*> alive = s.alive_;
+    s.env_.load(opened.console, table, [alive, t, table, discards](Loaded loaded) {
+      auto self = alive.lock();
+      if (!self) return;
+      // Discarded while it loaded: its queue went with the drafts.
+      if ((*self)->discards_ != discards) return;
+      (*self)->finish(*t, table, std::move(loaded));
+    });
   });
 }
 
+void State::with_console(std::function<void(State&, const Opened&)> need) {
+  if (console_) {
+    need(*this, Opened{console_, {}});
+    return;
+  }
+  needs_.push_back(std::move(need));
+  if (opening_) return;
+  opening_ = true;
+  std::weak_ptr<State*> alive = alive_;
+  // A console opening after the designer is gone is released with the result.
+  env_.open_console([alive](Opened opened) {
+    if (auto self = alive.lock()) (*self)->console_opened(std::move(opened));
+  });
+}
+
+void State::console_opened(Opened opened) {
+  opening_ = false;
+  if (opened.console) {
+    console_ = opened.console;
+  } else if (opened.error.empty()) {
+    opened.error = "Couldn't open a connection";
+  }
+  // Each need may start another (a load finishing at once stages the next).
+  auto needs = std::move(needs_);
+  needs_.clear();
+  std::weak_ptr<State*> alive = alive_;
+  for (auto& need : needs) {
+    if (alive.expired()) return;
+    need(*this, opened);
+  }
+}
+
 void State::entered(ErdTab& tab) {
-  if (!env_.load_meta) return;
+  if (!env_.load || !env_.open_console) return;
   ErdTab* t = &tab;
-  env_.load_meta([t](Loaded loaded) {
-    if (auto* self = dynamic_cast<State*>(t->designer.get())) self->meta_loaded(*t, std::move(loaded));
+  with_console([t](State& s, const Opened& opened) {
+    if (!opened.console) {
+      Loaded failed;
+      failed.error = opened.error;
+      s.meta_loaded(*t, std::move(failed));
+      return;
+    }
+    s.env_.load(opened.console, std::nullopt, [t](Loaded loaded) {
+      if (auto* self = dynamic_cast<State*>(t->designer.get())) self->meta_loaded(*t, std::move(loaded));
+    });
   });
 }
 
@@ -348,7 +398,7 @@ void State::drop_column(ErdTab& tab, const std::string& table, const std::string
   for (const auto& [child, name] : uses) body += fmt::format("\nALTER TABLE `{}` DROP FOREIGN KEY `{}`", child, name);
   tab.confirm_drop(fmt::format("Drop column {}.{}?", table, column), std::move(body), [uses, table, column](ErdTab& t) {
     for (const auto& [child, name] : uses)
-      t.with_design(child, [name](ErdTab&, ddl::TableDesign& d) {
+      t.with_design(child, [name = name](ErdTab&, ddl::TableDesign& d) {
         return std::erase_if(d.foreign_keys, [&](const ddl::ForeignKeyDef& k) { return k.name == name; }) > 0;
       });
     t.with_design(table, [column](ErdTab&, ddl::TableDesign& d) {

@@ -20,7 +20,8 @@
 
 namespace tavix_core {
 struct Catalog;
-}
+class Console;
+}  // namespace tavix_core
 
 namespace tavix::erd::designer {
 
@@ -33,6 +34,12 @@ struct Loaded {
   std::optional<tavix_core::ddl::ServerMeta> meta;
 };
 
+/// The designer's console once it opened, or why it could not be opened.
+struct Opened {
+  std::shared_ptr<tavix_core::Console> console;
+  std::string error;
+};
+
 /// What a designer reads outside itself.
 struct StateEnv {
   const tavix_core::ddl::Dialect* dialect = nullptr;
@@ -40,13 +47,18 @@ struct StateEnv {
   std::string schema;
   /// The current database's catalog, when it loaded.
   std::shared_ptr<const tavix_core::Catalog> catalog;
-  /// Starts loading a server table's design; `done` runs later on the UI
+  /// Starts opening a console on the schema; `done` runs later on the UI
   /// thread (or at once), or never when the tab is gone.
-  std::function<void(const std::string& table, std::function<void(Loaded)> done)> load;
-  /// Starts reading the server's metadata alone (no table), the same way.
-  std::function<void(std::function<void(Loaded)> done)> load_meta;
-  /// Runs statements in order on a console of their own, the same way.
-  std::function<void(std::vector<std::string> statements, std::function<void(RunResult)> done)> apply;
+  std::function<void(std::function<void(Opened)> done)> open_console;
+  /// Starts reading the server's metadata and a table's design (none: the
+  /// metadata alone) on the console, the same way.
+  std::function<void(std::shared_ptr<tavix_core::Console> console, std::optional<std::string> table,
+                     std::function<void(Loaded)> done)>
+      load;
+  /// Runs statements in order on the console, the same way.
+  std::function<void(std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
+                     std::function<void(RunResult)> done)>
+      apply;
   /// Runs `fn` on the UI thread after `ms` milliseconds, or never when the tab is gone.
   std::function<void(int ms, std::function<void()> fn)> after;
   /// The view's review panel and popover widgets, owned by `parent`.
@@ -149,8 +161,15 @@ class State : public Designer {
   bool has_meta() const { return have_meta_; }
   /// The last failure to show in the review panel.
   const std::optional<std::string>& error() const { return error_; }
+  /// The console loads and the apply run on, once it opened.
+  const std::shared_ptr<tavix_core::Console>& console() const { return console_; }
 
  private:
+  /// Runs `need` with the console, opening it first when there is none
+  /// (needs arriving while it opens wait for the same one); with a null
+  /// console and the error when it couldn't be opened.
+  void with_console(std::function<void(State&, const Opened&)> need);
+  void console_opened(Opened opened);
   void finish(ErdTab& tab, const std::string& table, Loaded loaded);
   /// Refuses staging while an apply runs; true: refused.
   bool busy(ErdTab& tab);
@@ -176,6 +195,10 @@ class State : public Designer {
   bool demo_done_ = false;
   /// Counts the discards: a load started before one is dropped when it ends.
   std::uint64_t discards_ = 0;
+  /// Released with the designer; a failed open leaves it empty for the next need.
+  std::shared_ptr<tavix_core::Console> console_;
+  bool opening_ = false;
+  std::vector<std::function<void(State&, const Opened&)>> needs_;
 };
 
 /// The column named exactly `name`, else null.
