@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "grid/data_grid.hpp"
+#include "grid/view/mono_text.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
@@ -87,13 +88,13 @@ void TextResult::paintEvent(QPaintEvent*) {
   std::optional<std::pair<model::TextPos, model::TextPos>> sel = view_->selection;
   if (sel && sel->second < sel->first) std::swap(sel->first, sel->second);
   p.setFont(font);
+  mono_.set_font(font);
   auto rows = result_->rows();
   for (std::uint64_t l = first; l < end; ++l) {
     const std::string line = model::text_line(*view_->table, *result_, *rows, order, n, l);
     const float x0 = 12 - sx, top = 8 - sy + static_cast<float>(l) * line_h_;
-    const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     if (sel && l >= sel->first.line && l <= sel->second.line) {
-      const auto c = static_cast<std::uint64_t>(text.size());
+      const std::uint64_t c = tavix_core::chars::count_chars(line);
       const std::uint64_t a = l == sel->first.line ? std::min(sel->first.col, c) : 0;
       const std::uint64_t b = l == sel->second.line ? std::min(sel->second.col, c) : c + 1;
       if (b > a)
@@ -105,9 +106,9 @@ void TextResult::paintEvent(QPaintEvent*) {
     if (l == 1) color = grid::qcolor(pal.sql_keyword());
     if (l >= n + 4) color = grid::qcolor(pal.text_muted());
     p.setPen(color);
-    if (static_cast<qsizetype>(first_col) >= text.size()) continue;
-    p.drawText(QPointF(x0 + static_cast<float>(first_col) * char_w_, top + (line_h_ - fm.height()) / 2 + fm.ascent()),
-               text.mid(static_cast<qsizetype>(first_col), static_cast<qsizetype>(cols)));
+    mono_.draw(p,
+               QPointF(x0 + static_cast<float>(first_col) * char_w_, top + (line_h_ - fm.height()) / 2 + fm.ascent()),
+               line, first_col, cols, char_w_);
   }
 }
 

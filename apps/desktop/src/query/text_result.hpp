@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "grid/view/mono_text.hpp"
+
 namespace tavix::grid {
 class DataGrid;
 }
@@ -32,6 +34,8 @@ class TextResult : public QWidget {
   /// Line height and character width of the last paint.
   float line_height() const { return line_h_; }
   float char_width() const { return char_w_; }
+  /// The lines' glyph drawing (its fallbacks to shaped text).
+  const grid::MonoText& mono() const { return mono_; }
   /// Copies the selection (TextCopy); large selections off the UI thread.
   void copy_selection();
   void select_all();
@@ -52,6 +56,7 @@ class TextResult : public QWidget {
   std::shared_ptr<grid::DataGrid> grid_;
   std::shared_ptr<model::TextView> view_;
   float line_h_ = 18, char_w_ = 7.2F;
+  grid::MonoText mono_;
 };
 
 }  // namespace tavix::query
