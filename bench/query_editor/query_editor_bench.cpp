@@ -6,13 +6,16 @@
 // time is measured, then, typing again, the time until the styles follow the
 // text and the longest the UI thread spends taking a parse's result.
 // Offscreen; painting itself is left out (it is the same widget for both).
-// Also: the text result mode scrolling a million rows, and the completion
-// provider per keystroke.
+// Also: the text result mode scrolling a million rows beside the same lines
+// shaped by QPainter::drawText, and the completion provider per keystroke.
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +196,35 @@ Stats provider_keystrokes() {
   return report("provider_keystroke_1mb", ms);
 }
 
+// The peer of the text mode's frame: the same visible lines and columns,
+// each slice shaped and drawn by QPainter::drawText.
+void shaped_frame(QImage& image, const tavix_core::ResultSet& rs, const tavix::query::model::TextView& view,
+                  float line_h, float char_w) {
+  QPainter p(&image);
+  p.fillRect(image.rect(), Qt::black);
+  QFont font(QStringLiteral("monospace"));
+  font.setPixelSize(12);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  const QFontMetricsF fm(font);
+  const std::uint64_t n = rs.row_count();
+  const auto [sx, sy] = view.scroll;
+  const auto first = static_cast<std::uint64_t>(std::max(0.0F, sy - 8) / line_h);
+  const std::uint64_t end = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>((static_cast<float>(image.height()) + sy) / line_h) + 2, n + 5);
+  const auto first_col = static_cast<qsizetype>(sx / char_w);
+  const auto cols = static_cast<qsizetype>(static_cast<float>(image.width()) / char_w) + 3;
+  auto rows = rs.rows();
+  for (std::uint64_t l = first; l < end; ++l) {
+    const std::string line = tavix::query::model::text_line(*view.table, rs, *rows, nullptr, n, l);
+    const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    const float top = 8 - sy + static_cast<float>(l) * line_h;
+    p.drawText(
+        QPointF(12 - sx + static_cast<float>(first_col) * char_w, top + (line_h - fm.height()) / 2 + fm.ascent()),
+        text.mid(first_col, cols));
+  }
+}
+
 // The text result mode scrolling a finished 1,000,000 × 10 result: one
 // offscreen paint per step of 40 px, the same steps a wheel gives.
 Stats text_mode_scroll() {
@@ -223,22 +255,32 @@ Stats text_mode_scroll() {
   text.bind(result, nullptr, view);
   QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
   text.render(&image);  // measures the columns
-  std::vector<double> ms;
+  std::vector<double> ms, peer_ms;
   for (int i = 0; i < 600; ++i) {
     view->scroll.second = static_cast<float>(i) * 40.0F + (i >= 300 ? 17'000'000.0F : 0.0F);
     const auto t0 = Clock::now();
     text.render(&image);
     ms.push_back(ms_since(t0));
+    const auto t1 = Clock::now();
+    shaped_frame(image, *result, *view, text.line_height(), text.char_width());
+    peer_ms.push_back(ms_since(t1));
   }
-  return report("text_mode_scroll_1m", ms, "frames");
+  const Stats peer = report("text_mode_shaped_peer_1m", peer_ms, "frames");
+  const Stats s = report("text_mode_scroll_1m", ms, "frames");
+  std::printf("ratio text_mode_scroll_vs_shaped %.4g\n", peer.p99 / std::max(s.p99, 1e-6));
+  return s;
 }
 }  // namespace
 
+// Scenes: "editor", "text", "provider"; all when none is named.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto runs = [&only](const char* scene) { return only.empty() || only == scene; };
   double worst = 0, worst_highlight = 0, worst_pass = 0;
   for (std::size_t mb : {1, 2}) {
+    if (!runs("editor")) break;
     const std::string text = script(mb * 1'000'000);
     const std::string size = std::to_string(mb) + "mb";
 
@@ -276,12 +318,18 @@ int main(int argc, char** argv) {
     worst_highlight = std::max(worst_highlight, h.p99);
     worst_pass = std::max(worst_pass, pass.max);
   }
-  std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
-  std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
-  std::printf("ratio ui_pass_with_result_vs_8ms %.4g\n", 8.0 / std::max(worst_pass, 1e-6));
-  const Stats paint = text_mode_scroll();
-  std::printf("ratio text_mode_scroll_vs_8ms %.4g\n", 8.0 / std::max(paint.p99, 1e-6));
-  const Stats provider = provider_keystrokes();
-  std::printf("ratio provider_keystroke_vs_4ms %.4g\n", 4.0 / std::max(provider.p99, 1e-6));
+  if (runs("editor")) {
+    std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
+    std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
+    std::printf("ratio ui_pass_with_result_vs_8ms %.4g\n", 8.0 / std::max(worst_pass, 1e-6));
+  }
+  if (runs("text")) {
+    const Stats paint = text_mode_scroll();
+    std::printf("ratio text_mode_scroll_vs_8ms %.4g\n", 8.0 / std::max(paint.p99, 1e-6));
+  }
+  if (runs("provider")) {
+    const Stats provider = provider_keystrokes();
+    std::printf("ratio provider_keystroke_vs_4ms %.4g\n", 4.0 / std::max(provider.p99, 1e-6));
+  }
   return 0;
 }

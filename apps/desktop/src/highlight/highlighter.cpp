@@ -268,10 +268,24 @@ std::optional<std::vector<ByteRange>> Highlighter::finish_parse(ParseJob& job, s
   if (!job.fresh_ && std::atomic_ref<std::size_t>(job.cancelled_).load()) return std::nullopt;
   TSTree* fresh = job.fresh_;
   job.fresh_ = nullptr;
-  return adopt(fresh, text, &job.retired_);
+  // No edit since the snapshot: the job's old tree is ours, and so are the
+  // ranges it found.
+  return adopt(fresh, text, &job.retired_, job.old_ ? &job.changed_ : nullptr);
 }
 
-std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, TSTree** retired) {
+namespace {
+std::vector<ByteRange> changed_ranges(const TSTree* old, const TSTree* fresh) {
+  std::vector<ByteRange> out;
+  std::uint32_t count = 0;
+  TSRange* changed = ts_tree_get_changed_ranges(old, fresh, &count);
+  for (std::uint32_t i = 0; i < count; ++i) out.push_back({changed[i].start_byte, changed[i].end_byte});
+  free(changed);  // NOLINT: tree-sitter's allocation
+  return out;
+}
+}  // namespace
+
+std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, TSTree** retired,
+                                          const std::vector<ByteRange>* changed) {
   // The edited lines: their bytes are new, and a text predicate may judge
   // an unchanged node differently.
   std::vector<ByteRange> out;
@@ -290,10 +304,9 @@ std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, 
   if (!old) {
     out.push_back({0, text.size()});
   } else {
-    std::uint32_t count = 0;
-    TSRange* changed = ts_tree_get_changed_ranges(old, tree_, &count);
-    for (std::uint32_t i = 0; i < count; ++i) out.push_back({changed[i].start_byte, changed[i].end_byte});
-    free(changed);  // NOLINT: tree-sitter's allocation
+    const std::vector<ByteRange> found = changed ? std::vector<ByteRange>() : changed_ranges(old, tree_);
+    const std::vector<ByteRange>& ranges = changed ? *changed : found;
+    out.insert(out.end(), ranges.begin(), ranges.end());
     if (retired)
       *retired = old;
     else
@@ -318,6 +331,7 @@ void ParseJob::free_trees() {
 void ParseJob::run() {
   if (done_) return;
   fresh_ = ts_parser_parse_string(parser_, old_, text_.data(), static_cast<std::uint32_t>(text_.size()));
+  if (fresh_ && old_) changed_ = changed_ranges(old_, fresh_);
   done_ = true;
 }
 

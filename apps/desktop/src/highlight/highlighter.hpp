@@ -62,7 +62,8 @@ class ParseJob {
   ~ParseJob();
   ParseJob(const ParseJob&) = delete;
   ParseJob& operator=(const ParseJob&) = delete;
-  /// Parses the snapshot from the old tree; any thread, once.
+  /// Parses the snapshot from the old tree, and finds what changed between
+  /// the two (a walk of both trees); any thread, once.
   void run();
   /// Asks a running parse to stop soon; any thread.
   void cancel();
@@ -83,6 +84,8 @@ class ParseJob {
   TSTree* old_ = nullptr;
   TSTree* fresh_ = nullptr;
   TSTree* retired_ = nullptr;
+  // The ranges where the new tree differs from the old one.
+  std::vector<ByteRange> changed_;
   bool done_ = false;
   std::size_t cancelled_ = 0;
 };
@@ -135,8 +138,10 @@ class Highlighter {
   struct Query;
   Highlighter() = default;
   // Takes `fresh` (nullptr: out of time) as the tree of `text`; the old
-  // tree goes to `retired`, or is freed.
-  std::vector<ByteRange> adopt(TSTree* fresh, std::string_view text, TSTree** retired = nullptr);
+  // tree goes to `retired`, or is freed. `changed`: the trees' changed
+  // ranges when already known.
+  std::vector<ByteRange> adopt(TSTree* fresh, std::string_view text, TSTree** retired = nullptr,
+                               const std::vector<ByteRange>* changed = nullptr);
 
   // The compiled query, shared by every highlighter of the grammar.
   std::shared_ptr<const Query> query_;

@@ -17,4 +17,5 @@ tavix_app_test(query
   SOURCES
     ${TAVIX_APP_TESTS}/query/query_view_test.cpp
     ${TAVIX_APP_TESTS}/query/completion_view_test.cpp
+    ${TAVIX_APP_TESTS}/query/text_result_test.cpp
   DEPS query)

@@ -41,7 +41,13 @@ QRectF StatementBoxOverlay::compute() {
   const long from = send(Sci::SCI_GETSELECTIONSTART), to = send(Sci::SCI_GETSELECTIONEND);
   if (to > from) return {};
   const auto cursor = static_cast<std::size_t>(send(Sci::SCI_GETCURRENTPOS));
-  if (!box_.update(revision_(), cursor, [this] { return editor_->text_utf8(); })) return {};
+  // The document's bytes in place, and its lines from the editor's index.
+  auto line_of = [this](std::size_t at) {
+    return static_cast<std::size_t>(editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
+  };
+  if (!box_.update(
+          revision_(), cursor, [this] { return editor_->text_view(); }, line_of))
+    return {};
   const float line_h = static_cast<float>(send(Sci::SCI_TEXTHEIGHT, 0));
   if (line_h <= 0) return {};
   // Display rows of the first and last lines, counting wrapped rows.

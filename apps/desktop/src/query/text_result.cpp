@@ -8,9 +8,12 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "grid/data_grid.hpp"
+#include "grid/view/mono_text.hpp"
 #include "grid/view/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
@@ -62,11 +65,27 @@ void TextResult::clamp() {
   y = std::clamp(y, 0.0F, std::max(0.0F, line_h_ * static_cast<float>(lines()) + 16 - static_cast<float>(height())));
 }
 
+namespace {
+// Moves an image's rows up by `rows` device pixels (down when negative).
+void shift_rows(QImage& image, int rows) {
+  const auto line = static_cast<std::size_t>(image.bytesPerLine());
+  const auto keep = static_cast<std::size_t>(image.height() - std::abs(rows));
+  uchar* bits = image.bits();
+  if (rows > 0)
+    std::memmove(bits, bits + static_cast<std::size_t>(rows) * line, keep * line);
+  else if (rows < 0)
+    std::memmove(bits + static_cast<std::size_t>(-rows) * line, bits, keep * line);
+}
+}  // namespace
+
 void TextResult::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  QPainter out(this);
   const auto& pal = widgets::palette_now();
-  p.fillRect(rect(), grid::qcolor(pal.bg_app()));
-  if (!result_ || !view_) return;
+  const QColor bg = grid::qcolor(pal.bg_app());
+  if (!result_ || !view_) {
+    out.fillRect(rect(), bg);
+    return;
+  }
   view_->measure(*result_);
   const float z = theme::ui_installed() ? theme::ui().zoom : 1.0F;
   QFont font(theme::ui_installed() ? QString::fromStdString(theme::ui().mono) : QStringLiteral("monospace"));
@@ -75,40 +94,91 @@ void TextResult::paintEvent(QPaintEvent*) {
   char_w_ = static_cast<float>(fm.horizontalAdvance(QLatin1Char('m')));
   if (!(char_w_ > 0)) char_w_ = 7.2F;
   line_h_ = std::round(18 * z);
-  if (!view_->table) return;
+  if (!view_->table) {
+    out.fillRect(rect(), bg);
+    return;
+  }
   const auto* order = order_of(grid_.get());
   const std::uint64_t n = model::text_rows(*result_, order);
-  const auto [sx, sy] = view_->scroll;
-  const auto first = static_cast<std::uint64_t>(std::floor(std::max(0.0F, sy - 8) / line_h_));
-  const std::uint64_t end = std::min<std::uint64_t>(
-      static_cast<std::uint64_t>(std::ceil((static_cast<float>(height()) + sy) / line_h_)) + 1, n + 5);
-  const auto first_col = static_cast<std::size_t>(std::floor(sx / char_w_));
-  const auto cols = static_cast<std::size_t>(std::ceil(static_cast<float>(width()) / char_w_)) + 2;
   std::optional<std::pair<model::TextPos, model::TextPos>> sel = view_->selection;
   if (sel && sel->second < sel->first) std::swap(sel->first, sel->second);
-  p.setFont(font);
-  auto rows = result_->rows();
-  for (std::uint64_t l = first; l < end; ++l) {
-    const std::string line = model::text_line(*view_->table, *result_, *rows, order, n, l);
-    const float x0 = 12 - sx, top = 8 - sy + static_cast<float>(l) * line_h_;
-    const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-    if (sel && l >= sel->first.line && l <= sel->second.line) {
-      const auto c = static_cast<std::uint64_t>(text.size());
-      const std::uint64_t a = l == sel->first.line ? std::min(sel->first.col, c) : 0;
-      const std::uint64_t b = l == sel->second.line ? std::min(sel->second.col, c) : c + 1;
-      if (b > a)
-        p.fillRect(QRectF(x0 + static_cast<float>(a) * char_w_, top, static_cast<float>(b - a) * char_w_, line_h_),
-                   grid::qcolor(pal.selection()));
+  const std::array<QRgb, 6> colors{bg.rgba(),
+                                   grid::qcolor(pal.text()).rgba(),
+                                   grid::qcolor(pal.text_dim()).rgba(),
+                                   grid::qcolor(pal.sql_keyword()).rgba(),
+                                   grid::qcolor(pal.text_muted()).rgba(),
+                                   grid::qcolor(pal.selection()).rgba()};
+  FrameKey key{result_.get(),
+               order,
+               order ? order->size() : 0,
+               n,
+               view_->measured_rows,
+               view_->table->widths,
+               view_->scroll.first,
+               sel,
+               colors,
+               font,
+               line_h_,
+               char_w_};
+  // The last frame serves again when only the vertical scroll moved, by
+  // whole device pixels: its rows move, and only the uncovered band paints.
+  const qreal dpr = devicePixelRatioF();
+  const QSize px(qRound(width() * dpr), qRound(height() * dpr));
+  const double sy = view_->scroll.second;
+  QRectF band = rect();
+  if (frame_.size() == px && key == frame_key_ && dpr == std::floor(dpr)) {
+    const double dy = (sy - frame_sy_) * dpr;
+    const auto shift = static_cast<int>(std::lround(dy));
+    if (std::abs(dy - shift) < 1e-6 && std::abs(shift) < px.height()) {
+      shift_rows(frame_, shift);
+      const double h = std::abs(shift) / dpr;
+      band = shift == 0 ? QRectF() : QRectF(0, shift > 0 ? height() - h : 0, width(), h);
     }
-    QColor color = grid::qcolor(pal.text());
-    if (l == 0 || l == 2 || l == n + 3) color = grid::qcolor(pal.text_dim());
-    if (l == 1) color = grid::qcolor(pal.sql_keyword());
-    if (l >= n + 4) color = grid::qcolor(pal.text_muted());
-    p.setPen(color);
-    if (static_cast<qsizetype>(first_col) >= text.size()) continue;
-    p.drawText(QPointF(x0 + static_cast<float>(first_col) * char_w_, top + (line_h_ - fm.height()) / 2 + fm.ascent()),
-               text.mid(static_cast<qsizetype>(first_col), static_cast<qsizetype>(cols)));
+  } else {
+    frame_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(dpr);
+    frame_key_ = std::move(key);
+    // Held so that no other result or order takes their addresses meanwhile.
+    frame_result_ = result_;
+    frame_order_ = grid_ ? (grid_->filter_rows ? grid_->filter_rows : grid_->sort_perm) : nullptr;
   }
+  frame_sy_ = sy;
+  if (!band.isEmpty()) {
+    QPainter p(&frame_);
+    p.setClipRect(band);
+    p.fillRect(band, bg);
+    p.setFont(font);
+    mono_.set_font(font);
+    const double sx = view_->scroll.first;
+    const auto first = static_cast<std::uint64_t>(std::max(0.0, std::floor((band.top() - 8 + sy) / line_h_) - 1));
+    const std::uint64_t end = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max(0.0, std::ceil((band.bottom() - 8 + sy) / line_h_))) + 1, n + 5);
+    const auto first_col = static_cast<std::size_t>(std::floor(sx / char_w_));
+    const auto cols = static_cast<std::size_t>(std::ceil(static_cast<float>(width()) / char_w_)) + 2;
+    const double baseline = (line_h_ - fm.height()) / 2 + fm.ascent();
+    auto rows = result_->rows();
+    for (std::uint64_t l = first; l < end; ++l) {
+      const std::string line = model::text_line(*view_->table, *result_, *rows, order, n, l);
+      const double x0 = 12 - sx, top = 8 - sy + static_cast<double>(l) * line_h_;
+      if (sel && l >= sel->first.line && l <= sel->second.line) {
+        const std::uint64_t c = tavix_core::chars::count_chars(line);
+        const std::uint64_t a = l == sel->first.line ? std::min(sel->first.col, c) : 0;
+        const std::uint64_t b = l == sel->second.line ? std::min(sel->second.col, c) : c + 1;
+        if (b > a)
+          p.fillRect(QRectF(x0 + static_cast<double>(a) * char_w_, top, static_cast<double>(b - a) * char_w_, line_h_),
+                     QColor::fromRgba(colors[5]));
+      }
+      std::size_t color = 1;
+      if (l == 0 || l == 2 || l == n + 3) color = 2;
+      if (l == 1) color = 3;
+      if (l >= n + 4) color = 4;
+      p.setPen(QColor::fromRgba(colors[color]));
+      mono_.draw(p, QPointF(x0 + static_cast<double>(first_col) * char_w_, top + baseline), line, first_col, cols,
+                 char_w_);
+    }
+  }
+  out.setCompositionMode(QPainter::CompositionMode_Source);
+  out.drawImage(QPointF(0, 0), frame_);
 }
 
 void TextResult::press(QMouseEvent* e, bool whole_line) {

@@ -251,7 +251,7 @@ void CodeEditor::set_placeholder(const QString& text) {
   viewport()->update();
 }
 
-std::string CodeEditor::text_utf8() const { return text().toStdString(); }
+std::string CodeEditor::text_utf8() const { return std::string(document()); }
 
 void CodeEditor::set_text_utf8(std::string_view t) {
   setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));

@@ -48,8 +48,10 @@ class CodeEditor : public QsciScintilla {
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
   bool placeholder_shown() const { return !placeholder_.isEmpty() && length() == 0; }
-  /// The text as UTF-8.
+  /// The text as UTF-8: the document's own bytes.
   std::string text_utf8() const;
+  /// The same without a copy, valid until the text next changes.
+  std::string_view text_view() const { return document(); }
   void set_text_utf8(std::string_view text);
   /// The caret as a byte offset.
   std::size_t cursor_byte() const;

@@ -332,6 +332,39 @@ TEST(Highlighter, OutdatedBackgroundParseIsDropped) {
   EXPECT_TRUE(h->stale());
 }
 
+TEST(Highlighter, BackgroundParseReportsWhatAParseWould) {
+  const std::string base = "SELECT a FROM t;\nSELECT b FROM u WHERE c = 'x';\n-- note\nSELECT d FROM v;\n";
+  const struct {
+    const char* what;
+    std::size_t at, remove;
+    const char* insert;
+  } edits[] = {
+      {"a letter in a name", 24, 0, "x"},
+      {"a quote opens a string to the end", 17, 0, "'"},
+      {"a comment starts", 0, 0, "-- "},
+      {"a statement goes", 17, 31, ""},
+      {"a block comment wraps two lines", 0, 0, "/* a */\n"},
+  };
+  for (const auto& e : edits) {
+    auto sync = make("sql");
+    auto async = make("sql");
+    std::string text = base;
+    sync->parse(text);
+    async->parse(text);
+    const TextEdit te = text_edit(e.at, point_at(text, e.at), std::string_view(text).substr(e.at, e.remove), e.insert);
+    text.replace(e.at, e.remove, e.insert);
+    sync->edit(te);
+    async->edit(te);
+    auto job = async->start_parse(text);
+    std::thread worker([&job] { job->run(); });
+    worker.join();
+    const auto taken = async->finish_parse(*job, text);
+    ASSERT_TRUE(taken) << e.what;
+    EXPECT_EQ(*taken, sync->parse(text)) << e.what;
+    EXPECT_FALSE(async->stale()) << e.what;
+  }
+}
+
 TEST(Highlighter, ParseReportsOnlyWhatChanged) {
   auto h = make("sql");
   std::string text = "SELECT a FROM t;\nSELECT b FROM u;\nSELECT c FROM v;\n";

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "query/core/editor_actions.hpp"
 #include "query/core/query_tab.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix::query::model {
 namespace {
@@ -76,7 +80,7 @@ TEST(StatementBoxCache, RecomputesOnlyForANewRevisionOrCursor) {
   box.dialect = tavix_core::Driver::Postgres;
   std::size_t reads = 0;
   const std::string text = "SELECT 1;\n\nSELECT\n  2\n  FROM t;";
-  auto read = [&] {
+  auto read = [&]() -> std::string_view {
     ++reads;
     return text;
   };
@@ -96,12 +100,94 @@ TEST(StatementBoxCache, RecomputesOnlyForANewRevisionOrCursor) {
   EXPECT_EQ(reads, 3U);
   // Over 2,000,000 bytes: no box, and no second look until something changes.
   const std::string huge(2'000'001, ' ');
-  EXPECT_FALSE(box.update(2, 0, [&] {
+  EXPECT_FALSE(box.update(2, 0, [&]() -> std::string_view {
     ++reads;
     return huge;
   }));
   EXPECT_FALSE(box.update(2, 0, read));
   EXPECT_EQ(reads, 4U);
+}
+
+// The box a full split gives: the last statement that starts at or before
+// the cursor, else the first, with lines counted from the start.
+StatementBox full_box(std::string_view t, std::size_t at, tavix_core::Driver dialect) {
+  StatementBox b;
+  const auto all = tavix_core::sql::split_for(t, dialect);
+  if (all.empty()) return b;
+  auto st = all.front();
+  for (const auto& s : all)
+    if (s.start <= at) st = s;
+  auto lines = [&](std::size_t to) { return static_cast<std::size_t>(std::count(t.begin(), t.begin() + to, '\n')); };
+  auto start_of = [&](std::size_t p) {
+    const auto lf = p == 0 ? std::string_view::npos : t.rfind('\n', p - 1);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+  };
+  const std::size_t last = std::max(st.end == 0 ? 0 : st.end - 1, st.start);
+  b.valid = true;
+  b.first_line = lines(st.start);
+  b.last_line = lines(last);
+  b.first_line_start = start_of(st.start);
+  b.last_line_start = start_of(last);
+  b.cursor_line = lines(std::min(at, t.size()));
+  b.cursor_line_start = start_of(std::min(at, t.size()));
+  return b;
+}
+
+TEST(StatementBoxCache, EditsOfALargeScriptGiveTheBoxesOfAFullSplit) {
+  // Over 32 KB, where the statement finder resumes from what it kept of
+  // the text before the edit.
+  std::string base;
+  for (int i = 0; base.size() < 60'000; ++i)
+    base += i % 3 == 0   ? "SELECT a, 'x;y' FROM t" + std::to_string(i) + "\n  WHERE b = 1;\n"
+            : i % 3 == 1 ? "-- note " + std::to_string(i) + "\nUPDATE u SET c = c + 1;\n"
+                         : "INSERT INTO v VALUES ($$a;b$$, " + std::to_string(i) + ");\n\n";
+  const struct {
+    const char* what;
+    const char* at;  // the edit goes before the first occurrence past the middle
+    std::size_t remove;
+    const char* insert;
+  } edits[] = {
+      {"a letter inside a statement", "WHERE", 0, "x"},
+      {"a semicolon splits a statement", "WHERE", 0, ";"},
+      {"the semicolon goes again", ";WHERE", 1, ""},
+      {"an open quote runs to the end", "FROM", 0, "'"},
+      {"the quote closes", "FROM", 0, "'"},
+      {"a line comment hides a semicolon", "UPDATE", 0, "-- "},
+      {"a line feed inside a statement", "SET", 0, "\n"},
+      {"a dollar quote opens", "VALUES", 0, "$$"},
+      {"a block goes", "INSERT", 400, ""},
+      {"a block comes", "SELECT", 0, "SELECT 1;\nSELECT\n 2;\n"},
+  };
+  for (const auto dialect : {tavix_core::Driver::Postgres, tavix_core::Driver::Mysql}) {
+    std::string text = base;
+    StatementBox box, by_index;
+    box.dialect = by_index.dialect = dialect;
+    auto view = [&]() -> std::string_view { return text; };
+    std::uint64_t rev = 0;
+    for (const auto& e : edits) {
+      const std::size_t at = text.find(e.at, text.size() / 2);
+      ASSERT_NE(at, std::string::npos) << e.what;
+      text.replace(at, std::min(e.remove, text.size() - at), e.insert);
+      // The cursor after the edit, and a few places around it.
+      const std::size_t after = at + std::strlen(e.insert);
+      for (const std::size_t cursor : {after, at > 90 ? at - 90 : 0, std::min(after + 150, text.size())}) {
+        ++rev;
+        const StatementBox want = full_box(text, cursor, dialect);
+        ASSERT_TRUE(box.update(rev, cursor, view)) << e.what;
+        ASSERT_TRUE(by_index.update(rev, cursor, view, [&](std::size_t p) {
+          return static_cast<std::size_t>(std::count(text.begin(), text.begin() + p, '\n'));
+        })) << e.what;
+        for (const StatementBox* got : {&box, &by_index}) {
+          EXPECT_EQ(got->first_line, want.first_line) << e.what << " @" << cursor;
+          EXPECT_EQ(got->last_line, want.last_line) << e.what << " @" << cursor;
+          EXPECT_EQ(got->first_line_start, want.first_line_start) << e.what << " @" << cursor;
+          EXPECT_EQ(got->last_line_start, want.last_line_start) << e.what << " @" << cursor;
+          EXPECT_EQ(got->cursor_line, want.cursor_line) << e.what << " @" << cursor;
+          EXPECT_EQ(got->cursor_line_start, want.cursor_line_start) << e.what << " @" << cursor;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

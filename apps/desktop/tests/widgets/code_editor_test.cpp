@@ -49,6 +49,20 @@ int style_at(CodeEditor& e, std::size_t at) {
   return static_cast<int>(e.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
 }
 
+TEST(CodeEditor, TextIsTheDocumentsOwnBytes) {
+  CodeEditor e("sql");
+  // Multi-byte text, and bytes that are not UTF-8 (typed in raw, as a
+  // paste of another encoding can leave them): byte offsets must match.
+  const std::string raw = "SELECT 'caf\xC3\xA9', '\xFF\xFE' FROM t;";
+  e.SendScintilla(S::SCI_ADDTEXT, static_cast<unsigned long>(raw.size()), raw.c_str());
+  EXPECT_EQ(e.text_utf8(), raw);
+  EXPECT_EQ(e.text_view(), raw);
+  EXPECT_EQ(e.text_utf8().size(), static_cast<std::size_t>(e.SendScintilla(S::SCI_GETLENGTH)));
+  EXPECT_EQ(e.bytes(8, 13), "caf\xC3\xA9");
+  e.set_text_utf8("");
+  EXPECT_EQ(e.text_utf8(), "");
+}
+
 TEST(CodeEditor, HighlightsItsLanguage) {
   CodeEditor e("sql");
   e.resize(400, 200);

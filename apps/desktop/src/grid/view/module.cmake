@@ -2,6 +2,7 @@
 tavix_app_module(grid/view
   SOURCES
     ${TAVIX_MODULE_DIR}/paint.cpp
+    ${TAVIX_MODULE_DIR}/mono_text.cpp
     ${TAVIX_MODULE_DIR}/grid_view.cpp
     ${TAVIX_MODULE_DIR}/editor_overlay.cpp
   DEPS grid theme keys widgets export_dialog app)
@@ -9,6 +10,7 @@ tavix_app_module(grid/view
 tavix_app_test(grid_view
   SOURCES
     ${TAVIX_APP_TESTS}/grid/paint_test.cpp
+    ${TAVIX_APP_TESTS}/grid/mono_text_test.cpp
     ${TAVIX_APP_TESTS}/grid/grid_view_test.cpp
     ${TAVIX_APP_TESTS}/grid/editor_overlay_test.cpp
   DEPS grid/view)

@@ -1,6 +1,7 @@
 #include "query/core/editor_actions.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "tavix/sql/format.hpp"
@@ -16,8 +17,18 @@ std::size_t line_start(std::string_view text, std::size_t at) {
   return at == 0 || lf == std::string_view::npos ? 0 : lf + 1;
 }
 
-std::size_t lines_before(std::string_view text, std::size_t at) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+// Line feeds in [from, to).
+std::size_t lines_before(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  const char* p = text.data() + from;
+  const char* const end = text.data() + to;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!lf) break;
+    ++n;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return n;
 }
 
 }  // namespace
@@ -90,24 +101,32 @@ float drag_split(float from_split, float dy, float height) {
   return std::clamp(from_split + dy / std::max(height, 1.0F), 0.12F, 0.85F);
 }
 
-bool StatementBox::update(std::uint64_t rev, std::size_t at, const std::function<std::string()>& text) {
+bool StatementBox::update(std::uint64_t rev, std::size_t at, const std::function<std::string_view()>& text,
+                          const LineOf& line_of) {
   const bool initial = revision == 0 && cursor == 0 && !valid && computed == 0;
   if (!initial && revision == rev && cursor == at) return valid;
   revision = rev;
   cursor = at;
   ++computed;
   valid = false;
-  const std::string t = text();
+  const std::string_view t = text();
   if (t.size() > 2'000'000) return false;
   const auto st = tavix_core::sql::statement_at_for(t, at, dialect);
   if (!st) return false;
-  const std::size_t last = std::max(st->end == 0 ? 0 : st->end - 1, st->start);
-  first_line = lines_before(t, st->start);
-  last_line = lines_before(t, std::min(last, t.size()));
-  first_line_start = line_start(t, st->start);
-  last_line_start = line_start(t, std::min(last, t.size()));
+  const std::size_t last = std::min(std::max(st->end == 0 ? 0 : st->end - 1, st->start), t.size());
   const std::size_t c = std::min(at, t.size());
-  cursor_line = lines_before(t, c);
+  if (line_of) {
+    first_line = line_of(st->start);
+    last_line = line_of(last);
+    cursor_line = line_of(c);
+  } else {
+    // One count from the start; the statement's end and the cursor are near it.
+    first_line = lines_before(t, 0, st->start);
+    last_line = first_line + lines_before(t, st->start, last);
+    cursor_line = c >= st->start ? first_line + lines_before(t, st->start, c) : lines_before(t, 0, c);
+  }
+  first_line_start = line_start(t, st->start);
+  last_line_start = line_start(t, last);
   cursor_line_start = line_start(t, c);
   valid = true;
   return true;

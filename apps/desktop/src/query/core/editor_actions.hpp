@@ -46,9 +46,13 @@ struct StatementBox {
   /// Finder runs so far (the cache is current when this does not move).
   std::uint64_t computed = 0;
 
+  /// The line of a byte offset of the text (counted in the text unless given).
+  using LineOf = std::function<std::size_t(std::size_t)>;
   /// Brings the cache to `revision` and `cursor`; `text` is read only when
-  /// it must recompute. Texts over 2,000,000 bytes have no box. Returns valid.
-  bool update(std::uint64_t revision, std::size_t cursor, const std::function<std::string()>& text);
+  /// it must recompute, and need stay valid only during the call. Texts over
+  /// 2,000,000 bytes have no box. Returns valid.
+  bool update(std::uint64_t revision, std::size_t cursor, const std::function<std::string_view()>& text,
+              const LineOf& line_of = {});
 };
 
 }  // namespace tavix::query::model
