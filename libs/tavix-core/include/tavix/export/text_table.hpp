@@ -32,6 +32,10 @@ struct TextTable {
   std::string header() const;
   /// One data line; the caller holds the read lock that gave `rows`.
   std::string row(const ResultSet& rs, const Rows& rows, std::uint64_t r) const;
+  /// The same line appended to `out`.
+  void append_row(std::string& out, const ResultSet& rs, const Rows& rows, std::uint64_t r) const;
+  /// Bytes a data line takes when every cell is one byte a character.
+  std::size_t line_room() const;
 };
 
 /// A text fitted to w characters: its first w - 1 and "…" when longer.
