@@ -161,12 +161,7 @@ int main() {
        }},
       {"copy_all_text",
        [&] {
-         table.clear();
-         table.shrink_to_fit();
-         (void)tavix_core::export_::write_text(*result, std::nullopt, [&](std::string_view s) {
-           table.append(s);
-           return tavix_core::Status{};
-         });
+         table = tavix_core::export_::text_copy(*result, std::nullopt).text;
          return table.size();
        }},
   };

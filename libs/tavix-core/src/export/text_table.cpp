@@ -135,9 +135,10 @@ void TextTable::append_row(std::string& out, const ResultSet& rs, const Rows& ro
   }
 }
 
-Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
-                                 const Sink& sink) {
-  const TextTable t = TextTable::measure(rs);
+namespace {
+
+Result<std::uint64_t> write_measured(const TextTable& t, const ResultSet& rs,
+                                     std::optional<std::span<const std::uint32_t>> order, const Sink& sink) {
   const std::string border = t.border();
   if (auto s = sink(fmt::format("{}\n{}\n{}\n", border, t.header(), border)); !s) return s.error();
   std::uint64_t count = 0;
@@ -159,6 +160,27 @@ Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<co
   }
   if (auto s = sink(fmt::format("{}\n{} row{} in set\n", border, count, count == 1 ? "" : "s")); !s) return s.error();
   return count;
+}
+
+}  // namespace
+
+Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
+                                 const Sink& sink) {
+  return write_measured(TextTable::measure(rs), rs, order, sink);
+}
+
+TextCopy text_copy(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order) {
+  const TextTable t = TextTable::measure(rs);
+  TextCopy copy;
+  // Every line is as long as the table is wide when the cells are ASCII.
+  const std::uint64_t lines = (order ? order->size() : rs.row_count()) + 5;
+  copy.text.reserve(static_cast<std::size_t>(lines) * (t.line_room() + 1) + 64);
+  const auto written = write_measured(t, rs, order, [&copy](std::string_view s) {
+    copy.text.append(s);
+    return Status{};
+  });
+  copy.rows = written.ok() ? *written : 0;
+  return copy;
 }
 
 }  // namespace tavix_core::export_

@@ -377,6 +377,15 @@ TEST(TextTable, FitsAndAligns) {
   EXPECT_EQ(text, "+----+------+" + dash + "+\n| id | name | n" + std::string(119, ' ') + " |\n+----+------+" + dash +
                       "+\n|  1 | ann  | " + std::string(119, ' ') + "5 |\n| 22 | NULL | " + std::string(116, ' ') +
                       "NULL |\n|  3 | é⏎x  | " + z120 + " |\n+----+------+" + dash + "+\n3 rows in set\n");
+  // One string of the same table, in a given order too.
+  const auto copy = ex::text_copy(*rs, std::nullopt);
+  EXPECT_EQ(copy.text, text);
+  EXPECT_EQ(copy.rows, 3u);
+  const std::uint32_t order[] = {2, 0};
+  const auto ordered = ex::text_copy(*rs, std::span<const std::uint32_t>(order));
+  EXPECT_EQ(ordered.rows, 2u);
+  EXPECT_LT(ordered.text.find("|  3 |"), ordered.text.find("|  1 |"));
+  EXPECT_EQ(ordered.text.find("| 22 |"), std::string::npos);
   auto one = numbers(1);
   text.clear();
   (void)ex::write_text(*one, std::nullopt, [&](std::string_view b) -> tavix_core::Status {

@@ -46,4 +46,12 @@ std::string fit_text(std::string_view text, std::size_t w);
 Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
                                  const Sink& sink);
 
+/// The table write_text writes, in one string whose room is taken up front,
+/// and its data lines.
+struct TextCopy {
+  std::string text;
+  std::uint64_t rows = 0;
+};
+TextCopy text_copy(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order);
+
 }  // namespace tavix_core::export_
