@@ -4,12 +4,14 @@
 // beside `psql --csv` and `mariadb -B` writing the same shape of rows from
 // the test servers; and the selection summary over 3,000,000 numeric cells:
 // what it blocks the UI thread for beside a frame (8 ms), and its
-// background read.
+// background read. The copies and the ceiling run in turn, five rounds, and
+// each reports its fastest.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ std::shared_ptr<tavix_core::ResultSet> build(std::uint64_t rows) {
   r->complete(tavix_core::kStatusDone);
   return r;
 }
+
+constexpr int kRounds = 5;
 
 double mb_per_s(std::size_t bytes, double ms) { return static_cast<double>(bytes) / (1 << 20) / (ms / 1000); }
 
@@ -119,42 +123,67 @@ int main() {
   std::string clip;
   tavix::grid::DataGrid::clipboard_hook = [&](const std::string& t) { clip = t; };
 
-  // The ceiling: every cell's bytes joined with tabs and line feeds.
-  auto t = Clock::now();
-  std::string bare;
-  {
-    auto rows = result->rows();
-    for (std::uint64_t r = 0; r < rows->count(); ++r)
-      for (std::size_t c = 0; c < 10; ++c) {
-        bare.append(rows->cell(r, c).bytes());
-        bare += c == 9 ? '\n' : '\t';
-      }
-  }
-  const double bare_ms = ms_since(t);
-  const double ceiling = static_cast<double>(bare.size()) / (1 << 20) / (bare_ms / 1000);
-  std::printf("figure copy_ceiling %.4g MB/s\n", ceiling);
-
   grid->select_all();
-  t = Clock::now();
-  grid->copy_tsv(false);
-  const double tsv = line("copy_tsv_select_all", clip.size(), ms_since(t), ceiling);
-
-  t = Clock::now();
-  grid->copy_as(0);
-  const double csv = line("copy_as_csv", clip.size(), ms_since(t), ceiling);
-
-  t = Clock::now();
-  std::string table;
-  (void)tavix_core::export_::write_text(*result, std::nullopt, [&](std::string_view s) {
-    table.append(s);
-    return tavix_core::Status{};
-  });
-  const double text = line("copy_all_text", table.size(), ms_since(t), ceiling);
+  std::string bare, table;
+  struct Path {
+    const char* name;
+    std::function<std::size_t()> run;  // the bytes it wrote
+    double best_ms = 0;
+    std::size_t bytes = 0;
+  };
+  Path paths[] = {
+      // The ceiling: every cell's bytes joined with tabs and line feeds, into
+      // a string of the exact size.
+      {"copy_ceiling",
+       [&] {
+         bare.clear();
+         bare.shrink_to_fit();
+         auto rows = result->rows();
+         std::size_t size = 0;
+         for (const auto& col : rows->cols()) size += col.byte_count() + col.rows();
+         bare.reserve(size);
+         for (std::uint64_t r = 0; r < rows->count(); ++r)
+           for (std::size_t c = 0; c < 10; ++c) {
+             bare.append(rows->cell(r, c).bytes());
+             bare += c == 9 ? '\n' : '\t';
+           }
+         return bare.size();
+       }},
+      {"copy_tsv_select_all",
+       [&] {
+         grid->copy_tsv(false);
+         return clip.size();
+       }},
+      {"copy_as_csv",
+       [&] {
+         grid->copy_as(0);
+         return clip.size();
+       }},
+      {"copy_all_text",
+       [&] {
+         table = tavix_core::export_::text_copy(*result, std::nullopt).text;
+         return table.size();
+       }},
+  };
+  // Rounds of all four in turn, so that other work on the machine falls on
+  // each alike; each keeps its fastest run.
+  for (int round = 0; round < kRounds; ++round)
+    for (auto& path : paths) {
+      const auto t = Clock::now();
+      path.bytes = path.run();
+      const double ms = ms_since(t);
+      if (round == 0 || ms < path.best_ms) path.best_ms = ms;
+    }
+  const double ceiling = mb_per_s(paths[0].bytes, paths[0].best_ms);
+  std::printf("figure copy_ceiling %.4g MB/s\n", ceiling);
+  const double tsv = line(paths[1].name, paths[1].bytes, paths[1].best_ms, ceiling);
+  const double csv = line(paths[2].name, paths[2].bytes, paths[2].best_ms, ceiling);
+  const double text = line(paths[3].name, paths[3].bytes, paths[3].best_ms, ceiling);
   peers({{"copy_tsv_select_all", tsv}, {"copy_as_csv", csv}, {"copy_all_text", text}});
 
   // The summary over 3,000,000 numeric cells (three integer columns).
   grid->sel = tavix::grid::Sel{{}, {0, 0}, {999'999, 2}, true};
-  t = Clock::now();
+  auto t = Clock::now();
   const auto summary = grid->compute_summary();
   const double summary_ms = ms_since(t);
   std::printf("figure summary_3m_cells %.4g ms (count %llu)\n", summary_ms,

@@ -18,6 +18,7 @@
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix::grid {
 
@@ -27,23 +28,59 @@ void DataGrid::copy_tsv(bool headers) {
   if (!result_ || !sel.has_cursor) return;
   const auto rows = sel.rows();
   const auto cols = sel.cols();
+  const auto& meta = result_->columns();
+  std::vector<std::uint8_t> kinds;
+  kinds.reserve(cols.size());
+  for (std::size_t c : cols) kinds.push_back(c < meta.size() ? meta[c].kind : tavix_core::kKindPlain);
+  // One rectangle covers every cell of its rows and columns.
+  const bool every_cell = sel.added.empty();
+  const ViewRows view = view_rows();
   std::string out;
-  if (headers) {
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      if (i) out += '\t';
-      out += result_->columns()[cols[i]].name;
+  {
+    const auto data = result_->rows();
+    const std::uint64_t stored = data->count();
+    const std::uint64_t base = view.base(stored);
+    out.reserve(data->estimated_bytes(cols, rows.size()) + 64);
+    if (headers) {
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (i) out += '\t';
+        out += meta[cols[i]].name;
+      }
+      out += '\n';
     }
-    out += '\n';
-  }
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (r) out += '\n';
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      if (i) out += '\t';
-      if (!sel.contains(rows[r], cols[i])) continue;
-      std::string text = cell_value(rows[r], cols[i]).value_or("NULL");
-      for (char& c : text)
-        if (c == '\t' || c == '\n') c = ' ';
-      out += text;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (r) out += '\n';
+      // A stored row without staged values is read straight from the result.
+      bool direct = false;
+      std::uint64_t row = 0;
+      if (rows[r] < base)
+        if (const auto d = view.data_row(rows[r], stored)) {
+          row = *d;
+          direct = !edits || !edits->updated(row);
+        }
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (i) out += '\t';
+        if (!every_cell && !sel.contains(rows[r], cols[i])) continue;
+        const std::size_t at = out.size();
+        bool value = false;
+        if (direct) {
+          const tavix_core::CellRef cell = data->cell(row, cols[i]);
+          value = cell.has_value();
+          if (value && kinds[i] != tavix_core::kKindBit && tavix_core::chars::is_ascii_without(cell.bytes(), "\t\n")) {
+            out += cell.bytes();
+            continue;
+          }
+          if (value) tavix_core::append_full_text(out, cell.bytes(), kinds[i]);
+        } else {
+          value = view.append_cell(out, *data, rows[r], cols[i]);
+        }
+        if (!value) {
+          out += "NULL";
+          continue;
+        }
+        for (std::size_t k = at; k < out.size(); ++k)
+          if (out[k] == '\t' || out[k] == '\n') out[k] = ' ';
+      }
     }
   }
   clipboard_hook(out);
@@ -275,10 +312,15 @@ void DataGrid::refresh_summary() {
 std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> DataGrid::selection_rows_src() const {
   std::vector<std::uint32_t> rows;
   if (!sel.has_cursor) return {rows, {}};
-  const std::uint64_t stored = base_rows();
-  for (std::uint64_t r : sel.rows())
-    if (r < stored)
-      if (auto d = data_row(r)) rows.push_back(static_cast<std::uint32_t>(*d));
+  if (!result_) return {rows, sel.cols()};
+  const ViewRows view = view_rows();
+  const std::uint64_t stored = result_->row_count();
+  const std::uint64_t base = view.base(stored);
+  const auto picked = sel.rows();
+  rows.reserve(picked.size());
+  for (std::uint64_t r : picked)
+    if (r < base)
+      if (auto d = view.data_row(r, stored)) rows.push_back(static_cast<std::uint32_t>(*d));
   return {rows, sel.cols()};
 }
 

@@ -195,10 +195,12 @@ void DataGrid::autosize() {
   }
 }
 
-std::uint64_t ViewRows::base() const {
+std::uint64_t ViewRows::base() const { return base(result && !filter && !perm ? result->row_count() : 0); }
+
+std::uint64_t ViewRows::base(std::uint64_t stored) const {
   if (filter) return filter->size();
   if (perm) return perm->size();
-  return result ? result->row_count() : 0;
+  return stored;
 }
 
 std::uint64_t ViewRows::total() const { return base() + (edits ? edits->inserted.size() : 0); }
@@ -223,18 +225,34 @@ std::optional<std::uint64_t> ViewRows::data_row(std::uint64_t view_row, std::uin
 
 std::optional<std::string> ViewRows::cell_value(std::uint64_t view_row, std::size_t col) const {
   if (!result) return std::nullopt;
-  const std::uint64_t n = base();
+  std::string text;
+  if (!append_cell(text, *result->rows(), view_row, col)) return std::nullopt;
+  return text;
+}
+
+bool ViewRows::append_cell(std::string& out, const tavix_core::Rows& rows, std::uint64_t view_row,
+                           std::size_t col) const {
+  if (!result) return false;
+  const std::uint64_t n = base(rows.count());
   if (view_row < n) {
-    const auto row = data_row(view_row);
-    if (!row) return std::nullopt;
+    const auto row = data_row(view_row, rows.count());
+    if (!row) return false;
     if (edits)
-      if (auto staged = edits->staged(*row, col)) return *staged;
-    return result->full_text(*row, col);
+      if (auto staged = edits->staged_ref(*row, col)) {
+        if (staged->null) return false;
+        out += *staged->text;
+        return true;
+      }
+    const tavix_core::CellRef cell = rows.cell(*row, col);
+    if (!cell.has_value()) return false;
+    tavix_core::append_full_text(out, cell.bytes(), result->columns()[col].kind);
+    return true;
   }
-  if (!edits || view_row - n >= edits->inserted.size()) return std::nullopt;
+  if (!edits || view_row - n >= edits->inserted.size()) return false;
   const auto& inserted = edits->inserted[view_row - n];
-  if (col >= inserted.size() || !inserted[col].set) return std::nullopt;
-  return inserted[col].value;
+  if (col >= inserted.size() || !inserted[col].set || !inserted[col].value) return false;
+  out += *inserted[col].value;
+  return true;
 }
 
 ViewRows DataGrid::view_rows() const {

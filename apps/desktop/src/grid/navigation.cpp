@@ -34,9 +34,11 @@ std::vector<std::size_t> Sel::cols() const {
 }
 
 bool Sel::contains(std::uint64_t row, std::size_t col) const {
-  for (const auto& r : rects())
-    if (row >= r.from.row && row <= r.to.row && col >= r.from.col && col <= r.to.col) return true;
-  return false;
+  if (!has_cursor) return false;
+  auto in = [&](const SelRect& r) {
+    return row >= r.from.row && row <= r.to.row && col >= r.from.col && col <= r.to.col;
+  };
+  return in(live()) || std::any_of(added.begin(), added.end(), in);
 }
 
 namespace {

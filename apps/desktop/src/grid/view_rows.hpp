@@ -14,7 +14,8 @@
 
 namespace tavix_core {
 class ResultSet;
-}
+class Rows;
+}  // namespace tavix_core
 
 namespace tavix::grid {
 
@@ -27,6 +28,8 @@ struct ViewRows {
 
   /// Rows of the row order.
   std::uint64_t base() const;
+  /// The same with the result's row count given (read lock held).
+  std::uint64_t base(std::uint64_t stored) const;
   /// Base rows plus staged inserted rows.
   std::uint64_t total() const;
   /// The data row a view row shows; none for inserted rows and past the end.
@@ -37,6 +40,10 @@ struct ViewRows {
   /// The cell's text with staged edits applied; none for NULL, unset
   /// inserted cells and out of range.
   std::optional<std::string> cell_value(std::uint64_t view_row, std::size_t col) const;
+  /// Appends that text to `out`; false, appending nothing, where cell_value
+  /// gives none. `rows` comes from the read lock the caller holds, so many
+  /// cells cost one lock and no copy each.
+  bool append_cell(std::string& out, const tavix_core::Rows& rows, std::uint64_t view_row, std::size_t col) const;
 };
 
 }  // namespace tavix::grid

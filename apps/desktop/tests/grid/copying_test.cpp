@@ -72,6 +72,29 @@ TEST(GridCopy, TabSeparatedSelections) {
   EXPECT_EQ(none.clipboard, "untouched");
 }
 
+// Select-all TSV is what each cell shows: the sorted order, staged values and
+// NULLs over the stored ones, an inserted row's unset cells as NULL, binary
+// as hex, bits as numbers and bytes that are not UTF-8 as U+FFFD.
+TEST(GridCopy, TabSeparatedCellsAsTheGridShowsThem) {
+  Fixture f(
+      result_of({{"id", kInt}, {"bin", tavix_core::kKindBinary}, {"bits", tavix_core::kKindBit}, {"t", kText}},
+                {{"1", "\xFF\x01", "\x01\x02", "old"}, {"2", "ab", "\x05", "pl\xFFin"}, {"3", nullptr, "A", "é\tz"}}));
+  f.grid->sort_perm = std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
+  f.grid->edits = Edits{};
+  f.grid->edits->set(0, 3, "new\nline");
+  f.grid->edits->set(1, 1, std::nullopt);
+  f.grid->edits->inserted.push_back(
+      {InsertCell{true, "9"}, InsertCell{}, InsertCell{true, std::nullopt}, InsertCell{true, "ins"}});
+  f.select({0, 0}, {3, 3});
+  f.grid->copy_tsv(true);
+  EXPECT_EQ(f.clipboard,
+            "id\tbin\tbits\tt\n"
+            "3\tNULL\t65\té z\n"
+            "1\t0xFF01\t258\tnew line\n"
+            "2\tNULL\t5\tpl\uFFFDin\n"
+            "9\tNULL\tNULL\tins");
+}
+
 TEST(GridCopy, ValueAndColumnValues) {
   Fixture f(result_of({{"a", kText}}, {{"one\ttwo"}, {nullptr}, {"three"}}));
   f.select({1, 0}, {1, 0});

@@ -19,6 +19,7 @@ class Delimited final : public FormatOut {
       special_[static_cast<unsigned char>(ctx.quote[0])] = true;
       special_[static_cast<unsigned char>('\n')] = true;
       special_[static_cast<unsigned char>('\r')] = true;
+      for (int c = 0; c < 256; ++c) plain_[c] = c < 0x80 && !special_[c];
     }
   }
 
@@ -40,6 +41,8 @@ class Delimited final : public FormatOut {
       const CellRef cell = rows.cell(r, ctx_.cols[i]);
       if (!cell.has_value()) {
         out += ctx_.o.csv.null_text;
+      } else if (is_plain(cell.bytes())) {
+        out += cell.bytes();
       } else {
         field(out, cell_text(cell.bytes(), scratch_));
       }
@@ -74,9 +77,18 @@ class Delimited final : public FormatOut {
     out.push_back(q);
   }
 
+  // ASCII without a byte to quote: valid UTF-8 that goes out as it is.
+  bool is_plain(std::string_view s) const {
+    if (!ascii_) return false;
+    for (char c : s)
+      if (!plain_[static_cast<unsigned char>(c)]) return false;
+    return true;
+  }
+
   const Ctx& ctx_;
   bool ascii_ = false;
   bool special_[256] = {};
+  bool plain_[256] = {};
   std::string scratch_;
 };
 

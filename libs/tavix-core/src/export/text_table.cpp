@@ -1,8 +1,11 @@
 #include "tavix/export/text_table.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tavix/result/cell_text.hpp"
+#include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::export_ {
@@ -10,21 +13,28 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
-// A cell's one-line text: NULL for absent and NULL cells.
-std::string_view line_text(const Rows& rows, std::uint64_t r, std::size_t c, std::uint8_t kind, std::string& buf) {
+// A cell's one-line text and its characters: NULL for absent and NULL cells.
+struct Line {
+  std::string_view text;
+  std::size_t chars;
+};
+
+Line line_text(const Rows& rows, std::uint64_t r, std::size_t c, std::uint8_t kind, std::string& buf) {
   const CellRef cell = rows.cell(r, c);
-  if (!cell.has_value()) return "NULL";
+  if (!cell.has_value()) return {"NULL", 4};
   const std::string_view b = cell.bytes();
-  bool plain = true;
-  for (unsigned char ch : b) {
-    if (ch >= 0x80 || ch == '\t' || ch == '\n' || ch == '\r') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain && b.size() <= TextTable::kMaxWidth) return b;
+  // Bit values are numbers whatever their bytes.
+  if (kind != kKindBit && b.size() <= TextTable::kMaxWidth && chars::is_ascii_without(b, "\t\n\r"))
+    return {b, b.size()};
   buf = display_cell(b, kind, TextTable::kMaxWidth);
-  return buf;
+  return {buf, chars::count_chars(buf)};
+}
+
+// The most characters a cell of the column can show: its text never has
+// more characters than bytes, except binary shown as hex and bit numbers.
+std::size_t widest_line(const ColumnData& col, std::uint8_t kind) {
+  if (kind == kKindBinary || kind == kKindGeometry || kind == kKindBit) return TextTable::kMaxWidth;
+  return std::min<std::size_t>(std::max<std::size_t>(col.widest(), 4), TextTable::kMaxWidth);
 }
 
 void pad(std::string& out, std::size_t n) { out.append(n, ' '); }
@@ -60,11 +70,10 @@ TextTable TextTable::measure(const ResultSet& rs, std::optional<std::uint64_t> l
   std::string buf;
   for (std::size_t c = 0; c < meta.size(); ++c) {
     std::size_t w = t.widths[c];
-    for (std::uint64_t r = 0; r < n && w < kMaxWidth; ++r) {
-      const std::string_view s = line_text(*rows, r, c, meta[c].kind, buf);
-      const std::size_t cw = s.data() == buf.data() ? chars::count_chars(s) : s.size();
-      w = std::max(w, std::min(cw, kMaxWidth));
-    }
+    // Past the widest a cell can be, the rest cannot widen the column.
+    const std::size_t most = c < rows->cols().size() ? widest_line(rows->cols()[c], meta[c].kind) : kMaxWidth;
+    for (std::uint64_t r = 0; r < n && w < most; ++r)
+      w = std::max(w, std::min(line_text(*rows, r, c, meta[c].kind, buf).chars, kMaxWidth));
     t.widths[c] = w;
   }
   return t;
@@ -93,17 +102,30 @@ std::string TextTable::header() const {
 }
 
 std::string TextTable::row(const ResultSet& rs, const Rows& rows, std::uint64_t r) const {
+  std::string out;
+  out.reserve(line_room());
+  append_row(out, rs, rows, r);
+  return out;
+}
+
+std::size_t TextTable::line_room() const {
   std::size_t room = 1;
   for (std::size_t w : widths) room += w + 3;
-  std::string out;
-  out.reserve(room);
+  return room;
+}
+
+void TextTable::append_row(std::string& out, const ResultSet& rs, const Rows& rows, std::uint64_t r) const {
   out += '|';
   const auto& meta = rs.columns();
-  std::string buf;
+  std::string buf, fitted;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     const std::uint8_t kind = i < meta.size() ? meta[i].kind : kKindPlain;
-    const std::string s = fit_text(line_text(rows, r, i, kind, buf), widths[i]);
-    const std::size_t n = chars::count_chars(s);
+    auto [s, n] = line_text(rows, r, i, kind, buf);
+    if (n > widths[i]) {
+      fitted = fit_text(s, widths[i]);
+      s = fitted;
+      n = chars::count_chars(fitted);
+    }
     const std::size_t fill = n < widths[i] ? widths[i] - n : 0;
     out += ' ';
     if (numeric[i]) pad(out, fill);
@@ -111,24 +133,26 @@ std::string TextTable::row(const ResultSet& rs, const Rows& rows, std::uint64_t 
     if (!numeric[i]) pad(out, fill);
     out += " |";
   }
-  return out;
 }
 
-Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
-                                 const Sink& sink) {
-  const TextTable t = TextTable::measure(rs);
+namespace {
+
+Result<std::uint64_t> write_measured(const TextTable& t, const ResultSet& rs,
+                                     std::optional<std::span<const std::uint32_t>> order, const Sink& sink) {
   const std::string border = t.border();
   if (auto s = sink(fmt::format("{}\n{}\n{}\n", border, t.header(), border)); !s) return s.error();
   std::uint64_t count = 0;
   {
     const RowsReader rows = rs.rows();
     const std::uint64_t n = order ? order->size() : rows->count();
+    constexpr std::size_t kChunk = 1u << 16;
     std::string chunk;
+    chunk.reserve(kChunk + t.line_room() + 1);
     for (std::uint64_t k = 0; k < n; ++k) {
-      chunk += t.row(rs, *rows, order ? (*order)[k] : k);
+      t.append_row(chunk, rs, *rows, order ? (*order)[k] : k);
       chunk += '\n';
       ++count;
-      if (chunk.size() >= (1u << 16) || k + 1 == n) {
+      if (chunk.size() >= kChunk || k + 1 == n) {
         if (auto s = sink(chunk); !s) return s.error();
         chunk.clear();
       }
@@ -136,6 +160,27 @@ Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<co
   }
   if (auto s = sink(fmt::format("{}\n{} row{} in set\n", border, count, count == 1 ? "" : "s")); !s) return s.error();
   return count;
+}
+
+}  // namespace
+
+Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
+                                 const Sink& sink) {
+  return write_measured(TextTable::measure(rs), rs, order, sink);
+}
+
+TextCopy text_copy(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order) {
+  const TextTable t = TextTable::measure(rs);
+  TextCopy copy;
+  // Every line is as long as the table is wide when the cells are ASCII.
+  const std::uint64_t lines = (order ? order->size() : rs.row_count()) + 5;
+  copy.text.reserve(static_cast<std::size_t>(lines) * (t.line_room() + 1) + 64);
+  const auto written = write_measured(t, rs, order, [&copy](std::string_view s) {
+    copy.text.append(s);
+    return Status{};
+  });
+  copy.rows = written.ok() ? *written : 0;
+  return copy;
 }
 
 }  // namespace tavix_core::export_

@@ -210,6 +210,17 @@ Result<std::uint64_t> write(const ResultSet& rs, const ExportOptions& options, c
 
 std::string to_string(const ResultSet& rs, const ExportOptions& options, const sql::ValueQuoting& quoting) {
   std::string text;
+  if (options.format != Format::Xlsx) {
+    const RowsReader rows = rs.rows();
+    std::vector<std::size_t> all;
+    if (!options.columns) {
+      all.resize(rows->cols().size());
+      for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    }
+    text.reserve(rows->estimated_bytes(options.columns ? *options.columns : std::span<const std::size_t>(all),
+                                       options.rows ? options.rows->size() : rows->count()) +
+                 4096);
+  }
   (void)write(rs, options, quoting, [&text](std::string_view b) -> Status {
     text.append(b);
     return {};

@@ -41,6 +41,30 @@ std::optional<std::string> bit_decimal(std::string_view bytes) {
   return std::to_string(v);
 }
 
+void append_full_text(std::string& out, std::string_view bytes, std::uint8_t kind) {
+  if (is_valid_utf8(bytes)) {
+    if (kind == kKindBit) {
+      if (auto n = bit_decimal(bytes)) {
+        out += *n;
+        return;
+      }
+    }
+    out += bytes;
+    return;
+  }
+  if (is_hex_kind(kind)) {
+    out += hex(bytes);
+    return;
+  }
+  if (kind == kKindBit) {
+    if (auto n = bit_decimal(bytes)) {
+      out += *n;
+      return;
+    }
+  }
+  out += utf8_lossy(bytes);
+}
+
 std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t limit) {
   if (is_hex_kind(kind) && !is_valid_utf8(bytes)) {
     constexpr std::size_t kShown = 16;

@@ -11,8 +11,6 @@ namespace {
 
 std::atomic<std::uint64_t> next_id{1};
 
-bool is_hex_kind(std::uint8_t kind) { return kind == kKindBinary || kind == kKindGeometry; }
-
 }  // namespace
 
 ResultSet::ResultSet(std::string sql, std::vector<ColumnMeta> columns)
@@ -122,17 +120,21 @@ std::uint64_t ResultSet::row_count() const {
   return rows_.count_;
 }
 
+std::size_t Rows::estimated_bytes(std::span<const std::size_t> cols, std::uint64_t n) const {
+  double row_bytes = 0;
+  for (std::size_t c : cols)
+    if (c < cols_.size() && cols_[c].rows() > 0)
+      row_bytes += static_cast<double>(cols_[c].byte_count()) / static_cast<double>(cols_[c].rows()) + 1;
+  return static_cast<std::size_t>(row_bytes * static_cast<double>(n));
+}
+
 std::optional<std::string> ResultSet::full_text(std::uint64_t row, std::size_t col) const {
   std::shared_lock lock(rows_mutex_);
   const CellRef cell = rows_.cell(row, col);
   if (!cell.has_value()) return std::nullopt;
-  const std::uint8_t kind = columns_[col].kind;
-  if (is_hex_kind(kind) && !is_valid_utf8(cell.bytes())) return hex(cell.bytes());
-  // A bit value reads as the number the display shows; its bytes stay as stored.
-  if (kind == kKindBit) {
-    if (auto n = bit_decimal(cell.bytes())) return n;
-  }
-  return utf8_lossy(cell.bytes());
+  std::string text;
+  append_full_text(text, cell.bytes(), columns_[col].kind);
+  return text;
 }
 
 namespace {

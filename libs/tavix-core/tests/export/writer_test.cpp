@@ -377,6 +377,15 @@ TEST(TextTable, FitsAndAligns) {
   EXPECT_EQ(text, "+----+------+" + dash + "+\n| id | name | n" + std::string(119, ' ') + " |\n+----+------+" + dash +
                       "+\n|  1 | ann  | " + std::string(119, ' ') + "5 |\n| 22 | NULL | " + std::string(116, ' ') +
                       "NULL |\n|  3 | é⏎x  | " + z120 + " |\n+----+------+" + dash + "+\n3 rows in set\n");
+  // One string of the same table, in a given order too.
+  const auto copy = ex::text_copy(*rs, std::nullopt);
+  EXPECT_EQ(copy.text, text);
+  EXPECT_EQ(copy.rows, 3u);
+  const std::uint32_t order[] = {2, 0};
+  const auto ordered = ex::text_copy(*rs, std::span<const std::uint32_t>(order));
+  EXPECT_EQ(ordered.rows, 2u);
+  EXPECT_LT(ordered.text.find("|  3 |"), ordered.text.find("|  1 |"));
+  EXPECT_EQ(ordered.text.find("| 22 |"), std::string::npos);
   auto one = numbers(1);
   text.clear();
   (void)ex::write_text(*one, std::nullopt, [&](std::string_view b) -> tavix_core::Status {
@@ -388,6 +397,27 @@ TEST(TextTable, FitsAndAligns) {
   const auto t = ex::TextTable::measure(*rs, 1);
   EXPECT_EQ(t.widths, (std::vector<std::size_t>{2, 4, 1}));
   EXPECT_EQ(t.row(*rs, *rs->rows(), 2), "|  3 | é⏎x  | … |");
+}
+
+// A column is as wide as its widest shown text, which can have more
+// characters than the cell has bytes (NULL, hex, bit numbers) or fewer.
+TEST(TextTable, WidthsAreOfTheShownText) {
+  using namespace std::string_literals;
+  auto rs = tavix_core::ResultSet::create(
+      "SELECT", {col("a", 3), col("b", tavix_core::kKindBinary), col("c", tavix_core::kKindBit), col("d", 3)});
+  tavix_core::RowBatch batch(4);
+  for (const auto& v :
+       {"éé"s, "\xFF"s, "\x03\xE8"s, "x"s, "xyz"s, "\xFE\x01\x02"s, "\x01\x00\x00"s, "\xFF"s, "w"s, "w"s, "w"s})
+    batch.add(v);
+  batch.add_null();
+  rs->append(batch);
+  rs->complete(tavix_core::kStatusDone);
+  const auto t = ex::TextTable::measure(*rs);
+  // "xyz", "0xFE0102", "65536" and NULL, each found after a narrower cell.
+  EXPECT_EQ(t.widths, (std::vector<std::size_t>{3, 8, 5, 4}));
+  EXPECT_EQ(t.row(*rs, *rs->rows(), 0), "| éé  | 0xFF     | 1000  | x    |");
+  EXPECT_EQ(t.row(*rs, *rs->rows(), 1), "| xyz | 0xFE0102 | 65536 | \uFFFD    |");
+  EXPECT_EQ(t.row(*rs, *rs->rows(), 2), "| w   | w        | 119   | NULL |");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tavix/text/ascii.hpp"
 
 #include <cctype>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ TEST(Ascii, ClassesMatchTheCLocaleForEveryByte) {
   EXPECT_EQ(chars::hex_value('9'), 9);
   EXPECT_EQ(chars::hex_value('a'), 10);
   EXPECT_EQ(chars::hex_value('F'), 15);
+}
+
+// Every byte at every place of two eight-byte words and a tail: the word
+// test and the byte test agree.
+TEST(Ascii, AsciiWithoutStopBytes) {
+  EXPECT_TRUE(chars::is_ascii_without("", "\t"));
+  for (int b = 0; b < 256; ++b)
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string s(19, 'a');
+      s[at] = static_cast<char>(b);
+      EXPECT_EQ(chars::is_ascii_without(s, "\t\n"), b < 0x80 && b != '\t' && b != '\n') << b << " at " << at;
+    }
 }
 
 struct CompareCase {

@@ -265,16 +265,12 @@ void QueryTab::copy_all_text() {
   std::weak_ptr<QueryTab> weak = weak_from_this();
   grid::Foreground* fg = &fg_;
   fg_.background([weak, result, order, started, fg] {
-    auto text = std::make_shared<std::string>();
-    text->reserve(std::size_t{64} * 1024);
     std::optional<std::span<const std::uint32_t>> rows;
     if (order) rows = std::span<const std::uint32_t>(*order);
-    auto written = tavix_core::export_::write_text(*result, rows, [&](std::string_view s) {
-      text->append(s);
-      return tavix_core::Status{};
-    });
-    const std::uint64_t n = written.ok() ? *written : 0;
-    if (!tavix_core::chars::is_valid_utf8(*text)) text->clear();
+    auto copy = tavix_core::export_::text_copy(*result, rows);
+    const std::uint64_t n = copy.rows;
+    if (!tavix_core::chars::is_valid_utf8(copy.text)) copy.text.clear();
+    auto text = std::make_shared<std::string>(std::move(copy.text));
     fg->post([weak, text, n, started] {
       auto self = weak.lock();
       if (!self) return;

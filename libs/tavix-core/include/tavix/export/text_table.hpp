@@ -32,6 +32,10 @@ struct TextTable {
   std::string header() const;
   /// One data line; the caller holds the read lock that gave `rows`.
   std::string row(const ResultSet& rs, const Rows& rows, std::uint64_t r) const;
+  /// The same line appended to `out`.
+  void append_row(std::string& out, const ResultSet& rs, const Rows& rows, std::uint64_t r) const;
+  /// Bytes a data line takes when every cell is one byte a character.
+  std::size_t line_room() const;
 };
 
 /// A text fitted to w characters: its first w - 1 and "…" when longer.
@@ -41,5 +45,13 @@ std::string fit_text(std::string_view text, std::size_t w);
 /// lines written or the sink's error.
 Result<std::uint64_t> write_text(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order,
                                  const Sink& sink);
+
+/// The table write_text writes, in one string whose room is taken up front,
+/// and its data lines.
+struct TextCopy {
+  std::string text;
+  std::uint64_t rows = 0;
+};
+TextCopy text_copy(const ResultSet& rs, std::optional<std::span<const std::uint32_t>> order);
 
 }  // namespace tavix_core::export_

@@ -29,6 +29,12 @@ std::optional<std::string> bit_decimal(std::string_view bytes);
 /// "0x" and two upper-case hex digits per byte ("0x01AB"); "0x" for no bytes.
 std::string hex(std::string_view bytes);
 
+/// Appends a cell's whole value: binary (8) and geometry (11) that are not
+/// UTF-8 as hex(), bit (9) values of up to 8 bytes as a decimal number,
+/// otherwise the bytes as UTF-8 with U+FFFD replacements. Valid text is
+/// copied once, without a temporary.
+void append_full_text(std::string& out, std::string_view bytes, std::uint8_t kind);
+
 /// True when the bytes are well-formed UTF-8 (from the text module).
 using chars::is_valid_utf8;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class Rows {
     if (!c.has_value()) return std::nullopt;
     return CellText(c.bytes());
   }
+  /// About the bytes `n` rows of these columns take, one separator a cell
+  /// included (each column's mean stored length); for sizing an output.
+  std::size_t estimated_bytes(std::span<const std::size_t> cols, std::uint64_t n) const;
 
  private:
   friend class ResultSet;

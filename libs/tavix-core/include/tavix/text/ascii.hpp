@@ -6,6 +6,8 @@
 // already names a function (the stored text of a Driver).
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,6 +73,28 @@ constexpr std::string_view trim_space(std::string_view s) {
   while (a < b && is_space(static_cast<unsigned char>(s[a]))) ++a;
   while (b > a && is_space(static_cast<unsigned char>(s[b - 1]))) --b;
   return s.substr(a, b - a);
+}
+
+/// True when every byte is ASCII and none of the control bytes (below
+/// 0x20) in `stops`: text that goes out as it is. Eight bytes at a time
+/// while they are all 0x20 to 0x7F.
+inline bool is_ascii_without(std::string_view s, std::string_view stops) {
+  auto ok = [stops](unsigned char c) {
+    return c < 0x80 && (c >= 0x20 || stops.find(static_cast<char>(c)) == std::string_view::npos);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    // A byte at 0x80 or above sets its top bit; one below 0x20 does after
+    // the subtraction (a borrow only follows such a byte).
+    if (((w | (w - 0x2020202020202020ULL)) & 0x8080808080808080ULL) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (!ok(static_cast<unsigned char>(s[k]))) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (!ok(static_cast<unsigned char>(s[i]))) return false;
+  return true;
 }
 
 }  // namespace tavix_core::chars
