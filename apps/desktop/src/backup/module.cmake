@@ -25,6 +25,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/view/picker.cpp
     ${TAVIX_MODULE_DIR}/job_facts.cpp
     ${TAVIX_MODULE_DIR}/job_actions.cpp
+    ${TAVIX_MODULE_DIR}/view/panel_frame.cpp
     ${TAVIX_MODULE_DIR}/view/log_box.cpp
     ${TAVIX_MODULE_DIR}/view/checks_view.cpp
     ${TAVIX_MODULE_DIR}/view/job_view.cpp

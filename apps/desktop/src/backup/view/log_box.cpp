@@ -60,6 +60,7 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
       }
   std::vector<Row> next;
   next.reserve(log.size() - first);
+  bool changed = offset != 0 || log.size() - first != rows_.size();
   for (std::size_t i = first; i < log.size(); ++i) {
     const auto& line = log[i];
     const std::size_t old = offset + (i - first);
@@ -68,10 +69,20 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
       next.push_back(std::move(rows_[old]));
       continue;
     }
-    next.push_back({QString::fromStdString(log_time(line.elapsed)), QString::fromStdString(line.text), line.text,
-                    line.level, line.elapsed, -1, nullptr});
+    changed = true;
+    Row row{QStaticText(QString::fromStdString(log_time(line.elapsed))),
+            QString::fromStdString(line.text),
+            line.text,
+            line.level,
+            line.elapsed,
+            -1,
+            nullptr};
+    row.time.setTextFormat(Qt::PlainText);
+    row.time.setPerformanceHint(QStaticText::AggressiveCaching);
+    next.push_back(std::move(row));
   }
   rows_ = std::move(next);
+  if (!changed) return;
   measure();
   viewport()->update();
 }
@@ -138,10 +149,8 @@ void LogBox::resizeEvent(QResizeEvent* event) {
 
 void LogBox::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF());
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour(E::Border), 1));
-  p.setBrush(colour(E::BgInput));
-  p.drawRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
   p.setFont(font_);
   const int scroll = verticalScrollBar()->value();
   const int h = viewport()->height();
@@ -152,7 +161,7 @@ void LogBox::paintEvent(QPaintEvent*) {
     if (top > h) break;
     const Row& r = rows_[i];
     p.setPen(colour(E::TextDim));
-    p.drawText(QRect(kPad, top, kTimeWidth, r.height), Qt::AlignLeft | Qt::AlignTop, r.time);
+    p.drawStaticText(QPointF(kPad, top), r.time);
     p.setPen(colour(level_colour(r.level)));
     r.layout->draw(&p, QPointF(kPad + kTimeWidth + kGap, top));
   }
