@@ -7,6 +7,7 @@
 #include "backup/view/log_box.hpp"
 
 #include <QBoxLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -615,6 +616,27 @@ TEST_F(JobViewWidget, ATickRepaintsOnlyWhatChanged) {
       EXPECT_TRUE(painted.names.empty()) << painted.names.front();
     }
   }
+  // Slid lines are copied on screen: what the window shows is what a full
+  // paint draws, at the top and scrolled, also after lines that wrap.
+  QWidget* port = backup->log()->viewport();
+  for (int offset : {0, 120}) {
+    backup->log()->verticalScrollBar()->setValue(offset);
+    repaint();
+    for (int i = 0; i < 3; ++i) {
+      running->log(job::LogLevel::Warning, std::string(i == 1 ? 300 : 10, 'x') + std::to_string(offset));
+      backup->sync();
+      repaint();
+    }
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .copy(QRect(port->mapTo(&window, QPoint()), port->size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, port->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "scrolled to " << offset;
+  }
+  running->log(job::LogLevel::Info, "new line");
+  backup->sync();
+
   // The snapshot holds only the lines drawn, the header counts them all.
   EXPECT_EQ(backup->log()->size(), 400u);
   EXPECT_EQ(backup->log()->text(399), "new line");

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "backup/job_facts.hpp"
+#include "backup/render.hpp"
 #include "theme/registry.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
@@ -58,6 +59,10 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
         offset = j;
         break;
       }
+  const std::size_t old_size = rows_.size();
+  int dropped = 0;
+  for (std::size_t j = 0; j < offset && j < old_size; ++j) dropped += rows_[j].height;
+  std::size_t first_new = log.size() - first;
   std::vector<Row> next;
   next.reserve(log.size() - first);
   bool changed = offset != 0 || log.size() - first != rows_.size();
@@ -70,6 +75,7 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
       continue;
     }
     changed = true;
+    first_new = std::min(first_new, i - first);
     Row row{QStaticText(QString::fromStdString(log_time(line.elapsed))),
             QString::fromStdString(line.text),
             line.text,
@@ -83,8 +89,47 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
   }
   rows_ = std::move(next);
   if (!changed) return;
+  const int scroll_before = verticalScrollBar()->value();
+  const int width_before = measured_width_;
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, backdrop().has_value());
   measure();
-  viewport()->update();
+  if (offset < old_size || old_size == 0)
+    repaint_changed(offset < old_size ? dropped : 0, first_new, scroll_before, width_before);
+  else
+    viewport()->update();
+}
+
+std::optional<QColor> LogBox::backdrop() const {
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (const auto* box = qobject_cast<const render::Box*>(w)) {
+      const QColor c = box->current_background();
+      if (c.alpha() == 255) return c;
+      if (c.alpha() != 0) return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+void LogBox::repaint_changed(int dropped, std::size_t first_new, int scroll_before, int width_before) {
+  QWidget* port = viewport();
+  const int scroll = verticalScrollBar()->value();
+  if (scroll != scroll_before || measured_width_ != width_before ||
+      (dropped && !port->testAttribute(Qt::WA_OpaquePaintEvent))) {
+    port->update();
+    return;
+  }
+  const int w = port->width();
+  const int h = port->height();
+  if (dropped) {
+    // The kept rows moved up: copy them inside the panel's straight part,
+    // draw the rounded bands and what the copy uncovered.
+    port->scroll(0, -dropped, QRect(0, kPad, w, h - 2 * kPad));
+    port->update(QRect(0, 0, w, kPad));
+    port->update(QRect(0, h - kPad, w, kPad));
+  }
+  if (first_new < rows_.size()) {
+    const int top = std::max(0, tops_[first_new] - scroll);
+    if (top < h) port->update(QRect(0, top, w, h - top));
+  }
 }
 
 int LogBox::text_width() const { return std::max(1, viewport()->width() - 2 * kPad - kTimeWidth - kGap); }
@@ -149,7 +194,7 @@ void LogBox::resizeEvent(QResizeEvent* event) {
 
 void LogBox::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
-  frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF());
+  frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF(), backdrop().value_or(Qt::transparent));
   p.setRenderHint(QPainter::Antialiasing);
   p.setFont(font_);
   const int scroll = verticalScrollBar()->value();

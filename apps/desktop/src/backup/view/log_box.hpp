@@ -3,7 +3,8 @@
 // a 52 px cell and its text wrapping beside it, coloured by level. It scrolls
 // up to 260 px high and never follows the end: the offset the user set stays
 // while lines are added. Row heights are measured once per line and width;
-// a sync that brings no new line paints nothing.
+// a sync that brings no new line paints nothing, and one that slides the
+// lines copies the rows kept and draws only the new ones.
 
 #include <QAbstractScrollArea>
 
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,12 @@ class LogBox : public QAbstractScrollArea {
   };
   void measure();
   int text_width() const;
+  /// The opaque colour the log sits on (its card's), if any: the log then
+  /// paints every pixel, so a slide of its lines is a copy.
+  std::optional<QColor> backdrop() const;
+  /// After new lines: `dropped` px of rows left the top, rows from
+  /// `first_new` on are new.
+  void repaint_changed(int dropped, std::size_t first_new, int scroll_before, int width_before);
 
   std::vector<Row> rows_;
   std::vector<int> tops_;

@@ -13,15 +13,15 @@ QColor colour(theme::PaletteEntry e) { return widgets::Paint(e).resolve(widgets:
 
 }  // namespace
 
-void PanelFrame::paint(QPainter& p, const QRect& rect, qreal ratio) {
+void PanelFrame::paint(QPainter& p, const QRect& rect, qreal ratio, QColor backdrop) {
   const QColor fill = colour(theme::PaletteEntry::BgInput);
   const QColor border = colour(theme::PaletteEntry::Border);
   const QSize pixels = rect.size() * ratio;
   if (pixmap_.isNull() || pixmap_.size() != pixels || pixmap_.devicePixelRatio() != ratio || fill != fill_ ||
-      border != border_) {
+      border != border_ || backdrop != backdrop_) {
     pixmap_ = QPixmap(pixels);
     pixmap_.setDevicePixelRatio(ratio);
-    pixmap_.fill(Qt::transparent);
+    pixmap_.fill(backdrop);
     QPainter on(&pixmap_);
     on.setRenderHint(QPainter::Antialiasing);
     on.setPen(QPen(border, 1));
@@ -29,6 +29,7 @@ void PanelFrame::paint(QPainter& p, const QRect& rect, qreal ratio) {
     on.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(rect.size())).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     fill_ = fill;
     border_ = border;
+    backdrop_ = backdrop;
   }
   p.drawPixmap(rect.topLeft(), pixmap_);
 }

@@ -14,13 +14,15 @@ namespace tavix::backup {
 
 class PanelFrame {
  public:
-  /// Draws the panel filling `rect` of a widget whose device pixel ratio is `ratio`.
-  void paint(QPainter& p, const QRect& rect, qreal ratio);
+  /// Draws the panel filling `rect` of a widget whose device pixel ratio is
+  /// `ratio`; its corners show `backdrop` (transparent by default).
+  void paint(QPainter& p, const QRect& rect, qreal ratio, QColor backdrop = Qt::transparent);
 
  private:
   QPixmap pixmap_;
   QColor fill_;
   QColor border_;
+  QColor backdrop_;
 };
 
 }  // namespace tavix::backup
