@@ -1,6 +1,7 @@
 #include "backup/view/log_box.hpp"
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -192,18 +193,19 @@ void LogBox::resizeEvent(QResizeEvent* event) {
   if (text_width() != measured_width_) measure();
 }
 
-void LogBox::paintEvent(QPaintEvent*) {
+void LogBox::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF(), backdrop().value_or(Qt::transparent));
   p.setRenderHint(QPainter::Antialiasing);
   p.setFont(font_);
   const int scroll = verticalScrollBar()->value();
-  const int h = viewport()->height();
-  auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll);
+  // Only the rows across the part to paint.
+  const QRect area = event->rect();
+  auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll + area.top());
   std::size_t i = it == tops_.begin() ? 0 : static_cast<std::size_t>(it - tops_.begin() - 1);
   for (; i < rows_.size(); ++i) {
     const int top = tops_[i] - scroll;
-    if (top > h) break;
+    if (top > area.bottom()) break;
     const Row& r = rows_[i];
     p.setPen(colour(E::TextDim));
     p.drawStaticText(QPointF(kPad, top), r.time);
