@@ -97,13 +97,19 @@ JobState Job::snapshot() const {
 std::pair<JobState, std::size_t> Job::snapshot(std::size_t log_lines) const {
   std::lock_guard lock(mutex_);
   // Copy everything but the log, then the log's tail: the log is moved
-  // aside for the copy and put back before the lock is let go (a Job is
-  // always a heap object made by `create`, never a const one).
-  std::deque<LogLine> log;
+  // aside for the copy and put back, also when the copy throws, before the
+  // lock is let go (a Job is always a heap object made by `create`).
   auto& held = const_cast<std::deque<LogLine>&>(state_.log);
-  log.swap(held);
-  std::pair<JobState, std::size_t> out{state_, log.size()};
-  held.swap(log);
+  std::pair<JobState, std::size_t> out;
+  {
+    struct PutBack {
+      std::deque<LogLine>& held;
+      std::deque<LogLine> aside;
+      ~PutBack() { held.swap(aside); }
+    } put_back{held, {}};
+    put_back.aside.swap(held);
+    out = {state_, put_back.aside.size()};
+  }
   const std::size_t skip = held.size() > log_lines ? held.size() - log_lines : 0;
   out.first.log.assign(held.begin() + static_cast<std::ptrdiff_t>(skip), held.end());
   return out;
