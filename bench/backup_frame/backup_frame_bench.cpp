@@ -1,7 +1,8 @@
 // One tick of the backup tab on three busy tabs, timed against a 16 ms
 // frame: the Restore tab with six recent dumps and an opened dump, History
 // with 500 records, Schedules with 200 schedules (20 marked running, so
-// their rows probe the schedule locks).
+// their rows probe the schedule locks). Each tick is timed alone and with
+// the offscreen window's repaint of what it changed.
 
 #include <QApplication>
 #include <QDir>
@@ -42,18 +43,28 @@ void settle(int ms) {
   while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-std::vector<double> ticks(bk::BackupTabView& tab) {
+struct Ticks {
+  std::vector<double> sync;     // the tick's sync
+  std::vector<double> painted;  // the same and the window's repaint of what it changed
+};
+
+Ticks ticks(bk::BackupTabView& tab) {
   for (int i = 0; i < 10; ++i) tab.tick();
   settle(1200);  // the file checks have answered
-  std::vector<double> ms;
-  ms.reserve(kTicks);
+  Ticks out;
+  out.sync.reserve(kTicks);
+  out.painted.reserve(kTicks);
   for (int i = 0; i < kTicks; ++i) {
     const auto t0 = Clock::now();
     tab.tick();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    const auto t1 = Clock::now();
+    QCoreApplication::sendPostedEvents();
+    const auto t2 = Clock::now();
+    out.sync.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    out.painted.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
     QApplication::processEvents();
   }
-  return ms;
+  return out;
 }
 
 history::RunRecord record(std::size_t i, const std::string& path) {
@@ -71,12 +82,16 @@ history::RunRecord record(std::size_t i, const std::string& path) {
   return r;
 }
 
-void report(const char* name, const std::vector<double>& ms) {
-  const auto st = bench_latency::stats(ms);
-  std::printf("%s tick: p50 %.3f ms  p99 %.3f ms  (aim: p99 under 2 ms)\n", name, st.p50, st.p99);
+void report(const char* name, const Ticks& t) {
+  const auto st = bench_latency::stats(t.sync);
+  const auto painted = bench_latency::stats(t.painted);
+  std::printf("%s tick: p50 %.3f ms  p99 %.3f ms  (aim: p99 under 2 ms); with its repaint p50 %.3f ms  p99 %.3f ms\n",
+              name, st.p50, st.p99, painted.p50, painted.p99);
   std::printf("figure backup_tick_%s_p50 %.3f ms\n", name, st.p50);
   std::printf("figure backup_tick_%s_p99 %.3f ms\n", name, st.p99);
   std::printf("ratio backup_tick_%s_vs_frame %.2f\n", name, kFrameMs / st.p99);
+  std::printf("figure backup_tick_%s_painted_p99 %.3f ms\n", name, painted.p99);
+  std::printf("ratio backup_tick_%s_painted_vs_frame %.2f\n", name, kFrameMs / painted.p99);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // One refresh tick of the job view: a job snapshot, the sync of the built
-// view and an offscreen paint of it. Scenes: a running backup with 3000 log
+// view and the offscreen window's repaint of what the sync changed. Scenes: a running backup with 3000 log
 // lines (the log open) and 12 activities; a finished restore with 1000
 // checks (the table open). Beside the 16 ms frame and beside building the
 // same card from scratch each tick.
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QImage>
 #include <QPainter>
 
@@ -155,33 +156,53 @@ int main(int argc, char** argv) {
   const Scene scenes[] = {{"running_backup", running_backup(), false}, {"finished_restore", finished_restore(), true}};
   view.log_open = true;
   view.checks_open = true;
+  // The card sits in a shown window of the offscreen platform, as in the
+  // tab: a sync marks what changed and the window's repaint paints only that.
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  window.resize(900, 1200);
+  window.show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  auto repaint = [] { QCoreApplication::sendPostedEvents(); };
   for (const Scene& sc : scenes) {
     (sc.restore ? view.restore_job : view.backup_job) = sc.job;
-    auto paint = [&](QWidget& w) {
-      QPainter p(&image);
-      w.render(&p);
-    };
-    bk::JobView kept(view, sc.restore);
-    kept.resize(900, 1200);
-    kept.sync();
+    auto* kept = new bk::JobView(view, sc.restore);
+    column->addWidget(kept);
+    kept->sync();
+    repaint();
     std::uint64_t n = 0;
-    const Times tick = time_runs([&] {
+    auto add_line = [&] {
       if (!sc.restore) sc.job->log(job::LogLevel::Info, fmt::format("tick {}", ++n));
-      kept.sync();
-      paint(kept);
+    };
+    const Times tick = time_runs([&] {
+      add_line();
+      kept->sync();
+      repaint();
     });
-    const Times snap = time_runs([&] { (void)sc.job->snapshot(); });
+    const Times snap = time_runs([&] { (void)sc.job->snapshot(bk::kLogRows); });
+    const Times full_snap = time_runs([&] { (void)sc.job->snapshot(); });
     const auto state = sc.job->snapshot();
-    const Times sync_only = time_runs([&] { kept.sync(sc.job, state); });
-    const Times paint_only = time_runs([&] { paint(kept); });
-    fmt::print("{}: snapshot p50 {:.3f} ms, sync p50 {:.3f} ms, paint p50 {:.3f} ms\n", sc.name, snap.p50,
-               sync_only.p50, paint_only.p50);
-    const Times rebuild = time_runs([&] {
-      bk::JobView fresh(view, sc.restore);
-      fresh.resize(900, 1200);
-      fresh.sync();
-      paint(fresh);
+    const Times sync_only = time_runs([&] { kept->sync(sc.job, state); });
+    const Times full_paint = time_runs([&] {
+      QPainter p(&image);
+      kept->render(&p);
     });
+    fmt::print("{}: snapshot p50 {:.3f} ms (whole log {:.3f} ms), sync p50 {:.3f} ms, whole-card paint p50 {:.3f} ms\n",
+               sc.name, snap.p50, full_snap.p50, sync_only.p50, full_paint.p50);
+    // The same card built from scratch on every tick from a copy of the
+    // whole state, in the same window.
+    QWidget* shown = kept;
+    const Times rebuild = time_runs([&] {
+      add_line();
+      delete shown;
+      auto* fresh = new bk::JobView(view, sc.restore);
+      column->addWidget(fresh);
+      fresh->sync(sc.job, sc.job->snapshot());
+      repaint();
+      shown = fresh;
+    });
+    delete shown;
     report(sc.name, tick, rebuild);
   }
   std::filesystem::remove_all(home);

@@ -24,6 +24,7 @@
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/restore_run.hpp"
 #include "tavix/backup/runs.hpp"
+#include "tavix/backup/schedule/store.hpp"
 #include "widgets/choose_folder.hpp"
 #include "widgets/toast.hpp"
 
@@ -115,6 +116,13 @@ class QtExec : public BackupExec {
           if (window) widgets::toast(window, QString::fromStdString(text));
         },
         true, tavix_core::backup::schedule::RunBy::Manual, std::move(done));
+  }
+  void read_schedules(std::function<void(std::vector<tavix_core::backup::schedule::Schedule>)> done) override {
+    ui::spawn_blocking(
+        tab_.data(), [] { return tavix_core::backup::schedule::read_file(); },
+        [done = std::move(done)](Result<std::vector<tavix_core::backup::schedule::Schedule>> r) {
+          if (r) done(std::move(*r));
+        });
   }
   void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
     ui::spawn_blocking(

@@ -74,7 +74,7 @@ std::optional<std::optional<std::string>> BackupView::stored_password(const std:
 
 void BackupView::set_tab(BackupTab t) {
   tab = t;
-  if (t == BackupTab::Schedules) schedules.schedules = tavix_core::backup::schedule::read_file();
+  if (t == BackupTab::Schedules) reload_schedules();
   if (t == BackupTab::History) history = history::load();
   redraw();
 }
@@ -90,15 +90,35 @@ void BackupView::reveal(const fs::path& path) {
   exec_->reveal(path);
 }
 
+void BackupExec::read_schedules(std::function<void(std::vector<tavix_core::backup::schedule::Schedule>)> done) {
+  done(tavix_core::backup::schedule::read_file());
+}
+
+void BackupView::reload_schedules() {
+  schedules.schedules = tavix_core::backup::schedule::read_file();
+  ++schedule_reads_;
+}
+
 bool BackupView::refresh() {
   bool draw = false;
+  refreshing_ = true;
   if (tab == BackupTab::Schedules) {
     ++schedules.tick;
     if (schedules.tick % kScheduleTicks == 0) {
-      schedules.schedules = tavix_core::backup::schedule::read_file();
-      draw = true;
+      // The list is drawn again only when the file changed it; an answer
+      // that comes after the tick asks for its own redraw.
+      exec_->read_schedules([this, read = ++schedule_reads_](std::vector<tavix_core::backup::schedule::Schedule> list) {
+        if (read != schedule_reads_ || list == schedules.schedules) return;
+        schedules.schedules = std::move(list);
+        if (refreshing_)
+          schedules_arrived_ = true;
+        else
+          redraw();
+      });
+      if (std::exchange(schedules_arrived_, false)) draw = true;
     }
   }
+  refreshing_ = false;
   const std::uint64_t revision =
       (backup_job ? backup_job->revision() : 0) + (restore_job ? restore_job->revision() : 0);
   if (revision != job_revision) {

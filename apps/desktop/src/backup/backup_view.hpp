@@ -179,6 +179,9 @@ class BackupExec {
       std::function<void(tavix_core::Result<std::pair<std::string, tavix_core::backup::os_timer::Status>>)> done) = 0;
   /// "Run now": the forced manual run with its toasts; `done` when it is over.
   virtual void run_schedule(std::string id, std::function<void()> done) = 0;
+  /// The schedule file's list for the timer's re-read: here at once, in the
+  /// application off the UI thread.
+  virtual void read_schedules(std::function<void(std::vector<tavix_core::backup::schedule::Schedule>)> done);
   /// Reads a dump folder off the UI thread.
   virtual void inspect(std::filesystem::path dir,
                        std::function<void(tavix_core::Result<tavix_core::backup::dump_info::DumpInfo>)> done) = 0;
@@ -371,6 +374,12 @@ class BackupView {
  private:
   void look_up_password(const std::optional<std::string>& id);
   void redraw() { exec_->redraw(); }
+  /// Replaces `schedules` with the file's list at once; a re-read of the
+  /// timer still under way then no longer applies.
+  void reload_schedules();
+  std::uint64_t schedule_reads_ = 0;
+  bool refreshing_ = false;
+  bool schedules_arrived_ = false;
 
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
   std::optional<tavix_core::config::ConnectionConfig> opened_;

@@ -143,7 +143,7 @@ void BackupView::open_editor(sch::Schedule schedule, bool existing) {
   e.schedule = std::move(schedule);
   schedules.editor = std::move(e);
   tab = BackupTab::Schedules;
-  schedules.schedules = sch::read_file();
+  reload_schedules();
   redraw();
 }
 
@@ -255,7 +255,7 @@ void BackupView::save_editor() {
     return;
   }
   schedules.editor.reset();
-  schedules.schedules = sch::read_file();
+  reload_schedules();
   const bool timer_on = schedules.timer && schedules.timer->active;
   exec_->event(fmt::format("Saved \u201c{}\u201d.{}", s.name, timer_on ? "" : " It runs while Tavix is open."));
   redraw();

@@ -163,7 +163,7 @@ JobFacts job_facts(const job::JobState& s, const JobContext& cx, job::Clock::tim
     for (std::size_t i = 0; i < n; ++i) f.activity.push_back(activity_row(s.activity[i], now));
   }
   f.show_checks = f.finished && !s.checks.empty();
-  f.log_summary = fmt::format("{} lines", s.log.size());
+  f.log_summary = fmt::format("{} lines", cx.log_size.value_or(s.log.size()));
 
   if (f.finished) {
     const bool ok = s.status == RunStatus::Succeeded;

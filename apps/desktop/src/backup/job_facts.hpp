@@ -35,6 +35,8 @@ struct JobContext {
   bool can_open_database = false;
   /// Whether a file or folder exists; the file system itself when empty.
   std::function<bool(const std::string&)> exists;
+  /// The lines the job's log holds, when the snapshot has only its tail.
+  std::optional<std::size_t> log_size;
 };
 
 struct JobNotice {

@@ -17,6 +17,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/autopilot.cpp
     ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
+    ${TAVIX_MODULE_DIR}/row_summary.cpp
     ${TAVIX_MODULE_DIR}/rows.cpp
     ${TAVIX_MODULE_DIR}/schedules_page.cpp
     ${TAVIX_MODULE_DIR}/when.cpp
@@ -25,6 +26,7 @@ tavix_app_module(backup
     ${TAVIX_MODULE_DIR}/view/picker.cpp
     ${TAVIX_MODULE_DIR}/job_facts.cpp
     ${TAVIX_MODULE_DIR}/job_actions.cpp
+    ${TAVIX_MODULE_DIR}/view/panel_frame.cpp
     ${TAVIX_MODULE_DIR}/view/log_box.cpp
     ${TAVIX_MODULE_DIR}/view/checks_view.cpp
     ${TAVIX_MODULE_DIR}/view/job_view.cpp
@@ -49,6 +51,7 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/autopilot_test.cpp
     ${TAVIX_APP_TESTS}/backup/render_test.cpp
     ${TAVIX_APP_TESTS}/backup/schedules_test.cpp
+    ${TAVIX_APP_TESTS}/backup/row_summary_test.cpp
     ${TAVIX_APP_TESTS}/backup/picker_test.cpp
     ${TAVIX_APP_TESTS}/backup/job_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/form_test.cpp

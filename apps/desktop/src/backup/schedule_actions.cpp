@@ -41,7 +41,7 @@ void BackupView::toggle_os_timer(bool on) {
 
 void BackupView::run_schedule_now(std::string id) {
   exec_->run_schedule(std::move(id), [this] {
-    schedules.schedules = schedule::read_file();
+    reload_schedules();
     history = tavix_core::backup::history::load();
     redraw();
   });
@@ -66,7 +66,7 @@ void BackupView::delete_schedule(std::string id) {
   schedules.confirm_delete.reset();
   auto removed = schedule::remove(id);
   exec_->event(removed ? std::string("Schedule deleted. Its dumps were kept.") : removed.error().text());
-  schedules.schedules = schedule::read_file();
+  reload_schedules();
   redraw();
 }
 

@@ -173,6 +173,7 @@ void SchedulesPage::build_editor() {
 }
 
 void SchedulesPage::rebuild_rows() {
+  summaries_.clear();
   for (auto& r : rows_) delete r.box;
   rows_.clear();
   row_ids_.clear();
@@ -264,12 +265,16 @@ void SchedulesPage::sync() {
   for (const auto& s : st.schedules) ids.push_back(s.id);
   if (ids != row_ids_) rebuild_rows();
   empty_->setVisible(st.schedules.empty());
-  const auto now = tavix_core::timefmt::now_in(tavix_core::timefmt::Zone::local());
+  const auto zone = tavix_core::timefmt::Zone::local();
+  const auto now = tavix_core::timefmt::now_in(zone);
   for (std::size_t i = 0; i < rows_.size() && i < st.schedules.size(); ++i) {
     const auto& s = st.schedules[i];
     Row& r = rows_[i];
-    r.name->set_text(q(s.keep_last ? fmt::format("{}  KEEPS {}", s.name, *s.keep_last) : s.name));
-    r.summary->set_text(q(view_.row_summary(s, now)));
+    std::string name = s.keep_last ? fmt::format("{}  KEEPS {}", s.name, *s.keep_last) : s.name;
+    if (name != r.name_text) r.name->set_text(q(r.name_text = std::move(name)));
+    const RowRun busy = view_.row_run(s);
+    const std::string& summary = summaries_.get(s, busy.kind != RowRun::No, now, zone);
+    if (summary != r.summary_text) r.summary->set_text(q(r.summary_text = summary));
     const bool failed = s.last && s.last->status == tavix_core::backup::job::RunStatus::Failed;
     r.summary->set_color(failed ? theme::PaletteEntry::Danger : theme::PaletteEntry::TextDim);
     if (s.last && s.last->message)
@@ -278,7 +283,6 @@ void SchedulesPage::sync() {
                                    render::time_short(tavix_core::timefmt::local_date_time_text(s.last->at.local())),
                                    s.last->by, *s.last->message)));
     r.on->setChecked(s.enabled);
-    const RowRun busy = view_.row_run(s);
     using E = theme::PaletteEntry;
     E colour = E::Accent;
     if (busy.kind == RowRun::No) {
@@ -293,7 +297,7 @@ void SchedulesPage::sync() {
     }
     widgets::Look tl = r.tile->look();
     tl.background = colour;
-    r.tile->set_look(tl);
+    if (tl != r.tile->look()) r.tile->set_look(tl);
     const bool once = std::holds_alternative<tavix_core::backup::schedule::Repeat::Once>(s.repeat.rule);
     // The icon is made again only when its picture or colour changes.
     if (!r.icon || r.colour != colour || r.once != once) {
@@ -307,7 +311,7 @@ void SchedulesPage::sync() {
     auto* rb = static_cast<render::Box*>(r.box);
     widgets::Look bl = rb->look();
     bl.border = highlight ? E::Accent : E::Border;
-    rb->set_look(bl);
+    if (bl != rb->look()) rb->set_look(bl);
     // A switched-off schedule's row is drawn at 75 %.
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(r.box->graphicsEffect());
     if (!s.enabled) {

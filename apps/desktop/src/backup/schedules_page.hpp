@@ -1,7 +1,8 @@
 #pragma once
 // The Schedules tab's body: the OS-timer switch, "New schedule", the editor
 // card and one row per schedule. Built once; `sync` changes texts and states
-// in place and rebuilds the rows only when the schedules' ids change.
+// in place and rebuilds the rows only when the schedules' ids change; a
+// row's summary is made again only when what it depends on changed.
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "backup/backup_view.hpp"
+#include "backup/row_summary.hpp"
 #include "theme/palette.hpp"
 
 class QAbstractButton;
@@ -36,6 +38,8 @@ class SchedulesPage : public QWidget {
     QWidget* box = nullptr;
     render::Line* name = nullptr;
     render::Line* summary = nullptr;
+    std::string name_text;  // what `name` and `summary` show
+    std::string summary_text;
     QAbstractButton* on = nullptr;
     render::Box* tile = nullptr;
     QWidget* icon = nullptr;
@@ -67,6 +71,7 @@ class SchedulesPage : public QWidget {
   QVBoxLayout* rows_layout_ = nullptr;
   std::vector<Row> rows_;
   std::vector<std::string> row_ids_;
+  RowSummaries summaries_;
 };
 
 }  // namespace tavix::backup

@@ -19,7 +19,7 @@ std::string when(tavix_core::timefmt::LocalTime t, tavix_core::timefmt::LocalTim
 /// Gives the element its hover tooltip and returns it.
 template <class W>
 W* tip(W* element, const QString& text) {
-  element->setToolTip(text);
+  if (element->toolTip() != text) element->setToolTip(text);
   return element;
 }
 

@@ -246,6 +246,59 @@ TEST_F(BackupViewModel, RefreshRereadsSchedulesEveryThirteenTicksOnTheirTab) {
   EXPECT_EQ(v->schedules.schedules.size(), 2u) << "choosing the tab reads at once";
 }
 
+// The timer's re-read answered later, as off the UI thread: a changed list
+// is taken with a redraw, an unchanged one is not drawn again, and an answer
+// overtaken by a direct read of the file is dropped.
+TEST_F(BackupViewModel, ALateRereadAppliesOnlyANewerChangedList) {
+  struct LateReads : FakeExec {
+    std::vector<std::function<void(std::vector<tavix_core::backup::schedule::Schedule>)>> pending;
+    void read_schedules(std::function<void(std::vector<tavix_core::backup::schedule::Schedule>)> done) override {
+      pending.push_back(std::move(done));
+    }
+  };
+  auto late = std::make_shared<LateReads>();
+  bk::BackupView v(store_, std::nullopt, late);
+  namespace sch = tavix_core::backup::schedule;
+  auto one = sch::Schedule::make_default();
+  one.id = "one";
+  auto two = one;
+  two.id = "two";
+  ASSERT_TRUE(sch::write_file({{one}}).ok());
+  v.set_tab(bk::BackupTab::Schedules);
+  ASSERT_EQ(v.schedules.schedules.size(), 1u);
+  auto thirteen_ticks = [&] {
+    bool drawn = false;
+    for (std::uint32_t i = 0; i < bk::kScheduleTicks; ++i) drawn = v.refresh() || drawn;
+    return drawn;
+  };
+
+  struct Case {
+    const char* what;
+    std::vector<sch::Schedule> answer;
+    bool read_directly_meanwhile;
+    std::size_t shown;
+    bool redraw;
+  };
+  const Case cases[] = {
+      {"the same list: nothing to draw", {one}, false, 1, false},
+      {"a changed list: taken and drawn", {one, two}, false, 2, true},
+      {"overtaken by a direct read: dropped", {}, true, 2, false},
+  };
+  for (const Case& c : cases) {
+    late->pending.clear();
+    EXPECT_FALSE(thirteen_ticks()) << c.what << ": the tick does not wait for the file";
+    ASSERT_EQ(late->pending.size(), 1u) << c.what;
+    if (c.read_directly_meanwhile) {
+      ASSERT_TRUE(sch::write_file({{one, two}}).ok());
+      v.set_tab(bk::BackupTab::Schedules);
+    }
+    const int redraws = late->redraws;
+    late->pending[0](c.answer);
+    EXPECT_EQ(v.schedules.schedules.size(), c.shown) << c.what;
+    EXPECT_EQ(late->redraws > redraws, c.redraw) << c.what;
+  }
+}
+
 TEST_F(BackupViewModel, RefreshReloadsTheHistoryOnceTheJobsEnd) {
   auto v = make();
   ASSERT_TRUE(v->history.empty());

@@ -1,15 +1,19 @@
 // The job view: what a snapshot shows at each status, its figures, the
 // activity and log caps, the verification summaries and order, the actions
-// offered, and the widgets' clicks and scroll offset.
+// offered, the widgets' clicks and scroll offset, and what a tick repaints.
 #include "backup/view/job_view.hpp"
 #include "backup/job_facts.hpp"
 #include "backup/view/checks_view.hpp"
 #include "backup/view/log_box.hpp"
 
+#include <QBoxLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -526,6 +530,117 @@ TEST_F(JobViewWidget, RestoreThisOpensTheDumpOnTheRestoreTabAndOpenRestoredCalls
   QTest::mouseClick(rview.findChild<QWidget*>("j-done"), Qt::LeftButton);
   EXPECT_FALSE(v->restore_job);
   EXPECT_GT(exec_->timers.size(), timers) << "Done asks for a restore preflight";
+}
+
+// The widgets painted while it lives, by object name ("log" for the log's
+// rows).
+class PaintLog : public QObject {
+ public:
+  PaintLog() { qApp->installEventFilter(this); }
+  ~PaintLog() override { qApp->removeEventFilter(this); }
+  std::vector<std::string> names;
+  bool has(const std::string& name) const { return std::find(names.begin(), names.end(), name) != names.end(); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      QObject* named = o->objectName() == "qt_scrollarea_viewport" ? o->parent() : o;
+      names.push_back(named->objectName().toStdString());
+    }
+    return false;
+  }
+};
+
+TEST_F(JobViewWidget, ATickRepaintsOnlyWhatChanged) {
+  g_now = job::Clock::time_point{} + 1000h;
+  job::set_clock(&fake_now);
+  struct ClockBack {
+    ~ClockBack() { job::set_clock(nullptr); }
+  } clock_back;
+  auto v = make();
+  v->log_open = true;
+  v->checks_open = true;
+  auto running = job::Job::create(job::JobKind::Backup, "Back up shop");
+  running->update([](job::JobState& s) {
+    s.percent = 10;
+    for (int i = 0; i < 3000; ++i) s.push_log(job::LogLevel::Info, "line " + std::to_string(i));
+  });
+  auto finished = job::Job::create(job::JobKind::Restore, "Restore shop");
+  finished->update([](job::JobState& s) {
+    for (int i = 0; i < 50; ++i) s.checks.push_back({"shop", "t" + std::to_string(i), 5, 5, "", true});
+    s.push_log(job::LogLevel::Info, "done");
+  });
+  finished->finish(RunStatus::Succeeded, std::nullopt);
+  v->backup_job = running;
+  v->restore_job = finished;
+
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* backup = new tavix::backup::JobView(*v, false);
+  auto* restore = new tavix::backup::JobView(*v, true);
+  column->addWidget(backup);
+  column->addWidget(restore);
+  window.resize(720, 1600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Updates posted while posted events are sent wait for the next round.
+  auto repaint = [] {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+  };
+  backup->sync();
+  restore->sync();
+  QTest::qWait(100);  // the first paint and the work it leaves behind
+  repaint();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool log_painted;
+  };
+  const Step steps[] = {
+      {"nothing changed", [] {}, false},
+      {"a new log line", [&] { running->log(job::LogLevel::Info, "new line"); }, true},
+      {"nothing changed again", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    PaintLog painted;
+    backup->sync();
+    restore->sync();
+    repaint();
+    EXPECT_EQ(painted.has("log"), step.log_painted);
+    EXPECT_FALSE(painted.has("checks")) << "the finished restore's table did not change";
+    if (!step.log_painted) {
+      EXPECT_TRUE(painted.names.empty()) << painted.names.front();
+    }
+  }
+  // Slid lines are copied on screen: what the window shows is what a full
+  // paint draws, at the top and scrolled, also after lines that wrap.
+  QWidget* port = backup->log()->viewport();
+  for (int offset : {0, 120}) {
+    backup->log()->verticalScrollBar()->setValue(offset);
+    repaint();
+    for (int i = 0; i < 3; ++i) {
+      running->log(job::LogLevel::Warning, std::string(i == 1 ? 300 : 10, 'x') + std::to_string(offset));
+      backup->sync();
+      repaint();
+    }
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .copy(QRect(port->mapTo(&window, QPoint()), port->size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, port->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "scrolled to " << offset;
+  }
+  running->log(job::LogLevel::Info, "new line");
+  backup->sync();
+
+  // The snapshot holds only the lines drawn, the header counts them all.
+  EXPECT_EQ(backup->log()->size(), 400u);
+  EXPECT_EQ(backup->log()->text(399), "new line");
+  EXPECT_EQ(backup->facts().log_summary, "3000 lines");
 }
 
 }  // namespace

@@ -80,11 +80,9 @@ QSize ChecksTable::sizeHint() const { return {400, height()}; }
 
 void ChecksTable::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF());
   p.setRenderHint(QPainter::Antialiasing);
   const int w = viewport()->width();
-  p.setPen(QPen(colour(E::Border), 1));
-  p.setBrush(colour(E::BgInput));
-  p.drawRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
   p.setClipRect(viewport()->rect().adjusted(1, 1, -1, -1));
 
   const int scroll = verticalScrollBar()->value();

@@ -14,6 +14,7 @@
 
 #include "backup/job_facts.hpp"
 #include "backup/render.hpp"
+#include "backup/view/panel_frame.hpp"
 #include "widgets/elements.hpp"
 
 namespace tavix::backup {
@@ -48,6 +49,7 @@ class ChecksTable : public QAbstractScrollArea {
   void relayout();
   std::vector<tavix_core::backup::types::TableCheck> rows_;
   bool restore_ = false;
+  PanelFrame frame_;
 };
 
 /// The block: the disclosure, the badge and, when open, the table.

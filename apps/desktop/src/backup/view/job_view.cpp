@@ -151,11 +151,14 @@ void JobView::build() {
 void JobView::sync() {
   const auto& j = restore_side_ ? view_.restore_job : view_.backup_job;
   if (!j) return;
-  sync(j, j->snapshot());
+  const auto [state, log_size] = j->snapshot(kLogRows);
+  sync(j, state, log_size);
 }
 
-void JobView::sync(const std::shared_ptr<job::Job>& j, const job::JobState& state) {
+void JobView::sync(const std::shared_ptr<job::Job>& j, const job::JobState& state,
+                   std::optional<std::size_t> log_size) {
   JobContext cx;
+  cx.log_size = log_size;
   cx.restore = j->kind() == job::JobKind::Restore;
   cx.cancel_requested = j->is_cancelled();
   cx.title = j->title();

@@ -32,10 +32,13 @@ class JobView : public QWidget {
   /// Shows the view's restore job when `restore_side`, else its backup job.
   JobView(BackupView& view, bool restore_side, QWidget* parent = nullptr);
 
-  /// One snapshot of the side's job, then the widgets; nothing without a job.
+  /// One snapshot of the side's job (of its log only the lines drawn), then
+  /// the widgets; nothing without a job.
   void sync();
-  /// The same from a snapshot taken by the caller.
-  void sync(const std::shared_ptr<job::Job>& job, const job::JobState& state);
+  /// The same from a snapshot taken by the caller; `log_size` is the job's
+  /// line count when the snapshot holds only the log's tail.
+  void sync(const std::shared_ptr<job::Job>& job, const job::JobState& state,
+            std::optional<std::size_t> log_size = std::nullopt);
 
   const JobFacts& facts() const { return facts_; }
   render::Line* title() const { return title_; }

@@ -1,6 +1,7 @@
 #include "backup/view/log_box.hpp"
 
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 
 #include "backup/job_facts.hpp"
+#include "backup/render.hpp"
 #include "theme/registry.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
@@ -58,8 +60,13 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
         offset = j;
         break;
       }
+  const std::size_t old_size = rows_.size();
+  int dropped = 0;
+  for (std::size_t j = 0; j < offset && j < old_size; ++j) dropped += rows_[j].height;
+  std::size_t first_new = log.size() - first;
   std::vector<Row> next;
   next.reserve(log.size() - first);
+  bool changed = offset != 0 || log.size() - first != rows_.size();
   for (std::size_t i = first; i < log.size(); ++i) {
     const auto& line = log[i];
     const std::size_t old = offset + (i - first);
@@ -68,12 +75,62 @@ void LogBox::set_lines(const std::deque<job::LogLine>& log) {
       next.push_back(std::move(rows_[old]));
       continue;
     }
-    next.push_back({QString::fromStdString(log_time(line.elapsed)), QString::fromStdString(line.text), line.text,
-                    line.level, line.elapsed, -1, nullptr});
+    changed = true;
+    first_new = std::min(first_new, i - first);
+    Row row{QStaticText(QString::fromStdString(log_time(line.elapsed))),
+            QString::fromStdString(line.text),
+            line.text,
+            line.level,
+            line.elapsed,
+            -1,
+            nullptr};
+    row.time.setTextFormat(Qt::PlainText);
+    row.time.setPerformanceHint(QStaticText::AggressiveCaching);
+    next.push_back(std::move(row));
   }
   rows_ = std::move(next);
+  if (!changed) return;
+  const int scroll_before = verticalScrollBar()->value();
+  const int width_before = measured_width_;
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, backdrop().has_value());
   measure();
-  viewport()->update();
+  if (offset < old_size || old_size == 0)
+    repaint_changed(offset < old_size ? dropped : 0, first_new, scroll_before, width_before);
+  else
+    viewport()->update();
+}
+
+std::optional<QColor> LogBox::backdrop() const {
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (const auto* box = qobject_cast<const render::Box*>(w)) {
+      const QColor c = box->current_background();
+      if (c.alpha() == 255) return c;
+      if (c.alpha() != 0) return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+void LogBox::repaint_changed(int dropped, std::size_t first_new, int scroll_before, int width_before) {
+  QWidget* port = viewport();
+  const int scroll = verticalScrollBar()->value();
+  if (scroll != scroll_before || measured_width_ != width_before ||
+      (dropped && !port->testAttribute(Qt::WA_OpaquePaintEvent))) {
+    port->update();
+    return;
+  }
+  const int w = port->width();
+  const int h = port->height();
+  if (dropped) {
+    // The kept rows moved up: copy them inside the panel's straight part,
+    // draw the rounded bands and what the copy uncovered.
+    port->scroll(0, -dropped, QRect(0, kPad, w, h - 2 * kPad));
+    port->update(QRect(0, 0, w, kPad));
+    port->update(QRect(0, h - kPad, w, kPad));
+  }
+  if (first_new < rows_.size()) {
+    const int top = std::max(0, tops_[first_new] - scroll);
+    if (top < h) port->update(QRect(0, top, w, h - top));
+  }
 }
 
 int LogBox::text_width() const { return std::max(1, viewport()->width() - 2 * kPad - kTimeWidth - kGap); }
@@ -136,23 +193,22 @@ void LogBox::resizeEvent(QResizeEvent* event) {
   if (text_width() != measured_width_) measure();
 }
 
-void LogBox::paintEvent(QPaintEvent*) {
+void LogBox::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
+  frame_.paint(p, viewport()->rect(), viewport()->devicePixelRatioF(), backdrop().value_or(Qt::transparent));
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour(E::Border), 1));
-  p.setBrush(colour(E::BgInput));
-  p.drawRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
   p.setFont(font_);
   const int scroll = verticalScrollBar()->value();
-  const int h = viewport()->height();
-  auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll);
+  // Only the rows across the part to paint.
+  const QRect area = event->rect();
+  auto it = std::upper_bound(tops_.begin(), tops_.end(), scroll + area.top());
   std::size_t i = it == tops_.begin() ? 0 : static_cast<std::size_t>(it - tops_.begin() - 1);
   for (; i < rows_.size(); ++i) {
     const int top = tops_[i] - scroll;
-    if (top > h) break;
+    if (top > area.bottom()) break;
     const Row& r = rows_[i];
     p.setPen(colour(E::TextDim));
-    p.drawText(QRect(kPad, top, kTimeWidth, r.height), Qt::AlignLeft | Qt::AlignTop, r.time);
+    p.drawStaticText(QPointF(kPad, top), r.time);
     p.setPen(colour(level_colour(r.level)));
     r.layout->draw(&p, QPointF(kPad + kTimeWidth + kGap, top));
   }

@@ -2,17 +2,22 @@
 // The job's log as a painted list ("log"): one row per line with its time in
 // a 52 px cell and its text wrapping beside it, coloured by level. It scrolls
 // up to 260 px high and never follows the end: the offset the user set stays
-// while lines are added. Row heights are measured once per line and width.
+// while lines are added. Row heights are measured once per line and width;
+// a sync that brings no new line paints nothing, and one that slides the
+// lines copies the rows kept and draws only the new ones.
 
 #include <QAbstractScrollArea>
 
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/view/panel_frame.hpp"
 #include "tavix/backup/job.hpp"
 
 namespace tavix::backup {
@@ -27,7 +32,8 @@ class LogBox : public QAbstractScrollArea {
 
   explicit LogBox(QWidget* parent = nullptr);
 
-  /// The last kLogRows lines of `log`, oldest first.
+  /// The last kLogRows lines of `log`, oldest first. Repaints only when the
+  /// lines shown change.
   void set_lines(const std::deque<tavix_core::backup::job::LogLine>& log);
   std::size_t size() const { return rows_.size(); }
   const QString& text(std::size_t i) const { return rows_[i].text; }
@@ -45,7 +51,7 @@ class LogBox : public QAbstractScrollArea {
 
  private:
   struct Row {
-    QString time;
+    QStaticText time;  // shaped once
     QString text;
     std::string raw;
     tavix_core::backup::job::LogLevel level;
@@ -55,11 +61,18 @@ class LogBox : public QAbstractScrollArea {
   };
   void measure();
   int text_width() const;
+  /// The opaque colour the log sits on (its card's), if any: the log then
+  /// paints every pixel, so a slide of its lines is a copy.
+  std::optional<QColor> backdrop() const;
+  /// After new lines: `dropped` px of rows left the top, rows from
+  /// `first_new` on are new.
+  void repaint_changed(int dropped, std::size_t first_new, int scroll_before, int width_before);
 
   std::vector<Row> rows_;
   std::vector<int> tops_;
   int measured_width_ = -1;
   QFont font_;
+  PanelFrame frame_;
 };
 
 }  // namespace tavix::backup

@@ -124,6 +124,9 @@ class Job : public std::enable_shared_from_this<Job> {
   void finish(RunStatus status, std::optional<std::string> error);
   bool is_running() const;
   JobState snapshot() const;
+  /// The same with only the newest `log_lines` lines of the log, and the
+  /// number of lines the job holds.
+  std::pair<JobState, std::size_t> snapshot(std::size_t log_lines) const;
   /// Starts at 1; raised by one after every change of the state.
   std::uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
 

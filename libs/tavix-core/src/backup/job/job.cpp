@@ -94,6 +94,27 @@ JobState Job::snapshot() const {
   return state_;
 }
 
+std::pair<JobState, std::size_t> Job::snapshot(std::size_t log_lines) const {
+  std::lock_guard lock(mutex_);
+  // Copy everything but the log, then the log's tail: the log is moved
+  // aside for the copy and put back, also when the copy throws, before the
+  // lock is let go (a Job is always a heap object made by `create`).
+  auto& held = const_cast<std::deque<LogLine>&>(state_.log);
+  std::pair<JobState, std::size_t> out;
+  {
+    struct PutBack {
+      std::deque<LogLine>& held;
+      std::deque<LogLine> aside;
+      ~PutBack() { held.swap(aside); }
+    } put_back{held, {}};
+    put_back.aside.swap(held);
+    out = {state_, put_back.aside.size()};
+  }
+  const std::size_t skip = held.size() > log_lines ? held.size() - log_lines : 0;
+  out.first.log.assign(held.begin() + static_cast<std::ptrdiff_t>(skip), held.end());
+  return out;
+}
+
 asio::awaitable<bool> sleep_or_cancel(Duration duration, std::shared_ptr<Job> job) {
   if (job->is_cancelled()) co_return false;
   auto outcome = co_await race(sleep_for(duration), job->cancelled());

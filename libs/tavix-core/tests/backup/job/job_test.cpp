@@ -123,6 +123,42 @@ TEST(JobState, EstimateOfTimeLeft) {
   }
 }
 
+TEST(Job, SnapshotOfTheLogTailKeepsTheRestAndTheLog) {
+  struct Case {
+    const char* name;
+    int lines;
+    std::size_t tail;
+    std::size_t kept;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"longer log: the newest lines", 10, 4, 4, "7"},
+      {"shorter log: every line", 3, 4, 3, "1"},
+      {"no tail: no line", 5, 0, 0, nullptr},
+      {"empty log", 0, 4, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto j = job::Job::create(job::JobKind::Backup, "t");
+    j->update([&](JobState& s) {
+      s.phase = "Dumping";
+      s.error = "boom";
+      for (int i = 1; i <= c.lines; ++i) s.push_log(LogLevel::Info, std::to_string(i));
+    });
+    const auto [state, count] = j->snapshot(c.tail);
+    EXPECT_EQ(count, static_cast<std::size_t>(c.lines));
+    ASSERT_EQ(state.log.size(), c.kept);
+    if (c.first) {
+      EXPECT_EQ(state.log.front().text, c.first);
+      EXPECT_EQ(state.log.back().text, std::to_string(c.lines));
+    }
+    EXPECT_EQ(state.phase, "Dumping");
+    EXPECT_EQ(state.error, "boom");
+    // The job keeps its whole log.
+    EXPECT_EQ(j->snapshot().log.size(), static_cast<std::size_t>(c.lines));
+  }
+}
+
 TEST(Job, PhaseAlwaysLogsAndRevisionCounts) {
   auto j = job::Job::create(job::JobKind::Backup, "Back up");
   EXPECT_EQ(j->revision(), 1u);
@@ -202,6 +238,7 @@ TEST(Job, CancelledWakesWaitersStartedBeforeAndAfter) {
   };
   // Three waiters before the stop: all must wake, not just one.
   std::vector<tavix_core::JoinHandle<bool>> before;
+  before.reserve(3);
   for (int i = 0; i < 3; ++i) before.push_back(tavix_core::spawn(wait(j)));
   std::this_thread::sleep_for(50ms);
   for (auto& h : before) EXPECT_FALSE(h.is_finished());
