@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "widgets/elements.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
@@ -157,8 +159,10 @@ void Line::set_color(Paint color) {
 QString Line::shown() const { return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()); }
 
 QSize Line::sizeHint() const {
-  QFontMetrics m(font());
-  return {m.horizontalAdvance(text_), m.height()};
+  // Fractional pixel sizes: the rounded advance can be narrower than the
+  // text, which would then be elided at its own preferred width.
+  const QFontMetricsF m(font());
+  return {static_cast<int>(std::ceil(m.horizontalAdvance(text_))), static_cast<int>(std::ceil(m.height()))};
 }
 
 QSize Line::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }

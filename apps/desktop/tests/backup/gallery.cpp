@@ -10,6 +10,7 @@
 #include "backup/backup_tab.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
+#include "tavix/backup/schedule/store.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 
@@ -104,6 +105,27 @@ QStringList save_backup_gallery(const QString& dir) {
   restored.target_schemas = {"shop_restored_20250301"};
   (void)history::upsert(restored);
 
+  namespace schedule = tavix_core::backup::schedule;
+  auto nightly = schedule::Schedule::make_default();
+  nightly.name = "shop nightly";
+  nightly.connection_id = "local";
+  nightly.connection_name = "Local MySQL";
+  nightly.scope = tavix_core::backup::types::Scope::of_schemas({"shop"});
+  nightly.folder = base;
+  nightly.keep_last = 7;
+  nightly.last =
+      schedule::LastRun{nightly.created_at, job::RunStatus::Succeeded, {}, "4", folders[0], 18'400'000, "app"};
+  (void)schedule::save(nightly);
+  auto weekly = schedule::Schedule::make_default();
+  weekly.name = "crm weekly";
+  weekly.connection_id = "staging";
+  weekly.connection_name = "Staging";
+  weekly.scope = tavix_core::backup::types::Scope::of_schemas({"crm"});
+  weekly.folder = base;
+  weekly.repeat.rule = schedule::Repeat::Weekly{{5, 6}, std::chrono::hours{9}};
+  weekly.enabled = false;
+  (void)schedule::save(weekly);
+
   auto store = tavix_core::config::ConnectionStore::open_at(std::filesystem::path(base) / "connections.json",
                                                             tavix_core::memory_secret_store());
   (void)store->save(profile("local", "Local MySQL", tavix_core::config::Environment::Local), "pw");
@@ -123,7 +145,7 @@ QStringList save_backup_gallery(const QString& dir) {
 
   QStringList written;
   auto save = [&](BackupTab t, const char* name) {
-    v.tab = t;
+    v.set_tab(t);
     tab.sync();
     settle(1300);  // the file checks answer
     tab.sync();
