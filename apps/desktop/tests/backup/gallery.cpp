@@ -106,22 +106,21 @@ QStringList save_backup_gallery(const QString& dir) {
   (void)history::upsert(restored);
 
   namespace schedule = tavix_core::backup::schedule;
-  auto nightly = schedule::Schedule::make_default();
-  nightly.name = "shop nightly";
-  nightly.connection_id = "local";
-  nightly.connection_name = "Local MySQL";
-  nightly.scope = tavix_core::backup::types::Scope::of_schemas({"shop"});
-  nightly.folder = base;
+  auto planned = [&](const char* name, const char* conn_id, const char* conn_name, const char* database) {
+    auto s = schedule::Schedule::make_default();
+    s.name = name;
+    s.connection_id = conn_id;
+    s.connection_name = conn_name;
+    s.scope = tavix_core::backup::types::Scope::of_schemas({database});
+    s.folder = base;
+    return s;
+  };
+  auto nightly = planned("shop nightly", "local", "Local MySQL", "shop");
   nightly.keep_last = 7;
   nightly.last =
       schedule::LastRun{nightly.created_at, job::RunStatus::Succeeded, {}, "4", folders[0], 18'400'000, "app"};
   (void)schedule::save(nightly);
-  auto weekly = schedule::Schedule::make_default();
-  weekly.name = "crm weekly";
-  weekly.connection_id = "staging";
-  weekly.connection_name = "Staging";
-  weekly.scope = tavix_core::backup::types::Scope::of_schemas({"crm"});
-  weekly.folder = base;
+  auto weekly = planned("crm weekly", "staging", "Staging", "crm");
   weekly.repeat.rule = schedule::Repeat::Weekly{{5, 6}, std::chrono::hours{9}};
   weekly.enabled = false;
   (void)schedule::save(weekly);

@@ -37,6 +37,15 @@ QImage frame(TextResult& w) {
   return image;
 }
 
+// A new widget of `size` showing `result` under a copy of `view`: what a
+// paint from nothing shows.
+QImage fresh_frame(const std::shared_ptr<tavix_core::ResultSet>& result, const model::TextView& view, QSize size) {
+  TextResult fresh;
+  fresh.resize(size);
+  fresh.bind(result, nullptr, std::make_shared<model::TextView>(view));
+  return frame(fresh);
+}
+
 TEST(TextResultFrames, AReusedFrameShowsWhatAFreshPaintShows) {
   auto result = numbered(3000);
   auto view = std::make_shared<model::TextView>();
@@ -66,10 +75,7 @@ TEST(TextResultFrames, AReusedFrameShowsWhatAFreshPaintShows) {
   for (const auto& s : steps) {
     s.change(*view);
     const QImage reused = frame(shown);
-    TextResult fresh;
-    fresh.resize(shown.size());
-    fresh.bind(result, nullptr, std::make_shared<model::TextView>(*view));
-    ASSERT_EQ(reused, frame(fresh)) << s.what;
+    ASSERT_EQ(reused, fresh_frame(result, *view, shown.size())) << s.what;
   }
 }
 
@@ -87,10 +93,7 @@ TEST(TextResultFrames, RowsArrivingAndANewResultRepaintTheFrame) {
   view->scroll.second = 0;
   const QImage after = frame(shown);
   EXPECT_NE(after, before);
-  TextResult fresh;
-  fresh.resize(shown.size());
-  fresh.bind(growing, nullptr, std::make_shared<model::TextView>(*view));
-  EXPECT_EQ(after, frame(fresh));
+  EXPECT_EQ(after, fresh_frame(growing, *view, shown.size()));
   // Another result of the same shape is painted anew, not shifted.
   auto other = numbered(10);
   shown.bind(other, nullptr, std::make_shared<model::TextView>());
