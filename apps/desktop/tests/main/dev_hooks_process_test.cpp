@@ -56,12 +56,8 @@ std::vector<std::string> qt_warnings(const std::string& err) {
 class DevHooksProcess : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    auto server = tavix_test::server_url(GetParam());
-    if (!server) {
-      if (tavix_test::in_ci()) FAIL() << "test server '" << GetParam() << "' is not running";
-      GTEST_SKIP() << "test server '" << GetParam() << "' is not running";
-    }
-    url = *server;
+    TAVIX_REQUIRE_SERVER(GetParam(), server);
+    url = server;
     pg = std::string(GetParam()) == "pg";
     db = tavix_test::make_name("devrun");
     admin = server_test::open(url);

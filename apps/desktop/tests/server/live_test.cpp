@@ -49,12 +49,8 @@ bool eventually(const std::function<bool()>& done, int ms = 15000) {
 class Live : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    auto u = tavix_test::server_url(GetParam());
-    if (!u) {
-      if (tavix_test::in_ci()) FAIL() << "test server '" << GetParam() << "' is not running";
-      GTEST_SKIP() << "test server not running";
-    }
-    url = *u;
+    TAVIX_REQUIRE_SERVER(GetParam(), server);
+    url = server;
     pg = std::string(GetParam()) == "pg";
     admin = open(url);
     ASSERT_TRUE(admin);

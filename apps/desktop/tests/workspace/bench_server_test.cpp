@@ -25,12 +25,8 @@ using workspace_test::wait_for;
 class BenchServer : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    auto server = tavix_test::server_url(GetParam());
-    if (!server) {
-      if (tavix_test::in_ci()) FAIL() << "test server '" << GetParam() << "' is not running";
-      GTEST_SKIP() << "test server '" << GetParam() << "' is not running";
-    }
-    url = *server;
+    TAVIX_REQUIRE_SERVER(GetParam(), server);
+    url = server;
     pg = std::string(GetParam()) == "pg";
     db = tavix_test::make_name("bench");
     admin(url, pg ? "postgres" : "", "CREATE DATABASE " + db);

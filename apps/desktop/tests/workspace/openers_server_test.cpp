@@ -40,12 +40,8 @@ class Openers : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     saved_ = view_factories();
-    auto server = tavix_test::server_url(GetParam());
-    if (!server) {
-      if (tavix_test::in_ci()) FAIL() << "test server '" << GetParam() << "' is not running";
-      GTEST_SKIP() << "test server '" << GetParam() << "' is not running";
-    }
-    url = *server;
+    TAVIX_REQUIRE_SERVER(GetParam(), server);
+    url = server;
     pg = std::string(GetParam()) == "pg";
     db = tavix_test::make_name("open");
     const std::string admin_db = pg ? "postgres" : "";
