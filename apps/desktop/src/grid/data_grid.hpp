@@ -127,6 +127,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// The row order and staged values as a plain value (UI thread: it
   /// borrows the grid's parts).
   ViewRows view_rows() const;
+  /// The row order: the filter's rows, else the sort's permutation, else
+  /// none (stored order).
+  std::shared_ptr<const std::vector<std::uint32_t>> row_order() const { return filter_rows ? filter_rows : sort_perm; }
   /// Rows of the row order (filter, else sort, else stored rows).
   std::uint64_t base_rows() const;
   /// Base rows plus staged inserted rows.

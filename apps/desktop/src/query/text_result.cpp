@@ -27,10 +27,8 @@
 namespace tavix::query {
 
 namespace {
-const std::vector<std::uint32_t>* order_of(const grid::DataGrid* g) {
-  if (!g) return nullptr;
-  if (g->filter_rows) return g->filter_rows.get();
-  return g->sort_perm ? g->sort_perm.get() : nullptr;
+std::shared_ptr<const std::vector<std::uint32_t>> order_of(const grid::DataGrid* g) {
+  return g ? g->row_order() : nullptr;
 }
 }  // namespace
 
@@ -51,7 +49,9 @@ void TextResult::bind(std::shared_ptr<tavix_core::ResultSet> result, std::shared
   update();
 }
 
-std::uint64_t TextResult::lines() const { return result_ ? model::text_rows(*result_, order_of(grid_.get())) + 5 : 0; }
+std::uint64_t TextResult::lines() const {
+  return result_ ? model::text_rows(*result_, order_of(grid_.get()).get()) + 5 : 0;
+}
 
 void TextResult::clamp() {
   if (!view_) return;
@@ -98,7 +98,8 @@ void TextResult::paintEvent(QPaintEvent*) {
     out.fillRect(rect(), bg);
     return;
   }
-  const auto* order = order_of(grid_.get());
+  const auto order_held = order_of(grid_.get());
+  const auto* order = order_held.get();
   const std::uint64_t n = model::text_rows(*result_, order);
   std::optional<std::pair<model::TextPos, model::TextPos>> sel = view_->selection;
   if (sel && sel->second < sel->first) std::swap(sel->first, sel->second);
@@ -140,7 +141,7 @@ void TextResult::paintEvent(QPaintEvent*) {
     frame_key_ = std::move(key);
     // Held so that no other result or order takes their addresses meanwhile.
     frame_result_ = result_;
-    frame_order_ = grid_ ? (grid_->filter_rows ? grid_->filter_rows : grid_->sort_perm) : nullptr;
+    frame_order_ = order_held;
   }
   frame_sy_ = sy;
   if (!band.isEmpty()) {
@@ -255,8 +256,7 @@ void TextResult::copy_selection() {
   auto [a, b] = *view_->selection;
   if (b < a) std::swap(a, b);
   // Exactly the selected lines; a large selection is assembled off the UI thread.
-  std::shared_ptr<const std::vector<std::uint32_t>> order =
-      grid_ ? (grid_->filter_rows ? grid_->filter_rows : grid_->sort_perm) : nullptr;
+  const auto order = order_of(grid_.get());
   if (b.line - a.line <= 20000) {
     grid::DataGrid::clipboard_hook(model::selected_text(*view_, *result_, order.get()));
     return;

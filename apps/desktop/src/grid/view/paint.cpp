@@ -67,7 +67,7 @@ Snapshot snapshot_of(const DataGrid& grid, const theme::Palette& palette, float 
   s.empty_text = grid.empty_text;
   s.geom = grid.geom();
   s.result = grid.result();
-  s.order = grid.filter_rows ? grid.filter_rows : grid.sort_perm;
+  s.order = grid.row_order();
   s.scroll = grid.scroll;
   s.palette = palette;
   s.zoom = zoom;

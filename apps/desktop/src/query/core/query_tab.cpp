@@ -261,7 +261,7 @@ void QueryTab::copy_all_text() {
   const auto started = std::chrono::steady_clock::now();
   auto result = views_[active].result;
   const auto& grid = *views_[active].grid;
-  auto order = grid.filter_rows ? grid.filter_rows : grid.sort_perm;
+  auto order = grid.row_order();
   std::weak_ptr<QueryTab> weak = weak_from_this();
   grid::Foreground* fg = &fg_;
   fg_.background([weak, result, order, started, fg] {
