@@ -42,27 +42,21 @@ std::optional<std::string> bit_decimal(std::string_view bytes) {
 }
 
 void append_full_text(std::string& out, std::string_view bytes, std::uint8_t kind) {
-  if (is_valid_utf8(bytes)) {
-    if (kind == kKindBit) {
-      if (auto n = bit_decimal(bytes)) {
-        out += *n;
-        return;
-      }
-    }
-    out += bytes;
-    return;
-  }
-  if (is_hex_kind(kind)) {
+  const bool valid = is_valid_utf8(bytes);
+  if (!valid && is_hex_kind(kind)) {
     out += hex(bytes);
     return;
   }
-  if (kind == kKindBit) {
+  // A bit value reads as the number the display shows.
+  if (kind == kKindBit)
     if (auto n = bit_decimal(bytes)) {
       out += *n;
       return;
     }
-  }
-  out += utf8_lossy(bytes);
+  if (valid)
+    out += bytes;
+  else
+    out += utf8_lossy(bytes);
 }
 
 std::string display_cell(std::string_view bytes, std::uint8_t kind, std::size_t limit) {
