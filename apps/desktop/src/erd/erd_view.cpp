@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "app/spawn.hpp"
 #include "erd/canvas/qt_surface.hpp"
@@ -54,6 +56,14 @@ class StatusPlacer : public QObject {
  private:
   QWidget* box_;
 };
+
+// The text of a foreground task's failure: the runtime's, else the work's own.
+template <class T>
+std::optional<std::string> failure_of(const tavix_core::Result<tavix_core::Result<T>>& r) {
+  if (!r.ok()) return r.error().text();
+  if (!r.value().ok()) return r.value().error().text();
+  return std::nullopt;
+}
 
 // Holds the session until the console opened.
 asio::awaitable<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> open_console(
@@ -258,10 +268,8 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
             this, open_console(session, schema),
             [done = std::move(done)](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> r) {
               designer::Opened out;
-              if (!r.ok())
-                out.error = r.error().text();
-              else if (!r.value().ok())
-                out.error = r.value().error().text();
+              if (auto error = failure_of(r))
+                out.error = std::move(*error);
               else
                 out.console = std::move(r).value().value();
               done(std::move(out));
@@ -276,10 +284,8 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
                           std::pair<tavix_core::ddl::ServerMeta, std::optional<tavix_core::ddl::TableDesign>>>>
                           r) {
                     designer::Loaded out;
-                    if (!r.ok()) {
-                      out.error = r.error().text();
-                    } else if (!r.value().ok()) {
-                      out.error = r.value().error().text();
+                    if (auto error = failure_of(r)) {
+                      out.error = std::move(*error);
                     } else {
                       auto read = std::move(r).value().value();
                       out.meta = std::move(read.first);
