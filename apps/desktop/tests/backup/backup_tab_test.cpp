@@ -12,7 +12,6 @@
 #include <QApplication>
 #include "backup/render.hpp"
 #include "backup/view/history_list.hpp"
-#include "backup/view/job_view.hpp"
 #include "backup/view/restore_form.hpp"
 #include "tavix/backup/history.hpp"
 
@@ -27,9 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/backup/db.hpp"
-#include "tavix/runtime/join_handle.hpp"
-#include "test_support.hpp"
+#include "server_fixture.hpp"
 
 namespace {
 
@@ -43,27 +40,18 @@ W* find(QWidget* root, const char* id) {
   return w;
 }
 
-class BackupTab : public ::testing::Test {
+class BackupTab : public backup_app_test::ServerTab {
  protected:
   void SetUp() override {
-    TAVIX_REQUIRE_SERVER("mysql", url);
-    auto parsed = tavix_core::config::ConnectionConfig::from_url(url);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
-    creds_ = {parsed->first, parsed->second};
-    auto c = tavix_core::block_on(db::connect(creds_));
-    ASSERT_TRUE(c.ok() && c->ok());
-    conn_ = c->value();
+    connect();
+    if (!ready()) return;
     name_ = tavix_test::make_name("tvx_tab");
     exec("CREATE DATABASE " + db::ident(name_));
     exec("CREATE TABLE " + db::ident(name_) + ".t (id INT PRIMARY KEY) ENGINE=InnoDB");
     exec("INSERT INTO " + db::ident(name_) + ".t VALUES (1), (2), (3)");
     std::ofstream(home_.path() / "scenario.json") << R"({"attempts": [[{"work": {}}, {"ok": true}]]})";
-    store_ = tavix_core::config::ConnectionStore::open_at(home_.path() / "connections.json",
-                                                          tavix_core::memory_secret_store());
-    creds_.profile.id = "c-test";
-    creds_.profile.name = "Test DB";
     creds_.profile.database = name_;
-    ASSERT_TRUE(store_->save(creds_.profile, creds_.password).ok());
+    store_profile("c-test", "Test DB");
   }
   void TearDown() override {
     if (!conn_) return;
@@ -79,16 +67,9 @@ class BackupTab : public ::testing::Test {
     ASSERT_TRUE(r.ok() && r->ok()) << sql;
   }
 
-  tavix_test::TempHome home_;
-  tavix_test::ScopedEnv schedules_{"TAVIX_SCHEDULES", std::nullopt};
-  tavix_test::ScopedEnv history_{"TAVIX_BACKUP_HISTORY", std::nullopt};
   tavix_test::ScopedEnv shell_{"TAVIX_MYSQLSH", FAKE_MYSQLSH_PATH};
   tavix_test::ScopedEnv scenario_{"FAKE_MYSQLSH_SCENARIO", (home_.path() / "scenario.json").string()};
-  tavix_test::ScopedEnv ca_{"SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")};
-  tavix_core::backup::types::Credentials creds_;
-  std::shared_ptr<db::Connection> conn_;
   std::string name_;
-  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
 };
 
 TEST_F(BackupTab, BacksUpThePreselectedDatabaseFromTheForm) {

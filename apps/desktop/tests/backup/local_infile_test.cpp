@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
-#include "tavix/backup/db.hpp"
-#include "tavix/runtime/join_handle.hpp"
-#include "test_support.hpp"
+#include "server_fixture.hpp"
 
 namespace {
 
@@ -18,23 +16,14 @@ namespace bk = tavix::backup;
 namespace db = tavix_core::backup::db;
 namespace preflight = tavix_core::backup::preflight;
 
-class LocalInfileFix : public ::testing::Test {
+class LocalInfileFix : public backup_app_test::ServerTab {
  protected:
   void SetUp() override {
-    TAVIX_REQUIRE_SERVER("mysql", url);
-    auto parsed = tavix_core::config::ConnectionConfig::from_url(url);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
-    creds_ = {parsed->first, parsed->second};
-    creds_.profile.id = "c-target";
-    creds_.profile.name = "Target";
-    auto c = tavix_core::block_on(db::connect(creds_));
-    ASSERT_TRUE(c.ok() && c->ok());
-    conn_ = c->value();
+    connect();
+    if (!ready()) return;
     before_ = global();
     set_global(false);
-    store_ = tavix_core::config::ConnectionStore::open_at(home_.path() / "connections.json",
-                                                          tavix_core::memory_secret_store());
-    ASSERT_TRUE(store_->save(creds_.profile, creds_.password).ok());
+    store_profile("c-target", "Target");
   }
   void TearDown() override {
     if (conn_) set_global(before_ == "1");
@@ -52,14 +41,7 @@ class LocalInfileFix : public ::testing::Test {
                             [](const preflight::Check& c) { return c.fix == preflight::CheckFix::EnableLocalInfile; });
   }
 
-  tavix_test::TempHome home_;
-  tavix_test::ScopedEnv schedules_{"TAVIX_SCHEDULES", std::nullopt};
-  tavix_test::ScopedEnv history_{"TAVIX_BACKUP_HISTORY", std::nullopt};
-  tavix_test::ScopedEnv ca_{"SSL_CERT_FILE", tavix_test::server_ca().value_or("/etc/ssl/certs/ca-certificates.crt")};
-  tavix_core::backup::types::Credentials creds_;
-  std::shared_ptr<db::Connection> conn_;
   std::string before_;
-  std::shared_ptr<tavix_core::config::ConnectionStore> store_;
 };
 
 TEST_F(LocalInfileFix, TheFixButtonTurnsItOnAndThePreflightStopsBlocking) {
