@@ -20,6 +20,14 @@ void ensure_library() {
   std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
+// Whether the greeting read on `m` (after a failed connect too) offered TLS;
+// true when none was read.
+bool offers_tls(MYSQL* m) {
+  unsigned long caps = 0;
+  if (mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_CAPABILITIES, &caps) != 0 || caps == 0) return true;
+  return (caps & CLIENT_SSL) != 0;
+}
+
 void set_timeout(MYSQL* m, mysql_option option, unsigned seconds) {
   if (seconds > 0) mysql_optionsv(m, option, &seconds);
 }
@@ -96,21 +104,26 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
     if (s.verify) {
       const std::string ca = s.ca_file.empty() ? system_ca_file() : s.ca_file;
       if (!ca.empty()) mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
+    } else {
+      // Connector/C refuses a greeting without TLS (before it writes the
+      // login) only when it checks the certificate or pins one; otherwise
+      // it logs in in clear. The unchecked mode pins what the probe saw, or
+      // a fingerprint no certificate has when it saw none.
+      const TlsProbe probe = probe_tls(s.host, s.port, limits.connect);
+      if (probe.refused) return Error::friendly(std::string(kNoTlsText));
+      const std::string pin = probe.fingerprint.value_or(std::string(40, '0'));
+      mysql_optionsv(m, MARIADB_OPT_TLS_PEER_FP, pin.c_str());
     }
   }
-
-  // Connector/C refuses a server without TLS only when it checks the
-  // certificate; otherwise it would send the login in clear. Asked in every
-  // mode, so every mode says the same.
-  if (s.tls && refuses_tls(s.host, s.port, limits.connect)) return Error::friendly(std::string(kNoTlsText));
 
   const char* db = s.database.empty() ? nullptr : s.database.c_str();
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), db, s.port, nullptr,
                           CLIENT_MULTI_RESULTS)) {
+    if (s.tls && !offers_tls(m)) return Error::friendly(std::string(kNoTlsText));
     return error_of(m);
   }
-  // Connector/C may fall back to plaintext although TLS was asked for: such
-  // a link is closed before any statement goes over it.
+  // Never reached with TLS asked for and none running; checked all the same
+  // before any statement goes over the link.
   if (s.tls && !mysql_get_ssl_cipher(m)) return Error::friendly(std::string(kNoTlsText));
   link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
   TAVIX_TRY(run_setup(m, s));

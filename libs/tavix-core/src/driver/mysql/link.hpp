@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +75,18 @@ Error error_of(MYSQL* m);
 /// Connector/C's own message on `m`.
 std::string raw_error(MYSQL* m);
 
-/// True when the server's greeting, read on a connection of its own within
-/// `seconds` (0: 12), offers no TLS; false when it does or no greeting
-/// came (the login then says why). A server that offered TLS is not asked
-/// again in this process. Blocking; any thread.
-bool refuses_tls(const std::string& host, std::uint16_t port, unsigned seconds);
+/// What a server showed on a connection of the probe's own that never logs
+/// in: a greeting without TLS, or the certificate of its TLS handshake.
+struct TlsProbe {
+  bool refused = false;
+  /// SHA-1 of the server's certificate in hex, as Connector/C pins it.
+  std::optional<std::string> fingerprint;
+};
+
+/// Reads the greeting and, when it offers TLS, runs a handshake (the
+/// certificate unchecked) within `seconds` (0: 12). Neither set when no
+/// greeting or handshake came (the login then says why). Blocking; any thread.
+TlsProbe probe_tls(const std::string& host, std::uint16_t port, unsigned seconds);
 
 /// Opens a link with the settings and runs the setup statements. The link
 /// counts against `pool` from the start, so a failure frees its place.

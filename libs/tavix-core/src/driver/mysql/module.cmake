@@ -9,7 +9,7 @@ tavix_core_module(driver/mysql
     ${TAVIX_MODULE_DIR}/run_statement.cpp
     ${TAVIX_MODULE_DIR}/tls_probe.cpp
   DEPS lib config result runtime session/execution history sql driver/mod
-  PRIVATE PkgConfig::MARIADB OpenSSL::Crypto)
+  PRIVATE PkgConfig::MARIADB OpenSSL::SSL OpenSSL::Crypto)
 
 tavix_core_test(driver/mysql
   SOURCES
@@ -24,3 +24,9 @@ tavix_core_test(driver/mysql_server
     ${TAVIX_CORE_TESTS}/driver/mysql/run_test.cpp
   DEPS driver/mysql
   SERVER)
+
+# Against scripted loopback servers.
+tavix_core_test(driver/mysql_peers
+  SOURCES ${TAVIX_CORE_TESTS}/driver/mysql/tls_peers_test.cpp
+  DEPS driver/mysql
+  LIBS tavix_loopback_peers)

@@ -33,7 +33,10 @@ constexpr TlsCase kTls[] = {
 
 TEST_F(ConnectTest, TlsModes) {
   const auto ca = tavix_test::server_ca();
-  if (!ca) GTEST_SKIP() << "the test servers' CA is not known";
+  if (!ca) {
+    if (tavix_test::in_ci()) FAIL() << "TAVIX_TEST_CA is not set";
+    GTEST_SKIP() << "the test servers' CA is not known";
+  }
   for (const TlsCase& t : kTls) {
     SCOPED_TRACE(t.name);
     config::ConnectionConfig profile = profile_;
@@ -47,8 +50,11 @@ TEST_F(ConnectTest, TlsModes) {
       EXPECT_FALSE(connected.error().is_server()) << connected.error().text();
       continue;
     }
+    // Two links at once: each new one runs TLS too.
     auto c = take(connected->pool);
+    auto d = take(connected->pool);
     EXPECT_NE(q(c, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").s(0, 1), "");
+    EXPECT_NE(q(d, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").s(0, 1), "");
   }
 }
 
