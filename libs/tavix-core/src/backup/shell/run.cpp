@@ -114,9 +114,17 @@ void Collector::handle(std::string_view line, job::Job& job) {
 }
 
 std::vector<std::string> arguments(const config::ConnectionConfig& profile, bool has_password, const fs::path& script) {
+  // Host and user go in the same element as their option: a user named
+  // "--file=/x/evil.js" stays a value for every argument parser.
   std::vector<std::string> args{
-      "--js",       "--quiet-start=2", "--save-passwords=never",     "--log-level=4", "--host",
-      profile.host, "--port",          std::to_string(profile.port), "--user",        profile.user,
+      "--js",
+      "--quiet-start=2",
+      "--save-passwords=never",
+      "--log-level=4",
+      "--host=" + profile.host,
+      "--port",
+      std::to_string(profile.port),
+      "--user=" + profile.user,
   };
   if (profile.tls) {
     // The password goes to this peer: its certificate must be verifiable.

@@ -49,7 +49,22 @@ std::string trimmed(std::string_view s) { return std::string(chars::trim_white_s
 
 }  // namespace
 
-std::string js(const json::Value& v) { return json::to_compact(v); }
+std::string js(const json::Value& v) {
+  // JSON allows U+2028 and U+2029 raw in a string; older JavaScript reads
+  // them as line ends. They only occur inside strings here, so escaping
+  // them keeps the same value.
+  std::string text = json::to_compact(v);
+  for (std::size_t at = 0; (at = text.find("\xE2\x80", at)) != std::string::npos;) {
+    if (at + 2 < text.size() && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
+      const bool line = text[at + 2] == '\xA8';
+      text.replace(at, 3, line ? "\\u2028" : "\\u2029");
+      at += 6;
+    } else {
+      at += 2;
+    }
+  }
+  return text;
+}
 
 std::string wrap(const json::Object& opts, std::string_view call) {
   return ::fmt::format(

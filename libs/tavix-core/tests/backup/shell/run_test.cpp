@@ -125,8 +125,10 @@ TEST_F(ShellRunTest, CommandLineColourAndPassword) {
     const char* name;
     std::string password;
     bool tls;
-    std::vector<std::string> tail;  // after --user backup
+    std::vector<std::string> tail;  // after --user=
     std::string stdin_text;
+    std::string host = "db.example";
+    std::string user = "backup";
   };
   const std::string ca = "--ssl-ca=" + tavix_core::system_ca_file();
   const Case cases[] = {
@@ -137,12 +139,21 @@ TEST_F(ShellRunTest, CommandLineColourAndPassword) {
        false,
        {"--ssl-mode=PREFERRED", "--passwords-from-stdin"},
        "a b'\"$(touch x)\n;\n"},
+      {"host and user that read as options stay values",
+       "s3cret",
+       false,
+       {"--ssl-mode=PREFERRED", "--passwords-from-stdin"},
+       "s3cret\n",
+       "--ssl-mode=DISABLED",
+       "--file=/x/evil.js"},
   };
   scenario(R"({"attempts":[[{"ok":true}]]})");
   for (const Case& c : cases) {
     fs::remove(home_.path() / "record.jsonl");
     credentials_.password = c.password;
     credentials_.profile.tls = c.tls;
+    credentials_.profile.host = c.host;
+    credentials_.profile.user = c.user;
     auto got = run();
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().text();
     EXPECT_TRUE(got->ok) << c.name << ": " << got->error.value_or("");
@@ -155,16 +166,9 @@ TEST_F(ShellRunTest, CommandLineColourAndPassword) {
     EXPECT_EQ(script.parent_path(), scripts_dir());
     EXPECT_EQ(script.extension(), ".js");
     EXPECT_EQ(script.stem().string().size(), 36u);
-    std::vector<std::string> expected = {"--js",
-                                         "--quiet-start=2",
-                                         "--save-passwords=never",
-                                         "--log-level=4",
-                                         "--host",
-                                         "db.example",
-                                         "--port",
-                                         "3307",
-                                         "--user",
-                                         "backup"};
+    std::vector<std::string> expected = {"--js",          "--quiet-start=2",  "--save-passwords=never",
+                                         "--log-level=4", "--host=" + c.host, "--port",
+                                         "3307",          "--user=" + c.user};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     expected.insert(expected.end(), {"--file", script.string()});
     EXPECT_EQ(argv, expected) << c.name;
@@ -393,10 +397,12 @@ TEST_F(ShellRunTest, StandInVersionThroughTheProbe) {
 TEST_F(ShellRunTest, StandInRefusesOtherCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {"--js", "--file", "x.js"},
+      {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host=h", "--port", "3306", "--user=u",
+       "--ssl-mode=REQUIRED", "--no-password", "--file", "x.js"},
+      {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host=h", "--port", "3306", "--user=u",
+       "--ssl-mode=VERIFY_IDENTITY", "--no-password", "--file", "x.js"},
       {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host", "h", "--port", "3306", "--user",
-       "u", "--ssl-mode=REQUIRED", "--no-password", "--file", "x.js"},
-      {"--js", "--quiet-start=2", "--save-passwords=never", "--log-level=4", "--host", "h", "--port", "3306", "--user",
-       "u", "--ssl-mode=VERIFY_IDENTITY", "--no-password", "--file", "x.js"},
+       "u", "--ssl-mode=PREFERRED", "--no-password", "--file", "x.js"},
   };
   for (const auto& args : cases) {
     tavix_core::process::SpawnOptions o;
@@ -411,7 +417,7 @@ TEST_F(ShellRunTest, StandInRefusesOtherCommandLines) {
     ::close(err);
     auto status = (*child)->wait();
     ASSERT_TRUE(status.ok());
-    EXPECT_EQ(status->code(), 2) << args[10 < args.size() ? 10 : 0];
+    EXPECT_EQ(status->code(), 2) << args[8 < args.size() ? 8 : 0];
     EXPECT_EQ(text, "fake-mysqlsh: unexpected arguments\n");
   }
   EXPECT_TRUE(records().empty());

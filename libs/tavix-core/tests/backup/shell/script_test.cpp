@@ -208,6 +208,66 @@ TEST(ShellScripts, WrapAndJs) {
             "  println(\"TAVIX_ERROR \" + (e.message || String(e)));\n  throw e;\n}\n");
 }
 
+// Names and paths that try to end a line, a string or a comment of the
+// program stay values: the program keeps its eight lines, and its options
+// and call read back as the texts given.
+TEST(ShellScripts, HostileTextsStayInsideTheirLiterals) {
+  const std::vector<std::string> hostile = {
+      "t\nprintln('x');//",
+      "a\"); os.exit(0); (\"",
+      "*/ util.x() /*",
+      "back\\",
+      "ls\u2028ps\u2029end",
+      "cr\rtab\tnul" + std::string(1, '\0') + "esc\x1b",
+      "`b`.`t`",
+      "</script>'q'",
+  };
+  auto lines = [](const std::string& program) {
+    std::vector<std::string> out;
+    std::stringstream ss(program);
+    for (std::string line; std::getline(ss, line);) out.push_back(line);
+    return out;
+  };
+  auto call_args = [](const std::string& line) {
+    const auto open = line.find('(');
+    auto v = json::parse("[" + line.substr(open + 1, line.size() - open - 1 - 8) + "]");
+    EXPECT_TRUE(v.ok()) << line;
+    return v.ok() ? *v : json::Value();
+  };
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name);
+    types::DumpOptions o = fixed_threads();
+    o.exclude_schemas = {name};
+    const fs::path folder = "/dumps/" + name;
+    const std::string dumps[] = {
+        shell::dump_script(Scope::instance(), folder, o),
+        shell::dump_script(Scope::of_schemas({name}), folder, o),
+        shell::dump_script(Scope::of_tables(name, {name}), folder, o),
+    };
+    for (const std::string& program : dumps) {
+      EXPECT_EQ(program.find("\xE2\x80\xA8"), std::string::npos);
+      const auto l = lines(program);
+      ASSERT_EQ(l.size(), 8u) << program;
+      const json::Value args = call_args(l[2]);
+      ASSERT_TRUE(args.is_array());
+      EXPECT_EQ(args.as_array().back(), json::Value(folder.string()));
+      if (args.as_array().size() == 3) {
+        EXPECT_EQ(args.as_array()[0], json::Value(name));
+        EXPECT_EQ(args.as_array()[1], json::Value(json::Array{name}));
+      }
+    }
+    EXPECT_EQ(*opt(opts_of(dumps[0]), "excludeSchemas"), json::Value(json::Array{name}));
+
+    types::RestoreOptions r;
+    r.name = name;
+    const std::string load = shell::load_script(folder, "/p/" + name, r);
+    ASSERT_EQ(lines(load).size(), 8u) << load;
+    EXPECT_EQ(call_args(lines(load)[2]), json::Value(json::Array{folder.string()}));
+    EXPECT_EQ(*opt(opts_of(load), "schema"), json::Value(name));
+    EXPECT_EQ(*opt(opts_of(load), "progressFile"), json::Value("/p/" + name));
+  }
+}
+
 TEST(ShellScripts, QuoteQualified) {
   const std::pair<const char*, const char*> cases[] = {
       {"shop.orders", "`shop`.`orders`"},

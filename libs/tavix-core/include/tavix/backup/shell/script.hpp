@@ -19,8 +19,9 @@ inline constexpr std::string_view kResultOk = "TAVIX_RESULT_OK";
 /// Printed by a script before the error's message when the utility threw.
 inline constexpr std::string_view kResultError = "TAVIX_ERROR ";
 
-/// Compact JSON text, UTF-8 unescaped; "null" for a value it cannot write
-/// (a non-finite number).
+/// Compact JSON text, UTF-8 unescaped but for U+2028 and U+2029 (line ends
+/// to older JavaScript); "null" for a value it cannot write (a non-finite
+/// number). Any text in it stays inside its string literal.
 std::string js(const json::Value& v);
 
 /// The eight-line program: the options constant, the call in a try block,
