@@ -34,6 +34,14 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
   return s.substr(0, std::min(i, s.size()));
 }
 
+// The longest prefix of `s` within `bytes` that ends on a character boundary.
+std::string_view prefix_within(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
 bool is_limit(const std::optional<std::string>& reason) {
   return reason && (*reason == "length" || *reason == "max_tokens" || *reason == "MAX_TOKENS");
 }
@@ -42,7 +50,8 @@ bool is_limit(const std::optional<std::string>& reason) {
 Result<std::vector<std::string>> fetch_models(const AiConfig& config, const ClientLimits& limits,
                                               const std::atomic<bool>* cancelled) {
   if (auto client = detail::http_client(); !client) return client.error();
-  auto [url, headers] = sse::models_request(config, get_key(config.provider));
+  const auto key = get_key(config.provider);
+  auto [url, headers] = sse::models_request(config, key);
   HttpCall call(url, headers, "", limits, cancelled);
   switch (call.headers(Clock::now() + limits.list)) {
     case Step::Ready:
@@ -52,16 +61,19 @@ Result<std::vector<std::string>> fetch_models(const AiConfig& config, const Clie
     case Step::Cancelled:
       return Error::message("Cancelled");
     default:
-      return Error::message(send_error(config, call.failure()));
+      return Error::message(without_secrets(send_error(config, call.failure()), key));
   }
   std::string body = call.rest(std::nullopt).value_or("");
-  if (call.status() < 200 || call.status() > 299) return Error::message(http_error(config, call.status(), body));
+  if (call.status() < 200 || call.status() > 299)
+    return Error::message(without_secrets(http_error(config, call.status(), body), key));
   return sse::parse_models(body, config.provider.wire_index());
 }
 
-// The streaming task's work, on one blocking-pool thread. None: ended without error.
+// The streaming task's work, on one blocking-pool thread. None: ended
+// without error. `key` is the key once read, for the caller to keep out of
+// the failure's text.
 std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::string& system,
-                                      const std::vector<Message>& messages) {
+                                      const std::vector<Message>& messages, std::optional<std::string>& key) {
   const ClientLimits limits = client_limits();
   auto is_cancelled = [&run] { return run.cancelled(); };
 
@@ -75,7 +87,7 @@ std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::st
     run.set_model(*pick);
   }
 
-  auto key = get_key(config.provider);
+  key = get_key(config.provider);
   if (config.provider.hosted() && !key)
     return fmt::format("No API key for {}. Add it in AI settings (it's stored in the system keychain).",
                        config.provider.label());
@@ -103,23 +115,38 @@ std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::st
   }
 
   sse::StreamParser parser(sse::format_of(config.provider));
-  bool any_text = false;
+  std::size_t text_bytes = 0;
+  bool full = false;
+  // Text beyond the cap is dropped; what came before it stays.
   auto append = [&](std::vector<std::string> pieces) {
     for (const auto& p : pieces) {
-      run.push(p);
-      any_text = true;
+      if (full) return;
+      const std::string_view kept = prefix_within(p, kReplyCap - text_bytes);
+      full = kept.size() < p.size();
+      if (kept.empty()) continue;
+      run.push(kept);
+      text_bytes += kept.size();
     }
   };
   const auto deadline = Clock::now() + limits.reply;
+  // Only content counts against the silence limit: comments and events
+  // without text or a stop reason keep no reply alive.
+  auto content_at = Clock::now();
   std::string piece;
   for (;;) {
     if (is_cancelled()) return std::nullopt;
     if (Clock::now() > deadline) return "The reply took longer than 10 minutes and was stopped.";
-    switch (call.chunk(Clock::now() + wait, piece)) {
-      case Step::Ready:
+    switch (call.chunk(content_at + wait, piece)) {
+      case Step::Ready: {
+        const std::size_t before = text_bytes;
+        const std::optional<std::string> reason = parser.stop_reason();
         append(parser.feed(piece));
         if (auto e = parser.take_error()) return e;
+        // A line that never ends would grow without bound as well.
+        if (full || parser.pending() > kReplyCap) return std::string(kReplyCapText);
+        if (text_bytes != before || parser.stop_reason() != reason) content_at = Clock::now();
         continue;
+      }
       case Step::Cancelled:
         return std::nullopt;
       case Step::TimedOut:
@@ -133,7 +160,8 @@ std::optional<std::string> run_stream(AiRun& run, AiConfig config, const std::st
   }
   append(parser.finish());
   if (auto e = parser.take_error()) return e;
-  if (any_text) {
+  if (full) return std::string(kReplyCapText);
+  if (text_bytes > 0) {
     if (is_limit(parser.stop_reason())) run.push("\n\n_(Reply cut off: the model hit its output limit.)_");
     return std::nullopt;
   }
@@ -227,7 +255,10 @@ std::shared_ptr<AiRun> stream(AiConfig config, std::string system, std::vector<M
     // The blocking half owns its copies and ends the run itself, so an
     // aborted task still leaves a finished run behind.
     auto work = [run, config = std::move(config), system = std::move(system), messages = std::move(messages)] {
-      run->finish(run_stream(*run, config, system, messages));
+      std::optional<std::string> key;
+      std::optional<std::string> failure = run_stream(*run, config, system, messages, key);
+      if (failure) failure = without_secrets(std::move(*failure), key);
+      run->finish(std::move(failure));
     };
     co_await run_blocking(std::move(work));
   };
@@ -239,6 +270,34 @@ std::shared_ptr<AiRun> stream(AiConfig config, std::string system, std::vector<M
 asio::awaitable<Result<std::vector<std::string>>> list_models(AiConfig config) {
   auto work = [config = std::move(config)] { return fetch_models(config, client_limits(), nullptr); };
   co_return co_await run_blocking(std::move(work));
+}
+
+std::string without_secrets(std::string text, const std::optional<std::string>& key) {
+  if (key && !key->empty()) {
+    for (std::size_t at = text.find(*key); at != std::string::npos; at = text.find(*key, at + kHidden.size()))
+      text.replace(at, key->size(), kHidden);
+  }
+  // RFC 6750's token characters, after "Bearer" in any case and blanks.
+  auto token_char = [](char c) {
+    return chars::is_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' ||
+           c == '/' || c == '=';
+  };
+  const std::string lower = chars::lowered(text);
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = lower.find("bearer"); at != std::string::npos; at = lower.find("bearer", at + 6)) {
+    std::size_t from = at + 6;
+    while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+    std::size_t to = from;
+    while (to < text.size() && token_char(text[to])) ++to;
+    if (from == at + 6 || to == from) continue;
+    out.append(text, copied, from - copied);
+    out += kHidden;
+    copied = to;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied);
+  return out;
 }
 
 std::string http_error(const AiConfig& config, long status, std::string_view body) {

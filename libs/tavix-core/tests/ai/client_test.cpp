@@ -220,6 +220,11 @@ TEST_F(ClientTest, TimeLimitsAndBrokenBodies) {
   closed.close_mid_body = true;
   AiScript endless = events({text_event(Provider::OpenAi, "a")});
   endless.trickle = 30ms;
+  endless.trickle_bytes = "data: " + text_event(Provider::OpenAi, "a") + "\n\n";
+  AiScript comments = events({text_event(Provider::OpenAi, "a")});
+  comments.trickle = 30ms;
+  AiScript empty_events = comments;
+  empty_events.trickle_bytes = "event: ping\ndata: {\"choices\":[{\"delta\":{}}]}\n\ndata:\n\n";
   AiScript error_trickle;
   error_trickle.status = 500;
   error_trickle.trickle = 30ms;
@@ -229,6 +234,8 @@ TEST_F(ClientTest, TimeLimitsAndBrokenBodies) {
       {"gap between chunks", gap, "The model stopped responding (no data for 5s)."},
       {"close mid-body", closed, "The connection dropped: "},
       {"whole-reply cap", endless, "The reply took longer than 10 minutes and was stopped."},
+      {"keep-alive comments are no data", comments, "The model stopped responding (no data for 5s)."},
+      {"events without text are no data", empty_events, "The model stopped responding (no data for 5s)."},
       {"error body that never ends counts as empty", error_trickle,
        "OpenAI had a server error. Try again shortly. (HTTP 500)"},
   };
@@ -243,6 +250,95 @@ TEST_F(ClientTest, TimeLimitsAndBrokenBodies) {
     EXPECT_EQ(end.kind, Kind::Failed) << c.name;
     EXPECT_TRUE(end.message.starts_with(message)) << c.name << ": " << end.message;
   }
+}
+
+// An endless reply stops at the cap with what arrived, cut on a character
+// boundary; so does a line that never ends.
+TEST_F(ClientTest, ReplyCapStopsAnEndlessStreamAndKeepsTheText) {
+  tavix_core::ai::ClientLimits limits = tavix_core::ai::client_limits();
+  limits.reply = 60s;
+  tavix_core::ai::use_client_limits(limits);
+  std::string euros;
+  for (int i = 0; i < 21845; ++i) euros += "\xe2\x82\xac";  // 64 KiB less a byte; the cap is no multiple of 3
+  AiScript text = events({text_event(Provider::OpenAi, euros)});
+  text.trickle = 1ms;
+  text.trickle_bytes = "data: " + text_event(Provider::OpenAi, euros) + "\n\n";
+  AiScript line;
+  line.body = {{0ms, "data: {\"choices\":[{\"delta\":{\"content\":\""}};
+  line.trickle = 1ms;
+  line.trickle_bytes = std::string(64 * 1024, 'x');
+  const struct {
+    const char* name;
+    AiScript script;
+    std::size_t least;  // text kept
+  } cases[] = {{"endless text", text, tavix_core::ai::kReplyCap - 2}, {"a line without end", line, 0}};
+  for (const auto& c : cases) {
+    AiServer server;
+    server.script("/v1/chat/completions", c.script);
+    auto run = ask(config_at(Provider::OpenAi, server));
+    for (int i = 0; i < 3000 && run->state().kind == Kind::Running; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(run->state(), (RunState{Kind::Failed, "The reply passed 4 MiB of text and was stopped."})) << c.name;
+    const std::string kept = run->text();
+    EXPECT_LE(kept.size(), tavix_core::ai::kReplyCap) << c.name;
+    EXPECT_GE(kept.size(), c.least) << c.name;
+    EXPECT_EQ(kept.size() % 3, 0u) << c.name;
+    if (!kept.empty()) {
+      EXPECT_TRUE(kept.ends_with("\xe2\x82\xac")) << c.name;
+    }
+  }
+}
+
+// A key or bearer token echoed by the provider never reaches the text shown.
+TEST_F(ClientTest, ErrorTextsHideTheKeyAndBearerTokens) {
+  struct Case {
+    const char* name;
+    AiScript script;
+    std::string message;
+  };
+  auto status = [](int code, std::string body) {
+    AiScript s;
+    s.status = code;
+    s.content_type = "application/json";
+    s.body = {{0ms, std::move(body)}};
+    return s;
+  };
+  const Case cases[] = {
+      {"401 echoing the key and its header",
+       status(401,
+              R"x({"error":{"message":"Incorrect API key provided: test-key (Authorization: Bearer test-key)"}})x"),
+       "The OpenAI API key was rejected. Check it in AI settings. (HTTP 401: Incorrect API key provided: [hidden] "
+       "(Authorization: Bearer [hidden]))"},
+      {"403 page with another bearer token", status(403, "denied for bearer\tabc.DEF-123_~+/== here"),
+       "The OpenAI API key was rejected. Check it in AI settings. (HTTP 403: denied for bearer\t[hidden] here)"},
+      {"error event in the stream", events({R"({"error":{"message":"key test-key-2 revoked"}})"}),
+       "key [hidden]-2 revoked"},
+  };
+  for (const auto& c : cases) {
+    AiServer server;
+    server.script("/v1/chat/completions", c.script);
+    EXPECT_EQ(wait_end(*ask(config_at(Provider::OpenAi, server))), (RunState{Kind::Failed, c.message})) << c.name;
+  }
+  AiServer server;
+  server.script("/v1/models", status(401, R"({"error":{"message":"bad key test-key"}})"));
+  auto listed = tavix_core::block_on(tavix_core::ai::list_models(config_at(Provider::OpenAi, server)));
+  ASSERT_TRUE(listed.ok());
+  ASSERT_FALSE(listed->ok());
+  EXPECT_EQ(listed->error().text(),
+            "The OpenAI API key was rejected. Check it in AI settings. (HTTP 401: bad key [hidden])");
+}
+
+TEST(WithoutSecrets, HidesTheKeyAndBearerTokens) {
+  const std::optional<std::string> key = "sk-live-123";
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text", "plain text"},
+      {"sk-live-123 twice sk-live-123", "[hidden] twice [hidden]"},
+      {"BEARER abc Bearer  x.y", "BEARER [hidden] Bearer  [hidden]"},
+      {"the bearer, no token", "the bearer, no token"},
+      {"Bearer sk-live-123", "Bearer [hidden]"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(tavix_core::ai::without_secrets(in, key), out) << in;
+  EXPECT_EQ(tavix_core::ai::without_secrets("no key here", std::string()), "no key here");
+  EXPECT_EQ(tavix_core::ai::without_secrets("no key here", std::nullopt), "no key here");
 }
 
 TEST_F(ClientTest, CancelMidStreamStopsTheTransferAndKeepsTheText) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,19 @@ struct SendFailure {
   /// The library's own message for the failure.
   std::string text;
 };
+
+/// Reply text kept at most (bytes of UTF-8); the run then stops with
+/// kReplyCapText, keeping the text up to the cap.
+inline constexpr std::size_t kReplyCap = 4u << 20;
+inline constexpr std::string_view kReplyCapText = "The reply passed 4 MiB of text and was stopped.";
+
+/// What stands in an error text for a key or a bearer token.
+inline constexpr std::string_view kHidden = "[hidden]";
+
+/// `text` with every occurrence of `key` (when not empty) and the token of
+/// every "Bearer {token}" replaced by kHidden. Every failure of a run and of
+/// a model list passes through it before anyone sees it.
+std::string without_secrets(std::string text, const std::optional<std::string>& key);
 
 /// The sentence for an HTTP error status and its body.
 std::string http_error(const AiConfig& config, long status, std::string_view body);

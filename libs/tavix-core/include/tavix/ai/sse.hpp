@@ -2,6 +2,7 @@
 // The provider wire formats: chat requests, the streamed reply parser and the
 // model lists. Pure functions and a parser value; no I/O.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ class StreamParser {
   std::optional<std::string> line(std::string_view text);
 
   WireFormat format() const { return format_; }
+  /// Bytes of a line not yet ended.
+  std::size_t pending() const { return buffer_.size(); }
   const std::optional<std::string>& stop_reason() const { return stop_reason_; }
   /// The pending error, leaving none.
   std::optional<std::string> take_error() { return std::exchange(error_, std::nullopt); }
