@@ -112,7 +112,7 @@ TEST_F(ClientTest, StreamingPerFormatAndScenario) {
     AiScript late = events({text_event(p, "late")});
     late.header_delay = 60ms;
     const std::string accented = "data: " + text_event(p, "h\xc3\xa9") + "\n\n";
-    const std::size_t mid = accented.find("\xc3") + 1;  // between the two bytes of "é"
+    const std::size_t mid = accented.find('\xc3') + 1;  // between the two bytes of "é"
     AiScript split;
     split.body = {{0ms, accented.substr(0, mid)}, {30ms, accented.substr(mid)}};
     AiScript malformed = events({"{broken", text_event(p, "fine")});
@@ -257,6 +257,7 @@ TEST_F(ClientTest, TimeLimitsAndBrokenBodies) {
 TEST_F(ClientTest, ReplyCapStopsAnEndlessStreamAndKeepsTheText) {
   tavix_core::ai::ClientLimits limits = tavix_core::ai::client_limits();
   limits.reply = 60s;
+  limits.second = 2s;  // a line without end brings no content: the wait must outlast 4 MiB of it
   tavix_core::ai::use_client_limits(limits);
   std::string euros;
   for (int i = 0; i < 21845; ++i) euros += "\xe2\x82\xac";  // 64 KiB less a byte; the cap is no multiple of 3
@@ -266,7 +267,7 @@ TEST_F(ClientTest, ReplyCapStopsAnEndlessStreamAndKeepsTheText) {
   AiScript line;
   line.body = {{0ms, "data: {\"choices\":[{\"delta\":{\"content\":\""}};
   line.trickle = 1ms;
-  line.trickle_bytes = std::string(64 * 1024, 'x');
+  line.trickle_bytes = std::string(std::size_t{64} * 1024, 'x');
   const struct {
     const char* name;
     AiScript script;

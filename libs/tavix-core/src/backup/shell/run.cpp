@@ -34,7 +34,7 @@ using job::LogLevel;
 
 namespace {
 
-constexpr std::size_t kReadSize = 16 * 1024;
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 
 // Everything both readers and the run share.
 struct Shared {

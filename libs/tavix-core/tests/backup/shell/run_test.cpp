@@ -347,7 +347,7 @@ TEST_F(ShellRunTest, StartFailures) {
   {
     // The log file cannot be opened: the run goes on without it.
     scenario(R"({"attempts":[[{"ok":true}]]})");
-    std::ofstream(home_.path() / "logs");  // a file where the folder should be
+    std::ofstream blocker(home_.path() / "logs");  // a file where the folder should be
     auto got = run();
     ASSERT_TRUE(got.ok());
     EXPECT_TRUE(got->ok);
