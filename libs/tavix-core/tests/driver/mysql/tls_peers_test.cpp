@@ -1,6 +1,7 @@
 // TLS required against scripted loopback servers: whatever a server shows
 // on one connection, the login (user name and password scramble) never
-// reaches one that does not run TLS on the connection that logs in.
+// reaches one that does not run TLS on the connection that logs in, and
+// never one whose certificate differs from the one the probe saw.
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,35 @@ namespace tavix_core::driver::mysql {
 namespace {
 
 using tavix_test::peers::MysqlPeer;
+using Tls = MysqlPeer::Options::Tls;
+
+constexpr std::string_view kHandshakeFailed = "TLS handshake failed.";
 
 struct PeerCase {
   const char* name;
-  MysqlPeer::Options options;
+  Tls tls;
+  bool close_first;
+  /// The error begins with this on the second attempt, and on the first
+  /// under require (verify-full may fail the odd first connection
+  /// otherwise)...
+  std::string_view error;
+  /// ...or on every attempt.
+  bool every_attempt;
 };
 
-const PeerCase kPeers[] = {
-    {"never offers TLS", {.accept_login = true, .stall_on = {}, .offer_tls_first = false, .close_first = false}},
-    {"offers TLS on its first connection only",
-     {.accept_login = true, .stall_on = {}, .offer_tls_first = true, .close_first = false}},
-    {"closes its first connection before the greeting",
-     {.accept_login = true, .stall_on = {}, .offer_tls_first = false, .close_first = true}},
+constexpr PeerCase kPeers[] = {
+    {"never offers TLS", Tls::None, false, kNoTlsText, false},
+    {"offers TLS on its first connection only, and cannot run it", Tls::OfferFirst, false, kNoTlsText, false},
+    {"runs TLS on its first connection only", Tls::RunFirst, false, kNoTlsText, false},
+    {"closes its first connection before the greeting", Tls::None, true, kNoTlsText, false},
+    {"shows a new certificate on every connection", Tls::NewCertificateEach, false, kHandshakeFailed, true},
 };
 
-TEST(MysqlTlsPeers, NoLoginReachesAServerThatRunsNoTls) {
+TEST(MysqlTlsPeers, NoLoginReachesAServerThatRunsNoTlsOnTheLoginsConnection) {
   for (const PeerCase& c : kPeers) {
     for (const auto mode : {config::SslMode::Require, config::SslMode::VerifyFull}) {
       SCOPED_TRACE(std::string(c.name) + (mode == config::SslMode::Require ? ", require" : ", verify-full"));
-      MysqlPeer peer(c.options);
+      MysqlPeer peer({.accept_login = true, .stall_on = {}, .tls = c.tls, .close_first = c.close_first});
       config::ConnectionConfig profile;
       profile.driver = Driver::Mysql;
       profile.host = "127.0.0.1";
@@ -39,19 +50,22 @@ TEST(MysqlTlsPeers, NoLoginReachesAServerThatRunsNoTls) {
       profile.tls = true;
       profile.ssl_mode = mode;
       // Twice: nothing a server once showed may be trusted the next time.
-      // The first may fail on the odd first connection (a handshake cut
-      // short); by the second the server shows no TLS at all.
       for (int attempt = 0; attempt < 2; ++attempt) {
         auto connected = block_on(connect(profile, "secret-password"));
         ASSERT_TRUE(connected.ok());
         ASSERT_FALSE(connected->ok());
-        if (attempt == 1 || mode == config::SslMode::Require) {
-          EXPECT_EQ(connected->error().text(), kNoTlsText);
+        if (c.every_attempt || attempt == 1 || mode == config::SslMode::Require) {
+          EXPECT_TRUE(connected->error().text().starts_with(c.error)) << connected->error().text();
         }
       }
       EXPECT_GE(peer.connections_seen(), 2);
       EXPECT_EQ(peer.logins_seen(), 0);
+      EXPECT_EQ(peer.tls_logins_seen(), 0);
       EXPECT_EQ(peer.queries_seen(), 0);
+      // The probe of the unchecked mode really saw a certificate.
+      if (mode == config::SslMode::Require && (c.tls == Tls::RunFirst || c.tls == Tls::NewCertificateEach)) {
+        EXPECT_GE(peer.tls_handshakes_seen(), 1);
+      }
     }
   }
 }
