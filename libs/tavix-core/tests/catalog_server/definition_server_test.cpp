@@ -1,6 +1,8 @@
 // PostgreSQL table definitions recreate their tables: each definition run in
 // a fresh database gives the catalog rows of the original.
 
+#include <span>
+
 #include "session_test_support.hpp"
 #include "tavix/catalog/load.hpp"
 #include "test_support.hpp"
@@ -89,6 +91,35 @@ class DefinitionTest : public EngineTest {
     return out;
   }
 
+  // The empty database the definitions run in, with `prelude` run first.
+  void make_copy(const std::string& prelude) {
+    copy_ = tavix_test::make_name("tx_copy");
+    ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + copy_)).ok());
+    auto done = sync(admin_->query_text(copy_, prelude));
+    ASSERT_TRUE(done.ok()) << done.error().text();
+  }
+
+  struct Case {
+    const char* what;
+    ObjectKind kind;
+    const char* name;
+  };
+
+  // Each definition, run in the copy in case order, gives the original's rows.
+  void expect_recreated(const std::shared_ptr<Session>& session, std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto text = sync(ddl(session, db_, c.kind, c.name));
+      ASSERT_TRUE(text.ok()) << text.error().text();
+      auto made = sync(admin_->query_text(copy_, *text));
+      EXPECT_TRUE(made.ok()) << *text << "\n" << made.error().text();
+      if (!made.ok()) continue;
+      const auto original = catalog_rows(db_, c.name);
+      EXPECT_FALSE(original.empty());
+      EXPECT_EQ(catalog_rows(copy_, c.name), original) << *text;
+    }
+  }
+
   std::string copy_;
 };
 
@@ -97,39 +128,25 @@ TEST_P(DefinitionTest, EachDefinitionRecreatesItsTable) {
   setup(kTypes);
   setup(kTables);
   if (HasFatalFailure()) return;
-  copy_ = tavix_test::make_name("tx_copy");
-  ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + copy_)).ok());
-  auto types = sync(admin_->query_text(copy_, kTypes));
-  ASSERT_TRUE(types.ok()) << types.error().text();
+  make_copy(kTypes);
+  if (HasFatalFailure()) return;
   auto session = connect(profile_);
   ASSERT_TRUE(session);
 
-  struct Case {
-    const char* what;
-    const char* table;
-  };
+  constexpr ObjectKind T = ObjectKind::Table;
   // In creation order: a parent before its partitions.
   const Case cases[] = {
-      {"a plain referenced table", "owners"},
+      {"a plain referenced table", T, "owners"},
       {"enum, domain, \"char\" and enum array columns, table, column and NOT VALID checks, a partial "
        "expression index with INCLUDE",
-       "moods"},
-      {"a range-partitioned table with a check, a foreign key and an index its partitions inherit", "payments"},
-      {"a partition with nothing of its own", "payments_2024a"},
-      {"a partition with its own check and partial index", "payments_2024b"},
-      {"a default partition that is list-partitioned again", "payments_rest"},
-      {"a partition of a partition", "payments_rest_low"},
+       T, "moods"},
+      {"a range-partitioned table with a check, a foreign key and an index its partitions inherit", T, "payments"},
+      {"a partition with nothing of its own", T, "payments_2024a"},
+      {"a partition with its own check and partial index", T, "payments_2024b"},
+      {"a default partition that is list-partitioned again", T, "payments_rest"},
+      {"a partition of a partition", T, "payments_rest_low"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto text = sync(ddl(session, db_, ObjectKind::Table, c.table));
-    ASSERT_TRUE(text.ok()) << text.error().text();
-    auto made = sync(admin_->query_text(copy_, *text));
-    ASSERT_TRUE(made.ok()) << *text << "\n" << made.error().text();
-    const auto original = catalog_rows(db_, c.table);
-    EXPECT_FALSE(original.empty());
-    EXPECT_EQ(catalog_rows(copy_, c.table), original) << *text;
-  }
+  expect_recreated(session, cases);
   sync(session->disconnect());
 }
 
@@ -167,18 +184,11 @@ TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
   ASSERT_TRUE(admin_);
   setup(kOptions);
   if (HasFatalFailure()) return;
-  copy_ = tavix_test::make_name("tx_copy");
-  ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + copy_)).ok());
-  auto extension = sync(admin_->query_text(copy_, "CREATE EXTENSION btree_gist"));
-  ASSERT_TRUE(extension.ok()) << extension.error().text();
+  make_copy("CREATE EXTENSION btree_gist");
+  if (HasFatalFailure()) return;
   auto session = connect(profile_);
   ASSERT_TRUE(session);
 
-  struct Case {
-    const char* what;
-    ObjectKind kind;
-    const char* name;
-  };
   // In creation order: what an object refers to comes before it.
   const Case cases[] = {
       {"identity ALWAYS with START and INCREMENT", ObjectKind::Table, "ident"},
@@ -199,17 +209,7 @@ TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
       {"a view WITH CASCADED CHECK OPTION", ObjectKind::View, "checked_cascaded"},
       {"a materialized view WITH NO DATA and its unique index", ObjectKind::View, "unfilled"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto text = sync(ddl(session, db_, c.kind, c.name));
-    ASSERT_TRUE(text.ok()) << text.error().text();
-    auto made = sync(admin_->query_text(copy_, *text));
-    EXPECT_TRUE(made.ok()) << *text << "\n" << made.error().text();
-    if (!made.ok()) continue;
-    const auto original = catalog_rows(db_, c.name);
-    EXPECT_FALSE(original.empty());
-    EXPECT_EQ(catalog_rows(copy_, c.name), original) << *text;
-  }
+  expect_recreated(session, cases);
   // The catalog lists the foreign key the user made, not the server's
   // clones of it for each partition.
   auto catalog = sync(load(session, db_, false));
