@@ -56,6 +56,10 @@ std::optional<ApplyRun> Designer::start(std::vector<std::string> run) {
   confirmed.clear();
   ApplyRun out;
   out.statements = std::move(run);
+  out.server = meta.server;
+  out.build = [dialect = dialect, original = original, draft = draft](const ddl::ServerInfo& server) {
+    return statements_for(*dialect, original, draft, server);
+  };
   out.console = console;
   out.database = database;
   out.table = draft.name;

@@ -27,13 +27,16 @@ void Designer::reset_inputs() {
   if (on_reset_inputs) on_reset_inputs();
 }
 
+std::vector<std::string> statements_for(const ddl::Dialect& dialect, const std::optional<ddl::TableDesign>& original,
+                                        const ddl::TableDesign& draft, const ddl::ServerInfo& server) {
+  if (!original) return {dialect.create_sql(draft, server)};
+  return dialect.alter_sql(*original, draft, server).value_or(std::vector<std::string>{});
+}
+
 void Designer::refresh() {
   ddl::ValidationContext context{meta, catalog.get(), original ? &*original : nullptr};
   issues = dialect->validate(draft, context).value_or(std::vector<ddl::Issue>{});
-  if (!original)
-    statements = {dialect->create_sql(draft, meta.server)};
-  else
-    statements = dialect->alter_sql(*original, draft, meta.server).value_or(std::vector<std::string>{});
+  statements = statements_for(*dialect, original, draft, meta.server);
   sql_dirty = true;
   if ((apply.kind == ApplyState::Kind::Done || apply.kind == ApplyState::Kind::Failed) && !statements.empty())
     apply = ApplyState::idle();

@@ -97,6 +97,11 @@ struct DesignerEvent {
 /// The copies an apply task runs with.
 struct ApplyRun {
   std::vector<std::string> statements;
+  /// The same statements for the server the apply runs on (its string
+  /// rules read then); empty when `statements` run as they are.
+  ddl::StatementBuilder build;
+  /// The server the statements were built for.
+  ddl::ServerInfo server;
   std::shared_ptr<tavix_core::Console> console;
   std::string database;
   /// The draft's name; the reload looks for it first.
@@ -205,6 +210,11 @@ class Designer {
   /// references keep it until a name is typed again.
   std::unordered_map<std::uint32_t, std::string> held_names_;
 };
+
+/// The CREATE statement without an original design, else the ALTER
+/// statements from it to the draft, for `server`.
+std::vector<std::string> statements_for(const ddl::Dialect& dialect, const std::optional<ddl::TableDesign>& original,
+                                        const ddl::TableDesign& draft, const ddl::ServerInfo& server);
 
 /// "{} statement{}" with "s" unless one.
 std::string statements_word(std::size_t n);

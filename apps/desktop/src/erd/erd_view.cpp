@@ -294,9 +294,12 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
                     done(std::move(out));
                   });
       };
-      de.apply = [this](std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
-                        std::function<void(designer::RunResult)> done) {
-        ui::spawn(this, tavix_core::ddl::execute(std::move(console), std::move(statements)),
+      de.apply = [this, server = de.meta.server](
+                     std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
+                     tavix_core::ddl::StatementBuilder build, std::function<void(designer::RunResult)> done) {
+        if (!build)
+          build = [statements = std::move(statements)](const tavix_core::ddl::ServerInfo&) { return statements; };
+        ui::spawn(this, tavix_core::ddl::execute_built(std::move(console), server, std::move(build)),
                   [done = std::move(done)](tavix_core::Result<tavix_core::ddl::Executed> r) {
                     designer::RunResult out;
                     if (!r.ok())

@@ -119,6 +119,23 @@ TEST(DesignerApply, FirstStatementThatAsksStopsAtConfirm) {
   EXPECT_EQ(plain.apply.kind, K::Applying);
 }
 
+TEST(DesignerApply, TheRunRebuildsItsStatementsForTheServersStringRules) {
+  auto d = designer_with(users(), profile());
+  d.draft.options.comment = "a\\b";
+  d.refresh();
+  auto run = d.request_apply();
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(run->build);
+  EXPECT_EQ(run->build(run->server), run->statements) << "the preview is what runs under the same rules";
+  ASSERT_EQ(run->statements.size(), 1u);
+  EXPECT_NE(run->statements[0].find("COMMENT='a\\\\b'"), std::string::npos) << run->statements[0];
+  ddl::ServerInfo plain = run->server;
+  plain.quoting.backslash_escapes = false;
+  const auto rebuilt = run->build(plain);
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_NE(rebuilt[0].find("COMMENT='a\\b'"), std::string::npos) << rebuilt[0];
+}
+
 TEST(DesignerApply, ConfirmRunsOnlyWhatWasShown) {
   auto d = designer_with(users(), profile(false, true));
   d.draft.options.comment = "harmless";

@@ -112,7 +112,7 @@ struct Fixture {
           done(r);
       };
       env.apply = [this](std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
-                         std::function<void(tavix::erd::designer::RunResult)> done) {
+                         tavix_core::ddl::StatementBuilder, std::function<void(tavix::erd::designer::RunResult)> done) {
         used.push_back(console);
         runs.push_back(std::move(statements));
         finish.push_back(std::move(done));

@@ -55,7 +55,7 @@ struct DesignerView : erd_test::ShownView {
         done(r);
     };
     env.apply = [this](std::shared_ptr<tavix_core::Console>, std::vector<std::string>,
-                       std::function<void(tavix::erd::designer::RunResult)> done) {
+                       tavix_core::ddl::StatementBuilder, std::function<void(tavix::erd::designer::RunResult)> done) {
       finish.push_back(std::move(done));
     };
     env.review_view = [this](QWidget* parent) -> QWidget* { return new tavix::erd::ReviewPanel(tab(), parent); };

@@ -5,6 +5,7 @@
 
 #include "grid/foreground.hpp"
 #include "table/core/table_tab.hpp"
+#include "table/core/texts.hpp"
 #include "tavix/result/result_set.hpp"
 
 namespace tavix::table {
@@ -19,6 +20,20 @@ std::shared_ptr<TableTab> offline_tab(grid::Foreground& fg, std::optional<app::T
   init.filter = std::move(filter);
   init.id = 7;
   return TableTab::create(std::move(init), fg);
+}
+
+TEST(TableTabModel, DdlFailureKeepsEveryLineInAComment) {
+  struct Case {
+    const char* error;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"Table t not found", "-- Table t not found"},
+           Case{"t\nDROP TABLE keep_me;\n not found", "-- t\n-- DROP TABLE keep_me;\n--  not found"},
+           Case{"a\r\nb\rc", "-- a\n-- b\n-- c"},
+       }) {
+    EXPECT_EQ(tavix::table::ddl_failure_text(c.error), c.text);
+  }
 }
 
 TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {

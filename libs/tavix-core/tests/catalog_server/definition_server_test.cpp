@@ -1,6 +1,8 @@
 // PostgreSQL table definitions recreate their tables: each definition run in
 // a fresh database gives the catalog rows of the original.
 
+#include <span>
+
 #include "session_test_support.hpp"
 #include "tavix/catalog/load.hpp"
 #include "test_support.hpp"
@@ -48,6 +50,17 @@ const char* const kCatalogRows[] = {
     "SELECT c.relkind, c.relispartition, pg_get_partkeydef(c.oid), pg_get_expr(c.relpartbound, c.oid), "
     "(SELECT h.inhparent::regclass::text FROM pg_inherits h WHERE h.inhrelid = c.oid) FROM pg_class c WHERE c.oid "
     "= {}",
+    "SELECT c.relpersistence, c.reloptions, c.relispopulated, (SELECT string_agg(h.inhparent::regclass::text, ',' "
+    "ORDER BY h.inhseqno) FROM pg_inherits h WHERE h.inhrelid = c.oid AND NOT c.relispartition) FROM pg_class c "
+    "WHERE c.oid = {}",
+    "SELECT a.attname, a.attislocal, a.attinhcount FROM pg_attribute a WHERE a.attrelid = {} AND a.attnum > 0 AND "
+    "NOT a.attisdropped ORDER BY a.attnum",
+    // The sequences of identity and serial columns, with their options.
+    "SELECT a.attname, d.deptype, s.seqtypid::regtype, s.seqstart, s.seqincrement, s.seqmin, s.seqmax, s.seqcache, "
+    "s.seqcycle FROM pg_depend d JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid JOIN "
+    "pg_sequence s ON s.seqrelid = d.objid WHERE d.refobjid = {} AND d.classid = 'pg_class'::regclass AND "
+    "d.deptype IN ('a', 'i') ORDER BY 1",
+    "SELECT pg_get_viewdef(c.oid) FROM pg_class c WHERE c.oid = {} AND c.relkind IN ('v', 'm')",
 };
 
 class DefinitionTest : public EngineTest {
@@ -78,6 +91,35 @@ class DefinitionTest : public EngineTest {
     return out;
   }
 
+  // The empty database the definitions run in, with `prelude` run first.
+  void make_copy(const std::string& prelude) {
+    copy_ = tavix_test::make_name("tx_copy");
+    ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + copy_)).ok());
+    auto done = sync(admin_->query_text(copy_, prelude));
+    ASSERT_TRUE(done.ok()) << done.error().text();
+  }
+
+  struct Case {
+    const char* what;
+    ObjectKind kind;
+    const char* name;
+  };
+
+  // Each definition, run in the copy in case order, gives the original's rows.
+  void expect_recreated(const std::shared_ptr<Session>& session, std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto text = sync(ddl(session, db_, c.kind, c.name));
+      ASSERT_TRUE(text.ok()) << text.error().text();
+      auto made = sync(admin_->query_text(copy_, *text));
+      EXPECT_TRUE(made.ok()) << *text << "\n" << made.error().text();
+      if (!made.ok()) continue;
+      const auto original = catalog_rows(db_, c.name);
+      EXPECT_FALSE(original.empty());
+      EXPECT_EQ(catalog_rows(copy_, c.name), original) << *text;
+    }
+  }
+
   std::string copy_;
 };
 
@@ -86,39 +128,96 @@ TEST_P(DefinitionTest, EachDefinitionRecreatesItsTable) {
   setup(kTypes);
   setup(kTables);
   if (HasFatalFailure()) return;
-  copy_ = tavix_test::make_name("tx_copy");
-  ASSERT_TRUE(sync(admin_->query_text("", "CREATE DATABASE " + copy_)).ok());
-  auto types = sync(admin_->query_text(copy_, kTypes));
-  ASSERT_TRUE(types.ok()) << types.error().text();
+  make_copy(kTypes);
+  if (HasFatalFailure()) return;
   auto session = connect(profile_);
   ASSERT_TRUE(session);
 
-  struct Case {
-    const char* what;
-    const char* table;
-  };
+  constexpr ObjectKind T = ObjectKind::Table;
   // In creation order: a parent before its partitions.
   const Case cases[] = {
-      {"a plain referenced table", "owners"},
+      {"a plain referenced table", T, "owners"},
       {"enum, domain, \"char\" and enum array columns, table, column and NOT VALID checks, a partial "
        "expression index with INCLUDE",
-       "moods"},
-      {"a range-partitioned table with a check, a foreign key and an index its partitions inherit", "payments"},
-      {"a partition with nothing of its own", "payments_2024a"},
-      {"a partition with its own check and partial index", "payments_2024b"},
-      {"a default partition that is list-partitioned again", "payments_rest"},
-      {"a partition of a partition", "payments_rest_low"},
+       T, "moods"},
+      {"a range-partitioned table with a check, a foreign key and an index its partitions inherit", T, "payments"},
+      {"a partition with nothing of its own", T, "payments_2024a"},
+      {"a partition with its own check and partial index", T, "payments_2024b"},
+      {"a default partition that is list-partitioned again", T, "payments_rest"},
+      {"a partition of a partition", T, "payments_rest_low"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto text = sync(ddl(session, db_, ObjectKind::Table, c.table));
-    ASSERT_TRUE(text.ok()) << text.error().text();
-    auto made = sync(admin_->query_text(copy_, *text));
-    ASSERT_TRUE(made.ok()) << *text << "\n" << made.error().text();
-    const auto original = catalog_rows(db_, c.table);
-    EXPECT_FALSE(original.empty());
-    EXPECT_EQ(catalog_rows(copy_, c.table), original) << *text;
-  }
+  expect_recreated(session, cases);
+  sync(session->disconnect());
+}
+
+// One object per option the table designer's model has no field for, or
+// that the server keeps outside the table's own rows.
+const std::string kOptions = R"SQL(
+CREATE EXTENSION IF NOT EXISTS btree_gist;
+CREATE TABLE ident (id bigint GENERATED ALWAYS AS IDENTITY (START WITH 100 INCREMENT BY 5) PRIMARY KEY, n int);
+CREATE TABLE rooms (room int, during tsrange, CONSTRAINT no_overlap EXCLUDE USING gist (room WITH =, during WITH &&));
+CREATE TABLE ranges (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, r int4range, k int,
+  EXCLUDE USING gist (r WITH &&) WHERE (k > 0));
+CREATE TABLE uniq (a int, b int, CONSTRAINT uniq_ab UNIQUE (a, b) DEFERRABLE INITIALLY DEFERRED,
+  CONSTRAINT uniq_b UNIQUE NULLS NOT DISTINCT (b));
+CREATE TABLE deferred_ref (id int PRIMARY KEY, a int, b int,
+  CONSTRAINT deferred_ref_b FOREIGN KEY (b) REFERENCES uniq (b) DEFERRABLE INITIALLY DEFERRED);
+CREATE TABLE sorted (a int, b int, c text, code text);
+CREATE INDEX sorted_ba ON sorted (b DESC NULLS LAST, a) INCLUDE (c);
+CREATE INDEX sorted_code ON sorted (code text_pattern_ops);
+CREATE INDEX sorted_c ON sorted (c COLLATE "C" DESC);
+CREATE TABLE base (id int CHECK (id > 0), note text);
+CREATE TABLE derived (extra int, note text) INHERITS (base);
+CREATE UNLOGGED TABLE scratch (id int);
+CREATE TABLE parts (id int PRIMARY KEY) PARTITION BY RANGE (id);
+CREATE TABLE parts_1 PARTITION OF parts FOR VALUES FROM (0) TO (10);
+CREATE TABLE parts_2 PARTITION OF parts FOR VALUES FROM (10) TO (20);
+CREATE TABLE to_parts (id int PRIMARY KEY, p int REFERENCES parts (id));
+CREATE TABLE serials (id serial PRIMARY KEY, n int);
+CREATE VIEW checked_local AS SELECT id, note FROM base WHERE id > 0 WITH LOCAL CHECK OPTION;
+CREATE VIEW checked_cascaded AS SELECT id, note FROM base WHERE id > 1 WITH CASCADED CHECK OPTION;
+CREATE MATERIALIZED VIEW unfilled AS SELECT id FROM base WITH NO DATA;
+CREATE UNIQUE INDEX unfilled_id ON unfilled (id);
+)SQL";
+
+TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
+  ASSERT_TRUE(admin_);
+  setup(kOptions);
+  if (HasFatalFailure()) return;
+  make_copy("CREATE EXTENSION btree_gist");
+  if (HasFatalFailure()) return;
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+
+  // In creation order: what an object refers to comes before it.
+  const Case cases[] = {
+      {"identity ALWAYS with START and INCREMENT", ObjectKind::Table, "ident"},
+      {"an exclusion constraint", ObjectKind::Table, "rooms"},
+      {"a partial exclusion constraint", ObjectKind::Table, "ranges"},
+      {"deferrable and NULLS NOT DISTINCT unique constraints", ObjectKind::Table, "uniq"},
+      {"a deferrable foreign key", ObjectKind::Table, "deferred_ref"},
+      {"index NULLS LAST, INCLUDE, operator class and collation", ObjectKind::Table, "sorted"},
+      {"an inherited parent", ObjectKind::Table, "base"},
+      {"INHERITS with a merged column", ObjectKind::Table, "derived"},
+      {"UNLOGGED", ObjectKind::Table, "scratch"},
+      {"a partitioned table", ObjectKind::Table, "parts"},
+      {"its first partition", ObjectKind::Table, "parts_1"},
+      {"its second partition", ObjectKind::Table, "parts_2"},
+      {"a foreign key to a partitioned table", ObjectKind::Table, "to_parts"},
+      {"a serial column and its sequence", ObjectKind::Table, "serials"},
+      {"a view WITH LOCAL CHECK OPTION", ObjectKind::View, "checked_local"},
+      {"a view WITH CASCADED CHECK OPTION", ObjectKind::View, "checked_cascaded"},
+      {"a materialized view WITH NO DATA and its unique index", ObjectKind::View, "unfilled"},
+  };
+  expect_recreated(session, cases);
+  // The catalog lists the foreign key the user made, not the server's
+  // clones of it for each partition.
+  auto catalog = sync(load(session, db_, false));
+  ASSERT_TRUE(catalog.ok()) << catalog.error().text();
+  std::vector<std::string> keys;
+  for (const auto& fk : (*catalog)->foreign_keys)
+    if (fk.table == "to_parts") keys.push_back(fk.name);
+  EXPECT_EQ(keys, std::vector<std::string>{"to_parts_p_fkey"});
   sync(session->disconnect());
 }
 

@@ -154,7 +154,13 @@ TEST_P(IntrospectTest, Definitions) {
     EXPECT_FALSE(sync(ddl(session_, db_, ObjectKind::Table, "missing")).ok());
   } else {
     const std::string orders = text(ObjectKind::Table, "sales.orders");
-    EXPECT_EQ(orders.rfind("CREATE TABLE \"sales\".\"orders\" (\n  \"id\" INTEGER NOT NULL DEFAULT nextval(", 0), 0u)
+    // The serial column's sequence comes first and is owned by it after.
+    EXPECT_EQ(orders.rfind("CREATE SEQUENCE IF NOT EXISTS sales.orders_id_seq AS integer START WITH 1 ", 0), 0u)
+        << orders;
+    EXPECT_NE(orders.find(";\nCREATE TABLE \"sales\".\"orders\" (\n  \"id\" INTEGER NOT NULL DEFAULT nextval("),
+              std::string::npos)
+        << orders;
+    EXPECT_TRUE(orders.ends_with(";\nALTER SEQUENCE sales.orders_id_seq OWNED BY \"sales\".\"orders\".\"id\""))
         << orders;
     EXPECT_NE(orders.find("\"twice\" NUMERIC GENERATED ALWAYS AS ((total * (2)::numeric)) STORED"), std::string::npos)
         << orders;

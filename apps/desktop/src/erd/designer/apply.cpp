@@ -68,20 +68,28 @@ void State::apply_now(ErdTab& tab, std::vector<std::string> statements) {
   error_.reset();
   const std::size_t total = statements.size();
   ErdTab* t = &tab;
-  with_console([t, total, statements = std::move(statements)](State& s, const Opened& opened) mutable {
-    if (!opened.console) {
-      // Nothing ran: the first statement failed.
-      RunResult failed;
-      failed.executed = ddl::Executed{0, opened.error};
-      s.applied(*t, total, std::move(failed));
-      return;
-    }
-    std::weak_ptr<State*> alive = s.alive_;
-    s.env_.apply(opened.console, std::move(statements), [alive, t, total](RunResult result) {
-      // A designer left (or left and entered again) meanwhile drops the result.
-      if (auto self = alive.lock()) (*self)->applied(*t, total, std::move(result));
-    });
-  });
+  // The drafts as they are now give the same statements for another
+  // server's string rules; statements that no longer match them run as they are.
+  ddl::StatementBuilder build;
+  if (env_.dialect && statements == statements_of(*env_.dialect, drafts_, env_.meta.server))
+    build = [dialect = env_.dialect, drafts = drafts_](const ddl::ServerInfo& server) {
+      return statements_of(*dialect, drafts, server);
+    };
+  with_console(
+      [t, total, statements = std::move(statements), build = std::move(build)](State& s, const Opened& opened) mutable {
+        if (!opened.console) {
+          // Nothing ran: the first statement failed.
+          RunResult failed;
+          failed.executed = ddl::Executed{0, opened.error};
+          s.applied(*t, total, std::move(failed));
+          return;
+        }
+        std::weak_ptr<State*> alive = s.alive_;
+        s.env_.apply(opened.console, std::move(statements), std::move(build), [alive, t, total](RunResult result) {
+          // A designer left (or left and entered again) meanwhile drops the result.
+          if (auto self = alive.lock()) (*self)->applied(*t, total, std::move(result));
+        });
+      });
   tab.refresh_view();
 }
 

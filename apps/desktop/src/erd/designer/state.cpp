@@ -105,10 +105,9 @@ tavix_core::erd::ErdTable State::table_from(const Draft& draft, Overlay& overlay
   return t;
 }
 
-std::vector<std::string> State::statements() const {
+std::vector<std::string> statements_of(const ddl::Dialect& dialect, const std::map<std::string, Draft>& drafts,
+                                       const ddl::ServerInfo& server) {
   std::vector<std::string> drops, main, adds;
-  if (!env_.dialect) return {};
-  const auto& server = env_.meta.server;
   auto place = [&](std::vector<ddl::AlterStatement> list) {
     for (auto& st : list) {
       auto& group = st.kind == ddl::StatementKind::DropForeignKey  ? drops
@@ -117,16 +116,16 @@ std::vector<std::string> State::statements() const {
       group.push_back(std::move(st.sql));
     }
   };
-  for (const auto& [k, d] : drafts_) {
+  for (const auto& [k, d] : drafts) {
     if (d.server) {
-      place(env_.dialect->alter_statements(*d.server, d.edited, server).value_or(std::vector<ddl::AlterStatement>{}));
+      place(dialect.alter_statements(*d.server, d.edited, server).value_or(std::vector<ddl::AlterStatement>{}));
       continue;
     }
     // A new table is created without its keys; they are added after every
     // table they may reference exists.
     ddl::TableDesign bare = d.edited;
     bare.foreign_keys.clear();
-    main.push_back(env_.dialect->create_sql(bare, server));
+    main.push_back(dialect.create_sql(bare, server));
     if (d.edited.foreign_keys.empty()) continue;
     ddl::TableDesign created = d.edited;
     created.original_name = created.name;
@@ -134,11 +133,16 @@ std::vector<std::string> State::statements() const {
     for (auto& ix : created.indexes) ix.original_name = ix.name;
     ddl::TableDesign before = created;
     before.foreign_keys.clear();
-    place(env_.dialect->alter_statements(before, created, server).value_or(std::vector<ddl::AlterStatement>{}));
+    place(dialect.alter_statements(before, created, server).value_or(std::vector<ddl::AlterStatement>{}));
   }
   drops.insert(drops.end(), std::make_move_iterator(main.begin()), std::make_move_iterator(main.end()));
   drops.insert(drops.end(), std::make_move_iterator(adds.begin()), std::make_move_iterator(adds.end()));
   return drops;
+}
+
+std::vector<std::string> State::statements() const {
+  if (!env_.dialect) return {};
+  return statements_of(*env_.dialect, drafts_, env_.meta.server);
 }
 
 std::vector<DraftIssue> State::issues() const {

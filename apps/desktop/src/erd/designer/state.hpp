@@ -16,6 +16,7 @@
 #include "erd/designer/link.hpp"
 #include "erd/designer/review.hpp"
 #include "tavix/ddl/dialect.hpp"
+#include "tavix/ddl/load.hpp"
 #include "tavix/ddl/server_meta.hpp"
 
 namespace tavix_core {
@@ -55,9 +56,10 @@ struct StateEnv {
   std::function<void(std::shared_ptr<tavix_core::Console> console, std::optional<std::string> table,
                      std::function<void(Loaded)> done)>
       load;
-  /// Runs statements in order on the console, the same way.
+  /// Runs statements in order on the console, the same way; `build` gives
+  /// them for the server they run on (its string rules read then).
   std::function<void(std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,
-                     std::function<void(RunResult)> done)>
+                     tavix_core::ddl::StatementBuilder build, std::function<void(RunResult)> done)>
       apply;
   /// Runs `fn` on the UI thread after `ms` milliseconds, or never when the tab is gone.
   std::function<void(int ms, std::function<void()> fn)> after;
@@ -70,6 +72,12 @@ struct StateEnv {
   /// Where the hooks' "[erd] " lines go (standard error).
   std::function<void(const std::string&)> log;
 };
+
+/// The statements of the drafts for `server`: foreign-key drops, then the
+/// tables' own changes, then foreign-key additions.
+std::vector<std::string> statements_of(const tavix_core::ddl::Dialect& dialect,
+                                       const std::map<std::string, Draft>& drafts,
+                                       const tavix_core::ddl::ServerInfo& server);
 
 /// A finding on one draft.
 struct DraftIssue {

@@ -7,6 +7,7 @@
 #include "grid/commit_outcome.hpp"
 #include "grid/spawn_for.hpp"
 #include "keys/label.hpp"
+#include "table/core/texts.hpp"
 #include "tavix/browse/run.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -48,7 +49,7 @@ asio::awaitable<Result<Meta>> load_meta_task(std::shared_ptr<tavix_core::Session
   }
   auto ddl = co_await tavix_core::catalog::ddl(
       session, database, is_view ? tavix_core::ObjectKind::View : tavix_core::ObjectKind::Table, table);
-  meta.ddl = ddl ? std::move(ddl).value() : "-- " + ddl.error().text();
+  meta.ddl = ddl ? std::move(ddl).value() : ddl_failure_text(ddl.error().text());
   co_return meta;
 }
 

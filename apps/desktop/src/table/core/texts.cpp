@@ -61,4 +61,18 @@ bool focuses(const TableTab& tab, const std::string& database, const std::string
   return !filter && !tab.origin() && tab.database() == database && tab.table_key() == table_key;
 }
 
+std::string ddl_failure_text(std::string_view error) {
+  std::string out = "-- ";
+  for (std::size_t i = 0; i < error.size(); ++i) {
+    const char c = error[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < error.size() && error[i + 1] == '\n') ++i;
+      out += "\n-- ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace tavix::table

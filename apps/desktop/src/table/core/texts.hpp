@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/tab_event.hpp"
 #include "grid/foreground.hpp"
@@ -33,6 +34,11 @@ std::optional<std::string> badge_text(const TableTab& tab);
 bool filters_active(const TableTab& tab);
 /// The connection is read-only (no session counts as read-only).
 bool read_only(const TableTab& tab);
+
+/// The definition pane's text when the definition could not be read: the
+/// error as SQL line comments, each of its lines behind "-- ", so that no
+/// line break in it (a table name's) ends the comment.
+std::string ddl_failure_text(std::string_view error);
 
 /// Whether an open request focuses this tab instead of opening one: the
 /// same database and table, no filter, and the tab was not opened by

@@ -91,6 +91,16 @@ struct ColumnDef {
   std::optional<Generated> generated;
   /// MySQL invisible column.
   bool invisible = false;
+  /// PostgreSQL, as read from the server and written back by CREATE TABLE
+  /// (the designer never edits them, ALTER leaves them): an identity that is
+  /// GENERATED ALWAYS; the options of the column's identity or owned
+  /// (serial) sequence ("START WITH 1 INCREMENT BY 1 ..."), with "AS type "
+  /// in front for an owned one; the owned sequence's quoted name; and a
+  /// column that only a parent of INHERITS declares.
+  bool identity_always = false;
+  std::string sequence_options;
+  std::string owned_sequence;
+  bool inherited = false;
 
   /// A nullable column with a new id, no default and no other attribute.
   static ColumnDef create(std::string name, ColumnType ty);
@@ -137,6 +147,12 @@ struct IndexDef {
   std::string predicate;
   /// PostgreSQL and SQL Server: the non-key columns of INCLUDE, in order.
   std::vector<std::string> include;
+  /// PostgreSQL, as the server writes it, for CREATE TABLE of the loaded
+  /// table: the index's CREATE INDEX statement, or for an index that a
+  /// UNIQUE or EXCLUDE constraint owns, the constraint ("UNIQUE NULLS NOT
+  /// DISTINCT (b)", "EXCLUDE USING gist (...)"). Empty for a new index.
+  std::string definition;
+  bool constraint = false;
 
   /// An index with a new id and one ascending plain part per column; a
   /// Primary index is named "PRIMARY" whatever `name` says.
@@ -160,6 +176,8 @@ struct ForeignKeyDef {
   std::vector<std::string> ref_columns;
   std::string on_update;
   std::string on_delete;
+  /// PostgreSQL: " DEFERRABLE", " DEFERRABLE INITIALLY DEFERRED" or empty.
+  std::string timing;
 
   /// A key with a new id and "RESTRICT" as both rules.
   static ForeignKeyDef create(std::string name, std::vector<std::string> columns, std::string ref_table,
@@ -215,6 +233,9 @@ struct TableDesign {
   std::string partition_by;
   std::string partition_of;
   std::string partition_bound;
+  /// PostgreSQL: the parents of INHERITS as a quoted list, and UNLOGGED.
+  std::string inherits;
+  bool unlogged = false;
 
   /// Removes the column with that id and its plain index parts (byte-exact
   /// name); indexes left without parts go too. Foreign keys stay as they are.

@@ -3,6 +3,7 @@
 // console. Coroutines on the process-wide runtime; none touches the UI.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 namespace tavix_core {
 class Session;
 class Console;
+class Lease;
 struct Catalog;
 }  // namespace tavix_core
 
@@ -69,6 +71,22 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
 /// stopping at the first error; an element is sent whole, never split. Never
 /// fails as a whole: see Executed.
 asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<std::string> statements);
+
+/// Statements built for a server, its string rules included (a designer's
+/// CREATE or ALTER).
+using StatementBuilder = std::function<std::vector<std::string>(const ServerInfo&)>;
+
+/// Builds the statements for the connection that runs them and runs them as
+/// `execute` does. MySQL: on a pooled connection of the console's session,
+/// in the console's database, whose @@SESSION.sql_mode is read just before
+/// building (comments and ENUM members take no hex literal, and the mode may
+/// differ from the one read at connect); `server` gives the version. Other
+/// engines: built with `server`, run on the console. Never fails as a whole.
+asio::awaitable<Executed> execute_built(std::shared_ptr<Console> console, ServerInfo server, StatementBuilder build);
+
+/// MySQL's part of execute_built on a connection the caller holds (in the
+/// database the statements mean): reads its @@SESSION.sql_mode, builds, runs.
+asio::awaitable<Executed> execute_built_on(Lease& lease, ServerInfo server, const StatementBuilder& build);
 
 /// One statement on the console: the rows of its last result set that has
 /// columns (else of its last one), or its error.

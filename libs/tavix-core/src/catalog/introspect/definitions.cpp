@@ -73,9 +73,19 @@ asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, st
     if (!rows) co_return std::move(rows).error();
     if (rows->rows.empty() || rows->rows[0].size() < 2 || !rows->rows[0][1])
       co_return Error::server(::fmt::format("{} not found", shown));
-    const char* keyword = rows->s(0, 0) == "m" ? "CREATE MATERIALIZED VIEW" : "CREATE OR REPLACE VIEW";
-    std::string text = ::fmt::format("{} {} AS\n{}", keyword, qualified(Driver::Postgres, "", ref),
-                                     chars::trim_white_space_end(*rows->rows[0][1]));
+    const bool materialized = rows->s(0, 0) == "m";
+    const char* keyword = materialized ? "CREATE MATERIALIZED VIEW" : "CREATE OR REPLACE VIEW";
+    // Storage and view options (check_option, security_barrier) as the
+    // server keeps them: plain words and values.
+    const std::string options = rows->s(0, 2);
+    std::string_view body = chars::trim_white_space_end(*rows->rows[0][1]);
+    if (body.ends_with(';')) body.remove_suffix(1);
+    std::string text = ::fmt::format("{} {}{} AS\n{}", keyword, qualified(Driver::Postgres, "", ref),
+                                     options.empty() ? std::string() : " WITH (" + options + ")", body);
+    if (materialized) {
+      if (rows->s(0, 3) != "t") text += "\nWITH NO DATA";
+      if (const std::string indexes = rows->s(0, 4); !indexes.empty()) text += ";\n" + indexes;
+    }
     co_return text;
   }
   const bool trigger = kind == ObjectKind::Trigger;

@@ -87,7 +87,8 @@ constexpr std::string_view kPgForeignKeys =
     "c.relnamespace JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
     "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
     "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
-    "ra.attnum = k.refcol WHERE con.contype = 'f' AND {} ORDER BY n.nspname, c.relname, con.conname, k.ord";
+    "ra.attnum = k.refcol WHERE con.contype = 'f' AND con.conparentid = 0 AND {} ORDER BY n.nspname, c.relname, "
+    "con.conname, k.ord";
 
 constexpr std::string_view kPgTables =
     "SELECT n.nspname, c.relname, c.relkind, GREATEST(c.reltuples, 0)::bigint, CASE WHEN c.relkind IN ('r', 'p', "
@@ -266,8 +267,12 @@ std::string mssql_definition_sql(const TableRef& object) {
 }
 
 std::string postgres_view_sql(const TableRef& view) {
-  return ::fmt::format("SELECT c.relkind, pg_get_viewdef(c.oid, true) FROM pg_class c WHERE c.oid = to_regclass({})",
-                       pg_regclass_literal(view));
+  return ::fmt::format(
+      "SELECT c.relkind, pg_get_viewdef(c.oid, true), COALESCE(array_to_string(c.reloptions, ', '), ''), "
+      "c.relispopulated, COALESCE((SELECT string_agg(pg_get_indexdef(i.indexrelid), E';\\n' ORDER BY "
+      "i.indexrelid::regclass::text) FROM pg_index i WHERE i.indrelid = c.oid), '') FROM pg_class c WHERE c.oid = "
+      "to_regclass({})",
+      pg_regclass_literal(view));
 }
 
 std::string postgres_routine_sql(const TableRef& routine) {

@@ -12,6 +12,7 @@
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
+#include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
 namespace tavix_core::ddl {
@@ -136,6 +137,36 @@ asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<
     // A stopped element ran, but the ones after it must not.
     if (exec->cancelled() && i + 1 < statements.size())
       co_return Executed{i + 1, std::string("Stopped before every statement ran")};
+  }
+  co_return Executed{statements.size(), std::nullopt};
+}
+
+asio::awaitable<Executed> execute_built(std::shared_ptr<Console> console, ServerInfo server, StatementBuilder build) {
+  Session& session = *console->session();
+  if (session.driver() != Driver::Mysql) co_return co_await execute(std::move(console), build(server));
+  const std::string database = console->database();
+  auto lease = co_await session.lease(database);
+  if (!lease) co_return Executed{0, lease.error().text()};
+  // Unqualified names (a foreign key's table in the same schema) resolve
+  // in the console's database.
+  if (!database.empty()) {
+    auto used = co_await (*lease)->exec("USE " + sql::quote_ident_for(Driver::Mysql, database));
+    if (!used) co_return Executed{0, used.error().text()};
+  }
+  co_return co_await execute_built_on(**lease, server, build);
+}
+
+asio::awaitable<Executed> execute_built_on(Lease& lease, ServerInfo server, const StatementBuilder& build) {
+  auto mode = co_await lease.rows("SELECT @@SESSION.sql_mode");
+  if (!mode) co_return Executed{0, mode.error().text()};
+  server.quoting = sql::value_quoting_from_sql_mode(mode->s(0, 0));
+  const std::vector<std::string> statements = build(server);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    auto exec = Execution::create();
+    const Status ran = co_await lease.stream(statements[i], exec, ddl_options());
+    exec->finish();
+    if (auto error = exec->error()) co_return Executed{i, std::move(error)};
+    if (!ran.ok()) co_return Executed{i, ran.error().text()};
   }
   co_return Executed{statements.size(), std::nullopt};
 }

@@ -9,6 +9,7 @@ tavix_core_module(ddl/load
 tavix_core_test(ddl_load_server
   SOURCES
     ${TAVIX_CORE_TESTS}/ddl/load/load_server_test.cpp
+    ${TAVIX_CORE_TESTS}/ddl/load/mode_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/pg_round_trip_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_server_test.cpp
     ${TAVIX_CORE_TESTS}/ddl/load/round_trip_support.cpp

@@ -15,23 +15,35 @@ namespace {
 
 constexpr std::string_view kColumns =
     "SELECT a.attname, format_type(a.atttypid, a.atttypmod), NOT a.attnotnull, pg_get_expr(ad.adbin, ad.adrelid), "
-    "a.attidentity, a.attgenerated, COALESCE(co.collname, ''), COALESCE(col_description(a.attrelid, a.attnum), '') "
+    "a.attidentity, a.attgenerated, COALESCE(co.collname, ''), COALESCE(col_description(a.attrelid, a.attnum), ''), "
+    "a.attislocal, COALESCE(sq.options, ''), COALESCE(sq.owned, '') "
     "FROM pg_attribute a LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum "
     "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default' "
+    // The identity's sequence, or the owned one of a serial column.
+    "LEFT JOIN LATERAL (SELECT CASE WHEN dp.deptype = 'a' THEN 'AS ' || format_type(s.seqtypid, NULL) || ' ' ELSE '' "
+    "END || format('START WITH %s INCREMENT BY %s MINVALUE %s MAXVALUE %s CACHE %s', s.seqstart, s.seqincrement, "
+    "s.seqmin, s.seqmax, s.seqcache) || CASE WHEN s.seqcycle THEN ' CYCLE' ELSE '' END AS options, CASE WHEN "
+    "dp.deptype = 'a' THEN quote_ident(sn.nspname) || '.' || quote_ident(sc.relname) END AS owned FROM pg_depend dp "
+    "JOIN pg_sequence s ON s.seqrelid = dp.objid JOIN pg_class sc ON sc.oid = s.seqrelid JOIN pg_namespace sn ON "
+    "sn.oid = sc.relnamespace WHERE dp.classid = 'pg_class'::regclass AND dp.refclassid = 'pg_class'::regclass AND "
+    "dp.refobjid = a.attrelid AND dp.refobjsubid = a.attnum AND dp.deptype IN ('a', 'i') LIMIT 1) sq ON true "
     "WHERE a.attrelid = {} AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
 
 constexpr std::string_view kIndexes =
     "SELECT i.relname, ix.indisprimary, ix.indisunique, COALESCE(a.attname, ''), CASE WHEN k.attnum = 0 THEN "
     "pg_get_indexdef(ix.indexrelid, k.ord::int, true) ELSE '' END, (ix.indoption[(k.ord - 1)::int] & 1) = 1, "
     "am.amname, ix.indisvalid, COALESCE(pg_get_expr(ix.indpred, ix.indrelid), ''), k.ord > ix.indnkeyatts, EXISTS "
-    "(SELECT 1 FROM pg_inherits h WHERE h.inhrelid = ix.indexrelid), GREATEST(i.reltuples, 0)::bigint FROM pg_index "
+    "(SELECT 1 FROM pg_inherits h WHERE h.inhrelid = ix.indexrelid), GREATEST(i.reltuples, 0)::bigint, "
+    "COALESCE((SELECT pg_get_constraintdef(con.oid) FROM pg_constraint con WHERE con.conindid = ix.indexrelid AND "
+    "con.conrelid = ix.indrelid AND con.contype IN ('u', 'x')), ''), pg_get_indexdef(ix.indexrelid) FROM pg_index "
     "ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_am am ON am.oid = i.relam CROSS JOIN LATERAL "
     "unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON a.attrelid = ix.indrelid AND "
     "a.attnum = k.attnum AND k.attnum > 0 WHERE ix.indrelid = {} ORDER BY ix.indisprimary DESC, i.relname, k.ord";
 
 constexpr std::string_view kForeignKeys =
     "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, "
-    "con.conparentid <> 0 FROM "
+    "con.conparentid <> 0, CASE WHEN NOT con.condeferrable THEN '' WHEN con.condeferred THEN ' DEFERRABLE "
+    "INITIALLY DEFERRED' ELSE ' DEFERRABLE' END FROM "
     "pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
     "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
     "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
@@ -41,7 +53,10 @@ constexpr std::string_view kComment = "SELECT COALESCE(obj_description({}, 'pg_c
 
 constexpr std::string_view kPartition =
     "SELECT CASE WHEN c.relkind = 'p' THEN pg_get_partkeydef(c.oid) ELSE '' END, COALESCE(pn.nspname, ''), "
-    "COALESCE(p.relname, ''), COALESCE(pg_get_expr(c.relpartbound, c.oid), '') FROM pg_class c LEFT JOIN "
+    "COALESCE(p.relname, ''), COALESCE(pg_get_expr(c.relpartbound, c.oid), ''), c.relpersistence = 'u', "
+    "COALESCE((SELECT string_agg(quote_ident(hn.nspname) || '.' || quote_ident(hp.relname), ', ' ORDER BY "
+    "hh.inhseqno) FROM pg_inherits hh JOIN pg_class hp ON hp.oid = hh.inhparent JOIN pg_namespace hn ON hn.oid = "
+    "hp.relnamespace WHERE hh.inhrelid = c.oid AND NOT c.relispartition), '') FROM pg_class c LEFT JOIN "
     "pg_inherits h ON h.inhrelid = c.oid AND c.relispartition LEFT JOIN pg_class p ON p.oid = h.inhparent LEFT JOIN "
     "pg_namespace pn ON pn.oid = p.relnamespace WHERE c.oid = {}";
 
@@ -110,6 +125,10 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
       c.default_value = parse_default(*row[3]);
     c.collation = cols.s(r, 6);
     c.comment = cols.s(r, 7);
+    c.inherited = cols.s(r, 8) == "f";
+    c.identity_always = cols.s(r, 4) == "a";
+    c.sequence_options = cols.s(r, 9);
+    c.owned_sequence = cols.s(r, 10);
     return c;
   });
   if (!design) return design;
@@ -119,6 +138,8 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     d.partition_of = sql::object_key(Driver::Postgres, partition.s(0, 1), partition.s(0, 2));
     d.partition_bound = partition.s(0, 3);
   }
+  d.unlogged = partition.s(0, 4) == "t";
+  d.inherits = partition.s(0, 5);
   // A partition's design holds what it has of its own: the parent gives it
   // the rest when it is created as a partition.
   const bool partition_copy = !d.partition_of.empty();
@@ -133,18 +154,27 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
                               .predicate = idx.s(r, 8),
                               .part = IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"},
                               .included = idx.s(r, 9) == "t"});
+    // Rows of one index are consecutive: it is the last one added.
+    IndexDef& ix = d.indexes.back();
+    ix.constraint = !idx.s(r, 12).empty();
+    ix.definition = ix.constraint ? idx.s(r, 12) : idx.s(r, 13);
   }
+  // A key with a parent is the server's: a partition's copy of its parent's
+  // key, or a clone per partition of a referenced partitioned table.
   driver::TextRows own_fks;
   for (const auto& row : fks.rows)
-    if (!partition_copy || row.size() <= 7 || row[7] != "t") own_fks.rows.push_back(row);
+    if (row.size() <= 7 || row[7] != "t") own_fks.rows.push_back(row);
   common::add_foreign_key_rows(
       d, own_fks,
       [](const std::string& schema, const std::string& table) {
         return sql::object_key(Driver::Postgres, schema, table);
       },
       [](const std::string& text) { return foreign_key_rule(text); });
+  for (std::size_t r = 0; r < own_fks.rows.size(); ++r)
+    for (auto& fk : d.foreign_keys)
+      if (fk.name == own_fks.s(r, 0)) fk.timing = own_fks.s(r, 8);
   for (std::size_t r = 0; r < checks.rows.size(); ++r) {
-    if (partition_copy && checks.s(r, 3) == "f") continue;
+    if ((partition_copy || !d.inherits.empty()) && checks.s(r, 3) == "f") continue;
     d.checks.push_back(CheckDef{checks.s(r, 0), checks.s(r, 1), checks.s(r, 2) != "f"});
   }
   d.options.comment = comment.s(0, 0);

@@ -219,6 +219,31 @@ std::vector<Row> name_rows() {
   return out;
 }
 
+// What the designer has no field for stays through its edits.
+std::vector<Row> unmodelled_rows() {
+  return {
+      {"UNLOGGED, INHERITS, exclusion and NULLS NOT DISTINCT constraints beside new and changed columns",
+       {"CREATE EXTENSION IF NOT EXISTS btree_gist", "CREATE TABLE base (id INTEGER NOT NULL, note TEXT)",
+        "CREATE UNLOGGED TABLE t (a INTEGER, r int4range, CONSTRAINT no_overlap EXCLUDE USING gist (r WITH &&), "
+        "CONSTRAINT uq_a UNIQUE NULLS NOT DISTINCT (a) DEFERRABLE) INHERITS (base)",
+        "INSERT INTO t VALUES (1, 'x', 10, '[1,2)'), (2, NULL, 20, '[2,3)')"},
+       [](TableDesign& d) {
+         d.columns.push_back(plain("n2", type("VARCHAR", 5)));
+         column(d, "a").comment = "kept apart";
+         column(d, "a").ty = type("BIGINT");
+       }},
+      {"a deferrable key whose rule changes stays deferrable",
+       {"CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO p VALUES (100)",
+        "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, c INTEGER, CONSTRAINT fk_c FOREIGN KEY (c) REFERENCES p "
+        "(id) DEFERRABLE INITIALLY DEFERRED)",
+        "INSERT INTO t VALUES (1, 100)"},
+       [](TableDesign& d) {
+         EXPECT_EQ(fk(d, "fk_c").timing, " DEFERRABLE INITIALLY DEFERRED");
+         fk(d, "fk_c").on_delete = "CASCADE";
+       }},
+  };
+}
+
 class PostgresRoundTrip : public RoundTripTest {
  protected:
   void run_all(const std::vector<Row>& rows) {
@@ -241,6 +266,8 @@ TEST_P(PostgresRoundTrip, Indexes) { run_all(index_rows()); }
 TEST_P(PostgresRoundTrip, ForeignKeys) { run_all(fk_rows()); }
 
 TEST_P(PostgresRoundTrip, NamesAndComments) { run_all(name_rows()); }
+
+TEST_P(PostgresRoundTrip, OptionsTheDesignerHasNoFieldFor) { run_all(unmodelled_rows()); }
 
 // The second of three fails: the first stays applied and the count names it.
 TEST_P(PostgresRoundTrip, FailureKeepsEarlierStatements) {

@@ -11,13 +11,19 @@ using namespace session_test;
 
 TableDesign normalized(TableDesign d) {
   d.original_name = d.name;
+  // The server's own texts and sequence options that a load carries for
+  // CREATE TABLE; the designer's edits neither set nor follow them.
   for (auto& c : d.columns) {
     c.id = 0;
     c.original_name = c.name;
+    c.sequence_options.clear();
+    c.owned_sequence.clear();
+    if (!c.auto_increment) c.identity_always = false;
   }
   for (auto& i : d.indexes) {
     i.id = 0;
     i.original_name = i.name;
+    i.definition.clear();
   }
   for (auto& f : d.foreign_keys) {
     f.id = 0;

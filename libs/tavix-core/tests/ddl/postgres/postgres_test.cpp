@@ -257,12 +257,15 @@ TEST(PostgresRead, PartitionKeepsItsOwnParts) {
       "ALTER TABLE \"sales\".\"p_a\" ADD CONSTRAINT \"p_a_note_check\" CHECK ((note <> ''::text)) NOT VALID;\n"
       "CREATE INDEX \"p_a_note\" ON \"sales\".\"p_a\" ((lower(note))) INCLUDE (\"day\", \"note\") WHERE (id > 10)");
 
-  // The same rows for a table that is no partition keep everything.
+  // The same rows for a table that is no partition keep everything but the
+  // key with a parent: that one is the server's clone of a key to a
+  // partitioned table.
   const auto plain =
       postgres::design_from_rows("shop", "t", cols, idx, fks, rows({{""}}), rows({{"", "", "", ""}}), checks);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain->indexes.size(), 2u);
-  EXPECT_EQ(plain->foreign_keys.size(), 2u);
+  ASSERT_EQ(plain->foreign_keys.size(), 1u);
+  EXPECT_EQ(plain->foreign_keys[0].name, "fk_own");
   EXPECT_EQ(plain->checks.size(), 2u);
   EXPECT_EQ(plain->partition_of, "");
 }
