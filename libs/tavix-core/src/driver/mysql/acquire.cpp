@@ -12,6 +12,26 @@ namespace tavix_core::driver::mysql {
 using detail::Link;
 using detail::PoolState;
 
+namespace {
+
+// Runs a blocking call on a link's socket within the connect limit; none
+// when the limit passed first. The call then goes on on the blocking pool
+// until the watch's shutdown of its socket ends it (a server that stalls
+// after the login would hold it for ever); its outcome is dropped.
+template <class F>
+asio::awaitable<std::optional<std::invoke_result_t<F&>>> within_limit(std::shared_ptr<detail::SocketWatch> watch,
+                                                                     F call) {
+  struct Expire {
+    std::shared_ptr<detail::SocketWatch> watch;
+    ~Expire() { watch->expire(); }  // a finished call has let go of its socket
+  } expire{watch};
+  auto outcome = co_await race(run_blocking(std::move(call)), sleep_for(kConnectLimit));
+  if (outcome.index() != 0) co_return std::nullopt;
+  co_return std::move(std::get<0>(outcome));
+}
+
+}  // namespace
+
 asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool) {
   const std::shared_ptr<PoolState> state = pool->state_ptr();
   for (;;) {
@@ -38,18 +58,26 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
     }
     if (link) {
       // An idle connection may have been killed or timed out meanwhile.
-      auto check = [link = std::move(link)]() mutable -> std::unique_ptr<Link> {
-        if (mysql_ping(link->handle()) != 0) return nullptr;  // closes it and frees its place
+      auto watch = std::make_shared<detail::SocketWatch>();
+      auto check = [link = std::move(link), watch]() mutable -> std::unique_ptr<Link> {
+        if (!watch->arm(mysql_get_socket(link->handle()))) return nullptr;
+        const bool ok = mysql_ping(link->handle()) == 0;
+        watch->disarm();
+        if (!ok) return nullptr;  // closes it and frees its place
         return std::move(link);
       };
-      std::unique_ptr<Link> alive = co_await run_blocking(std::move(check));
-      if (alive) co_return std::make_shared<Connection>(state, std::move(alive));
+      auto alive = co_await within_limit(watch, std::move(check));
+      if (alive && *alive) co_return std::make_shared<Connection>(state, std::move(*alive));
       continue;
     }
-    auto open = [state]() { return detail::open_link(state->settings, state, detail::kPooledLimits); };
-    Result<std::unique_ptr<Link>> opened = co_await run_blocking(std::move(open));
-    if (!opened.ok()) co_return std::move(opened).error();
-    co_return std::make_shared<Connection>(state, std::move(*opened));
+    auto watch = std::make_shared<detail::SocketWatch>();
+    auto open = [state, watch]() {
+      return detail::open_link(state->settings, state, detail::kPooledLimits, watch.get());
+    };
+    auto opened = co_await within_limit(watch, std::move(open));
+    if (!opened) co_return Error::friendly(std::string(kTimedOutText));
+    if (!opened->ok()) co_return std::move(*opened).error();
+    co_return std::make_shared<Connection>(state, std::move(**opened));
   }
 }
 
