@@ -112,10 +112,17 @@ class GuardedRuns : public EngineTest {
       EXPECT_FALSE(sync(session->count(db_, "t", condition)).ok());
       expect_sentinel();
     }
-    // A leased query takes one statement too.
+    // A leased query takes one statement too: the server itself refuses the
+    // second one.
     auto lease = sync(session->lease(db_));
     ASSERT_TRUE(lease.ok()) << lease.error().text();
-    EXPECT_FALSE(sync((*lease)->rows("SELECT 1; DELETE FROM y")).ok());
+    auto two = sync((*lease)->rows("SELECT 1; DELETE FROM y"));
+    ASSERT_FALSE(two.ok());
+    if (is_mysql()) {
+      EXPECT_EQ(two.error().text().rfind("1064 (42000): ", 0), 0u) << two.error().text();
+    } else {
+      EXPECT_EQ(two.error().text(), "ERROR (42601): cannot insert multiple commands into a prepared statement");
+    }
     lease->reset();
     expect_sentinel();
     sync(session->disconnect());

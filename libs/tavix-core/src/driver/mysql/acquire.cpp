@@ -20,7 +20,7 @@ namespace {
 // after the login would hold it for ever); its outcome is dropped.
 template <class F>
 asio::awaitable<std::optional<std::invoke_result_t<F&>>> within_limit(std::shared_ptr<detail::SocketWatch> watch,
-                                                                     F call) {
+                                                                      F call) {
   struct Expire {
     std::shared_ptr<detail::SocketWatch> watch;
     ~Expire() { watch->expire(); }  // a finished call has let go of its socket

@@ -36,8 +36,7 @@ std::string database_or_default(std::string given, std::string_view profile) {
   return "postgres";
 }
 
-asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql,
-                                             Protocol protocol) {
+asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql, Protocol protocol) {
   auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
   auto answer = co_await simple_query(**conn, std::move(sql), protocol);

@@ -243,7 +243,9 @@ TEST_F(PgStatement, SingleStatementRunsAreRefusedASecondStatementByTheServer) {
       {"COPY (SELECT 1) TO STDOUT", nullptr, nullptr},
       {"COPY items FROM STDIN", "ERROR (57014): COPY from stdin failed: COPY FROM STDIN is not supported here",
        nullptr},
-      {"SELECT $1", "ERROR (42P02): there is no parameter $1", nullptr},
+      // The extended protocol's own words for a missing parameter.
+      {"SELECT $1", "ERROR (08P01): bind message supplies 0 parameters, but prepared statement \"\" requires 1",
+       nullptr},
   };
   for (const auto& c : kOne) {
     SCOPED_TRACE(c.sql);
