@@ -129,6 +129,15 @@ TEST(ConnectPeers, MysqlPooledConnectionsAfterTheFirstTimeOutWhenTheServerStalls
   expect_timed_out("second console", [&] { return status_of(spawn(s->console(std::nullopt)).block_on().value()); });
   expect_timed_out("pooled query", [&] { return status_of(spawn(s->query_text("", "SELECT 1")).block_on().value()); });
   (void)spawn(s->disconnect()).block_on();
+
+  // A console's switch to its database belongs to its open.
+  MysqlPeer switching({.accept_login = true, .stall_on = "USE ", .answered_connections = 0});
+  auto other = connect(profile_for(Driver::Mysql, switching.port(), false));
+  ASSERT_TRUE(other.ok()) << other.error().text();
+  auto o = *other;
+  expect_timed_out("console on another database",
+                   [&] { return status_of(spawn(o->console(std::string("other"))).block_on().value()); });
+  (void)spawn(o->disconnect()).block_on();
 }
 
 }  // namespace
