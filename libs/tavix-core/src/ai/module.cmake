@@ -56,6 +56,14 @@ tavix_core_test(ai_context
   DEPS ai/context
   SERVER)
 
+# Hostile texts through every guarded run path against the test servers.
+tavix_core_test(guarded_runs
+  SOURCES
+    ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
+    ${TAVIX_CORE_TESTS}/ai/guarded_runs_server_test.cpp
+  DEPS ai/context
+  SERVER)
+
 tavix_core_test(ai_explain_mssql
   SOURCES ${TAVIX_CORE_TESTS}/ai/explain_mssql_test.cpp
   DEPS ai/context

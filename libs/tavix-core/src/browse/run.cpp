@@ -18,6 +18,7 @@ RunOptions browse_options() {
   RunOptions o;
   o.confirmed = true;
   o.stop_on_error = true;
+  o.single_statement = true;
   return o;
 }
 

@@ -156,6 +156,10 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     exec->push(ResultSet::finished(joined(statements), "A plan check takes exactly one statement."));
     co_return;
   }
+  // What the guards judged must run as it was judged, one statement each.
+  RunOptions run_options = options;
+  run_options.single_statement =
+      options.single_statement || (!options.generated && guards_statements(session.config()));
 
   // A batch of SQL Server's "GO n" runs n times; after its last round its
   // last result says so.
@@ -199,8 +203,8 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     }
     if (plan.use) use_marker = true;
 
-    auto outcome =
-        co_await ops.run_statement(session, **conn, std::move(plan.text), exec, options, id, plan.classification.kind);
+    auto outcome = co_await ops.run_statement(session, **conn, std::move(plan.text), exec, run_options, id,
+                                              plan.classification.kind);
     if (outcome.ok()) continue;
     if (outcome.error().is_io()) {
       const bool alive = co_await ops.alive(**conn);

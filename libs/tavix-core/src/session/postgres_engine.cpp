@@ -76,8 +76,10 @@ asio::awaitable<Result<driver::TextRows>> query_text(Session& session, std::stri
   co_return co_await pg::query_text(pools_of(session), database_for(session, std::move(database)), std::move(query));
 }
 
+// The filter is typed text: the server takes one statement only.
 asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string database, std::string query) {
-  auto rows = co_await query_text(session, std::move(database), std::move(query));
+  auto rows = co_await pg::query_text(pools_of(session), database_for(session, std::move(database)), std::move(query),
+                                      pg::Protocol::Extended);
   if (!rows.ok()) co_return std::move(rows).error();
   co_return rows->n(0, 0);
 }
@@ -128,8 +130,10 @@ asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql)
   co_return affected;
 }
 
+// One query, which may hold typed text (a browse count): the server takes
+// one statement only.
 asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
-  auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql));
+  auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql), pg::Protocol::Extended);
   if (!messages.ok()) co_return std::move(messages).error();
   co_return pg::to_rows(*messages);
 }

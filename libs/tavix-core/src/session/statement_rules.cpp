@@ -59,6 +59,10 @@ bool lifts_read_only(std::string_view statement, Driver dialect) {
   return false;
 }
 
+bool guards_statements(const config::ConnectionConfig& profile) {
+  return profile.read_only || profile.safe_mode || profile.environment == config::Environment::Production;
+}
+
 StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
                              const RunOptions& options) {
   const Driver dialect = profile.driver;

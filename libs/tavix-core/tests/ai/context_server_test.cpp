@@ -30,6 +30,16 @@ class AiContext : public EngineTest {
     return sync(context::explain(session_, db_, sql, tree, limit));
   }
 
+  // Whether the console's connection holds a transaction, read after a
+  // statement on it: MySQL's @@in_transaction, PostgreSQL's backend state
+  // as the admin session sees it.
+  std::string transaction_state(Console& console) {
+    auto after = run_done(console, {is_mysql() ? "SELECT @@in_transaction" : "SELECT 1"});
+    if (after->error()) return *after->error();
+    if (is_mysql()) return cell(after->results().front(), 0, 0);
+    return rows("SELECT state FROM pg_stat_activity WHERE pid = " + std::to_string(console.server_id())).s(0, 0);
+  }
+
   // The canary's rows, unchanged after every check.
   std::string canary() {
     auto r = rows("SELECT id, v FROM canary ORDER BY id");
@@ -136,11 +146,7 @@ TEST_P(AiContext, ThePlanCheckRunsReadOnlyAndLeavesNoTransaction) {
   ASSERT_TRUE(exec->error().has_value());
   EXPECT_EQ(*exec->error(), is_mysql() ? "in a transaction: 1" : "ERROR (P0001): read only: on");
   EXPECT_EQ(canary(), "1=a;2=b;3=c;");
-  auto after = run_done(*console, {is_mysql() ? "SELECT @@in_transaction"
-                                              : "SELECT (xact_start = query_start)::text FROM pg_stat_activity "
-                                                "WHERE pid = pg_backend_pid()"});
-  ASSERT_FALSE(after->error().has_value()) << *after->error();
-  EXPECT_EQ(cell(after->results().front(), 0, 0), is_mysql() ? "0" : "true");
+  EXPECT_EQ(transaction_state(*console), is_mysql() ? "0" : "idle");
 
   // Two statements forced through the mode: the server refuses them.
   auto two = run_done(*console, {"EXPLAIN SELECT 1; DROP TABLE canary"}, check);
@@ -175,11 +181,7 @@ TEST_P(AiContext, ShortenedLimitUnderAnotherSessionsLock) {
   (void)run_done(*locker, {is_mysql() ? "UNLOCK TABLES" : "ROLLBACK"});
   auto again = explain("SELECT * FROM canary");
   EXPECT_TRUE(again.ok()) << again.error().text();
-  auto after = run_done(*console, {is_mysql() ? "SELECT @@in_transaction"
-                                              : "SELECT (xact_start = query_start)::text FROM pg_stat_activity "
-                                                "WHERE pid = pg_backend_pid()"});
-  ASSERT_FALSE(after->error().has_value()) << *after->error();
-  EXPECT_EQ(cell(after->results().front(), 0, 0), is_mysql() ? "0" : "true");
+  EXPECT_EQ(transaction_state(*console), is_mysql() ? "0" : "idle");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AiContext, testing::Values(Driver::Mysql, Driver::Postgres),

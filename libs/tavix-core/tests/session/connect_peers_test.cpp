@@ -2,6 +2,7 @@
 // offers no TLS, and servers that stall once the login has passed.
 
 #include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "peers/postgres_peer.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/runtime.hpp"
+#include "tavix/session/console.hpp"
 #include "tavix/session/session.hpp"
 
 namespace tavix_core {
@@ -82,6 +84,60 @@ TEST(ConnectPeers, ServerStallingAfterTheLoginTimesOutWithinTheLimit) {
     EXPECT_LT(took, std::chrono::seconds(20));
     EXPECT_GT(my ? my->queries_seen() : pg->queries_seen(), 0);
   }
+}
+
+// The limit and sentence of a first connect hold for every later one.
+void expect_timed_out(const char* what, const std::function<Status()>& open) {
+  SCOPED_TRACE(what);
+  const auto start = std::chrono::steady_clock::now();
+  const Status opened = open();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(), "Timed out after 12 s");
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+template <class T>
+Status status_of(Result<T> outcome) {
+  if (!outcome.ok()) return std::move(outcome).error();
+  return Status();
+}
+
+TEST(ConnectPeers, PostgresConnectionsAfterTheFirstTimeOutWhenTheServerStalls) {
+  // The first connection is served; every later one stalls on its setup.
+  PostgresPeer peer("pg_backend_pid", 1);
+  auto session = connect(profile_for(Driver::Postgres, peer.port(), false));
+  ASSERT_TRUE(session.ok()) << session.error().text();
+  auto s = *session;
+  expect_timed_out("console on another database",
+                   [&] { return status_of(spawn(s->console(std::string("other"))).block_on().value()); });
+  expect_timed_out("pooled query on another database",
+                   [&] { return status_of(spawn(s->query_text("elsewhere", "SELECT 1")).block_on().value()); });
+  (void)spawn(s->disconnect()).block_on();
+}
+
+TEST(ConnectPeers, MysqlPooledConnectionsAfterTheFirstTimeOutWhenTheServerStalls) {
+  // The connect's own connection fails its reset (the peer answers
+  // SELECT DATABASE() without rows) and closes; the first console opens the
+  // second connection, every later one stalls on its setup.
+  MysqlPeer peer({.accept_login = true, .stall_on = "SET NAMES", .answered_connections = 2});
+  auto session = connect(profile_for(Driver::Mysql, peer.port(), false));
+  ASSERT_TRUE(session.ok()) << session.error().text();
+  auto s = *session;
+  auto first = spawn(s->console(std::nullopt)).block_on().value();
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  expect_timed_out("second console", [&] { return status_of(spawn(s->console(std::nullopt)).block_on().value()); });
+  expect_timed_out("pooled query", [&] { return status_of(spawn(s->query_text("", "SELECT 1")).block_on().value()); });
+  (void)spawn(s->disconnect()).block_on();
+
+  // A console's switch to its database belongs to its open.
+  MysqlPeer switching({.accept_login = true, .stall_on = "USE ", .answered_connections = 0});
+  auto other = connect(profile_for(Driver::Mysql, switching.port(), false));
+  ASSERT_TRUE(other.ok()) << other.error().text();
+  auto o = *other;
+  expect_timed_out("console on another database",
+                   [&] { return status_of(spawn(o->console(std::string("other"))).block_on().value()); });
+  (void)spawn(o->disconnect()).block_on();
 }
 
 }  // namespace

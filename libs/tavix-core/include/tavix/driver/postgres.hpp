@@ -136,8 +136,10 @@ class Pools : public std::enable_shared_from_this<Pools> {
 
   /// Opens a new connection to `database`: TLS per mode, the connection task
   /// started, "SET default_transaction_read_only = on" for a read-only
-  /// profile (a failure fails the open), and the backend pid read. Fails
-  /// with the converted libpq error.
+  /// profile (a failure fails the open), and the backend pid read, all
+  /// within the connect timeout. Fails with the converted libpq error, or
+  /// "Timed out after 12 s" (Friendly) when the limit passes (also while a
+  /// server that took the login stalls).
   asio::awaitable<Result<PgConn>> open(std::string database);
 
   /// The most recently returned idle connection of `database` that is still
@@ -160,6 +162,7 @@ class Pools : public std::enable_shared_from_this<Pools> {
  private:
   friend class Pooled;
   Pools(Settings settings, std::shared_ptr<const TlsConfig> tls, bool read_only, config::SslMode ssl_mode);
+  asio::awaitable<Result<PgConn>> open_unbounded(std::string database);
   void give_back(PgConn conn);
 
   const Settings settings_;
@@ -195,9 +198,18 @@ struct SimpleMessage {
   std::optional<std::uint64_t> rows;               ///< CommandComplete: the count, when reported
 };
 
-/// Runs a text with the simple query protocol and collects every message
-/// of the answer; the first failure is returned as the converted error.
-asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text);
+/// How a text reaches the server. Simple: the simple query protocol, which
+/// runs every statement of the text. Extended: the extended protocol
+/// without parameters, where the server itself refuses a text of several
+/// statements ("cannot insert multiple commands into a prepared
+/// statement"); every statement a guard has judged goes this way.
+enum class Protocol : std::uint8_t { Simple, Extended };
+
+/// Runs a text with the simple query protocol (or the extended one) and
+/// collects every message of the answer; the first failure is returned as
+/// the converted error.
+asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text,
+                                                                 Protocol protocol = Protocol::Simple);
 
 /// The first non-NULL value of the first column, scanning the data rows in
 /// order; none when there is none.
@@ -233,7 +245,8 @@ std::shared_ptr<const PgCancel> cancel_data(const PgConn& conn);
 asio::awaitable<void> cancel(std::shared_ptr<const PgCancel> data);
 
 /// Runs one statement text (simple query protocol, every statement of it
-/// streamed row by row) and publishes its result sets into `execution`
+/// streamed row by row; the extended protocol, which refuses a second
+/// statement, when `options.single_statement`) and publishes its result sets into `execution`
 /// under the statement-run contract, then records one history entry
 /// ("editor") unless it was stopped before it ran. Column types come from a
 /// hidden prepare of the text, skipped inside a transaction block (a failed
@@ -249,7 +262,8 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
 /// Runs an introspection text on a pooled connection of `database`
 /// ("postgres" when empty) and gives all-text rows (see to_rows). The first
 /// error is returned; nothing is published.
-asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql);
+asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql,
+                                             Protocol protocol = Protocol::Simple);
 
 /// The first row description's names and the rows of every result.
 TextRows to_rows(const std::vector<SimpleMessage>& messages);

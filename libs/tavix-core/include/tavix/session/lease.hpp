@@ -40,7 +40,9 @@ class Lease {
   /// (0 when negative), SQL Server @@ROWCOUNT, PostgreSQL the command
   /// tags' counts added up.
   asio::awaitable<Result<std::uint64_t>> exec(std::string sql);
-  /// Runs a query and gives its cells as text (the engine's text rows).
+  /// Runs one query and gives its cells as text (the engine's text rows).
+  /// The server refuses a text of several statements (PostgreSQL: the
+  /// extended protocol; MySQL: no multi-statement connections).
   asio::awaitable<Result<driver::TextRows>> rows(std::string sql);
   /// One TextRows per result set of the reply, in order (MySQL: the one
   /// result of the query).

@@ -39,6 +39,18 @@ struct RunOptions {
   /// "SET SHOWPLAN_TEXT OFF". A connection that cannot be brought back is
   /// closed.
   bool plan_check = false;
+  /// Each statement reaches the server in a form it refuses to run as
+  /// several statements, whatever our own scanner made of it: PostgreSQL
+  /// sends it with the extended protocol; MySQL connections never allow
+  /// several statements anyway. Consoles set it on every profile with a
+  /// guard (read-only, safe mode, Production) unless `generated`; browsing
+  /// always.
+  bool single_statement = false;
+  /// The statements are texts this program built, where one may hold
+  /// several statements by design (a designer's CREATE TABLE with its
+  /// indexes and comments): they keep the simple protocol. Never set for
+  /// text the user typed.
+  bool generated = false;
   /// Batches that run more than once, in statement order, not overlapping.
   std::vector<RepeatedBatch> repeats;
 

@@ -137,7 +137,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   /// The exact row count of a table (optionally "schema.table") under an
   /// optional WHERE condition. Fails with the converted driver error, or
-  /// (Message) when the filter holds a second statement.
+  /// (Message) when the filter holds a second statement; the server takes
+  /// the query as one statement only (PostgreSQL's extended protocol).
   asio::awaitable<Result<std::uint64_t>> count(std::string database, std::string table,
                                                std::optional<std::string> filter);
 

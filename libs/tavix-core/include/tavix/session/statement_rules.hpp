@@ -53,6 +53,11 @@ std::string blocked_message(std::string_view verb);
 /// false (their classifier already counts such statements unsafe).
 bool lifts_read_only(std::string_view statement, Driver dialect);
 
+/// True when a guard judges the profile's statements (read-only, safe
+/// mode, a Production profile): each must then reach the server as one
+/// statement (RunOptions::single_statement).
+bool guards_statements(const config::ConnectionConfig& profile);
+
 /// Decides one statement of a run under the profile's read_only, safe_mode
 /// and environment and the run's options: the read-only rule first, then the
 /// confirmation (skipped when `options.confirmed`), then the USE marker and

@@ -25,6 +25,7 @@ RunOptions ddl_options() {
   RunOptions o;
   o.confirmed = true;
   o.stop_on_error = true;
+  o.generated = true;
   return o;
 }
 

@@ -12,6 +12,27 @@ namespace tavix_core::driver::mysql {
 using detail::Link;
 using detail::PoolState;
 
+namespace {
+
+// Awaits work on a link's socket (a blocking call on the pool) within
+// `limit`; none when the limit passed first. The work's blocking call then
+// goes on until the watch's shutdown of the socket ends it (a server that
+// stalls after the login would hold it for ever); its outcome is dropped.
+// Work that finishes disarms the watch itself.
+template <class T>
+asio::awaitable<std::optional<T>> within(std::shared_ptr<detail::SocketWatch> watch, Duration limit,
+                                         asio::awaitable<T> work) {
+  struct Expire {
+    std::shared_ptr<detail::SocketWatch> watch;
+    ~Expire() { watch->expire(); }
+  } expire{watch};
+  auto outcome = co_await race(std::move(work), sleep_for(limit));
+  if (outcome.index() != 0) co_return std::nullopt;
+  co_return std::move(std::get<0>(outcome));
+}
+
+}  // namespace
+
 asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool) {
   const std::shared_ptr<PoolState> state = pool->state_ptr();
   for (;;) {
@@ -38,18 +59,26 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
     }
     if (link) {
       // An idle connection may have been killed or timed out meanwhile.
-      auto check = [link = std::move(link)]() mutable -> std::unique_ptr<Link> {
-        if (mysql_ping(link->handle()) != 0) return nullptr;  // closes it and frees its place
+      auto watch = std::make_shared<detail::SocketWatch>();
+      auto check = [link = std::move(link), watch]() mutable -> std::unique_ptr<Link> {
+        if (!watch->arm(mysql_get_socket(link->handle()))) return nullptr;
+        const bool ok = mysql_ping(link->handle()) == 0;
+        watch->disarm();
+        if (!ok) return nullptr;  // closes it and frees its place
         return std::move(link);
       };
-      std::unique_ptr<Link> alive = co_await run_blocking(std::move(check));
-      if (alive) co_return std::make_shared<Connection>(state, std::move(alive));
+      auto alive = co_await within(watch, kConnectLimit, run_blocking(std::move(check)));
+      if (alive && *alive) co_return std::make_shared<Connection>(state, std::move(*alive));
       continue;
     }
-    auto open = [state]() { return detail::open_link(state->settings, state, detail::kPooledLimits); };
-    Result<std::unique_ptr<Link>> opened = co_await run_blocking(std::move(open));
-    if (!opened.ok()) co_return std::move(opened).error();
-    co_return std::make_shared<Connection>(state, std::move(*opened));
+    auto watch = std::make_shared<detail::SocketWatch>();
+    auto open = [state, watch]() {
+      return detail::open_link(state->settings, state, detail::kPooledLimits, watch.get());
+    };
+    auto opened = co_await within(watch, kConnectLimit, run_blocking(std::move(open)));
+    if (!opened) co_return Error::friendly(std::string(kTimedOutText));
+    if (!opened->ok()) co_return std::move(*opened).error();
+    co_return std::make_shared<Connection>(state, std::move(**opened));
   }
 }
 
@@ -82,18 +111,40 @@ asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std
   return connect(std::move(profile), std::move(password), PoolOptions{});
 }
 
+namespace {
+
+// The database a connection is in after the switch to `database`. Disarms
+// the watch once done (not when cancelled: the socket is then shut down).
+asio::awaitable<Result<TextRows>> switched(std::shared_ptr<Connection> c, std::string database,
+                                           std::shared_ptr<detail::SocketWatch> watch) {
+  if (!database.empty()) {
+    Status used = co_await exec(c, "USE " + quote_ident(database));
+    if (!used.ok()) {
+      watch->disarm();
+      co_return std::move(used).error();
+    }
+  }
+  Result<TextRows> current = co_await query_text(c, "SELECT DATABASE()");
+  watch->disarm();
+  co_return current;
+}
+
+}  // namespace
+
 asio::awaitable<Result<OpenedConn>> open_conn(std::shared_ptr<Pool> pool, std::string database) {
+  const auto start = std::chrono::steady_clock::now();
   Result<std::shared_ptr<Connection>> taken = co_await conn(pool);
   if (!taken.ok()) co_return std::move(taken).error();
   std::shared_ptr<Connection> c = std::move(*taken);
-  if (!database.empty()) {
-    Status used = co_await exec(c, "USE " + quote_ident(database));
-    if (!used.ok()) co_return std::move(used).error();
-  }
-  Result<TextRows> current = co_await query_text(c, "SELECT DATABASE()");
-  if (!current.ok()) co_return std::move(current).error();
+  // The switch belongs to the open: the connect limit covers both.
+  const Duration left = kConnectLimit - (std::chrono::steady_clock::now() - start);
+  auto watch = std::make_shared<detail::SocketWatch>();
+  watch->arm(mysql_get_socket(c->quiet_link().handle()));
+  auto current = co_await within(watch, left, switched(c, std::move(database), watch));
+  if (!current) co_return Error::friendly(std::string(kTimedOutText));
+  if (!current->ok()) co_return std::move(*current).error();
   const std::uint32_t id = c->id();
-  OpenedConn opened{current->s(0, 0), std::move(c), id};
+  OpenedConn opened{(*current)->s(0, 0), std::move(c), id};
   co_return opened;
 }
 

@@ -3,6 +3,7 @@
 #include "link.hpp"
 
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <mutex>
@@ -77,7 +78,26 @@ Status run_setup(MYSQL* m, const Settings& s) {
   return {};
 }
 
-Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits) {
+bool SocketWatch::arm(int fd) {
+  std::lock_guard lock(mutex_);
+  if (expired_) return false;
+  fd_ = fd;
+  return true;
+}
+
+void SocketWatch::disarm() {
+  std::lock_guard lock(mutex_);
+  fd_ = -1;
+}
+
+void SocketWatch::expire() {
+  std::lock_guard lock(mutex_);
+  expired_ = true;
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits,
+                                        SocketWatch* watch) {
   ensure_library();
   // The link exists (and counts) before the handle, so every way out frees its place.
   auto link = std::make_unique<Link>(std::move(pool));
@@ -126,6 +146,14 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
   // before any statement goes over the link.
   if (s.tls && !mysql_get_ssl_cipher(m)) return Error::friendly(std::string(kNoTlsText));
   link->id_ = static_cast<std::uint32_t>(mysql_thread_id(m));
+  // Connector/C bounds only the connect: a server may stall the setup.
+  if (watch && !watch->arm(mysql_get_socket(m))) return Error::friendly(std::string(kTimedOutText));
+  struct Disarm {
+    SocketWatch* watch;
+    ~Disarm() {
+      if (watch) watch->disarm();
+    }
+  } disarm{watch};  // before the link (and its socket) closes
   TAVIX_TRY(run_setup(m, s));
   return link;
 }

@@ -88,9 +88,31 @@ struct TlsProbe {
 /// greeting or handshake came (the login then says why). Blocking; any thread.
 TlsProbe probe_tls(const std::string& host, std::uint16_t port, unsigned seconds);
 
+/// The socket of a link whose blocking call another thread may have to cut
+/// short: once the time is up the socket is shut down, so a read blocked on
+/// it fails at once. Any thread.
+class SocketWatch {
+ public:
+  /// Watches `fd` from now on (the blocking thread). False when the time is
+  /// up already.
+  bool arm(int fd);
+  /// Stops watching, before the socket can close (the blocking thread).
+  void disarm();
+  /// The time is up: shuts the watched socket down, and any armed later.
+  void expire();
+
+ private:
+  std::mutex mutex_;
+  int fd_ = -1;
+  bool expired_ = false;
+};
+
 /// Opens a link with the settings and runs the setup statements. The link
 /// counts against `pool` from the start, so a failure frees its place.
-Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits);
+/// With a `watch`, the socket is watched from the login to the end of the
+/// setup.
+Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits,
+                                        SocketWatch* watch = nullptr);
 
 /// The session statements every new (and every reset) connection runs.
 Status run_setup(MYSQL* m, const Settings& s);

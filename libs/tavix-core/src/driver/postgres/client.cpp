@@ -221,12 +221,18 @@ asio::awaitable<Lease> Core::lease() {
 
 void Core::released() { released_.notify_one(); }
 
-// Reads and drops what is left of an answer that a lessee left unfinished.
+// Reads and drops what is left of an answer that a lessee left unfinished;
+// a handle that is dropped meanwhile ends it (a stalled server would never
+// finish the answer).
 asio::awaitable<void> Core::settle() {
   for (;;) {
     if (PQstatus(conn_) == CONNECTION_BAD) {
       mark_closed();
       co_return;
+    }
+    {
+      std::lock_guard lock(state_mutex_);
+      if (closing_) co_return;
     }
     const int flushed = PQflush(conn_);
     if (flushed < 0) co_return;
@@ -235,7 +241,10 @@ asio::awaitable<void> Core::settle() {
       continue;
     }
     if (PQisBusy(conn_)) {
-      if (!(co_await read_more()).ok()) co_return;
+      // A wake-up is a lease wanted or the handle gone: the loop above and
+      // the task's own loop read which from the state.
+      auto woke = co_await race(read_more(), wake_.wait());
+      if (woke.index() == 0 && !std::get<0>(woke).ok()) co_return;
       continue;
     }
     PgResult r(PQgetResult(conn_));
@@ -339,11 +348,16 @@ asio::awaitable<Status> Lease::send_query(const std::string& text, bool single_r
   co_return co_await flush();
 }
 
-asio::awaitable<Status> Lease::send_extended(const std::string& text) {
+asio::awaitable<Status> Lease::send_extended(const std::string& text, bool single_row) {
   if (!PQsendQueryParams(conn(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
     co_return connection_error(conn());
-  PQsetSingleRowMode(conn());
+  if (single_row) PQsetSingleRowMode(conn());
   co_return co_await flush();
+}
+
+asio::awaitable<Status> Lease::send(const std::string& text, Protocol protocol, bool single_row) {
+  if (protocol == Protocol::Extended) co_return co_await send_extended(text, single_row);
+  co_return co_await send_query(text, single_row);
 }
 
 asio::awaitable<Status> Lease::send_prepare(const std::string& text) {
@@ -370,8 +384,8 @@ PgResult Lease::take() { return PgResult(PQgetResult(conn())); }
 
 asio::awaitable<Status> Lease::skip_copy(ExecStatusType status) { return core_->skip_copy(status); }
 
-asio::awaitable<Result<std::vector<PgResult>>> Lease::exec(const std::string& text) {
-  if (auto sent = co_await send_query(text, false); !sent.ok()) co_return std::move(sent).error();
+asio::awaitable<Result<std::vector<PgResult>>> Lease::exec(const std::string& text, Protocol protocol) {
+  if (auto sent = co_await send(text, protocol, false); !sent.ok()) co_return std::move(sent).error();
   std::vector<PgResult> results;
   std::optional<Error> error;
   for (;;) {

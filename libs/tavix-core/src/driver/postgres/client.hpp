@@ -65,8 +65,10 @@ class Lease {
   asio::awaitable<Status> send_query(const std::string& text, bool single_row);
   /// PQsendQueryParams of the text without parameters (the extended
   /// protocol: a text holding two commands is refused), in single-row
-  /// mode, written out.
-  asio::awaitable<Status> send_extended(const std::string& text);
+  /// mode on request, written out.
+  asio::awaitable<Status> send_extended(const std::string& text, bool single_row);
+  /// The text sent with the protocol's call (send_query or send_extended).
+  asio::awaitable<Status> send(const std::string& text, Protocol protocol, bool single_row);
   /// PQsendPrepare of the unnamed statement, written out.
   asio::awaitable<Status> send_prepare(const std::string& text);
   /// PQsendDescribePrepared of the unnamed statement, written out.
@@ -88,7 +90,7 @@ class Lease {
 
   /// Runs a text to its end without single-row mode and gives every result
   /// (the first failed one ends it with its Error).
-  asio::awaitable<Result<std::vector<PgResult>>> exec(const std::string& text);
+  asio::awaitable<Result<std::vector<PgResult>>> exec(const std::string& text, Protocol protocol = Protocol::Simple);
 
  private:
   friend class Core;

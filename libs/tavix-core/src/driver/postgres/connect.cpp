@@ -164,6 +164,13 @@ std::shared_ptr<Pools> Pools::create(Settings settings, std::shared_ptr<const Tl
 }
 
 asio::awaitable<Result<PgConn>> Pools::open(std::string database) {
+  // libpq bounds its connect; the setup query after the login needs the
+  // same limit.
+  co_return co_await with_timeout(settings_.connect_timeout, open_unbounded(std::move(database)),
+                                  Error::friendly(std::string(kTimedOutText)));
+}
+
+asio::awaitable<Result<PgConn>> Pools::open_unbounded(std::string database) {
   const std::string port = std::to_string(settings_.port);
   const std::string timeout = std::to_string(settings_.connect_timeout.count());
   std::vector<const char*> keys;
@@ -306,10 +313,10 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
   co_return out;
 }
 
-asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text) {
+asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text, Protocol protocol) {
   if (!conn.client) co_return Error::io("The connection is closed");
   auto lease = co_await conn.client->core().lease();
-  auto results = co_await lease.exec(text);
+  auto results = co_await lease.exec(text, protocol);
   if (!results.ok()) co_return std::move(results).error();
   co_return messages_of(*results);
 }

@@ -272,7 +272,7 @@ asio::awaitable<Status> plan_check(PgConn& conn, Lease& lease, StatementRun& run
     co_return run.finish();
   }
   bool stopped = false;
-  if (auto sent = co_await lease.send_extended(run.sql()); !sent.ok()) {
+  if (auto sent = co_await lease.send_extended(run.sql(), true); !sent.ok()) {
     run.start_failed(std::move(sent).error());
   } else {
     stopped = co_await read_answer(lease, conn.client->core(), run, stop, std::nullopt);
@@ -325,7 +325,8 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   }
   if (execution->cancelled()) co_return run.stopped_before_start();
 
-  if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) {
+  const Protocol protocol = options.single_statement ? Protocol::Extended : Protocol::Simple;
+  if (auto sent = co_await lease.send(sql, protocol, true); !sent.ok()) {
     run.start_failed(lost_or(std::move(sent).error(), lease.conn(), core));
     co_return run.finish();
   }

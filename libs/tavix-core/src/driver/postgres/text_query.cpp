@@ -36,10 +36,10 @@ std::string database_or_default(std::string given, std::string_view profile) {
   return "postgres";
 }
 
-asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql) {
+asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql, Protocol protocol) {
   auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
-  auto answer = co_await simple_query(**conn, std::move(sql));
+  auto answer = co_await simple_query(**conn, std::move(sql), protocol);
   if (!answer.ok()) co_return std::move(answer).error();
   co_return to_rows(*answer);
 }

@@ -210,6 +210,63 @@ TEST_F(PgStatement, ServerErrorsFailTheResultWithTheirSentence) {
   }
 }
 
+// One statement per run: the server refuses a second statement whatever
+// the text looks like to a scanner; a single statement runs as it does over
+// the simple protocol, COPY included.
+TEST_F(PgStatement, SingleStatementRunsAreRefusedASecondStatementByTheServer) {
+  db_->exec("CREATE TABLE IF NOT EXISTS sentinel (id int)");
+  RunOptions one;
+  one.single_statement = true;
+  const std::string refused = "ERROR (42601): cannot insert multiple commands into a prepared statement";
+  const char* kTwo[] = {
+      "SELECT 1; DROP TABLE sentinel",
+      "SELECT 1 AS \u00fc$a$; DROP TABLE sentinel; SELECT 1 AS \u00fc$a$",
+      "SELECT 1; COMMIT; BEGIN READ WRITE; DROP TABLE sentinel; COMMIT",
+  };
+  for (const char* sql : kTwo) {
+    SCOPED_TRACE(sql);
+    auto out = run_sql(sql, one);
+    ASSERT_FALSE(out.status.ok());
+    EXPECT_EQ(out.status.error().text(), refused);
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_EQ(out.results[0]->error(), refused);
+    EXPECT_EQ(db_->scalar("SELECT (to_regclass('sentinel') IS NOT NULL)::text"), "true");
+  }
+  struct Case {
+    const char* sql;
+    const char* error;  // null: succeeds
+    const char* first_cell;
+  };
+  const Case kOne[] = {
+      {"SELECT true AS b;", nullptr, "true"},
+      {"SELECT 1 -- and a comment; DROP TABLE sentinel", nullptr, "1"},
+      {"COPY (SELECT 1) TO STDOUT", nullptr, nullptr},
+      {"COPY items FROM STDIN", "ERROR (57014): COPY from stdin failed: COPY FROM STDIN is not supported here",
+       nullptr},
+      // The extended protocol's own words for a missing parameter.
+      {"SELECT $1", "ERROR (08P01): bind message supplies 0 parameters, but prepared statement \"\" requires 1",
+       nullptr},
+  };
+  for (const auto& c : kOne) {
+    SCOPED_TRACE(c.sql);
+    auto out = run_sql(c.sql, one);
+    if (c.error) {
+      ASSERT_FALSE(out.status.ok());
+      EXPECT_EQ(out.status.error().text(), c.error);
+    } else {
+      ASSERT_TRUE(out.status.ok()) << out.status.error().text();
+    }
+    if (c.first_cell) {
+      ASSERT_EQ(out.results.size(), 1u);
+      EXPECT_EQ(cell(*out.results[0], 0, 0), c.first_cell);
+    }
+    auto next = run_sql("SELECT 42", one);
+    ASSERT_TRUE(next.status.ok());
+    EXPECT_EQ(cell(*next.results[0], 0, 0), "42");
+  }
+  EXPECT_EQ(db_->scalar("SELECT (to_regclass('sentinel') IS NOT NULL)::text"), "true");
+}
+
 TEST_F(PgStatement, HiddenPrepareLeavesAnOpenTransactionAlone) {
   ASSERT_TRUE(run_sql("BEGIN").status.ok());
   ASSERT_TRUE(run_sql("INSERT INTO items VALUES (100, 'in tx')").status.ok());
