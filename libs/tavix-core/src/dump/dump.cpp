@@ -244,7 +244,7 @@ struct Dumper {
 
   // `own_rows` is false for a partitioned table: its rows are its partitions'.
   asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole, bool own_rows) {
-    if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", name)); !s) co_return s;
+    if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", comment_text(name))); !s) co_return s;
     static const std::vector<ColumnInfo> kNone;
     const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
     const std::string qtable = sql::quote_key(d, name);
@@ -370,7 +370,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       if (progress->cancel.load()) co_return cancelled();
       progress->set_current(name);
       const std::size_t i = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-      std::string text = ::fmt::format("--\n-- View {}\n--\n", name);
+      std::string text = ::fmt::format("--\n-- View {}\n--\n", comment_text(name));
       if (settings.drop)
         text += drop_stmt(d, name, views[i].second ? DropKind::MaterializedView : DropKind::View, false);
       text += create_text(definitions[i]) + "\n";

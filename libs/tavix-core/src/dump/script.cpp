@@ -29,9 +29,42 @@ std::string contents(const std::vector<std::string>& tables, std::size_t views) 
   return out;
 }
 
+std::string comment_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  return out;
+}
+
 std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {
-  std::string out = ::fmt::format("-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n\n", database,
-                                  contents_text, timefmt::local_format("%Y-%m-%d %H:%M:%S"));
+  std::string out =
+      ::fmt::format("-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n\n", comment_text(database),
+                    comment_text(contents_text), timefmt::local_format("%Y-%m-%d %H:%M:%S"));
   switch (dialect) {
     case Driver::Mysql:
       out +=

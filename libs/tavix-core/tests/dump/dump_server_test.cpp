@@ -10,6 +10,7 @@
 
 #include "session_test_support.hpp"
 #include "tavix/dump/dump.hpp"
+#include "tavix/sql/quote.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -211,6 +212,72 @@ TEST_P(DumpServerTest, UnwritableTargetIsReported) {
   auto result = run_dump(std::nullopt, dir_.path() / "missing" / "x.sql");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "Couldn't write the dump file: No such file or directory");
+}
+
+// Names that would end a comment line or a quoted name if written raw
+// (MariaDB refuses a name that ends in white space; its client drops a
+// carriage return before a line feed, so the carriage return stands alone).
+const std::vector<std::string> kHostileNames = {
+    "lf\nDROP TABLE keep_me;\nx",
+    "cr\rDROP TABLE keep_me; --",
+    "star */ DROP TABLE keep_me; /*",
+    "quotes ' \" ` ]; [ -- x",
+};
+
+TEST_P(DumpServerTest, HostileNamesRestoreWithoutTouchingOtherObjects) {
+  ASSERT_TRUE(session_);
+  const Driver d = engine();
+  auto q = [&](const std::string& name) { return tavix_core::sql::quote_ident_for(d, name); };
+  for (const auto& name : kHostileNames) {
+    setup("CREATE TABLE " + q(name) + " (v " + (is_mysql() ? "VARCHAR(100)" : "text") + ")");
+    setup("INSERT INTO " + q(name) + " VALUES (" + tavix_core::sql::quote_value_for(d, name) + ")");
+  }
+  const std::string view = "view\nDROP TABLE keep_me;\nx";
+  setup("CREATE VIEW " + q(view) + " AS SELECT v FROM " + q(kHostileNames[0]));
+  // A restore target that holds an object the dump does not name.
+  auto target = [&] {
+    const std::string db = tavix_test::make_name("tx_hostile");
+    restored_.push_back(db);
+    auto made = sync(admin_->query_text("", "CREATE DATABASE " + db));
+    EXPECT_TRUE(made.ok()) << made.error().text();
+    EXPECT_TRUE(sync(admin_->query_text(db, "CREATE TABLE keep_me (id int)")).ok());
+    EXPECT_TRUE(sync(admin_->query_text(db, "INSERT INTO keep_me VALUES (42)")).ok());
+    return db;
+  };
+  auto values = [&](const std::string& db, const std::string& object) {
+    auto r = sync(admin_->query_text(db, "SELECT * FROM " + q(object)));
+    std::vector<std::string> out;
+    if (!r.ok()) return std::vector<std::string>{"error: " + r.error().text()};
+    for (std::size_t i = 0; i < r->rows.size(); ++i) out.push_back(r->s(i, 0));
+    return out;
+  };
+  auto check = [&](const std::string& db, const std::vector<std::string>& names) {
+    EXPECT_EQ(values(db, "keep_me"), std::vector<std::string>{"42"});
+    for (const auto& name : names) EXPECT_EQ(values(db, name), std::vector<std::string>{name});
+  };
+
+  // Every table and the view in one script, then one table alone.
+  const auto whole = dir_.path() / "whole.sql";
+  auto summary = run_dump(std::nullopt, whole);
+  ASSERT_TRUE(summary.ok()) << summary.error().text();
+  std::string db = target();
+  run_script(db, whole.string());
+  check(db, kHostileNames);
+  EXPECT_EQ(values(db, view), std::vector<std::string>{kHostileNames[0]});
+  for (const auto& name : kHostileNames) {
+    const auto one = dir_.path() / "one.sql";
+    summary = run_dump(std::vector<std::string>{name}, one);
+    ASSERT_TRUE(summary.ok()) << summary.error().text();
+    db = target();
+    run_script(db, one.string());
+    check(db, {name});
+  }
+  // The header's database name and contents line.
+  const auto head = dir_.path() / "head.sql";
+  { std::ofstream(head) << dp::header(d, view, dp::contents({view}, 0)) << dp::footer(d); }
+  db = target();
+  run_script(db, head.string());
+  check(db, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DumpServerTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);

@@ -73,8 +73,14 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
                                           std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
                                           sql::ValueQuoting quoting);
 
-/// "-- Tavix SQL dump" with the database, contents and time, then the
-/// engine's settings block.
+/// The text for a "--" comment line: backslash, line feed, carriage return
+/// and tab written as two-character escapes (a backslash and one of \ n r t),
+/// other control bytes as a backslash, "x" and two hex digits,
+/// so that no byte of a name can end the comment.
+std::string comment_text(std::string_view text);
+
+/// "-- Tavix SQL dump" with the database, contents and time (through
+/// comment_text), then the engine's settings block.
 std::string header(Driver dialect, std::string_view database, std::string_view contents);
 /// "table {name}" for one table and no views, else "{n} table(s)[, {m} view(s)]".
 std::string contents(const std::vector<std::string>& tables, std::size_t views);
