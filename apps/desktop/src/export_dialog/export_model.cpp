@@ -155,6 +155,7 @@ OwnedOptions ExportDialog::writer_options(std::vector<std::uint32_t> rows) const
   o.base.csv = csv_of(prefs.format);
   o.base.sql = prefs.sql;
   o.base.driver = engine();
+  o.base.script_settings = true;
   o.rows = std::move(rows);
   o.columns = cols();
   o.keys.assign(request.key_columns.begin(), request.key_columns.end());

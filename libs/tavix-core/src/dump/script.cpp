@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tavix/dump/dump.hpp"
+#include "tavix/export/writer.hpp"
 #include "tavix/sql/quote.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -67,10 +68,7 @@ std::string header(Driver dialect, std::string_view database, std::string_view c
                     comment_text(contents_text), timefmt::local_format("%Y-%m-%d %H:%M:%S"));
   switch (dialect) {
     case Driver::Mysql:
-      out +=
-          "SET NAMES utf8mb4;\nSET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
-          "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
-          "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
+      out += export_::kMysqlScriptSettings;
       break;
     case Driver::Mssql:
       out += "SET NOCOUNT ON;\n\n";
@@ -83,9 +81,7 @@ std::string header(Driver dialect, std::string_view database, std::string_view c
 }
 
 std::string footer(Driver dialect) {
-  if (dialect == Driver::Mysql)
-    return "\nSET FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS;\nSET UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
-           "SET SQL_MODE = @OLD_SQL_MODE;\n\n-- Dump completed\n";
+  if (dialect == Driver::Mysql) return std::string(export_::kMysqlScriptRestore) + "\n-- Dump completed\n";
   return "\n-- Dump completed\n";
 }
 

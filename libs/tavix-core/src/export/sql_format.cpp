@@ -107,6 +107,7 @@ class SqlRows final : public FormatOut {
   }
 
   Status open(std::string& out) override {
+    if (settings()) out += ctx_.o.format == Format::Insert ? kMysqlScriptSettings : "SET NAMES utf8mb4;\n\n";
     if (ctx_.o.sql.structure && ctx_.o.ddl) {
       std::string_view ddl = chars::trim_space(*ctx_.o.ddl);
       while (!ddl.empty() && ddl.back() == ';') ddl.remove_suffix(1);
@@ -130,12 +131,15 @@ class SqlRows final : public FormatOut {
   }
 
   Status close(std::string& out, std::uint64_t written, bool stopped_open, const Sink&) override {
-    if (ctx_.o.format != Format::Insert || batch_ == 1 || written == 0) return {};
-    end_statement(out, stopped_open && written % batch_ != 0);
+    if (ctx_.o.format == Format::Insert && batch_ != 1 && written != 0)
+      end_statement(out, stopped_open && written % batch_ != 0);
+    if (settings() && ctx_.o.format == Format::Insert) out += kMysqlScriptRestore;
     return {};
   }
 
  private:
+  bool settings() const { return ctx_.o.script_settings && d_ == Driver::Mysql; }
+
   // Ends the statement whose last row was written without its separator.
   void end_statement(std::string& out, bool stopped) {
     if (tail_.empty() && !stopped) {

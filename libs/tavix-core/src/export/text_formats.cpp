@@ -234,6 +234,23 @@ class JsonRows final : public FormatOut {
   std::string scratch_;
 };
 
+// A Markdown table cell: "|" escaped, each line break (LF, CR, CR LF) a blank.
+void append_markdown(std::string& out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\r') {
+      out += ' ';
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+}
+
 class Markdown final : public FormatOut {
  public:
   explicit Markdown(const Ctx& ctx) : ctx_(ctx) {}
@@ -242,7 +259,7 @@ class Markdown final : public FormatOut {
     out += "| ";
     for (std::size_t i = 0; i < ctx_.names.size(); ++i) {
       if (i) out += " | ";
-      out += ctx_.names[i];
+      append_markdown(out, ctx_.names[i]);
     }
     out += " |\n|";
     for (std::size_t i = 0; i < ctx_.names.size(); ++i) {
@@ -262,15 +279,7 @@ class Markdown final : public FormatOut {
         out += "NULL";
         continue;
       }
-      for (char c : cell_text(cell.bytes(), scratch_)) {
-        if (c == '|') {
-          out += "\\|";
-        } else if (c == '\n') {
-          out += ' ';
-        } else {
-          out += c;
-        }
-      }
+      append_markdown(out, cell_text(cell.bytes(), scratch_));
     }
     out += " |\n";
   }

@@ -26,7 +26,7 @@ class ExportServerTest : public EngineTest {
           "INSERT INTO src VALUES (9007199254740993, 'it''s', X'00FF27', b'10100101', "
           "12345678901234567890.12345678901234567890, 1e-300), (2, 'back\\\\slash \\\\'' x', X'5C27', b'0', -1.5, "
           "NULL), (3, 'new\\nline\\r\\ttab ünï ☃', X'', NULL, NULL, -2.5e10), (4, NULL, NULL, b'11111111', 0, 0), "
-          "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2)");
+          "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2), (6, 'four bytes 😀', NULL, NULL, NULL, NULL)");
     } else {
       setup(
           "CREATE TABLE src (id bigint PRIMARY KEY, t text, b bytea, bits bit varying(8), d numeric, "
@@ -35,7 +35,8 @@ class ExportServerTest : public EngineTest {
           "INSERT INTO src VALUES (9007199254740993, E'it''s', '\\x00ff27', B'10100101', "
           "12345678901234567890.12345678901234567890, 'NaN'), (2, E'back\\\\slash \\\\'' x', '\\x5c27', B'0', "
           "'NaN', 'Infinity'), (3, E'new\\nline\\r\\ttab ünï ☃', '\\x', NULL, NULL, '-Infinity'), "
-          "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2)");
+          "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2), "
+          "(6, 'four bytes 😀', NULL, NULL, NULL, NULL)");
     }
     session_ = connect(profile_);
     auto console = console_of(session_);
@@ -64,6 +65,8 @@ class ExportServerTest : public EngineTest {
     // The grid hands the key columns it knows; PostgreSQL results carry no key flags.
     const std::size_t key[] = {0};
     o.keys = key;
+    // As the export dialog writes it: MySQL scripts start with SET NAMES utf8mb4.
+    o.script_settings = true;
     const std::string text = ex::to_string(*result_, o, {});
     const auto path = dir_.path() / (table + ".sql");
     std::ofstream(path, std::ios::binary) << text;
@@ -83,7 +86,7 @@ std::string half_changed(const std::string& table) {
 TEST_P(ExportServerTest, InsertFlavoursOntoAHalfChangedCopy) {
   ASSERT_TRUE(result_);
   const auto src = table_rows(db_, "src");
-  ASSERT_EQ(src.size(), 5u);
+  ASSERT_EQ(src.size(), 6u);
   // Plain INSERT into an empty copy, one row per statement and batched.
   for (std::uint64_t batch : {1u, 2u, 500u}) {
     const std::string t = "plain_" + std::to_string(batch);

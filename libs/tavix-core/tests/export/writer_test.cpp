@@ -80,6 +80,8 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
       for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
     else if (k == "overriding")
       o.overriding_system_value = v == "1";
+    else if (k == "settings")
+      o.script_settings = v == "1";
     else if (k == "stop_after")
       run.stop_after = std::stoull(v);
     else if (k == "backslash_escapes")

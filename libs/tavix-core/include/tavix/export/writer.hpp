@@ -44,7 +44,22 @@ struct ExportOptions {
   /// PostgreSQL INSERT heads say OVERRIDING SYSTEM VALUE (identity columns
   /// written with their values; the dump sets it).
   bool overriding_system_value = false;
+  /// MySQL SQL scripts: the settings block of kMysqlScriptSettings first
+  /// (only SET NAMES for UPDATE and DELETE) and kMysqlScriptRestore last.
+  /// The export dialog sets it; the dump writes its own header.
+  bool script_settings = false;
 };
+
+/// What a MySQL script sets before its statements: the client character
+/// set utf8mb4, key checks off, and zero kept as an auto-increment value.
+inline constexpr std::string_view kMysqlScriptSettings =
+    "SET NAMES utf8mb4;\nSET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
+    "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
+    "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
+/// The statements that put kMysqlScriptSettings back.
+inline constexpr std::string_view kMysqlScriptRestore =
+    "\nSET FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS;\nSET UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
+    "SET SQL_MODE = @OLD_SQL_MODE;\n";
 
 /// Takes one whole buffer; an error ends the run.
 using Sink = std::function<Status(std::string_view)>;
