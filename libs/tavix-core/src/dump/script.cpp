@@ -74,7 +74,10 @@ std::string header(Driver dialect, std::string_view database, std::string_view c
       out += "SET NOCOUNT ON;\n\n";
       break;
     case Driver::Postgres:
-      out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n\n";
+      // Functions are created before the tables their bodies name.
+      out +=
+          "SET client_encoding = 'UTF8';\nSET check_function_bodies = false;\nSET standard_conforming_strings = "
+          "on;\n\n";
       break;
   }
   return out;
