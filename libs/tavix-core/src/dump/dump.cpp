@@ -33,6 +33,9 @@ struct TablePlan {
   std::vector<std::string> skip;
   /// Identity columns written with their values.
   bool identity = false;
+  /// The page queries' column list: "*", or every column by name where
+  /// "*" leaves some out (MySQL INVISIBLE columns).
+  std::string select_list = "*";
 };
 
 bool generated(Driver d, const ColumnInfo& c) {
@@ -57,6 +60,13 @@ TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
     if (d != Driver::Mysql && c.extra == "IDENTITY") p.identity = true;
   }
   if (keys.size() == 1) p.key = keys[0];
+  const bool invisible = std::any_of(cols.begin(), cols.end(), [](const ColumnInfo& c) {
+    return chars::lowered(c.extra).find("invisible") != std::string::npos;
+  });
+  if (d == Driver::Mysql && invisible) {
+    p.select_list.clear();
+    for (const auto& c : cols) p.select_list += (p.select_list.empty() ? "" : ", ") + sql::quote_ident_for(d, c.name);
+  }
   return p;
 }
 
@@ -116,9 +126,9 @@ struct Dumper {
       if (plan.key) {
         const std::string qkey = sql::quote_ident_for(d, *plan.key);
         const std::string cond = last ? ::fmt::format("WHERE {} > {}\n", qkey, *last) : std::string();
-        query = sql::select_top(d, "*", qtable, cond + "ORDER BY " + qkey, page);
+        query = sql::select_top(d, plan.select_list, qtable, cond + "ORDER BY " + qkey, page);
       } else {
-        query = "SELECT * FROM " + qtable;
+        query = "SELECT " + plan.select_list + " FROM " + qtable;
       }
       RunOptions options;
       options.stop_on_error = true;

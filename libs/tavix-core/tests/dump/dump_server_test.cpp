@@ -102,6 +102,10 @@ const std::vector<std::string> kMysqlSchema = {
     "INSERT INTO nokey VALUES ('a\tb', 12345678901234567890.12345678901234567890, 1e-300, POINT(1, 2)), "
     "(NULL, NULL, NULL, NULL), ('\"q\"', -0.00000000000000000001, -2.5, NULL)",
     "INSERT INTO gen (id, v) VALUES (1, 'one'), (2, NULL)",
+    "CREATE TABLE inv (id INT PRIMARY KEY, v TEXT, h INT INVISIBLE DEFAULT 0)",
+    "INSERT INTO inv (id, v, h) VALUES (1, 'a', 9), (2, NULL, 7)",
+    "CREATE TABLE inv_nokey (v TEXT, h INT INVISIBLE DEFAULT 0)",
+    "INSERT INTO inv_nokey (v, h) VALUES ('a', 9)",
     "CREATE VIEW z_view AS SELECT id, name FROM b_parent",
     "CREATE VIEW a_view AS SELECT id FROM z_view",
 };
@@ -159,7 +163,8 @@ class DumpServerTest : public EngineTest {
 
   std::vector<std::string> tables() const {
     return is_mysql()
-               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen", "nokey", "a_view"}
+               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
+                                          "nokey",   "a_view",   "inv",       "inv_nokey"}
                : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident",  "nokey",
                                           "a_view",  "m_view",   "p_events",  "a_part",    "b_part", "shares",
                                           "pay",     "pay_a",    "pay_b",     "pays",      "pays_a", "pays_b"};
@@ -194,7 +199,7 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   ASSERT_TRUE(summary.ok()) << summary.error().text();
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
   // A partitioned table's rows are its partitions' and count once.
-  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4);
+  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1 : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4);
   EXPECT_EQ(summary->bytes, std::filesystem::file_size(path));
   EXPECT_EQ(progress->done.load(), progress->total.load());
   const std::string script = slurp(path);
