@@ -38,25 +38,12 @@ struct TablePlan {
   std::string select_list = "*";
 };
 
-bool generated(Driver d, const ColumnInfo& c) {
-  const std::string extra = chars::lowered(c.extra);
-  switch (d) {
-    case Driver::Mysql:
-      return extra.find("generated") != std::string::npos && extra.find("default_generated") == std::string::npos;
-    case Driver::Postgres:
-      return extra == "generated";
-    case Driver::Mssql:
-      return extra == "computed" || c.data_type == "timestamp" || c.data_type == "rowversion";
-  }
-  return false;
-}
-
 TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
   TablePlan p;
   std::vector<std::string> keys;
   for (const auto& c : cols) {
     if (c.key == "PRI") keys.push_back(c.name);
-    if (generated(d, c)) p.skip.push_back(c.name);
+    if (export_::generated_column(d, c.extra, c.data_type)) p.skip.push_back(c.name);
     if (d != Driver::Mysql && c.extra == "IDENTITY") p.identity = true;
   }
   if (keys.size() == 1) p.key = keys[0];

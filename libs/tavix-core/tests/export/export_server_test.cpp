@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "session_test_support.hpp"
+#include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
 #include "test_support.hpp"
 
@@ -123,6 +124,47 @@ TEST_P(ExportServerTest, UpdateAndDeleteScriptsReachEveryRow) {
   const auto left = table_rows(db_, "deleted");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0].find(is_mysql() ? "313030" : "100"), std::string::npos) << left[0];
+}
+
+// Generated columns take no value and an ALWAYS identity takes one only
+// with OVERRIDING SYSTEM VALUE: the script leaves out the first and says
+// the second, as the export dialog sets it from the table's catalog columns.
+TEST_P(ExportServerTest, GeneratedColumnsAndAlwaysIdentitiesRestore) {
+  ASSERT_TRUE(result_);
+  const std::string shape = is_mysql()
+                                ? " (id INT AUTO_INCREMENT PRIMARY KEY, v TEXT, twice INT AS (LENGTH(v) * 2) STORED, "
+                                  "plus INT AS (id + 1) VIRTUAL)"
+                                : " (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v text, "
+                                  "twice int GENERATED ALWAYS AS (length(v) * 2) STORED)";
+  setup("CREATE TABLE gen_src" + shape);
+  setup("CREATE TABLE gen_copy" + shape);
+  setup("INSERT INTO gen_src (v) VALUES ('ab'), (NULL), ('xyz')");
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT * FROM gen_src ORDER BY id"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  auto cat = sync(tavix_core::catalog::load(session_, db_, true));
+  ASSERT_TRUE(cat.ok()) << cat.error().text();
+  std::vector<std::size_t> generated;
+  bool identity = false;
+  const auto& meta = result->columns();
+  for (std::size_t i = 0; i < meta.size(); ++i)
+    for (const auto& c : (*cat)->columns("gen_src")) {
+      if (c.name != meta[i].name) continue;
+      if (ex::generated_column(engine(), c.extra, c.data_type)) generated.push_back(i);
+      identity = identity || c.extra == "IDENTITY";
+    }
+  EXPECT_EQ(generated.size(), is_mysql() ? 2u : 1u);
+  ex::ExportOptions o;
+  o.format = ex::Format::Insert;
+  o.driver = engine();
+  o.table = "gen_copy";
+  o.generated = generated;
+  o.overriding_system_value = identity && !is_mysql();
+  const auto path = dir_.path() / "gen.sql";
+  std::ofstream(path, std::ios::binary) << ex::to_string(*result, o, {});
+  run_script(db_, path.string());
+  EXPECT_EQ(table_rows(db_, "gen_copy"), table_rows(db_, "gen_src"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportServerTest, testing::Values(Driver::Mysql, Driver::Postgres),

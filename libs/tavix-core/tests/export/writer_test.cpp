@@ -22,7 +22,7 @@ using export_cases::col;
 struct WriterRun {
   ex::ExportOptions o;
   tavix_core::sql::ValueQuoting q;
-  std::vector<std::size_t> keys, columns;
+  std::vector<std::size_t> keys, columns, generated;
   std::vector<std::uint32_t> rows;
   std::uint64_t stop_after = UINT64_MAX;
 };
@@ -80,6 +80,8 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
       for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
     else if (k == "overriding")
       o.overriding_system_value = v == "1";
+    else if (k == "generated")
+      run.generated = export_cases::index_list(v);
     else if (k == "settings")
       o.script_settings = v == "1";
     else if (k == "stop_after")
@@ -93,6 +95,7 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
   }
   if (settings.count("keys")) o.keys = run.keys;
   if (settings.count("columns")) o.columns = run.columns;
+  if (settings.count("generated")) o.generated = run.generated;
   if (settings.count("rows")) o.rows = run.rows;
   if (settings.count("ddl")) o.ddl = settings.at("ddl");
   if (settings.count("table")) o.table = settings.at("table");
