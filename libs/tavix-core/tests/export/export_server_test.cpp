@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "session_test_support.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
+#include "tavix/json/parse.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -165,6 +167,53 @@ TEST_P(ExportServerTest, GeneratedColumnsAndAlwaysIdentitiesRestore) {
   std::ofstream(path, std::ios::binary) << ex::to_string(*result, o, {});
   run_script(db_, path.string());
   EXPECT_EQ(table_rows(db_, "gen_copy"), table_rows(db_, "gen_src"));
+}
+
+// Values whose display text is not their value, through CSV and JSON:
+// each cell equals what the server says of it (its hex, its number).
+TEST_P(ExportServerTest, AwkwardValuesReadBackAsTheServerHasThem) {
+  ASSERT_TRUE(result_);
+  if (is_mysql()) {
+    setup("CREATE TABLE awk (b VARBINARY(8), bits BIT(10), g POINT, t TEXT, f DOUBLE)");
+    setup("INSERT INTO awk VALUES (X'00FF80E9', b'1111111111', POINT(1, 2), CONCAT('a', CHAR(13), 'b'), -0e0)");
+  } else {
+    setup("CREATE TABLE awk (b bytea, bits bit(10), g point, t text, f float8)");
+    setup("INSERT INTO awk VALUES ('\\x00ff80e9', B'1111111111', point(1, 2), E'a\\rb', '-0')");
+  }
+  const std::string truth =
+      is_mysql() ? "SELECT CONCAT('0x', HEX(b)), CAST(bits + 0 AS CHAR), CONCAT('0x', HEX(g)), t, f FROM awk"
+                 : "SELECT '0x' || upper(encode(b, 'hex')), bits::text, g::text, t, f::text FROM awk";
+  const auto want = rows(truth);
+  ASSERT_EQ(want.rows.size(), 1u);
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT b, bits, g, t, f FROM awk"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  ex::ExportOptions o;
+  o.driver = engine();
+  o.format = ex::Format::Csv;
+  o.header = false;
+  std::string csv;
+  for (std::size_t c = 0; c < 5; ++c) csv += (c ? "," : "") + ex::csv_field(want.s(0, c), U',', U'"');
+  EXPECT_EQ(ex::to_string(*result, o, {}), csv + "\n");
+  o.format = ex::Format::JsonLines;
+  const std::string line = ex::to_string(*result, o, {});
+  auto parsed = tavix_core::json::parse(line);
+  ASSERT_TRUE(parsed.ok()) << line;
+  const auto& obj = parsed->as_object();
+  EXPECT_EQ(obj.find("b")->as_string(), want.s(0, 0));
+  if (is_mysql()) {
+    EXPECT_EQ(obj.find("bits")->as_double(), 1023);
+  } else {
+    EXPECT_EQ(obj.find("bits")->as_string(), want.s(0, 1));
+  }
+  EXPECT_EQ(obj.find("g")->as_string(), want.s(0, 2));
+  EXPECT_EQ(obj.find("t")->as_string(), "a\rb");
+  // MariaDB stores -0 as 0; PostgreSQL keeps the sign.
+  EXPECT_EQ(std::signbit(obj.find("f")->as_double()), want.s(0, 4) == "-0") << line;
+  if (!is_mysql()) {
+    EXPECT_EQ(want.s(0, 4), "-0");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
