@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "dump_file.hpp"
+#include "my_functions.hpp"
 #include "pg_objects.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
@@ -317,6 +318,15 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
     for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
     table_names = parents_first(table_names, edges);
   }
+  std::string functions;
+  if (d == Driver::Mysql && settings.structure) {
+    std::vector<std::string> view_names;
+    for (const auto& v : views) view_names.push_back(v.first);
+    auto found = co_await unless_cancelled(
+        progress, detail::my_functions(session, database, table_names, view_names, settings.drop));
+    if (!found) co_return found.error();
+    functions = std::move(*found);
+  }
   detail::PgPlan pg;
   if (d == Driver::Postgres) {
     std::vector<std::string> relations = table_names;
@@ -341,6 +351,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   Dumper dumper{session, *console, d, database, settings, progress, quoting, partial.file.get(), pg};
 
   if (auto s = co_await dumper.put(header(d, database, contents(table_names, views.size()))); !s) co_return s.error();
+  if (!functions.empty())
+    if (auto s = co_await dumper.put(std::move(functions)); !s) co_return s.error();
   if (settings.structure && !pg.prelude.empty())
     if (auto s =
             co_await dumper.put("--\n-- Schemas, extensions, types, functions and sequences\n--\n" + pg.prelude + "\n");

@@ -4,6 +4,7 @@ tavix_core_module(dump
   SOURCES
     ${TAVIX_MODULE_DIR}/dump.cpp
     ${TAVIX_MODULE_DIR}/dump_file.cpp
+    ${TAVIX_MODULE_DIR}/my_functions.cpp
     ${TAVIX_MODULE_DIR}/pg_objects.cpp
     ${TAVIX_MODULE_DIR}/script.cpp
   DEPS export catalog/introspect session runtime sql timefmt text)

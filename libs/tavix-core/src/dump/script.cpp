@@ -63,9 +63,13 @@ std::string comment_text(std::string_view text) {
 }
 
 std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {
-  std::string out =
-      ::fmt::format("-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n\n", comment_text(database),
-                    comment_text(contents_text), timefmt::local_format("%Y-%m-%d %H:%M:%S"));
+  const char* left_out = dialect == Driver::Mysql ? "procedures, triggers, events, functions no dumped view calls"
+                         : dialect == Driver::Postgres
+                             ? "triggers, procedures, policies, grants, functions no dumped table or view uses"
+                             : "functions, procedures, triggers, grants";
+  std::string out = ::fmt::format(
+      "-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n-- Left out: {}\n\n",
+      comment_text(database), comment_text(contents_text), timefmt::local_format("%Y-%m-%d %H:%M:%S"), left_out);
   switch (dialect) {
     case Driver::Mysql:
       out += export_::kMysqlScriptSettings;
@@ -134,9 +138,15 @@ std::vector<std::string> parents_first(const std::vector<std::string>& names, co
   return out;
 }
 
+bool mentions_at(std::string_view text, std::size_t at, std::size_t length) {
+  auto word_char = [](char c) { return chars::is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  const bool before = at == 0 || !word_char(text[at - 1]);
+  const bool after = at + length >= text.size() || !word_char(text[at + length]);
+  return before && after;
+}
+
 std::vector<Edge> view_edges(const std::vector<std::string>& views, const std::vector<std::string>& definitions) {
   std::vector<Edge> edges;
-  auto word_char = [](char c) { return chars::is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
   for (std::size_t i = 0; i < views.size() && i < definitions.size(); ++i) {
     const std::string def = chars::lowered(definitions[i]);
     for (std::size_t j = 0; j < views.size(); ++j) {
@@ -146,9 +156,7 @@ std::vector<Edge> view_edges(const std::vector<std::string>& views, const std::v
       const std::string bare = chars::lowered(dot == std::string::npos ? key : key.substr(dot + 1));
       if (bare.empty()) continue;
       for (std::size_t at = def.find(bare); at != std::string::npos; at = def.find(bare, at + 1)) {
-        const bool before = at == 0 || !word_char(def[at - 1]);
-        const bool after = at + bare.size() >= def.size() || !word_char(def[at + bare.size()]);
-        if (before && after) {
+        if (mentions_at(def, at, bare.size())) {
           edges.push_back({views[i], views[j]});
           break;
         }

@@ -102,6 +102,12 @@ const std::vector<std::string> kMysqlSchema = {
     "INSERT INTO nokey VALUES ('a\tb', 12345678901234567890.12345678901234567890, 1e-300, POINT(1, 2)), "
     "(NULL, NULL, NULL, NULL), ('\"q\"', -0.00000000000000000001, -2.5, NULL)",
     "INSERT INTO gen (id, v) VALUES (1, 'one'), (2, NULL)",
+    // A view that calls a function that calls another; one function no one calls.
+    "CREATE FUNCTION f_inner(x BIGINT) RETURNS BIGINT DETERMINISTIC RETURN x * 2",
+    "CREATE FUNCTION f_outer(x BIGINT) RETURNS BIGINT DETERMINISTIC BEGIN DECLARE y BIGINT; SET y = f_inner(x); "
+    "RETURN y + 1; END",
+    "CREATE FUNCTION f_unused() RETURNS INT RETURN 1",
+    "CREATE VIEW f_view AS SELECT id, f_outer(id MOD 1000) AS o FROM b_parent",
     "CREATE TABLE inv (id INT PRIMARY KEY, v TEXT, h INT INVISIBLE DEFAULT 0)",
     "INSERT INTO inv (id, v, h) VALUES (1, 'a', 9), (2, NULL, 7)",
     "CREATE TABLE inv_nokey (v TEXT, h INT INVISIBLE DEFAULT 0)",
@@ -162,12 +168,11 @@ class DumpServerTest : public EngineTest {
   }
 
   std::vector<std::string> tables() const {
-    return is_mysql()
-               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
-                                          "nokey",   "a_view",   "inv",       "inv_nokey"}
-               : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident",  "nokey",
-                                          "a_view",  "m_view",   "p_events",  "a_part",    "b_part", "shares",
-                                          "pay",     "pay_a",    "pay_b",     "pays",      "pays_a", "pays_b"};
+    return is_mysql() ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
+                                                 "nokey",   "a_view",   "inv",       "inv_nokey", "f_view"}
+                      : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident",  "nokey",
+                                                 "a_view",  "m_view",   "p_events",  "a_part",    "b_part", "shares",
+                                                 "pay",     "pay_a",    "pay_b",     "pays",      "pays_a", "pays_b"};
   }
 
   // The first column of each row of a query in `db`.
@@ -213,6 +218,12 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   EXPECT_LT(script.find("-- View z_view"), script.find("-- View a_view"));
   const std::string db = restore(path);
   for (const auto& t : tables()) EXPECT_EQ(table_rows(db, t), table_rows(db_, t)) << t;
+  if (is_mysql()) {
+    EXPECT_EQ(texts(db,
+                    "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+                    "ORDER BY 1"),
+              (std::vector<std::string>{"f_inner", "f_outer"}));
+  }
   // The same schemas, types, functions, relations and sequence values.
   if (!is_mysql()) {
     for (const char* sql : {kPgObjects, kPgSequences}) EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;

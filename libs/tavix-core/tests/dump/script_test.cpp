@@ -18,6 +18,8 @@ TEST(DumpScript, HeaderAndFooterPerEngine) {
   const std::string my = dp::header(Driver::Mysql, "shop", "table t");
   EXPECT_EQ(my.rfind("-- Tavix SQL dump\n-- Database: shop\n-- Contents: table t\n-- Created: ", 0), 0u);
   EXPECT_NE(my.find("\n\nSET NAMES utf8mb4;\n"), std::string::npos);
+  EXPECT_NE(my.find("\n-- Left out: procedures, triggers, events, functions no dumped view calls\n"),
+            std::string::npos);
   EXPECT_EQ(my.substr(my.size() - 2), "\n\n");
   EXPECT_NE(dp::header(Driver::Postgres, "d", "x").find("SET standard_conforming_strings = on;\n\n"),
             std::string::npos);
