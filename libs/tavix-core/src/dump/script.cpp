@@ -6,6 +6,7 @@
 
 #include "tavix/dump/dump.hpp"
 #include "tavix/export/writer.hpp"
+#include "tavix/json/write.hpp"
 #include "tavix/sql/quote.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -31,35 +32,9 @@ std::string contents(const std::vector<std::string>& tables, std::size_t views) 
 }
 
 std::string comment_text(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out;
+  // A JSON string's escapes leave no line break and read back unambiguously.
+  const std::string quoted = json::quote(text);
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {

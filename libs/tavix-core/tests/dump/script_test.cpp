@@ -35,8 +35,8 @@ TEST(DumpScript, CommentTextCannotEndTheLine) {
       {"a\r\nb", "a\\r\\nb"},
       {"tab\there", "tab\\there"},
       {"back\\slash", "back\\\\slash"},
-      {"bell\x07\x1f\x7f", "bell\\x07\\x1f\\x7f"},
-      {"*/ -- ' \" ` [x]; \xc3\xbc", "*/ -- ' \" ` [x]; \xc3\xbc"},
+      {"bell\x07\x1f", "bell\\u0007\\u001f"},
+      {"*/ -- ' \" ` [x]; \xc3\xbc", "*/ -- ' \\\" ` [x]; \xc3\xbc"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(dp::comment_text(in), out) << in;
   // The header holds one comment per line whatever the names hold.

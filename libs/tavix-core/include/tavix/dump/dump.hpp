@@ -73,9 +73,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
                                           std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
                                           sql::ValueQuoting quoting);
 
-/// The text for a "--" comment line: backslash, line feed, carriage return
-/// and tab written as two-character escapes (a backslash and one of \ n r t),
-/// other control bytes as a backslash, "x" and two hex digits,
+/// The text for a "--" comment line: escaped as inside a JSON string
+/// (backslash, quote, "\n", "\r", "\t", other control bytes as "\u00XX"),
 /// so that no byte of a name can end the comment.
 std::string comment_text(std::string_view text);
 
