@@ -152,6 +152,21 @@ TEST_P(RowsTest, BinaryKeysReachTheirRow) {
   EXPECT_EQ(left.s(1, 0), "z");
 }
 
+// PostgreSQL text holds no NUL character: the change is refused, not cut.
+TEST_P(RowsTest, ANulCharacterIsRefusedOnPostgres) {
+  ASSERT_TRUE(session_);
+  const std::string nul("a\0b", 3);
+  auto result = sync(edit::apply_changes(session_, db_, "words", {RowChange::update({{"id", "1"}}, {{"w", nul}})}));
+  if (is_mysql()) {
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(rows("SELECT HEX(w) FROM words WHERE id = 1").s(0, 0), "610062");
+    return;
+  }
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "w holds a NUL character, which PostgreSQL text cannot store. Nothing was changed.");
+  EXPECT_EQ(rows("SELECT w FROM words WHERE id = 1").s(0, 0), "apple");
+}
+
 TEST_P(RowsTest, ChangesApplyAllOrNothing) {
   ASSERT_TRUE(session_);
   auto key = sync(edit::row_key(session_, db_, "words"));
