@@ -238,6 +238,19 @@ void ExportDialogView::input_changed() {
 }
 
 void ExportDialogView::fetch_ddl_if_needed() {
+  if (!columns_fetching_ && model_.table_columns_wanted()) {
+    columns_fetching_ = true;
+    const auto& [db, table] = *model_.request.target;
+    ui::spawn(this, tavix_core::catalog::load(model_.request.session, db, false),
+              [this, table = table](
+                  tavix_core::Result<tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>>> outcome) {
+                columns_fetching_ = false;
+                if (outcome && outcome.value()) {
+                  model_.set_table_columns(outcome.value().value()->columns(table));
+                  sync();
+                }
+              });
+  }
   if (ddl_fetching_ || !model_.ddl_wanted()) return;
   ddl_fetching_ = true;
   const auto& [db, table] = *model_.request.target;

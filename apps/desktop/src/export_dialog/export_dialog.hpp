@@ -63,6 +63,7 @@ class ExportDialogView : public QWidget {
   ExportDialog model_;
   widgets::Ticks& ticks_;
   bool ddl_fetching_ = false;
+  bool columns_fetching_ = false;
   QLineEdit* name_input_;
   QLineEdit* null_input_;
   QLineEdit* limit_input_;

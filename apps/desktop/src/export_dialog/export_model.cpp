@@ -79,6 +79,7 @@ ExportOptions OwnedOptions::view() const {
   o.table = table;
   o.database = database;
   if (ddl) o.ddl = std::string_view(*ddl);
+  if (!generated.empty()) o.generated = std::span<const std::size_t>(generated);
   return o;
 }
 
@@ -155,6 +156,7 @@ OwnedOptions ExportDialog::writer_options(std::vector<std::uint32_t> rows) const
   o.base.csv = csv_of(prefs.format);
   o.base.sql = prefs.sql;
   o.base.driver = engine();
+  o.base.script_settings = true;
   o.rows = std::move(rows);
   o.columns = cols();
   o.keys.assign(request.key_columns.begin(), request.key_columns.end());
@@ -162,6 +164,9 @@ OwnedOptions ExportDialog::writer_options(std::vector<std::uint32_t> rows) const
   o.database = std::move(db);
   o.table = std::move(table);
   o.ddl = ddl;
+  if (generated) o.generated = *generated;
+  // Identity values are written as they are, ALWAYS identities included.
+  o.base.overriding_system_value = identity && engine() == Driver::Postgres;
   return o;
 }
 
@@ -214,6 +219,27 @@ bool ExportDialog::ddl_wanted() const {
 void ExportDialog::set_ddl(std::optional<std::string> text) {
   if (ddl || !text) return;
   ddl = std::move(text);
+  refresh_preview();
+}
+
+bool ExportDialog::table_columns_wanted() const {
+  return !generated && ex::is_sql_format(prefs.format) && request.target && request.session && request.result;
+}
+
+void ExportDialog::set_table_columns(const std::vector<tavix_core::ColumnInfo>& table_columns) {
+  if (generated || !request.result) return;
+  const Driver d = engine();
+  std::vector<std::size_t> out;
+  const auto& meta = request.result->columns();
+  for (std::size_t i = 0; i < meta.size(); ++i) {
+    const std::string& name = meta[i].org_name.empty() ? meta[i].name : meta[i].org_name;
+    for (const auto& c : table_columns) {
+      if (c.name != name) continue;
+      if (ex::generated_column(d, c.extra, c.data_type)) out.push_back(i);
+      if (d != Driver::Mysql && c.extra == "IDENTITY") identity = true;
+    }
+  }
+  generated = std::move(out);
   refresh_preview();
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export_dialog/job.hpp"
+#include "tavix/catalog/catalog.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/export/options.hpp"
 #include "tavix/export/request.hpp"
@@ -68,6 +69,7 @@ struct OwnedOptions {
   std::string table;
   std::string database;
   std::optional<std::string> ddl;
+  std::vector<std::size_t> generated;
 
   /// The record for one writer call; valid while this object is.
   ExportOptions view() const;
@@ -107,6 +109,10 @@ class ExportDialog {
   ExportScope scope = ExportScope::Loaded;
   std::string status;
   std::optional<std::string> ddl;
+  /// The target table's catalog columns, once read: the result columns
+  /// the server computes, and whether an identity column is among them.
+  std::optional<std::vector<std::size_t>> generated;
+  bool identity = false;
   std::optional<Job> job;
   std::string name_text;
   std::string null_text;
@@ -139,6 +145,11 @@ class ExportDialog {
   /// Whether a CREATE text should be fetched now.
   bool ddl_wanted() const;
   void set_ddl(std::optional<std::string> text);
+  /// True while a SQL format is chosen for a table whose columns are not read yet.
+  bool table_columns_wanted() const;
+  /// Takes the target table's catalog columns (matched to the result's by
+  /// their underlying names) and refreshes the preview.
+  void set_table_columns(const std::vector<tavix_core::ColumnInfo>& table_columns);
   /// "Rows are matched by {}." filled.
   std::string key_hint() const;
 

@@ -165,6 +165,32 @@ TEST(ExportModel, CopyWritesEveryRowOfTheScopeInColumnOrder) {
   EXPECT_EQ(out.text, "name,id\np250,250\np4,4\n");
 }
 
+// The table's catalog columns decide what an INSERT may name: a generated
+// column stays out, a PostgreSQL identity is written with OVERRIDING.
+TEST(ExportModel, TableColumnsShapeTheInsert) {
+  for (Driver engine : {Driver::Mysql, Driver::Postgres}) {
+    Counted counted;
+    auto r = request(people(1));
+    r.session = engine_only(engine);
+    r.target = std::make_pair(std::string("db"), std::string("people"));
+    ExportPrefs p;
+    p.format = Format::Insert;
+    auto m = counted.make(std::move(r), p);
+    ASSERT_TRUE(m.table_columns_wanted());
+    tavix_core::ColumnInfo id, name;
+    id.name = "id";
+    id.extra = engine == Driver::Mysql ? "auto_increment" : "IDENTITY";
+    name.name = "name";
+    name.extra = engine == Driver::Mysql ? "STORED GENERATED" : "GENERATED";
+    m.set_table_columns({id, name});
+    EXPECT_FALSE(m.table_columns_wanted());
+    const char* want = engine == Driver::Mysql
+                           ? "INSERT INTO `people` (`id`) VALUES\n  ('0');\n"
+                           : "INSERT INTO \"people\" (\"id\") OVERRIDING SYSTEM VALUE VALUES\n  ('0');\n";
+    EXPECT_NE(m.preview.find(want), std::string::npos) << m.preview;
+  }
+}
+
 TEST(ExportModel, KeyHint) {
   struct Case {
     const char* name;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "dump_file.hpp"
+#include "my_functions.hpp"
+#include "pg_objects.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
@@ -31,77 +34,27 @@ struct TablePlan {
   std::vector<std::string> skip;
   /// Identity columns written with their values.
   bool identity = false;
-  /// PostgreSQL columns whose sequence is set past the rows.
-  std::vector<std::string> sequences;
-  /// PostgreSQL serial columns and their sequences, quoted: the table's
-  /// CREATE text names a sequence it does not create.
-  std::vector<std::pair<std::string, std::string>> serials;
+  /// The page queries' column list: "*", or every column by name where
+  /// "*" leaves some out (MySQL INVISIBLE columns).
+  std::string select_list = "*";
 };
-
-// The sequence of a serial default "nextval('name'::regclass)", each part
-// quoted again; none when the text has another shape.
-std::optional<std::string> serial_sequence(std::string_view def) {
-  constexpr std::string_view kHead = "nextval('", kTail = "'::regclass)";
-  if (def.substr(0, kHead.size()) != kHead || def.size() < kHead.size() + kTail.size() ||
-      def.substr(def.size() - kTail.size()) != kTail)
-    return std::nullopt;
-  std::string_view name = def.substr(kHead.size(), def.size() - kHead.size() - kTail.size());
-  std::string out, part;
-  std::size_t i = 0;
-  while (i <= name.size()) {
-    part.clear();
-    if (i < name.size() && name[i] == '"') {
-      ++i;
-      for (;; ++i) {
-        if (i >= name.size()) return std::nullopt;
-        if (name[i] == '"') {
-          if (i + 1 < name.size() && name[i + 1] == '"') {
-            part += '"';
-            ++i;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        part += name[i];
-      }
-    } else {
-      while (i < name.size() && name[i] != '.') part += name[i++];
-    }
-    if (part.empty() || (i < name.size() && name[i] != '.')) return std::nullopt;
-    if (!out.empty()) out += '.';
-    out += sql::quote_ident_for(Driver::Postgres, part);
-    if (i == name.size()) break;
-    ++i;  // the dot
-  }
-  return out;
-}
-
-bool generated(Driver d, const ColumnInfo& c) {
-  const std::string extra = chars::lowered(c.extra);
-  switch (d) {
-    case Driver::Mysql:
-      return extra.find("generated") != std::string::npos && extra.find("default_generated") == std::string::npos;
-    case Driver::Postgres:
-      return extra == "generated";
-    case Driver::Mssql:
-      return extra == "computed" || c.data_type == "timestamp" || c.data_type == "rowversion";
-  }
-  return false;
-}
 
 TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
   TablePlan p;
   std::vector<std::string> keys;
   for (const auto& c : cols) {
     if (c.key == "PRI") keys.push_back(c.name);
-    if (generated(d, c)) p.skip.push_back(c.name);
+    if (export_::generated_column(d, c.extra, c.data_type)) p.skip.push_back(c.name);
     if (d != Driver::Mysql && c.extra == "IDENTITY") p.identity = true;
-    if (d == Driver::Postgres && (c.extra == "IDENTITY" || c.extra == "SERIAL")) p.sequences.push_back(c.name);
-    if (d == Driver::Postgres && c.extra == "SERIAL" && c.default_value)
-      if (auto seq = serial_sequence(*c.default_value)) p.serials.emplace_back(c.name, *seq);
   }
   if (keys.size() == 1) p.key = keys[0];
+  const bool invisible = std::any_of(cols.begin(), cols.end(), [](const ColumnInfo& c) {
+    return chars::lowered(c.extra).find("invisible") != std::string::npos;
+  });
+  if (d == Driver::Mysql && invisible) {
+    p.select_list.clear();
+    for (const auto& c : cols) p.select_list += (p.select_list.empty() ? "" : ", ") + sql::quote_ident_for(d, c.name);
+  }
   return p;
 }
 
@@ -141,6 +94,7 @@ struct Dumper {
   std::shared_ptr<DumpProgress> progress;
   sql::ValueQuoting quoting;
   DumpFile* file = nullptr;
+  detail::PgPlan pg;
 
   // Buffers a text; a full buffer goes to disk on the blocking pool.
   asio::awaitable<Status> put(std::string text) {
@@ -160,9 +114,9 @@ struct Dumper {
       if (plan.key) {
         const std::string qkey = sql::quote_ident_for(d, *plan.key);
         const std::string cond = last ? ::fmt::format("WHERE {} > {}\n", qkey, *last) : std::string();
-        query = sql::select_top(d, "*", qtable, cond + "ORDER BY " + qkey, page);
+        query = sql::select_top(d, plan.select_list, qtable, cond + "ORDER BY " + qkey, page);
       } else {
-        query = "SELECT * FROM " + qtable;
+        query = "SELECT " + plan.select_list + " FROM " + qtable;
       }
       RunOptions options;
       options.stop_on_error = true;
@@ -244,20 +198,20 @@ struct Dumper {
 
   // `own_rows` is false for a partitioned table: its rows are its partitions'.
   asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole, bool own_rows) {
-    if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", name)); !s) co_return s;
+    if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", comment_text(name))); !s) co_return s;
     static const std::vector<ColumnInfo> kNone;
     const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
     const std::string qtable = sql::quote_key(d, name);
     if (settings.structure) {
       std::string text;
-      if (settings.drop) text = drop_stmt(d, name, DropKind::Table, whole);
-      for (const auto& [col, seq] : plan.serials) text += ::fmt::format("CREATE SEQUENCE IF NOT EXISTS {};\n", seq);
+      if (settings.drop) {
+        // A dropped table takes the sequences it owns with it.
+        if (auto it = pg.release.find(name); it != pg.release.end()) text += it->second;
+        text += drop_stmt(d, name, DropKind::Table, whole);
+      }
       auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::Table, name));
       if (!ddl) co_return ddl.error();
-      text += create_text(*ddl);
-      for (const auto& [col, seq] : plan.serials)
-        text += ::fmt::format("ALTER SEQUENCE {} OWNED BY {}.{};\n", seq, qtable, sql::quote_ident_for(d, col));
-      text += "\n";
+      text += create_text(*ddl) + "\n";
       if (auto s = co_await put(std::move(text)); !s) co_return s;
     }
     if (!settings.data || !own_rows) co_return Status{};
@@ -266,12 +220,6 @@ struct Dumper {
     if (auto s = co_await rows(name, plan); !s) co_return s;
     std::string after;
     if (d == Driver::Mssql && plan.identity) after += ::fmt::format("SET IDENTITY_INSERT {} OFF;\n", qtable);
-    for (const auto& c : plan.sequences) {
-      const std::string qc = sql::quote_ident_for(d, c);
-      after += ::fmt::format(
-          "SELECT setval(pg_get_serial_sequence({}, {}), COALESCE(MAX({}), 1), MAX({}) IS NOT NULL) FROM {};\n",
-          sql::quote_value_for(d, qtable, quoting), sql::quote_value_for(d, c, quoting), qc, qc, qtable);
-    }
     co_return co_await put(after + "\n");
   }
 };
@@ -303,35 +251,89 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   std::vector<std::string> table_names;
   std::vector<std::pair<std::string, bool>> views;  // name, materialized
   std::vector<std::string> partitioned;             // PostgreSQL: created before their partitions, no rows
+  std::vector<Edge> partitions;                     // PostgreSQL: partition -> its parent
+  if (d == Driver::Postgres) {
+    auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kPartitionParents)));
+    if (!parents) co_return parents.error();
+    for (std::size_t r = 0; r < parents->rows.size(); ++r)
+      partitions.push_back({sql::object_key(d, parents->s(r, 0), parents->s(r, 1)),
+                            sql::object_key(d, parents->s(r, 2), parents->s(r, 3))});
+  }
+  auto is_partitioned = [&](const std::string& name) {
+    return std::any_of(listed->tables.begin(), listed->tables.end(),
+                       [&](const TableInfo& t) { return t.name == name && t.engine == "partitioned"; });
+  };
   if (whole) {
     for (const auto& t : listed->tables) {
       if (!t.is_view) {
-        if (t.engine == "partitioned" && d == Driver::Postgres) {
-          if (!settings.structure) continue;
-          partitioned.push_back(t.name);
-        }
         table_names.push_back(t.name);
       } else if (settings.structure) {
         views.emplace_back(t.name, t.engine == "materialized");
       }
     }
   } else {
-    table_names = *tables;
+    // A partitioned table comes with its partitions, a partition with the
+    // structure of its parents.
+    std::vector<std::string> chosen;
+    auto add = [&](const std::string& name) {
+      if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
+    };
+    std::function<void(const std::string&)> parents_of = [&](const std::string& name) {
+      for (const auto& e : partitions)
+        if (e.child == name && std::find(chosen.begin(), chosen.end(), e.parent) == chosen.end()) {
+          parents_of(e.parent);
+          add(e.parent);
+        }
+    };
+    std::function<void(const std::string&)> children_of = [&](const std::string& name) {
+      for (const auto& e : partitions)
+        if (e.parent == name && std::find(chosen.begin(), chosen.end(), e.child) == chosen.end()) {
+          add(e.child);
+          children_of(e.child);
+        }
+    };
+    for (const auto& name : *tables) {
+      parents_of(name);
+      add(name);
+      children_of(name);
+    }
+    table_names = std::move(chosen);
+  }
+  if (d == Driver::Postgres) {
+    std::vector<std::string> kept;
+    for (auto& name : table_names) {
+      if (!is_partitioned(name)) {
+        kept.push_back(std::move(name));
+      } else if (settings.structure) {
+        partitioned.push_back(name);
+        kept.push_back(std::move(name));
+      }
+    }
+    table_names = std::move(kept);
   }
   auto cat = co_await unless_cancelled(progress, catalog::load(session, database, false));
   if (!cat) co_return cat.error();
-  if (whole && d != Driver::Mysql) {
-    std::vector<Edge> edges;
+  if (d != Driver::Mysql) {
+    std::vector<Edge> edges = partitions;  // a partition's definition names its parent
     for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
-    // A partition's definition names its parent.
-    if (!partitioned.empty()) {
-      auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kPartitionParents)));
-      if (!parents) co_return parents.error();
-      for (std::size_t r = 0; r < parents->rows.size(); ++r)
-        edges.push_back({sql::object_key(d, parents->s(r, 0), parents->s(r, 1)),
-                         sql::object_key(d, parents->s(r, 2), parents->s(r, 3))});
-    }
     table_names = parents_first(table_names, edges);
+  }
+  std::string functions;
+  if (d == Driver::Mysql && settings.structure) {
+    std::vector<std::string> view_names;
+    for (const auto& v : views) view_names.push_back(v.first);
+    auto found = co_await unless_cancelled(
+        progress, detail::my_functions(session, database, table_names, view_names, settings.drop));
+    if (!found) co_return found.error();
+    functions = std::move(*found);
+  }
+  detail::PgPlan pg;
+  if (d == Driver::Postgres) {
+    std::vector<std::string> relations = table_names;
+    for (const auto& v : views) relations.push_back(v.first);
+    auto planned = co_await unless_cancelled(progress, detail::pg_plan(session, database, relations, whole));
+    if (!planned) co_return planned.error();
+    pg = std::move(*planned);
   }
   auto console = co_await unless_cancelled(progress, session->console(database));
   if (!console) co_return console.error();
@@ -346,15 +348,34 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
     co_return file.error();
   }
   partial.file = std::move(*file);
-  Dumper dumper{session, *console, d, database, settings, progress, quoting, partial.file.get()};
+  Dumper dumper{session, *console, d, database, settings, progress, quoting, partial.file.get(), pg};
 
   if (auto s = co_await dumper.put(header(d, database, contents(table_names, views.size()))); !s) co_return s.error();
+  if (!functions.empty())
+    if (auto s = co_await dumper.put(std::move(functions)); !s) co_return s.error();
+  if (settings.structure && !pg.prelude.empty())
+    if (auto s =
+            co_await dumper.put("--\n-- Schemas, extensions, types, functions and sequences\n--\n" + pg.prelude + "\n");
+        !s)
+      co_return s.error();
   for (const auto& name : table_names) {
     if (progress->cancel.load()) co_return cancelled();
     progress->set_current(name);
     const bool own_rows = std::find(partitioned.begin(), partitioned.end(), name) == partitioned.end();
     if (auto s = co_await dumper.table_section(name, cat->get(), whole, own_rows); !s) co_return s.error();
     progress->done.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Sequences: owned by their columns again, and at the values the source
+  // holds after its rows were read.
+  {
+    std::string text = settings.structure ? pg.owned_by : std::string();
+    if (settings.data) {
+      auto values = co_await unless_cancelled(progress, detail::pg_sequence_values(session, database, pg.sequences));
+      if (!values) co_return values.error();
+      text += *values;
+    }
+    if (!text.empty())
+      if (auto s = co_await dumper.put("--\n-- Sequences\n--\n" + text + "\n"); !s) co_return s.error();
   }
   if (!views.empty()) {
     std::vector<std::string> names, definitions;
@@ -370,7 +391,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       if (progress->cancel.load()) co_return cancelled();
       progress->set_current(name);
       const std::size_t i = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-      std::string text = ::fmt::format("--\n-- View {}\n--\n", name);
+      std::string text = ::fmt::format("--\n-- View {}\n--\n", comment_text(name));
       if (settings.drop)
         text += drop_stmt(d, name, views[i].second ? DropKind::MaterializedView : DropKind::View, false);
       text += create_text(definitions[i]) + "\n";

@@ -4,8 +4,10 @@ tavix_core_module(dump
   SOURCES
     ${TAVIX_MODULE_DIR}/dump.cpp
     ${TAVIX_MODULE_DIR}/dump_file.cpp
+    ${TAVIX_MODULE_DIR}/my_functions.cpp
+    ${TAVIX_MODULE_DIR}/pg_objects.cpp
     ${TAVIX_MODULE_DIR}/script.cpp
-  DEPS export catalog/introspect session runtime sql timefmt text)
+  DEPS export catalog/introspect json session runtime sql timefmt text)
 
 # g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
 # inlines them into large coroutines (a known false positive).

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "tavix/dump/dump.hpp"
+#include "tavix/export/writer.hpp"
+#include "tavix/json/write.hpp"
 #include "tavix/sql/quote.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -29,30 +31,39 @@ std::string contents(const std::vector<std::string>& tables, std::size_t views) 
   return out;
 }
 
+std::string comment_text(std::string_view text) {
+  // A JSON string's escapes leave no line break and read back unambiguously.
+  const std::string quoted = json::quote(text);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {
-  std::string out = ::fmt::format("-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n\n", database,
-                                  contents_text, timefmt::local_format("%Y-%m-%d %H:%M:%S"));
+  const char* left_out = dialect == Driver::Mysql ? "procedures, triggers, events, functions no dumped view calls"
+                         : dialect == Driver::Postgres
+                             ? "triggers, procedures, policies, grants, functions no dumped table or view uses"
+                             : "functions, procedures, triggers, grants";
+  std::string out = ::fmt::format(
+      "-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n-- Left out: {}\n\n",
+      comment_text(database), comment_text(contents_text), timefmt::local_format("%Y-%m-%d %H:%M:%S"), left_out);
   switch (dialect) {
     case Driver::Mysql:
-      out +=
-          "SET NAMES utf8mb4;\nSET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
-          "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
-          "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
+      out += export_::kMysqlScriptSettings;
       break;
     case Driver::Mssql:
       out += "SET NOCOUNT ON;\n\n";
       break;
     case Driver::Postgres:
-      out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n\n";
+      // Functions are created before the tables their bodies name.
+      out +=
+          "SET client_encoding = 'UTF8';\nSET check_function_bodies = false;\nSET standard_conforming_strings = "
+          "on;\n\n";
       break;
   }
   return out;
 }
 
 std::string footer(Driver dialect) {
-  if (dialect == Driver::Mysql)
-    return "\nSET FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS;\nSET UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
-           "SET SQL_MODE = @OLD_SQL_MODE;\n\n-- Dump completed\n";
+  if (dialect == Driver::Mysql) return std::string(export_::kMysqlScriptRestore) + "\n-- Dump completed\n";
   return "\n-- Dump completed\n";
 }
 
@@ -102,9 +113,15 @@ std::vector<std::string> parents_first(const std::vector<std::string>& names, co
   return out;
 }
 
+bool mentions_at(std::string_view text, std::size_t at, std::size_t length) {
+  auto word_char = [](char c) { return chars::is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  const bool before = at == 0 || !word_char(text[at - 1]);
+  const bool after = at + length >= text.size() || !word_char(text[at + length]);
+  return before && after;
+}
+
 std::vector<Edge> view_edges(const std::vector<std::string>& views, const std::vector<std::string>& definitions) {
   std::vector<Edge> edges;
-  auto word_char = [](char c) { return chars::is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
   for (std::size_t i = 0; i < views.size() && i < definitions.size(); ++i) {
     const std::string def = chars::lowered(definitions[i]);
     for (std::size_t j = 0; j < views.size(); ++j) {
@@ -114,9 +131,7 @@ std::vector<Edge> view_edges(const std::vector<std::string>& views, const std::v
       const std::string bare = chars::lowered(dot == std::string::npos ? key : key.substr(dot + 1));
       if (bare.empty()) continue;
       for (std::size_t at = def.find(bare); at != std::string::npos; at = def.find(bare, at + 1)) {
-        const bool before = at == 0 || !word_char(def[at - 1]);
-        const bool after = at + bare.size() >= def.size() || !word_char(def[at + bare.size()]);
-        if (before && after) {
+        if (mentions_at(def, at, bare.size())) {
           edges.push_back({views[i], views[j]});
           break;
         }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "tavix/catalog/load.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/session/lease.hpp"
@@ -99,6 +101,14 @@ asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> s,
 asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> s, std::string database,
                                                      catalog::TableRef table, std::vector<RowChange> changes) {
   if (s->config().read_only) co_return Error::read_only("This connection is read-only");
+  // libpq would end the text at the NUL and store the rest of it silently.
+  if (s->driver() == Driver::Postgres)
+    for (const auto& change : changes)
+      for (const auto* values : {&change.values, &change.key})
+        for (const auto& v : *values)
+          if (v.value && v.kind != ValueKind::Bytes && v.value->find('\0') != std::string::npos)
+            co_return Error::message(::fmt::format(
+                "{} holds a NUL character, which PostgreSQL text cannot store. Nothing was changed.", v.column));
   auto tx = co_await s->lease(database);
   if (!tx) co_return std::move(tx).error();
   database = (*tx)->database();

@@ -19,6 +19,14 @@ std::string hex_digits(std::string_view bytes) {
   return out;
 }
 
+// "\x" and an even number of hex digits: bytea as PostgreSQL sends it.
+bool pg_bytea_text(std::string_view s) {
+  if (s.size() < 2 || s[0] != '\\' || s[1] != 'x' || s.size() % 2 != 0) return false;
+  for (char c : s.substr(2))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 // "0"/"1" or a decimal number as binary digits; none when it is neither.
 std::optional<std::string> bit_digits(std::string_view text) {
   if (text.empty() || text.size() > 20) return std::nullopt;
@@ -56,6 +64,8 @@ std::string value_sql(Driver d, const ColumnValue& v, const sql::ValueQuoting& q
     case ValueKind::Bytes:
       if (d == Driver::Mysql) return ::fmt::format("X'{}'", hex_digits(*v.value));
       if (d == Driver::Mssql) return ::fmt::format("0x{}", hex_digits(*v.value));
+      // A bytea cell holds the server's text form, "\x" and hex digits.
+      if (pg_bytea_text(*v.value)) return sql::quote_value_for(d, *v.value, q) + "::bytea";
       return ::fmt::format("decode('{}', 'hex')", hex_digits(*v.value));
     case ValueKind::Bit:
       if (d == Driver::Mysql)

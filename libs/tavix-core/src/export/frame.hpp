@@ -54,6 +54,22 @@ std::unique_ptr<FormatOut> make_xlsx_format(const Ctx& ctx, const XlsxLimits& li
 /// at a time), else a lossy copy in `scratch`.
 std::string_view cell_text(std::string_view bytes, std::string& scratch);
 
+/// True for the kinds whose export text is not their bytes.
+constexpr bool recoded_kind(std::uint8_t kind) {
+  return kind == kKindBinary || kind == kKindBit || kind == kKindGeometry;
+}
+
+/// A cell's text as the text formats and XLSX write it: binary and
+/// geometry as "0x" and upper-case hex (PostgreSQL's "\x" bytea text
+/// recoded), bit values of up to 8 bytes as their number, anything else
+/// as cell_text. May use `scratch`.
+std::string_view export_text(Driver d, std::string_view bytes, std::uint8_t kind, std::string& scratch);
+
+/// The kind of an exported column (text for one the result does not hold).
+inline std::uint8_t kind_of(const ResultSet& rs, std::size_t col) {
+  return col < rs.columns().size() ? rs.columns()[col].kind : kKindText;
+}
+
 /// True for an ASCII decimal number literal: sign, digits, fraction, exponent.
 bool is_number_literal(std::string_view s);
 

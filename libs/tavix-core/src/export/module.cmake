@@ -27,6 +27,6 @@ tavix_core_test(export_server
   SOURCES
     ${TAVIX_CORE_TESTS}/export/export_server_test.cpp
     ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
-  DEPS export session
+  DEPS export session catalog/introspect
   SERVER)
 target_include_directories(tavix_core_export_server_tests PRIVATE ${TAVIX_CORE_TESTS}/session)

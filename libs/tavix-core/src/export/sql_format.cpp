@@ -44,8 +44,13 @@ class SqlRows final : public FormatOut {
       if (keys_.empty()) keys_ = ctx.cols;
     }
     auto is_key = [&](std::size_t c) { return std::find(keys_.begin(), keys_.end(), c) != keys_.end(); };
+    auto is_generated = [&](std::size_t c) {
+      return ctx.o.generated &&
+             std::find(ctx.o.generated->begin(), ctx.o.generated->end(), c) != ctx.o.generated->end();
+    };
     for (std::size_t c : ctx.cols) {
       if (!ctx.o.sql.include_auto_increment && c < meta.size() && meta[c].auto_increment) continue;
+      if (is_generated(c)) continue;
       insert_.push_back(c);
     }
     for (std::size_t c : insert_)
@@ -57,7 +62,7 @@ class SqlRows final : public FormatOut {
     for (std::size_t c : keys_) key_names_.push_back(name(c));
     for (std::size_t c : keys_) key_kinds_.push_back(kind_of(c));
     for (std::size_t i = 0; i < ctx.cols.size(); ++i)
-      if (!is_key(ctx.cols[i])) set_positions_.push_back(i);
+      if (!is_key(ctx.cols[i]) && !is_generated(ctx.cols[i])) set_positions_.push_back(i);
 
     std::vector<std::string> insert_names;
     for (std::size_t c : insert_) insert_names.push_back(name(c));
@@ -107,6 +112,7 @@ class SqlRows final : public FormatOut {
   }
 
   Status open(std::string& out) override {
+    if (settings()) out += ctx_.o.format == Format::Insert ? kMysqlScriptSettings : "SET NAMES utf8mb4;\n\n";
     if (ctx_.o.sql.structure && ctx_.o.ddl) {
       std::string_view ddl = chars::trim_space(*ctx_.o.ddl);
       while (!ddl.empty() && ddl.back() == ';') ddl.remove_suffix(1);
@@ -130,12 +136,15 @@ class SqlRows final : public FormatOut {
   }
 
   Status close(std::string& out, std::uint64_t written, bool stopped_open, const Sink&) override {
-    if (ctx_.o.format != Format::Insert || batch_ == 1 || written == 0) return {};
-    end_statement(out, stopped_open && written % batch_ != 0);
+    if (ctx_.o.format == Format::Insert && batch_ != 1 && written != 0)
+      end_statement(out, stopped_open && written % batch_ != 0);
+    if (settings() && ctx_.o.format == Format::Insert) out += kMysqlScriptRestore;
     return {};
   }
 
  private:
+  bool settings() const { return ctx_.o.script_settings && d_ == Driver::Mysql; }
+
   // Ends the statement whose last row was written without its separator.
   void end_statement(std::string& out, bool stopped) {
     if (tail_.empty() && !stopped) {
@@ -261,6 +270,19 @@ void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std:
 }  // namespace tavix_core::export_::detail
 
 namespace tavix_core::export_ {
+
+bool generated_column(Driver dialect, std::string_view extra, std::string_view data_type) {
+  const std::string e = chars::lowered(extra);
+  switch (dialect) {
+    case Driver::Mysql:
+      return e.find("generated") != std::string::npos && e.find("default_generated") == std::string::npos;
+    case Driver::Postgres:
+      return e == "generated";
+    case Driver::Mssql:
+      return e == "computed" || data_type == "timestamp" || data_type == "rowversion";
+  }
+  return false;
+}
 
 std::string sql_literal(Driver dialect, std::optional<std::string_view> bytes, std::uint8_t kind,
                         const sql::ValueQuoting& quoting) {

@@ -13,6 +13,7 @@ namespace {
 class Delimited final : public FormatOut {
  public:
   explicit Delimited(const Ctx& ctx) : ctx_(ctx) {
+    for (std::size_t c : ctx.cols) kinds_.push_back(kind_of(ctx.rs, c));
     ascii_ = ctx.delimiter.size() == 1 && ctx.quote.size() == 1;
     if (ascii_) {
       special_[static_cast<unsigned char>(ctx.delimiter[0])] = true;
@@ -41,6 +42,8 @@ class Delimited final : public FormatOut {
       const CellRef cell = rows.cell(r, ctx_.cols[i]);
       if (!cell.has_value()) {
         out += ctx_.o.csv.null_text;
+      } else if (recoded_kind(kinds_[i])) {
+        field(out, export_text(ctx_.o.driver, cell.bytes(), kinds_[i], scratch_));
       } else if (is_plain(cell.bytes())) {
         out += cell.bytes();
       } else {
@@ -86,6 +89,7 @@ class Delimited final : public FormatOut {
   }
 
   const Ctx& ctx_;
+  std::vector<std::uint8_t> kinds_;
   bool ascii_ = false;
   bool special_[256] = {};
   bool plain_[256] = {};
@@ -93,8 +97,9 @@ class Delimited final : public FormatOut {
 };
 
 // A number cell as JSON: integers that fit 64 bits as they are, other JSON
-// numbers in their shortest double form; anything else is a string.
-void json_number(std::string& out, std::string_view s) {
+// numbers in their shortest double form; anything else is a string. A float
+// column's "-0" keeps its sign as -0.0.
+void json_number(std::string& out, std::string_view s, bool float_kind) {
   const bool json_grammar = [&] {
     std::size_t i = 0;
     if (i < s.size() && s[i] == '-') ++i;
@@ -131,7 +136,7 @@ void json_number(std::string& out, std::string_view s) {
       const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
       if (ec == std::errc() && p == s.data() + s.size()) {
         if (v == 0) {
-          out += '0';
+          out += float_kind ? "-0.0" : "0";
         } else {
           out += s;
         }
@@ -199,9 +204,9 @@ class JsonRows final : public FormatOut {
         out += "null";
         continue;
       }
-      const std::string_view s = cell_text(cell.bytes(), scratch_);
-      if (m.kind == kKindInteger || m.kind == kKindFloat) {
-        json_number(out, s);
+      const std::string_view s = export_text(ctx_.o.driver, cell.bytes(), m.kind, scratch_);
+      if (m.kind == kKindInteger || m.kind == kKindFloat || (m.kind == kKindBit && cell.bytes().size() <= 8)) {
+        json_number(out, s, m.kind == kKindFloat);
       } else if (m.kind == kKindJson) {
         if (auto v = json::parse(s)) {
           out += json::to_compact(*v);
@@ -234,15 +239,34 @@ class JsonRows final : public FormatOut {
   std::string scratch_;
 };
 
+// A Markdown table cell: "|" escaped, each line break (LF, CR, CR LF) a blank.
+void append_markdown(std::string& out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\r') {
+      out += ' ';
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+}
+
 class Markdown final : public FormatOut {
  public:
-  explicit Markdown(const Ctx& ctx) : ctx_(ctx) {}
+  explicit Markdown(const Ctx& ctx) : ctx_(ctx) {
+    for (std::size_t c : ctx.cols) kinds_.push_back(kind_of(ctx.rs, c));
+  }
 
   Status open(std::string& out) override {
     out += "| ";
     for (std::size_t i = 0; i < ctx_.names.size(); ++i) {
       if (i) out += " | ";
-      out += ctx_.names[i];
+      append_markdown(out, ctx_.names[i]);
     }
     out += " |\n|";
     for (std::size_t i = 0; i < ctx_.names.size(); ++i) {
@@ -262,15 +286,7 @@ class Markdown final : public FormatOut {
         out += "NULL";
         continue;
       }
-      for (char c : cell_text(cell.bytes(), scratch_)) {
-        if (c == '|') {
-          out += "\\|";
-        } else if (c == '\n') {
-          out += ' ';
-        } else {
-          out += c;
-        }
-      }
+      append_markdown(out, export_text(ctx_.o.driver, cell.bytes(), kinds_[i], scratch_));
     }
     out += " |\n";
   }
@@ -279,12 +295,14 @@ class Markdown final : public FormatOut {
 
  private:
   const Ctx& ctx_;
+  std::vector<std::uint8_t> kinds_;
   std::string scratch_;
 };
 
 class Html final : public FormatOut {
  public:
   explicit Html(const Ctx& ctx) : ctx_(ctx) {
+    for (std::size_t c : ctx.cols) kinds_.push_back(kind_of(ctx.rs, c));
     for (std::size_t c : ctx.cols)
       numeric_.push_back(c < ctx.rs.columns().size() && is_numeric_kind(ctx.rs.columns()[c].kind));
   }
@@ -309,7 +327,7 @@ class Html final : public FormatOut {
         continue;
       }
       out += numeric_[i] ? "<td class=\"num\">" : "<td>";
-      append_html(out, cell_text(cell.bytes(), scratch_));
+      append_html(out, export_text(ctx_.o.driver, cell.bytes(), kinds_[i], scratch_));
       out += "</td>";
     }
     out += "</tr>\n";
@@ -322,6 +340,7 @@ class Html final : public FormatOut {
 
  private:
   const Ctx& ctx_;
+  std::vector<std::uint8_t> kinds_;
   std::vector<bool> numeric_;
   std::string scratch_;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "frame.hpp"
+#include "tavix/result/cell_text.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -38,6 +39,25 @@ std::string_view cell_text(std::string_view bytes, std::string& scratch) {
   if (chars::is_valid_utf8(bytes)) return bytes;
   scratch = chars::utf8_lossy(bytes);
   return scratch;
+}
+
+std::string_view export_text(Driver d, std::string_view bytes, std::uint8_t kind, std::string& scratch) {
+  if (kind == kKindBit && bytes.size() <= 8) {
+    scratch = *bit_decimal(bytes);
+    return scratch;
+  }
+  if (kind == kKindBinary && d == Driver::Postgres) {
+    // The text protocol's hex form: "\x" and lower-case digits.
+    if (bytes.size() < 2 || bytes[0] != '\\' || bytes[1] != 'x') return cell_text(bytes, scratch);
+    scratch = "0x";
+    for (char c : bytes.substr(2)) scratch.push_back(chars::upper(c));
+    return scratch;
+  }
+  if (recoded_kind(kind)) {
+    scratch = hex(bytes);
+    return scratch;
+  }
+  return cell_text(bytes, scratch);
 }
 
 bool is_number_literal(std::string_view s) {

@@ -98,8 +98,9 @@ bool numeric_text(std::string_view s) {
 class Xlsx final : public detail::FormatOut {
  public:
   Xlsx(const detail::Ctx& ctx, const XlsxLimits& limits) : ctx_(ctx), limits_(limits) {
-    for (std::size_t c : ctx.cols)
-      numeric_.push_back(c < ctx.rs.columns().size() && is_numeric_kind(ctx.rs.columns()[c].kind));
+    for (std::size_t c : ctx.cols) kinds_.push_back(detail::kind_of(ctx.rs, c));
+    // Bit values are numbers too.
+    for (std::uint8_t k : kinds_) numeric_.push_back(is_numeric_kind(k) || k == kKindBit);
     for (std::size_t j = 0; j < ctx.cols.size() && j < limits.columns; ++j) letters_.push_back(col_letter(j));
   }
 
@@ -140,7 +141,7 @@ class Xlsx final : public detail::FormatOut {
     for (std::size_t j = 0; j < ctx_.cols.size(); ++j) {
       const CellRef cell = rows.cell(r, ctx_.cols[j]);
       if (!cell.has_value()) continue;
-      const std::string_view text = detail::cell_text(cell.bytes(), scratch_);
+      const std::string_view text = detail::export_text(ctx_.o.driver, cell.bytes(), kinds_[j], scratch_);
       sheet += "<c r=\"";
       sheet += letters_[j];
       sheet += num;
@@ -240,6 +241,7 @@ class Xlsx final : public detail::FormatOut {
  private:
   const detail::Ctx& ctx_;
   XlsxLimits limits_;
+  std::vector<std::uint8_t> kinds_;
   std::vector<bool> numeric_;
   std::vector<std::string> letters_;
   static constexpr std::size_t kBlock = 1u << 20;
@@ -273,7 +275,9 @@ void append_xml(std::string& out, std::string_view s) {
       rep = "&gt;";
     } else if (c == '"') {
       rep = "&quot;";
-    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+    } else if (c == '\r') {
+      rep = "&#13;";  // a reader turns a raw carriage return into a line feed
+    } else if (c < 0x20 && c != '\t' && c != '\n') {
       rep = "";
     } else if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
                (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {

@@ -125,6 +125,48 @@ TEST_P(RowsTest, ReadOnlyRawSqlCannotWrite) {
   sync(reader->disconnect());
 }
 
+// A binary key as its cell holds it (raw bytes on MySQL, bytea text on
+// PostgreSQL) reaches its row, bytes of 0x80 and above included.
+TEST_P(RowsTest, BinaryKeysReachTheirRow) {
+  ASSERT_TRUE(session_);
+  setup(is_mysql() ? "CREATE TABLE bk (k VARBINARY(8) PRIMARY KEY, v TEXT)"
+                   : "CREATE TABLE bk (k bytea PRIMARY KEY, v text)");
+  setup(is_mysql() ? "INSERT INTO bk VALUES (X'00FF', 'a'), (X'80', 'b'), (X'5C78', 'c')"
+                   : "INSERT INTO bk VALUES ('\\x00ff', 'a'), ('\\x80', 'b'), ('\\x5c78', 'c')");
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT k FROM bk ORDER BY v"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  ASSERT_EQ(result->row_count(), 3u);
+  auto key = [&](std::uint64_t r) {
+    return ColumnValues{{"k", std::string(result->rows()->cell(r, 0).bytes()), ValueKind::Bytes}};
+  };
+  auto applied = sync(edit::apply_changes(session_, db_, "bk",
+                                          {RowChange::update(key(0), {{"v", "changed"}}), RowChange::remove(key(1)),
+                                           RowChange::update(key(2), {{"v", "z"}})}));
+  ASSERT_TRUE(applied.ok()) << applied.error().text();
+  EXPECT_EQ(*applied, 3u);
+  const auto left = rows("SELECT v FROM bk ORDER BY v");
+  ASSERT_EQ(left.rows.size(), 2u);
+  EXPECT_EQ(left.s(0, 0), "changed");
+  EXPECT_EQ(left.s(1, 0), "z");
+}
+
+// PostgreSQL text holds no NUL character: the change is refused, not cut.
+TEST_P(RowsTest, ANulCharacterIsRefusedOnPostgres) {
+  ASSERT_TRUE(session_);
+  const std::string nul("a\0b", 3);
+  auto result = sync(edit::apply_changes(session_, db_, "words", {RowChange::update({{"id", "1"}}, {{"w", nul}})}));
+  if (is_mysql()) {
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(rows("SELECT HEX(w) FROM words WHERE id = 1").s(0, 0), "610062");
+    return;
+  }
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "w holds a NUL character, which PostgreSQL text cannot store. Nothing was changed.");
+  EXPECT_EQ(rows("SELECT w FROM words WHERE id = 1").s(0, 0), "apple");
+}
+
 TEST_P(RowsTest, ChangesApplyAllOrNothing) {
   ASSERT_TRUE(session_);
   auto key = sync(edit::row_key(session_, db_, "words"));

@@ -18,12 +18,33 @@ TEST(DumpScript, HeaderAndFooterPerEngine) {
   const std::string my = dp::header(Driver::Mysql, "shop", "table t");
   EXPECT_EQ(my.rfind("-- Tavix SQL dump\n-- Database: shop\n-- Contents: table t\n-- Created: ", 0), 0u);
   EXPECT_NE(my.find("\n\nSET NAMES utf8mb4;\n"), std::string::npos);
+  EXPECT_NE(my.find("\n-- Left out: procedures, triggers, events, functions no dumped view calls\n"),
+            std::string::npos);
   EXPECT_EQ(my.substr(my.size() - 2), "\n\n");
   EXPECT_NE(dp::header(Driver::Postgres, "d", "x").find("SET standard_conforming_strings = on;\n\n"),
             std::string::npos);
   EXPECT_NE(dp::header(Driver::Mssql, "d", "x").find("SET NOCOUNT ON;\n\n"), std::string::npos);
   EXPECT_EQ(dp::footer(Driver::Postgres), "\n-- Dump completed\n");
   EXPECT_NE(dp::footer(Driver::Mysql).find("SET SQL_MODE = @OLD_SQL_MODE;\n\n-- Dump completed\n"), std::string::npos);
+}
+
+TEST(DumpScript, CommentTextCannotEndTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain name", "plain name"},
+      {"t\nDROP TABLE keep_me;\n", "t\\nDROP TABLE keep_me;\\n"},
+      {"a\r\nb", "a\\r\\nb"},
+      {"tab\there", "tab\\there"},
+      {"back\\slash", "back\\\\slash"},
+      {"bell\x07\x1f", "bell\\u0007\\u001f"},
+      {"*/ -- ' \" ` [x]; \xc3\xbc", "*/ -- ' \\\" ` [x]; \xc3\xbc"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(dp::comment_text(in), out) << in;
+  // The header holds one comment per line whatever the names hold.
+  const std::string h = dp::header(Driver::Postgres, "d\nDROP TABLE x;", dp::contents({"t\rDROP TABLE y;"}, 0));
+  EXPECT_EQ(h.find("\nDROP"), std::string::npos);
+  EXPECT_EQ(h.find("\rDROP"), std::string::npos);
+  EXPECT_NE(h.find("-- Database: d\\nDROP TABLE x;\n"), std::string::npos);
+  EXPECT_NE(h.find("-- Contents: table t\\rDROP TABLE y;\n"), std::string::npos);
 }
 
 TEST(DumpScript, DropStatements) {

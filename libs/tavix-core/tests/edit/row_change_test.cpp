@@ -62,6 +62,8 @@ TEST(RowChange, ValueKindsWriteTheirLiteral) {
       {Driver::Mysql, {"k", raw, ValueKind::Bytes}, "X'00FF10'"},
       {Driver::Mssql, {"k", raw, ValueKind::Bytes}, "0x00FF10"},
       {Driver::Postgres, {"k", raw, ValueKind::Bytes}, "decode('00FF10', 'hex')"},
+      // A bytea cell as the server sends it.
+      {Driver::Postgres, {"k", "\\x00ff10", ValueKind::Bytes}, "E'\\\\x00ff10'::bytea"},
       {Driver::Mysql, {"k", std::string(), ValueKind::Bytes}, "X''"},
       {Driver::Mysql, {"b", "1", ValueKind::Bit}, "b'1'"},
       {Driver::Mysql, {"b", "0", ValueKind::Bit}, "b'0'"},

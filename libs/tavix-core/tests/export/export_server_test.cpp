@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "session_test_support.hpp"
+#include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
+#include "tavix/json/parse.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -26,7 +29,7 @@ class ExportServerTest : public EngineTest {
           "INSERT INTO src VALUES (9007199254740993, 'it''s', X'00FF27', b'10100101', "
           "12345678901234567890.12345678901234567890, 1e-300), (2, 'back\\\\slash \\\\'' x', X'5C27', b'0', -1.5, "
           "NULL), (3, 'new\\nline\\r\\ttab ünï ☃', X'', NULL, NULL, -2.5e10), (4, NULL, NULL, b'11111111', 0, 0), "
-          "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2)");
+          "(5, '\"; DROP TABLE src; --', X'E9', b'1', 1, 2), (6, 'four bytes 😀', NULL, NULL, NULL, NULL)");
     } else {
       setup(
           "CREATE TABLE src (id bigint PRIMARY KEY, t text, b bytea, bits bit varying(8), d numeric, "
@@ -35,7 +38,8 @@ class ExportServerTest : public EngineTest {
           "INSERT INTO src VALUES (9007199254740993, E'it''s', '\\x00ff27', B'10100101', "
           "12345678901234567890.12345678901234567890, 'NaN'), (2, E'back\\\\slash \\\\'' x', '\\x5c27', B'0', "
           "'NaN', 'Infinity'), (3, E'new\\nline\\r\\ttab ünï ☃', '\\x', NULL, NULL, '-Infinity'), "
-          "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2)");
+          "(4, NULL, NULL, B'', 0, 0), (5, '\"; DROP TABLE src; --', '\\xe9', B'1', 1, 2), "
+          "(6, 'four bytes 😀', NULL, NULL, NULL, NULL)");
     }
     session_ = connect(profile_);
     auto console = console_of(session_);
@@ -64,6 +68,8 @@ class ExportServerTest : public EngineTest {
     // The grid hands the key columns it knows; PostgreSQL results carry no key flags.
     const std::size_t key[] = {0};
     o.keys = key;
+    // As the export dialog writes it: MySQL scripts start with SET NAMES utf8mb4.
+    o.script_settings = true;
     const std::string text = ex::to_string(*result_, o, {});
     const auto path = dir_.path() / (table + ".sql");
     std::ofstream(path, std::ios::binary) << text;
@@ -83,7 +89,7 @@ std::string half_changed(const std::string& table) {
 TEST_P(ExportServerTest, InsertFlavoursOntoAHalfChangedCopy) {
   ASSERT_TRUE(result_);
   const auto src = table_rows(db_, "src");
-  ASSERT_EQ(src.size(), 5u);
+  ASSERT_EQ(src.size(), 6u);
   // Plain INSERT into an empty copy, one row per statement and batched.
   for (std::uint64_t batch : {1u, 2u, 500u}) {
     const std::string t = "plain_" + std::to_string(batch);
@@ -120,6 +126,94 @@ TEST_P(ExportServerTest, UpdateAndDeleteScriptsReachEveryRow) {
   const auto left = table_rows(db_, "deleted");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0].find(is_mysql() ? "313030" : "100"), std::string::npos) << left[0];
+}
+
+// Generated columns take no value and an ALWAYS identity takes one only
+// with OVERRIDING SYSTEM VALUE: the script leaves out the first and says
+// the second, as the export dialog sets it from the table's catalog columns.
+TEST_P(ExportServerTest, GeneratedColumnsAndAlwaysIdentitiesRestore) {
+  ASSERT_TRUE(result_);
+  const std::string shape = is_mysql()
+                                ? " (id INT AUTO_INCREMENT PRIMARY KEY, v TEXT, twice INT AS (LENGTH(v) * 2) STORED, "
+                                  "plus INT AS (id + 1) VIRTUAL)"
+                                : " (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v text, "
+                                  "twice int GENERATED ALWAYS AS (length(v) * 2) STORED)";
+  setup("CREATE TABLE gen_src" + shape);
+  setup("CREATE TABLE gen_copy" + shape);
+  setup("INSERT INTO gen_src (v) VALUES ('ab'), (NULL), ('xyz')");
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT * FROM gen_src ORDER BY id"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  auto cat = sync(tavix_core::catalog::load(session_, db_, true));
+  ASSERT_TRUE(cat.ok()) << cat.error().text();
+  std::vector<std::size_t> generated;
+  bool identity = false;
+  const auto& meta = result->columns();
+  for (std::size_t i = 0; i < meta.size(); ++i)
+    for (const auto& c : (*cat)->columns("gen_src")) {
+      if (c.name != meta[i].name) continue;
+      if (ex::generated_column(engine(), c.extra, c.data_type)) generated.push_back(i);
+      identity = identity || c.extra == "IDENTITY";
+    }
+  EXPECT_EQ(generated.size(), is_mysql() ? 2u : 1u);
+  ex::ExportOptions o;
+  o.format = ex::Format::Insert;
+  o.driver = engine();
+  o.table = "gen_copy";
+  o.generated = generated;
+  o.overriding_system_value = identity && !is_mysql();
+  const auto path = dir_.path() / "gen.sql";
+  std::ofstream(path, std::ios::binary) << ex::to_string(*result, o, {});
+  run_script(db_, path.string());
+  EXPECT_EQ(table_rows(db_, "gen_copy"), table_rows(db_, "gen_src"));
+}
+
+// Values whose display text is not their value, through CSV and JSON:
+// each cell equals what the server says of it (its hex, its number).
+TEST_P(ExportServerTest, AwkwardValuesReadBackAsTheServerHasThem) {
+  ASSERT_TRUE(result_);
+  if (is_mysql()) {
+    setup("CREATE TABLE awk (b VARBINARY(8), bits BIT(10), g POINT, t TEXT, f DOUBLE)");
+    setup("INSERT INTO awk VALUES (X'00FF80E9', b'1111111111', POINT(1, 2), CONCAT('a', CHAR(13), 'b'), -0e0)");
+  } else {
+    setup("CREATE TABLE awk (b bytea, bits bit(10), g point, t text, f float8)");
+    setup("INSERT INTO awk VALUES ('\\x00ff80e9', B'1111111111', point(1, 2), E'a\\rb', '-0')");
+  }
+  const std::string truth =
+      is_mysql() ? "SELECT CONCAT('0x', HEX(b)), CAST(bits + 0 AS CHAR), CONCAT('0x', HEX(g)), t, f FROM awk"
+                 : "SELECT '0x' || upper(encode(b, 'hex')), bits::text, g::text, t, f::text FROM awk";
+  const auto want = rows(truth);
+  ASSERT_EQ(want.rows.size(), 1u);
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT b, bits, g, t, f FROM awk"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  ex::ExportOptions o;
+  o.driver = engine();
+  o.format = ex::Format::Csv;
+  o.header = false;
+  std::string csv;
+  for (std::size_t c = 0; c < 5; ++c) csv += (c ? "," : "") + ex::csv_field(want.s(0, c), U',', U'"');
+  EXPECT_EQ(ex::to_string(*result, o, {}), csv + "\n");
+  o.format = ex::Format::JsonLines;
+  const std::string line = ex::to_string(*result, o, {});
+  auto parsed = tavix_core::json::parse(line);
+  ASSERT_TRUE(parsed.ok()) << line;
+  const auto& obj = parsed->as_object();
+  EXPECT_EQ(obj.find("b")->as_string(), want.s(0, 0));
+  if (is_mysql()) {
+    EXPECT_EQ(obj.find("bits")->as_double(), 1023);
+  } else {
+    EXPECT_EQ(obj.find("bits")->as_string(), want.s(0, 1));
+  }
+  EXPECT_EQ(obj.find("g")->as_string(), want.s(0, 2));
+  EXPECT_EQ(obj.find("t")->as_string(), "a\rb");
+  // MariaDB stores -0 as 0; PostgreSQL keeps the sign.
+  EXPECT_EQ(std::signbit(obj.find("f")->as_double()), want.s(0, 4) == "-0") << line;
+  if (!is_mysql()) {
+    EXPECT_EQ(want.s(0, 4), "-0");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportServerTest, testing::Values(Driver::Mysql, Driver::Postgres),

@@ -22,7 +22,7 @@ using export_cases::col;
 struct WriterRun {
   ex::ExportOptions o;
   tavix_core::sql::ValueQuoting q;
-  std::vector<std::size_t> keys, columns;
+  std::vector<std::size_t> keys, columns, generated;
   std::vector<std::uint32_t> rows;
   std::uint64_t stop_after = UINT64_MAX;
 };
@@ -80,6 +80,10 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
       for (auto r : export_cases::index_list(v)) run.rows.push_back(static_cast<std::uint32_t>(r));
     else if (k == "overriding")
       o.overriding_system_value = v == "1";
+    else if (k == "generated")
+      run.generated = export_cases::index_list(v);
+    else if (k == "settings")
+      o.script_settings = v == "1";
     else if (k == "stop_after")
       run.stop_after = std::stoull(v);
     else if (k == "backslash_escapes")
@@ -91,6 +95,7 @@ void apply(WriterRun& run, const std::map<std::string, std::string>& settings) {
   }
   if (settings.count("keys")) o.keys = run.keys;
   if (settings.count("columns")) o.columns = run.columns;
+  if (settings.count("generated")) o.generated = run.generated;
   if (settings.count("rows")) o.rows = run.rows;
   if (settings.count("ddl")) o.ddl = settings.at("ddl");
   if (settings.count("table")) o.table = settings.at("table");
@@ -310,7 +315,29 @@ TEST(ExportHelpers, XlsxNumberOrText) {
       {0, "0x1F", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ex::xlsx_number(c.kind, c.text), c.number) << c.text;
-  EXPECT_EQ(ex::xml_escape("a\x01\x0c<b>\t\n\r\xEF\xBF\xBE\xEF\xBF\xBFz\xEF\xBF\xBD"), "a&lt;b&gt;\t\n\rz\xEF\xBF\xBD");
+  EXPECT_EQ(ex::xml_escape("a\x01\x0c<b>\t\n\r\xEF\xBF\xBE\xEF\xBF\xBFz\xEF\xBF\xBD"),
+            "a&lt;b&gt;\t\n&#13;z\xEF\xBF\xBD");
+}
+
+// The sheet holds bytes as hex text, a bit value as a number and a
+// carriage return as a character reference (a reader keeps it).
+TEST(ExportXlsx, BinaryBitAndCarriageReturnCells) {
+  auto rs = tavix_core::ResultSet::create("SELECT", {col("b", 8), col("bit", 9), col("t", 3)});
+  tavix_core::RowBatch batch(3);
+  batch.add(std::string_view("\x80\xFF", 2));
+  batch.add(std::string_view("\x03\xFF", 2));
+  batch.add("a\rb");
+  rs->append(batch);
+  rs->complete(tavix_core::kStatusDone);
+  ex::ExportOptions o;
+  o.format = ex::Format::Xlsx;
+  WriterRun run;
+  run.o = o;
+  const std::string book = collect(*rs, run);
+  EXPECT_NE(book.find("<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">0x80FF</t></is></c>"),
+            std::string::npos);
+  EXPECT_NE(book.find("<c r=\"B2\"><v>1023</v></c>"), std::string::npos);
+  EXPECT_NE(book.find(">a&#13;b</t>"), std::string::npos);
 }
 
 TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {

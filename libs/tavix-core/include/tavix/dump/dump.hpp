@@ -73,8 +73,14 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
                                           std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
                                           sql::ValueQuoting quoting);
 
-/// "-- Tavix SQL dump" with the database, contents and time, then the
-/// engine's settings block.
+/// The text for a "--" comment line: escaped as inside a JSON string
+/// (backslash, quote, "\n", "\r", "\t", other control bytes as "\u00XX"),
+/// so that no byte of a name can end the comment.
+std::string comment_text(std::string_view text);
+
+/// "-- Tavix SQL dump" with the database, contents and time (through
+/// comment_text) and the kinds of objects the engine's dump leaves out,
+/// then the engine's settings block.
 std::string header(Driver dialect, std::string_view database, std::string_view contents);
 /// "table {name}" for one table and no views, else "{n} table(s)[, {m} view(s)]".
 std::string contents(const std::vector<std::string>& tables, std::size_t views);
@@ -104,6 +110,10 @@ struct Edge {
 /// order; in a cycle the earliest remaining name goes first. Self
 /// references are ignored.
 std::vector<std::string> parents_first(const std::vector<std::string>& names, const std::vector<Edge>& edges);
+
+/// True when the `length` bytes at `at` in `text` stand as a whole word
+/// (no letter, digit, "_" or "$" on either side).
+bool mentions_at(std::string_view text, std::size_t at, std::size_t length);
 
 /// Views that each view's definition names (by its bare name as a whole
 /// word), as edges for parents_first.

@@ -39,7 +39,9 @@ bool commit_outcome_unknown(const Error& error);
 /// fails at once ("This connection is read-only", ReadOnly). A failing
 /// statement, or an update or delete that matched no row (the row changed
 /// meanwhile), rolls everything back and fails (Server) with the reason,
-/// "Rolled back. Statement:" and that statement; nothing is committed.
+/// "Rolled back. Statement:" and that statement; nothing is committed. On
+/// PostgreSQL a text value holding a NUL character fails before anything
+/// runs ("{column} holds a NUL character, ...").
 asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> session, std::string database,
                                                      std::string table, std::vector<RowChange> changes);
 /// The same for a table named by its parts.

@@ -44,7 +44,31 @@ struct ExportOptions {
   /// PostgreSQL INSERT heads say OVERRIDING SYSTEM VALUE (identity columns
   /// written with their values; the dump sets it).
   bool overriding_system_value = false;
+  /// Columns the server computes (generated, rowversion): left out of
+  /// INSERT column lists and UPDATE SET lists.
+  std::optional<std::span<const std::size_t>> generated;
+  /// MySQL SQL scripts: the settings block of kMysqlScriptSettings first
+  /// (only SET NAMES for UPDATE and DELETE) and kMysqlScriptRestore last.
+  /// The export dialog sets it; the dump writes its own header.
+  bool script_settings = false;
 };
+
+/// What a MySQL script sets before its statements: the client character
+/// set utf8mb4, key checks off, and zero kept as an auto-increment value.
+inline constexpr std::string_view kMysqlScriptSettings =
+    "SET NAMES utf8mb4;\nSET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
+    "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n"
+    "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n";
+/// The statements that put kMysqlScriptSettings back.
+inline constexpr std::string_view kMysqlScriptRestore =
+    "\nSET FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS;\nSET UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
+    "SET SQL_MODE = @OLD_SQL_MODE;\n";
+
+/// True for a catalog column the server computes, which takes no value
+/// (`extra` and `data_type` as the catalog lists them): MySQL generated
+/// columns, PostgreSQL GENERATED columns, SQL Server computed and
+/// rowversion columns.
+bool generated_column(Driver dialect, std::string_view extra, std::string_view data_type);
 
 /// Takes one whole buffer; an error ends the run.
 using Sink = std::function<Status(std::string_view)>;
