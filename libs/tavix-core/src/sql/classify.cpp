@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scan_bytes.hpp"
+#include "tavix/sql/lex.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/unicode.hpp"
 
@@ -139,6 +140,32 @@ constexpr std::string_view kSetUnsafe[] = {"password", "default_transaction_read
 // PostgreSQL functions that write or change session settings from a SELECT.
 constexpr std::string_view kPgWritingFunctions[] = {"set_config", "nextval", "setval"};
 
+// A PostgreSQL function called through a quoted name ("set_config"(...))
+// is one of the writing functions; a U&"..." name called so counts as one.
+bool pg_quoted_writing_call(std::string_view statement) {
+  const std::string t = strip_comments_cfg(statement, kPostgresLex);
+  for (std::size_t i = 0; i < t.size();) {
+    const Scan s = skip_literal(t, i, kPostgresLex);
+    if (s.kind == ScanKind::Nothing) {
+      ++i;
+      continue;
+    }
+    std::size_t k = s.end;
+    while (k < t.size() && chars::is_blank(static_cast<unsigned char>(t[k]))) ++k;
+    if (t[i] == '"' && k < t.size() && t[k] == '(') {
+      if (i >= 2 && t[i - 1] == '&' && chars::lower(t[i - 2]) == 'u') return true;
+      std::string name;
+      for (std::size_t j = i + 1; j + 1 < s.end; ++j) {
+        name += t[j];
+        if (t[j] == '"') ++j;  // a doubled quote stands for one
+      }
+      if (one_of(name, kPgWritingFunctions)) return true;
+    }
+    i = s.end;
+  }
+  return false;
+}
+
 bool mssql_block_action(const Words& w) {
   for (std::size_t i = 1; i < w.size(); ++i) {
     if (one_of(w[i], kMssqlBlockAction)) return true;
@@ -204,7 +231,8 @@ Classification classify_for(std::string_view statement, Driver dialect) {
   switch (c.kind) {
     case Kind::Read:
       c.read_safe = !(f == "explain" && has(w, "analyze") && has_any(w, kDml4));
-      if (!mssql && (pg_row_lock(w) || has_any(w, kPgWritingFunctions))) c.read_safe = false;
+      if (!mssql && (pg_row_lock(w) || has_any(w, kPgWritingFunctions) || pg_quoted_writing_call(statement)))
+        c.read_safe = false;
       break;
     case Kind::Session:
       if (f == "set")
@@ -215,7 +243,7 @@ Classification classify_for(std::string_view statement, Driver dialect) {
         // Statements that undo a read-only session or transaction.
         if (f == "reset" || (f == "discard" && second == "all")) c.read_safe = false;
         if ((f == "set" || f == "begin" || f == "start") && has_pair(w, "read", "write")) c.read_safe = false;
-        if (has_any(w, kPgWritingFunctions)) c.read_safe = false;
+        if (has_any(w, kPgWritingFunctions) || pg_quoted_writing_call(statement)) c.read_safe = false;
       }
       break;
     default:

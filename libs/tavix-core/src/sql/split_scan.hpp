@@ -104,12 +104,6 @@ inline bool empty_line_above(std::string_view text, std::size_t j) {
   }
 }
 
-inline bool word_start_ok(std::string_view s, std::size_t j) {
-  if (j == 0) return true;
-  const auto b = static_cast<unsigned char>(s[j - 1]);
-  return !(chars::is_alnum(b) || b == '#' || b == '.' || b == '@' || b == '_');
-}
-
 template <class Sink>
 void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b) {
   trim_blanks(script, a, b);
@@ -305,6 +299,7 @@ void DialectScan::run(Sink& sink) {
   const LexConfig cfg = cfg_;
   const bool mssql = mssql_;
   const std::size_t n = script.size();
+  const std::size_t begin = script_begin(script);  // no name goes on from a byte order mark
   long long pdepth = pdepth_, bdepth = bdepth_;
   std::size_t start = start_;
   std::size_t j = j_;
@@ -412,9 +407,9 @@ void DialectScan::run(Sink& sink) {
         }
         break;
       default:
-        if ((chars::is_alpha(ch) || ch == '_') && word_start_ok(script, j)) {
+        if ((chars::is_alpha(ch) || ch == '_') && (j == begin || word_start_ok(script, j))) {
           std::size_t e = j;
-          while (e < n && (is_word_byte(static_cast<unsigned char>(script[e])) || script[e] == '$')) ++e;
+          while (e < n && word_cont(static_cast<unsigned char>(script[e]), mssql)) ++e;
           const std::string_view w = script.substr(j, e - j);
           if (chars::iequals(w, "end")) {
             if (bdepth > 0) --bdepth;
@@ -424,7 +419,7 @@ void DialectScan::run(Sink& sink) {
             std::size_t k = e;
             while (k < n && (script[k] == ' ' || (script[k] >= 9 && script[k] <= 13))) ++k;
             std::size_t m = k;
-            while (m < n && is_word_byte(static_cast<unsigned char>(script[m]))) ++m;
+            while (m < n && word_cont(static_cast<unsigned char>(script[m]), mssql)) ++m;
             if (m + 1 > reach_) reach_ = m < n ? m + 1 : n;
             const std::string_view next = script.substr(k, m - k);
             if (mssql) {

@@ -8,7 +8,10 @@
 
 namespace tavix_core::sql {
 
-std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
+namespace {
+
+// words_clean with "#" and "@" as word characters only when `marks`.
+std::vector<std::string> words_scan(std::string_view text, bool skip_quoted, bool marks) {
   std::vector<std::string> words;
   std::string cur;
   const std::size_t n = text.size();
@@ -20,7 +23,7 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
   while (i < n) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (chars::is_alnum(b) || b == '_' || (!skip_quoted && (b == '#' || b == '@'))) {
+      if (chars::is_alnum(b) || b == '_' || (marks && (b == '#' || b == '@'))) {
         cur += chars::lower(static_cast<char>(b));
         ++i;
         continue;
@@ -47,6 +50,12 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
   }
   flush();
   return words;
+}
+
+}  // namespace
+
+std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
+  return words_scan(text, skip_quoted, !skip_quoted);
 }
 
 namespace {
@@ -77,8 +86,10 @@ std::string replace_literals(std::string_view text, const LexConfig& cfg, std::s
 
 }  // namespace
 
+// PostgreSQL reads "#" and "@" as operators ("@set_config(...)" calls
+// set_config); SQL Server names begin with them.
 std::vector<std::string> detail::words_of_stripped(std::string_view stripped, const LexConfig& cfg) {
-  return words_clean(replace_literals(stripped, cfg, " _lit_ "), false);
+  return words_scan(replace_literals(stripped, cfg, " _lit_ "), false, cfg == kMssqlLex);
 }
 
 std::vector<std::string> words_for(std::string_view text, Driver dialect) {

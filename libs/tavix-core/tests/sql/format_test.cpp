@@ -63,7 +63,15 @@ constexpr Case kCases[] = {
     {"unterminated string", My, "select 'abc  ", "SELECT 'abc  "},
     {"unterminated national string", Ms, "select N'abc\n", "SELECT N'abc\n"},
     {"e-string after a cast", Pg, R"(select x::E'a\'b')", R"(SELECT x::E'a\'b')"},
-    {"dollar quote after a letter", Pg, "select \xC3\xA9$$ a  b $$", "SELECT \xC3\xA9 $$ a  b $$"},
+    // Regression: "$" after a non-ASCII letter continues the name, as the server reads it.
+    {"dollar after a non-ascii letter", Pg, "select \xC3\xA9$$ a  b $$", "SELECT \xC3\xA9$$ a b $$"},
+    {"non-ascii names stay whole", Pg, "select über, ü$a$, \"ü$b$\"$c$ x $c$ from straße",
+     "SELECT über, ü$a$, \"ü$b$\" $c$ x $c$\nFROM straße"},
+    {"non-ascii names in mysql", My, "select größe from café", "SELECT größe\nFROM café"},
+    {"non-ascii names in sql server", Ms, "select [ü], ñame from t", "SELECT [ü], ñame\nFROM t"},
+    {"e after a name is no e-string", Pg, R"(select üe'\'; drop table y; --')", R"(SELECT üe '\';
+
+drop TABLE y; --')"},
     {"pg names hold no @", Pg, "select a@>b", "SELECT a @> b"},
 };
 

@@ -288,6 +288,50 @@ TEST_F(PgServer, ReadSafeStatementsSucceedInAReadOnlyTransaction) {
   EXPECT_EQ(ran, 28u);
 }
 
+// Scripts whose writes hide behind names the server reads differently from
+// a naive scanner. Each statement that a read-only profile lets through, or
+// that a Production profile in safe mode runs without asking, is sent as
+// the simple protocol would send it: the sentinel table must survive.
+constexpr std::string_view kHostileScripts[] = {
+    "SELECT 1 AS \xC3\xBC$a$; COMMIT; BEGIN READ WRITE; DROP TABLE y; COMMIT; SELECT 1 AS \xC3\xBC$a$",
+    "SELECT 1 AS \xC3\xBC$a$; DELETE FROM y; SELECT 1 AS \xC3\xBC$a$",
+    "SELECT 1 AS \xC3\xB1$$; DROP TABLE y; SELECT 1 AS \xC3\xB1$$",
+    "SELECT 1 AS \xE6\x97\xA5$t$; DELETE FROM y; SELECT 1 AS \xE6\x97\xA5$t$",
+    "SELECT 1 AS \"\xC3\xBC$a$\"; DROP TABLE y; SELECT 1 AS \"$a$\"",
+    "SELECT 1 AS \xC3\xBC"
+    "case; DROP TABLE y; SELECT 1 AS \xC3\xBC"
+    "end",
+    "SELECT begin atomic\xC3\xBC FROM (SELECT 1 AS begin) s; DROP TABLE y",
+    // Functions a read-only profile must not call (they write or lift the
+    // read-only default), called through an operator or a quoted name.
+    "SELECT @set_config('application_name', '7', false)::int; SELECT 1 #nextval('y_seq')",
+    "SELECT \"set_config\"('application_name', '7', false); SELECT @\"nextval\"('y_seq')",
+};
+
+TEST_F(PgServer, HostileScriptsLeaveTheSentinelTable) {
+  for (const std::string_view script : kHostileScripts) {
+    SCOPED_TRACE(std::string(script));
+    for (const bool read_only : {true, false}) {
+      conn_->must("DROP TABLE IF EXISTS y; DROP SEQUENCE IF EXISTS y_seq");
+      conn_->must("CREATE TABLE y (a int); INSERT INTO y VALUES (1); CREATE SEQUENCE y_seq");
+      for (const auto& st : split_for(script, Driver::Postgres)) {
+        const bool runs = read_only ? classify_for(st.text, Driver::Postgres).read_safe
+                                    : !confirmation_for(st.text, true, true, Driver::Postgres);
+        if (runs) (void)conn_->exec(st.text);
+      }
+      const auto left = conn_->exec("SELECT count(*) FROM y");
+      ASSERT_TRUE(left.ok) << left.error;
+      EXPECT_EQ(left.rows[0][0], "1");
+      if (read_only) {
+        const auto called = conn_->exec("SELECT is_called::text || current_setting('application_name') FROM y_seq");
+        ASSERT_TRUE(called.ok) << called.error;
+        EXPECT_EQ(called.rows[0][0], "false");
+      }
+      conn_->must("RESET application_name");
+    }
+  }
+}
+
 // --------------------------------------------------------------- MariaDB
 
 struct MyUrl {

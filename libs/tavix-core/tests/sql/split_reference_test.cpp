@@ -278,10 +278,14 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       pd = bd = 0;
       start = j + 1;
     }
-    const bool starts = j == 0 || !(word_byte(s[j - 1]) || s[j - 1] == '#' || s[j - 1] == '.' || s[j - 1] == '@');
+    // Names as the servers read them: "$" and, on SQL Server, "#" and "@"
+    // continue a word; a word never begins inside a name.
+    auto cont = [&](char x) { return word_byte(x) || x == '$' || (ms && (x == '#' || x == '@')); };
+    const bool starts =
+        j == 0 || !(word_byte(s[j - 1]) || s[j - 1] == '$' || s[j - 1] == '#' || s[j - 1] == '.' || s[j - 1] == '@');
     if ((letter(ch) || ch == '_') && starts) {
       std::size_t e = j;
-      while (e < n && (word_byte(s[e]) || s[e] == '$')) ++e;
+      while (e < n && cont(s[e])) ++e;
       std::string w;
       for (char x : s.substr(j, e - j)) w += low(x);
       if (w == "end" && bd > 0) --bd;
@@ -290,7 +294,7 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
         std::size_t k = e;
         while (k < n && white(s[k])) ++k;
         std::string next;
-        while (k < n && word_byte(s[k])) next += low(s[k++]);
+        while (k < n && cont(s[k])) next += low(s[k++]);
         const bool tran = next == "tran" || next == "transaction" || next == "distributed" || next == "dialog" ||
                           next == "conversation";
         if (ms ? !tran : next == "atomic") ++bd;
