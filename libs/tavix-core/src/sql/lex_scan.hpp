@@ -40,7 +40,7 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
     case '"':
       return {ScanKind::Literal, quoted_end(t, p, '"', cfg.backslash_escapes)};
     case '\'': {
-      bool esc = cfg.backslash_escapes;
+      bool esc = cfg.backslash_escapes || cfg.quote_backslash_escapes;
       if (!esc && cfg.dollar_quotes && p > 0 && (t[p - 1] == 'e' || t[p - 1] == 'E') &&
           (p == 1 || !ident_byte(static_cast<unsigned char>(t[p - 2]))))
         esc = true;
