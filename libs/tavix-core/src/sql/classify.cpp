@@ -55,28 +55,11 @@ constexpr std::string_view kDml4[] = {"update", "delete", "insert", "merge"};
 // PERSIST_ONLY writes the server's option file just like PERSIST.
 constexpr std::string_view kMySetUnsafe[] = {"global", "persist", "persist_only", "password"};
 
-// The code inside a statement that is one versioned comment ("/*!40101 ...*/",
-// MariaDB's "/*M!100100 ...*/"), which the server runs.
-std::optional<std::string_view> versioned_body(std::string_view s) {
-  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  std::size_t open = 0;
-  if (s.starts_with("/*!"))
-    open = 3;
-  else if (s.starts_with("/*M!"))
-    open = 4;
-  else
-    return std::nullopt;
-  if (s.size() < open + 2 || s.find("*/", open) != s.size() - 2) return std::nullopt;
-  std::string_view body = s.substr(open, s.size() - 2 - open);
-  while (!body.empty() && chars::is_digit(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
-  return body;
-}
-
 }  // namespace
 
+// MySQL rules, on the code the server runs: versioned comments count by
+// their content, wherever they stand (words_mysql).
 Classification classify(std::string_view statement) {
-  if (const auto body = versioned_body(statement)) return classify(*body);
   const Words w = words_mysql(statement);
   Classification c;
   if (w.empty()) return c;

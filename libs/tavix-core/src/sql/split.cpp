@@ -4,6 +4,7 @@
 
 #include "tavix/sql/classify.hpp"
 
+#include "mysql_strip.hpp"
 #include "scan_bytes.hpp"
 #include "split_scan.hpp"
 #include "tavix/text/ascii.hpp"
@@ -36,7 +37,7 @@ bool has_content(std::string_view t, const LexConfig& cfg) {
         i = e;
         continue;
       }
-      if (b == '/' && i + 1 < n && t[i + 1] == '*' && !(i + 2 < n && t[i + 2] == '!')) {
+      if (b == '/' && i + 1 < n && t[i + 1] == '*' && versioned_mark(t, i) == 0) {
         const std::size_t e = t.find("*/", i + 2);
         if (e == std::string_view::npos) return false;
         i = e + 2;

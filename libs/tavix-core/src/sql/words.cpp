@@ -2,6 +2,7 @@
 #include "tavix/sql/lex.hpp"
 
 #include "lex_scan.hpp"
+#include "mysql_strip.hpp"
 #include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 #include "words_internal.hpp"
@@ -98,7 +99,10 @@ std::vector<std::string> words_for(std::string_view text, Driver dialect) {
 }
 
 std::vector<std::string> words_mysql(std::string_view text) {
-  return words_clean(replace_literals(strip_comments_cfg(text, kMysqlLex), kMysqlLex, " "), true);
+  std::string code;
+  code.reserve(text.size());
+  detail::MysqlStripper(true).feed(text, code);
+  return words_clean(replace_literals(code, kMysqlLex, " "), true);
 }
 
 }  // namespace tavix_core::sql

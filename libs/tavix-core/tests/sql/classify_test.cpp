@@ -58,6 +58,17 @@ constexpr Case kCases[] = {
     {My, "(SELECT 1)", "(", O, false, nullptr},
     {My, "frobnicate", "FROBNICATE", O, false, nullptr},
     {My, "/*!40101 SET NAMES utf8 */", "SET", Se, true, nullptr},
+    // Regression: the code the server runs, versioned comments wherever they stand.
+    {My, "-- note\n/*!50610 ALTER TABLE film_text engine=InnoDB */", "ALTER", S, false, nullptr},
+    {My, "/*!40101 DROP TABLE t1 */ /* why */", "DROP", S, false, "DROP TABLE"},
+    {My,
+     "/*!50001 CREATE ALGORITHM=UNDEFINED */ /*!50013 DEFINER=`root`@`localhost` */ /*!50001 VIEW `v` AS select 1 */",
+     "CREATE", S, false, nullptr},
+    {My, "/*M!100100 DROP TABLE mz */", "DROP", S, false, "DROP TABLE"},
+    {My, "/*!SET SESSION TRANSACTION READ WRITE*/", "SET", Se, true, nullptr},
+    {My, "SELECT 1 /*!50001 , 2 INTO OUTFILE '/tmp/x' */", "SELECT", W, false, nullptr},
+    {My, "/*!50001 SELECT /* plain ; */ 1 */", "SELECT", R, true, nullptr},
+    {My, "/* DROP TABLE t */ SELECT 1", "SELECT", R, true, nullptr},
     {My, "sélect 1", "SÉLECT", O, false, nullptr},
     {My, "straße", "STRASSE", O, false, nullptr},
     // SQL Server and PostgreSQL.
