@@ -78,6 +78,7 @@ void StatementProbe::take_stripped(std::string_view s) {
         first_open_ = false;
       if (!first_open_ && first_word_ == "create") track_create_ = true;
     }
+    if (!(b < 0x80 && is_word_byte(b)) && !run_long_ && !run_.empty() && one_of(run_, kQueryWords)) query_ = true;
     if (white) {
       if (trailing_is_run_) {
         trailing_ = run_;
@@ -150,6 +151,9 @@ bool StatementProbe::adjacent_break(std::string_view rest, std::size_t indent) c
   if (!content_) return false;
   if (one_of(first_word_, kOpenWords)) return false;
   if (line_word == "select" && (first_word_ == "replace" || first_word_ == "insert" || first_word_ == "create"))
+    return false;
+  if ((line_word == "with" || line_word == "exec" || line_word == "execute") &&
+      (first_word_ == "replace" || first_word_ == "insert") && !query_ && !(!run_long_ && one_of(run_, kQueryWords)))
     return false;
   if (first_word_ == "create" && create_hit_) return false;
   if (last_ == Last::Incomplete || last_ == Last::None) return false;

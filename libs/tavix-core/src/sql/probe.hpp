@@ -62,6 +62,7 @@ class StatementProbe {
   std::string trailing_;  // run that ended at the last non-blank character
   bool trailing_long_ = false;
   bool trailing_is_run_ = false;
+  bool query_ = false;  // P' holds a word that gives an INSERT its rows
   bool track_create_ = false;
   bool create_hit_ = false;    // P' holds trigger, procedure, function, event or " view "
   bool view_pending_ = false;  // " view" and a blank seen, content must follow

@@ -52,6 +52,19 @@ bool ref_adjacent(std::string_view p, std::string_view l, std::size_t g, const L
   const std::string fw = first_word(pp);
   if (one_of(fw, detail::kOpenWords)) return false;
   if (lw == "select" && (fw == "replace" || fw == "insert" || fw == "create")) return false;
+  if ((lw == "with" || lw == "exec" || lw == "execute") && (fw == "replace" || fw == "insert")) {
+    // An INSERT that has no rows yet takes the CTE or procedure as its query.
+    bool query = false;
+    for (std::size_t i = 0; i < pp.size();) {
+      std::size_t e = i;
+      std::string w;
+      while (e < pp.size() && word_byte(pp[e])) w += low(pp[e++]);
+      if (e == i) ++e;
+      if (one_of(w, detail::kQueryWords)) query = true;
+      i = e;
+    }
+    if (!query) return false;
+  }
   if (fw == "create") {
     std::string lower(pp);
     for (char& c : lower) c = low(c);
@@ -388,6 +401,9 @@ constexpr std::string_view kFragments[] = {
     "\nWITH (fillfactor = 70)",
     "\nwith x as (",
     "WITH RECURSIVE r (n) AS (",
+    "\nWITH x AS (SELECT 1)",
+    "\nEXEC p",
+    "INSERT INTO t (a)",
     "IF x = 1",
     "ELSE",
     "WHILE",
