@@ -306,6 +306,13 @@ void DialectScan::run(Sink& sink) {
   bool line_start = true;
   char buf[24];
   auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
+  // T-SQL: a ";" that ends the body of an IF, directly before its ELSE.
+  auto else_follows = [&](std::size_t semi) {
+    const std::size_t k = skip_blanks_and_comments(script, semi + 1, cfg);
+    if (k + 5 > reach_) reach_ = k + 5 < n ? k + 5 : n;
+    return n - k >= 4 && istarts_at(script, k, "else") &&
+           (n - k == 4 || !word_cont(static_cast<unsigned char>(script[k + 4]), true));
+  };
   auto module_at = [&](std::size_t end) {
     probe_.begin_at(start);
     probe_.advance(end);
@@ -388,7 +395,7 @@ void DialectScan::run(Sink& sink) {
         --pdepth;
         break;
       case ';':
-        if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j))) {
+        if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j)) && !(mssql && else_follows(j))) {
           if (!mssql && starts_with_copy(script, start, j, cfg) && copy_from_stdin(script.substr(start, j - start))) {
             // The data lines up to "\." belong to the COPY; nothing in them is SQL.
             const std::size_t e = copy_data_end(script, j);

@@ -262,7 +262,22 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
     ls = ch == '\n';
     if (ch == '(') ++pd;
     if (ch == ')') --pd;
-    if (ch == ';' && pd <= 0 && bd <= 0 && !(ms && is_mssql_module(s.substr(start, j - start)))) {
+    // Names as the servers read them: "$" and, on SQL Server, "#" and "@"
+    // continue a word; a word never begins inside a name.
+    auto cont = [&](char x) { return word_byte(x) || x == '$' || (ms && (x == '#' || x == '@')); };
+    // T-SQL: no split before the ELSE of an IF whose body the ";" ends.
+    const auto else_next = [&] {
+      std::size_t k = j + 1;
+      for (;;) {
+        while (k < n && blank(s[k])) ++k;
+        const Scan c = k < n ? skip_literal(s, k, cfg) : Scan{};
+        if (c.kind != ScanKind::Comment) break;
+        k = c.end;
+      }
+      return first_word(s.substr(k)) == "else" && !(k + 4 < n && cont(s[k + 4]));
+    };
+    if (ch == ';' && pd <= 0 && bd <= 0 && !(ms && is_mssql_module(s.substr(start, j - start))) &&
+        !(ms && else_next())) {
       const std::vector<std::string> words = words_for(s.substr(start, j - start), d);
       const bool copy = !ms && first_word(trim(strip_comments_cfg(s.substr(start, j - start), cfg))) == "copy" &&
                         std::adjacent_find(words.begin(), words.end(), [](const auto& a, const auto& b) {
@@ -291,9 +306,6 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       pd = bd = 0;
       start = j + 1;
     }
-    // Names as the servers read them: "$" and, on SQL Server, "#" and "@"
-    // continue a word; a word never begins inside a name.
-    auto cont = [&](char x) { return word_byte(x) || x == '$' || (ms && (x == '#' || x == '@')); };
     const bool starts =
         j == 0 || !(word_byte(s[j - 1]) || s[j - 1] == '$' || s[j - 1] == '#' || s[j - 1] == '.' || s[j - 1] == '@');
     if ((letter(ch) || ch == '_') && starts) {
@@ -406,6 +418,8 @@ constexpr std::string_view kFragments[] = {
     "INSERT INTO t (a)",
     "IF x = 1",
     "ELSE",
+    "; ELSE",
+    "END;\nELSE",
     "WHILE",
     "COPY t FROM stdin;\n",
     "\\.\n",
