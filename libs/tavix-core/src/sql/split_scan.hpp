@@ -8,7 +8,8 @@
 //   done(start)      after the next statement's start moved; true ends the scan;
 //   line(scanner)    at each line start that follows a line feed, before the
 //                    line is looked at;
-//   go(count)        after a GO line ended a batch (count 0 when none given).
+//   go(count)        after a GO line ended a batch (count 0 when none given);
+//   client(a, b)     a client command line script[a, b) that is skipped.
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,10 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
 /// Where scanning starts: past a UTF-8 byte order mark.
 inline std::size_t script_begin(std::string_view script) { return script.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
 
+/// End of the client command line at `c` (its line feed or the end), or
+/// npos when the line is SQL.
+std::size_t client_line_end(std::string_view script, std::size_t c, Driver dialect);
+
 /// A new line's first word may start a statement: WITH only when it opens a
 /// common table expression.
 inline bool starts_statement(std::string_view word, std::string_view line, const LexConfig& cfg) {
@@ -65,7 +70,7 @@ inline bool starts_with_copy(std::string_view script, std::size_t start, std::si
 struct SplitShape {
   std::size_t statements = 0;
   std::pair<long long, long long> open{0, 0};
-  /// DELIMITER or GO lines the splitter takes as such.
+  /// DELIMITER, GO and client command lines the splitter takes as such.
   std::size_t client_lines = 0;
   bool operator==(const SplitShape&) const = default;
 };
@@ -141,7 +146,7 @@ class MysqlScan {
   std::size_t client_lines_ = 0;
 
  public:
-  /// DELIMITER lines the runs went past.
+  /// DELIMITER and client command lines the runs went past.
   std::size_t client_lines() const { return client_lines_; }
 };
 
@@ -176,6 +181,21 @@ void MysqlScan::run(Sink& sink) {
         if (sink.done(start)) return;
         j = e;
         continue;
+      }
+      if ((script[c] == '\\' || script[c] == 's' || script[c] == 'S')) {
+        const std::size_t e = client_line_end(script, c, Driver::Mysql);
+        // mysql reads "source" only where no statement is open.
+        if (e != std::string_view::npos &&
+            (script[c] == '\\' || !has_content(script.substr(start, j - start), kMysqlLex))) {
+          ++client_lines_;
+          emit(start, j);
+          sink.client(c, e);
+          depth = 0;
+          start = e;
+          if (sink.done(start)) return;
+          j = e;
+          continue;
+        }
       }
       if (depth == 0 && start < j && delim_ == ";") {
         probe_.begin_at(start);
@@ -289,7 +309,7 @@ class DialectScan {
  public:
   /// Parenthesis and block depth where the last run ended.
   std::pair<long long, long long> end_depths() const { return end_depths_; }
-  /// GO lines the runs went past.
+  /// GO and client command lines the runs went past.
   std::size_t client_lines() const { return client_lines_; }
 };
 
@@ -315,8 +335,7 @@ void DialectScan::run(Sink& sink) {
   };
   auto module_at = [&](std::size_t end) {
     probe_.begin_at(start);
-    probe_.advance(end);
-    return probe_.mssql_module();
+    return probe_.mssql_module_to(end);
   };
   while (j < n) {
     if (line_start) {
@@ -342,6 +361,20 @@ void DialectScan::run(Sink& sink) {
         j = line_end;
         continue;
       }
+      if (c < n && (script[c] == '\\' || script[c] == ':')) {
+        const std::size_t e = client_line_end(script, c, mssql ? Driver::Mssql : Driver::Postgres);
+        if (e != std::string_view::npos) {
+          ++client_lines_;
+          emit(start, j);
+          sink.client(c, e);
+          pdepth = bdepth = 0;
+          start = e;
+          if (sink.done(start)) return;
+          line_start = false;
+          j = e;
+          continue;
+        }
+      }
       if (pdepth == 0 && bdepth == 0 && start < j) {
         const std::string_view word = word_at(script, c, buf);
         const bool starter =
@@ -349,7 +382,7 @@ void DialectScan::run(Sink& sink) {
         if (starter && empty_line_above(script, j) && starts_statement(word, script.substr(c), cfg)) {
           probe_.begin_at(start);
           probe_.advance(j);
-          if (probe_.has_content() && !(mssql && probe_.mssql_module()) &&
+          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) &&
               !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
             emit(start, j);
             start = j;

@@ -73,6 +73,15 @@ constexpr Case kCases[] = {
 
 drop TABLE y; --')"},
     {"pg names hold no @", Pg, "select a@>b", "SELECT a @> b"},
+    // Regression: the text between statements stays; new line breaks follow the script's.
+    {"blank lines between statements", My, "select 1;\n\n\n-- next\nselect 2;", "SELECT 1;\n\n\n-- next\nSELECT 2;"},
+    {"crlf script", My, "select a from t where b = 1;\r\n\r\nselect 2 -- c\r\nfrom t",
+     "SELECT a\r\nFROM t\r\nWHERE b = 1;\r\n\r\nSELECT 2 -- c\r\nFROM t"},
+    // Regression: client command lines stay byte for byte.
+    {"psql commands", Pg, "\\restrict k\n\\c chinook;\nselect 1;\n\\unrestrict k\n",
+     "\\restrict k\n\\c chinook;\nSELECT 1;\n\\unrestrict k\n"},
+    {"mysql source", My, "source  a.sql\nselect 1", "source  a.sql\nSELECT 1"},
+    {"sqlcmd setvar", Ms, ":setvar  x 1\nselect 1\nGO", ":setvar  x 1\nSELECT 1\nGO"},
 };
 
 TEST(Format, CaseTable) {

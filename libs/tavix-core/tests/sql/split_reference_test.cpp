@@ -125,6 +125,17 @@ std::vector<Statement> ref_split_mysql(std::string_view s) {
         start = j = e;
         continue;
       }
+      // mysql's own commands: "\" lines, and "source" where no statement is open.
+      const bool source = !holds_code(s.substr(start, j - start), kMysqlLex) && n - c > 6 &&
+                          first_word(s.substr(c, 6)) == "source" && (s[c + 6] == ' ' || s[c + 6] == '\t');
+      if (c < n && (s[c] == '\\' || source)) {
+        r.emit(start, j);
+        std::size_t e = s.find('\n', c);
+        if (e == std::string_view::npos) e = n;
+        depth = 0;
+        start = j = e;
+        continue;
+      }
       if (depth == 0 && start < j && delim == ";") {
         const std::string w = first_word(s.substr(c));
         const std::string_view p = s.substr(start, j - start);
@@ -224,6 +235,16 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       std::size_t e = 0;
       if (ms && ref_go_line(s, c, e)) {
         r.emit(start, j);
+        start = j = e;
+        pd = bd = 0;
+        ls = false;
+        continue;
+      }
+      // psql's "\" lines, sqlcmd's ":" lines.
+      if (c < n && (ms ? s[c] == ':' && c + 1 < n && letter(s[c + 1]) : s[c] == '\\')) {
+        r.emit(start, j);
+        std::size_t e = s.find('\n', c);
+        if (e == std::string_view::npos) e = n;
         start = j = e;
         pd = bd = 0;
         ls = false;
@@ -423,6 +444,9 @@ constexpr std::string_view kFragments[] = {
     "WHILE",
     "COPY t FROM stdin;\n",
     "\\.\n",
+    "\n\\restrict k\n",
+    "\nsource x.sql\n",
+    "\n:setvar a 1\n",
     "O'Reilly\n",
     "GO 3\n",
 };

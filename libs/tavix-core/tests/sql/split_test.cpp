@@ -136,6 +136,21 @@ const SplitCase kSplit[] = {
     {"semicolon in parens pg", Pg, "SELECT (1;2)", {"SELECT (1;2)"}},
     {"positional", Pg, "SELECT $1;", {"SELECT $1"}},
     {"pg literals", Pg, R"(SELECT 'it''s;', E'a\';b'; SELECT 2)", {R"(SELECT 'it''s;', E'a\';b')", "SELECT 2"}},
+    // Regression: client command lines are no statements.
+    {"psql restrict",
+     Pg,
+     "\\restrict abc123\nSET a = 1;\n\\connect chinook\nSELECT 1;\n\\unrestrict abc123\n",
+     {"SET a = 1", "SELECT 1"}},
+    {"psql command mid statement", Pg, "SELECT 1\n\\gset\nSELECT 2", {"SELECT 1", "SELECT 2"}},
+    {"psql backslash in a string", Pg, "SELECT '\n\\c x';", {"SELECT '\n\\c x'"}},
+    {"psql copy data keeps its lines",
+     Pg,
+     "COPY t FROM stdin;\n\\N\n\\.\n\\c db\nSELECT 1",
+     {"COPY t FROM stdin;\n\\N\n\\.", "SELECT 1"}},
+    {"mysql source", My, "source /tmp/a.sql\nSELECT 1;\n\\. /tmp/b.sql\nSELECT 2;", {"SELECT 1", "SELECT 2"}},
+    {"mysql source as a name", My, "SELECT a,\nsource FROM t;", {"SELECT a,\nsource FROM t"}},
+    {"sqlcmd commands", Ms, ":setvar db shop\n:r other.sql\nSELECT 1\nGO", {"SELECT 1"}},
+    {"sqlcmd double colon", Ms, "SELECT 1\n::fn()", {"SELECT 1\n::fn()"}},
     {"nested comment", Pg, "/* a /* ; */ ; */ SELECT 1; SELECT 2", {"/* a /* ; */ ; */ SELECT 1", "SELECT 2"}},
 };
 
@@ -225,6 +240,22 @@ constexpr AdjacentCase kAdjacent[] = {
 TEST(AdjacentBreak, CaseTable) {
   for (const auto& c : kAdjacent)
     EXPECT_EQ(adjacent_break(c.so_far, c.rest, c.indent, kMysqlLex), c.expected) << c.so_far << "|" << c.rest;
+}
+
+TEST(ClientCommands, FoundAndReported) {
+  const std::string pg = "\\restrict k1\r\nSELECT 1;\n  \\c chinook;\nSELECT 2;\n";
+  const auto found = client_commands_for(pg, Pg);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], (ClientCommand{"\\restrict k1", 0}));
+  EXPECT_EQ(found[1], (ClientCommand{"\\c chinook;", 26}));
+  EXPECT_EQ(skipped_command_message(found[0], Pg), "Skipped a psql command: \\restrict k1");
+  EXPECT_EQ(skipped_command_message(found[1], Pg),
+            "Skipped a psql command: \\c chinook;; the statements after it run in the tab's database");
+  EXPECT_EQ(skipped_command_message({"source a.sql", 0}, My), "Skipped a mysql command: source a.sql");
+  EXPECT_EQ(skipped_command_message({":connect other", 0}, Ms),
+            "Skipped a sqlcmd command: :connect other; the statements after it run in the tab's database");
+  EXPECT_TRUE(client_commands_for("SELECT '\n\\c x';", Pg).empty());
+  EXPECT_EQ(client_commands_for("SELECT 1;\nsource a.sql", My).size(), 1u);
 }
 
 TEST(SplitTests, RoutineHeaderAndModule) {
