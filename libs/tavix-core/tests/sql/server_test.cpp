@@ -541,6 +541,46 @@ TEST_F(PgServer, ScriptsAsWrittenRunStatementByStatement) {
   }
 }
 
+// Real dump and install lines: versioned comments next to other comments,
+// a MariaDB-only one, client command lines and an INSERT whose query starts
+// on the next line. Run statement by statement they leave what the mariadb
+// client leaves.
+TEST_F(MyServer, DumpLinesRunAsTheClientRunsThem) {
+  const std::string script =
+      "-- After MySQL 5.6.10, InnoDB supports fulltext indexes\n"
+      "/*!50610 ALTER TABLE film_text engine=InnoDB */;\n"
+      "/*!40101 DROP TABLE t1 */ /* why */;\n"
+      "/*M!100100 DROP TABLE mz */;\n"
+      "\\W\n"
+      "INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x;\n";
+  admin_->must("CREATE DATABASE " + db_ + "_copy CHARACTER SET utf8mb4");
+  My copy(url_, db_ + "_copy");
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  for (const char* one : {"CREATE TABLE film_text (a int) ENGINE=MyISAM", "CREATE TABLE t1 (a int)",
+                          "CREATE TABLE mz (a int)", "CREATE TABLE t (a int)"}) {
+    conn_->must(one);
+    copy.must(one);
+  }
+  const tavix_test::TempDir tmp;
+  const auto file = tmp.path() / "script.sql";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << script;
+  }
+  ASSERT_EQ(run(::fmt::format("mariadb -h{} -P{} -u{} -p{} {} < '{}'", url_.host, url_.port, url_.user, url_.password,
+                              db_ + "_copy", file.string())),
+            0);
+  const auto statements = split(script);
+  ASSERT_EQ(statements.size(), 4u);
+  for (const auto& st : statements) conn_->must(st.text);
+  const std::string state =
+      "SELECT GROUP_CONCAT(CONCAT(TABLE_NAME, ':', ENGINE) ORDER BY TABLE_NAME), (SELECT COUNT(*) FROM t) "
+      "FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('film_text', 't1', 'mz', 't')";
+  EXPECT_EQ(conn_->exec(state).rows, copy.exec(state).rows);
+  EXPECT_EQ(conn_->exec(state).rows.at(0).at(0), "film_text:InnoDB,t:InnoDB");
+  EXPECT_EQ(client_commands_for(script, Driver::Mysql).size(), 1u);
+}
+
 TEST_F(MyServer, ScriptsAsWrittenRunStatementByStatement) {
   const std::string script =
       "\xEF\xBB\xBF"
