@@ -54,6 +54,14 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
   if (word(s, i, buf) != "with") return false;
   i = skip_blanks_and_comments(s, i, cfg);
   if (i >= s.size()) return false;
+  // SQL Server's WITH XMLNAMESPACES (...) opens a query as well.
+  if (cfg.bracket_names) {
+    std::size_t at = i;
+    if (word(s, at, buf) == "xmlnamespaces") {
+      at = skip_blanks_and_comments(s, at, cfg);
+      return at < s.size() && s[at] == '(';
+    }
+  }
   // An optional RECURSIVE (unless it is the name itself), then the name.
   if (!quoted_name_at(s, i, cfg)) {
     std::size_t at = i;

@@ -65,6 +65,10 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t dash = line.find("--");
   if (dash != std::string_view::npos) line = line.substr(0, dash);
+  // sqlcmd takes a block comment that closes on the line as a comment too.
+  const std::size_t block = line.find("/*");
+  if (block != std::string_view::npos && line.find("*/", block + 2) != std::string_view::npos)
+    line = line.substr(0, block);
   line = chars::trim_white_space(line);
   // Split at white space into at most three pieces.
   std::string_view pieces[3];

@@ -175,7 +175,9 @@ void MysqlScan::run(Sink& sink) {
         emit(start, j);
         std::size_t e = script.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
-        const std::string_view value = chars::trim_white_space(script.substr(c + 10, e - (c + 10)));
+        // As the client reads it: the first word after DELIMITER ("// -- note" gives "//").
+        std::string_view value = chars::trim_white_space(script.substr(c + 10, e - (c + 10)));
+        value = value.substr(0, value.find_first_of(" \t"));
         if (!value.empty()) delim_.assign(value);
         start = e;
         if (sink.done(start)) return;

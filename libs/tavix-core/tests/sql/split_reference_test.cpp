@@ -120,7 +120,8 @@ std::vector<Statement> ref_split_mysql(std::string_view s) {
         r.emit(start, j);
         std::size_t e = s.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
-        const std::string_view v = trim(s.substr(c + 10, e - c - 10));
+        std::string_view v = trim(s.substr(c + 10, e - c - 10));
+        v = v.substr(0, v.find_first_of(" \t"));
         if (!v.empty()) delim = v;
         start = j = e;
         continue;
@@ -204,6 +205,8 @@ bool ref_go_line(std::string_view s, std::size_t c, std::size_t& e) {
   std::string_view line = s.substr(c, e - c);
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (const auto d = line.find("--"); d != std::string_view::npos) line = line.substr(0, d);
+  if (const auto b = line.find("/*"); b != std::string_view::npos && line.find("*/", b + 2) != std::string_view::npos)
+    line = line.substr(0, b);
   std::vector<std::string_view> pieces;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -449,6 +452,9 @@ constexpr std::string_view kFragments[] = {
     "\n:setvar a 1\n",
     "O'Reilly\n",
     "GO 3\n",
+    "GO /* c */\n",
+    "DELIMITER // -- n\n",
+    "//",
 };
 
 std::string random_script(std::mt19937& rng) {
