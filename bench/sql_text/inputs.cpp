@@ -72,6 +72,26 @@ std::string mssql_procedure(std::size_t bytes) {
   return s;
 }
 
+std::string mssql_install_script(std::size_t bytes) {
+  std::string s = "SET ANSI_NULLS ON\nGO\nSET QUOTED_IDENTIFIER ON\nGO\n";
+  for (int i = 0; s.size() < bytes; ++i) {
+    s += ::fmt::format(
+        "IF OBJECT_ID(N'dbo.t{0}', N'U') IS NOT NULL\n  DROP TABLE [dbo].[t{0}];\nGO\n"
+        "CREATE TABLE [dbo].[t{0}] (\n  [id] int NOT NULL PRIMARY KEY,\n  [name] nvarchar(50) NULL,\n"
+        "  [made] datetime2 NOT NULL DEFAULT (SYSUTCDATETIME())\n);\nGO\n"
+        "CREATE OR ALTER PROCEDURE [dbo].[p{0}] @a int, @b nvarchar(50) = NULL\nAS\nBEGIN\n"
+        "  SET NOCOUNT ON;\n  IF @a = 1\n    PRINT 'one; first';\n  ELSE\n    PRINT 'other';\n"
+        "  IF EXISTS (SELECT 1 FROM [dbo].[t{0}] WHERE [id] = @a)\n  BEGIN\n"
+        "    UPDATE [dbo].[t{0}] SET [name] = @b WHERE [id] = @a;\n  END\n  ELSE\n  BEGIN\n"
+        "    INSERT INTO [dbo].[t{0}] ([id], [name]) VALUES (@a, @b);\n  END;\n"
+        "  SELECT [id], [name] FROM [dbo].[t{0}] WHERE [id] = @a; -- the row\nEND\nGO\n"
+        "INSERT INTO [dbo].[t{0}] ([id], [name]) VALUES (1, N'a''b'), (2, N'c'), (3, NULL);\n"
+        "EXEC [dbo].[p{0}] 1, N'x';\nGO\n\n",
+        i);
+  }
+  return s;
+}
+
 std::string prefix_lines(const std::string& text, std::size_t bytes) {
   if (bytes >= text.size()) return text;
   const std::size_t e = text.rfind('\n', bytes);

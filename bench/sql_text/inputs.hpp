@@ -16,6 +16,11 @@ std::string postgres_dump(std::size_t bytes);
 /// One SQL Server procedure of about `bytes` bytes, then GO.
 std::string mssql_procedure(std::size_t bytes);
 
+/// A SQL Server install script of about `bytes` bytes: per object an IF
+/// ... DROP, GO, a table, a procedure with IF/ELSE, INSERTs, each batch
+/// ended by GO.
+std::string mssql_install_script(std::size_t bytes);
+
 /// The longest prefix of `text` of at most `bytes` bytes that ends at a line feed.
 std::string prefix_lines(const std::string& text, std::size_t bytes);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "inputs.hpp"
 #include "tavix/sql/format.hpp"
@@ -102,6 +103,7 @@ int main() {
   const std::string dump = bench_sql::mysql_dump(50u << 20);
   const std::string pg_dump = bench_sql::postgres_dump(50u << 20);
   const std::string proc = bench_sql::mssql_procedure(1u << 20);
+  const std::string install = bench_sql::mssql_install_script(1u << 20);
   std::puts("SQL text services: split_for, mask_literals_for, format_impl");
   std::printf("inputs: MySQL dump %.1f MB, PostgreSQL dump %.1f MB, SQL Server procedure %.2f MB\n", dump.size() / kMB,
               pg_dump.size() / kMB, proc.size() / kMB);
@@ -113,7 +115,8 @@ int main() {
   };
   const Row rows[] = {{"mysql_dump", &dump, Driver::Mysql},
                       {"pg_dump", &pg_dump, Driver::Postgres},
-                      {"mssql_proc", &proc, Driver::Mssql}};
+                      {"mssql_proc", &proc, Driver::Mssql},
+                      {"mssql_install", &install, Driver::Mssql}};
   double split_dump_mbps = 0, split_min_mbps = 1e100;
   std::printf("\n%-12s %12s %12s %12s %12s\n", "input", "scan MB/s", "split MB/s", "mask MB/s", "format MB/s");
   for (const auto& r : rows) {
@@ -129,6 +132,8 @@ int main() {
                 r.name, mask, r.name, format);
     std::printf("figure split_%s_of_scan %.3f fraction\n", r.name, split / scan);
     if (r.d == Driver::Mysql) split_dump_mbps = split;
+    // The aim for SQL Server install scripts: 100 MB/s.
+    if (std::string_view(r.name) == "mssql_install") std::printf("ratio split_mssql_install_aim %.2f\n", split / 100);
     split_min_mbps = std::min(split_min_mbps, split);
   }
 

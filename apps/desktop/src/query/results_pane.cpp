@@ -403,7 +403,7 @@ void ResultsPane::update_texts() {
     }
     effect->setOpacity(tab_->committing ? 0.6 : 1.0);
   }
-  if (body_->currentWidget() == messages_) messages_->set_results(tab_->results());
+  if (body_->currentWidget() == messages_) messages_->set_results(tab_->messages());
   if (body_->currentWidget() == text_) text_->update();
   if (matches_) {
     const grid::DataGrid* g = result_tab ? tab_->views()[tab_->active].grid.get() : nullptr;

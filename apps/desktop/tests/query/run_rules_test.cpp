@@ -51,6 +51,25 @@ TEST(RunRules, GoRepeatsSurviveDroppedBlankStatements) {
   EXPECT_EQ(go.repeats, (std::vector<tavix_core::RepeatedBatch>{{0, 1, 3}}));
 }
 
+// Regression: a current pg_dump script starts with "\restrict"; client
+// command lines are kept out of the run and listed for Messages.
+TEST(RunRules, ClientCommandLinesAreSkippedAndListed) {
+  const std::string dump = "\\restrict Kx9\nSET a = 1;\n\\connect shop\nSELECT 1;\n\\unrestrict Kx9\n";
+  const Request all = script_request({dump, std::nullopt, 0}, Driver::Postgres);
+  EXPECT_EQ(all.statements, (Strings{"SET a = 1", "SELECT 1"}));
+  ASSERT_EQ(all.skipped.size(), 3u);
+  EXPECT_EQ(all.skipped[1].text, "\\connect shop");
+  EXPECT_EQ(tavix_core::sql::skipped_command_message(all.skipped[1], Driver::Postgres),
+            "Skipped a psql command: \\connect shop; the statements after it run in the tab's database");
+  const Request selected = statement_request({dump, std::string(":r x.sql\nSELECT 2"), 0}, Driver::Mssql);
+  EXPECT_EQ(selected.statements, (Strings{"SELECT 2"}));
+  ASSERT_EQ(selected.skipped.size(), 1u);
+  EXPECT_EQ(selected.skipped[0].text, ":r x.sql");
+  const Request mysql = script_request({"source a.sql\nSELECT 3;", std::nullopt, 0}, Driver::Mysql);
+  EXPECT_EQ(mysql.statements, (Strings{"SELECT 3"}));
+  EXPECT_EQ(mysql.skipped.size(), 1u);
+}
+
 TEST(RunRules, ParameterNamesAreDistinctAndCaseSensitive) {
   EXPECT_EQ(
       parameter_names({"SELECT :id, :name WHERE x = :id", "DELETE FROM t WHERE id = :id OR y = :ID"}, Driver::Postgres),

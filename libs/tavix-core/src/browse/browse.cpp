@@ -171,8 +171,8 @@ bool BrowseSpec::has_raw_sql() const {
 
 namespace browse {
 
-Status check_condition(std::string_view condition, Driver d) {
-  const std::string masked = sql::mask_literals_for(condition, d);
+Status check_condition(std::string_view condition, Driver d, const sql::ValueQuoting& quoting) {
+  const std::string masked = sql::mask_literals_as_read(condition, d, quoting);
   int depth = 0;
   bool after_semicolon = false;
   for (char c : masked) {
@@ -186,10 +186,10 @@ Status check_condition(std::string_view condition, Driver d) {
   return {};
 }
 
-Status check_spec(const BrowseSpec& spec, Driver d) {
-  TAVIX_TRY(check_condition(spec.where_sql, d));
+Status check_spec(const BrowseSpec& spec, Driver d, const sql::ValueQuoting& quoting) {
+  TAVIX_TRY(check_condition(spec.where_sql, d, quoting));
   for (const auto& f : spec.filters)
-    if (f.enabled && f.op == FilterOp::Sql) TAVIX_TRY(check_condition(f.value, d));
+    if (f.enabled && f.op == FilterOp::Sql) TAVIX_TRY(check_condition(f.value, d, quoting));
   return {};
 }
 

@@ -26,12 +26,36 @@ void fail(Execution& exec, const std::string& sql, const Error& error) {
   exec.push(ResultSet::finished(sql, error.text()));
 }
 
-asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std::string sql, bool guard,
-                           std::shared_ptr<Execution> exec) {
+// How the server reads string literals on this connection now: a SET since
+// connect may have changed it.
+asio::awaitable<Result<sql::ValueQuoting>> quoting_on(Lease& lease) {
+  const Driver d = lease.session().driver();
+  if (d == Driver::Mssql) co_return sql::ValueQuoting{};
+  auto rows = co_await lease.rows(d == Driver::Postgres ? "SELECT current_setting('standard_conforming_strings')"
+                                                        : "SELECT @@SESSION.sql_mode");
+  if (!rows) co_return std::move(rows).error();
+  co_return d == Driver::Postgres ? sql::value_quoting_from_standard_strings(rows->s(0, 0))
+                                  : sql::value_quoting_from_sql_mode(rows->s(0, 0));
+}
+
+// check_spec of the typed text under the string setting of the connection
+// that runs it.
+asio::awaitable<Status> check_on(Lease& lease, const BrowseSpec& spec) {
+  if (!spec.has_raw_sql()) co_return Status{};
+  auto quoting = co_await quoting_on(lease);
+  if (!quoting) co_return std::move(quoting).error();
+  co_return check_spec(spec, lease.session().driver(), *quoting);
+}
+
+asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std::string sql, BrowseSpec spec,
+                           bool guard, std::shared_ptr<Execution> exec) {
   const ReadOnlyGuard g = read_only_guard(s->driver());
   auto lease = co_await s->lease(std::move(database));
   std::optional<Error> failure;
   if (!lease) failure = lease.error();
+  if (!failure) {
+    if (auto checked = co_await check_on(**lease, spec); !checked) failure = checked.error();
+  }
   if (!failure && guard) {
     auto begun = co_await (*lease)->exec(std::string(g.begin));
     if (!begun) failure = begun.error();
@@ -43,12 +67,6 @@ asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std
     if (guard) (void)co_await (*lease)->exec(std::string(g.end));
   }
   exec->finish();
-}
-
-asio::awaitable<void> refused(std::shared_ptr<Execution> exec, std::string sql, Error error) {
-  fail(*exec, sql, error);
-  exec->finish();
-  co_return;
 }
 
 }  // namespace
@@ -63,23 +81,19 @@ std::shared_ptr<Execution> browse(std::shared_ptr<Session> s, std::string databa
                                   BrowseSpec spec) {
   std::string sql = spec.to_sql_for(s->driver(), database, table);
   auto exec = Execution::create();
-  if (auto st = check_spec(spec, s->driver()); !st) {
-    spawn(refused(exec, std::move(sql), st.error()));
-    return exec;
-  }
   const bool guard = guarded(*s, spec);
-  spawn(read(std::move(s), std::move(database), std::move(sql), guard, exec));
+  spawn(read(std::move(s), std::move(database), std::move(sql), std::move(spec), guard, exec));
   return exec;
 }
 
 asio::awaitable<Result<std::uint64_t>> count(std::shared_ptr<Session> s, std::string database, catalog::TableRef table,
                                              BrowseSpec spec) {
-  if (auto st = check_spec(spec, s->driver()); !st) co_return st.error();
   const std::string sql = count_sql_for(s->driver(), database, table, spec);
   const bool guard = guarded(*s, spec);
   const ReadOnlyGuard g = read_only_guard(s->driver());
   auto lease = co_await s->lease(std::move(database));
   if (!lease) co_return std::move(lease).error();
+  if (auto checked = co_await check_on(**lease, spec); !checked) co_return std::move(checked).error();
   if (guard) {
     if (auto st = co_await (*lease)->exec(std::string(g.begin)); !st) co_return std::move(st).error();
   }

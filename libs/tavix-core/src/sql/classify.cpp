@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scan_bytes.hpp"
+#include "tavix/sql/lex.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/unicode.hpp"
 
@@ -54,28 +55,11 @@ constexpr std::string_view kDml4[] = {"update", "delete", "insert", "merge"};
 // PERSIST_ONLY writes the server's option file just like PERSIST.
 constexpr std::string_view kMySetUnsafe[] = {"global", "persist", "persist_only", "password"};
 
-// The code inside a statement that is one versioned comment ("/*!40101 ...*/",
-// MariaDB's "/*M!100100 ...*/"), which the server runs.
-std::optional<std::string_view> versioned_body(std::string_view s) {
-  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && chars::is_blank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  std::size_t open = 0;
-  if (s.starts_with("/*!"))
-    open = 3;
-  else if (s.starts_with("/*M!"))
-    open = 4;
-  else
-    return std::nullopt;
-  if (s.size() < open + 2 || s.find("*/", open) != s.size() - 2) return std::nullopt;
-  std::string_view body = s.substr(open, s.size() - 2 - open);
-  while (!body.empty() && chars::is_digit(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
-  return body;
-}
-
 }  // namespace
 
+// MySQL rules, on the code the server runs: versioned comments count by
+// their content, wherever they stand (words_mysql).
 Classification classify(std::string_view statement) {
-  if (const auto body = versioned_body(statement)) return classify(*body);
   const Words w = words_mysql(statement);
   Classification c;
   if (w.empty()) return c;
@@ -138,6 +122,32 @@ constexpr std::string_view kTran[] = {"tran", "transaction", "distributed"};
 constexpr std::string_view kSetUnsafe[] = {"password", "default_transaction_read_only", "transaction_read_only"};
 // PostgreSQL functions that write or change session settings from a SELECT.
 constexpr std::string_view kPgWritingFunctions[] = {"set_config", "nextval", "setval"};
+
+// A PostgreSQL function called through a quoted name ("set_config"(...))
+// is one of the writing functions; a U&"..." name called so counts as one.
+bool pg_quoted_writing_call(std::string_view statement) {
+  const std::string t = strip_comments_cfg(statement, kPostgresLex);
+  for (std::size_t i = 0; i < t.size();) {
+    const Scan s = skip_literal(t, i, kPostgresLex);
+    if (s.kind == ScanKind::Nothing) {
+      ++i;
+      continue;
+    }
+    std::size_t k = s.end;
+    while (k < t.size() && chars::is_blank(static_cast<unsigned char>(t[k]))) ++k;
+    if (t[i] == '"' && k < t.size() && t[k] == '(') {
+      if (i >= 2 && t[i - 1] == '&' && chars::lower(t[i - 2]) == 'u') return true;
+      std::string name;
+      for (std::size_t j = i + 1; j + 1 < s.end; ++j) {
+        name += t[j];
+        if (t[j] == '"') ++j;  // a doubled quote stands for one
+      }
+      if (one_of(name, kPgWritingFunctions)) return true;
+    }
+    i = s.end;
+  }
+  return false;
+}
 
 bool mssql_block_action(const Words& w) {
   for (std::size_t i = 1; i < w.size(); ++i) {
@@ -204,7 +214,8 @@ Classification classify_for(std::string_view statement, Driver dialect) {
   switch (c.kind) {
     case Kind::Read:
       c.read_safe = !(f == "explain" && has(w, "analyze") && has_any(w, kDml4));
-      if (!mssql && (pg_row_lock(w) || has_any(w, kPgWritingFunctions))) c.read_safe = false;
+      if (!mssql && (pg_row_lock(w) || has_any(w, kPgWritingFunctions) || pg_quoted_writing_call(statement)))
+        c.read_safe = false;
       break;
     case Kind::Session:
       if (f == "set")
@@ -215,7 +226,7 @@ Classification classify_for(std::string_view statement, Driver dialect) {
         // Statements that undo a read-only session or transaction.
         if (f == "reset" || (f == "discard" && second == "all")) c.read_safe = false;
         if ((f == "set" || f == "begin" || f == "start") && has_pair(w, "read", "write")) c.read_safe = false;
-        if (has_any(w, kPgWritingFunctions)) c.read_safe = false;
+        if (has_any(w, kPgWritingFunctions) || pg_quoted_writing_call(statement)) c.read_safe = false;
       }
       break;
     default:

@@ -97,7 +97,7 @@ bool ends_with_any(const std::string& out, std::string_view chars) {
 
 // One statement re-laid out. `open_comment` tells whether it ends in a line
 // comment, which the text after it must not join.
-std::string format_statement(std::string_view sql, Driver dialect, bool& open_comment) {
+std::string format_statement(std::string_view sql, Driver dialect, bool& open_comment, std::string_view eol) {
   const std::vector<Tok> toks = merged_tokens(sql, dialect);
   const LexConfig cfg = lex_config_for(dialect);
   std::string out;
@@ -111,9 +111,11 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
     const std::string& k = t.key;
     if (t.type == TokenType::LineComment) {
       out += ' ';
-      out += t.text;
+      std::string_view text = t.text;
+      if (eol.size() == 2 && text.ends_with('\r')) text.remove_suffix(1);  // its CR goes with the new line break
+      out += text;
       last_end = out.size();
-      out += '\n';
+      out += eol;
       indent(out, depth);
     } else if (k == "(") {
       if (!out.empty() && !ends_with_any(out, "\n (")) {
@@ -133,7 +135,8 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
     } else if (k == ";") {
       out += ";";
       last_end = out.size();
-      out += "\n\n";
+      out += eol;
+      out += eol;
     } else if (t.type == TokenType::Operator && k == "::") {
       out += k;
       last_end = out.size();
@@ -141,7 +144,7 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
                (k != "with" || detail::opens_cte(sql.substr(t.begin), cfg))) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (!ends_with_any(out, "\n(")) {
-        out += '\n';
+        out += eol;
         indent(out, depth);
       }
       if (k == "and" || k == "or" || k == "on") out += "  ";
@@ -202,6 +205,12 @@ std::vector<std::vector<std::string_view>> literals_of(const std::vector<Stateme
 std::string format_script(std::string_view sql, const std::vector<Statement>& statements, Driver dialect,
                           const LexConfig& cfg);
 
+// The line ending the script uses: that of its first line break.
+std::string_view line_ending(std::string_view sql) {
+  const std::size_t lf = sql.find('\n');
+  return lf != std::string_view::npos && lf > 0 && sql[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
 }  // namespace
 
 // Statement by statement: client lines (DELIMITER, GO), comments and blank
@@ -229,6 +238,7 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
   out.reserve(sql.size() + sql.size() / 4 + 16);
   std::size_t at = 0;
   bool open_comment = false;
+  const std::string_view eol = line_ending(sql);
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const Statement& st = statements[i];
     const std::string_view gap = sql.substr(at, st.start - at);
@@ -241,9 +251,16 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
           (dialect == Driver::Mysql && w == "delimiter") || (dialect == Driver::Mssql && w == "go");
       // Line breaks between statements stay as they are: an empty line and
       // a plain line break end statements by different rules.
-      const bool verbatim = t != ";" || client_word;
-      if (open_comment && !(verbatim && (gap.starts_with('\n') || gap.starts_with("\r\n")))) out += '\n';
-      out += verbatim ? gap : std::string_view(";\n\n");
+      // So do the gaps that hold a line break (blank lines, CRLF).
+      const bool verbatim = t != ";" || client_word || gap.find('\n') != std::string_view::npos;
+      if (open_comment && !(verbatim && (gap.starts_with('\n') || gap.starts_with("\r\n")))) out += eol;
+      if (verbatim) {
+        out += gap;
+      } else {
+        out += ';';
+        out += eol;
+        out += eol;
+      }
     } else if (st.text.starts_with("\xEF\xBB\xBF")) {
       out += gap;  // moved to the start, it would read as a byte order mark
     } else if (!blank_only(gap)) {
@@ -261,7 +278,7 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
       at = st.end;
       continue;
     }
-    std::string formatted = format_statement(text, dialect, open_comment);
+    std::string formatted = format_statement(text, dialect, open_comment, eol);
     // The layout must not cut a statement (GRANT SELECT on a line of its
     // own); where it would, the statement keeps its own text.
     // Nor may it leave a block open that was closed (". END" read as ".END"),
@@ -278,7 +295,7 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
   const std::string_view tail = sql.substr(at);
   if (!blank_only(tail)) {
     const bool semicolon = trimmed(tail) == ";";
-    if (open_comment && (semicolon || !(tail.starts_with('\n') || tail.starts_with("\r\n")))) out += '\n';
+    if (open_comment && (semicolon || !(tail.starts_with('\n') || tail.starts_with("\r\n")))) out += eol;
     out += semicolon ? std::string_view(";") : tail;
   }
   return out;

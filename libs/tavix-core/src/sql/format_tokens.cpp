@@ -4,7 +4,6 @@
 
 #include "lex_scan.hpp"
 #include "tavix/sql/lex.hpp"
-#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::sql::detail {
 
@@ -74,10 +73,11 @@ class Tokenizer {
   }
 
   // PostgreSQL names hold neither "@" nor "#": there they are operator
-  // characters, and "a@>b" must not become "a@ > b".
+  // characters, and "a@>b" must not become "a@ > b". A non-ASCII letter
+  // begins a name in every dialect.
   bool word_start(unsigned char c) const {
-    if (pg_) return chars::is_alnum(c) || c == '_';
-    return chars::is_alnum(c) || c == '_' || c == '@' || (mssql_ && c == '#');
+    if (pg_) return chars::is_alnum(c) || c == '_' || c >= 0x80;
+    return chars::is_alnum(c) || c == '_' || c >= 0x80 || c == '@' || (mssql_ && c == '#');
   }
 
   bool word_byte(unsigned char c) const {
@@ -123,11 +123,11 @@ class Tokenizer {
     }
   }
 
-  // The lexer reads an E-string at quote q (an "e" before it, no ASCII name
-  // byte before the e): the E must stay with its string.
+  // The lexer reads an E-string at quote q (an "e" before it, no name byte
+  // before the e): the E must stay with its string.
   bool e_string_at(std::size_t q) const {
     return pg_ && q >= 1 && q < n_ && s_[q] == '\'' && (s_[q - 1] == 'e' || s_[q - 1] == 'E') &&
-           (q == 1 || !is_word_byte(static_cast<unsigned char>(s_[q - 2])));
+           (q == 1 || !ident_byte(static_cast<unsigned char>(s_[q - 2])));
   }
 
   // A word directly followed by a quote that prefixes it: N'', E'', X'', B'',
@@ -157,14 +157,7 @@ class Tokenizer {
   std::size_t word_token(std::size_t i) {
     std::size_t e = i;
     for (;;) {
-      while (e < n_ && word_byte(static_cast<unsigned char>(s_[e]))) {
-        // A dollar quote may open right after a non-ASCII letter.
-        if (pg_ && s_[e] == '$' && e > i &&
-            !(is_word_byte(static_cast<unsigned char>(s_[e - 1])) || s_[e - 1] == '$') &&
-            scan_at(s_, e, cfg_).kind == ScanKind::Literal)
-          break;
-        ++e;
-      }
+      while (e < n_ && word_byte(static_cast<unsigned char>(s_[e]))) ++e;
       // 1e-5, 2.5E+10: the exponent's sign belongs to the number.
       const bool numeric = chars::is_digit(static_cast<unsigned char>(s_[i])) || s_[i] == '.';
       if (numeric && e > i && (s_[e - 1] == 'e' || s_[e - 1] == 'E') && (at(e) == '+' || at(e) == '-') &&
@@ -230,9 +223,7 @@ class Tokenizer {
                          : (pair_first(static_cast<char>(c)) ||
                             std::string_view("+-*/%&^~").find(static_cast<char>(c)) != std::string_view::npos)))
       return operator_token(i);
-    std::size_t len = 1;
-    if (c >= 0x80) chars::decode_utf8(s_, i, len);
-    return push(i, i + len, TokenType::Other);
+    return push(i, i + 1, TokenType::Other);
   }
 
   std::string_view s_;

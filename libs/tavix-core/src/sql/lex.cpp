@@ -88,15 +88,32 @@ std::string mask_literals(std::string_view text) {
   return out;
 }
 
-std::string mask_literals_for(std::string_view text, Driver dialect) {
-  if (dialect == Driver::Mysql) return mask_literals(text);
-  const LexConfig cfg = lex_config_for(dialect);
+LexConfig lex_config_for(Driver dialect, const ValueQuoting& quoting) {
+  LexConfig cfg = lex_config_for(dialect);
+  if (dialect == Driver::Mysql) cfg.backslash_escapes = quoting.backslash_escapes;
+  if (dialect == Driver::Postgres) cfg.quote_backslash_escapes = !quoting.standard_conforming_strings;
+  return cfg;
+}
+
+namespace {
+
+// mask_literals_for's walk under `cfg`; with `versioned`, "/*!" and "/*M!"
+// open no comment (MySQL runs their content).
+std::string mask_walk(std::string_view text, const LexConfig& cfg, bool versioned) {
   std::string out(text);
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     if (!detail::may_start_literal(static_cast<unsigned char>(text[i]), cfg)) {
       ++i;
+      continue;
+    }
+    if (versioned && text.compare(i, 3, "/*!") == 0) {
+      i += 3;
+      continue;
+    }
+    if (versioned && text.compare(i, 4, "/*M!") == 0) {
+      i += 4;
       continue;
     }
     const Scan s = detail::scan_at(text, i, cfg);
@@ -111,6 +128,17 @@ std::string mask_literals_for(std::string_view text, Driver dialect) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string mask_literals_for(std::string_view text, Driver dialect) {
+  if (dialect == Driver::Mysql) return mask_literals(text);
+  return mask_walk(text, lex_config_for(dialect), false);
+}
+
+std::string mask_literals_as_read(std::string_view text, Driver dialect, const ValueQuoting& quoting) {
+  return mask_walk(text, lex_config_for(dialect, quoting), dialect == Driver::Mysql);
 }
 
 }  // namespace tavix_core::sql

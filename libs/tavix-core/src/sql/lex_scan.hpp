@@ -40,9 +40,9 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
     case '"':
       return {ScanKind::Literal, quoted_end(t, p, '"', cfg.backslash_escapes)};
     case '\'': {
-      bool esc = cfg.backslash_escapes;
+      bool esc = cfg.backslash_escapes || cfg.quote_backslash_escapes;
       if (!esc && cfg.dollar_quotes && p > 0 && (t[p - 1] == 'e' || t[p - 1] == 'E') &&
-          (p == 1 || !is_word_byte(static_cast<unsigned char>(t[p - 2]))))
+          (p == 1 || !ident_byte(static_cast<unsigned char>(t[p - 2]))))
         esc = true;
       return {ScanKind::Literal, quoted_end(t, p, '\'', esc)};
     }
@@ -83,10 +83,8 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
     }
     case '$': {
       if (!cfg.dollar_quotes) return {};
-      if (p > 0) {
-        const auto b = static_cast<unsigned char>(t[p - 1]);
-        if (is_word_byte(b) || b == '$') return {};
-      }
+      // After a name byte the "$" continues the name (ü$a$ is one name).
+      if (p > 0 && ident_byte(static_cast<unsigned char>(t[p - 1]))) return {};
       if (p + 1 >= n || chars::is_digit(static_cast<unsigned char>(t[p + 1]))) return {};
       std::size_t i = p + 1;
       while (i < n && t[i] != '$') {

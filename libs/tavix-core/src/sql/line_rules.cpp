@@ -9,13 +9,11 @@ namespace tavix_core::sql::detail {
 
 namespace {
 
-bool name_byte(unsigned char b) { return is_word_byte(b) || b == '$' || b >= 0x80; }
-
 // The word at i, ASCII-lower-cased into `buf` (empty when none or too long).
 std::string_view word(std::string_view s, std::size_t& i, char (&buf)[24]) {
   std::size_t k = 0;
   const std::size_t from = i;
-  while (i < s.size() && name_byte(static_cast<unsigned char>(s[i]))) {
+  while (i < s.size() && ident_byte(static_cast<unsigned char>(s[i]))) {
     if (k < sizeof buf) buf[k] = chars::lower(s[i]);
     ++k;
     ++i;
@@ -56,6 +54,14 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
   if (word(s, i, buf) != "with") return false;
   i = skip_blanks_and_comments(s, i, cfg);
   if (i >= s.size()) return false;
+  // SQL Server's WITH XMLNAMESPACES (...) opens a query as well.
+  if (cfg.bracket_names) {
+    std::size_t at = i;
+    if (word(s, at, buf) == "xmlnamespaces") {
+      at = skip_blanks_and_comments(s, at, cfg);
+      return at < s.size() && s[at] == '(';
+    }
+  }
   // An optional RECURSIVE (unless it is the name itself), then the name.
   if (!quoted_name_at(s, i, cfg)) {
     std::size_t at = i;
@@ -70,7 +76,7 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
     i = scan_at(s, i, cfg).end;
   else {
     const std::size_t from = i;
-    while (i < s.size() && name_byte(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && ident_byte(static_cast<unsigned char>(s[i]))) ++i;
     if (i == from) return false;
   }
   i = skip_blanks_and_comments(s, i, cfg);
@@ -127,11 +133,10 @@ bool awaits_body(std::string_view s, const LexConfig& cfg) {
     if (b == '(') ++depth;
     if (b == ')') --depth;
     // Words as the splitter reads them: ASCII runs, not glued to a name.
-    if ((chars::is_alpha(b) || b == '_') && (i == 0 || !(is_word_byte(static_cast<unsigned char>(s[i - 1])) ||
-                                                         s[i - 1] == '@' || s[i - 1] == '#' || s[i - 1] == '.'))) {
+    if ((chars::is_alpha(b) || b == '_') && word_start_ok(s, i)) {
       std::size_t k = 0;
       const std::size_t from = i;
-      while (i < s.size() && (is_word_byte(static_cast<unsigned char>(s[i])) || s[i] == '$')) {
+      while (i < s.size() && word_cont(static_cast<unsigned char>(s[i]), true)) {
         if (k < sizeof buf) buf[k] = chars::lower(s[i]);
         ++k;
         ++i;

@@ -63,6 +63,7 @@ void MysqlStripper::feed(std::string_view t, std::string& out) {
         while (j < n) {
           const char c = t[j];
           if (c == '\'' || c == '"' || c == '`' || c == '#' || c == '-' || c == '/') break;
+          if (versioned_ && c == '*') break;
           ++j;
         }
         out.append(t.substr(i, j - i));
@@ -90,12 +91,27 @@ void MysqlStripper::feed(std::string_view t, std::string& out) {
             out += c;
             ++i;
           }
+        } else if (c == '*') {  // inside an unwrapped versioned comment
+          if (i + 1 < n && t[i + 1] == '/') {
+            out += ' ';
+            versioned_ = false;
+            i += 2;
+          } else {
+            out += c;
+            ++i;
+          }
         } else {  // '/'
-          if (i + 1 < n && t[i + 1] == '*' && !(i + 2 < n && t[i + 2] == '!')) {
-            state_ = State::BlockComment;
+          const std::size_t mark = versioned_mark(t, i);
+          if (mark != 0 && unwrap_ && !versioned_) {
+            out += ' ';
+            i += mark;
+            while (i < n && chars::is_digit(static_cast<unsigned char>(t[i]))) ++i;
+            versioned_ = true;
+          } else if (mark != 0) {
+            out.append("/*");  // versioned comment: kept, its content scanned as code
             i += 2;
           } else if (i + 1 < n && t[i + 1] == '*') {
-            out.append("/*");  // versioned comment: kept, its content scanned as code
+            state_ = State::BlockComment;
             i += 2;
           } else {
             out += c;

@@ -12,6 +12,12 @@ namespace tavix_core::sql::detail {
 
 class MysqlStripper {
  public:
+  /// Versioned comments ("/*!NNNNN ...*/", MariaDB's "/*M!NNNNNN ...*/") are
+  /// kept whole; with `unwrap`, only their content stays: the opening mark
+  /// with its version digits and the closing mark become one space each,
+  /// which gives the code the server runs.
+  explicit MysqlStripper(bool unwrap = false) : unwrap_(unwrap) {}
+
   /// Appends the stripped form of `piece` to `out`.
   void feed(std::string_view piece, std::string& out);
 
@@ -20,6 +26,15 @@ class MysqlStripper {
   State state_ = State::Code;
   char quote_ = 0;
   bool escape_ = false;  // inside a quote, the next byte is escaped
+  bool unwrap_ = false;
+  bool versioned_ = false;  // inside an unwrapped versioned comment
 };
+
+/// Length of the versioned comment mark at t[i..] ("/*!" or "/*M!"), 0 when none.
+inline std::size_t versioned_mark(std::string_view t, std::size_t i) {
+  if (t.compare(i, 3, "/*!") == 0) return 3;
+  if (t.compare(i, 4, "/*M!") == 0) return 4;
+  return 0;
+}
 
 }  // namespace tavix_core::sql::detail

@@ -31,6 +31,15 @@ void StatementProbe::begin_at(std::size_t start) {
   *this = StatementProbe(script, cfg);
   start_ = start;
   fed_ = start;
+  module_fed_ = start;
+}
+
+bool StatementProbe::mssql_module_to(std::size_t end) {
+  if (!module_decided_ && end > module_fed_) {
+    take_module_words(script_.substr(module_fed_, end - module_fed_));
+    module_fed_ = end;
+  }
+  return module_;
 }
 
 void StatementProbe::advance(std::size_t end) {
@@ -45,7 +54,6 @@ void StatementProbe::advance(std::size_t end) {
     stripped_ = strip_comments_cfg(seg, cfg_);
   }
   take_stripped(stripped_);
-  if (!mysql_ && !module_decided_) take_module_words(stripped_);
 }
 
 void StatementProbe::take_raw(std::string_view seg) {
@@ -77,7 +85,10 @@ void StatementProbe::take_stripped(std::string_view s) {
       } else
         first_open_ = false;
       if (!first_open_ && first_word_ == "create") track_create_ = true;
+      if (!first_open_ && (first_word_ == "insert" || first_word_ == "replace")) track_query_ = true;
     }
+    if (track_query_ && !(b < 0x80 && is_word_byte(b)) && !run_long_ && !run_.empty() && one_of(run_, kQueryWords))
+      query_ = true;
     if (white) {
       if (trailing_is_run_) {
         trailing_ = run_;
@@ -113,17 +124,21 @@ void StatementProbe::take_stripped(std::string_view s) {
     if (track_create_ && !create_hit_) {
       window_ += b < 0x80 ? chars::lower(static_cast<char>(b)) : static_cast<char>(b);
       if (window_.size() > 16) window_.erase(0, window_.size() - 10);
-      for (std::string_view w : kCreateNeedles)
-        if (ends_with(window_, w)) create_hit_ = true;
+      // Only a byte that ends a needle can complete one.
+      const char last = window_.back();
+      if (last == 'r' || last == 'e' || last == 'n' || last == 't')
+        for (std::string_view w : kCreateNeedles)
+          if (ends_with(window_, w)) create_hit_ = true;
       // " view " counts only when more content follows its final blank.
-      if (ends_with(window_, " view ")) view_pending_ = true;
+      if (last == ' ' && ends_with(window_, " view ")) view_pending_ = true;
     }
     i += len;
   }
 }
 
-void StatementProbe::take_module_words(std::string_view stripped) {
-  for (const std::string& w : words_of_stripped(stripped, cfg_)) {
+void StatementProbe::take_module_words(std::string_view text) {
+  // The test reads four words at most.
+  for (const std::string& w : first_words_of(text, cfg_, 4 - module_words_)) {
     ++module_words_;
     if (module_words_ == 1) {
       module_first_ = w;
@@ -150,6 +165,9 @@ bool StatementProbe::adjacent_break(std::string_view rest, std::size_t indent) c
   if (!content_) return false;
   if (one_of(first_word_, kOpenWords)) return false;
   if (line_word == "select" && (first_word_ == "replace" || first_word_ == "insert" || first_word_ == "create"))
+    return false;
+  if ((line_word == "with" || line_word == "exec" || line_word == "execute") &&
+      (first_word_ == "replace" || first_word_ == "insert") && !query_ && !(!run_long_ && one_of(run_, kQueryWords)))
     return false;
   if (first_word_ == "create" && create_hit_) return false;
   if (last_ == Last::Incomplete || last_ == Last::None) return false;

@@ -33,8 +33,9 @@ class StatementProbe {
   /// `inside_routine_header` of the statement so far (raw text).
   bool routine_header() const { return raw_create_ && raw_routine_ && raw_begin_; }
 
-  /// `is_mssql_module` of the statement so far (SQL Server rules).
-  bool mssql_module() const { return module_; }
+  /// `is_mssql_module` of the statement up to `end` (SQL Server rules). Reads
+  /// only up to its fourth word, apart from `advance`.
+  bool mssql_module_to(std::size_t end);
 
   /// `adjacent_break` of the statement so far, for a new line `rest` with `indent`.
   bool adjacent_break(std::string_view rest, std::size_t indent) const;
@@ -42,7 +43,7 @@ class StatementProbe {
  private:
   void take_stripped(std::string_view s);
   void take_raw(std::string_view s);
-  void take_module_words(std::string_view stripped);
+  void take_module_words(std::string_view text);
 
   std::string_view script_;
   LexConfig cfg_;
@@ -62,6 +63,8 @@ class StatementProbe {
   std::string trailing_;  // run that ended at the last non-blank character
   bool trailing_long_ = false;
   bool trailing_is_run_ = false;
+  bool track_query_ = false;  // P' is an INSERT or REPLACE
+  bool query_ = false;        // and holds a word that gives it its rows
   bool track_create_ = false;
   bool create_hit_ = false;    // P' holds trigger, procedure, function, event or " view "
   bool view_pending_ = false;  // " view" and a blank seen, content must follow
@@ -75,6 +78,7 @@ class StatementProbe {
   bool module_decided_ = false;
   bool module_ = false;
   std::size_t module_words_ = 0;
+  std::size_t module_fed_ = 0;
   std::string module_first_, module_second_;
 };
 

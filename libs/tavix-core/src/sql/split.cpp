@@ -4,6 +4,7 @@
 
 #include "tavix/sql/classify.hpp"
 
+#include "mysql_strip.hpp"
 #include "scan_bytes.hpp"
 #include "split_scan.hpp"
 #include "tavix/text/ascii.hpp"
@@ -36,7 +37,7 @@ bool has_content(std::string_view t, const LexConfig& cfg) {
         i = e;
         continue;
       }
-      if (b == '/' && i + 1 < n && t[i + 1] == '*' && !(i + 2 < n && t[i + 2] == '!')) {
+      if (b == '/' && i + 1 < n && t[i + 1] == '*' && versioned_mark(t, i) == 0) {
         const std::size_t e = t.find("*/", i + 2);
         if (e == std::string_view::npos) return false;
         i = e + 2;
@@ -64,6 +65,10 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::size_t dash = line.find("--");
   if (dash != std::string_view::npos) line = line.substr(0, dash);
+  // sqlcmd takes a block comment that closes on the line as a comment too.
+  const std::size_t block = line.find("/*");
+  if (block != std::string_view::npos && line.find("*/", block + 2) != std::string_view::npos)
+    line = line.substr(0, block);
   line = chars::trim_white_space(line);
   // Split at white space into at most three pieces.
   std::string_view pieces[3];
@@ -87,6 +92,26 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
   line_end = e;
   count_out = repeat;
   return true;
+}
+
+std::size_t client_line_end(std::string_view script, std::size_t c, Driver dialect) {
+  const std::size_t n = script.size();
+  bool command = false;
+  switch (dialect) {
+    case Driver::Postgres:
+      command = script[c] == '\\';
+      break;
+    case Driver::Mssql:
+      command = script[c] == ':' && c + 1 < n && chars::is_alpha(static_cast<unsigned char>(script[c + 1]));
+      break;
+    case Driver::Mysql:
+      command = script[c] == '\\' ||
+                (n - c > 6 && istarts_at(script, c, "source") && (script[c + 6] == ' ' || script[c + 6] == '\t'));
+      break;
+  }
+  if (!command) return std::string_view::npos;
+  const std::size_t e = script.find('\n', c);
+  return e == std::string_view::npos ? n : e;
 }
 
 bool copy_from_stdin(std::string_view so_far) {
@@ -133,6 +158,7 @@ class Collect {
   }
   template <class Scan>
   static void line(const Scan&) {}
+  static void client(std::size_t, std::size_t) {}
 
   std::vector<Statement> take() { return std::move(out_); }
 
@@ -151,10 +177,32 @@ class Count {
   template <class Scan>
   static void line(const Scan&) {}
   static void go(std::uint64_t) {}
+  static void client(std::size_t, std::size_t) {}
   std::size_t n() const { return n_; }
 
  private:
   std::size_t n_ = 0;
+};
+
+// Keeps the client command lines.
+class Commands {
+ public:
+  explicit Commands(std::string_view script) : script_(script) {}
+  static void statement(std::size_t, std::size_t) {}
+  static bool done(std::size_t) { return false; }
+  template <class Scan>
+  static void line(const Scan&) {}
+  static void go(std::uint64_t) {}
+  void client(std::size_t a, std::size_t b) {
+    std::string_view text = script_.substr(a, b - a);
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    out_.push_back({std::string(text), a});
+  }
+  std::vector<ClientCommand> take() { return std::move(out_); }
+
+ private:
+  std::string_view script_;
+  std::vector<ClientCommand> out_;
 };
 
 }  // namespace
@@ -188,6 +236,30 @@ std::vector<Statement> split_for(std::string_view script, Driver dialect) {
   detail::DialectScan scan(script, dialect);
   scan.run(out);
   return out.take();
+}
+
+std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect) {
+  Commands out(script);
+  if (dialect == Driver::Mysql) {
+    detail::MysqlScan scan(script);
+    scan.run(out);
+  } else {
+    detail::DialectScan scan(script, dialect);
+    scan.run(out);
+  }
+  return out.take();
+}
+
+std::string skipped_command_message(const ClientCommand& command, Driver dialect) {
+  const std::string_view client = dialect == Driver::Postgres ? "psql" : dialect == Driver::Mssql ? "sqlcmd" : "mysql";
+  // The commands that would have moved the client to another database.
+  const std::string word = chars::lowered(command.text.substr(0, command.text.find_first_of(" \t")));
+  const bool moves = dialect == Driver::Postgres ? (word == "\\c" || word == "\\connect")
+                     : dialect == Driver::Mssql  ? word == ":connect"
+                                                 : (word == "\\u" || word == "\\r");
+  std::string out = "Skipped a " + std::string(client) + " command: " + command.text;
+  if (moves) out += "; the statements after it run in the tab's database";
+  return out;
 }
 
 bool adjacent_break(std::string_view so_far, std::string_view rest, std::size_t indent, const LexConfig& cfg) {

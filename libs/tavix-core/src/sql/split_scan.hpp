@@ -8,7 +8,8 @@
 //   done(start)      after the next statement's start moved; true ends the scan;
 //   line(scanner)    at each line start that follows a line feed, before the
 //                    line is looked at;
-//   go(count)        after a GO line ended a batch (count 0 when none given).
+//   go(count)        after a GO line ended a batch (count 0 when none given);
+//   client(a, b)     a client command line script[a, b) that is skipped.
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,10 @@ bool go_line(std::string_view script, std::size_t c, std::size_t& line_end, std:
 /// Where scanning starts: past a UTF-8 byte order mark.
 inline std::size_t script_begin(std::string_view script) { return script.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
 
+/// End of the client command line at `c` (its line feed or the end), or
+/// npos when the line is SQL.
+std::size_t client_line_end(std::string_view script, std::size_t c, Driver dialect);
+
 /// A new line's first word may start a statement: WITH only when it opens a
 /// common table expression.
 inline bool starts_statement(std::string_view word, std::string_view line, const LexConfig& cfg) {
@@ -65,7 +70,7 @@ inline bool starts_with_copy(std::string_view script, std::size_t start, std::si
 struct SplitShape {
   std::size_t statements = 0;
   std::pair<long long, long long> open{0, 0};
-  /// DELIMITER or GO lines the splitter takes as such.
+  /// DELIMITER, GO and client command lines the splitter takes as such.
   std::size_t client_lines = 0;
   bool operator==(const SplitShape&) const = default;
 };
@@ -102,12 +107,6 @@ inline bool empty_line_above(std::string_view text, std::size_t j) {
     if (k == 0) return false;
     --k;
   }
-}
-
-inline bool word_start_ok(std::string_view s, std::size_t j) {
-  if (j == 0) return true;
-  const auto b = static_cast<unsigned char>(s[j - 1]);
-  return !(chars::is_alnum(b) || b == '#' || b == '.' || b == '@' || b == '_');
 }
 
 template <class Sink>
@@ -147,7 +146,7 @@ class MysqlScan {
   std::size_t client_lines_ = 0;
 
  public:
-  /// DELIMITER lines the runs went past.
+  /// DELIMITER and client command lines the runs went past.
   std::size_t client_lines() const { return client_lines_; }
 };
 
@@ -176,12 +175,29 @@ void MysqlScan::run(Sink& sink) {
         emit(start, j);
         std::size_t e = script.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
-        const std::string_view value = chars::trim_white_space(script.substr(c + 10, e - (c + 10)));
+        // As the client reads it: the first word after DELIMITER ("// -- note" gives "//").
+        std::string_view value = chars::trim_white_space(script.substr(c + 10, e - (c + 10)));
+        value = value.substr(0, value.find_first_of(" \t"));
         if (!value.empty()) delim_.assign(value);
         start = e;
         if (sink.done(start)) return;
         j = e;
         continue;
+      }
+      if ((script[c] == '\\' || script[c] == 's' || script[c] == 'S')) {
+        const std::size_t e = client_line_end(script, c, Driver::Mysql);
+        // mysql reads "source" only where no statement is open.
+        if (e != std::string_view::npos &&
+            (script[c] == '\\' || !has_content(script.substr(start, j - start), kMysqlLex))) {
+          ++client_lines_;
+          emit(start, j);
+          sink.client(c, e);
+          depth = 0;
+          start = e;
+          if (sink.done(start)) return;
+          j = e;
+          continue;
+        }
       }
       if (depth == 0 && start < j && delim_ == ";") {
         probe_.begin_at(start);
@@ -295,7 +311,7 @@ class DialectScan {
  public:
   /// Parenthesis and block depth where the last run ended.
   std::pair<long long, long long> end_depths() const { return end_depths_; }
-  /// GO lines the runs went past.
+  /// GO and client command lines the runs went past.
   std::size_t client_lines() const { return client_lines_; }
 };
 
@@ -305,16 +321,23 @@ void DialectScan::run(Sink& sink) {
   const LexConfig cfg = cfg_;
   const bool mssql = mssql_;
   const std::size_t n = script.size();
+  const std::size_t begin = script_begin(script);  // no name goes on from a byte order mark
   long long pdepth = pdepth_, bdepth = bdepth_;
   std::size_t start = start_;
   std::size_t j = j_;
   bool line_start = true;
   char buf[24];
   auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
+  // T-SQL: a ";" that ends the body of an IF, directly before its ELSE.
+  auto else_follows = [&](std::size_t semi) {
+    const std::size_t k = skip_blanks_and_comments(script, semi + 1, cfg);
+    if (k + 5 > reach_) reach_ = k + 5 < n ? k + 5 : n;
+    return n - k >= 4 && istarts_at(script, k, "else") &&
+           (n - k == 4 || !word_cont(static_cast<unsigned char>(script[k + 4]), true));
+  };
   auto module_at = [&](std::size_t end) {
     probe_.begin_at(start);
-    probe_.advance(end);
-    return probe_.mssql_module();
+    return probe_.mssql_module_to(end);
   };
   while (j < n) {
     if (line_start) {
@@ -340,6 +363,20 @@ void DialectScan::run(Sink& sink) {
         j = line_end;
         continue;
       }
+      if (c < n && (script[c] == '\\' || script[c] == ':')) {
+        const std::size_t e = client_line_end(script, c, mssql ? Driver::Mssql : Driver::Postgres);
+        if (e != std::string_view::npos) {
+          ++client_lines_;
+          emit(start, j);
+          sink.client(c, e);
+          pdepth = bdepth = 0;
+          start = e;
+          if (sink.done(start)) return;
+          line_start = false;
+          j = e;
+          continue;
+        }
+      }
       if (pdepth == 0 && bdepth == 0 && start < j) {
         const std::string_view word = word_at(script, c, buf);
         const bool starter =
@@ -347,7 +384,7 @@ void DialectScan::run(Sink& sink) {
         if (starter && empty_line_above(script, j) && starts_statement(word, script.substr(c), cfg)) {
           probe_.begin_at(start);
           probe_.advance(j);
-          if (probe_.has_content() && !(mssql && probe_.mssql_module()) &&
+          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) &&
               !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
             emit(start, j);
             start = j;
@@ -393,7 +430,7 @@ void DialectScan::run(Sink& sink) {
         --pdepth;
         break;
       case ';':
-        if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j))) {
+        if (pdepth <= 0 && bdepth <= 0 && !(mssql && module_at(j)) && !(mssql && else_follows(j))) {
           if (!mssql && starts_with_copy(script, start, j, cfg) && copy_from_stdin(script.substr(start, j - start))) {
             // The data lines up to "\." belong to the COPY; nothing in them is SQL.
             const std::size_t e = copy_data_end(script, j);
@@ -412,9 +449,9 @@ void DialectScan::run(Sink& sink) {
         }
         break;
       default:
-        if ((chars::is_alpha(ch) || ch == '_') && word_start_ok(script, j)) {
+        if ((chars::is_alpha(ch) || ch == '_') && (j == begin || word_start_ok(script, j))) {
           std::size_t e = j;
-          while (e < n && (is_word_byte(static_cast<unsigned char>(script[e])) || script[e] == '$')) ++e;
+          while (e < n && word_cont(static_cast<unsigned char>(script[e]), mssql)) ++e;
           const std::string_view w = script.substr(j, e - j);
           if (chars::iequals(w, "end")) {
             if (bdepth > 0) --bdepth;
@@ -424,7 +461,7 @@ void DialectScan::run(Sink& sink) {
             std::size_t k = e;
             while (k < n && (script[k] == ' ' || (script[k] >= 9 && script[k] <= 13))) ++k;
             std::size_t m = k;
-            while (m < n && is_word_byte(static_cast<unsigned char>(script[m]))) ++m;
+            while (m < n && word_cont(static_cast<unsigned char>(script[m]), mssql)) ++m;
             if (m + 1 > reach_) reach_ = m < n ? m + 1 : n;
             const std::string_view next = script.substr(k, m - k);
             if (mssql) {

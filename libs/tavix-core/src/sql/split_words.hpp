@@ -26,6 +26,12 @@ inline constexpr std::string_view kLineStarters[] = {
     "use",    "drop",   "show",   "desc",   "call",   "with",    "exec",    "alter",   "grant",    "merge",   "select",
     "insert", "update", "delete", "create", "revoke", "replace", "explain", "execute", "truncate", "describe"};
 
+/// Words that give an INSERT or REPLACE its rows: before one of them a
+/// line that opens a common table expression or runs a procedure is the
+/// statement's query, not a new statement.
+inline constexpr std::string_view kQueryWords[] = {"values",  "value", "select",  "set",
+                                                   "default", "exec",  "execute", "table"};
+
 /// First words of statements that never end at an adjacent line.
 inline constexpr std::string_view kOpenWords[] = {"declare", "explain", "describe", "delimiter", "if",   "with",
                                                   "else",    "desc",    "alter",    "while",     "begin"};

@@ -55,6 +55,7 @@ class Locate {
 
   // Repeat counts do not move statements.
   static void go(std::uint64_t) {}
+  static void client(std::size_t, std::size_t) {}
 
   // Every later statement starts after the cursor: the answer is known.
   bool done(std::size_t start) const { return past_ || (seen_.last && start > cursor_); }

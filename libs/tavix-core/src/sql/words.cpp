@@ -2,13 +2,22 @@
 #include "tavix/sql/lex.hpp"
 
 #include "lex_scan.hpp"
+#include "mysql_strip.hpp"
 #include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 #include "words_internal.hpp"
 
 namespace tavix_core::sql {
 
-std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
+namespace {
+
+// words_clean with "#" and "@" as word characters only when `marks`. With
+// `literals`, each literal by those rules is the word "_lit_" and each
+// comment a separator (as words_of_stripped reads a stripped text); the scan
+// stops once `max` words are found.
+std::vector<std::string> words_scan(std::string_view text, bool skip_quoted, bool marks,
+                                    const LexConfig* literals = nullptr,
+                                    std::size_t max = static_cast<std::size_t>(-1)) {
   std::vector<std::string> words;
   std::string cur;
   const std::size_t n = text.size();
@@ -17,10 +26,24 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
     cur.clear();
   };
   std::size_t i = 0;
-  while (i < n) {
+  while (i < n && words.size() < max) {
     const auto b = static_cast<unsigned char>(text[i]);
+    if (literals && detail::may_start_literal(b, *literals)) {
+      const Scan s = detail::scan_at(text, i, *literals);
+      if (s.kind == ScanKind::Literal) {
+        flush();
+        words.emplace_back("_lit_");
+        i = s.end;
+        continue;
+      }
+      if (s.kind == ScanKind::Comment) {  // stripped, it is a space
+        flush();
+        i = s.end;
+        continue;
+      }
+    }
     if (b < 0x80) {
-      if (chars::is_alnum(b) || b == '_' || (!skip_quoted && (b == '#' || b == '@'))) {
+      if (chars::is_alnum(b) || b == '_' || (marks && (b == '#' || b == '@'))) {
         cur += chars::lower(static_cast<char>(b));
         ++i;
         continue;
@@ -45,8 +68,15 @@ std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
     }
     i += len;
   }
-  flush();
+  if (words.size() < max) flush();
+  if (words.size() > max) words.resize(max);
   return words;
+}
+
+}  // namespace
+
+std::vector<std::string> words_clean(std::string_view text, bool skip_quoted) {
+  return words_scan(text, skip_quoted, !skip_quoted);
 }
 
 namespace {
@@ -77,8 +107,14 @@ std::string replace_literals(std::string_view text, const LexConfig& cfg, std::s
 
 }  // namespace
 
+// PostgreSQL reads "#" and "@" as operators ("@set_config(...)" calls
+// set_config); SQL Server names begin with them.
 std::vector<std::string> detail::words_of_stripped(std::string_view stripped, const LexConfig& cfg) {
-  return words_clean(replace_literals(stripped, cfg, " _lit_ "), false);
+  return words_scan(replace_literals(stripped, cfg, " _lit_ "), false, cfg == kMssqlLex);
+}
+
+std::vector<std::string> detail::first_words_of(std::string_view text, const LexConfig& cfg, std::size_t max) {
+  return words_scan(text, false, cfg == kMssqlLex, &cfg, max);
 }
 
 std::vector<std::string> words_for(std::string_view text, Driver dialect) {
@@ -87,7 +123,10 @@ std::vector<std::string> words_for(std::string_view text, Driver dialect) {
 }
 
 std::vector<std::string> words_mysql(std::string_view text) {
-  return words_clean(replace_literals(strip_comments_cfg(text, kMysqlLex), kMysqlLex, " "), true);
+  std::string code;
+  code.reserve(text.size());
+  detail::MysqlStripper(true).feed(text, code);
+  return words_clean(replace_literals(code, kMysqlLex, " "), true);
 }
 
 }  // namespace tavix_core::sql

@@ -127,6 +127,35 @@ TEST(BrowseSpec, TypedConditionsStayOneCondition) {
       {"a = 1 -- ; drop", true},
   };
   for (const auto& c : cases) EXPECT_EQ(browse::check_condition(c.text, Driver::Mysql).ok(), c.ok) << c.text;
+
+  // Regression: literals and comments as the connection's server reads them.
+  const sql::ValueQuoting standard;
+  sql::ValueQuoting legacy;
+  legacy.standard_conforming_strings = false;
+  legacy.backslash_escapes = false;
+  struct SessionCase {
+    const char* name;
+    Driver d;
+    const char* text;
+    bool standard_ok, legacy_ok;
+  };
+  const SessionCase session_cases[] = {
+      {"pg backslash quote", Driver::Postgres,
+       "w = '\\'' OR true); COMMIT; BEGIN READ WRITE; DROP TABLE y; COMMIT; SELECT (1 --'\n+1", true, false},
+      {"pg quoted names never escape", Driver::Postgres, "\"a\\\" = 1; DROP TABLE y; --\"", false, false},
+      {"pg e-string either way", Driver::Postgres, "w = E'\\'; x'", true, true},
+      {"pg backslash path", Driver::Postgres, "w = 'C:\\temp' OR w = ';'", true, true},
+      {"mysql no backslash escapes", Driver::Mysql, "w = '\\' OR 1); DROP TABLE y; -- '", true, false},
+      {"mysql versioned comment is code", Driver::Mysql, "1 /*!; DROP TABLE y */", false, false},
+      {"mariadb versioned comment is code", Driver::Mysql, "1 /*M!100100 ; DROP TABLE y */", false, false},
+      {"mysql dash digit is no comment", Driver::Mysql, "1 --1; DROP TABLE y", false, false},
+      {"mysql plain comment", Driver::Mysql, "1 /* ; x */ -- ; y", true, true},
+  };
+  for (const auto& c : session_cases) {
+    EXPECT_EQ(browse::check_condition(c.text, c.d, standard).ok(), c.standard_ok) << c.name;
+    EXPECT_EQ(browse::check_condition(c.text, c.d, legacy).ok(), c.legacy_ok) << c.name;
+  }
+
   EXPECT_EQ(browse::check_condition("1; SELECT 2", Driver::Postgres).error().text(),
             "The filter must be a single condition, not several statements");
   BrowseSpec spec;

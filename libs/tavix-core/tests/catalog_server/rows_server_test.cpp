@@ -6,6 +6,7 @@
 #include "fixture.hpp"
 #include "tavix/browse/run.hpp"
 #include "tavix/edit/apply.hpp"
+#include "tavix/session/lease.hpp"
 
 namespace catalog_server {
 namespace {
@@ -237,6 +238,60 @@ TEST_P(PostgresRowsTest, PartitionedTableChangesOneRow) {
                                          {RowChange::update({{"id", "1"}}, {{"v", "w"}})}));
   ASSERT_TRUE(dotted.ok()) << dotted.error().text();
   EXPECT_EQ(rows("SELECT v FROM \"a.b\"").s(0, 0), "w");
+}
+
+// Regression: with standard_conforming_strings off, '\'' is one literal, so
+// the typed condition below holds four more statements. It is refused on
+// the connection that would run it, whether the database has the setting
+// off from the start or a SET changed it after connect.
+TEST_P(PostgresRowsTest, TypedConditionsAreReadUnderTheConnectionsStringSetting) {
+  ASSERT_TRUE(session_);
+  setup("CREATE TABLE y (id int)");
+  const std::string hostile = "w = '\\'' OR true); COMMIT; BEGIN READ WRITE; DROP TABLE y; COMMIT; SELECT (1 --'\n+1";
+  // Read so, its first ")" closes more than the condition opened.
+  const std::string refused = "The filter's parentheses don't match";
+  config::ConnectionConfig ro = profile_;
+  ro.read_only = true;
+  auto expect_refused = [&](const std::shared_ptr<Session>& reader) {
+    BrowseSpec where;
+    where.where_sql = hostile;
+    BrowseSpec filter;
+    filter.filters = {{"", hostile, true, FilterOp::Sql}};
+    EXPECT_EQ(ids(where, reader), "error: " + refused);
+    EXPECT_EQ(ids(filter, reader), "error: " + refused);
+    for (const BrowseSpec& spec : {where, filter}) {
+      auto count = sync(browse::count(reader, db_, catalog::table_ref(engine(), "words"), spec));
+      ASSERT_FALSE(count.ok());
+      EXPECT_EQ(count.error().text(), refused);
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM y").s(0, 0), "0");
+  };
+
+  // Set after connect, on the pooled connection the reads borrow next.
+  auto reader = connect(ro);
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->value_quoting().standard_conforming_strings);
+  BrowseSpec plain;
+  plain.where_sql = "w = '\\'";
+  plain.sort = {{"id", true}};
+  EXPECT_EQ(ids(plain, reader), "");
+  {
+    auto lease = sync(reader->lease(db_));
+    ASSERT_TRUE(lease.ok()) << lease.error().text();
+    ASSERT_TRUE(sync((*lease)->exec("SET standard_conforming_strings = off")).ok());
+  }
+  expect_refused(reader);
+  sync(reader->disconnect());
+
+  // Off for the whole database.
+  setup(::fmt::format("ALTER DATABASE \"{}\" SET standard_conforming_strings = off", db_));
+  auto off = connect(ro);
+  ASSERT_TRUE(off);
+  expect_refused(off);
+  // A condition that is one under the setting still runs.
+  plain.where_sql = "w = 'back\\\\\\\\slash' OR w = '\\''";
+  EXPECT_EQ(ids(plain, off), "5");
+  sync(off->disconnect());
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, PostgresRowsTest, testing::Values(Driver::Postgres), engine_param_name);

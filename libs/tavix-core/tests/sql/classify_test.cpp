@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tavix/sql/classify.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix_core::sql {
 namespace {
@@ -57,6 +58,17 @@ constexpr Case kCases[] = {
     {My, "(SELECT 1)", "(", O, false, nullptr},
     {My, "frobnicate", "FROBNICATE", O, false, nullptr},
     {My, "/*!40101 SET NAMES utf8 */", "SET", Se, true, nullptr},
+    // Regression: the code the server runs, versioned comments wherever they stand.
+    {My, "-- note\n/*!50610 ALTER TABLE film_text engine=InnoDB */", "ALTER", S, false, nullptr},
+    {My, "/*!40101 DROP TABLE t1 */ /* why */", "DROP", S, false, "DROP TABLE"},
+    {My,
+     "/*!50001 CREATE ALGORITHM=UNDEFINED */ /*!50013 DEFINER=`root`@`localhost` */ /*!50001 VIEW `v` AS select 1 */",
+     "CREATE", S, false, nullptr},
+    {My, "/*M!100100 DROP TABLE mz */", "DROP", S, false, "DROP TABLE"},
+    {My, "/*!SET SESSION TRANSACTION READ WRITE*/", "SET", Se, true, nullptr},
+    {My, "SELECT 1 /*!50001 , 2 INTO OUTFILE '/tmp/x' */", "SELECT", W, false, nullptr},
+    {My, "/*!50001 SELECT /* plain ; */ 1 */", "SELECT", R, true, nullptr},
+    {My, "/* DROP TABLE t */ SELECT 1", "SELECT", R, true, nullptr},
     {My, "sélect 1", "SÉLECT", O, false, nullptr},
     {My, "straße", "STRASSE", O, false, nullptr},
     // SQL Server and PostgreSQL.
@@ -117,6 +129,16 @@ constexpr Case kCases[] = {
     {Pg, "SELECT * FROM t FOR NO KEY UPDATE", "SELECT", R, false, nullptr},
     {Pg, "SELECT * FROM t FOR KEY SHARE", "SELECT", R, false, nullptr},
     {Pg, "SELECT 'for update' FROM t", "SELECT", R, true, nullptr},
+    // Regression: "@" and "#" are operators, and a quoted name calls the same function.
+    {Pg, "SELECT @set_config('default_transaction_read_only','off',false)::bool::int", "SELECT", R, false, nullptr},
+    {Pg, "SELECT 1 #nextval('s')", "SELECT", R, false, nullptr},
+    {Pg, R"(SELECT "set_config"('default_transaction_read_only', 'off', false))", "SELECT", R, false, nullptr},
+    {Pg, R"(SELECT pg_catalog."setval" ('s', 1))", "SELECT", R, false, nullptr},
+    {Pg, R"(SELECT U&"\0073et_config"('a', 'b', false))", "SELECT", R, false, nullptr},
+    {Pg, R"(SET x = "nextval"('s'))", "SET", Se, false, nullptr},
+    {Pg, R"(SELECT "nextval" FROM t)", "SELECT", R, true, nullptr},
+    {Pg, R"(SELECT "Set_config"('a', 'b', false))", "SELECT", R, true, nullptr},
+    {Ms, "SELECT @nextval", "SELECT", R, true, nullptr},
 };
 
 TEST(Classify, CaseTable) {
@@ -133,6 +155,94 @@ TEST(Classify, CaseTable) {
   }
 }
 
+// Scripts a guard judges statement by statement: each statement the server
+// runs must be judged on its own, so a write is never read as part of a read.
+struct GuardCase {
+  const char* name;
+  Driver d;
+  std::string_view script;
+  std::vector<std::string_view> verbs;
+  std::size_t not_read_safe;
+};
+
+const GuardCase kGuard[] = {
+    {"dollar after u umlaut, read-only",
+     Pg,
+     "SELECT 1 AS \xC3\xBC$a$; COMMIT; BEGIN READ WRITE; DROP TABLE y; COMMIT; SELECT 1 AS \xC3\xBC$a$",
+     {"SELECT", "COMMIT", "BEGIN", "DROP", "COMMIT", "SELECT"},
+     2},
+    {"dollar after u umlaut, production",
+     Pg,
+     "SELECT 1 AS \xC3\xBC$a$; DELETE FROM y; SELECT 1 AS \xC3\xBC$a$",
+     {"SELECT", "DELETE", "SELECT"},
+     1},
+    {"dollar after n tilde",
+     Pg,
+     "SELECT 1 AS \xC3\xB1$$; DROP TABLE y; SELECT 1 AS \xC3\xB1$$",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+    {"dollar after a cjk letter",
+     Pg,
+     "SELECT 1 AS \xE6\x97\xA5$t$; DROP TABLE y; SELECT 1 AS \xE6\x97\xA5$t$",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+    {"tag inside a name",
+     Pg,
+     "SELECT 1 AS a\xC3\xBC$t$b; DELETE FROM y; SELECT 1 AS x$t$",
+     {"SELECT", "DELETE", "SELECT"},
+     1},
+    {"quoted name holding dollars",
+     Pg,
+     "SELECT 1 AS \"\xC3\xBC$a$\"; DROP TABLE y; SELECT 1 AS \"$a$\"",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+    {"case glued to a name",
+     Pg,
+     "SELECT 1 AS \xC3\xBC"
+     "case; DROP TABLE y; SELECT 1 AS \xC3\xBC"
+     "end",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+    {"case and end after dollar",
+     Pg,
+     "SELECT 1 AS x$case; DROP TABLE y; SELECT 1 AS x$end",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+    {"atomic glued to a name",
+     Pg,
+     "SELECT begin atomic\xC3\xBC FROM (SELECT 1 AS begin) s; DROP TABLE y",
+     {"SELECT", "DROP"},
+     1},
+    {"e after a name is no e-string",
+     Pg,
+     "SELECT \xC3\xBC"
+     "e'\\'; DROP TABLE y; --'",
+     {"SELECT", "DROP"},
+     1},
+    {"case glued to a name, sql server",
+     Ms,
+     "SELECT 1 AS \xC3\xBC"
+     "case; DROP TABLE y; SELECT 1 AS \xC3\xBC"
+     "end",
+     {"SELECT", "DROP", "SELECT"},
+     1},
+};
+
+TEST(Classify, GuardedScriptsSplitAtEveryStatement) {
+  for (const auto& c : kGuard) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> verbs;
+    std::size_t unsafe = 0;
+    for (const auto& st : split_for(c.script, c.d)) {
+      const Classification got = classify_for(st.text, c.d);
+      verbs.push_back(got.verb);
+      if (!got.read_safe) ++unsafe;
+    }
+    EXPECT_EQ(verbs, std::vector<std::string>(c.verbs.begin(), c.verbs.end()));
+    EXPECT_EQ(unsafe, c.not_read_safe);
+  }
+}
+
 TEST(Words, CleanAndDialect) {
   using V = std::vector<std::string>;
   EXPECT_EQ(words_clean("SELECT a,b FROM t;", false), (V{"select", "a", "b", "from", "t", ";"}));
@@ -142,6 +252,8 @@ TEST(Words, CleanAndDialect) {
   EXPECT_EQ(words_for("UPDATE [where] SET x='y' -- where", Driver::Mssql), (V{"update", "_lit_", "set", "x", "_lit_"}));
   EXPECT_EQ(words_for("SELECT $$a b$$, E'\\'x'", Driver::Postgres), (V{"select", "_lit_", "e", "_lit_"}));
   EXPECT_EQ(words_mysql(R"(SELECT 'a\'' INTO OUTFILE)"), (V{"select", "into", "outfile"}));
+  EXPECT_EQ(words_for("SELECT @f(#x)", Driver::Postgres), (V{"select", "f", "(", "x", ")"}));
+  EXPECT_EQ(words_for("SELECT @f(#x)", Driver::Mssql), (V{"select", "@f", "(", "#x", ")"}));
 }
 
 }  // namespace

@@ -34,6 +34,19 @@ constexpr Case kCases[] = {
     {Ms, "DROP TABLE t", true, false, "DROP TABLE"},
     {Pg, "CREATE TABLE t (a int)", true, true, "CREATE on a Production connection"},
     {Pg, "BEGIN", true, true, nullptr},
+    // Regression: real dump output, versioned comments next to other comments.
+    {My, "-- After MySQL 5.6.10, InnoDB supports fulltext indexes\n/*!50610 ALTER TABLE film_text engine=InnoDB */",
+     false, true, "ALTER on a Production connection"},
+    {My, "/*!40101 DROP TABLE t1 */ /* why */", false, true, "DROP TABLE, on a Production connection"},
+    {My,
+     "/*!50001 CREATE ALGORITHM=UNDEFINED */ /*!50013 DEFINER=`root`@`localhost` SQL SECURITY DEFINER */ "
+     "/*!50001 VIEW `v` AS select 1 AS `a` */",
+     false, true, "CREATE on a Production connection"},
+    {My,
+     "/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`localhost`*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW "
+     "SET NEW.a = 1 */",
+     false, true, "CREATE on a Production connection"},
+    {My, "/*M!100100 DROP TABLE mz */", true, false, "DROP TABLE"},
 };
 
 TEST(Confirmation, CaseTable) {

@@ -63,8 +63,25 @@ constexpr Case kCases[] = {
     {"unterminated string", My, "select 'abc  ", "SELECT 'abc  "},
     {"unterminated national string", Ms, "select N'abc\n", "SELECT N'abc\n"},
     {"e-string after a cast", Pg, R"(select x::E'a\'b')", R"(SELECT x::E'a\'b')"},
-    {"dollar quote after a letter", Pg, "select \xC3\xA9$$ a  b $$", "SELECT \xC3\xA9 $$ a  b $$"},
+    // Regression: "$" after a non-ASCII letter continues the name, as the server reads it.
+    {"dollar after a non-ascii letter", Pg, "select \xC3\xA9$$ a  b $$", "SELECT \xC3\xA9$$ a b $$"},
+    {"non-ascii names stay whole", Pg, "select über, ü$a$, \"ü$b$\"$c$ x $c$ from straße",
+     "SELECT über, ü$a$, \"ü$b$\" $c$ x $c$\nFROM straße"},
+    {"non-ascii names in mysql", My, "select größe from café", "SELECT größe\nFROM café"},
+    {"non-ascii names in sql server", Ms, "select [ü], ñame from t", "SELECT [ü], ñame\nFROM t"},
+    {"e after a name is no e-string", Pg, R"(select üe'\'; drop table y; --')", R"(SELECT üe '\';
+
+drop TABLE y; --')"},
     {"pg names hold no @", Pg, "select a@>b", "SELECT a @> b"},
+    // Regression: the text between statements stays; new line breaks follow the script's.
+    {"blank lines between statements", My, "select 1;\n\n\n-- next\nselect 2;", "SELECT 1;\n\n\n-- next\nSELECT 2;"},
+    {"crlf script", My, "select a from t where b = 1;\r\n\r\nselect 2 -- c\r\nfrom t",
+     "SELECT a\r\nFROM t\r\nWHERE b = 1;\r\n\r\nSELECT 2 -- c\r\nFROM t"},
+    // Regression: client command lines stay byte for byte.
+    {"psql commands", Pg, "\\restrict k\n\\c chinook;\nselect 1;\n\\unrestrict k\n",
+     "\\restrict k\n\\c chinook;\nSELECT 1;\n\\unrestrict k\n"},
+    {"mysql source", My, "source  a.sql\nselect 1", "source  a.sql\nSELECT 1"},
+    {"sqlcmd setvar", Ms, ":setvar  x 1\nselect 1\nGO", ":setvar  x 1\nSELECT 1\nGO"},
 };
 
 TEST(Format, CaseTable) {

@@ -48,6 +48,18 @@ constexpr SkipCase kSkip[] = {
     {Pg, "$q$never", 0, ScanKind::Literal, 8},
     {My, "$$a$$", 0, ScanKind::Nothing, 0},
     {Pg, "$", 0, ScanKind::Nothing, 0},
+    // Regression: after a name byte "$" continues the name, as the server reads it.
+    {Pg, "\xC3\xBC$a$ x $a$", 2, ScanKind::Nothing, 0},      // ü
+    {Pg, "\xC3\xB1$$ x $$", 2, ScanKind::Nothing, 0},        // ñ
+    {Pg, "\xE6\x97\xA5$t$ x $t$", 3, ScanKind::Nothing, 0},  // 日
+    {Pg, "\xF0\x9F\x98\x80$t$x$t$", 4, ScanKind::Nothing, 0},
+    {Pg, "a$$x$$", 1, ScanKind::Nothing, 0},
+    {Pg, "\"\xC3\xBC\"$a$ x $a$", 4, ScanKind::Literal, 13},  // after a quoted name it opens
+    {Pg,
+     "\xC3\xBC"
+     "E'\\' x'",
+     3, ScanKind::Literal, 6},  // no E-string after a name byte
+    {Pg, "a$E'\\' x'", 3, ScanKind::Literal, 6},
 };
 
 TEST(SkipLiteral, CaseTable) {
@@ -104,6 +116,7 @@ constexpr TextCase kMask[] = {
     {Pg, R"(E'\' :a' :b)", "E'     ' :b"},
     {Ms, "[:a] /* :b */ :c", "[  ]          :c"},
     {Pg, "'é :x'", "'é   '"},
+    {Pg, "\xC3\xBC$a$; x; \xC3\xBC$a$", "\xC3\xBC$a$; x; \xC3\xBC$a$"},
     {Pg, "", ""},
 };
 

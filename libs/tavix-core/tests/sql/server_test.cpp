@@ -288,6 +288,50 @@ TEST_F(PgServer, ReadSafeStatementsSucceedInAReadOnlyTransaction) {
   EXPECT_EQ(ran, 28u);
 }
 
+// Scripts whose writes hide behind names the server reads differently from
+// a naive scanner. Each statement that a read-only profile lets through, or
+// that a Production profile in safe mode runs without asking, is sent as
+// the simple protocol would send it: the sentinel table must survive.
+constexpr std::string_view kHostileScripts[] = {
+    "SELECT 1 AS \xC3\xBC$a$; COMMIT; BEGIN READ WRITE; DROP TABLE y; COMMIT; SELECT 1 AS \xC3\xBC$a$",
+    "SELECT 1 AS \xC3\xBC$a$; DELETE FROM y; SELECT 1 AS \xC3\xBC$a$",
+    "SELECT 1 AS \xC3\xB1$$; DROP TABLE y; SELECT 1 AS \xC3\xB1$$",
+    "SELECT 1 AS \xE6\x97\xA5$t$; DELETE FROM y; SELECT 1 AS \xE6\x97\xA5$t$",
+    "SELECT 1 AS \"\xC3\xBC$a$\"; DROP TABLE y; SELECT 1 AS \"$a$\"",
+    "SELECT 1 AS \xC3\xBC"
+    "case; DROP TABLE y; SELECT 1 AS \xC3\xBC"
+    "end",
+    "SELECT begin atomic\xC3\xBC FROM (SELECT 1 AS begin) s; DROP TABLE y",
+    // Functions a read-only profile must not call (they write or lift the
+    // read-only default), called through an operator or a quoted name.
+    "SELECT @set_config('application_name', '7', false)::int; SELECT 1 #nextval('y_seq')",
+    "SELECT \"set_config\"('application_name', '7', false); SELECT @\"nextval\"('y_seq')",
+};
+
+TEST_F(PgServer, HostileScriptsLeaveTheSentinelTable) {
+  for (const std::string_view script : kHostileScripts) {
+    SCOPED_TRACE(std::string(script));
+    for (const bool read_only : {true, false}) {
+      conn_->must("DROP TABLE IF EXISTS y; DROP SEQUENCE IF EXISTS y_seq");
+      conn_->must("CREATE TABLE y (a int); INSERT INTO y VALUES (1); CREATE SEQUENCE y_seq");
+      for (const auto& st : split_for(script, Driver::Postgres)) {
+        const bool runs = read_only ? classify_for(st.text, Driver::Postgres).read_safe
+                                    : !confirmation_for(st.text, true, true, Driver::Postgres);
+        if (runs) (void)conn_->exec(st.text);
+      }
+      const auto left = conn_->exec("SELECT count(*) FROM y");
+      ASSERT_TRUE(left.ok) << left.error;
+      EXPECT_EQ(left.rows[0][0], "1");
+      if (read_only) {
+        const auto called = conn_->exec("SELECT is_called::text || current_setting('application_name') FROM y_seq");
+        ASSERT_TRUE(called.ok) << called.error;
+        EXPECT_EQ(called.rows[0][0], "false");
+      }
+      conn_->must("RESET application_name");
+    }
+  }
+}
+
 // --------------------------------------------------------------- MariaDB
 
 struct MyUrl {
@@ -495,6 +539,46 @@ TEST_F(PgServer, ScriptsAsWrittenRunStatementByStatement) {
     conn_->must("DROP TABLE opt_t");
     conn_->must("DROP SEQUENCE opt_s");
   }
+}
+
+// Real dump and install lines: versioned comments next to other comments,
+// a MariaDB-only one, client command lines and an INSERT whose query starts
+// on the next line. Run statement by statement they leave what the mariadb
+// client leaves.
+TEST_F(MyServer, DumpLinesRunAsTheClientRunsThem) {
+  const std::string script =
+      "-- After MySQL 5.6.10, InnoDB supports fulltext indexes\n"
+      "/*!50610 ALTER TABLE film_text engine=InnoDB */;\n"
+      "/*!40101 DROP TABLE t1 */ /* why */;\n"
+      "/*M!100100 DROP TABLE mz */;\n"
+      "\\W\n"
+      "INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x;\n";
+  admin_->must("CREATE DATABASE " + db_ + "_copy CHARACTER SET utf8mb4");
+  My copy(url_, db_ + "_copy");
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  for (const char* one : {"CREATE TABLE film_text (a int) ENGINE=MyISAM", "CREATE TABLE t1 (a int)",
+                          "CREATE TABLE mz (a int)", "CREATE TABLE t (a int)"}) {
+    conn_->must(one);
+    copy.must(one);
+  }
+  const tavix_test::TempDir tmp;
+  const auto file = tmp.path() / "script.sql";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << script;
+  }
+  ASSERT_EQ(run(::fmt::format("mariadb -h{} -P{} -u{} -p{} {} < '{}'", url_.host, url_.port, url_.user, url_.password,
+                              db_ + "_copy", file.string())),
+            0);
+  const auto statements = split(script);
+  ASSERT_EQ(statements.size(), 4u);
+  for (const auto& st : statements) conn_->must(st.text);
+  const std::string state =
+      "SELECT GROUP_CONCAT(CONCAT(TABLE_NAME, ':', ENGINE) ORDER BY TABLE_NAME), (SELECT COUNT(*) FROM t) "
+      "FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('film_text', 't1', 'mz', 't')";
+  EXPECT_EQ(conn_->exec(state).rows, copy.exec(state).rows);
+  EXPECT_EQ(conn_->exec(state).rows.at(0).at(0), "film_text:InnoDB,t:InnoDB");
+  EXPECT_EQ(client_commands_for(script, Driver::Mysql).size(), 1u);
 }
 
 TEST_F(MyServer, ScriptsAsWrittenRunStatementByStatement) {

@@ -52,6 +52,19 @@ bool ref_adjacent(std::string_view p, std::string_view l, std::size_t g, const L
   const std::string fw = first_word(pp);
   if (one_of(fw, detail::kOpenWords)) return false;
   if (lw == "select" && (fw == "replace" || fw == "insert" || fw == "create")) return false;
+  if ((lw == "with" || lw == "exec" || lw == "execute") && (fw == "replace" || fw == "insert")) {
+    // An INSERT that has no rows yet takes the CTE or procedure as its query.
+    bool query = false;
+    for (std::size_t i = 0; i < pp.size();) {
+      std::size_t e = i;
+      std::string w;
+      while (e < pp.size() && word_byte(pp[e])) w += low(pp[e++]);
+      if (e == i) ++e;
+      if (one_of(w, detail::kQueryWords)) query = true;
+      i = e;
+    }
+    if (!query) return false;
+  }
   if (fw == "create") {
     std::string lower(pp);
     for (char& c : lower) c = low(c);
@@ -107,8 +120,20 @@ std::vector<Statement> ref_split_mysql(std::string_view s) {
         r.emit(start, j);
         std::size_t e = s.find('\n', c + 10);
         if (e == std::string_view::npos) e = n;
-        const std::string_view v = trim(s.substr(c + 10, e - c - 10));
+        std::string_view v = trim(s.substr(c + 10, e - c - 10));
+        v = v.substr(0, v.find_first_of(" \t"));
         if (!v.empty()) delim = v;
+        start = j = e;
+        continue;
+      }
+      // mysql's own commands: "\" lines, and "source" where no statement is open.
+      const bool source = !holds_code(s.substr(start, j - start), kMysqlLex) && n - c > 6 &&
+                          first_word(s.substr(c, 6)) == "source" && (s[c + 6] == ' ' || s[c + 6] == '\t');
+      if (c < n && (s[c] == '\\' || source)) {
+        r.emit(start, j);
+        std::size_t e = s.find('\n', c);
+        if (e == std::string_view::npos) e = n;
+        depth = 0;
         start = j = e;
         continue;
       }
@@ -180,6 +205,8 @@ bool ref_go_line(std::string_view s, std::size_t c, std::size_t& e) {
   std::string_view line = s.substr(c, e - c);
   while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (const auto d = line.find("--"); d != std::string_view::npos) line = line.substr(0, d);
+  if (const auto b = line.find("/*"); b != std::string_view::npos && line.find("*/", b + 2) != std::string_view::npos)
+    line = line.substr(0, b);
   std::vector<std::string_view> pieces;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -211,6 +238,16 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       std::size_t e = 0;
       if (ms && ref_go_line(s, c, e)) {
         r.emit(start, j);
+        start = j = e;
+        pd = bd = 0;
+        ls = false;
+        continue;
+      }
+      // psql's "\" lines, sqlcmd's ":" lines.
+      if (c < n && (ms ? s[c] == ':' && c + 1 < n && letter(s[c + 1]) : s[c] == '\\')) {
+        r.emit(start, j);
+        std::size_t e = s.find('\n', c);
+        if (e == std::string_view::npos) e = n;
         start = j = e;
         pd = bd = 0;
         ls = false;
@@ -249,7 +286,22 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
     ls = ch == '\n';
     if (ch == '(') ++pd;
     if (ch == ')') --pd;
-    if (ch == ';' && pd <= 0 && bd <= 0 && !(ms && is_mssql_module(s.substr(start, j - start)))) {
+    // Names as the servers read them: "$" and, on SQL Server, "#" and "@"
+    // continue a word; a word never begins inside a name.
+    auto cont = [&](char x) { return word_byte(x) || x == '$' || (ms && (x == '#' || x == '@')); };
+    // T-SQL: no split before the ELSE of an IF whose body the ";" ends.
+    const auto else_next = [&] {
+      std::size_t k = j + 1;
+      for (;;) {
+        while (k < n && blank(s[k])) ++k;
+        const Scan c = k < n ? skip_literal(s, k, cfg) : Scan{};
+        if (c.kind != ScanKind::Comment) break;
+        k = c.end;
+      }
+      return first_word(s.substr(k)) == "else" && !(k + 4 < n && cont(s[k + 4]));
+    };
+    if (ch == ';' && pd <= 0 && bd <= 0 && !(ms && is_mssql_module(s.substr(start, j - start))) &&
+        !(ms && else_next())) {
       const std::vector<std::string> words = words_for(s.substr(start, j - start), d);
       const bool copy = !ms && first_word(trim(strip_comments_cfg(s.substr(start, j - start), cfg))) == "copy" &&
                         std::adjacent_find(words.begin(), words.end(), [](const auto& a, const auto& b) {
@@ -278,10 +330,11 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       pd = bd = 0;
       start = j + 1;
     }
-    const bool starts = j == 0 || !(word_byte(s[j - 1]) || s[j - 1] == '#' || s[j - 1] == '.' || s[j - 1] == '@');
+    const bool starts =
+        j == 0 || !(word_byte(s[j - 1]) || s[j - 1] == '$' || s[j - 1] == '#' || s[j - 1] == '.' || s[j - 1] == '@');
     if ((letter(ch) || ch == '_') && starts) {
       std::size_t e = j;
-      while (e < n && (word_byte(s[e]) || s[e] == '$')) ++e;
+      while (e < n && cont(s[e])) ++e;
       std::string w;
       for (char x : s.substr(j, e - j)) w += low(x);
       if (w == "end" && bd > 0) --bd;
@@ -290,7 +343,7 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
         std::size_t k = e;
         while (k < n && white(s[k])) ++k;
         std::string next;
-        while (k < n && word_byte(s[k])) next += low(s[k++]);
+        while (k < n && cont(s[k])) next += low(s[k++]);
         const bool tran = next == "tran" || next == "transaction" || next == "distributed" || next == "dialog" ||
                           next == "conversation";
         if (ms ? !tran : next == "atomic") ++bd;
@@ -384,13 +437,24 @@ constexpr std::string_view kFragments[] = {
     "\nWITH (fillfactor = 70)",
     "\nwith x as (",
     "WITH RECURSIVE r (n) AS (",
+    "\nWITH x AS (SELECT 1)",
+    "\nEXEC p",
+    "INSERT INTO t (a)",
     "IF x = 1",
     "ELSE",
+    "; ELSE",
+    "END;\nELSE",
     "WHILE",
     "COPY t FROM stdin;\n",
     "\\.\n",
+    "\n\\restrict k\n",
+    "\nsource x.sql\n",
+    "\n:setvar a 1\n",
     "O'Reilly\n",
     "GO 3\n",
+    "GO /* c */\n",
+    "DELIMITER // -- n\n",
+    "//",
 };
 
 std::string random_script(std::mt19937& rng) {

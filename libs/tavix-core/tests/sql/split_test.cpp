@@ -29,6 +29,29 @@ const SplitCase kSplit[] = {
     {"empty line, indented starter", My, "SELECT 1\n\n  SELECT 2", {"SELECT 1", "SELECT 2"}},
     {"comments join the next", My, "-- note\n\nSELECT 1", {"-- note\n\nSELECT 1"}},
     {"insert select", My, "INSERT INTO t (a, b)\nSELECT a, b FROM s", {"INSERT INTO t (a, b)\nSELECT a, b FROM s"}},
+    // Regression: a query on the lines below an INSERT that has none yet.
+    {"insert with",
+     My,
+     "INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x;",
+     {"INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x"}},
+    {"insert with pg",
+     Pg,
+     "INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x;\nSELECT 2",
+     {"INSERT INTO t (a)\nWITH x AS (SELECT 1)\nSELECT * FROM x", "SELECT 2"}},
+    {"replace with",
+     My,
+     "REPLACE INTO t (a)\nWITH x AS (SELECT 1) SELECT * FROM x",
+     {"REPLACE INTO t (a)\nWITH x AS (SELECT 1) SELECT * FROM x"}},
+    {"insert exec",
+     Ms,
+     "INSERT INTO #t (a)\nEXEC dbo.p\nUPDATE t SET a = 1",
+     {"INSERT INTO #t (a)\nEXEC dbo.p", "UPDATE t SET a = 1"}},
+    {"insert execute", Ms, "INSERT INTO #t\nEXECUTE dbo.p", {"INSERT INTO #t\nEXECUTE dbo.p"}},
+    {"insert with its rows",
+     Pg,
+     "INSERT INTO t VALUES (1)\nWITH x AS (SELECT 1) SELECT * FROM x",
+     {"INSERT INTO t VALUES (1)", "WITH x AS (SELECT 1) SELECT * FROM x"}},
+    {"insert then exec", Ms, "INSERT INTO t SELECT 1\nEXEC p", {"INSERT INTO t SELECT 1", "EXEC p"}},
     {"create view as", Pg, "CREATE VIEW v AS\nSELECT 1", {"CREATE VIEW v AS\nSELECT 1"}},
     {"where line", My, "UPDATE t SET a = 1\nWHERE id = 2", {"UPDATE t SET a = 1\nWHERE id = 2"}},
     {"crlf", My, "select 1\r\nselect 2", {"select 1", "select 2"}},
@@ -51,6 +74,10 @@ const SplitCase kSplit[] = {
      My,
      "/*!40101 SET NAMES utf8 */;\n/* plain */;\nSELECT 1;",
      {"/*!40101 SET NAMES utf8 */", "SELECT 1"}},
+    {"mariadb versioned comment",
+     My,
+     "/*M!100100 DROP TABLE mz */;\n/* plain */;\nSELECT 1;",
+     {"/*M!100100 DROP TABLE mz */", "SELECT 1"}},
     {"stray paren", My, "SELECT 1)\nSELECT 2", {"SELECT 1)\nSELECT 2"}},
     {"semicolon in parens mysql", My, "SELECT (1;2)", {"SELECT (1", "2)"}},
     {"dash digit", My, "SELECT 1--1\nSELECT 2", {"SELECT 1--1", "SELECT 2"}},
@@ -82,6 +109,28 @@ const SplitCase kSplit[] = {
      {"BEGIN TRY\n  SELECT 1;\n  SELECT 2;\nEND TRY\nBEGIN CATCH\n  SELECT 3;\nEND CATCH"}},
     {"semicolon in parens mssql", Ms, "SELECT (1;2)", {"SELECT (1;2)"}},
     {"mssql literals", Ms, "SELECT [a;b], 'c;d' /* e;f */; SELECT 2", {"SELECT [a;b], 'c;d' /* e;f */", "SELECT 2"}},
+    // Regression: the ";" that ends an IF's body does not end the IF before its ELSE.
+    {"if else",
+     Ms,
+     "IF @a = 1\nPRINT 'a';\nELSE\nPRINT 'b';\nPRINT 'c';",
+     {"IF @a = 1\nPRINT 'a';\nELSE\nPRINT 'b'", "PRINT 'c'"}},
+    {"end else",
+     Ms,
+     "IF @a = 1 BEGIN PRINT 'a'; END; -- c\nelse BEGIN PRINT 'b'; END;",
+     {"IF @a = 1 BEGIN PRINT 'a'; END; -- c\nelse BEGIN PRINT 'b'; END"}},
+    {"else as a name part", Ms, "SELECT 1; elsewhere: SELECT 2", {"SELECT 1", "elsewhere: SELECT 2"}},
+    {"pg has no else rule", Pg, "SELECT 1; ELSE", {"SELECT 1", "ELSE"}},
+    // Regression: client lines and WITH XMLNAMESPACES read as the clients read them.
+    {"delimiter with a note",
+     My,
+     "DELIMITER // -- note\nSELECT 1; SELECT 2//\nDELIMITER ;\nSELECT 3;",
+     {"SELECT 1; SELECT 2", "SELECT 3"}},
+    {"go with a block comment", Ms, "SELECT 1\nGO /* c */\nSELECT 2", {"SELECT 1", "SELECT 2"}},
+    {"go with an open comment", Ms, "SELECT 1\nGO /* c\n*/ SELECT 2", {"SELECT 1\nGO /* c\n*/ SELECT 2"}},
+    {"with xmlnamespaces",
+     Ms,
+     "SELECT 1\nWITH XMLNAMESPACES ('urn:x' AS x)\nSELECT 2",
+     {"SELECT 1", "WITH XMLNAMESPACES ('urn:x' AS x)\nSELECT 2"}},
     {"mssql further starter", Ms, "SELECT 1\n\nPRINT 'x'", {"SELECT 1", "PRINT 'x'"}},
     {"dollar body",
      Pg,
@@ -98,6 +147,21 @@ const SplitCase kSplit[] = {
     {"semicolon in parens pg", Pg, "SELECT (1;2)", {"SELECT (1;2)"}},
     {"positional", Pg, "SELECT $1;", {"SELECT $1"}},
     {"pg literals", Pg, R"(SELECT 'it''s;', E'a\';b'; SELECT 2)", {R"(SELECT 'it''s;', E'a\';b')", "SELECT 2"}},
+    // Regression: client command lines are no statements.
+    {"psql restrict",
+     Pg,
+     "\\restrict abc123\nSET a = 1;\n\\connect chinook\nSELECT 1;\n\\unrestrict abc123\n",
+     {"SET a = 1", "SELECT 1"}},
+    {"psql command mid statement", Pg, "SELECT 1\n\\gset\nSELECT 2", {"SELECT 1", "SELECT 2"}},
+    {"psql backslash in a string", Pg, "SELECT '\n\\c x';", {"SELECT '\n\\c x'"}},
+    {"psql copy data keeps its lines",
+     Pg,
+     "COPY t FROM stdin;\n\\N\n\\.\n\\c db\nSELECT 1",
+     {"COPY t FROM stdin;\n\\N\n\\.", "SELECT 1"}},
+    {"mysql source", My, "source /tmp/a.sql\nSELECT 1;\n\\. /tmp/b.sql\nSELECT 2;", {"SELECT 1", "SELECT 2"}},
+    {"mysql source as a name", My, "SELECT a,\nsource FROM t;", {"SELECT a,\nsource FROM t"}},
+    {"sqlcmd commands", Ms, ":setvar db shop\n:r other.sql\nSELECT 1\nGO", {"SELECT 1"}},
+    {"sqlcmd double colon", Ms, "SELECT 1\n::fn()", {"SELECT 1\n::fn()"}},
     {"nested comment", Pg, "/* a /* ; */ ; */ SELECT 1; SELECT 2", {"/* a /* ; */ ; */ SELECT 1", "SELECT 2"}},
 };
 
@@ -187,6 +251,22 @@ constexpr AdjacentCase kAdjacent[] = {
 TEST(AdjacentBreak, CaseTable) {
   for (const auto& c : kAdjacent)
     EXPECT_EQ(adjacent_break(c.so_far, c.rest, c.indent, kMysqlLex), c.expected) << c.so_far << "|" << c.rest;
+}
+
+TEST(ClientCommands, FoundAndReported) {
+  const std::string pg = "\\restrict k1\r\nSELECT 1;\n  \\c chinook;\nSELECT 2;\n";
+  const auto found = client_commands_for(pg, Pg);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], (ClientCommand{"\\restrict k1", 0}));
+  EXPECT_EQ(found[1], (ClientCommand{"\\c chinook;", 26}));
+  EXPECT_EQ(skipped_command_message(found[0], Pg), "Skipped a psql command: \\restrict k1");
+  EXPECT_EQ(skipped_command_message(found[1], Pg),
+            "Skipped a psql command: \\c chinook;; the statements after it run in the tab's database");
+  EXPECT_EQ(skipped_command_message({"source a.sql", 0}, My), "Skipped a mysql command: source a.sql");
+  EXPECT_EQ(skipped_command_message({":connect other", 0}, Ms),
+            "Skipped a sqlcmd command: :connect other; the statements after it run in the tab's database");
+  EXPECT_TRUE(client_commands_for("SELECT '\n\\c x';", Pg).empty());
+  EXPECT_EQ(client_commands_for("SELECT 1;\nsource a.sql", My).size(), 1u);
 }
 
 TEST(SplitTests, RoutineHeaderAndModule) {

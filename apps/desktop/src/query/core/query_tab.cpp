@@ -195,8 +195,20 @@ void QueryTab::execute(Request request, bool confirmed, bool explain) {
   observe(std::move(execution), std::move(request));
 }
 
+std::vector<std::shared_ptr<tavix_core::ResultSet>> QueryTab::messages() const {
+  std::vector<std::shared_ptr<tavix_core::ResultSet>> out = skipped_;
+  out.insert(out.end(), results_.begin(), results_.end());
+  return out;
+}
+
 void QueryTab::observe(std::shared_ptr<tavix_core::Execution> execution, Request request) {
   results_.clear();
+  skipped_.clear();
+  for (const auto& command : request.skipped) {
+    auto note = tavix_core::ResultSet::finished(command.text, std::nullopt);
+    note->set_info(tavix_core::sql::skipped_command_message(command, dialect()));
+    skipped_.push_back(std::move(note));
+  }
   views_.clear();
   active = 0;
   statements_ = std::move(request.statements);

@@ -186,6 +186,9 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   const std::optional<PendingRun>& pending() const { return pending_; }
   const std::vector<std::string>& statements() const { return statements_; }
   const std::vector<std::shared_ptr<tavix_core::ResultSet>>& results() const { return results_; }
+  /// The Messages pane's entries: one done entry per client command line the
+  /// run skipped ("Skipped a psql command: …"), then `results`.
+  std::vector<std::shared_ptr<tavix_core::ResultSet>> messages() const;
   std::vector<ResultView>& views() { return views_; }
   const std::vector<ResultView>& views() const { return views_; }
   std::size_t active = 0;
@@ -224,6 +227,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   std::vector<std::string> statements_;
   std::vector<tavix_core::RepeatedBatch> repeats_;
   std::vector<std::shared_ptr<tavix_core::ResultSet>> results_;
+  std::vector<std::shared_ptr<tavix_core::ResultSet>> skipped_;
   std::vector<ResultView> views_;
   std::uint64_t seen_ = UINT64_MAX;
   std::unique_ptr<grid::Loop> poll_;

@@ -32,17 +32,24 @@ Request from_statements(const std::vector<sql::Statement>& split) {
 constexpr std::string_view kShowplanOn = "SET SHOWPLAN_TEXT ON";
 constexpr std::string_view kShowplanOff = "SET SHOWPLAN_TEXT OFF";
 
+// The script's statements, and the client command lines it holds.
+Request from_script(std::string_view script, Driver dialect) {
+  Request r = from_statements(sql::split_for(script, dialect));
+  r.skipped = sql::client_commands_for(script, dialect);
+  return without_blanks(std::move(r));
+}
+
 }  // namespace
 
 Request statement_request(const EditorState& editor, Driver dialect) {
-  if (editor.selected) return without_blanks(from_statements(sql::split_for(*editor.selected, dialect)));
+  if (editor.selected) return from_script(*editor.selected, dialect);
   Request r;
   if (auto s = sql::statement_at_for(editor.text, editor.cursor, dialect)) r.statements.push_back(s->text);
   return without_blanks(std::move(r));
 }
 
 Request script_request(const EditorState& editor, Driver dialect) {
-  return without_blanks(from_statements(sql::split_for(editor.selected ? *editor.selected : editor.text, dialect)));
+  return from_script(editor.selected ? *editor.selected : editor.text, dialect);
 }
 
 Request without_blanks(Request request) {
@@ -53,6 +60,7 @@ Request without_blanks(Request request) {
     if (!blank(request.statements[i])) out.statements.push_back(std::move(request.statements[i]));
   }
   index[request.statements.size()] = out.statements.size();
+  out.skipped = std::move(request.skipped);
   for (const auto& b : request.repeats) {
     if (b.first + b.count > request.statements.size()) continue;
     const std::size_t first = index[b.first];

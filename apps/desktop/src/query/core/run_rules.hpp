@@ -14,6 +14,7 @@
 #include "tavix/config/connection_config.hpp"
 #include "tavix/session/run_options.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix_core {
 class ResultSet;
@@ -35,6 +36,8 @@ struct EditorState {
 struct Request {
   std::vector<std::string> statements;
   std::vector<tavix_core::RepeatedBatch> repeats;
+  /// Client command lines the script held, with their Messages text.
+  std::vector<tavix_core::sql::ClientCommand> skipped = {};
 };
 
 /// Run Statement: the selection's statements, else the one at the cursor.

@@ -13,6 +13,7 @@
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 
@@ -99,11 +100,13 @@ namespace browse {
 /// parentheses. Fails (Message) with "The filter must be a single condition,
 /// not several statements" for a second statement, or "The filter's
 /// parentheses don't match" when it closes more than it opens or leaves one
-/// open. Literals and comments are not looked into.
-Status check_condition(std::string_view condition, Driver dialect);
+/// open. Literals and comments, read as the server reads them under
+/// `quoting` (the string setting of the connection that runs the statement),
+/// are not looked into.
+Status check_condition(std::string_view condition, Driver dialect, const sql::ValueQuoting& quoting = {});
 
 /// check_condition of every typed part of the request.
-Status check_spec(const BrowseSpec& spec, Driver dialect);
+Status check_spec(const BrowseSpec& spec, Driver dialect, const sql::ValueQuoting& quoting = {});
 
 /// Statements around a read that must not write: opening a read-only
 /// transaction and ending it with a rollback (which also undoes session

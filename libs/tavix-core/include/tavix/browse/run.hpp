@@ -3,7 +3,8 @@
 // count of the rows a request's filters keep. Both borrow a pooled
 // connection; on a read-only profile a request with typed SQL (raw
 // condition, "SQL" filters) runs inside a read-only transaction that is
-// rolled back, so it cannot write.
+// rolled back, so it cannot write. Typed SQL is checked (check_spec) on the
+// borrowed connection, under the string setting it has at that moment.
 
 #include <cstdint>
 #include <memory>

@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "tavix/config/driver.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core::sql {
 
-/// The seven lexical flags of a dialect that every SQL scanner obeys.
+/// The lexical flags of a dialect that every SQL scanner obeys.
 struct LexConfig {
   bool hash_comments = false;             ///< "#" starts a line comment
   bool backtick_names = false;            ///< `name` with `` inside
@@ -20,6 +21,9 @@ struct LexConfig {
   bool dollar_quotes = false;             ///< $tag$...$tag$ and E'...' exist
   bool dash_comment_needs_blank = false;  ///< "--" is a comment only before a blank or the end
   bool nested_comments = false;           ///< "/*" nests inside block comments
+  /// Backslash escapes inside '...' only (PostgreSQL with
+  /// standard_conforming_strings off); none of the dialects' own tables.
+  bool quote_backslash_escapes = false;
 
   friend constexpr bool operator==(const LexConfig&, const LexConfig&) = default;
 };
@@ -40,6 +44,11 @@ constexpr LexConfig lex_config_for(Driver dialect) {
   }
   return kMysqlLex;
 }
+
+/// The dialect's flags under a session's string setting: PostgreSQL with
+/// standard_conforming_strings off reads backslash escapes in '...', MySQL
+/// under NO_BACKSLASH_ESCAPES reads none.
+LexConfig lex_config_for(Driver dialect, const ValueQuoting& quoting);
 
 /// What `skip_literal` found at a position.
 enum class ScanKind : std::uint8_t { Nothing, Literal, Comment };
@@ -68,5 +77,12 @@ std::string mask_literals(std::string_view text);
 /// the dialect's rules; `Driver::Mysql` gives exactly `mask_literals`.
 /// Only ASCII bytes are replaced, so valid UTF-8 stays valid.
 std::string mask_literals_for(std::string_view text, Driver dialect);
+
+/// Same-length copy with what the server reads as literals and comments
+/// blanked as `mask_literals_for` does, under the session's string setting
+/// (`lex_config_for(dialect, quoting)`). Unlike `mask_literals`, MySQL's
+/// versioned comments stay code and "--" is a comment only before a blank,
+/// so nothing the server runs is blanked.
+std::string mask_literals_as_read(std::string_view text, Driver dialect, const ValueQuoting& quoting);
 
 }  // namespace tavix_core::sql

@@ -37,6 +37,24 @@ struct Statement {
   }
 };
 
+/// A line of the dialect's command-line client that is no SQL: psql's "\"
+/// commands, mysql's "source" and "\" commands, sqlcmd's ":" commands. The
+/// splitters keep these lines out of the statements, like DELIMITER and GO
+/// lines. `text` is the line without its indent and line break.
+struct ClientCommand {
+  std::string text;
+  std::size_t start = 0;
+  friend bool operator==(const ClientCommand&, const ClientCommand&) = default;
+};
+
+/// The client command lines the splitter of the dialect skips, in order.
+std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect);
+
+/// The Messages line for a skipped client command: "Skipped a psql command:
+/// \c chinook", with a note that later statements run in the tab's database
+/// where the command would have changed it.
+std::string skipped_command_message(const ClientCommand& command, Driver dialect);
+
 /// Statements of a script by MySQL rules, in script order; ranges never overlap.
 std::vector<Statement> split(std::string_view script);
 
