@@ -106,6 +106,11 @@ TEST(ColEdit, ValidateTable) {
       {ValueClass::Json, "[1,", nullptr, nullptr},
       {ValueClass::Json, "{\"a\": 1.10}", "{\"a\": 1.10}", nullptr},
   };
+  ColEdit words = rule(ValueClass::Boolean);
+  words.col_type = "boolean";
+  EXPECT_EQ(words.validate(" On ").value, "true");
+  EXPECT_EQ(words.validate("0").value, "false");
+  EXPECT_EQ(*words.validate("2").error, "Use 1 or 0");
   for (const auto& c : cases) {
     const Validated v = rule(c.cls).validate(c.text);
     if (c.staged) {
@@ -184,6 +189,10 @@ TEST(ColEdit, ClassesFromCatalogAndResultColumns) {
   flag.type_name = "TINYINT";
   flag.length = 1;
   EXPECT_EQ(ColEdit::from_meta(flag).cls(), ValueClass::Boolean);
+  ColumnMeta pg_flag = col("p", tavix_core::kKindText);
+  pg_flag.type_name = "bool";
+  EXPECT_EQ(ColEdit::from_meta(pg_flag).cls(), ValueClass::Boolean);
+  EXPECT_EQ(ColEdit::from_meta(pg_flag).on_text(), "true");
 }
 
 TEST(Staging, TypingBackTheStoredValueIsNoEdit) {
