@@ -135,7 +135,11 @@ void DataGrid::delete_selected() {
   repaint();
 }
 
-void DataGrid::set_null_selected() { stage_selected(std::nullopt); }
+bool DataGrid::can_set_null() const { return sel.has_cursor && result_ && col_edit(sel.cursor.col).nullable; }
+
+void DataGrid::set_null_selected() {
+  if (can_set_null()) stage_selected(std::nullopt);
+}
 
 void DataGrid::set_empty_selected() { stage_selected(std::string()); }
 

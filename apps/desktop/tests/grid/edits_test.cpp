@@ -282,6 +282,23 @@ TEST(Staging, DiscardKeepsKeys) {
   EXPECT_EQ(f.grid->edits->keys, (std::vector<std::size_t>{1}));
 }
 
+// Set NULL (the menu item and Ctrl+Backspace) stages nothing in a NOT NULL column.
+TEST(Staging, SetNullOnlyInANullableColumn) {
+  Fixture f(result({col("id"), col("name")}, {{"1", "a"}}));
+  auto& g = *f.grid;
+  ColEdit not_null = rule(ValueClass::Text);
+  not_null.nullable = false;
+  g.col_edits = {rule(ValueClass::Integer), not_null};
+  f.cursor(0, 1);
+  EXPECT_FALSE(g.can_set_null());
+  g.set_null_selected();
+  EXPECT_EQ(g.edits->count(), 0U);
+  g.col_edits[1].nullable = true;
+  EXPECT_TRUE(g.can_set_null());
+  g.set_null_selected();
+  EXPECT_EQ(g.cell_value(0, 1), std::nullopt);
+}
+
 // Select-all then Set NULL or Delete on a large result: one pass, one
 // event, bits instead of nodes.
 TEST(Staging, BulkSetNullAndDeleteStayCompact) {
