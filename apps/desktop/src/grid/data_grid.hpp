@@ -366,6 +366,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<CellEditor> cell_editor_;
   std::optional<ValueEditor> value_editor_;
   void move_cursor_to(std::uint64_t row, std::size_t col);
+  /// Scrolls the least that shows the cell, by the last painted geometry.
+  void scroll_into_view(std::uint64_t row, std::size_t col);
   bool row_deleted(std::uint64_t view_row) const;
   std::optional<std::size_t> hovered_header_;
   std::optional<std::size_t> tooltip_col_;

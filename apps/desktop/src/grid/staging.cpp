@@ -64,6 +64,7 @@ void DataGrid::insert_row() {
   const std::size_t ncols = result_ ? result_->columns().size() : 0;
   edits->inserted.emplace_back(ncols);
   move_cursor_to(total_rows() - 1, 0);
+  scroll_into_view(total_rows() - 1, 0);
   emit(grid_event::EditsChanged{});
   repaint();
 }
