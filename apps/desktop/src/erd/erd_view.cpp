@@ -191,6 +191,11 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
                                      static_cast<float>(width()), static_cast<float>(height())};
   const theme::Ui& ui = current_ui();
   canvas::Frame f = tab.render(ui);
+  // Fit and jumps animate the zoom: the toolbar's percentage follows it.
+  if (tab.zoom != painted_zoom_) {
+    painted_zoom_ = tab.zoom;
+    if (auto* toolbar = view_->toolbar()) toolbar->sync();
+  }
   QPainter painter(this);
   painter.translate(-origin);
   {
