@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "ai_panel/panel_widget.hpp"
 #include "ai_panel/settings_cache.hpp"
 #include "app/desktop.hpp"
 #include "app/spawn.hpp"
@@ -253,7 +254,11 @@ SettingsDialog::SettingsDialog(ai::AiSettings settings, const std::function<Form
     fields();
     const bool closed = form_->save([](const ai::AiSettings& s) { set_settings(s); });
     if (!closed) return refresh();
-    if (auto* w = parentWidget()) w->window()->update();
+    if (auto* w = parentWidget()) {
+      // The open panels name the provider they send to.
+      for (auto* panel : w->window()->findChildren<PanelWidget*>()) panel->refresh();
+      w->window()->update();
+    }
     accept();
   });
   timeout_->setText(qs(form_->timeout));

@@ -23,7 +23,6 @@ Designer::Designer(tavix_core::config::ConnectionConfig profile_, std::string_vi
 }
 
 void Designer::reset_inputs() {
-  held_names_.clear();
   if (on_reset_inputs) on_reset_inputs();
 }
 

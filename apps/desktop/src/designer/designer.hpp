@@ -206,9 +206,6 @@ class Designer {
  private:
   std::optional<ApplyRun> start(std::vector<std::string> run);
   void rebase_after_partial(const ddl::TableDesign& reloaded);
-  /// The last non-empty name of a column whose name input is empty: the
-  /// references keep it until a name is typed again.
-  std::unordered_map<std::uint32_t, std::string> held_names_;
 };
 
 /// The CREATE statement without an original design, else the ALTER

@@ -148,19 +148,8 @@ void Designer::edit(const Key& key, std::string_view text) {
   const std::string trimmed(trim_space(text));
   switch (key.kind) {
     case K::ColumnName: {
-      auto* c = find(draft.columns, key.id);
-      if (!c) break;
-      if (trimmed.empty()) {
-        // The references keep the last name until one is typed again.
-        if (!c->name.empty() && !held_names_.count(c->id)) held_names_[c->id] = c->name;
-        c->name.clear();
-        break;
-      }
-      if (auto held = held_names_.find(c->id); held != held_names_.end()) {
-        c->name = held->second;
-        held_names_.erase(held);
-      }
-      draft.rename_column(c->id, trimmed);
+      // An emptied name holds the references until one is typed again.
+      if (auto* c = find(draft.columns, key.id)) draft.rename_column(c->id, trimmed);
       break;
     }
     case K::ColumnLength:

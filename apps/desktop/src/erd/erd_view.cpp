@@ -191,6 +191,11 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
                                      static_cast<float>(width()), static_cast<float>(height())};
   const theme::Ui& ui = current_ui();
   canvas::Frame f = tab.render(ui);
+  // Fit and jumps animate the zoom: the toolbar's percentage follows it.
+  if (tab.zoom != painted_zoom_) {
+    painted_zoom_ = tab.zoom;
+    if (auto* toolbar = view_->toolbar()) toolbar->sync();
+  }
   QPainter painter(this);
   painter.translate(-origin);
   {
@@ -540,7 +545,8 @@ void ErdView::sync_designer() {
     if (popover_) {
       popover_->sync();
       const auto& b = *tab_->canvas_bounds;
-      auto [left, top] = designer::popover_place(state->pop()->anchor, b.x, b.y, b.w, b.h);
+      auto [left, top] = designer::popover_place(state->pop()->anchor, b.x, b.y, b.w, b.h,
+                                                 static_cast<float>(popover_->sizeHint().height()));
       QPoint origin = canvas_->mapTo(area_, QPoint(0, 0));
       popover_->move(origin.x() + static_cast<int>(left), origin.y() + static_cast<int>(top));
       popover_->raise();

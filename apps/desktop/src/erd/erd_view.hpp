@@ -56,6 +56,8 @@ class ErdCanvas : public QWidget {
  private:
   ErdView* view_;
   QTimer frame_;
+  /// The zoom of the last frame; an animation moves it between inputs.
+  float painted_zoom_ = 0;
 };
 
 /// What a diagram view is opened with.

@@ -44,6 +44,8 @@ VC class_of(std::string_view data_type, std::string_view full_type) {
   return VC::Text;
 }
 
+bool boolean_type(const std::string& col_type) { return col_type == "boolean" || col_type == "bool"; }
+
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) {
@@ -158,7 +160,7 @@ ColEdit ColEdit::from_meta(const tavix_core::ColumnMeta& m) {
     e.value_class = static_cast<std::uint8_t>(VC::Year);
   } else if (type == "DATETIME" || type == "TIMESTAMP") {
     e.value_class = static_cast<std::uint8_t>(VC::DateTime);
-  } else if (type == "TINYINT" && m.length == 1) {
+  } else if ((type == "TINYINT" && m.length == 1) || type == "BOOL" || type == "BOOLEAN") {
     e.value_class = static_cast<std::uint8_t>(VC::Boolean);
   } else {
     fallback = true;
@@ -174,6 +176,14 @@ ColEdit ColEdit::from_meta(const tavix_core::ColumnMeta& m) {
   e.key = m.primary_key ? "PRI" : m.unique ? "UNI" : "";
   return e;
 }
+
+bool boolean_checked(std::string_view value) {
+  return !(value.empty() || value == "0" || value == "''" || value == "false");
+}
+
+std::string_view ColEdit::on_text() const { return boolean_type(col_type) ? "true" : "1"; }
+
+std::string_view ColEdit::off_text() const { return boolean_type(col_type) ? "false" : "0"; }
 
 std::string ColEdit::describe(std::string_view name) const {
   std::string out = fmt::format("{}  {}", name, col_type);
@@ -214,8 +224,8 @@ Validated ColEdit::validate(std::string_view text) const {
     }
     case VC::Boolean: {
       const std::string l = lower(t);
-      if (l == "1" || l == "true" || l == "yes" || l == "on") return {"1", std::nullopt};
-      if (l == "0" || l == "false" || l == "no" || l == "off") return {"0", std::nullopt};
+      if (l == "1" || l == "true" || l == "yes" || l == "on") return {std::string(on_text()), std::nullopt};
+      if (l == "0" || l == "false" || l == "no" || l == "off") return {std::string(off_text()), std::nullopt};
       return fail("Use 1 or 0");
     }
     case VC::Date:

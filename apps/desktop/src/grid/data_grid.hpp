@@ -170,7 +170,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Tells the owner and the painter that `edits` was changed directly
   /// (EditsChanged, then a repaint).
   void edits_changed();
-  /// Stages NULL in every selected cell.
+  /// Whether Set NULL applies: a cursor in a nullable column (the cell
+  /// menu's item and the key follow it).
+  bool can_set_null() const;
+  /// Stages NULL in every selected cell, when `can_set_null`.
   void set_null_selected();
   /// Stages an empty text in every selected cell.
   void set_empty_selected();
@@ -363,6 +366,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<CellEditor> cell_editor_;
   std::optional<ValueEditor> value_editor_;
   void move_cursor_to(std::uint64_t row, std::size_t col);
+  /// Scrolls the least that shows the cell, by the last painted geometry.
+  void scroll_into_view(std::uint64_t row, std::size_t col);
   bool row_deleted(std::uint64_t view_row) const;
   std::optional<std::size_t> hovered_header_;
   std::optional<std::size_t> tooltip_col_;

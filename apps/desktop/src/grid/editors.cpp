@@ -101,7 +101,7 @@ void DataGrid::begin_edit(std::optional<std::string> initial) {
   const ColEdit rules = col_edit(col);
   const auto current = cell_value(row, col);
   if (rules.cls() == ValueClass::Boolean && (!initial || *initial == " ")) {
-    stage(row, col, std::string(current && *current == "1" ? "0" : "1"));
+    stage(row, col, std::string(current && *current == rules.on_text() ? rules.off_text() : rules.on_text()));
     return;
   }
   std::string text;

@@ -156,6 +156,9 @@ struct Validated {
 /// The value class of boolean columns (`ColEdit::value_class`).
 inline constexpr std::uint8_t kValueClassBoolean = 5;
 
+/// Whether a boolean cell's text is drawn checked: all but empty, "0", "''" and "false".
+bool boolean_checked(std::string_view value);
+
 /// The edit rule of one result column.
 struct ColEdit {
   std::string col_type;              ///< full type, e.g. varchar(255)
@@ -167,6 +170,10 @@ struct ColEdit {
   std::uint8_t value_class = 0;  ///< a ValueClass code
 
   ValueClass cls() const { return static_cast<ValueClass>(value_class); }
+  /// A boolean column's texts for on and off: "true" and "false" for a
+  /// boolean type (PostgreSQL's, as its server writes them), else "1" and "0".
+  std::string_view on_text() const;
+  std::string_view off_text() const;
 
   /// The rule of a catalog column.
   static ColEdit from_info(const tavix_core::ColumnInfo& info);

@@ -213,7 +213,7 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
     m.push_back(separator());
     m.push_back(dispatch("Edit Cell", MenuAction::Edit, cursor));
     m.push_back(dispatch("Edit in Value Editor…", MenuAction::EditLong, cursor));
-    m.push_back(dispatch("Set NULL", MenuAction::SetNull, cursor && g.col_edit(col).nullable));
+    m.push_back(dispatch("Set NULL", MenuAction::SetNull, g.can_set_null()));
     m.push_back(item("Set Empty String", on([](DataGrid& s) { s.set_empty_selected(); }), cursor));
     if (g.cursor_on_inserted_row())
       m.push_back(item("Set DEFAULT", on([](DataGrid& s) { s.set_default_selected(); }), cursor));

@@ -73,6 +73,12 @@ void DataGrid::select_cell(std::uint64_t row, std::size_t col, bool extend, bool
   sel.cursor = {row, col};
   sel.has_cursor = true;
   commit_editor_hook(*this);
+  scroll_into_view(row, col);
+  selection_changed();
+  repaint();
+}
+
+void DataGrid::scroll_into_view(std::uint64_t row, std::size_t col) {
   const Geom& g = *geom_;
   const float top = static_cast<float>(row) * g.row_height;
   if (top < scroll.second) {
@@ -89,8 +95,6 @@ void DataGrid::select_cell(std::uint64_t row, std::size_t col, bool extend, bool
     }
   }
   clamp_scroll();
-  selection_changed();
-  repaint();
 }
 
 void DataGrid::move_by(std::int64_t d_row, std::int64_t d_col, bool extend) {

@@ -64,6 +64,7 @@ void DataGrid::insert_row() {
   const std::size_t ncols = result_ ? result_->columns().size() : 0;
   edits->inserted.emplace_back(ncols);
   move_cursor_to(total_rows() - 1, 0);
+  scroll_into_view(total_rows() - 1, 0);
   emit(grid_event::EditsChanged{});
   repaint();
 }
@@ -135,7 +136,11 @@ void DataGrid::delete_selected() {
   repaint();
 }
 
-void DataGrid::set_null_selected() { stage_selected(std::nullopt); }
+bool DataGrid::can_set_null() const { return sel.has_cursor && result_ && col_edit(sel.cursor.col).nullable; }
+
+void DataGrid::set_null_selected() {
+  if (can_set_null()) stage_selected(std::nullopt);
+}
 
 void DataGrid::set_empty_selected() { stage_selected(std::string()); }
 

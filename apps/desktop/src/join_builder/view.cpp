@@ -258,7 +258,8 @@ void JoinBuilderView::sync() {
   bool empty = built.sql.empty();
   for (QWidget* w : {copy_, insert_, run_}) dim(w, empty);
 
-  // Left column: the limit input survives the rebuild.
+  // Left column: the limit input survives the rebuild, with the focus.
+  const bool typing = limit_->hasFocus();
   limit_->setParent(this);
   limit_->hide();
   auto* content = new QWidget;
@@ -285,6 +286,7 @@ void JoinBuilderView::sync() {
   }
   lc->addStretch(1);
   left_->setWidget(content);
+  if (typing && limit_->isVisibleTo(this)) limit_->setFocus();
 
   // Right column: hero and gallery (or the placeholder), the SQL header; the preview stays.
   delete right_top_;

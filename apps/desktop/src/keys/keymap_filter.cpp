@@ -64,6 +64,16 @@ bool is_key_target(QObject* watched) {
   return target ? watched == target : watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
 }
 
+// Qt's own dialogs (file, colour, font, message and input boxes) handle their
+// keys themselves; the contexts of the window they were opened over never
+// see them.
+bool in_qt_dialog(const QWidget* widget) {
+  const QWidget* window = widget->window();
+  for (const char* name : {"QFileDialog", "QColorDialog", "QFontDialog", "QMessageBox", "QInputDialog"})
+    if (window->inherits(name)) return true;
+  return false;
+}
+
 }  // namespace
 
 InputKind input_kind(const QWidget* widget) {
@@ -103,6 +113,7 @@ bool KeymapFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
   if (!watched->isWidgetType() || !is_key_target(watched)) return false;
   auto* widget = static_cast<QWidget*>(watched);
+  if (in_qt_dialog(widget)) return false;
   auto* key_event = static_cast<QKeyEvent*>(event);
   auto stroke = keystroke_of(*key_event);
   if (!stroke) return false;

@@ -29,7 +29,8 @@ bool input_keeps(InputKind kind, const Keystroke& stroke);
 /// the actions in order until one is handled; the press is then consumed.
 /// Keys that the focused widget keeps (see input_keeps), and inside an open
 /// popup (menu, combo box list) every key without cmd or ctrl, go to the
-/// widget. In a focused text input, a cmd/ctrl keystroke that the key map
+/// widget; inside one of Qt's own dialogs (a file dialog, a message box ...)
+/// every key does. In a focused text input, a cmd/ctrl keystroke that the key map
 /// binds on the path is consumed even when no handler takes it, so the input's
 /// own shortcut on that key (Ctrl+Y, Ctrl+T, Ctrl+/, Ctrl+Alt+letter ...)
 /// never runs in its place.

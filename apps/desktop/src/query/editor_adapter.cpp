@@ -21,7 +21,12 @@ std::size_t EditorAdapter::selection_end() const { return position(editor_, Qsci
 
 std::size_t EditorAdapter::cursor() const { return position(editor_, QsciScintillaBase::SCI_GETCURRENTPOS); }
 
-void EditorAdapter::replace(std::string text) { editor_->set_text_utf8(text); }
+void EditorAdapter::replace(std::string text) {
+  // One undo step; setText would empty the undo history.
+  const long length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  editor_->replace_bytes(0, length < 0 ? 0 : static_cast<std::size_t>(length), text);
+  collapse(0);
+}
 
 void EditorAdapter::collapse(std::size_t offset) {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(offset));

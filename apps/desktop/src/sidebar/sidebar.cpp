@@ -1,5 +1,6 @@
 #include "sidebar/sidebar.hpp"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -111,7 +112,10 @@ Sidebar::Sidebar(SidebarActions actions, QLineEdit* filter, QWidget* parent)
         picker_names_[static_cast<std::size_t>(i)] != shown_.current_database)
       actions_.set_database(picker_names_[static_cast<std::size_t>(i)]);
   });
-  QObject::connect(view_, &QListView::pressed, this, [this](const QModelIndex& i) { pressed(i); });
+  // Left presses only: a right press opens the menu and leaves its group as it is.
+  QObject::connect(view_, &QListView::pressed, this, [this](const QModelIndex& i) {
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) pressed(i);
+  });
   // Double-click or Enter opens, whatever the style's activation rule.
   QObject::connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex& i) { open_row(i.row()); });
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {

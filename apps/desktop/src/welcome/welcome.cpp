@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -174,8 +175,14 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   h->setContentsMargins(10, 6, 10, 6);
   h->setSpacing(8);
   if (row.kind == ListRow::Kind::Group) {
-    h->addWidget(widgets::icon(row.group.collapsed ? "icons/chevron-right.svg" : "icons/chevron-down.svg",
-                               PaletteEntry::TextMuted, 14, w));
+    auto* chevron = widgets::ibtn(widgets::element_id("welcome-chevron", index),
+                                  row.group.collapsed ? "chevron-right" : "chevron-down", w);
+    chevron->setFixedSize(18, 18);
+    // Deferred: the toggle rebuilds the list, this button with it.
+    QObject::connect(chevron, &QAbstractButton::clicked, this, [this, name = row.group.name] {
+      QTimer::singleShot(0, this, [this, name] { toggle_group(name); });
+    });
+    h->addWidget(chevron);
     h->addWidget(widgets::dot(hex_paint(row.group.color, PaletteEntry::TextMuted), 8, w));
     auto* name = text(qs(row.group.name), "welcome-group", w);
     QFont f = name->font();

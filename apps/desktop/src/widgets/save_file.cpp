@@ -5,34 +5,50 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 
 namespace tavix::widgets {
 namespace {
 
+// A window-modal file dialog on the heap, owned by the asking widget: when
+// that widget goes first, the dialog goes with it and nothing answers.
+void show_file_dialog(QWidget* parent, QFileDialog* dialog, SaveDone done) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto answered = std::make_shared<bool>(false);
+  auto shared = std::make_shared<SaveDone>(std::move(done));
+  QPointer<QWidget> asker(parent);
+  auto answer = [asker, had_parent = parent != nullptr, answered, shared](std::optional<QString> chosen) {
+    if (*answered || (had_parent && !asker)) return;
+    *answered = true;
+    SaveAnswer a;
+    if (chosen && !chosen->isEmpty()) a.path = std::filesystem::path(chosen->toStdString());
+    (*shared)(std::move(a));
+  };
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& path) { answer(path); });
+  QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer] { answer(std::nullopt); });
+  dialog->open();
+}
+
 class PlatformSavePrompt : public SavePrompt {
  public:
   void ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) override {
-    auto start = QString::fromStdString((folder / name).string());
     // Queued so that the caller's click handler returns first, as it does
-    // with a native sheet.
-    QTimer::singleShot(0, parent, [parent, start, done = std::move(done)] {
-      QString chosen = QFileDialog::getSaveFileName(parent, QString(), start);
-      SaveAnswer answer;
-      if (!chosen.isEmpty()) answer.path = std::filesystem::path(chosen.toStdString());
-      done(std::move(answer));
+    // with a native sheet; the timer dies with the parent.
+    QTimer::singleShot(0, parent, [parent, folder, name, done = std::move(done)]() mutable {
+      auto* dialog = new QFileDialog(parent, QString(), QString::fromStdString(folder.string()));
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->selectFile(QString::fromStdString(name));
+      show_file_dialog(parent, dialog, std::move(done));
     });
   }
   void open(QWidget* parent, const std::filesystem::path& folder, const std::string& accept, SaveDone done) override {
-    QTimer::singleShot(0, parent, [parent, folder, accept, done = std::move(done)] {
-      QFileDialog dialog(parent, QString(), QString::fromStdString(folder.string()));
-      dialog.setOption(QFileDialog::DontUseNativeDialog);
-      dialog.setFileMode(QFileDialog::ExistingFile);
-      dialog.setAcceptMode(QFileDialog::AcceptOpen);
-      dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(accept));
-      SaveAnswer answer;
-      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        answer.path = std::filesystem::path(dialog.selectedFiles().front().toStdString());
-      done(std::move(answer));
+    QTimer::singleShot(0, parent, [parent, folder, accept, done = std::move(done)]() mutable {
+      auto* dialog = new QFileDialog(parent, QString(), QString::fromStdString(folder.string()));
+      dialog->setOption(QFileDialog::DontUseNativeDialog);
+      dialog->setFileMode(QFileDialog::ExistingFile);
+      dialog->setAcceptMode(QFileDialog::AcceptOpen);
+      dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(accept));
+      show_file_dialog(parent, dialog, std::move(done));
     });
   }
 };

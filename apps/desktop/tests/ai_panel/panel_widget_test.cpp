@@ -19,6 +19,7 @@
 #include "ai_panel/registry.hpp"
 #include "ai_panel/reply_canvas.hpp"
 #include "ai_panel/settings_cache.hpp"
+#include "ai_panel/settings_dialog.hpp"
 #include "app_keys.hpp"
 #include "gallery.hpp"
 #include "query/query_tab.hpp"
@@ -108,6 +109,27 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
   ASSERT_TRUE(pump_until([&] { return !is_open(41); }));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
+}
+
+// Saving other settings re-reads "Sends to …" in the open panel.
+TEST_F(AiPanelView, SavedSettingsShowInTheOpenPanel) {
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}});
+  tab.resize(900, 600);
+  tab.show();
+  attach(42, &tab);
+  toggle(42, &tab);
+  ASSERT_TRUE(pump_until([&] { return is_open(42); }));
+  auto* privacy = tab.findChild<QLabel*>("ai-privacy");
+  ASSERT_NE(privacy, nullptr);
+  EXPECT_EQ(privacy->text().indexOf("other.example"), -1);
+  FormServices quiet;
+  quiet.save = [](const ai::AiSettings&) { return tavix_core::Status{}; };
+  quiet.now = [] { return std::chrono::steady_clock::now(); };
+  SettingsDialog dialog(
+      settings(), [quiet](QObject*) { return quiet; }, &tab);
+  dialog.findChild<QLineEdit*>("ai-base")->setText("http://other.example/v1");
+  dialog.findChild<QAbstractButton*>("ai-done")->click();
+  EXPECT_NE(privacy->text().indexOf("other.example"), -1) << privacy->text().toStdString();
 }
 
 TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {

@@ -210,6 +210,37 @@ TEST_P(DesignerServer, PartialFailureKeepsTheRenamedColumnsData) {
   EXPECT_EQ(cell("SELECT title FROM items WHERE id = 1"), "bolt") << "data kept";
 }
 
+// Typing a column's name over another column's keeps that column's keys:
+// the typed column's own index follows it, the other's unique key stays.
+TEST_P(DesignerServer, RenameThroughAnotherColumnsNameLeavesItsKeys) {
+  setup(
+      "CREATE TABLE suppliers (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), country_code CHAR(2), "
+      "CONSTRAINT uq_suppliers_name UNIQUE (name))");
+  setup("CREATE INDEX ix_suppliers_country ON suppliers (country_code)");
+  auto* view = open("suppliers");
+  auto& d = view->model();
+  ASSERT_EQ(d.draft.columns.size(), 3u);
+  auto* input = view->input({KeyKind::ColumnName, d.draft.columns[2].id}, "name");
+  type_into(input, "name");
+  QTest::keyClicks(input, "x");
+  EXPECT_EQ(d.draft.columns[2].name, "namex");
+  for (const auto& s : d.statements) EXPECT_EQ(s.find("uq_suppliers_name"), std::string::npos) << s;
+  ASSERT_EQ(d.error_count(), 0u) << d.issues[0].message;
+  click(view, "d-apply");
+  settle(view);
+  ASSERT_EQ(d.apply.kind, K::Done) << d.apply.text;
+  auto indexed = [&](const std::string& index) {
+    return cell(is_mysql() ? "SELECT column_name FROM information_schema.statistics WHERE table_schema = '" + db_ +
+                                 "' AND table_name = 'suppliers' AND index_name = '" + index + "'"
+                           : "SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN "
+                             "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) WHERE "
+                             "c.relname = '" +
+                                 index + "'");
+  };
+  EXPECT_EQ(indexed("uq_suppliers_name"), "name");
+  EXPECT_EQ(indexed("ix_suppliers_country"), "namex");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DesignerServer, testing::Values(Driver::Mysql, Driver::Postgres),
                          session_test::engine_param_name);
 INSTANTIATE_TEST_SUITE_P(Engines, DesignerMariaDb, testing::Values(Driver::Mysql), session_test::engine_param_name);

@@ -179,6 +179,9 @@ TEST(ErdLink, ThePopoverStaysInsideTheCanvas) {
   EXPECT_EQ(popover_place({400, 300}, 100, 50, 1000, 600), (P{316, 210}));
   EXPECT_EQ(popover_place({1090, 640}, 100, 50, 1000, 600), (P{608, 258})) << "right and bottom edges";
   EXPECT_EQ(popover_place({90, 40}, 100, 50, 1000, 600), (P{12, 12})) << "left and top edges";
+  // A taller popover (a type fix, an index to add) keeps its buttons inside.
+  EXPECT_EQ(popover_place({1090, 640}, 100, 50, 1000, 600, 420), (P{608, 168}));
+  EXPECT_EQ(popover_place({400, 300}, 100, 50, 1000, 600, 200), (P{316, 210})) << "never placed for less than 330";
 }
 
 ddl::TableDesign posts_design() {

@@ -97,6 +97,14 @@ TEST(Toolbar, EveryElementReachesItsAction) {
   s.view->after_input();
   auto* pct = s.view->findChild<QAbstractButton*>("erd-zoom-pct");
   EXPECT_EQ(pct->text(), "50%");
+  // Also the zoom that Fit animates to.
+  t.zoom = 2;
+  s.view->after_input();
+  s.click("erd-fit");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t.anim; }, 5000));
+  QTest::qWait(30);
+  EXPECT_NE(t.zoom, 2);
+  EXPECT_EQ(pct->text().toStdString(), tavix::erd::zoom_percent(t.zoom));
 }
 
 TEST(Toolbar, DesignerControls) {

@@ -58,13 +58,24 @@ TEST(CellEditor, BooleanToggles) {
     const char* stored;
     std::optional<std::string> typed;
     std::optional<std::string> staged;  // none: an editor opens
+    const char* col_type = "tinyint(1)";
   };
   const Case cases[] = {
-      {"1", std::nullopt, "0"},    {"0", std::nullopt, "1"}, {nullptr, std::nullopt, "1"},
-      {"true", std::nullopt, "1"}, {"1", " ", "0"},          {"1", "0", std::nullopt},
+      {"1", std::nullopt, "0"},
+      {"0", std::nullopt, "1"},
+      {nullptr, std::nullopt, "1"},
+      {"true", std::nullopt, "1"},
+      {"1", " ", "0"},
+      {"1", "0", std::nullopt},
+      // A boolean type holds the server's true and false, and toggles both ways.
+      {"false", std::nullopt, "true", "boolean"},
+      {"true", std::nullopt, "false", "boolean"},
+      {"true", " ", "false", "bool"},
+      {nullptr, std::nullopt, "true", "boolean"},
   };
   for (const auto& c : cases) {
     Grid t({ValueClass::Boolean}, {c.stored});
+    t.g->col_edits[0].col_type = c.col_type;
     t.g->begin_edit(c.typed);
     if (c.staged) {
       EXPECT_FALSE(t.g->cell_editor());

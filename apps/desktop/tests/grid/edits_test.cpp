@@ -106,6 +106,11 @@ TEST(ColEdit, ValidateTable) {
       {ValueClass::Json, "[1,", nullptr, nullptr},
       {ValueClass::Json, "{\"a\": 1.10}", "{\"a\": 1.10}", nullptr},
   };
+  ColEdit words = rule(ValueClass::Boolean);
+  words.col_type = "boolean";
+  EXPECT_EQ(words.validate(" On ").value, "true");
+  EXPECT_EQ(words.validate("0").value, "false");
+  EXPECT_EQ(*words.validate("2").error, "Use 1 or 0");
   for (const auto& c : cases) {
     const Validated v = rule(c.cls).validate(c.text);
     if (c.staged) {
@@ -184,6 +189,10 @@ TEST(ColEdit, ClassesFromCatalogAndResultColumns) {
   flag.type_name = "TINYINT";
   flag.length = 1;
   EXPECT_EQ(ColEdit::from_meta(flag).cls(), ValueClass::Boolean);
+  ColumnMeta pg_flag = col("p", tavix_core::kKindText);
+  pg_flag.type_name = "bool";
+  EXPECT_EQ(ColEdit::from_meta(pg_flag).cls(), ValueClass::Boolean);
+  EXPECT_EQ(ColEdit::from_meta(pg_flag).on_text(), "true");
 }
 
 TEST(Staging, TypingBackTheStoredValueIsNoEdit) {
@@ -271,6 +280,23 @@ TEST(Staging, DiscardKeepsKeys) {
   f.grid->discard_edits();
   EXPECT_EQ(f.grid->edits->count(), 0U);
   EXPECT_EQ(f.grid->edits->keys, (std::vector<std::size_t>{1}));
+}
+
+// Set NULL (the menu item and Ctrl+Backspace) stages nothing in a NOT NULL column.
+TEST(Staging, SetNullOnlyInANullableColumn) {
+  Fixture f(result({col("id"), col("name")}, {{"1", "a"}}));
+  auto& g = *f.grid;
+  ColEdit not_null = rule(ValueClass::Text);
+  not_null.nullable = false;
+  g.col_edits = {rule(ValueClass::Integer), not_null};
+  f.cursor(0, 1);
+  EXPECT_FALSE(g.can_set_null());
+  g.set_null_selected();
+  EXPECT_EQ(g.edits->count(), 0U);
+  g.col_edits[1].nullable = true;
+  EXPECT_TRUE(g.can_set_null());
+  g.set_null_selected();
+  EXPECT_EQ(g.cell_value(0, 1), std::nullopt);
 }
 
 // Select-all then Set NULL or Delete on a large result: one pass, one

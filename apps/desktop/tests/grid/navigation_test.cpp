@@ -108,6 +108,15 @@ TEST(GridSelection, CursorMovesAndPageSteps) {
   EXPECT_TRUE(g.sel.added.empty());
   // Scrolled into view: the last row ends at the bottom strip.
   EXPECT_FLOAT_EQ(g.scroll.second, 100 * 26 - 460);
+  // A row added (Ctrl+N) from the top is scrolled into view as well.
+  g.select_cell(0, 0, false, false);
+  ASSERT_FLOAT_EQ(g.scroll.second, 0);
+  g.edits = Edits{};
+  g.insert_row();
+  EXPECT_EQ(g.sel.cursor, (CellPos{100, 0}));
+  EXPECT_FLOAT_EQ(g.scroll.second, 101 * 26 - 460);
+  g.discard_edits();
+  g.edits.reset();
   // Page: floor(460 / 26) - 1 = 16 rows; a tiny viewport moves one.
   EXPECT_EQ(g.page_step(), 16);
   f.layout(500, 80);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 
 #include "join_builder/open.hpp"
@@ -102,6 +103,25 @@ TEST(JoinView, TileClickSetsTheKindOnce) {
   settle();
   EXPECT_EQ(v->limit_input(), limit);
   EXPECT_EQ(b.query.limit, std::optional<std::uint64_t>(25));
+}
+
+// Each keystroke redraws the left column; the limit input keeps the focus, so
+// the next keystroke lands in it too.
+TEST(JoinView, TypedLimitKeepsEveryKeystroke) {
+  auto v = view_of("orders", "customers");
+  v->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+  QLineEdit* limit = v->limit_input();
+  limit->setFocus();
+  limit->selectAll();
+  for (Qt::Key key : {Qt::Key_2, Qt::Key_5}) {
+    ASSERT_EQ(QApplication::focusWidget(), limit);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+  }
+  EXPECT_EQ(limit->text(), "25");
+  EXPECT_EQ(v->builder()->query.limit, std::optional<std::uint64_t>(25));
+  EXPECT_NE(v->builder()->built().sql.find("LIMIT 25"), std::string::npos) << v->builder()->built().sql;
 }
 
 TEST(JoinView, FirstStepPickerOpensOnlyWithPickOpen) {

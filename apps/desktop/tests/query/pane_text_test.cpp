@@ -106,6 +106,16 @@ TEST(ResultsPane, BodyAndFooterFollowTheTabState) {
     t.tab->views()[0].plan = true;
     EXPECT_EQ(body_of(*t.tab), Body::Plan);
     EXPECT_EQ(plan_lines(*plan), (std::vector<std::string>{"Seq Scan", "    Filter: x"}));
+    // PostgreSQL's plan comes one line per row: every row is shown.
+    auto rows = ResultSet::create("EXPLAIN SELECT * FROM t", {m});
+    tavix_core::RowBatch lines(1);
+    for (const char* line :
+         {"Hash Join  (cost=1.09..2.21 rows=4 width=8)", "  Hash Cond: (a.id = b.id)", "", "  ->  Seq Scan on a"})
+      lines.add(line);
+    rows->append(lines);
+    rows->complete(tavix_core::kStatusDone);
+    EXPECT_EQ(plan_lines(*rows), (std::vector<std::string>{"Hash Join  (cost=1.09..2.21 rows=4 width=8)",
+                                                           "  Hash Cond: (a.id = b.id)", "", "  ->  Seq Scan on a"}));
   }
 }
 

@@ -314,6 +314,16 @@ TEST_P(QueryTabServerTest, ExplainGivesAPlan) {
   EXPECT_EQ(tab->statements(), (std::vector<std::string>{"EXPLAIN SELECT * FROM t WHERE id = 1"}));
   // PostgreSQL's plan is a plan view; MariaDB's tabular EXPLAIN an ordinary one.
   EXPECT_EQ(tab->views()[0].plan, !is_mysql());
+  if (is_mysql()) return;
+  // Every row of PostgreSQL's plan is a line of the plan text.
+  static_cast<TextEditor&>(tab->editor()).replace("SELECT * FROM t a JOIN t b ON a.id = b.id WHERE a.id > 1;");
+  tab->explain();
+  ASSERT_TRUE(finished(*tab));
+  const auto& plan = *tab->views()[0].result;
+  ASSERT_GT(plan.row_count(), 1U);
+  const auto lines = tavix::query::model::plan_lines(plan);
+  ASSERT_EQ(lines.size(), plan.row_count());
+  EXPECT_EQ(lines.back(), plan.full_text(plan.row_count() - 1, 0));
 }
 
 TEST_P(QueryTabServerTest, ReadOnlyProfileBlocksAWrite) {

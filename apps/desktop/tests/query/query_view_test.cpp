@@ -78,7 +78,16 @@ TEST_F(QueryView, ActionsReachTheirOperationsThroughTheKeymap) {
   press(tab->editor(), Qt::Key_Slash, Qt::ControlModifier);
   EXPECT_EQ(tab->editor()->text_utf8(), "  select a,b from t");
   press(tab->editor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_NE(tab->editor()->text_utf8().find("SELECT"), std::string::npos) << tab->editor()->text_utf8();
+  const std::string formatted = tab->editor()->text_utf8();
+  EXPECT_NE(formatted.find("SELECT"), std::string::npos) << formatted;
+  // Format and toggle comment are one undo step each.
+  press(tab->editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(tab->editor()->text_utf8(), "  select a,b from t");
+  press(tab->editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(tab->editor()->text_utf8(), "--   select a,b from t");
+  press(tab->editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  press(tab->editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(tab->editor()->text_utf8(), formatted);
   // Run All without a console waits for one with the editor's statements.
   tab->editor()->set_text_utf8("SELECT 1; SELECT 2");
   press(tab->editor(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);

@@ -145,8 +145,14 @@ TEST_P(SidebarServer, SampleShop) {
         side.model()->tree().rows()[i].kind == sidebar::TreeRow::Kind::Group)
       tables_row = static_cast<int>(i);
   ASSERT_GE(tables_row, 0);
-  Q_EMIT side.view()->pressed(side.model()->index(tables_row));
-  settle();
+  // A left click on the group's row, as the user folds it.
+  auto click_tables = [&] {
+    const QModelIndex at = side.model()->index(tables_row);
+    side.view()->scrollTo(at);
+    QTest::mouseClick(side.view()->viewport(), Qt::LeftButton, {}, side.view()->visualRect(at).center());
+    settle();
+  };
+  click_tables();
   EXPECT_TRUE(conn.collapsed.count(tables_key));
   EXPECT_EQ(row_of(side, pg ? "public" : "", "customers"), -1);
 
@@ -161,8 +167,7 @@ TEST_P(SidebarServer, SampleShop) {
   ASSERT_TRUE(wait_for([&] { return conn.objects && !conn.loading && conn.objects->database == db; }));
   settle();
   EXPECT_EQ(row_of(side, pg ? "public" : "", "customers"), -1) << "still collapsed in its own database";
-  Q_EMIT side.view()->pressed(side.model()->index(tables_row));
-  settle();
+  click_tables();
 
   // Opening goes by schema and name: the second schema's table and the
   // dotted name each open a table tab of their own, which pages them.

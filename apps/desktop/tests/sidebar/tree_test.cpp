@@ -201,8 +201,13 @@ TEST(SidebarWidgetTest, OpenAndMenusAddressTheListedTable) {
   EXPECT_NE(queries[1].find("\"archive\".\"orders\""), std::string::npos) << queries[1];
   EXPECT_EQ(queries[2], "");
 
-  // A press on a group header asks to toggle it by its database's key.
-  Q_EMIT sidebar.view()->pressed(sidebar.model()->index(row_of("Tables")));
+  // A left press on a group header asks to toggle it by its database's key;
+  // a right press (the menu's) does not.
+  const QPoint tables = sidebar.view()->visualRect(sidebar.model()->index(row_of("Tables"))).center();
+  QTest::mousePress(sidebar.view()->viewport(), Qt::RightButton, {}, tables);
+  QTest::mouseRelease(sidebar.view()->viewport(), Qt::RightButton, {}, tables);
+  EXPECT_TRUE(toggled.empty());
+  QTest::mouseClick(sidebar.view()->viewport(), Qt::LeftButton, {}, tables);
   EXPECT_EQ(toggled, (std::vector<std::string>{"shop/public/Tables"}));
 }
 

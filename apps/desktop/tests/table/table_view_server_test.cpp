@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "designer/designer_view.hpp"
+#include "grid/data_grid.hpp"
 #include "grid/view/grid_view.hpp"
 #include "home_environment.hpp"
 #include "keys/dispatch.hpp"
@@ -206,6 +207,48 @@ TEST_P(TableViewServer, ViewsAndKeylessTables) {
   loose->sync();
   EXPECT_FALSE(shown(loose, "no-key-banner"));
   EXPECT_TRUE(shown(loose, "add-row"));
+}
+
+// A boolean column is drawn by its value and its check box flips it both
+// ways: MariaDB's tinyint(1) holds 1/0, PostgreSQL's boolean true/false.
+TEST_P(TableViewServer, BooleanCellsDrawAndToggleByTheirValue) {
+  setup("CREATE TABLE flags (id INT PRIMARY KEY, on_sale BOOLEAN NOT NULL)");
+  setup("INSERT INTO flags VALUES (1, FALSE), (2, TRUE)");
+  auto* v = open("flags");
+  ASSERT_TRUE(v);
+  v->model()->sort = {{"id", true}};
+  v->model()->reload();
+  ASSERT_TRUE(settled(v));
+  const std::string on = is_mysql() ? "1" : "true", off = is_mysql() ? "0" : "false";
+  auto grid = v->model()->grid();
+  ASSERT_EQ(grid->cell_value(0, 1), off);
+  ASSERT_EQ(grid->cell_value(1, 1), on);
+  QWidget* view = v->grid_view();
+  // Inside the check box of the flag cell of a row, as last painted.
+  auto box = [&](int row) {
+    const tavix::grid::Geom& g = *grid->geom();
+    return QPoint(static_cast<int>(g.x + g.gutter_width + g.edges[1] + 10),
+                  static_cast<int>(g.y + g.header_height + g.row_height * (static_cast<float>(row) + 0.5F)));
+  };
+  auto pixel = [&](int row) { return view->grab().toImage().pixel(box(row)); };
+  const QRgb unchecked = pixel(0), checked = pixel(1);
+  EXPECT_NE(unchecked, checked) << "false is drawn without its tick";
+
+  QTest::mouseClick(view, Qt::LeftButton, {}, box(0));
+  QTest::mouseClick(view, Qt::LeftButton, {}, box(1));
+  ASSERT_TRUE(grid->edits);
+  EXPECT_EQ(grid->edits->staged(0, 1), std::optional<std::optional<std::string>>(on));
+  EXPECT_EQ(grid->edits->staged(1, 1), std::optional<std::optional<std::string>>(off));
+  EXPECT_EQ(pixel(0), checked);
+  EXPECT_NE(pixel(1), checked);
+  shot(v, is_mysql() ? "mysql-boolean-cells.png" : "pg-boolean-cells.png");
+
+  tavix::keys::dispatcher().dispatch(tavix::keys::Action::CommitEdits, view);
+  ASSERT_TRUE(settled(v));
+  // The test's own reader gives libpq's t and f.
+  auto stored = rows("SELECT id, on_sale FROM flags ORDER BY id");
+  EXPECT_EQ(stored.s(0, 1), is_mysql() ? "1" : "t");
+  EXPECT_EQ(stored.s(1, 1), is_mysql() ? "0" : "f");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableViewServer, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);

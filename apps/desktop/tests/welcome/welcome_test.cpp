@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -135,6 +136,16 @@ TEST_F(WelcomeTest, ANewGroupIsSavedWithTheProfileAndListedAboveIt) {
   ASSERT_EQ(w.rows().size(), 2u);
   EXPECT_EQ(w.rows()[0].kind, ListRow::Kind::Group);
   EXPECT_EQ(w.rows()[1].profile.name, "Nightly");
+
+  // A click on the group's chevron folds it and unfolds it again.
+  w.show();
+  for (bool collapsed : {true, false}) {
+    auto* chevron = child<QAbstractButton>(w, "welcome-chevron-0");
+    ASSERT_TRUE(chevron);
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->groups()[0].collapsed == collapsed; }, 2000));
+    EXPECT_EQ(w.rows().size(), collapsed ? 1u : 2u);
+  }
 }
 
 TEST_F(WelcomeTest, BadFormsAreNotSaved) {

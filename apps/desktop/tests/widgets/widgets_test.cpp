@@ -268,7 +268,7 @@ TEST_F(WidgetsTest, IconsComeFromTheSetAndAreTinted) {
        {"cylinder",    "server",        "hexagon",        "x",        "plus",         "search",      "database",
         "table",       "settings",      "chevron-down",   "check",    "copy",         "trash",       "play",
         "square-stop", "wand-sparkles", "triangle-alert", "circle-x", "circle-check", "panel-right", "sun",
-        "moon",        "minus"})
+        "moon",        "minus",         "key-round",      "link",     "hash",         "circle-dot"})
     EXPECT_TRUE(has_icon(name)) << name;
   EXPECT_FALSE(has_icon("no-such-icon"));
 

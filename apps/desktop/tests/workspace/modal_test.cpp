@@ -5,12 +5,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app_keys.hpp"
+#include "dump_dialog/dump_dialog.hpp"
+#include "export_dialog/export_dialog.hpp"
 #include "keys/dispatch.hpp"
 #include "query/query_tab.hpp"
+#include "tavix/config/connection_config.hpp"
+#include "tavix/driver/conn.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+#include "tavix/session/session.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/modal_rules.hpp"
@@ -321,6 +330,110 @@ TEST_F(Modals, AboutHostedAt340AndClosedFromInside) {
   keys::dispatcher().dispatch(keys::Action::MenuCancel, view);
   settle();
   EXPECT_FALSE(ws.modal);
+}
+
+}  // namespace
+}  // namespace tavix::app
+
+namespace tavix::app {
+namespace {
+
+// Save As over a hosted dialog, through the real file dialog and key map:
+// Escape and Enter belong to the file dialog alone; the dialog below stays.
+class SaveAs : public Modals {
+ protected:
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
+
+  static std::vector<QFileDialog*> file_dialogs() {
+    std::vector<QFileDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) out.push_back(d);
+    return out;
+  }
+  // The file dialog's name input, focused in its active window.
+  static QLineEdit* name_input() {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !file_dialogs().empty(); }, 5000));
+    if (file_dialogs().empty()) return nullptr;
+    QFileDialog* d = file_dialogs().front();
+    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) return nullptr;
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    edit->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    return edit;
+  }
+  void host(QWidget* view) {
+    ws.show_modal(Modal::hosted(view, view, 600));
+    settle();
+  }
+  void save(const char* id) {
+    auto* b = ws.modal_layer()->box()->findChild<QAbstractButton*>(id);
+    ASSERT_TRUE(b) << id;
+    b->click();
+  }
+};
+
+std::shared_ptr<tavix_core::ResultSet> two_rows() {
+  tavix_core::ColumnMeta id;
+  id.name = "id";
+  auto rs = tavix_core::ResultSet::create("SELECT id", {id});
+  tavix_core::RowBatch batch(1);
+  batch.add("1");
+  batch.add("2");
+  rs->append(batch);
+  rs->complete(tavix_core::kStatusDone);
+  return rs;
+}
+
+TEST_F(SaveAs, EscapeAndEnterStayInTheFileDialog) {
+  tavix_core::export_::ExportRequest request;
+  request.result = two_rows();
+  QPointer<QWidget> view = grid::export_dialog::make_export_dialog(request);
+  host(view);
+
+  save("ex-save");
+  QLineEdit* name = name_input();
+  ASSERT_TRUE(name);
+  QTest::keyClick(name, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(file_dialogs().empty()) << "Escape cancels the file dialog";
+  ASSERT_TRUE(view) << "the export dialog outlives its prompt";
+  ASSERT_TRUE(ws.modal);
+  EXPECT_EQ(ws.modal->modal.view.data(), view.data());
+
+  save("ex-save");
+  name = name_input();
+  ASSERT_TRUE(name);
+  const auto path = home.path() / "people.csv";
+  name->setText(QString::fromStdString(path.string()));
+  QTest::keyClick(name, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(file_dialogs().empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "Enter saves the file";
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(ws.modal) << "and does not copy and close the export dialog";
+
+  // The dump dialog: Enter in its Save As opens no second one.
+  tavix_core::config::ConnectionConfig config;
+  config.driver = tavix_core::Driver::Postgres;
+  auto session =
+      tavix_core::Session::create(config, "test", std::shared_ptr<tavix_core::driver::postgres::Pools>(), nullptr);
+  QPointer<QWidget> dump = dump_dialog::make_dump_dialog(session, "shop", std::nullopt, nullptr);
+  host(dump);
+  save("dump-save");
+  name = name_input();
+  ASSERT_TRUE(name);
+  name->clear();
+  QTest::keyClick(name, Qt::Key_Return);
+  settle();
+  QTest::qWait(50);
+  EXPECT_EQ(file_dialogs().size(), 1u) << "Enter without a name keeps the one prompt";
+  QTest::keyClick(name, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(file_dialogs().empty());
+  ASSERT_TRUE(dump);
+  EXPECT_TRUE(ws.modal);
 }
 
 }  // namespace

@@ -37,6 +37,30 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
   const std::string& q = *rq.qualifier;
   const Driver d = rq.dialect;
 
+  const TableKeys& keys = index_of(cat)->keys(cat);
+  const std::string lower_q = lowered(q);
+  auto add_columns = [&](const auto& cols) {
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const auto& col = cols[i];
+      list.add(
+          col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
+          [&] { return col.full_type(); });
+    }
+  };
+  if (rq.qualifier_schema) {
+    // schema.table.|: the columns of that schema's table, or none.
+    const std::string& schema = *rq.qualifier_schema;
+    auto it = keys.first.find(lowered(schema) + "." + lower_q);
+    const bool home = d == Driver::Mysql ? iequals(schema, cat.database) : iequals(schema, default_schema(d));
+    std::size_t dot = 0;
+    if (it == keys.first.end() && home) {
+      it = keys.first.find(lower_q);
+      if (it != keys.first.end() && has_inner_dot(cat.tables[it->second], dot)) it = keys.first.end();
+    }
+    if (it != keys.first.end()) add_columns(cat.columns(cat.tables[it->second]));
+    return;
+  }
+
   std::optional<std::string_view> table;
   for (const auto& r : refs)
     if (r.alias && iequals(*r.alias, q)) {
@@ -49,8 +73,6 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
         table = r.name;
         break;
       }
-  const TableKeys& keys = index_of(cat)->keys(cat);
-  const std::string lower_q = lowered(q);
   if (!table)
     if (auto it = keys.first.find(lower_q); it != keys.first.end()) table = cat.tables[it->second];
 
@@ -74,12 +96,7 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
   if (table) {
     const auto& cols = cat.columns(*table);
     if (!cols.empty() || schema_tables.empty()) {
-      for (std::size_t i = 0; i < cols.size(); ++i) {
-        const auto& col = cols[i];
-        list.add(
-            col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
-            [&] { return col.full_type(); });
-      }
+      add_columns(cols);
       return;
     }
   }

@@ -103,8 +103,10 @@ bool ends_in_literal(std::string_view s, Driver d) {
   return st == St::Single || st == St::Line || st == St::Block || (st == St::Double && mysql);
 }
 
-// The name before a dot at `dot` (absolute), within [lo, dot).
-std::optional<std::string> qualifier_before(std::string_view text, std::size_t lo, std::size_t dot, Driver d) {
+// The name before a dot at `dot` (absolute), within [lo, dot); `start` gets
+// where it begins (its opening quote when quoted).
+std::optional<std::string> qualifier_before(std::string_view text, std::size_t lo, std::size_t dot, Driver d,
+                                            std::size_t& start) {
   if (dot == lo) return std::nullopt;
   const char prev = text[dot - 1];
   // The text between the nearest `open` before the closing quote and it.
@@ -113,6 +115,7 @@ std::optional<std::string> qualifier_before(std::string_view text, std::size_t l
     if (closing == lo) return std::nullopt;
     auto at = text.substr(lo, closing - lo).rfind(open);
     if (at == std::string_view::npos) return std::nullopt;
+    start = lo + at;
     return std::string(text.substr(lo + at + 1, closing - lo - at - 1));
   };
   if (prev == ']' && d == Driver::Mssql) return quoted('[');
@@ -121,6 +124,7 @@ std::optional<std::string> qualifier_before(std::string_view text, std::size_t l
   std::size_t i = dot;
   while (i > lo && is_qualifier_byte(text[i - 1])) --i;
   if (i == dot) return std::nullopt;
+  start = i;
   return std::string(text.substr(i, dot - i));
 }
 
@@ -166,7 +170,13 @@ CompletionResult complete_impl(std::string_view text, std::size_t cursor, const 
   rq.databases = &databases;
   rq.typed.assign(text.substr(ws, c - ws));
   for (char& ch : rq.typed) ch = chars::lower(ch);
-  if (ws > lo && text[ws - 1] == '.' && ws - 1 != lo) rq.qualifier = qualifier_before(text, lo, ws - 1, d);
+  if (ws > lo && text[ws - 1] == '.' && ws - 1 != lo) {
+    std::size_t start = ws - 1;
+    rq.qualifier = qualifier_before(text, lo, ws - 1, d, start);
+    std::size_t schema_start = start;
+    if (rq.qualifier && start > lo + 1 && text[start - 1] == '.')
+      rq.qualifier_schema = qualifier_before(text, lo, start - 1, d, schema_start);
+  }
 
   detail::Candidates found(rq.typed);
   detail::candidates(rq, found);

@@ -36,6 +36,8 @@ struct Request {
   /// The typed word, ASCII-lower-cased.
   std::string typed;
   std::optional<std::string> qualifier;
+  /// The name before the qualifier's own dot (`schema` of "schema.table.|").
+  std::optional<std::string> qualifier_schema;
   /// End of the range an accepted candidate replaces.
   std::size_t word_end = 0;
 };

@@ -174,6 +174,27 @@ TEST(Complete, SchemaQualifiers) {
   EXPECT_EQ(find(at("SELECT * FROM |", &cat, Pg), "sales.Order Details", K::Table)->insert, "sales.\"Order Details\"");
 }
 
+// schema.table.| names that schema's table, never a same-named one elsewhere.
+TEST(Complete, SchemaTableQualifierTakesThatSchemasTable) {
+  auto cat = make_catalog("app", {{"orders", {{"id", "PRI"}, {"total"}}},
+                                  {"archive.orders", {{"id", "PRI"}, {"archived_at"}}},
+                                  {"sales.invoices", {{"id"}}}});
+  struct Case {
+    const char* text;
+    Driver dialect;
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {"SELECT archive.orders.| FROM archive.orders", Pg, {"id", "archived_at"}},
+      {"SELECT \"archive\".\"orders\".| FROM archive.orders", Pg, {"id", "archived_at"}},
+      {"SELECT public.orders.| FROM orders", Pg, {"id", "total"}},
+      {"SELECT sales.orders.| FROM orders", Pg, {}},
+      {"SELECT app.orders.| FROM orders", My, {"id", "total"}},
+      {"SELECT other.orders.| FROM orders", My, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(labels(at(c.text, &cat, c.dialect), K::Column), c.columns) << c.text;
+}
+
 TEST(Complete, NothingInsideLiteralsAndComments) {
   auto cat = shop();
   const std::pair<const char*, Driver> empty[] = {

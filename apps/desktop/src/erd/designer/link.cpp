@@ -174,9 +174,10 @@ std::variant<FkPop, std::string> open_link(const ErdModel& model, const ddl::Dia
   return pop;
 }
 
-std::pair<float, float> popover_place(std::pair<float, float> anchor, float cx, float cy, float w, float h) {
+std::pair<float, float> popover_place(std::pair<float, float> anchor, float cx, float cy, float w, float h,
+                                      float height) {
   const float left = std::max(std::min(anchor.first - cx + 16, w - 380 - 12), 12.0f);
-  const float top = std::max(std::min(anchor.second - cy - 40, h - 330 - 12), 12.0f);
+  const float top = std::max(std::min(anchor.second - cy - 40, h - std::max(height, 330.0f) - 12), 12.0f);
   return {left, top};
 }
 

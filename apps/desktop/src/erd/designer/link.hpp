@@ -70,8 +70,10 @@ std::variant<FkPop, std::string> open_link(const tavix_core::erd::ErdModel& mode
                                            std::size_t tt, std::optional<std::size_t> tc,
                                            std::pair<float, float> anchor);
 
-/// The popover's top-left corner inside a canvas at (cx, cy) of w × h.
-std::pair<float, float> popover_place(std::pair<float, float> anchor, float cx, float cy, float w, float h);
+/// The popover's top-left corner inside a canvas at (cx, cy) of w × h, for a
+/// popover `height` high (at least 330: taller ones keep their foot inside).
+std::pair<float, float> popover_place(std::pair<float, float> anchor, float cx, float cy, float w, float h,
+                                      float height = 330);
 
 /// The edit "Add relationship" stages on the referencing table.
 Edit link_edit(const FkPop& pop, const tavix_core::ddl::Dialect& dialect);

@@ -376,7 +376,7 @@ void paint_grid(QPainter& p, const QRectF& bounds, const Snapshot& s) {
         }
         if (v.kind == Value::Text && checks) {
           const QRectF sq(x + 8, y + (rh - box) / 2, box, box);
-          const bool on = !(v.bytes.empty() || v.bytes == "0" || v.bytes == "''");
+          const bool on = boolean_checked(v.bytes);
           if (on) {
             rounded(p, sq, 3, c_accent);
             text_at(p, check_face, check, x + 8 + (box - check_face.width(check)) / 2, y, rh, Qt::white);

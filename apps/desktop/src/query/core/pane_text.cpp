@@ -51,25 +51,29 @@ Body body_of(QueryTab& tab) {
 }
 
 std::vector<std::string> plan_lines(const ResultSet& result) {
+  // MySQL's tree is one cell of many lines, PostgreSQL's plan one row per line.
   std::vector<std::string> lines;
-  const auto text = result.full_text(0, 0);
-  if (!text || text->empty()) return lines;
-  std::string_view rest = *text;
-  while (true) {
-    const auto lf = rest.find('\n');
-    std::string_view line = rest.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string out;
-    for (char c : line) {
-      if (c == '\t') {
-        out += "    ";
-      } else {
-        out += c;
+  const std::uint64_t rows = result.row_count();
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    const auto text = result.full_text(r, 0);
+    if (!text || (text->empty() && rows == 1)) continue;
+    std::string_view rest = *text;
+    while (true) {
+      const auto lf = rest.find('\n');
+      std::string_view line = rest.substr(0, lf);
+      if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      std::string out;
+      for (char c : line) {
+        if (c == '\t') {
+          out += "    ";
+        } else {
+          out += c;
+        }
       }
+      lines.push_back(std::move(out));
+      if (lf == std::string_view::npos) break;
+      rest.remove_prefix(lf + 1);
     }
-    lines.push_back(std::move(out));
-    if (lf == std::string_view::npos) break;
-    rest.remove_prefix(lf + 1);
   }
   return lines;
 }

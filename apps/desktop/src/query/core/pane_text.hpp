@@ -25,8 +25,8 @@ bool any_error(const std::vector<std::shared_ptr<tavix_core::ResultSet>>& result
 enum class Body : std::uint8_t { Plan, Grid, Text, Messages, Empty };
 Body body_of(QueryTab& tab);
 
-/// The plan text of a finished plan view split into display lines (tabs
-/// as four spaces, CR before LF dropped).
+/// The plan text of a finished plan view (the first column of every row)
+/// split into display lines (tabs as four spaces, CR before LF dropped).
 std::vector<std::string> plan_lines(const tavix_core::ResultSet& result);
 
 /// The footer's status text for the active tab (without spinner and badge).

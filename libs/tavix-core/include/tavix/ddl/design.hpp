@@ -237,14 +237,23 @@ struct TableDesign {
   std::string inherits;
   bool unlogged = false;
 
+  /// Columns whose references (index parts, foreign-key columns) wait under
+  /// an earlier name of the column while its own name is empty or another
+  /// column's too: the column's id and the name its references carry.
+  std::vector<std::pair<std::uint32_t, std::string>> held_names;
+
   /// Removes the column with that id and its plain index parts (byte-exact
-  /// name); indexes left without parts go too. Foreign keys stay as they are.
-  /// An unknown id changes nothing.
+  /// name, the held one while its references wait); indexes left without
+  /// parts go too. Foreign keys stay as they are. An unknown id changes
+  /// nothing.
   void remove_column(std::uint32_t id);
 
-  /// Renames the column with that id and follows the rename (byte-exact) in
-  /// index parts and foreign-key columns; referenced columns and expressions
-  /// stay. An unknown id changes nothing; the caller checks the name is free.
+  /// Renames the column with that id; its references follow it (byte-exact)
+  /// in index parts and foreign-key columns, whatever names it passes
+  /// through: while the new name is empty or another column's, they keep the
+  /// column's last name of its own (see `held_names`) and take the name once
+  /// it is free again. Referenced columns and expressions stay. An unknown id
+  /// changes nothing; the caller checks the name is free.
   void rename_column(std::uint32_t id, const std::string& name);
 
   friend bool operator==(const TableDesign&, const TableDesign&) = default;

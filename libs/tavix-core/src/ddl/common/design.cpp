@@ -77,28 +77,76 @@ bool ColumnDef::same_definition(const ColumnDef& o) const {
          invisible == o.invisible;
 }
 
+namespace {
+
+using Held = std::vector<std::pair<std::uint32_t, std::string>>;
+
+Held::iterator held_of(Held& held, std::uint32_t id) {
+  return std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.first == id; });
+}
+
+// The name the references of a column carry.
+std::string reference_name(const TableDesign& d, const ColumnDef& c) {
+  for (const auto& [id, name] : d.held_names)
+    if (id == c.id) return name;
+  return c.name;
+}
+
+// Whether another column has that name, or its references carry it.
+bool name_taken(const TableDesign& d, const std::string& name, std::uint32_t except) {
+  for (const auto& c : d.columns)
+    if (c.id != except && (c.name == name || reference_name(d, c) == name)) return true;
+  return false;
+}
+
+void repoint(TableDesign& d, const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return;
+  for (auto& ix : d.indexes)
+    for (auto& p : ix.parts)
+      if (p.column == from) p.column = to;
+  for (auto& fk : d.foreign_keys)
+    for (auto& c : fk.columns)
+      if (c == from) c = to;
+}
+
+// Hands waiting references to their column once its name is its own again;
+// a release can free another column's name, so this runs until none moves.
+void release_held(TableDesign& d) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (auto it = d.held_names.begin(); it != d.held_names.end(); ++it) {
+      const auto c = std::find_if(d.columns.begin(), d.columns.end(), [&](const auto& c) { return c.id == it->first; });
+      if (c != d.columns.end() && (c->name.empty() || name_taken(d, c->name, c->id))) continue;
+      const std::string from = it->second;
+      d.held_names.erase(it);
+      if (c != d.columns.end()) repoint(d, from, c->name);
+      moved = true;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void TableDesign::remove_column(std::uint32_t id) {
   const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.id == id; });
   if (it == columns.end()) return;
-  const std::string removed = it->name;
+  const std::string removed = reference_name(*this, *it);
   columns.erase(it);
+  if (auto held = held_of(held_names, id); held != held_names.end()) held_names.erase(held);
   for (auto& ix : indexes)
     std::erase_if(ix.parts, [&](const IndexPart& p) { return is_plain(p) && p.column == removed; });
   std::erase_if(indexes, [](const IndexDef& ix) { return ix.parts.empty(); });
+  release_held(*this);
 }
 
 void TableDesign::rename_column(std::uint32_t id, const std::string& name) {
   const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.id == id; });
   if (it == columns.end()) return;
-  const std::string old = it->name;
+  // The references wait under the current name, then follow when it is free.
+  if (held_of(held_names, id) == held_names.end() && !it->name.empty()) held_names.emplace_back(id, it->name);
   it->name = name;
-  if (old.empty() || old == name) return;
-  for (auto& ix : indexes)
-    for (auto& p : ix.parts)
-      if (p.column == old) p.column = name;
-  for (auto& fk : foreign_keys)
-    for (auto& c : fk.columns)
-      if (c == old) c = name;
+  release_held(*this);
 }
 
 }  // namespace tavix_core::ddl

@@ -102,8 +102,17 @@ std::vector<Rename> rename_order(std::vector<Rename> pending, std::vector<std::s
       pending.erase(it);
       continue;
     }
-    // Every target is held: move the first through a free name.
-    Rename& first = pending.front();
+    // Every target is held: move one that holds another's target through a
+    // free name. A target held by a column that is not renamed (a duplicate
+    // name, which validation reports) is never freed: the rest go as they are.
+    const auto holder = std::find_if(pending.begin(), pending.end(), [&](const Rename& r) {
+      return std::any_of(pending.begin(), pending.end(), [&](const Rename& o) { return same(o.second, r.first); });
+    });
+    if (holder == pending.end()) {
+      out.insert(out.end(), pending.begin(), pending.end());
+      break;
+    }
+    Rename& first = *holder;
     std::string temp = first.first + "_tmp";
     for (int n = 2; taken(temp); ++n) temp = first.first + "_tmp" + std::to_string(n);
     rename(first.first, temp);

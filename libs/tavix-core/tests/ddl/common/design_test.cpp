@@ -114,6 +114,58 @@ TEST(DesignModel, RenameColumn) {
   EXPECT_EQ(blank.indexes[3].parts[0].column, "");
 }
 
+// Typing a column's name one keystroke at a time: its references follow it
+// through names of other columns without taking theirs.
+TEST(DesignModel, RenameThroughAnotherColumnsNameKeepsTheReferencesApart) {
+  // suppliers(id, name, country_code): PRIMARY (id), uq_suppliers_name (name),
+  // ix_country (country_code), fk_country (country_code) -> countries (code).
+  auto suppliers = [] {
+    TableDesign d;
+    d.name = "suppliers";
+    for (const char* n : {"id", "name", "country_code"}) d.columns.push_back(ColumnDef::create(n, T::named("INT")));
+    d.indexes.push_back(IndexDef::create("", IndexKind::Primary, {"id"}));
+    d.indexes.push_back(IndexDef::create("uq_suppliers_name", IndexKind::Unique, {"name"}));
+    d.indexes.push_back(IndexDef::create("ix_country", IndexKind::Index, {"country_code"}));
+    d.foreign_keys.push_back(ForeignKeyDef::create("fk_country", {"country_code"}, "countries", {"code"}));
+    return d;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;  // the names of country_code, keystroke by keystroke
+    std::string column;              // where country_code's references end
+  };
+  const Case cases[] = {
+      {"on past the other name", {"n", "na", "nam", "name", "namex"}, "namex"},
+      {"cleared and typed anew", {"n", "na", "nam", "name", "", "x"}, "x"},
+      {"back to its own name", {"name", "country_code"}, "country_code"},
+      {"stopping on the other name", {"n", "na", "nam", "name"}, "nam"},
+  };
+  for (const auto& c : cases) {
+    TableDesign d = suppliers();
+    for (const auto& name : c.typed) d.rename_column(d.columns[2].id, name);
+    EXPECT_EQ(d.columns[2].name, c.typed.back()) << c.what;
+    EXPECT_EQ(d.indexes[1].column_names(), (std::vector<std::string>{"name"})) << c.what;
+    EXPECT_EQ(d.indexes[2].column_names(), (std::vector<std::string>{c.column})) << c.what;
+    EXPECT_EQ(d.foreign_keys[0].columns, (std::vector<std::string>{c.column})) << c.what;
+    EXPECT_EQ(d.columns[1].name, "name") << c.what;
+  }
+
+  // Once the other column gives the name up, or goes, the references take it.
+  TableDesign renamed = suppliers();
+  renamed.rename_column(renamed.columns[2].id, "name");
+  renamed.rename_column(renamed.columns[1].id, "title");
+  EXPECT_EQ(renamed.indexes[1].column_names(), (std::vector<std::string>{"title"}));
+  EXPECT_EQ(renamed.indexes[2].column_names(), (std::vector<std::string>{"name"}));
+  EXPECT_TRUE(renamed.held_names.empty());
+  TableDesign removed = suppliers();
+  removed.rename_column(removed.columns[2].id, "name");
+  removed.remove_column(removed.columns[1].id);
+  ASSERT_EQ(removed.indexes.size(), 2u) << "the removed column's key goes, the other stays";
+  EXPECT_EQ(removed.indexes[1].name, "ix_country");
+  EXPECT_EQ(removed.indexes[1].column_names(), (std::vector<std::string>{"name"}));
+  EXPECT_EQ(removed.foreign_keys[0].columns, (std::vector<std::string>{"name"}));
+}
+
 TEST(DesignModel, SameDefinition) {
   const auto col = [](auto&& change) {
     ColumnDef c = ColumnDef::create("c", T::named("VARCHAR", 20));

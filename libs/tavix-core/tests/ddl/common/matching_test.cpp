@@ -155,6 +155,13 @@ TEST(RenameOrder, NoTargetStillInUse) {
        {{"a", "a_tmp"}, {"c", "a"}, {"b", "c"}, {"a_tmp", "b"}}},
       {"case change alone on a case-blind engine", {{"a", "A"}}, {"a"}, true, {{"a", "A"}}},
       {"case-blind target held", {{"a", "B"}, {"b", "c"}}, {"a", "b"}, true, {{"b", "c"}, {"a", "B"}}},
+      // A column renamed to the name another column keeps (a draft mid-typing).
+      {"target held by a column that stays", {{"c", "b"}}, {"a", "b", "c"}, false, {{"c", "b"}}},
+      {"held target beside a swap",
+       {{"c", "b"}, {"a", "d"}, {"d", "a"}},
+       {"a", "b", "c", "d"},
+       false,
+       {{"a", "a_tmp"}, {"d", "a"}, {"a_tmp", "d"}, {"c", "b"}}},
   };
   for (const auto& r : rows) EXPECT_EQ(rename_order(r.renames, r.names, r.fold_case), r.expected) << r.what;
 }
