@@ -222,7 +222,9 @@ Around words_around(const Request& rq, const Context& ctx, const std::vector<Tok
   constexpr std::size_t kMost = 4;
   Around a;
   for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend() && a.before.size() < kMost; ++it) {
-    if (!it->is_word() || !(is_stop_word(lowered(it->text)) || is_list_keyword(rq.dialect, it->text))) break;
+    if (!it->is_word() || !(is_stop_word(lowered(it->text)) || is_list_keyword(rq.dialect, it->text) ||
+                            is_keyword_part(rq.dialect, it->text)))
+      break;
     a.before.push_back(it->text);
   }
   std::reverse(a.before.begin(), a.before.end());
@@ -234,27 +236,28 @@ Around words_around(const Request& rq, const Context& ctx, const std::vector<Tok
 
 // A keyword entry of several words without the words the text already has
 // around the typed word: leading words said, in order, by the keywords just
-// before it, and trailing words that follow the range. Empty when none of
-// its words is there.
-std::string missing_words(std::string_view entry, const Around& around) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = 0; at <= entry.size();) {
-    std::size_t space = std::min(entry.find(' ', at), entry.size());
-    words.push_back(entry.substr(at, space - at));
-    at = space + 1;
+// before it, and trailing words that follow the range. None when none of
+// its words is there; empty when all of them are (it would only double),
+// which for a one-word entry is when it follows the range.
+std::optional<std::string> missing_words(std::string_view entry, const Around& around) {
+  if (entry.find(' ') == std::string_view::npos) {
+    if (!around.after.empty() && iequals(around.after.front(), entry)) return std::string();
+    return std::nullopt;
   }
+  const std::vector<std::string_view> words = entry_words(entry);
   const std::size_t n = words.size();
-  if (n < 2) return {};
   std::size_t lead = 0;
   for (std::string_view w : around.before)
     if (lead + 1 < n && iequals(w, words[lead])) ++lead;
+  // Some word is left for the typed one to begin, unless leading words were
+  // said: then the rest may all follow already.
   std::size_t trail = 0;
-  for (std::size_t m = std::min(n - 1 - lead, around.after.size()); m > 0 && trail == 0; --m) {
+  for (std::size_t m = std::min(n - (lead == 0 ? 1 : lead), around.after.size()); m > 0 && trail == 0; --m) {
     bool same = true;
     for (std::size_t i = 0; i < m && same; ++i) same = iequals(words[n - m + i], around.after[i]);
     if (same) trail = m;
   }
-  if (lead == 0 && trail == 0) return {};
+  if (lead == 0 && trail == 0) return std::nullopt;
   std::string out;
   for (std::size_t i = lead; i < n - trail; ++i) {
     if (!out.empty()) out += ' ';
@@ -387,14 +390,24 @@ void candidates(const Request& rq, Candidates& list) {
 
   const Around around = words_around(rq, ctx, stmt_toks);
   for (std::string_view k : sql::keywords_for(d)) {
-    std::string rest = k.find(' ') == std::string_view::npos ? std::string() : missing_words(k, around);
-    if (rest.empty()) {
+    std::optional<std::string> rest = missing_words(k, around);
+    if (!rest) {
       list.add(
           k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
-    } else if (auto s = fuzzy(rest, rq.typed)) {
+    } else if (rest->empty()) {
+      continue;
+    } else if (auto s = fuzzy(*rest, rq.typed)) {
       list.offer(
-          k, Kind::Keyword, -100 + *s, [&] { return std::move(rest); }, [] { return std::string(); });
+          k, Kind::Keyword, -100 + *s, [&] { return std::move(*rest); }, [] { return std::string(); });
     }
+  }
+  // OUTER is no entry of its own: offered between LEFT, RIGHT or FULL and JOIN.
+  if (!around.before.empty() && in(lowered(around.before.back()), {"left", "right", "full"}) &&
+      !(d == Driver::Mysql && iequals(around.before.back(), "full"))) {
+    const bool join_follows = !around.after.empty() && iequals(around.after.front(), "join");
+    const std::string_view outer = join_follows ? "OUTER" : "OUTER JOIN";
+    list.add(
+        outer, Kind::Keyword, -100, [&] { return std::string(outer); }, [] { return std::string(); });
   }
 }
 

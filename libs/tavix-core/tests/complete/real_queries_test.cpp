@@ -241,6 +241,61 @@ TEST(CompleteRealQueries, TwoWordKeywordsInsertOnlyTheMissingWord) {
   }
 }
 
+struct TypedWordsCase {
+  const char* name;
+  Driver dialect;
+  const char* marked;
+  const char* label;   // a keyword offered
+  const char* insert;  // what accepting it inserts
+  const char* absent;  // a keyword not offered there, or null
+};
+
+// Words of a two-word keyword typed before the cursor, and words after it.
+const TypedWordsCase kTypedWords[] = {
+    {"partition_by_pg", Driver::Postgres,
+     "SELECT id, rank() OVER (PARTITION B| customer_id ORDER BY total) FROM orders", "PARTITION BY", "BY", nullptr},
+    {"partition_by_my", Driver::Mysql, "SELECT id, rank() OVER (PARTITION B|) FROM orders", "PARTITION BY", "BY",
+     nullptr},
+    {"partition_by_ms", Driver::Mssql, "SELECT id, rank() OVER (PARTITION B| customer_id) FROM orders", "PARTITION BY",
+     "BY", nullptr},
+    {"nulls_last", Driver::Postgres, "SELECT name FROM customers ORDER BY name NULLS L|", "NULLS LAST", "LAST",
+     nullptr},
+    {"nulls_first_after_desc", Driver::Postgres, "SELECT name FROM customers ORDER BY name DESC NULLS F|",
+     "NULLS FIRST", "FIRST", nullptr},
+    {"left_outer_my", Driver::Mysql, "SELECT * FROM orders o LEFT O| JOIN customers c ON c.id = o.customer_id", "OUTER",
+     "OUTER", "LEFT JOIN"},
+    {"left_outer_pg", Driver::Postgres, "SELECT * FROM orders o LEFT O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "LEFT JOIN"},
+    {"right_outer_ms", Driver::Mssql, "SELECT * FROM orders o RIGHT O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "RIGHT JOIN"},
+    {"full_outer_pg", Driver::Postgres, "SELECT * FROM orders o FULL O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "FULL JOIN"},
+    {"left_outer_without_join", Driver::Postgres, "SELECT * FROM orders o LEFT O|", "OUTER JOIN", "OUTER JOIN",
+     nullptr},
+};
+
+TEST(CompleteRealQueries, TypedWordsOfKeywordsAreNotTypedAgain) {
+  const Catalog cat = shop();
+  for (const auto& c : kTypedWords) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    const auto keywords = labels_of(r, K::Keyword);
+    auto it = std::find_if(r.completions.begin(), r.completions.end(),
+                           [&](const Completion& x) { return x.kind == K::Keyword && x.label == c.label; });
+    ASSERT_NE(it, r.completions.end());
+    EXPECT_EQ(it->insert, c.insert);
+    if (c.absent) {
+      EXPECT_EQ(std::find(keywords.begin(), keywords.end(), c.absent), keywords.end());
+    }
+    for (const auto& comp : r.completions) {
+      const std::string after = accept(m, r, comp);
+      for (std::string_view w : {"PARTITION", "NULLS", "LEFT", "RIGHT", "FULL", "OUTER", "JOIN"})
+        EXPECT_LE(count_word(after, w), 1u) << after;
+    }
+  }
+}
+
 TEST(CompleteRealQueries, KeywordsWithoutTheirWordsAroundStayWhole) {
   const Catalog cat = shop();
   const auto r = at(unmark("SELECT name FROM customers G|"), cat, Driver::Mysql);
