@@ -31,8 +31,8 @@ std::int32_t place_penalty(std::size_t place, std::int32_t step) {
   return step * static_cast<std::int32_t>(std::min<std::size_t>(place, 5));
 }
 
-// Step 8.1: a word after "q.".
-void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, Candidates& list) {
+// Step 8.1: a word after "q."; before another "." only what qualifies.
+void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, bool before_dot, Candidates& list) {
   const Catalog& cat = *rq.catalog;
   const std::string& q = *rq.qualifier;
   const Driver d = rq.dialect;
@@ -71,7 +71,7 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     }
   }
 
-  if (table) {
+  if (table && !before_dot) {
     const auto& cols = cat.columns(*table);
     if (!cols.empty() || schema_tables.empty()) {
       for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -97,6 +97,58 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
       list.add_lowered(
           key, keys.lowered[i], Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
     }
+}
+
+// Before an existing ".": what can stand before it, a reference, a table,
+// a schema or a database; in a table position schemas and databases only.
+void qualifier_candidates(const Request& rq, const std::vector<TableRef>& refs, const StatementNames& names,
+                          bool table_pos, Candidates& list) {
+  const Catalog* cat = rq.catalog;
+  if (!table_pos) {
+    for (const auto& r : refs)
+      list.add(
+          r.display(), Kind::Alias, 400, [&] { return r.sql_name(); }, [&] { return r.name; });
+    for (const auto& cte : names.ctes)
+      list.add(
+          cte.name, Kind::Table, 300, [&] { return cte.insert; }, [] { return std::string("CTE"); });
+    if (cat) {
+      const TableKeys& keys = index_of(*cat)->keys(*cat);
+      for (std::size_t i = 0; i < cat->tables.size(); ++i) {
+        const std::string& key = cat->tables[i];
+        list.add_lowered(
+            key, keys.lowered[i], Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
+      }
+    }
+  }
+  if (cat && rq.dialect != Driver::Mysql) {
+    for (const auto& [lower_schema, positions] : index_of(*cat)->keys(*cat).by_schema) {
+      const std::string_view schema = std::string_view(cat->tables[positions.front()]).substr(0, lower_schema.size());
+      list.add(
+          schema, Kind::Database, 100, [&] { return quote_if_needed(schema); }, [] { return std::string("schema"); });
+    }
+  }
+  for (const auto& db : *rq.databases)
+    list.add(
+        db, Kind::Database, 0, [&] { return quote_if_needed(db); }, [] { return std::string("database"); });
+}
+
+// The word after the range names a table: a table key, a reference, a CTE,
+// or a schema followed by ".".
+bool table_follows(const Request& rq, const std::vector<Tok>& stmt_toks, const StatementNames& names,
+                   const std::vector<TableRef>& refs) {
+  const std::size_t end = rq.word_end - rq.lo;
+  auto it = std::partition_point(stmt_toks.begin(), stmt_toks.end(), [&](const Tok& t) { return t.start < end; });
+  if (it == stmt_toks.end() || !(it->is_word() || it->is_quoted())) return false;
+  const std::string_view word = it->text;
+  for (const auto& r : refs)
+    if (iequals(r.name, word)) return true;
+  for (const auto& cte : names.ctes)
+    if (iequals(cte.name, word)) return true;
+  if (!rq.catalog) return false;
+  const TableKeys& keys = index_of(*rq.catalog)->keys(*rq.catalog);
+  const std::string lower = lowered(word);
+  if (keys.first.count(lower)) return true;
+  return it + 1 != stmt_toks.end() && it[1].is_sym('.') && keys.by_schema.count(lower);
 }
 
 struct Context {
@@ -298,8 +350,10 @@ void candidates(const Request& rq, Candidates& list) {
     refs.push_back(std::move(names.refs[i]));
   }
 
+  // What follows the range shapes the inserts.
+  const char next = rq.word_end < rq.hi ? rq.text[rq.word_end] : '\0';
   if (rq.qualifier) {
-    if (cat) qualified_candidates(rq, refs, list);
+    if (cat) qualified_candidates(rq, refs, next == '.', list);
     return;
   }
 
@@ -309,6 +363,13 @@ void candidates(const Request& rq, Candidates& list) {
       (in(kw, {"from", "join", "into", "table", "update", "describe", "truncate", "desc", "straight_join"}) &&
        ctx.last_is_word(kw)) ||
       (kw == "from" && ctx.last_is_sym(','));
+
+  if (next == '.') {
+    qualifier_candidates(rq, refs, names, table_pos, list);
+    return;
+  }
+  // A join clause before the table it would name again.
+  const bool clauses = !table_follows(rq, stmt_toks, names, refs);
 
   TakenNames taken;
   for (const auto& r : refs) taken.emplace_back(r.display(), r.name);
@@ -323,7 +384,7 @@ void candidates(const Request& rq, Candidates& list) {
       const std::size_t n = ctx.toks.size();
       const bool plain = !(n >= 2 && ctx.toks[n - 2].is_word() &&
                            (iequals(ctx.toks[n - 2].text, "natural") || iequals(ctx.toks[n - 2].text, "cross")));
-      if (plain)
+      if (plain && clauses)
         for (const auto& t : targets) {
           auto s = fuzzy(t.table, rq.typed);
           if (!s) continue;
@@ -352,7 +413,7 @@ void candidates(const Request& rq, Candidates& list) {
     return;
   }
 
-  if (cat && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
+  if (cat && clauses && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
       ((in(kw, {"left", "full", "right", "inner", "outer"}) && ctx.last_is_word(kw)) || kw == "from" || kw == "join")) {
     for (const auto& t : join_targets(*cat, partners, taken))
       list.offer(
@@ -381,10 +442,14 @@ void candidates(const Request& rq, Candidates& list) {
                           ctx.last_is_sym('=') || ctx.last_is_sym('>');
   if (column_pos) {
     if (cat) column_candidates(rq, refs, list);
+    // Before an existing "(" a function is likely, and its name is enough.
+    const bool call_follows = next == '(';
     for (const auto& f : functions_for(d)) {
       std::string label = function_label(f.text);
       list.add(
-          label, Kind::Function, -50, [&] { return std::string(f.text); }, [&] { return std::string(f.category); });
+          label, Kind::Function, call_follows ? 400 : -50,
+          [&] { return std::string(call_follows ? f.text.substr(0, f.text.find('(')) : f.text); },
+          [&] { return std::string(f.category); });
     }
   }
 

@@ -1,5 +1,6 @@
 // Completion inside statements as servers print them and people write them:
-// grouped joins, joins written after the cursor, subqueries, two-word keywords.
+// grouped joins, joins written after the cursor, subqueries, two-word keywords,
+// and inserts shaped by the text after the cursor.
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,82 @@ TEST(CompleteRealQueries, TypedWordsOfKeywordsAreNotTypedAgain) {
         EXPECT_LE(count_word(after, w), 1u) << after;
     }
   }
+}
+
+struct AfterCase {
+  const char* name;
+  Driver dialect;
+  const char* marked;
+  const char* first;  // the first candidate's insert
+};
+
+const char* const kJoined = "SELECT * FROM orders o JOIN customers c ON c.id = o.customer_id ";
+
+// The text right after the cursor: ".", "(" and a table name.
+TEST(CompleteRealQueries, InsertsFitTheTextAfterTheCursor) {
+  const Catalog cat = shop();
+  const std::string where = std::string(kJoined) + "WHERE ";
+  const std::string before_dot_typed = where + "o|.total > 10";
+  const std::string before_dot = where + "|.total > 10";
+  const AfterCase dots[] = {
+      {"before_dot_typed_my", Driver::Mysql, before_dot_typed.c_str(), "o"},
+      {"before_dot_typed_pg", Driver::Postgres, before_dot_typed.c_str(), "o"},
+      {"before_dot_typed_ms", Driver::Mssql, before_dot_typed.c_str(), "o"},
+      {"before_dot_pg", Driver::Postgres, before_dot.c_str(), "c"},
+      {"before_dot_in_select_my", Driver::Mysql, "SELECT c|.name FROM customers c", "c"},
+      {"before_dot_unaliased_pg", Driver::Postgres, "SELECT ord|.total FROM orders", "orders"},
+      {"schema_before_dot_pg", Driver::Postgres, "SELECT * FROM sal|.invoices", "sales"},
+  };
+  for (const auto& c : dots) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    ASSERT_FALSE(r.completions.empty());
+    EXPECT_EQ(r.completions.front().insert, c.first);
+    for (const auto& comp : r.completions) {
+      EXPECT_TRUE(comp.kind == K::Alias || comp.kind == K::Table || comp.kind == K::Database) << comp.label;
+    }
+  }
+
+  const AfterCase calls[] = {
+      {"count_my", Driver::Mysql, "SELECT COU|(*) FROM orders", "COUNT"},
+      {"count_pg", Driver::Postgres, "SELECT cou|(*) FROM orders", "count"},
+      {"sum_ms", Driver::Mssql, "SELECT SU|(total) FROM orders", "SUM"},
+      {"row_number_pg", Driver::Postgres, "SELECT row_n|() OVER (ORDER BY id) FROM orders", "row_number"},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    ASSERT_FALSE(r.completions.empty());
+    EXPECT_EQ(r.completions.front().kind, K::Function);
+    EXPECT_EQ(r.completions.front().insert, c.first);
+    for (const auto& comp : r.completions) {
+      if (comp.kind == K::Function) {
+        EXPECT_EQ(comp.insert.find('('), std::string::npos) << comp.insert;
+      }
+    }
+  }
+
+  const char* const tables[] = {
+      "SELECT * FROM orders o JOIN | customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o LEFT JOIN | customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o JOIN cu| customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o LEFT J| customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o JOIN | sales.invoices v ON v.order_id = o.id",
+  };
+  for (Driver d : {Driver::Mysql, Driver::Postgres, Driver::Mssql}) {
+    for (const char* marked : tables) {
+      SCOPED_TRACE(::testing::Message() << marked << " in dialect " << static_cast<int>(d));
+      const auto r = at(unmark(marked), cat, d);
+      EXPECT_TRUE(labels_of(r, K::Join).empty());
+      EXPECT_FALSE(r.completions.empty());
+    }
+  }
+  // Not before a table name: the clauses stay.
+  EXPECT_FALSE(labels_of(at(unmark("SELECT * FROM orders o JOIN |"), cat, Driver::Mysql), K::Join).empty());
+  EXPECT_FALSE(
+      labels_of(at(unmark("SELECT * FROM orders o LEFT J| WHERE o.id = 1"), cat, Driver::Postgres), K::Join).empty());
 }
 
 TEST(CompleteRealQueries, KeywordsWithoutTheirWordsAroundStayWhole) {
