@@ -37,12 +37,12 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
   const std::string& q = *rq.qualifier;
   const Driver d = rq.dialect;
 
-  std::optional<std::string_view> table;
+  // An alias of a join group names several tables.
+  std::vector<std::string_view> grouped;
   for (const auto& r : refs)
-    if (r.alias && iequals(*r.alias, q)) {
-      table = r.name;
-      break;
-    }
+    if (r.alias && iequals(*r.alias, q)) grouped.push_back(r.name);
+  std::optional<std::string_view> table;
+  if (!grouped.empty()) table = grouped.front();
   if (!table)
     for (const auto& r : refs)
       if (iequals(r.name, q)) {
@@ -72,16 +72,20 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
   }
 
   if (table && !before_dot) {
-    const auto& cols = cat.columns(*table);
-    if (!cols.empty() || schema_tables.empty()) {
+    if (grouped.empty()) grouped.push_back(*table);
+    bool any = false;
+    for (std::string_view t : grouped) {
+      const auto& cols = cat.columns(t);
+      any = any || !cols.empty();
+      // A name the group has twice is offered once.
       for (std::size_t i = 0; i < cols.size(); ++i) {
         const auto& col = cols[i];
         list.add(
             col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
             [&] { return col.full_type(); });
       }
-      return;
     }
+    if (any || schema_tables.empty()) return;
   }
   if (!schema_tables.empty()) {
     for (const auto& entry : schema_tables) {
@@ -338,6 +342,16 @@ void candidates(const Request& rq, Candidates& list) {
   // Join partners are those written before the typed word on its own
   // subquery level: a join can only name tables already joined.
   const std::uint32_t level = names.level_at(stmt_toks, ws);
+  // Outside a join group only its alias names its tables; the outermost
+  // group around a reference wins.
+  for (auto g = names.groups.rbegin(); g != names.groups.rend(); ++g) {
+    if (g->open < ws && ws <= g->close) continue;
+    for (auto& r : names.refs)
+      if (r.pos > g->open && r.pos < g->close) {
+        r.alias = g->alias;
+        r.qualifier = g->qualifier;
+      }
+  }
   std::vector<TableRef> refs;
   std::vector<TableRef> partners;
   for (std::size_t i = 0; i < names.refs.size(); ++i) {

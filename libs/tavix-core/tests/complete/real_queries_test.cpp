@@ -114,6 +114,52 @@ TEST(CompleteRealQueries, GroupedJoinsNameTheirTables) {
   }
 }
 
+struct JoinAliasCase {
+  const char* name;
+  const char* marked;
+  std::vector<std::string> columns;  // offered, each once
+  const char* hidden;                // a qualifier no insert may use
+};
+
+// A parenthesised join with an alias, as PostgreSQL reads it: outside the
+// parentheses only the alias names the joined tables.
+TEST(CompleteRealQueries, JoinAliasHidesTheNamesInside) {
+  const Catalog cat = shop();
+  const std::string group = "(orders o JOIN customers c ON c.id = o.customer_id)";
+  const JoinAliasCase cases[] = {
+      {"after_alias",
+       "SELECT x.| FROM (orders o JOIN customers c ON c.id = o.customer_id) x",
+       {"id", "customer_id", "total", "name", "email"},
+       "o."},
+      {"after_alias_with_as",
+       "SELECT * FROM (orders o JOIN customers c ON c.id = o.customer_id) AS x WHERE x.t|",
+       {"total"},
+       "c."},
+      {"nested",
+       "SELECT y.| FROM ((orders o JOIN customers c ON c.id = o.customer_id) x JOIN order_items i ON "
+       "i.order_id = x.id) y",
+       {"total", "email", "qty", "product_id"},
+       "x."},
+      {"unqualified", "SELECT | FROM (orders o JOIN customers c ON c.id = o.customer_id) x", {"total", "email"}, "o."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = at(unmark(c.marked), cat, Driver::Postgres);
+    const auto cols = labels_of(r, K::Column);
+    for (const auto& col : c.columns) EXPECT_EQ(std::count(cols.begin(), cols.end(), col), 1) << col;
+    for (const auto& comp : r.completions) {
+      EXPECT_FALSE(comp.insert.starts_with(c.hidden)) << comp.insert;
+      EXPECT_NE(comp.insert, std::string_view(c.hidden).substr(0, 1)) << comp.label;
+    }
+  }
+  // The inner names: hidden outside, seen inside the parentheses.
+  EXPECT_TRUE(labels_of(at(unmark("SELECT o.| FROM " + group + " x"), cat, Driver::Postgres), K::Column).empty());
+  const auto inside =
+      labels_of(at(unmark("SELECT * FROM (orders o JOIN customers c ON c.| = o.customer_id) x"), cat, Driver::Postgres),
+                K::Column);
+  EXPECT_NE(std::find(inside.begin(), inside.end(), "email"), inside.end());
+}
+
 TEST(CompleteRealQueries, ParenthesisedSubqueryStaysASubquery) {
   const Catalog cat = shop();
   // x names the subquery, not a table; orders is read inside it.
