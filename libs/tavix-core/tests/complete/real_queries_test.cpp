@@ -366,6 +366,14 @@ TEST(CompleteRealQueries, InsertsFitTheTextAfterTheCursor) {
       {"before_dot_in_select_my", Driver::Mysql, "SELECT c|.name FROM customers c", "c"},
       {"before_dot_unaliased_pg", Driver::Postgres, "SELECT ord|.total FROM orders", "orders"},
       {"schema_before_dot_pg", Driver::Postgres, "SELECT * FROM sal|.invoices", "sales"},
+      {"printed_view_select_pg", Driver::Postgres,
+       "SELECT o|.total FROM ((orders o JOIN customers c ON ((o.customer_id = c.id))) LEFT JOIN order_items i ON "
+       "((i.order_id = o.id)))",
+       "o"},
+      {"printed_view_condition_pg", Driver::Postgres,
+       "SELECT o.total FROM ((orders o JOIN customers c ON ((o.customer_id = c|.id))) LEFT JOIN order_items i ON "
+       "((i.order_id = o.id)))",
+       "c"},
   };
   for (const auto& c : dots) {
     SCOPED_TRACE(c.name);
