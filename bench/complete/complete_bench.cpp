@@ -138,8 +138,10 @@ Stats measure_typing(const Catalog& cat, int runs) {
 // a join clause, an ON condition and a column prefix without FROM. Unless
 // `prepared`, each builds its lookup tables; else they were built as the
 // catalog loaded (as catalog::load does on the runtime), and `build_ms`
-// gets the slowest of those builds.
-double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms = nullptr) {
+// gets the slowest of those builds. With `other`, five copies of it are
+// loaded (and prepared) after `loaded` and before the request.
+double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms = nullptr,
+                        const Catalog* other = nullptr) {
   double worst = 0;
   for (const char* sql :
        {"SELECT * FROM customers_0 c JOIN ", "SELECT * FROM customers_0 c JOIN orders_1 o ON ", "SELECT col_1"}) {
@@ -150,26 +152,7 @@ double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms =
       auto b1 = std::chrono::steady_clock::now();
       if (build_ms) *build_ms = std::max(*build_ms, std::chrono::duration<double, std::milli>(b1 - b0).count());
     }
-    const std::string text = sql;
-    complete::DialectGuard guard(Driver::Mysql);
-    auto t0 = std::chrono::steady_clock::now();
-    complete::complete_impl(text, text.size(), &fresh, {});
-    auto t1 = std::chrono::steady_clock::now();
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return worst;
-}
-
-// The first requests on a catalog prepared as it loaded, after five other
-// catalogs were loaded (and prepared) since: the slowest of those of
-// `first_request_ms`.
-double first_request_after_others_ms(const Catalog& loaded, const Catalog& other) {
-  double worst = 0;
-  for (const char* sql :
-       {"SELECT * FROM customers_0 c JOIN ", "SELECT * FROM customers_0 c JOIN orders_1 o ON ", "SELECT col_1"}) {
-    const Catalog fresh = loaded;
-    complete::prepare_catalog(fresh);
-    const std::vector<Catalog> others(5, other);
+    const std::vector<Catalog> others(other ? 5 : 0, other ? *other : Catalog());
     for (const Catalog& cat : others) complete::prepare_catalog(cat);
     const std::string text = sql;
     complete::DialectGuard guard(Driver::Mysql);
@@ -228,7 +211,7 @@ int main() {
     const Catalog cat = tables == 1000 ? small : tables == 5000 ? big : make_catalog(tables);
     if (tables == 20000) {
       for (int run = 0; run < 3; ++run) {
-        const double ms = first_request_after_others_ms(cat, small);
+        const double ms = first_request_ms(cat, true, nullptr, &small);
         first_after_others = run == 0 ? ms : std::min(first_after_others, ms);
       }
       std::printf(
