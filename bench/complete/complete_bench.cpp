@@ -3,7 +3,8 @@
 // frame budget; a 1,000-table run shows how it grows with the catalog. Also
 // typing into the text (it changes at every request) and the first request
 // on a catalog just loaded, at 1,000, 5,000 and 20,000 tables (the plain
-// figure and ratio at 20,000).
+// figure and ratio at 20,000), and at 20,000 after five other catalogs were
+// loaded.
 
 #include <algorithm>
 #include <chrono>
@@ -137,8 +138,10 @@ Stats measure_typing(const Catalog& cat, int runs) {
 // a join clause, an ON condition and a column prefix without FROM. Unless
 // `prepared`, each builds its lookup tables; else they were built as the
 // catalog loaded (as catalog::load does on the runtime), and `build_ms`
-// gets the slowest of those builds.
-double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms = nullptr) {
+// gets the slowest of those builds. With `other`, five copies of it are
+// loaded (and prepared) after `loaded` and before the request.
+double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms = nullptr,
+                        const Catalog* other = nullptr) {
   double worst = 0;
   for (const char* sql :
        {"SELECT * FROM customers_0 c JOIN ", "SELECT * FROM customers_0 c JOIN orders_1 o ON ", "SELECT col_1"}) {
@@ -149,6 +152,8 @@ double first_request_ms(const Catalog& loaded, bool prepared, double* build_ms =
       auto b1 = std::chrono::steady_clock::now();
       if (build_ms) *build_ms = std::max(*build_ms, std::chrono::duration<double, std::milli>(b1 - b0).count());
     }
+    const std::vector<Catalog> others(other ? 5 : 0, other ? *other : Catalog());
+    for (const Catalog& cat : others) complete::prepare_catalog(cat);
     const std::string text = sql;
     complete::DialectGuard guard(Driver::Mysql);
     auto t0 = std::chrono::steady_clock::now();
@@ -201,8 +206,19 @@ int main() {
   std::printf("first request on a newly loaded catalog of 5000 tables, tables built by the request: %.3f ms\n", first);
   // With the lookup tables built as the catalog loads, off the editor's thread.
   double first_prepared = 0;
+  double first_after_others = 0;
   for (const int tables : {1000, 5000, 20000}) {
     const Catalog cat = tables == 1000 ? small : tables == 5000 ? big : make_catalog(tables);
+    if (tables == 20000) {
+      for (int run = 0; run < 3; ++run) {
+        const double ms = first_request_ms(cat, true, nullptr, &small);
+        first_after_others = run == 0 ? ms : std::min(first_after_others, ms);
+      }
+      std::printf(
+          "first request on a catalog of 20000 tables prepared as it loaded, five other catalogs loaded "
+          "since: %.3f ms\n",
+          first_after_others);
+    }
     double build = 0;
     double best = 0;
     for (int run = 0; run < 3; ++run) {
@@ -227,6 +243,8 @@ int main() {
   std::printf("figure complete_first_request %.3f ms\n", first);
   std::printf("figure complete_first_request_ms %.3f ms\n", first_prepared);
   std::printf("ratio complete_first_request_vs_frame %.2f\n", kFrameMs / first_prepared);
+  std::printf("figure complete_first_request_after_five_catalogs_ms %.3f ms\n", first_after_others);
+  std::printf("ratio complete_first_request_after_five_catalogs_vs_frame %.2f\n", kFrameMs / first_after_others);
   std::printf("ratio complete_frame_budget %.2f\n", kFrameMs / worst_p99_big);
   return 0;
 }

@@ -31,8 +31,8 @@ std::int32_t place_penalty(std::size_t place, std::int32_t step) {
   return step * static_cast<std::int32_t>(std::min<std::size_t>(place, 5));
 }
 
-// Step 8.1: a word after "q.".
-void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, Candidates& list) {
+// Step 8.1: a word after "q."; before another "." only what qualifies.
+void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, bool before_dot, Candidates& list) {
   const Catalog& cat = *rq.catalog;
   const std::string& q = *rq.qualifier;
   const Driver d = rq.dialect;
@@ -48,6 +48,7 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     }
   };
   if (rq.qualifier_schema) {
+    if (before_dot) return;
     // schema.table.|: the columns of that schema's table, or none.
     const std::string& schema = *rq.qualifier_schema;
     auto it = keys.first.find(lowered(schema) + "." + lower_q);
@@ -61,12 +62,12 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     return;
   }
 
-  std::optional<std::string_view> table;
+  // An alias of a join group names several tables.
+  std::vector<std::string_view> grouped;
   for (const auto& r : refs)
-    if (r.alias && iequals(*r.alias, q)) {
-      table = r.name;
-      break;
-    }
+    if (r.alias && iequals(*r.alias, q)) grouped.push_back(r.name);
+  std::optional<std::string_view> table;
+  if (!grouped.empty()) table = grouped.front();
   if (!table)
     for (const auto& r : refs)
       if (iequals(r.name, q)) {
@@ -93,12 +94,21 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     }
   }
 
-  if (table) {
-    const auto& cols = cat.columns(*table);
-    if (!cols.empty() || schema_tables.empty()) {
-      add_columns(cols);
-      return;
+  if (table && !before_dot) {
+    if (grouped.empty()) grouped.push_back(*table);
+    bool any = false;
+    for (std::string_view t : grouped) {
+      const auto& cols = cat.columns(t);
+      any = any || !cols.empty();
+      // A name the group has twice is offered once.
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto& col = cols[i];
+        list.add(
+            col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
+            [&] { return col.full_type(); });
+      }
     }
+    if (any || schema_tables.empty()) return;
   }
   if (!schema_tables.empty()) {
     for (const auto& entry : schema_tables) {
@@ -114,6 +124,58 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
       list.add_lowered(
           key, keys.lowered[i], Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
     }
+}
+
+// Before an existing ".": what can stand before it, a reference, a table,
+// a schema or a database; in a table position schemas and databases only.
+void qualifier_candidates(const Request& rq, const std::vector<TableRef>& refs, const StatementNames& names,
+                          bool table_pos, Candidates& list) {
+  const Catalog* cat = rq.catalog;
+  if (!table_pos) {
+    for (const auto& r : refs)
+      list.add(
+          r.display(), Kind::Alias, 400, [&] { return r.sql_name(); }, [&] { return r.name; });
+    for (const auto& cte : names.ctes)
+      list.add(
+          cte.name, Kind::Table, 300, [&] { return cte.insert; }, [] { return std::string("CTE"); });
+    if (cat) {
+      const TableKeys& keys = index_of(*cat)->keys(*cat);
+      for (std::size_t i = 0; i < cat->tables.size(); ++i) {
+        const std::string& key = cat->tables[i];
+        list.add_lowered(
+            key, keys.lowered[i], Kind::Table, 0, [&] { return quote_name(key); }, [] { return std::string(); });
+      }
+    }
+  }
+  if (cat && rq.dialect != Driver::Mysql) {
+    for (const auto& [lower_schema, positions] : index_of(*cat)->keys(*cat).by_schema) {
+      const std::string_view schema = std::string_view(cat->tables[positions.front()]).substr(0, lower_schema.size());
+      list.add(
+          schema, Kind::Database, 100, [&] { return quote_if_needed(schema); }, [] { return std::string("schema"); });
+    }
+  }
+  for (const auto& db : *rq.databases)
+    list.add(
+        db, Kind::Database, 0, [&] { return quote_if_needed(db); }, [] { return std::string("database"); });
+}
+
+// The word after the range names a table: a table key, a reference, a CTE,
+// or a schema followed by ".".
+bool table_follows(const Request& rq, const std::vector<Tok>& stmt_toks, const StatementNames& names,
+                   const std::vector<TableRef>& refs) {
+  const std::size_t end = rq.word_end - rq.lo;
+  auto it = std::partition_point(stmt_toks.begin(), stmt_toks.end(), [&](const Tok& t) { return t.start < end; });
+  if (it == stmt_toks.end() || !(it->is_word() || it->is_quoted())) return false;
+  const std::string_view word = it->text;
+  for (const auto& r : refs)
+    if (iequals(r.name, word)) return true;
+  for (const auto& cte : names.ctes)
+    if (iequals(cte.name, word)) return true;
+  if (!rq.catalog) return false;
+  const TableKeys& keys = index_of(*rq.catalog)->keys(*rq.catalog);
+  const std::string lower = lowered(word);
+  if (keys.first.count(lower)) return true;
+  return it + 1 != stmt_toks.end() && it[1].is_sym('.') && keys.by_schema.count(lower);
 }
 
 struct Context {
@@ -239,7 +301,9 @@ Around words_around(const Request& rq, const Context& ctx, const std::vector<Tok
   constexpr std::size_t kMost = 4;
   Around a;
   for (auto it = ctx.toks.rbegin(); it != ctx.toks.rend() && a.before.size() < kMost; ++it) {
-    if (!it->is_word() || !(is_stop_word(lowered(it->text)) || is_list_keyword(rq.dialect, it->text))) break;
+    if (!it->is_word() || !(is_stop_word(lowered(it->text)) || is_list_keyword(rq.dialect, it->text) ||
+                            is_keyword_part(rq.dialect, it->text)))
+      break;
     a.before.push_back(it->text);
   }
   std::reverse(a.before.begin(), a.before.end());
@@ -251,27 +315,28 @@ Around words_around(const Request& rq, const Context& ctx, const std::vector<Tok
 
 // A keyword entry of several words without the words the text already has
 // around the typed word: leading words said, in order, by the keywords just
-// before it, and trailing words that follow the range. Empty when none of
-// its words is there.
-std::string missing_words(std::string_view entry, const Around& around) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = 0; at <= entry.size();) {
-    std::size_t space = std::min(entry.find(' ', at), entry.size());
-    words.push_back(entry.substr(at, space - at));
-    at = space + 1;
+// before it, and trailing words that follow the range. None when none of
+// its words is there; empty when all of them are (it would only double),
+// which for a one-word entry is when it follows the range.
+std::optional<std::string> missing_words(std::string_view entry, const Around& around) {
+  if (entry.find(' ') == std::string_view::npos) {
+    if (!around.after.empty() && iequals(around.after.front(), entry)) return std::string();
+    return std::nullopt;
   }
+  const std::vector<std::string_view> words = entry_words(entry);
   const std::size_t n = words.size();
-  if (n < 2) return {};
   std::size_t lead = 0;
   for (std::string_view w : around.before)
     if (lead + 1 < n && iequals(w, words[lead])) ++lead;
+  // Some word is left for the typed one to begin, unless leading words were
+  // said: then the rest may all follow already.
   std::size_t trail = 0;
-  for (std::size_t m = std::min(n - 1 - lead, around.after.size()); m > 0 && trail == 0; --m) {
+  for (std::size_t m = std::min(n - (lead == 0 ? 1 : lead), around.after.size()); m > 0 && trail == 0; --m) {
     bool same = true;
     for (std::size_t i = 0; i < m && same; ++i) same = iequals(words[n - m + i], around.after[i]);
     if (same) trail = m;
   }
-  if (lead == 0 && trail == 0) return {};
+  if (lead == 0 && trail == 0) return std::nullopt;
   std::string out;
   for (std::size_t i = lead; i < n - trail; ++i) {
     if (!out.empty()) out += ' ';
@@ -300,6 +365,16 @@ void candidates(const Request& rq, Candidates& list) {
   // Join partners are those written before the typed word on its own
   // subquery level: a join can only name tables already joined.
   const std::uint32_t level = names.level_at(stmt_toks, ws);
+  // Outside a join group only its alias names its tables; the outermost
+  // group around a reference wins.
+  for (auto g = names.groups.rbegin(); g != names.groups.rend(); ++g) {
+    if (g->open < ws && ws <= g->close) continue;
+    for (auto& r : names.refs)
+      if (r.pos > g->open && r.pos < g->close) {
+        r.alias = g->alias;
+        r.qualifier = g->qualifier;
+      }
+  }
   std::vector<TableRef> refs;
   std::vector<TableRef> partners;
   for (std::size_t i = 0; i < names.refs.size(); ++i) {
@@ -312,8 +387,10 @@ void candidates(const Request& rq, Candidates& list) {
     refs.push_back(std::move(names.refs[i]));
   }
 
+  // What follows the range shapes the inserts.
+  const char next = rq.word_end < rq.hi ? rq.text[rq.word_end] : '\0';
   if (rq.qualifier) {
-    if (cat) qualified_candidates(rq, refs, list);
+    if (cat) qualified_candidates(rq, refs, next == '.', list);
     return;
   }
 
@@ -323,6 +400,13 @@ void candidates(const Request& rq, Candidates& list) {
       (in(kw, {"from", "join", "into", "table", "update", "describe", "truncate", "desc", "straight_join"}) &&
        ctx.last_is_word(kw)) ||
       (kw == "from" && ctx.last_is_sym(','));
+
+  if (next == '.') {
+    qualifier_candidates(rq, refs, names, table_pos, list);
+    return;
+  }
+  // A join clause before the table it would name again.
+  const bool clauses = !table_follows(rq, stmt_toks, names, refs);
 
   TakenNames taken;
   for (const auto& r : refs) taken.emplace_back(r.display(), r.name);
@@ -337,7 +421,7 @@ void candidates(const Request& rq, Candidates& list) {
       const std::size_t n = ctx.toks.size();
       const bool plain = !(n >= 2 && ctx.toks[n - 2].is_word() &&
                            (iequals(ctx.toks[n - 2].text, "natural") || iequals(ctx.toks[n - 2].text, "cross")));
-      if (plain)
+      if (plain && clauses)
         for (const auto& t : targets) {
           auto s = fuzzy(t.table, rq.typed);
           if (!s) continue;
@@ -366,7 +450,7 @@ void candidates(const Request& rq, Candidates& list) {
     return;
   }
 
-  if (cat && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
+  if (cat && clauses && !rq.typed.empty() && rq.typed.size() <= 4 && std::string_view("join").starts_with(rq.typed) &&
       ((in(kw, {"left", "full", "right", "inner", "outer"}) && ctx.last_is_word(kw)) || kw == "from" || kw == "join")) {
     for (const auto& t : join_targets(*cat, partners, taken))
       list.offer(
@@ -395,23 +479,37 @@ void candidates(const Request& rq, Candidates& list) {
                           ctx.last_is_sym('=') || ctx.last_is_sym('>');
   if (column_pos) {
     if (cat) column_candidates(rq, refs, list);
+    // Before an existing "(" a function is likely, and its name is enough.
+    const bool call_follows = next == '(';
     for (const auto& f : functions_for(d)) {
       std::string label = function_label(f.text);
       list.add(
-          label, Kind::Function, -50, [&] { return std::string(f.text); }, [&] { return std::string(f.category); });
+          label, Kind::Function, call_follows ? 400 : -50,
+          [&] { return std::string(call_follows ? f.text.substr(0, f.text.find('(')) : f.text); },
+          [&] { return std::string(f.category); });
     }
   }
 
   const Around around = words_around(rq, ctx, stmt_toks);
   for (std::string_view k : sql::keywords_for(d)) {
-    std::string rest = k.find(' ') == std::string_view::npos ? std::string() : missing_words(k, around);
-    if (rest.empty()) {
+    std::optional<std::string> rest = missing_words(k, around);
+    if (!rest) {
       list.add(
           k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
-    } else if (auto s = fuzzy(rest, rq.typed)) {
+    } else if (rest->empty()) {
+      continue;
+    } else if (auto s = fuzzy(*rest, rq.typed)) {
       list.offer(
-          k, Kind::Keyword, -100 + *s, [&] { return std::move(rest); }, [] { return std::string(); });
+          k, Kind::Keyword, -100 + *s, [&] { return std::move(*rest); }, [] { return std::string(); });
     }
+  }
+  // OUTER is no entry of its own: offered between LEFT, RIGHT or FULL and JOIN.
+  if (!around.before.empty() && in(lowered(around.before.back()), {"left", "right", "full"}) &&
+      !(d == Driver::Mysql && iequals(around.before.back(), "full"))) {
+    const bool join_follows = !around.after.empty() && iequals(around.after.front(), "join");
+    const std::string_view outer = join_follows ? "OUTER" : "OUTER JOIN";
+    list.add(
+        outer, Kind::Keyword, -100, [&] { return std::string(outer); }, [] { return std::string(); });
   }
 }
 

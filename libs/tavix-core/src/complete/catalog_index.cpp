@@ -8,8 +8,6 @@
 namespace tavix_core::complete::detail {
 namespace {
 
-constexpr std::size_t kKeptIndexes = 4;
-
 std::string without_underscores(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -138,17 +136,12 @@ void CatalogIndex::build_all(const Catalog& catalog) const {
 bool CatalogIndex::built() const { return parts_built_.load(std::memory_order_acquire) == 3; }
 
 std::shared_ptr<const CatalogIndex> index_of(const Catalog& catalog) {
-  static std::mutex mutex;
-  static std::vector<std::shared_ptr<const CatalogIndex>> recent;  // latest first
-  std::lock_guard lock(mutex);
-  auto it = std::find_if(recent.begin(), recent.end(), [&](const auto& ix) { return ix->made_for(catalog); });
-  if (it != recent.end()) {
-    std::rotate(recent.begin(), it, it + 1);
-    return recent.front();
-  }
-  recent.insert(recent.begin(), std::make_shared<const CatalogIndex>(catalog));
-  if (recent.size() > kKeptIndexes) recent.pop_back();
-  return recent.front();
+  // Only this function stores there, always a CatalogIndex.
+  return std::static_pointer_cast<const CatalogIndex>(
+      catalog.derived.update([&](const std::shared_ptr<const void>& kept) -> std::shared_ptr<const void> {
+        if (kept && static_cast<const CatalogIndex*>(kept.get())->made_for(catalog)) return kept;
+        return std::make_shared<const CatalogIndex>(catalog);
+      }));
 }
 
 }  // namespace tavix_core::complete::detail

@@ -113,8 +113,9 @@ class CatalogIndex {
   mutable std::atomic<int> parts_built_{0};
 };
 
-/// The index of a catalog value: the same one on every call for as long as
-/// the value is among the few catalogs used last. Cheap once made.
+/// The index of a catalog value: the same one on every call while the value
+/// lives unchanged; kept in the catalog and released with it. Cheap once
+/// made.
 std::shared_ptr<const CatalogIndex> index_of(const Catalog& catalog);
 
 /// `join::relations` (catalog, table), read through the index: the same

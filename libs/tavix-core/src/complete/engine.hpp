@@ -48,6 +48,17 @@ struct Cte {
   std::string insert;
 };
 
+/// A parenthesised join with an alias, `(a JOIN b ON ...) x`: outside its
+/// parentheses only the alias names the tables inside.
+struct JoinGroup {
+  std::string alias;
+  /// The alias as SQL text.
+  std::string qualifier;
+  /// Offsets of the parentheses from the statement's start.
+  std::size_t open = 0;
+  std::size_t close = 0;
+};
+
 /// What the statement's tokens name.
 struct StatementNames {
   std::vector<TableRef> refs;
@@ -56,6 +67,8 @@ struct StatementNames {
   /// The subquery level of each reference (0 is the statement itself).
   std::vector<std::uint32_t> levels;
   std::vector<Cte> ctes;
+  /// By opening parenthesis, an enclosing group before those inside it.
+  std::vector<JoinGroup> groups;
   /// The level in effect after each token.
   std::vector<std::uint32_t> level_after;
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_set>
 
 #include "tavix/sql/format.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace tavix_core::complete::detail {
 namespace {
@@ -222,5 +225,30 @@ bool is_stop_word(std::string_view lower_word) {
 }
 
 bool is_list_keyword(Driver dialect, std::string_view word) { return sql::is_keyword_entry(dialect, word); }
+
+std::vector<std::string_view> entry_words(std::string_view entry) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at <= entry.size();) {
+    const std::size_t space = std::min(entry.find(' ', at), entry.size());
+    words.push_back(entry.substr(at, space - at));
+    at = space + 1;
+  }
+  return words;
+}
+
+bool is_keyword_part(Driver dialect, std::string_view word) {
+  struct Parts {
+    std::unordered_set<std::string> words;
+    explicit Parts(Driver d) {
+      for (std::string_view entry : sql::keywords_for(d)) {
+        if (entry.find(' ') == std::string_view::npos) continue;
+        for (std::string_view w : entry_words(entry)) words.insert(chars::lowered(w));
+      }
+    }
+  };
+  static const Parts mysql(Driver::Mysql), mssql(Driver::Mssql), postgres(Driver::Postgres);
+  const Parts& parts = dialect == Driver::Mssql ? mssql : dialect == Driver::Postgres ? postgres : mysql;
+  return word.size() <= 40 && parts.words.count(chars::lowered(word)) != 0;
+}
 
 }  // namespace tavix_core::complete::detail

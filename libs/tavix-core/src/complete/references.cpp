@@ -115,6 +115,26 @@ StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
       read_reference(toks, j + 1, d, names);
     }
   }
+  // Parentheses that group joins: right after FROM or JOIN, or inside such.
+  std::vector<char> grouping(toks.size(), 0);
+  for (std::size_t j = 1; j < toks.size(); ++j) {
+    if (!toks[j].is_sym('(') || opens_subquery(toks, j)) continue;
+    const Tok& prev = toks[j - 1];
+    grouping[j] = grouping[j - 1] || (prev.is_word() && (iequals(prev.text, "from") || iequals(prev.text, "join") ||
+                                                         iequals(prev.text, "straight_join")));
+    if (!grouping[j]) continue;
+    std::size_t k = j + 1;
+    for (int depth = 1; k < toks.size(); ++k) {
+      if (toks[k].is_sym('(')) ++depth;
+      if (toks[k].is_sym(')') && --depth == 0) break;
+    }
+    std::size_t a = k + 1;
+    if (a < toks.size() && toks[a].is_word() && iequals(toks[a].text, "as")) ++a;
+    if (a >= toks.size()) continue;
+    const Tok& alias = toks[a];
+    if (alias.is_quoted() || (alias.is_word() && !is_stop_word(lowered(alias.text)) && !is_list_keyword(d, alias.text)))
+      names.groups.push_back({std::string(alias.text), as_sql(alias, d), toks[j].start, toks[k].start});
+  }
   for (std::size_t j = 0; j + 2 < toks.size(); ++j) {
     const Tok& a = toks[j];
     if (a.kind == Tok::Kind::Sym) continue;

@@ -1,14 +1,17 @@
 // The catalog index: relations read through it equal join inference's on
 // random catalogs, the column-name lookup answers like a pass over every
-// column, each catalog value gets an index of its own, and a catalog
-// prepared ahead answers as one whose index is built on demand.
+// column, each catalog value gets an index of its own, kept however many
+// catalogs are loaded after it and released with it, and a catalog prepared
+// ahead answers as one whose index is built on demand.
 
 #include "../../src/complete/catalog_index.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "../join/fixtures.hpp"
 #include "tavix/complete/complete.hpp"
@@ -143,6 +146,28 @@ TEST(CatalogIndex, EachCatalogValueHasItsOwn) {
   first = make_catalog("db", {{"users", {{"id", "PRI"}, {"nation"}}}});
   EXPECT_EQ(labels(first), std::vector<std::string>{"nation"});
   EXPECT_EQ(labels(moved), std::vector<std::string>{"name"});
+}
+
+TEST(CatalogIndex, PreparedTablesStayWithTheirCatalog) {
+  std::mt19937 rng(5);
+  std::vector<Catalog> loaded;
+  for (int i = 0; i < 6; ++i) loaded.push_back(random_catalog(rng));
+  std::vector<std::shared_ptr<const detail::CatalogIndex>> prepared;
+  for (const Catalog& cat : loaded) {
+    prepare_catalog(cat);
+    prepared.push_back(detail::index_of(cat));
+  }
+  std::weak_ptr<const detail::CatalogIndex> first = prepared.front();
+  prepared.clear();
+  ASSERT_FALSE(first.expired());
+  const auto again = detail::index_of(loaded.front());
+  EXPECT_EQ(again, first.lock());
+  EXPECT_TRUE(again->built());
+
+  // Released with the catalog.
+  std::weak_ptr<const detail::CatalogIndex> last = detail::index_of(loaded.back());
+  loaded.pop_back();
+  EXPECT_TRUE(last.expired());
 }
 
 TEST(CatalogIndex, PreparedCatalogAnswersAsOneBuiltOnDemand) {

@@ -1,5 +1,6 @@
 // Completion inside statements as servers print them and people write them:
-// grouped joins, joins written after the cursor, subqueries, two-word keywords.
+// grouped joins, joins written after the cursor, subqueries, two-word keywords,
+// and inserts shaped by the text after the cursor.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,52 @@ TEST(CompleteRealQueries, GroupedJoinsNameTheirTables) {
     const auto cols = labels_of(r, K::Column);
     EXPECT_NE(std::find(cols.begin(), cols.end(), c.column), cols.end());
   }
+}
+
+struct JoinAliasCase {
+  const char* name;
+  const char* marked;
+  std::vector<std::string> columns;  // offered, each once
+  const char* hidden;                // a qualifier no insert may use
+};
+
+// A parenthesised join with an alias, as PostgreSQL reads it: outside the
+// parentheses only the alias names the joined tables.
+TEST(CompleteRealQueries, JoinAliasHidesTheNamesInside) {
+  const Catalog cat = shop();
+  const std::string group = "(orders o JOIN customers c ON c.id = o.customer_id)";
+  const JoinAliasCase cases[] = {
+      {"after_alias",
+       "SELECT x.| FROM (orders o JOIN customers c ON c.id = o.customer_id) x",
+       {"id", "customer_id", "total", "name", "email"},
+       "o."},
+      {"after_alias_with_as",
+       "SELECT * FROM (orders o JOIN customers c ON c.id = o.customer_id) AS x WHERE x.t|",
+       {"total"},
+       "c."},
+      {"nested",
+       "SELECT y.| FROM ((orders o JOIN customers c ON c.id = o.customer_id) x JOIN order_items i ON "
+       "i.order_id = x.id) y",
+       {"total", "email", "qty", "product_id"},
+       "x."},
+      {"unqualified", "SELECT | FROM (orders o JOIN customers c ON c.id = o.customer_id) x", {"total", "email"}, "o."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = at(unmark(c.marked), cat, Driver::Postgres);
+    const auto cols = labels_of(r, K::Column);
+    for (const auto& col : c.columns) EXPECT_EQ(std::count(cols.begin(), cols.end(), col), 1) << col;
+    for (const auto& comp : r.completions) {
+      EXPECT_FALSE(comp.insert.starts_with(c.hidden)) << comp.insert;
+      EXPECT_NE(comp.insert, std::string_view(c.hidden).substr(0, 1)) << comp.label;
+    }
+  }
+  // The inner names: hidden outside, seen inside the parentheses.
+  EXPECT_TRUE(labels_of(at(unmark("SELECT o.| FROM " + group + " x"), cat, Driver::Postgres), K::Column).empty());
+  const auto inside =
+      labels_of(at(unmark("SELECT * FROM (orders o JOIN customers c ON c.| = o.customer_id) x"), cat, Driver::Postgres),
+                K::Column);
+  EXPECT_NE(std::find(inside.begin(), inside.end(), "email"), inside.end());
 }
 
 TEST(CompleteRealQueries, ParenthesisedSubqueryStaysASubquery) {
@@ -239,6 +286,145 @@ TEST(CompleteRealQueries, TwoWordKeywordsInsertOnlyTheMissingWord) {
       }
     }
   }
+}
+
+struct TypedWordsCase {
+  const char* name;
+  Driver dialect;
+  const char* marked;
+  const char* label;   // a keyword offered
+  const char* insert;  // what accepting it inserts
+  const char* absent;  // a keyword not offered there, or null
+};
+
+// Words of a two-word keyword typed before the cursor, and words after it.
+const TypedWordsCase kTypedWords[] = {
+    {"partition_by_pg", Driver::Postgres,
+     "SELECT id, rank() OVER (PARTITION B| customer_id ORDER BY total) FROM orders", "PARTITION BY", "BY", nullptr},
+    {"partition_by_my", Driver::Mysql, "SELECT id, rank() OVER (PARTITION B|) FROM orders", "PARTITION BY", "BY",
+     nullptr},
+    {"partition_by_ms", Driver::Mssql, "SELECT id, rank() OVER (PARTITION B| customer_id) FROM orders", "PARTITION BY",
+     "BY", nullptr},
+    {"nulls_last", Driver::Postgres, "SELECT name FROM customers ORDER BY name NULLS L|", "NULLS LAST", "LAST",
+     nullptr},
+    {"nulls_first_after_desc", Driver::Postgres, "SELECT name FROM customers ORDER BY name DESC NULLS F|",
+     "NULLS FIRST", "FIRST", nullptr},
+    {"left_outer_my", Driver::Mysql, "SELECT * FROM orders o LEFT O| JOIN customers c ON c.id = o.customer_id", "OUTER",
+     "OUTER", "LEFT JOIN"},
+    {"left_outer_pg", Driver::Postgres, "SELECT * FROM orders o LEFT O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "LEFT JOIN"},
+    {"right_outer_ms", Driver::Mssql, "SELECT * FROM orders o RIGHT O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "RIGHT JOIN"},
+    {"full_outer_pg", Driver::Postgres, "SELECT * FROM orders o FULL O| JOIN customers c ON c.id = o.customer_id",
+     "OUTER", "OUTER", "FULL JOIN"},
+    {"left_outer_without_join", Driver::Postgres, "SELECT * FROM orders o LEFT O|", "OUTER JOIN", "OUTER JOIN",
+     nullptr},
+};
+
+TEST(CompleteRealQueries, TypedWordsOfKeywordsAreNotTypedAgain) {
+  const Catalog cat = shop();
+  for (const auto& c : kTypedWords) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    const auto keywords = labels_of(r, K::Keyword);
+    auto it = std::find_if(r.completions.begin(), r.completions.end(),
+                           [&](const Completion& x) { return x.kind == K::Keyword && x.label == c.label; });
+    ASSERT_NE(it, r.completions.end());
+    EXPECT_EQ(it->insert, c.insert);
+    if (c.absent) {
+      EXPECT_EQ(std::find(keywords.begin(), keywords.end(), c.absent), keywords.end());
+    }
+    for (const auto& comp : r.completions) {
+      const std::string after = accept(m, r, comp);
+      for (std::string_view w : {"PARTITION", "NULLS", "LEFT", "RIGHT", "FULL", "OUTER", "JOIN"})
+        EXPECT_LE(count_word(after, w), 1u) << after;
+    }
+  }
+}
+
+struct AfterCase {
+  const char* name;
+  Driver dialect;
+  const char* marked;
+  const char* first;  // the first candidate's insert
+};
+
+const char* const kJoined = "SELECT * FROM orders o JOIN customers c ON c.id = o.customer_id ";
+
+// The text right after the cursor: ".", "(" and a table name.
+TEST(CompleteRealQueries, InsertsFitTheTextAfterTheCursor) {
+  const Catalog cat = shop();
+  const std::string where = std::string(kJoined) + "WHERE ";
+  const std::string before_dot_typed = where + "o|.total > 10";
+  const std::string before_dot = where + "|.total > 10";
+  const AfterCase dots[] = {
+      {"before_dot_typed_my", Driver::Mysql, before_dot_typed.c_str(), "o"},
+      {"before_dot_typed_pg", Driver::Postgres, before_dot_typed.c_str(), "o"},
+      {"before_dot_typed_ms", Driver::Mssql, before_dot_typed.c_str(), "o"},
+      {"before_dot_pg", Driver::Postgres, before_dot.c_str(), "c"},
+      {"before_dot_in_select_my", Driver::Mysql, "SELECT c|.name FROM customers c", "c"},
+      {"before_dot_unaliased_pg", Driver::Postgres, "SELECT ord|.total FROM orders", "orders"},
+      {"schema_before_dot_pg", Driver::Postgres, "SELECT * FROM sal|.invoices", "sales"},
+      {"printed_view_select_pg", Driver::Postgres,
+       "SELECT o|.total FROM ((orders o JOIN customers c ON ((o.customer_id = c.id))) LEFT JOIN order_items i ON "
+       "((i.order_id = o.id)))",
+       "o"},
+      {"printed_view_condition_pg", Driver::Postgres,
+       "SELECT o.total FROM ((orders o JOIN customers c ON ((o.customer_id = c|.id))) LEFT JOIN order_items i ON "
+       "((i.order_id = o.id)))",
+       "c"},
+  };
+  for (const auto& c : dots) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    ASSERT_FALSE(r.completions.empty());
+    EXPECT_EQ(r.completions.front().insert, c.first);
+    for (const auto& comp : r.completions) {
+      EXPECT_TRUE(comp.kind == K::Alias || comp.kind == K::Table || comp.kind == K::Database) << comp.label;
+    }
+  }
+
+  const AfterCase calls[] = {
+      {"count_my", Driver::Mysql, "SELECT COU|(*) FROM orders", "COUNT"},
+      {"count_pg", Driver::Postgres, "SELECT cou|(*) FROM orders", "count"},
+      {"sum_ms", Driver::Mssql, "SELECT SU|(total) FROM orders", "SUM"},
+      {"row_number_pg", Driver::Postgres, "SELECT row_n|() OVER (ORDER BY id) FROM orders", "row_number"},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    const Marked m = unmark(c.marked);
+    const auto r = at(m, cat, c.dialect);
+    ASSERT_FALSE(r.completions.empty());
+    EXPECT_EQ(r.completions.front().kind, K::Function);
+    EXPECT_EQ(r.completions.front().insert, c.first);
+    for (const auto& comp : r.completions) {
+      if (comp.kind == K::Function) {
+        EXPECT_EQ(comp.insert.find('('), std::string::npos) << comp.insert;
+      }
+    }
+  }
+
+  const char* const tables[] = {
+      "SELECT * FROM orders o JOIN | customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o LEFT JOIN | customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o JOIN cu| customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o LEFT J| customers c ON c.id = o.customer_id",
+      "SELECT * FROM orders o JOIN | sales.invoices v ON v.order_id = o.id",
+  };
+  for (Driver d : {Driver::Mysql, Driver::Postgres, Driver::Mssql}) {
+    for (const char* marked : tables) {
+      SCOPED_TRACE(::testing::Message() << marked << " in dialect " << static_cast<int>(d));
+      const auto r = at(unmark(marked), cat, d);
+      EXPECT_TRUE(labels_of(r, K::Join).empty());
+      EXPECT_FALSE(r.completions.empty());
+    }
+  }
+  // Not before a table name: the clauses stay.
+  EXPECT_FALSE(labels_of(at(unmark("SELECT * FROM orders o JOIN |"), cat, Driver::Mysql), K::Join).empty());
+  EXPECT_FALSE(
+      labels_of(at(unmark("SELECT * FROM orders o LEFT J| WHERE o.id = 1"), cat, Driver::Postgres), K::Join).empty());
 }
 
 TEST(CompleteRealQueries, KeywordsWithoutTheirWordsAroundStayWhole) {

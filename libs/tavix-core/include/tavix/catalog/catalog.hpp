@@ -78,6 +78,8 @@ struct Catalog {
   /// Tells this value apart from every other catalog (a copy gets its own),
   /// for caches of data derived from it.
   CatalogStamp stamp;
+  /// What completion derives from this value, released with it.
+  CatalogDerived derived;
 
   /// The columns stored under exactly `table`, or an empty list. No allocation.
   const std::vector<ColumnInfo>& columns(std::string_view table) const;

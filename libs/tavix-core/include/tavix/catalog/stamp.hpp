@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace tavix_core {
 
@@ -36,6 +39,44 @@ class CatalogStamp {
   }
 
   std::uint64_t value_;
+};
+
+/// Data derived from one catalog value (completion's lookup tables), kept
+/// beside it and released with it. A copy or move starts empty, and so does
+/// the source of a move (its contents change). Any thread.
+class CatalogDerived {
+ public:
+  CatalogDerived() = default;
+  CatalogDerived(const CatalogDerived&) {}
+  CatalogDerived(CatalogDerived&& from) noexcept { from.clear(); }
+  CatalogDerived& operator=(const CatalogDerived&) {
+    clear();
+    return *this;
+  }
+  CatalogDerived& operator=(CatalogDerived&& from) noexcept {
+    clear();
+    from.clear();
+    return *this;
+  }
+  ~CatalogDerived() = default;
+
+  /// Keeps what `make(kept)` returns in place of what is kept (null at
+  /// first) and returns it; `make` runs under the slot's lock.
+  template <class Make>
+  std::shared_ptr<const void> update(Make make) const {
+    std::lock_guard lock(mutex_);
+    data_ = make(std::as_const(data_));
+    return data_;
+  }
+
+ private:
+  void clear() noexcept {
+    std::lock_guard lock(mutex_);
+    data_.reset();
+  }
+
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const void> data_;
 };
 
 }  // namespace tavix_core
