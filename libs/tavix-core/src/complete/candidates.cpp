@@ -101,12 +101,7 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
       const auto& cols = cat.columns(t);
       any = any || !cols.empty();
       // A name the group has twice is offered once.
-      for (std::size_t i = 0; i < cols.size(); ++i) {
-        const auto& col = cols[i];
-        list.add(
-            col.name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(col.name); },
-            [&] { return col.full_type(); });
-      }
+      add_columns(cols);
     }
     if (any || schema_tables.empty()) return;
   }
