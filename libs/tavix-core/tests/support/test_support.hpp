@@ -2,6 +2,7 @@
 // Helpers for the core tests: temporary folders and the test servers.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,19 @@ std::string make_name(const std::string& prefix);
 
 /// The repository's root folder (TAVIX_SOURCE_DIR, set by ctest).
 std::filesystem::path source_dir();
+
+/// Forks `n` children that start `body(i)` together and exit 0 when it
+/// returns true; waits for them at most 60 s (stragglers are killed).
+/// Returns how many children succeeded.
+int race_children(int n, const std::function<bool(int)>& body);
+
+/// Makes `path` a FIFO, a link to /dev/zero, a folder or a file of `size`
+/// zero bytes (sparse) beyond what a reader takes: the special files that a
+/// data-folder reader must refuse without blocking.
+enum class Special { Fifo, DevZero, Folder, Huge };
+void make_special(const std::filesystem::path& path, Special kind);
+inline constexpr Special kSpecials[] = {Special::Fifo, Special::DevZero, Special::Folder, Special::Huge};
+const char* special_name(Special kind);
 
 }  // namespace tavix_test
 

@@ -3,6 +3,7 @@
 // disk, and the keep-aside of a file that could not be read.
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "tavix/lib/error.hpp"
@@ -36,6 +37,39 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes, u
 inline Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders) {
   return write_atomic(path, bytes, 0600, folders);
 }
+
+/// A file written in pieces that replaces its target only once complete, as
+/// write_atomic does: the bytes go to `temporary_sibling(target)`, `commit`
+/// forces them to disk and renames the temporary over the target. Destroyed
+/// without a successful commit (a failed write, a cancel), it removes the
+/// temporary and the target stays as it was. Holds the process's lock on its
+/// temporary for its life, so it is made, used and destroyed on one thread.
+/// Errors read as write_atomic's ("Couldn't save {target}: {reason}").
+class AtomicFile {
+ public:
+  /// Creates the temporary (mode before the umask; parent folders as
+  /// write_atomic makes them).
+  static Result<std::unique_ptr<AtomicFile>> create(const std::filesystem::path& target, unsigned mode = 0600,
+                                                    Folders folders = Folders::Create);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Appends all of `bytes`. After a failure every later call fails.
+  Status write(std::string_view bytes);
+  /// Syncs, renames over the target and syncs the folder.
+  Status commit();
+
+ private:
+  struct Held;
+  AtomicFile(std::filesystem::path target, std::unique_ptr<Held> held, int fd);
+  Error fail(const std::string& reason);
+
+  std::filesystem::path target_;
+  std::filesystem::path tmp_;
+  std::unique_ptr<Held> held_;
+  int fd_;
+};
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,
