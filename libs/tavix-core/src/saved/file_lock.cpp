@@ -10,7 +10,6 @@
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
-#include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::saved {
@@ -81,10 +80,6 @@ Status with_file_lock(const fs::path& file, const std::function<Status()>& work)
   if (file.has_parent_path()) (void)config::ensure_folder(file.parent_path());
   auto held = FileLock::acquire(lock_file_for(file));
   return work();
-}
-
-Status write_locked(const fs::path& file, std::string_view bytes) {
-  return with_file_lock(file, [&] { return write_atomic(file, bytes); });
 }
 
 }  // namespace tavix_core::saved

@@ -125,7 +125,8 @@ struct AtomicFile::Held {
 AtomicFile::AtomicFile(fs::path target, std::unique_ptr<Held> held, int fd)
     : target_(std::move(target)), tmp_(temporary_sibling(target_)), held_(std::move(held)), fd_(fd) {}
 
-Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const fs::path& target, unsigned mode, Folders folders) {
+Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const fs::path& target, unsigned mode, Folders folders,
+                                                       int* os_error) {
   fs::path folder = target.parent_path();
   if (!folder.empty() && folders == Folders::Create)
     config::ensure_folder(folder);  // a failure shows at the open below
@@ -135,7 +136,11 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const fs::path& target, u
   // than truncated, so the new file gets `mode` and never follows a link.
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return save_error(target, with_number(errno));
+  if (fd < 0) {
+    const int e = errno;
+    if (os_error) *os_error = e;
+    return save_error(target, with_number(e));
+  }
   return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::move(held), fd));
 }
 
@@ -146,13 +151,14 @@ AtomicFile::~AtomicFile() {
   }
 }
 
-Error AtomicFile::fail(const std::string& reason) {
+Error AtomicFile::fail(int e) {
+  os_error_ = e;
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(tmp_.c_str());
     fd_ = -1;
   }
-  return save_error(target_, reason);
+  return save_error(target_, e ? with_number(e) : std::string("failed to write whole buffer"));
 }
 
 Status AtomicFile::write(std::string_view bytes) {
@@ -163,9 +169,9 @@ Status AtomicFile::write(std::string_view bytes) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(with_number(errno));
+      return fail(errno);
     }
-    if (n == 0) return fail("failed to write whole buffer");
+    if (n == 0) return fail(0);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -174,8 +180,8 @@ Status AtomicFile::write(std::string_view bytes) {
 
 Status AtomicFile::commit() {
   if (fd_ < 0) return save_error(target_, "the file was closed after an error");
-  if (int e = sync_file(fd_)) return fail(with_number(e));
-  if (::rename(tmp_.c_str(), target_.c_str()) != 0) return fail(with_number(errno));
+  if (int e = sync_file(fd_)) return fail(e);
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) return fail(errno);
   ::close(fd_);
   fd_ = -1;
   sync_folder(target_.parent_path());

@@ -340,3 +340,18 @@ TEST_F(ConnectionStoreTest, KillDuringSavesLeavesAParseableFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConnectionStoreSpecial, ASpecialFileOpensEmpty) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    tavix_test::TempDir tmp;
+    const fs::path path = tmp.path() / "connections.json";
+    tavix_test::make_special(path, kind);
+    EXPECT_TRUE(tavix_test::reads_in_time(
+        [&] { return ConnectionStore::open_at(path, tavix_core::memory_secret_store())->list().empty(); }));
+  }
+}
+
+}  // namespace

@@ -392,3 +392,20 @@ TEST(History, SharedLivesInTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(History, ASpecialFileIsNeitherReadNorWritten) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    tavix_test::TempDir tmp;
+    const fs::path path = tmp.path() / "history.jsonl";
+    tavix_test::make_special(path, kind);
+    EXPECT_TRUE(tavix_test::reads_in_time([&] {
+      auto h = History::open(path);
+      return h->size() == 0 || kind == tavix_test::Special::Huge;
+    }));
+  }
+}
+
+}  // namespace

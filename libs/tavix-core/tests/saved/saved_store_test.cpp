@@ -207,6 +207,18 @@ TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {
   EXPECT_TRUE(left.empty());
 }
 
+TEST(SavedStore, OpenSweepsTemporariesOfProcessesThatAreGone) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  const std::string gone = "saved_queries.tmp-" + std::to_string(tavix_test::gone_pid());
+  const std::string live = "saved_queries.tmp-" + std::to_string(::getppid());
+  spit(tmp.path() / gone, "{");
+  spit(tmp.path() / live, "{");
+  (void)SavedStore::open_at(path);
+  EXPECT_FALSE(fs::exists(tmp.path() / gone));
+  EXPECT_TRUE(fs::exists(tmp.path() / live));
+}
+
 TEST(SavedStore, ASpecialFileIsRefusedWithoutBlocking) {
   for (auto kind : tavix_test::kSpecials) {
     SCOPED_TRACE(tavix_test::special_name(kind));

@@ -123,6 +123,14 @@ int race_children(int n, const std::function<bool(int)>& body) {
   return good;
 }
 
+int gone_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) std::_Exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
 void make_special(const fs::path& path, Special kind) {
   std::error_code ec;
   switch (kind) {
@@ -154,6 +162,13 @@ const char* special_name(Special kind) {
       return "file over 256 MiB";
   }
   return "?";
+}
+
+Deadline::Deadline(unsigned seconds) { ::alarm(seconds); }
+Deadline::~Deadline() { ::alarm(0); }
+
+bool reads_in_time(const std::function<bool()>& read) {
+  return race_children(1, [&](int) { return read(); }) == 1;
 }
 
 fs::path source_dir() {

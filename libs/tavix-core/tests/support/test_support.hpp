@@ -71,10 +71,26 @@ int race_children(int n, const std::function<bool(int)>& body);
 /// Makes `path` a FIFO, a link to /dev/zero, a folder or a file of `size`
 /// zero bytes (sparse) beyond what a reader takes: the special files that a
 /// data-folder reader must refuse without blocking.
+/// The id of a process that has ended: a forked child, waited for.
+int gone_pid();
+
 enum class Special { Fifo, DevZero, Folder, Huge };
 void make_special(const std::filesystem::path& path, Special kind);
 inline constexpr Special kSpecials[] = {Special::Fifo, Special::DevZero, Special::Folder, Special::Huge};
 const char* special_name(Special kind);
+/// Ends the test program (SIGALRM) when the object lives longer than
+/// `seconds`: the bound of an in-process call that could block.
+class Deadline {
+ public:
+  explicit Deadline(unsigned seconds);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+};
+
+/// Runs `read` in a child process: true when it returned true within the
+/// bound of race_children, neither blocking nor dying.
+bool reads_in_time(const std::function<bool()>& read);
 
 }  // namespace tavix_test
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "tavix/lib/error.hpp"
 
@@ -46,9 +45,5 @@ std::filesystem::path lock_file_for(const std::filesystem::path& file);
 /// had, `work` runs unlocked and its write fails or succeeds on its own.
 /// Blocks while another holder has the lock; any thread.
 Status with_file_lock(const std::filesystem::path& file, const std::function<Status()>& work);
-
-/// write_atomic (mode 0600, folders created) under with_file_lock, for files
-/// written whole from what the process holds (preferences, tab files).
-Status write_locked(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tavix_core::saved

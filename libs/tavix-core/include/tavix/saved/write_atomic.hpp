@@ -48,9 +48,10 @@ inline Status write_atomic(const std::filesystem::path& path, std::string_view b
 class AtomicFile {
  public:
   /// Creates the temporary (mode before the umask; parent folders as
-  /// write_atomic makes them).
+  /// write_atomic makes them). On failure `os_error`, when given, gets the
+  /// system's error number.
   static Result<std::unique_ptr<AtomicFile>> create(const std::filesystem::path& target, unsigned mode = 0600,
-                                                    Folders folders = Folders::Create);
+                                                    Folders folders = Folders::Create, int* os_error = nullptr);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -59,16 +60,20 @@ class AtomicFile {
   Status write(std::string_view bytes);
   /// Syncs, renames over the target and syncs the folder.
   Status commit();
+  /// The system's error number of the failure that closed the file; 0 when
+  /// none, or when it was not the system's ("failed to write whole buffer").
+  int os_error() const { return os_error_; }
 
  private:
   struct Held;
   AtomicFile(std::filesystem::path target, std::unique_ptr<Held> held, int fd);
-  Error fail(const std::string& reason);
+  Error fail(int e);
 
   std::filesystem::path target_;
   std::filesystem::path tmp_;
   std::unique_ptr<Held> held_;
   int fd_;
+  int os_error_ = 0;
 };
 
 /// The temporary sibling that write_atomic uses: the target's extension

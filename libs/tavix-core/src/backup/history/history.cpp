@@ -8,6 +8,7 @@
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
@@ -41,6 +42,7 @@ struct Read {
 };
 
 Read read_at(const fs::path& p) {
+  saved::remove_stale_temporaries_once(p);
   saved::FileText text = saved::read_data_file(p);
   if (!text.text) {
     if (text.missing) return {};

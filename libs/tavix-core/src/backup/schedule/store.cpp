@@ -17,6 +17,7 @@
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/process/child.hpp"
 #include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -52,6 +53,7 @@ struct Read {
 };
 
 Read read_store(const fs::path& p) {
+  saved::remove_stale_temporaries_once(p);
   saved::FileText file = saved::read_data_file(p);
   if (!file.text) {
     if (file.missing) return {};

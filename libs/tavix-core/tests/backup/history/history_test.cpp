@@ -259,6 +259,16 @@ TEST_F(HistoryTest, ABadRecordIsLeftOutAndTheOthersRewrittenAtOnce) {
   EXPECT_EQ(aside, 1u);
 }
 
+TEST_F(HistoryTest, TheFirstReadSweepsTemporariesOfProcessesThatAreGone) {
+  const fs::path gone = dir.path() / ("backup-history.tmp-" + std::to_string(tavix_test::gone_pid()));
+  const fs::path live = dir.path() / ("backup-history.tmp-" + std::to_string(::getppid()));
+  spit(gone, "{");
+  spit(live, "{");
+  (void)history::load();
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(live));
+}
+
 TEST_F(HistoryTest, ASpecialFileReadsEmptyWithoutBlocking) {
   for (auto kind : tavix_test::kSpecials) {
     SCOPED_TRACE(tavix_test::special_name(kind));

@@ -243,6 +243,17 @@ TEST_F(Store, AnUnreadableFileIsKeptAsideByTheNextWrite) {
   EXPECT_EQ(read_text(kept[0]), garbage);
 }
 
+TEST_F(Store, TheFirstReadSweepsTemporariesOfProcessesThatAreGone) {
+  const fs::path folder = sch::store_path().parent_path();
+  const fs::path gone = folder / ("schedules.tmp-" + std::to_string(tavix_test::gone_pid()));
+  const fs::path live = folder / ("schedules.tmp-" + std::to_string(::getppid()));
+  std::ofstream(gone) << "{";
+  std::ofstream(live) << "{";
+  (void)sch::read_file();
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(live));
+}
+
 TEST_F(Store, ABadRecordIsLeftOutAndTheGoodOnesWrittenAtOnce) {
   // The bad record first, last and between good ones.
   const std::vector<std::vector<int>> layouts = {{-1, 0, 1, 2}, {0, 1, -1}, {0, -1, 1, -1, 2}};
