@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -64,16 +65,41 @@ Read read_store(const fs::path& p) {
   return {std::move(parsed->schedules), std::nullopt, std::move(parsed->dropped)};
 }
 
-// The store mutex, then the flock on "schedules.lock"; released in reverse
-// order.
-struct StoreLock {
+std::string os_reason(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
+
+// The store mutex, then an exclusive flock on "schedules.lock"; released in
+// reverse order.
+class StoreLock {
+ public:
   static Result<StoreLock> take() {
     std::unique_lock guard(store_mutex());
-    TAVIX_TRY_ASSIGN(file, saved::FileLock::acquire(locks_dir() / "schedules.lock"));
-    return StoreLock{std::move(guard), std::move(file)};
+    const fs::path file = locks_dir() / "schedules.lock";
+    int fd;
+    do {
+      fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Error::message(::fmt::format("Couldn't open {}: {}", shown(file), os_reason(errno)));
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return Error::message(::fmt::format("Couldn't lock the schedules: {}", os_reason(e)));
+    }
+    return StoreLock(std::move(guard), fd);
   }
-  std::unique_lock<std::mutex> guard;
-  saved::FileLock file;
+  StoreLock(StoreLock&& o) noexcept : guard_(std::move(o.guard_)), fd_(std::exchange(o.fd_, -1)) {}
+  StoreLock& operator=(StoreLock&&) = delete;
+  ~StoreLock() {
+    if (fd_ >= 0) {
+      (void)::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
+  }
+
+ private:
+  StoreLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
+  std::unique_lock<std::mutex> guard_;
+  int fd_;
 };
 
 constexpr std::string_view kWhat = "schedule";

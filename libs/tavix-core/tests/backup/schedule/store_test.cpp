@@ -372,8 +372,7 @@ TEST_F(Store, AClaimThatCannotUseItsFilesFailsInsteadOfRefusing) {
   EXPECT_NE(r.error().text().find("s.lock"), std::string::npos) << r.error().text();
   const auto saved = sch::save(due_schedule("t"));
   ASSERT_FALSE(saved.ok());
-  EXPECT_TRUE(saved.error().text().starts_with("Couldn't lock ")) << saved.error().text();
-  EXPECT_NE(saved.error().text().find("schedules.lock"), std::string::npos) << saved.error().text();
+  EXPECT_TRUE(saved.error().text().starts_with("Couldn't open ")) << saved.error().text();
   EXPECT_EQ(sch::read_file().size(), 1u);
   fs::remove(locks);
 

@@ -78,9 +78,11 @@ std::optional<Schedule> get(std::string_view id);
 std::vector<std::string> due_ids(const timefmt::ZonedTime& now);
 
 /// Under the store locks: reads the file (mending it first when records were
-/// left out), lets `change` edit the list and, when it returns true, writes it. A file that exists but cannot be read
-/// is kept aside first (saved::keep_aside); when that fails nothing is written and its error is returned. Fails with
-/// "Couldn't lock {lock file}: {reason}" or the write's error.
+/// left out), lets `change` edit the list and, when it returns true, writes
+/// it. A file that exists but cannot be read at all is kept aside first
+/// (saved::keep_aside); when that fails nothing is written and its error is
+/// returned. Fails with "Couldn't open {lock file}: {reason}", "Couldn't lock
+/// the schedules: {reason}" or the write's error.
 Status modify(const std::function<bool(std::vector<Schedule>&)>& change);
 
 /// Appends a new schedule, or replaces the stored one with the same id in
