@@ -225,14 +225,10 @@ TEST_F(KeyStoreTest, DeveloperKeyOnlyInBuildsWithTheDeveloperHooks) {
 namespace {
 
 TEST(AiSettings, ASpecialFileReadsAsTheDefaults) {
-  for (auto kind : tavix_test::kSpecials) {
-    SCOPED_TRACE(tavix_test::special_name(kind));
-    tavix_test::TempDir tmp;
-    const std::filesystem::path path = tmp.path() / "ai.json";
-    tavix_test::make_special(path, kind);
+  tavix_test::with_each_special("ai.json", [](const std::filesystem::path& path, tavix_test::Special) {
     EXPECT_TRUE(
         tavix_test::reads_in_time([&] { return AiSettings::load_from(path).to_json() == AiSettings{}.to_json(); }));
-  }
+  });
 }
 
 }  // namespace

@@ -344,14 +344,10 @@ TEST_F(ConnectionStoreTest, KillDuringSavesLeavesAParseableFile) {
 namespace {
 
 TEST(ConnectionStoreSpecial, ASpecialFileOpensEmpty) {
-  for (auto kind : tavix_test::kSpecials) {
-    SCOPED_TRACE(tavix_test::special_name(kind));
-    tavix_test::TempDir tmp;
-    const fs::path path = tmp.path() / "connections.json";
-    tavix_test::make_special(path, kind);
+  tavix_test::with_each_special("connections.json", [](const fs::path& path, tavix_test::Special) {
     EXPECT_TRUE(tavix_test::reads_in_time(
         [&] { return ConnectionStore::open_at(path, tavix_core::memory_secret_store())->list().empty(); }));
-  }
+  });
 }
 
 }  // namespace

@@ -396,16 +396,10 @@ TEST(History, SharedLivesInTheDataFolder) {
 namespace {
 
 TEST(History, ASpecialFileIsNeitherReadNorWritten) {
-  for (auto kind : tavix_test::kSpecials) {
-    SCOPED_TRACE(tavix_test::special_name(kind));
-    tavix_test::TempDir tmp;
-    const fs::path path = tmp.path() / "history.jsonl";
-    tavix_test::make_special(path, kind);
-    EXPECT_TRUE(tavix_test::reads_in_time([&] {
-      auto h = History::open(path);
-      return h->size() == 0 || kind == tavix_test::Special::Huge;
-    }));
-  }
+  tavix_test::with_each_special("history.jsonl", [](const fs::path& path, tavix_test::Special kind) {
+    EXPECT_TRUE(tavix_test::reads_in_time(
+        [&] { return History::open(path)->size() == 0 || kind == tavix_test::Special::Huge; }));
+  });
 }
 
 }  // namespace

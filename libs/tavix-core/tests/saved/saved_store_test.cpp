@@ -220,11 +220,7 @@ TEST(SavedStore, OpenSweepsTemporariesOfProcessesThatAreGone) {
 }
 
 TEST(SavedStore, ASpecialFileIsRefusedWithoutBlocking) {
-  for (auto kind : tavix_test::kSpecials) {
-    SCOPED_TRACE(tavix_test::special_name(kind));
-    tavix_test::TempDir tmp;
-    const fs::path path = tmp.path() / "saved_queries.json";
-    tavix_test::make_special(path, kind);
+  tavix_test::with_each_special("saved_queries.json", [](const fs::path& path, tavix_test::Special kind) {
     auto store = SavedStore::open_at(path);
     EXPECT_TRUE(store->list().empty());
     // The next save keeps the special file aside and writes a real one.
@@ -235,7 +231,7 @@ TEST(SavedStore, ASpecialFileIsRefusedWithoutBlocking) {
     const bool huge = kind == tavix_test::Special::Huge;
     EXPECT_NE(err.find(huge ? "(it is larger than 256 MiB)" : "(it is not a regular file)"), std::string::npos) << err;
     EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), std::vector<std::string>{"New"});
-  }
+  });
 }
 
 TEST(SavedStore, AFailedWriteChangesNothing) {

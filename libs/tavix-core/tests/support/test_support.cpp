@@ -2,6 +2,8 @@
 
 #include "test_env.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -162,6 +164,16 @@ const char* special_name(Special kind) {
       return "file over 256 MiB";
   }
   return "?";
+}
+
+void with_each_special(std::string_view name, const std::function<void(const fs::path&, Special)>& check) {
+  for (auto kind : kSpecials) {
+    SCOPED_TRACE(special_name(kind));
+    TempDir tmp;
+    const fs::path path = tmp.path() / name;
+    make_special(path, kind);
+    check(path, kind);
+  }
 }
 
 Deadline::Deadline(unsigned seconds) { ::alarm(seconds); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavix_test {
 
@@ -78,6 +79,10 @@ enum class Special { Fifo, DevZero, Folder, Huge };
 void make_special(const std::filesystem::path& path, Special kind);
 inline constexpr Special kSpecials[] = {Special::Fifo, Special::DevZero, Special::Folder, Special::Huge};
 const char* special_name(Special kind);
+/// For each Special kind, under a SCOPED_TRACE naming it: a fresh
+/// temporary folder, `name` in it made that kind, then `check(path, kind)`.
+void with_each_special(std::string_view name, const std::function<void(const std::filesystem::path&, Special)>& check);
+
 /// Ends the test program (SIGALRM) when the object lives longer than
 /// `seconds`: the bound of an in-process call that could block.
 class Deadline {
