@@ -1,11 +1,12 @@
 #include "backup/prefs.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -31,11 +32,10 @@ std::optional<std::string> prefs_text(const UiPrefs& prefs) {
 }
 
 UiPrefs load_prefs() {
-  std::ifstream in(prefs_path(), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_prefs(text.str());
+  tavix_core::saved::remove_stale_temporaries_once(prefs_path());
+  auto text = tavix_core::saved::read_data_text(prefs_path());
+  if (!text) return {};
+  return parse_prefs(*text);
 }
 
 void save_prefs(const UiPrefs& prefs) {

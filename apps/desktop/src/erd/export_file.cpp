@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::erd {
@@ -53,10 +54,15 @@ std::string suggested_name(std::string_view schema, bool png) {
 }
 
 tavix_core::Result<std::filesystem::path> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno_error();
-  auto r = write_all(fd, bytes);
-  if (!r.ok()) return r.error();
+  // Through a temporary beside it: a failed export leaves the old file whole.
+  namespace saved = tavix_core::saved;
+  int e = 0;
+  auto file = saved::AtomicFile::create(path, 0644, saved::Folders::MustExist, &e);
+  if (!file) return tavix_core::Error::io(e ? std::strerror(e) : file.error().text());
+  if (!(*file)->write(bytes) || !(*file)->commit()) {
+    e = (*file)->os_error();
+    return tavix_core::Error::io(e ? std::strerror(e) : "failed to write whole buffer");
+  }
   return path;
 }
 

@@ -18,7 +18,8 @@ std::filesystem::path dirs_downloads();
 /// leading "." of the schema made "_", so the name stays one file name.
 std::string suggested_name(std::string_view schema, bool png);
 
-/// Writes the bytes to `path`, creating or replacing the file.
+/// Writes the bytes to `path`, creating or replacing the file once they are
+/// all written (a failure leaves the old file).
 tavix_core::Result<std::filesystem::path> write_file(const std::filesystem::path& path, std::string_view bytes);
 
 /// Creates the first free one of "{stem}.{ext}", "{stem} (2).{ext}", ... in

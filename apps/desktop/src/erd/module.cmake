@@ -33,7 +33,7 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/erd_view_export.cpp
     ${TAVIX_MODULE_DIR}/export_file.cpp
   DEPS widgets theme app keys designer_model
-  LIBS tavix_core_erd tavix_core_sql tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
+  LIBS tavix_core_erd tavix_core_saved tavix_core_sql tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
 
 tavix_app_test(erd
   SOURCES

@@ -8,7 +8,7 @@ tavix_app_module(export_dialog
     ${TAVIX_MODULE_DIR}/export_dialog.cpp
     ${TAVIX_MODULE_DIR}/options_panel.cpp
   DEPS app keys widgets theme
-  LIBS tavix_core_export tavix_core_session tavix_core_catalog_introspect tavix_core_sql tavix_core_fmt)
+  LIBS tavix_core_export tavix_core_saved tavix_core_session tavix_core_catalog_introspect tavix_core_sql tavix_core_fmt)
 
 tavix_app_test(export_dialog
   SOURCES

@@ -6,10 +6,11 @@
 #include <QThreadPool>
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "app/spawn.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
+#include "tavix/saved/write_atomic.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
@@ -25,15 +26,20 @@ constexpr int kRerunPollMs = 20;
 
 std::string errno_text(int code) { return std::error_code(code, std::system_category()).message(); }
 
-// The buffered file: whole buffers go to the file; the first failure sticks.
+// The buffered file: whole buffers go to a temporary beside the target,
+// which replaces it only once complete (a failed or stopped save, or a killed
+// process, leaves the old file); the first failure sticks.
 class FileSink {
  public:
-  explicit FileSink(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) error_ = errno_text(errno);
+  explicit FileSink(const std::filesystem::path& path) {
+    tavix_core::saved::remove_stale_temporaries(path);
+    int e = 0;
+    auto file = tavix_core::saved::AtomicFile::create(path, 0666, tavix_core::saved::Folders::MustExist, &e);
+    if (file)
+      file_ = std::move(file).value();
+    else
+      error_ = e ? errno_text(e) : file.error().text();
     buffer_.reserve(kWriteBuffer);
-  }
-  ~FileSink() {
-    if (file_) std::fclose(file_);
   }
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
@@ -51,9 +57,7 @@ class FileSink {
   bool close() {
     if (!error_.empty()) return false;
     if (!drain()) return false;
-    int rc = std::fclose(file_);
-    file_ = nullptr;
-    if (rc != 0) error_ = errno_text(errno);
+    if (!file_->commit()) failed();
     return error_.empty();
   }
 
@@ -65,11 +69,12 @@ class FileSink {
   }
   bool write_out(std::string_view bytes) {
     if (bytes.empty()) return true;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno_text(errno);
+    if (!file_->write(bytes)) failed();
     return error_.empty();
   }
+  void failed() { error_ = file_->os_error() ? errno_text(file_->os_error()) : "failed to write whole buffer"; }
 
-  std::FILE* file_;
+  std::unique_ptr<tavix_core::saved::AtomicFile> file_;
   std::string buffer_;
   std::string error_;
 };

@@ -22,7 +22,9 @@ namespace tavix::grid::export_dialog {
 /// Buffer of the file writer.
 inline constexpr std::size_t kWriteBuffer = 1 << 20;
 
-/// Writes `source` into `path` (created or truncated) with the options;
+/// Writes `source` into `path` with the options through a temporary beside
+/// it that replaces the file only once complete (a failure leaves the old
+/// file and no partial one);
 /// `rows` follows the writer, `cancel` stops it. A failure of the file, of
 /// the writer or of a re-run's result set is the failure's text; a result
 /// set stopped by Stop still counts as saved.

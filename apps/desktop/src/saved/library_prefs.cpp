@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #include "app/env.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -72,11 +73,9 @@ Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::stri
 Prefs prefs() {
   if (!PREFS) {
     std::optional<std::string> text;
-    std::ifstream in(file(), std::ios::binary);
-    if (in) {
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (tavix_core::chars::is_valid_utf8(bytes)) text = std::move(bytes);
-    }
+    tavix_core::saved::remove_stale_temporaries_once(file());
+    if (auto bytes = tavix_core::saved::read_data_text(file()))
+      if (tavix_core::chars::is_valid_utf8(*bytes)) text = std::move(bytes);
     auto dev = app::env_text("TAVIX_DEV_LIBRARY");
     PREFS = loaded_prefs(text ? std::optional<std::string_view>(*text) : std::nullopt,
                          dev ? std::optional<std::string_view>(*dev) : std::nullopt);

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 
@@ -22,6 +21,7 @@
 #include "saved/saved_list.hpp"
 #include "saved/small_dialogs.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/read_file.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
@@ -310,13 +310,10 @@ void LibraryPanel::import_file() {
   widgets::open_file(window(), widgets::home_folder(), "Import", [self, target](widgets::SaveAnswer answer) {
     if (!answer.path) return;
     std::string message;
-    std::ifstream in(*answer.path, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-      const int err = errno;
-      message =
-          fmt::format("Couldn't read {}: {} (os error {})", answer.path->string(), tavix_core::os_error_text(err), err);
+    auto read = tavix_core::saved::read_data_file(*answer.path);
+    const std::string text = read.text.value_or(std::string());
+    if (!read.text) {
+      message = fmt::format("Couldn't read {}: {}", answer.path->string(), read.problem);
     } else if (!tavix_core::chars::is_valid_utf8(text)) {
       message = fmt::format("Couldn't read {}: stream did not contain valid UTF-8", answer.path->string());
     } else {

@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 
 #include "saved/links.hpp"
 #include "saved/tabs_registry.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/read_file.hpp"
 #include "tavix/saved/saved_store.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -27,15 +28,13 @@ struct Read {
 
 Read read_file(const fs::path& file) {
   Read out;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return out;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int err = errno;
-    out.problem = fmt::format("{} (os error {})", tavix_core::os_error_text(err), err);
+  tavix_core::saved::remove_stale_temporaries_once(file);
+  auto read = tavix_core::saved::read_data_file(file);
+  if (!read.text) {
+    if (!read.missing) out.problem = std::move(read.problem);
     return out;
   }
-  out.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out.text = std::move(*read.text);
   if (!tavix_core::chars::is_valid_utf8(out.text)) {
     out.text.clear();
     out.problem = "not UTF-8";

@@ -1,13 +1,14 @@
 #include "theme/install.hpp"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QStyleFactory>
 
 #include <optional>
 #include <string>
 
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/appearance.hpp"
 #include "theme/registry.hpp"
@@ -19,9 +20,8 @@ namespace tavix::theme {
 namespace {
 
 std::string read_prefs_file() {
-  QFile file(QString::fromStdString(prefs_path().string()));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
+  tavix_core::saved::remove_stale_temporaries_once(prefs_path());
+  return tavix_core::saved::read_data_text(prefs_path()).value_or(std::string());
 }
 
 std::optional<std::string> dev_theme() {

@@ -36,14 +36,14 @@ TEST(Entry, OnlyTheExactFirstArgumentIsHeadless) {
   }
 }
 
-TEST(Entry, HeadlessRunWithNothingDueSucceeds) {
+TEST(Entry, HeadlessRunWithNothingDueSucceedsAndAnUnreadableFileFails) {
   tavix_test::TempHome home;
   tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
   EXPECT_EQ(app::run_backup_due(), 0) << "no schedules file";
 
-  // A file that does not parse holds no schedules.
+  // A file that does not parse may hide schedules that are due: it fails.
   std::filesystem::path elsewhere = home.path() / "my-schedules.json";
   std::ofstream(elsewhere) << "{\"schedules\": 1}";
   tavix_test::ScopedEnv mine("TAVIX_SCHEDULES", elsewhere.string());
-  EXPECT_EQ(app::run_backup_due(), 0);
+  EXPECT_EQ(app::run_backup_due(), 1);
 }

@@ -8,9 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iterator>
+
 #include "export_dialog/export_model.hpp"
+#include "export_dialog/save_job.hpp"
 #include "fixtures.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "test_support.hpp"
 #include "widgets/save_file.hpp"
 
 namespace tavix::grid::export_dialog {
@@ -26,6 +35,49 @@ struct Counted {
     return ExportDialog(std::move(r), std::move(p), [this](const ExportPrefs&) { ++saves; });
   }
 };
+
+// kill -9 in the middle of a save: the file it replaces is intact, and the
+// next save sweeps the killed one's temporary.
+TEST(ExportSave, AKilledSaveLeavesTheOldFileWhole) {
+  tavix_test::TempDir tmp;
+  const std::filesystem::path path = tmp.path() / "people.csv";
+  std::ofstream(path) << "old export";
+  std::vector<tavix_core::ColumnMeta> cols = {column("id"), column("name")};
+  // Still running: the writer waits for more rows after the first ones.
+  auto filling = tavix_core::ResultSet::create("SELECT id, name FROM people", cols);
+  tavix_core::RowBatch batch(cols.size());
+  for (int i = 0; i < 200'000; ++i) {
+    batch.add(std::to_string(i));
+    batch.add(std::string(20, 'p'));
+  }
+  filling->append(batch);
+  OwnedOptions options;
+  options.columns = {0, 1};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<std::uint64_t> rows{0};
+    std::atomic<bool> cancel{false};
+    (void)write_file(*filling, options, {}, path, rows, cancel, false);
+    std::_Exit(0);
+  }
+  const std::filesystem::path partial = tmp.path() / ("people.tmp-" + std::to_string(child));
+  std::error_code ec;
+  for (int i = 0; i < 2000 && !(std::filesystem::file_size(partial, ec) > 0 && !ec); ++i) ::usleep(5'000);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(std::filesystem::exists(partial)) << "the save had begun";
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old export");
+
+  std::atomic<std::uint64_t> rows{0};
+  std::atomic<bool> cancel{false};
+  const Outcome done = write_file(*people(3), options, {}, path, rows, cancel, false);
+  ASSERT_TRUE(std::holds_alternative<std::uint64_t>(done)) << std::get<std::string>(done);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"people.csv"});
+}
 
 TEST(ExportModel, OpensWithTheFormatAndScopeTheRequestAllows) {
   struct Case {

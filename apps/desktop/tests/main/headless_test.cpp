@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -181,6 +182,41 @@ TEST_F(Headless, AScheduleHeldElsewhereIsSkippedAndAnUnusableLockFolderFails) {
   EXPECT_TRUE(r.out.starts_with("held: Couldn't lock ")) << r.out;
   EXPECT_NE(read_text(log()).find(" held: Couldn't lock "), std::string::npos);
   EXPECT_EQ(sch::get("held").value().last, std::nullopt) << "nothing ran";
+}
+
+TEST_F(Headless, ASchedulesFileNotReadWholeIsSaidAndFails) {
+  sch::Schedule off = due("off", "Off");
+  off.enabled = false;
+  ASSERT_TRUE(sch::write_file({{off}}).ok());
+  const std::string good = read_text(sch::store_path());
+  const std::string with_bad =
+      std::regex_replace(good, std::regex("\\[\n"), "[{\"id\": 5},\n", std::regex_constants::format_first_only);
+  const std::string path = sch::store_path().string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string out;   // the first line printed
+    std::size_t kept;  // schedules stored afterwards
+  };
+  const Case cases[] = {
+      {"a bad record among good ones", [&] { std::ofstream(path, std::ios::trunc) << with_bad; },
+       "left out schedule 1 of " + path + ": field `id`", 1},
+      {"not JSON", [&] { std::ofstream(path, std::ios::trunc) << "{\"schedules\": ["; }, "Couldn't read " + path + ": ",
+       0},
+      {"a FIFO", [&] { tavix_test::make_special(path, tavix_test::Special::Fifo); },
+       "Couldn't read " + path + ": it is not a regular file", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    fs::remove(log());
+    c.make();
+    const Ran r = run_due();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+    EXPECT_NE(read_text(log()).find(c.out.substr(0, c.out.find(':'))), std::string::npos) << read_text(log());
+    EXPECT_EQ(sch::read_file().size(), c.kept);
+  }
 }
 
 TEST(SchedulerLog, StartsAgainOnlyPastOneMebibyte) {

@@ -6,6 +6,7 @@
 #include "fake_tab.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/library_text.hpp"
+#include "tavix/config/data_dir.hpp"
 #include "tavix/history/history.hpp"
 #include "test_support.hpp"
 
@@ -81,6 +82,21 @@ TEST(SavedLibraryPrefs, SetPrefsWritesEveryTime) {
   EXPECT_EQ(lib::prefs().seg, "saved");
   lib::reset_prefs();
   EXPECT_EQ(lib::prefs().seg, "saved");  // read back from library.json
+  lib::reset_prefs();
+}
+
+TEST(SavedLibraryPrefs, ASpecialFileReadsAsTheDefaults) {
+  tavix_test::TempHome home;
+  const auto file = tavix_core::config::data_dir() / "library.json";
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directories(file.parent_path());
+    tavix_test::make_special(file, kind);
+    lib::reset_prefs();
+    tavix_test::Deadline bound(30);
+    EXPECT_EQ(lib::prefs(), lib::Prefs{});
+  }
   lib::reset_prefs();
 }
 

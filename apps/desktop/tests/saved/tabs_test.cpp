@@ -264,6 +264,28 @@ TEST_F(SavedAutosave, ARejectedFileIsKeptAsideBeforeItIsReplaced) {
   EXPECT_EQ(slurp(kept[0]), bad);
 }
 
+TEST_F(SavedAutosave, ASpecialFileRestoresOneEmptyTabAndIsReplaced) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    fs::remove_all(tabs::path(key).parent_path());
+    fs::create_directories(tabs::path(key).parent_path());
+    tavix_test::make_special(tabs::path(key), kind);
+    host.tabs.clear();
+    tabs::REG.clear();
+    tabs::WRITTEN.clear();
+    {
+      tavix_test::Deadline bound(30);
+      tabs::restore(host, key);
+    }
+    ASSERT_EQ(host.tabs.size(), 1U);
+    EXPECT_EQ(host.tabs[0]->sql, "");
+    host.tabs[0]->set_text("SELECT 3");
+    tabs::flush_all();
+    ASSERT_TRUE(on_disk());
+    EXPECT_EQ(on_disk()->tabs.size(), 1U);
+  }
+}
+
 TEST_F(SavedAutosave, ARestoreWithoutConnectionStops) {
   fs::create_directories(tabs::path(key).parent_path());
   std::ofstream(tabs::path(key)) << tabs::tabs_file_text(TabsFile{1, {{"", "SELECT 1", 0, "", std::nullopt}}});

@@ -97,6 +97,23 @@ TEST_F(AppearanceTest, MissingOrBrokenFileGivesDefaults) {
   fs::remove(prefs_path());
 }
 
+TEST_F(AppearanceTest, ASpecialFileGivesDefaultsAndSaysWhy) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    fs::remove_all(prefs_path());
+    tavix_test::make_special(prefs_path(), kind);
+    testing::internal::CaptureStderr();
+    {
+      tavix_test::Deadline bound(30);
+      start();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ui().mode, Mode::Dark);
+    EXPECT_NE(err.find("[tavix] couldn't read " + prefs_path().string() + ": it is"), std::string::npos) << err;
+  }
+  fs::remove_all(prefs_path());
+}
+
 TEST_F(AppearanceTest, SystemModeAsksTheDesktop) {
   put(prefs_path(), R"({"mode":"system"})");
   set_system_appearance(std::make_unique<FixedAppearance>(true));

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "tavix/text/utf8.hpp"
@@ -118,12 +119,10 @@ std::string AiConfig::host() const {
 AiSettings AiSettings::load() { return load_from(settings_path()); }
 
 AiSettings AiSettings::load_from(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  auto parsed = parse_settings(text.str());
+  saved::remove_stale_temporaries_once(path);
+  auto text = saved::read_data_text(path);
+  if (!text) return {};
+  auto parsed = parse_settings(*text);
   return parsed ? std::move(*parsed) : AiSettings{};
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <span>
 
@@ -14,6 +13,8 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -55,18 +56,13 @@ fs::path legacy_path(std::string_view profile_id, std::string_view schema) {
   return diagrams_dir() / (plain_safe(profile_id) + "__" + plain_safe(schema) + ".json");
 }
 
-// Missing gives none; a read error gives an empty optional too, with `failed` set.
-std::optional<std::string> read_whole(const fs::path& path, bool& failed) {
-  failed = false;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    failed = true;
-    return std::nullopt;
-  }
-  return text;
+// Missing gives none; a read error gives none too, with `failed` set and the reason.
+std::optional<std::string> read_whole(const fs::path& path, bool& failed, std::string& problem) {
+  saved::remove_stale_temporaries_once(path);
+  saved::FileText read = saved::read_data_file(path);
+  failed = !read.text && !read.missing;
+  if (failed) problem = std::move(read.problem);
+  return std::move(read.text);
 }
 
 // Halfway between the largest float and the next power of two: from here on
@@ -239,17 +235,22 @@ Result<ErdSaved> read_saved_json(std::string_view text) {
 ErdSaved load_saved(std::string_view profile_id, std::string_view schema) {
   const fs::path path = saved_path(profile_id, schema);
   bool failed = false;
-  auto text = read_whole(path, failed);
+  std::string problem;
+  auto text = read_whole(path, failed, problem);
   if (!text && !failed) {
     // An older file name is read as it is, never moved or rewritten.
     const fs::path old = legacy_path(profile_id, schema);
     if (old == path) return {};
-    auto old_text = read_whole(old, failed);
+    auto old_text = read_whole(old, failed, problem);
     if (!old_text) return {};
     auto state = read_saved_json(*old_text);
     return state.ok() ? std::move(state).value() : ErdSaved{};
   }
-  if (!text) return {};
+  if (!text) {
+    // A folder or a FIFO in the way would make every later save fail.
+    (void)saved::keep_aside(path, problem);
+    return {};
+  }
   auto state = read_saved_json(*text);
   if (state.ok()) return std::move(state).value();
   (void)saved::keep_aside(path, state.error().text());

@@ -6,11 +6,12 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 #include <fstream>
-#include <sstream>
 
 namespace tavix_core::export_ {
 namespace {
@@ -130,12 +131,8 @@ json::Value sql_value(const SqlOptions& o) {
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(ss).str();
+  saved::remove_stale_temporaries_once(path);
+  return saved::read_data_text(path);
 }
 
 std::optional<json::Fields> top_fields(const json::Value& v) {

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "tavix/config/data_dir.hpp"
+#include "tavix/saved/read_file.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
@@ -36,22 +40,28 @@ bool pread_all(int fd, char* to, std::size_t n, off_t at) {
 // The end of the file from the start of its last `max_lines` lines: only
 // that much is read, however long the file has grown.
 std::optional<std::string> read_tail(const fs::path& path, std::size_t max_lines) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  saved::OpenFile file = saved::open_data_file(path);
+  if (file.fd < 0) {
+    if (!file.missing)
+      std::fputs(::fmt::format("[tavix] couldn't read {}: {}\n",
+                               chars::utf8_lossy(path.native(), chars::Lossy::EachByte), file.problem)
+                     .c_str(),
+                 stderr);
     return std::nullopt;
   }
-  const off_t size = st.st_size;
+  const int fd = file.fd;
+  const off_t size = static_cast<off_t>(file.size);
   constexpr off_t kChunk = 1 << 20;
+  // Never more than the data-file bound: a torn first line costs only itself.
+  constexpr off_t kMost = static_cast<off_t>(saved::kMaxDataFile);
+  const off_t floor = size > kMost ? size - kMost : 0;
   std::string chunk;
-  off_t start = 0;
+  off_t start = floor;
   std::size_t breaks = 0;
   // A line feed as the very last byte ends the last line; it starts none.
   off_t pos = size > 0 ? size - 1 : 0;
-  while (pos > 0 && breaks < max_lines) {
-    const off_t from = pos > kChunk ? pos - kChunk : 0;
+  while (pos > floor && breaks < max_lines) {
+    const off_t from = pos - floor > kChunk ? pos - kChunk : floor;
     chunk.resize(static_cast<std::size_t>(pos - from));
     if (!pread_all(fd, chunk.data(), chunk.size(), from)) {
       ::close(fd);
@@ -154,11 +164,18 @@ std::shared_ptr<History> History::open(const fs::path& path) {
     }
   }
   // Statements are kept verbatim: the file is private to the user.
-  h->fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Without waiting for a FIFO's reader; anything but a regular file is
+  // never written.
+  h->fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   h->torn_ = text && !text->empty() && text->back() != '\n';
   if (h->fd_ >= 0) {
     struct stat st {};
-    if (::fstat(h->fd_, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(h->fd_, st.st_mode & 0700);
+    if (::fstat(h->fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(h->fd_);
+      h->fd_ = -1;
+    } else if ((st.st_mode & 077) != 0) {
+      ::fchmod(h->fd_, st.st_mode & 0700);
+    }
   }
   return h;
 }

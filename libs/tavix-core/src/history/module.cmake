@@ -4,7 +4,7 @@ tavix_core_module(history
     ${TAVIX_MODULE_DIR}/entry.cpp
     ${TAVIX_MODULE_DIR}/history.cpp
     ${TAVIX_MODULE_DIR}/secret.cpp
-  DEPS lib json config sql text text/unicode timefmt)
+  DEPS lib json config saved sql text text/unicode timefmt)
 
 tavix_core_test(history
   SOURCES

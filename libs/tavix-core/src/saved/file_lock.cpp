@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -73,6 +74,12 @@ fs::path lock_file_for(const fs::path& file) {
   fs::path out = file;
   out += ".lock";
   return out;
+}
+
+Status with_file_lock(const fs::path& file, const std::function<Status()>& work) {
+  if (file.has_parent_path()) (void)config::ensure_folder(file.parent_path());
+  auto held = FileLock::acquire(lock_file_for(file));
+  return work();
 }
 
 }  // namespace tavix_core::saved

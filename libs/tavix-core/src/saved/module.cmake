@@ -11,6 +11,8 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/operations.cpp
     ${TAVIX_MODULE_DIR}/bundle.cpp
     ${TAVIX_MODULE_DIR}/file_lock.cpp
+    ${TAVIX_MODULE_DIR}/read_file.cpp
+    ${TAVIX_MODULE_DIR}/salvage.cpp
   DEPS lib config json text text/unicode timefmt)
 
 tavix_core_test(saved

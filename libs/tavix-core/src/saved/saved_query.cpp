@@ -147,20 +147,22 @@ std::string saved_file_text(const SavedFile& file) {
 }
 
 Result<SavedFile> read_saved_file(std::string_view text) {
+  TAVIX_TRY_ASSIGN(read, salvage_saved_file(text));
+  if (!read.dropped.empty()) return Error::message(read.dropped.front().reason);
+  return std::move(read.file);
+}
+
+Result<SalvagedFile> salvage_saved_file(std::string_view text) {
   TAVIX_TRY_ASSIGN(root, json::parse(text));
   TAVIX_TRY_ASSIGN(f, json::Fields::of(root, "a saved-queries object"));
-  SavedFile file;
+  SalvagedFile out;
   TAVIX_TRY_ASSIGN(version, f.uint("version", 0, std::numeric_limits<std::uint32_t>::max()));
-  file.version = static_cast<std::uint32_t>(version);
+  out.file.version = static_cast<std::uint32_t>(version);
   TAVIX_TRY_ASSIGN(queries, f.array("queries"));
-  file.queries.reserve(queries->size());
-  for (const auto& v : *queries) {
-    TAVIX_TRY_ASSIGN(q, saved_query_from(v));
-    file.queries.push_back(std::move(q));
-  }
+  out.file.queries = salvage_records<SavedQuery>(*queries, saved_query_from, out.dropped);
   TAVIX_TRY_ASSIGN(folders, texts(f, "folders"));
-  file.folders = std::move(folders);
-  return file;
+  out.file.folders = std::move(folders);
+  return out;
 }
 
 }  // namespace tavix_core::saved

@@ -3,6 +3,7 @@
 #include "tavix/saved/saved_store.hpp"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,10 @@
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/file_lock.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/salvage.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 
 namespace tavix_core::saved {
@@ -31,54 +36,70 @@ bool same_time(const std::timespec& a, const std::timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The file's content, or why it could not be had (ENOENT: it does not exist).
+// The file's content with the queries that could be read, or why none could
+// be had (missing: nothing at the path).
 struct Loaded {
   std::optional<SavedFile> file;
+  std::vector<Dropped> dropped;
   std::string problem;
   bool missing = false;
+  std::optional<std::size_t> digest;  // of the bytes read
 };
+
+std::size_t digest_of(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 Loaded load(const fs::path& path) {
   Loaded out;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    out.missing = errno == ENOENT;
-    out.problem = ::fmt::format("{} (os error {})", os_error_text(errno), errno);
+  FileText read = read_data_file(path);
+  if (!read.text) {
+    out.missing = read.missing;
+    out.problem = std::move(read.problem);
     return out;
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.problem = ::fmt::format("{} (os error {})", os_error_text(errno), errno);
-      ::close(fd);
-      return out;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  auto parsed = read_saved_file(text);
+  out.digest = digest_of(*read.text);
+  auto parsed = salvage_saved_file(*read.text);
   if (!parsed) {
     out.problem = parsed.error().text();
     return out;
   }
-  out.file = std::move(parsed).value();
+  out.file = std::move(parsed->file);
+  out.dropped = std::move(parsed->dropped);
   return out;
+}
+
+constexpr std::string_view kWhat = "saved query";
+
+std::string first_dropped(const std::vector<Dropped>& dropped) {
+  return ::fmt::format("{} {}: {}", kWhat, dropped.front().index, dropped.front().reason);
 }
 
 }  // namespace
 
 std::shared_ptr<SavedStore> SavedStore::open_at(const fs::path& path) {
   std::shared_ptr<SavedStore> store(new SavedStore(path));
+  remove_stale_temporaries(path);
   Loaded loaded = load(path);
+  if (!loaded.dropped.empty()) {
+    // Kept aside and rewritten with the good queries at once, under the lock
+    // and from a fresh read: another process may have mended it meanwhile.
+    (void)with_file_lock(path, [&]() -> Status {
+      loaded = load(path);
+      if (!loaded.file || loaded.dropped.empty()) return {};
+      SavedFile copy = *loaded.file;
+      copy.version = 1;
+      TAVIX_TRY(replace_salvaged(path, kWhat, loaded.dropped, saved_file_text(copy)));
+      loaded.file = std::move(copy);
+      loaded.dropped.clear();
+      return {};
+    });
+  }
   if (loaded.file)
     store->content_ = std::move(*loaded.file);
   else if (!loaded.missing)
     store->unreadable_ = std::move(loaded.problem);
+  if (!loaded.dropped.empty()) store->unreadable_ = first_dropped(loaded.dropped);
   store->mtime_ = mtime_of(path);
+  store->digest_ = loaded.digest;
   return store;
 }
 
@@ -87,56 +108,78 @@ void SavedStore::set_unreadable(std::optional<std::string> reason) {
   unreadable_ = std::move(reason);
 }
 
-void SavedStore::sync() {
+void SavedStore::sync() { reload(false); }
+
+void SavedStore::reload(bool always) {
   const auto current = mtime_of(path_);
-  if (!current) return;
+  if (!current && !always) return;
   std::lock_guard lock(mtime_mutex_);
-  if (mtime_ && same_time(*mtime_, *current)) return;
+  if (!always && mtime_ && same_time(*mtime_, *current)) return;
   Loaded loaded = load(path_);
-  if (loaded.file) {
+  // The bytes last read or written: a fresh read would only hand out new
+  // ids for queries stored without one.
+  const bool seen = always && loaded.digest && loaded.digest == digest_;
+  if (loaded.file && !seen) {
+    bool changed;
     {
       std::unique_lock content(content_mutex_);
+      changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
     }
-    set_unreadable(std::nullopt);
-    revision_.fetch_add(1);
-  } else if (!loaded.missing) {
+    if (loaded.dropped.empty()) {
+      set_unreadable(std::nullopt);
+    } else {
+      // The next write keeps the damaged file aside before it replaces it.
+      for (const auto& d : loaded.dropped) {
+        const std::string line = ::fmt::format("[tavix] {}\n", dropped_sentence(path_, kWhat, d));
+        std::fputs(line.c_str(), stderr);
+      }
+      set_unreadable(first_dropped(loaded.dropped));
+    }
+    if (changed || !always) revision_.fetch_add(1);
+  } else if (!loaded.file && !loaded.missing) {
     set_unreadable(std::move(loaded.problem));
   }
-  mtime_ = current;
+  if (current) mtime_ = current;
+  if (loaded.digest) digest_ = loaded.digest;
 }
 
 Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
-  sync();
-  std::unique_lock lock(content_mutex_);
-  SavedFile copy = content_;
-  copy.version = 1;
-  TAVIX_TRY(change(copy));
-  const std::string bytes = saved_file_text(copy);
+  // Another process may write between a reload and the rename: the file's
+  // lock spans the fresh read, the change and the write.
+  return with_file_lock(path_, [&]() -> Status {
+    reload(true);
+    std::unique_lock lock(content_mutex_);
+    SavedFile copy = content_;
+    copy.version = 1;
+    TAVIX_TRY(change(copy));
+    const std::string bytes = saved_file_text(copy);
 
-  std::optional<std::string> unreadable;
-  {
-    std::lock_guard bad(unreadable_mutex_);
-    unreadable = unreadable_;
-  }
-  if (unreadable) {
-    // What the user may want back is never overwritten.
-    auto kept = keep_aside(path_, *unreadable);
-    std::error_code ec;
-    if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
-    set_unreadable(std::nullopt);
-  }
-  TAVIX_TRY(write_atomic(path_, bytes));
-  content_ = std::move(copy);
-  lock.unlock();
+    std::optional<std::string> unreadable;
+    {
+      std::lock_guard bad(unreadable_mutex_);
+      unreadable = unreadable_;
+    }
+    if (unreadable) {
+      // What the user may want back is never overwritten.
+      auto kept = keep_aside(path_, *unreadable);
+      std::error_code ec;
+      if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
+      set_unreadable(std::nullopt);
+    }
+    TAVIX_TRY(write_atomic(path_, bytes));
+    content_ = std::move(copy);
+    lock.unlock();
 
-  const auto written = mtime_of(path_);
-  {
-    std::lock_guard time(mtime_mutex_);
-    mtime_ = written;
-  }
-  revision_.fetch_add(1);
-  return {};
+    const auto written = mtime_of(path_);
+    {
+      std::lock_guard time(mtime_mutex_);
+      mtime_ = written;
+      digest_ = digest_of(bytes);
+    }
+    revision_.fetch_add(1);
+    return {};
+  });
 }
 
 std::optional<SavedQuery> SavedStore::get(std::string_view id) {

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "tavix/saved/write_atomic.hpp"
@@ -27,12 +30,31 @@ std::optional<pid_t> pid_after(std::string_view name, std::string_view prefix) {
 
 bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-}  // namespace
-
-void remove_stale_temporaries(const fs::path& path) {
-  // "connections.tmp-" from "connections.tmp-{this pid}".
+// "connections.tmp-" from "connections.tmp-{this pid}".
+std::string temporary_prefix(const fs::path& path) {
   std::string prefix = temporary_sibling(path).filename().native();
   prefix.erase(prefix.rfind('-') + 1);
+  return prefix;
+}
+
+}  // namespace
+
+bool is_temporary_of(const fs::path& path, std::string_view name) {
+  return pid_after(name, temporary_prefix(path)).has_value();
+}
+
+void remove_stale_temporaries_once(const fs::path& path) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(path.native()).second) return;
+  }
+  remove_stale_temporaries(path);
+}
+
+void remove_stale_temporaries(const fs::path& path) {
+  const std::string prefix = temporary_prefix(path);
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -117,41 +117,81 @@ fs::path temporary_sibling(const fs::path& path) {
   return path.parent_path() / name;
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Folders folders) {
-  fs::path folder = path.parent_path();
+struct AtomicFile::Held {
+  explicit Held(const fs::path& tmp) : lock(temporary_locks(), lock_key(tmp)) {}
+  TemporaryLocks::Held lock;
+};
+
+AtomicFile::AtomicFile(fs::path target, std::unique_ptr<Held> held, int fd)
+    : target_(std::move(target)), tmp_(temporary_sibling(target_)), held_(std::move(held)), fd_(fd) {}
+
+Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const fs::path& target, unsigned mode, Folders folders,
+                                                       int* os_error) {
+  fs::path folder = target.parent_path();
   if (!folder.empty() && folders == Folders::Create)
     config::ensure_folder(folder);  // a failure shows at the open below
-  fs::path tmp = temporary_sibling(path);
-  TemporaryLocks::Held held(temporary_locks(), lock_key(tmp));
-
+  fs::path tmp = temporary_sibling(target);
+  auto held = std::make_unique<Held>(tmp);
   // A leftover of an earlier run with this process id is replaced rather
   // than truncated, so the new file gets `mode` and never follows a link.
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return save_error(path, with_number(errno));
-  auto fail = [&](const std::string& reason) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return save_error(path, reason);
-  };
+  if (fd < 0) {
+    const int e = errno;
+    if (os_error) *os_error = e;
+    return save_error(target, with_number(e));
+  }
+  return std::unique_ptr<AtomicFile>(new AtomicFile(target, std::move(held), fd));
+}
 
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+Error AtomicFile::fail(int e) {
+  os_error_ = e;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+  }
+  return save_error(target_, e ? with_number(e) : std::string("failed to write whole buffer"));
+}
+
+Status AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0) return save_error(target_, "the file was closed after an error");
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(with_number(errno));
+      return fail(errno);
     }
-    if (n == 0) return fail("failed to write whole buffer");
+    if (n == 0) return fail(0);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (int e = sync_file(fd)) return fail(with_number(e));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(with_number(errno));
-  ::close(fd);
-  sync_folder(folder);
   return {};
+}
+
+Status AtomicFile::commit() {
+  if (fd_ < 0) return save_error(target_, "the file was closed after an error");
+  if (int e = sync_file(fd_)) return fail(e);
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) return fail(errno);
+  ::close(fd_);
+  fd_ = -1;
+  sync_folder(target_.parent_path());
+  return {};
+}
+
+Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Folders folders) {
+  TAVIX_TRY_ASSIGN(file, AtomicFile::create(path, mode, folders));
+  TAVIX_TRY(file->write(bytes));
+  return file->commit();
 }
 
 Result<fs::path> keep_aside(const fs::path& path, std::string_view reason) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <optional>
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -15,8 +17,21 @@ using std::chrono::floor;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
+// The library loads its database and each zone's transitions lazily, which
+// is not safe to race: every lookup goes through this mutex, and a zone is
+// loaded whole (one get_info) before any thread uses it.
+std::mutex& zones_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+const date::time_zone* loaded(const date::time_zone* zone) {
+  if (zone) (void)zone->get_info(std::chrono::time_point_cast<seconds>(std::chrono::system_clock::now()));
+  return zone;
+}
+
 // Null when no tz database can be read: local time is then UTC.
-const date::time_zone* local_zone() {
+const date::time_zone* find_local_zone() {
   if (const char* tz = std::getenv("TZ"); tz && *tz) {
     std::string_view name(tz);
     if (name.front() == ':') name.remove_prefix(1);
@@ -35,6 +50,21 @@ const date::time_zone* local_zone() {
   } catch (const std::exception&) {
   }
   return nullptr;
+}
+
+// The local zone, one per process: looked up again only when TZ changes.
+const date::time_zone* local_zone() {
+  static std::optional<std::string> seen_tz;
+  static const date::time_zone* zone = nullptr;
+  const char* tz = std::getenv("TZ");
+  // "\0" stands for an unset TZ, which no set value can equal.
+  std::string key = tz ? std::string(tz) : std::string(1, '\0');
+  std::lock_guard lock(zones_mutex());
+  if (!seen_tz || *seen_tz != key) {
+    zone = loaded(find_local_zone());
+    seen_tz = std::move(key);
+  }
+  return zone;
 }
 
 // The fraction of `sub` (below one second) as ".ddd", ".dddddd" or ".ddddddddd".
@@ -204,8 +234,9 @@ std::string rfc3339(const ZonedTime& t, Fraction fraction, ZeroOffset zero) {
 Zone Zone::local() { return Zone(local_zone()); }
 
 std::optional<Zone> Zone::named(std::string_view name) {
+  std::lock_guard lock(zones_mutex());
   try {
-    return Zone(date::locate_zone(name));
+    return Zone(loaded(date::locate_zone(name)));
   } catch (const std::exception&) {
     return std::nullopt;
   }

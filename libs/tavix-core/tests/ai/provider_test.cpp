@@ -221,3 +221,14 @@ TEST_F(KeyStoreTest, DeveloperKeyOnlyInBuildsWithTheDeveloperHooks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AiSettings, ASpecialFileReadsAsTheDefaults) {
+  tavix_test::with_each_special("ai.json", [](const std::filesystem::path& path, tavix_test::Special) {
+    EXPECT_TRUE(
+        tavix_test::reads_in_time([&] { return AiSettings::load_from(path).to_json() == AiSettings{}.to_json(); }));
+  });
+}
+
+}  // namespace

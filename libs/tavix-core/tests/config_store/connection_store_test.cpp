@@ -340,3 +340,14 @@ TEST_F(ConnectionStoreTest, KillDuringSavesLeavesAParseableFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConnectionStoreSpecial, ASpecialFileOpensEmpty) {
+  tavix_test::with_each_special("connections.json", [](const fs::path& path, tavix_test::Special) {
+    EXPECT_TRUE(tavix_test::reads_in_time(
+        [&] { return ConnectionStore::open_at(path, tavix_core::memory_secret_store())->list().empty(); }));
+  });
+}
+
+}  // namespace

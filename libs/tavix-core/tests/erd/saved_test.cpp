@@ -274,3 +274,23 @@ TEST(ErdSaved, UnwritableFolderLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErdSaved, ASpecialFileAtTheDiagramsPathReadsEmptyAndIsKeptAside) {
+  tavix_test::TempHome home;
+  const fs::path path = saved_path("p", "shop");
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    fs::remove_all(path);
+    tavix_test::make_special(path, kind);
+    EXPECT_TRUE(tavix_test::reads_in_time([] {
+      (void)load_saved("p", "shop");
+      return true;
+    }));
+    store_saved("p", "shop", ErdSaved{});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  }
+}
+
+}  // namespace

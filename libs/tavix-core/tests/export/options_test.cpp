@@ -110,3 +110,18 @@ TEST(ExportPrefs, DataFolderIsUsedByDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportPrefs, ASpecialFileReadsAsTheDefaults) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    tavix_test::TempDir tmp;
+    tavix_test::make_special(tmp.path() / std::string(ex::kPrefsFile), kind);
+    tavix_test::make_special(tmp.path() / std::string(ex::kSqlPrefsFile), kind);
+    EXPECT_TRUE(tavix_test::reads_in_time(
+        [&] { return ex::ExportPrefs::load_from(tmp.path()).to_json() == ex::ExportPrefs{}.to_json(); }));
+  }
+}
+
+}  // namespace

@@ -392,3 +392,14 @@ TEST(History, SharedLivesInTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(History, ASpecialFileIsNeitherReadNorWritten) {
+  tavix_test::with_each_special("history.jsonl", [](const fs::path& path, tavix_test::Special kind) {
+    EXPECT_TRUE(tavix_test::reads_in_time(
+        [&] { return History::open(path)->size() == 0 || kind == tavix_test::Special::Huge; }));
+  });
+}
+
+}  // namespace

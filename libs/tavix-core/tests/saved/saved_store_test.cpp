@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tavix/config/data_dir.hpp"
@@ -161,26 +162,76 @@ TEST(SavedStore, InvalidJsonOverTheFileKeepsMemoryThenIsKeptAside) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(SavedStore, OneBadEntryAtOpeningIsKeptAsideBeforeTheFirstSave) {
+TEST(SavedStore, OneBadEntryAtOpeningIsLeftOutAndTheRestRewrittenAtOnce) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "saved_queries.json";
-  const std::string broken = file_of({query("a", "Precious"), query("b", "Other")});
+  const std::string broken = file_of({query("a", "Precious"), query("b", "Other"), query("c", "Third")});
   const std::string bad = std::regex_replace(broken, std::regex("\"run_count\": 0"), "\"run_count\": -1",
                                              std::regex_constants::format_first_only);
   spit(path, bad);
-  auto store = SavedStore::open_at(path);
-  EXPECT_TRUE(store->list().empty());
-
   testing::internal::CaptureStderr();
-  auto saved_one = store->upsert(query("n", "New"));
+  auto store = SavedStore::open_at(path);
   const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(saved_one.ok()) << saved_one.error().text();
-  EXPECT_NE(err.find("field `run_count` must be a whole number"), std::string::npos) << err;
-  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), std::vector<std::string>{"New"});
+  EXPECT_EQ(names(store->list()), (std::vector<std::string>{"Other", "Third"}));
+  EXPECT_NE(err.find("left out saved query 1 of " + path.string() + ": field `run_count` must be a whole number"),
+            std::string::npos)
+      << err;
+  // Written at once: the next start finds the good queries, not the damage.
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), (std::vector<std::string>{"Other", "Third"}));
   std::size_t kept = 0;
   for (const auto& e : fs::directory_iterator(tmp.path()))
     if (e.path().filename().string().starts_with("saved_queries.json.bad-")) kept += slurp(e.path()) == bad;
   EXPECT_EQ(kept, 1u);
+
+  ASSERT_TRUE(store->upsert(query("n", "New")).ok());
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), (std::vector<std::string>{"Other", "Third", "New"}));
+}
+
+TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  constexpr int kEach = 150;
+  const int good = tavix_test::race_children(2, [&](int child) {
+    auto store = SavedStore::open_at(path);
+    for (int i = 0; i < kEach; ++i)
+      if (!store->upsert(query(fmt::format("{}-{}", child, i), fmt::format("q {} {}", child, i))).ok()) return false;
+    return true;
+  });
+  ASSERT_EQ(good, 2);
+  auto file = saved::read_saved_file(slurp(path));
+  ASSERT_TRUE(file.ok()) << file.error().text();
+  EXPECT_EQ(file->queries.size(), 2u * kEach);
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(e.path());
+  EXPECT_TRUE(left.empty());
+}
+
+TEST(SavedStore, OpenSweepsTemporariesOfProcessesThatAreGone) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  const std::string gone = "saved_queries.tmp-" + std::to_string(tavix_test::gone_pid());
+  const std::string live = "saved_queries.tmp-" + std::to_string(::getppid());
+  spit(tmp.path() / gone, "{");
+  spit(tmp.path() / live, "{");
+  (void)SavedStore::open_at(path);
+  EXPECT_FALSE(fs::exists(tmp.path() / gone));
+  EXPECT_TRUE(fs::exists(tmp.path() / live));
+}
+
+TEST(SavedStore, ASpecialFileIsRefusedWithoutBlocking) {
+  tavix_test::with_each_special("saved_queries.json", [](const fs::path& path, tavix_test::Special kind) {
+    auto store = SavedStore::open_at(path);
+    EXPECT_TRUE(store->list().empty());
+    // The next save keeps the special file aside and writes a real one.
+    testing::internal::CaptureStderr();
+    auto saved_one = store->upsert(query("n", "New"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(saved_one.ok()) << saved_one.error().text();
+    const bool huge = kind == tavix_test::Special::Huge;
+    EXPECT_NE(err.find(huge ? "(it is larger than 256 MiB)" : "(it is not a regular file)"), std::string::npos) << err;
+    EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), std::vector<std::string>{"New"});
+  });
 }
 
 TEST(SavedStore, AFailedWriteChangesNothing) {

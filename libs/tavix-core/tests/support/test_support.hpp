@@ -2,8 +2,10 @@
 // Helpers for the core tests: temporary folders and the test servers.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavix_test {
 
@@ -61,6 +63,39 @@ std::string make_name(const std::string& prefix);
 
 /// The repository's root folder (TAVIX_SOURCE_DIR, set by ctest).
 std::filesystem::path source_dir();
+
+/// Forks `n` children that start `body(i)` together and exit 0 when it
+/// returns true; waits for them at most 60 s (stragglers are killed).
+/// Returns how many children succeeded.
+int race_children(int n, const std::function<bool(int)>& body);
+
+/// Makes `path` a FIFO, a link to /dev/zero, a folder or a file of `size`
+/// zero bytes (sparse) beyond what a reader takes: the special files that a
+/// data-folder reader must refuse without blocking.
+/// The id of a process that has ended: a forked child, waited for.
+int gone_pid();
+
+enum class Special { Fifo, DevZero, Folder, Huge };
+void make_special(const std::filesystem::path& path, Special kind);
+inline constexpr Special kSpecials[] = {Special::Fifo, Special::DevZero, Special::Folder, Special::Huge};
+const char* special_name(Special kind);
+/// For each Special kind, under a SCOPED_TRACE naming it: a fresh
+/// temporary folder, `name` in it made that kind, then `check(path, kind)`.
+void with_each_special(std::string_view name, const std::function<void(const std::filesystem::path&, Special)>& check);
+
+/// Ends the test program (SIGALRM) when the object lives longer than
+/// `seconds`: the bound of an in-process call that could block.
+class Deadline {
+ public:
+  explicit Deadline(unsigned seconds);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+};
+
+/// Runs `read` in a child process: true when it returned true within the
+/// bound of race_children, neither blocking nor dying.
+bool reads_in_time(const std::function<bool()>& read);
 
 }  // namespace tavix_test
 

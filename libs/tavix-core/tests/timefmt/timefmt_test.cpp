@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <date/date.h>
 #include <gtest/gtest.h>
@@ -214,6 +216,34 @@ TEST(Timefmt, WallClockAndTimeOfDayTexts) {
     EXPECT_FALSE(tf::parse_time_of_day(bad)) << bad;
   for (const char* bad : {"2025-02-29T00:00:00", "2025-03-01T02:00:00+01:00", "2025-03-01"})
     EXPECT_FALSE(tf::parse_local_date_time(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Timefmt, ThreadsShareOneLocalZone) {
+  ZoneGuard z("Europe/Berlin");
+  const tf::Instant at = *tf::parse_rfc3339("2025-07-01T12:00:00Z");
+  constexpr int kThreads = 8;
+  std::vector<std::string> texts(kThreads);
+  std::vector<int> same(kThreads, 1);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        const tf::Zone first = tf::Zone::local();
+        for (int i = 0; i < 200; ++i) {
+          same[t] = same[t] && tf::Zone::local() == first && tf::Zone::named("Asia/Tokyo").has_value();
+          texts[t] = tf::rfc3339_local(at, tf::Fraction::None);
+        }
+      });
+    for (auto& th : threads) th.join();
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_TRUE(same[t]) << t;
+    EXPECT_EQ(texts[t], "2025-07-01T14:00:00+02:00") << t;
+  }
 }
 
 }  // namespace

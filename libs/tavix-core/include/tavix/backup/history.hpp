@@ -20,6 +20,7 @@
 #include "tavix/backup/job.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/saved/file_lock.hpp"
+#include "tavix/saved/salvage.hpp"
 
 namespace tavix_core::backup::history {
 
@@ -74,8 +75,20 @@ std::string history_text(const HistoryFile& file);
 /// record keys take the default record's values.
 Result<HistoryFile> parse_history(std::string_view text);
 
-/// The file as stored; a missing, unreadable or invalid file reads as empty.
-/// Takes no lock.
+/// The history text read record by record. Plain value.
+struct SalvagedHistory {
+  HistoryFile file;
+  std::vector<saved::Dropped> dropped;  // the records left out, by place in "runs"
+};
+/// Reads as parse_history does, except that a record it would refuse is left
+/// out (noted in `dropped`) and the others kept; fails only when the JSON,
+/// its top-level object or "runs" as a whole is unreadable.
+Result<SalvagedHistory> salvage_history(std::string_view text);
+
+/// The file as stored, record by record; a missing file, or one that cannot
+/// be read at all, reads as empty. When records were left out, the file is
+/// kept aside and rewritten with the good ones at once under a Guard (each
+/// left-out record said on standard error).
 HistoryFile read();
 /// Replaces the file through a temporary sibling and a rename; creates no
 /// folder. Fails with the error of the write or the rename. Callers that
@@ -94,8 +107,8 @@ class Guard {
 };
 
 /// Under a Guard: reads the file, keeps an existing file that cannot be read
-/// or parsed aside (saved::keep_aside), lets `change` edit the records and
-/// writes them. Returns the write's error. Callers that relabel or mark
+/// or parsed aside (saved::keep_aside; one with records left out keeps the
+/// others), lets `change` edit the records and writes them. Returns the write's error. Callers that relabel or mark
 /// records use it.
 Status update(const std::function<void(HistoryFile&)>& change);
 

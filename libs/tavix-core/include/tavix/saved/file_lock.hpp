@@ -3,6 +3,7 @@
 // that rewrite one store file.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "tavix/lib/error.hpp"
@@ -36,5 +37,13 @@ class FileLock {
 /// The lock file beside a store file: its name with ".lock" appended
 /// ("backup-history.json" -> "backup-history.json.lock").
 std::filesystem::path lock_file_for(const std::filesystem::path& file);
+
+/// Runs `work` while holding the FileLock of lock_file_for(file): the one
+/// guard of every read-modify-write of a data file that two app instances
+/// or the headless runner may do at once. `work` re-reads the file itself.
+/// The file's folder is created (0700) first; when the lock still cannot be
+/// had, `work` runs unlocked and its write fails or succeeds on its own.
+/// Blocks while another holder has the lock; any thread.
+Status with_file_lock(const std::filesystem::path& file, const std::function<Status()>& work);
 
 }  // namespace tavix_core::saved

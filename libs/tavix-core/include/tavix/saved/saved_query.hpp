@@ -11,6 +11,7 @@
 #include "tavix/json/value.hpp"
 #include "tavix/json/write.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/saved/salvage.hpp"
 
 namespace tavix_core::saved {
 
@@ -87,5 +88,17 @@ std::string saved_file_text(const SavedFile& file);
 /// twice in one object or a value of the wrong type anywhere make all of it
 /// unreadable ("{what} at line L column C"). Any thread.
 Result<SavedFile> read_saved_file(std::string_view text);
+
+/// A saved-queries text read query by query. Plain value.
+struct SalvagedFile {
+  SavedFile file;
+  std::vector<Dropped> dropped;  // the queries left out, by place in `queries`
+};
+
+/// Reads as read_saved_file does, except that a query it would refuse is
+/// left out (noted in `dropped`) and the others are kept. Fails as
+/// read_saved_file does when the JSON, its top-level object, `version`,
+/// `queries` as a whole or `folders` is unreadable. Any thread.
+Result<SalvagedFile> salvage_saved_file(std::string_view text);
 
 }  // namespace tavix_core::saved

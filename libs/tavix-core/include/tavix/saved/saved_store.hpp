@@ -30,13 +30,17 @@ std::string unique_name(const std::vector<SavedQuery>& queries, std::string_view
 /// The saved queries and listed folders of one file. Always used through a
 /// shared handle (`SHARED`, or `open_at` in tests). Every changing operation
 /// copies the content, changes the copy, writes the whole file through
-/// `write_atomic` and only then swaps the copy in, under the exclusive lock,
-/// and adds one to `revision` (also when nothing changed). Any thread; the
+/// `write_atomic` and only then swaps the copy in, under the exclusive lock
+/// and the file's lock against other processes (re-reading the file under
+/// it first), and adds one to `revision` (also when nothing changed). Any thread; the
 /// views call it on the UI thread, and the writes block on the disk.
 class SavedStore {
  public:
   /// The store of `path`: its content when the file reads and parses, else
-  /// empty (version 0). Never fails.
+  /// empty (version 0). Queries that cannot be read are left out: the file
+  /// is kept aside and rewritten with the others at once, each one left out
+  /// said on standard error. Removes temporaries of killed writers. Never
+  /// fails.
   static std::shared_ptr<SavedStore> open_at(const std::filesystem::path& path);
 
   SavedStore(const SavedStore&) = delete;
@@ -127,13 +131,18 @@ class SavedStore {
  private:
   explicit SavedStore(std::filesystem::path path) : path_(std::move(path)) {}
 
-  /// The write cycle: sync, copy under the exclusive lock, version 1,
+  /// The write cycle, under the file's lock (with_file_lock): a fresh read
+  /// of the file, copy under the exclusive lock, version 1,
   /// `change`, serialise, keep an unreadable file aside, write_atomic, swap,
   /// record the new time, revision + 1. A failed `change` or write leaves
   /// content, time and revision as they were.
   Status write_cycle(const std::function<Status(SavedFile&)>& change);
 
   void set_unreadable(std::optional<std::string> reason);
+  /// sync's reload; `always` reloads whatever the time (the write cycle's
+  /// fresh read under the file's lock) and counts a revision only for a
+  /// changed content.
+  void reload(bool always);
 
   const std::filesystem::path path_;
 
@@ -144,6 +153,7 @@ class SavedStore {
 
   std::mutex mtime_mutex_;
   std::optional<std::timespec> mtime_;
+  std::optional<std::size_t> digest_;  // of the bytes last read or written; under mtime_mutex_
 
   // Why the file on disk could not be read, while that is so: the next write
   // keeps it aside first. Its own mutex, never held with the others.

@@ -3,6 +3,7 @@
 // disk, and the keep-aside of a file that could not be read.
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "tavix/lib/error.hpp"
@@ -36,6 +37,44 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes, u
 inline Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders) {
   return write_atomic(path, bytes, 0600, folders);
 }
+
+/// A file written in pieces that replaces its target only once complete, as
+/// write_atomic does: the bytes go to `temporary_sibling(target)`, `commit`
+/// forces them to disk and renames the temporary over the target. Destroyed
+/// without a successful commit (a failed write, a cancel), it removes the
+/// temporary and the target stays as it was. Holds the process's lock on its
+/// temporary for its life, so it is made, used and destroyed on one thread.
+/// Errors read as write_atomic's ("Couldn't save {target}: {reason}").
+class AtomicFile {
+ public:
+  /// Creates the temporary (mode before the umask; parent folders as
+  /// write_atomic makes them). On failure `os_error`, when given, gets the
+  /// system's error number.
+  static Result<std::unique_ptr<AtomicFile>> create(const std::filesystem::path& target, unsigned mode = 0600,
+                                                    Folders folders = Folders::Create, int* os_error = nullptr);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Appends all of `bytes`. After a failure every later call fails.
+  Status write(std::string_view bytes);
+  /// Syncs, renames over the target and syncs the folder.
+  Status commit();
+  /// The system's error number of the failure that closed the file; 0 when
+  /// none, or when it was not the system's ("failed to write whole buffer").
+  int os_error() const { return os_error_; }
+
+ private:
+  struct Held;
+  AtomicFile(std::filesystem::path target, std::unique_ptr<Held> held, int fd);
+  Error fail(int e);
+
+  std::filesystem::path target_;
+  std::filesystem::path tmp_;
+  std::unique_ptr<Held> held_;
+  int fd_;
+  int os_error_ = 0;
+};
 
 /// The temporary sibling that write_atomic uses: the target's extension
 /// replaced by "tmp-{process id}" (saved_queries.json -> saved_queries.tmp-4242,

@@ -89,8 +89,9 @@ struct LocalLookup {
 /// A time zone of the tz database, or UTC. Cheap to copy; any thread.
 class Zone {
  public:
-  /// The local zone as described at the top of this file, looked up afresh
-  /// at every call (so a changed TZ counts from the next call on).
+  /// The local zone as described at the top of this file: one per process,
+  /// loaded by the first call and looked up again only when TZ has changed
+  /// (which then counts from the next call on).
   static Zone local();
   /// A zone of the tz database by name ("Europe/Berlin"); none when unknown.
   static std::optional<Zone> named(std::string_view name);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
@@ -33,27 +33,27 @@ Live& live() {
   return l;
 }
 
-// The file's records, and why an existing file could not be used.
+// The file's records, the records left out, and why an existing file could
+// not be used at all.
 struct Read {
   HistoryFile file;
   std::optional<std::string> bad;
+  std::vector<saved::Dropped> dropped;
 };
 
 Read read_at(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    int e = errno;
-    std::error_code ec;
-    if (e == ENOENT || !fs::exists(p, ec)) return {};
-    return {{}, os_error_text(e)};
+  saved::remove_stale_temporaries_once(p);
+  saved::FileText text = saved::read_data_file(p);
+  if (!text.text) {
+    if (text.missing) return {};
+    return {{}, std::move(text.problem), {}};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {{}, "read error"};
-  auto parsed = parse_history(text.str());
-  if (!parsed) return {{}, parsed.error().text()};
-  return {std::move(*parsed), std::nullopt};
+  auto parsed = salvage_history(*text.text);
+  if (!parsed) return {{}, parsed.error().text(), {}};
+  return {std::move(parsed->file), std::nullopt, std::move(parsed->dropped)};
 }
+
+constexpr std::string_view kWhat = "run record";
 
 // Newest first by the instant of started_at, stable; texts that do not
 // parse count as `reading`.
@@ -77,7 +77,16 @@ fs::path path() {
   return config::data_dir() / "backup-history.json";
 }
 
-HistoryFile read() { return read_at(path()).file; }
+HistoryFile read() {
+  const fs::path p = path();
+  Read r = read_at(p);
+  if (r.dropped.empty()) return std::move(r.file);
+  Guard guard;
+  Read again = read_at(p);  // another process may have mended it meanwhile
+  if (!again.dropped.empty())
+    (void)saved::replace_salvaged(p, kWhat, again.dropped, history_text(again.file), 0600, saved::Folders::MustExist);
+  return std::move(again.file);
+}
 
 Status write(const HistoryFile& file) {
   return saved::write_atomic(path(), history_text(file), 0600, saved::Folders::MustExist);
@@ -93,18 +102,21 @@ Status update(const std::function<void(HistoryFile&)>& change) {
   const fs::path p = path();
   Read r = read_at(p);
   if (r.bad) (void)saved::keep_aside(p, *r.bad);
+  if (!r.dropped.empty())
+    (void)saved::replace_salvaged(p, kWhat, r.dropped, history_text(r.file), 0600, saved::Folders::MustExist);
   change(r.file);
   return saved::write_atomic(p, history_text(r.file), 0600, saved::Folders::MustExist);
 }
 
 std::vector<RunRecord> load() {
+  (void)read();  // mends a file with bad records before the lock below
   std::lock_guard lock(lock_mutex());
   std::set<std::string, std::less<>> alive;
   {
     std::lock_guard l(live().mutex);
     alive = live().ids;
   }
-  std::vector<RunRecord> runs = read().runs;
+  std::vector<RunRecord> runs = read_at(path()).file.runs;
   for (auto& r : runs)
     if (r.status == job::RunStatus::Running && !alive.contains(r.id)) r.status = job::RunStatus::Interrupted;
   sort_newest_first(runs);

@@ -116,19 +116,22 @@ std::string history_text(const HistoryFile& file) {
   return json::to_pretty(json::Value(std::move(top)));
 }
 
-Result<HistoryFile> parse_history(std::string_view text) {
+Result<SalvagedHistory> salvage_history(std::string_view text) {
   TAVIX_TRY_ASSIGN(root, json::parse(text));
   TAVIX_TRY_ASSIGN(f, json::Fields::of(root, "struct HistoryFile"));
   if (!f.find("runs")) return f.missing("runs");
   TAVIX_TRY_ASSIGN(list, f.array("runs"));
-  HistoryFile out;
-  out.runs.reserve(list->size());
+  SalvagedHistory out;
   std::optional<std::string> reading_time;
-  for (const auto& v : *list) {
-    TAVIX_TRY_ASSIGN(r, record_of(v, reading_time));
-    out.runs.push_back(std::move(r));
-  }
+  out.file.runs = saved::salvage_records<RunRecord>(
+      *list, [&](const json::Value& v) { return record_of(v, reading_time); }, out.dropped);
   return out;
+}
+
+Result<HistoryFile> parse_history(std::string_view text) {
+  TAVIX_TRY_ASSIGN(read, salvage_history(text));
+  if (!read.dropped.empty()) return Error::message(read.dropped.front().reason);
+  return std::move(read.file);
 }
 
 }  // namespace tavix_core::backup::history

@@ -6,7 +6,7 @@ tavix_core_module(backup/schedule
     ${TAVIX_MODULE_DIR}/schedule.cpp
     ${TAVIX_MODULE_DIR}/due.cpp
     ${TAVIX_MODULE_DIR}/store.cpp
-  DEPS lib json text config saved timefmt backup/types backup/job backup/folders)
+  DEPS lib json text config saved process timefmt backup/types backup/job backup/folders)
 
 tavix_core_test(backup/schedule
   SOURCES

@@ -150,17 +150,20 @@ std::chrono::nanoseconds window_of(const Schedule& s) {
   return std::chrono::hours{std::max<std::uint32_t>(s.catch_up_hours, 1)};
 }
 
-Result<std::vector<Schedule>> parse_schedules(std::string_view text, const timefmt::Zone& zone) {
+Result<SalvagedSchedules> salvage_schedules(std::string_view text, const timefmt::Zone& zone) {
   TAVIX_TRY_ASSIGN(root, json::parse(text));
   TAVIX_TRY_ASSIGN(f, json::Fields::of(root, "struct StoreFile"));
   TAVIX_TRY_ASSIGN(list, f.array("schedules"));
-  std::vector<Schedule> out;
-  out.reserve(list->size());
-  for (const auto& v : *list) {
-    TAVIX_TRY_ASSIGN(s, schedule_of(v, zone));
-    out.push_back(std::move(s));
-  }
+  SalvagedSchedules out;
+  out.schedules = saved::salvage_records<Schedule>(
+      *list, [&](const json::Value& v) { return schedule_of(v, zone); }, out.dropped);
   return out;
+}
+
+Result<std::vector<Schedule>> parse_schedules(std::string_view text, const timefmt::Zone& zone) {
+  TAVIX_TRY_ASSIGN(read, salvage_schedules(text, zone));
+  if (!read.dropped.empty()) return Error::message(read.dropped.front().reason);
+  return std::move(read.schedules);
 }
 
 Result<std::string> schedules_text(const std::vector<Schedule>& schedules) {

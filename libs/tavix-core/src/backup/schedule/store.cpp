@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,6 +16,9 @@
 #include "tavix/backup/types.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/process/child.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -44,29 +45,27 @@ Running& running() {
 
 std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
 
-std::string os_reason(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
-
-// The file's schedules, and why a file that exists could not be used.
+// The file's schedules, the records left out, and why a file that exists
+// could not be used at all.
 struct Read {
   std::vector<Schedule> schedules;
   std::optional<std::string> bad;
+  std::vector<saved::Dropped> dropped;
 };
 
 Read read_store(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    const int e = errno;
-    std::error_code ec;
-    if (e == ENOENT || !fs::exists(p, ec)) return {};
-    return {{}, os_error_text(e)};
+  saved::remove_stale_temporaries_once(p);
+  saved::FileText file = saved::read_data_file(p);
+  if (!file.text) {
+    if (file.missing) return {};
+    return {{}, std::move(file.problem), {}};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {{}, "read error"};
-  auto parsed = parse_schedules(text.str());
-  if (!parsed) return {{}, parsed.error().text()};
-  return {std::move(*parsed), std::nullopt};
+  auto parsed = salvage_schedules(*file.text);
+  if (!parsed) return {{}, parsed.error().text(), {}};
+  return {std::move(parsed->schedules), std::nullopt, std::move(parsed->dropped)};
 }
+
+std::string os_reason(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
 
 // The store mutex, then an exclusive flock on "schedules.lock"; released in
 // reverse order.
@@ -103,6 +102,31 @@ class StoreLock {
   int fd_;
 };
 
+constexpr std::string_view kWhat = "schedule";
+
+// A file with bad records is kept aside and rewritten with the good ones at
+// once, each record left out said on standard error and in the log. Called
+// under the store lock.
+Status mend(const fs::path& p, const Read& r) {
+  TAVIX_TRY_ASSIGN(text, schedules_text(r.schedules));
+  TAVIX_TRY(saved::replace_salvaged(p, kWhat, r.dropped, text, 0600, saved::Folders::Create));
+  for (const auto& d : r.dropped) log_line(saved::dropped_sentence(p, kWhat, d));
+  return {};
+}
+
+// The file as read_store reads it, mended when records were left out.
+Read read_mended() {
+  const fs::path p = store_path();
+  Read r = read_store(p);
+  if (r.dropped.empty()) return r;
+  auto lock = StoreLock::take();
+  if (!lock) return r;
+  Read again = read_store(p);  // another process may have mended it meanwhile
+  if (!again.dropped.empty()) (void)mend(p, again);
+  again.dropped = std::move(r.dropped);
+  return again;
+}
+
 fs::path lock_file_of(std::string_view id) { return locks_dir() / (types::slug(id) + ".lock"); }
 
 }  // namespace
@@ -133,7 +157,32 @@ fs::path locks_dir() {
   return dir;
 }
 
-std::vector<Schedule> read_file() { return read_store(store_path()).schedules; }
+// The log starts again once it has grown past this.
+constexpr std::uintmax_t kLogLimit = 1024 * 1024;
+
+void log_line(std::string_view text) {
+  const fs::path dir = config::data_dir() / "backup-logs";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path file = dir / "scheduler.log";
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > kLogLimit) fs::remove(file, ec);
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  const std::string line = ::fmt::format("{} {}\n", timefmt::local_format("%Y-%m-%d %H:%M:%S"), text);
+  (void)process::write_all(fd, line);
+  ::close(fd);
+}
+
+StoreRead read_store_file() {
+  Read r = read_mended();
+  return StoreRead{std::move(r.schedules), std::move(r.dropped), std::move(r.bad)};
+}
+
+std::vector<Schedule> read_file() { return read_mended().schedules; }
 
 Status write_file(const StoreFile& store) {
   const fs::path p = store_path();
@@ -168,6 +217,7 @@ Status modify(const std::function<bool(std::vector<Schedule>&)>& change) {
   // A first read decides whether anything is written; only then is an
   // unreadable file moved aside.
   Read r = read_store(p);
+  if (!r.dropped.empty()) TAVIX_TRY(mend(p, r));
   std::vector<Schedule> list = r.schedules;
   if (!change(list)) return {};
   if (r.bad) {

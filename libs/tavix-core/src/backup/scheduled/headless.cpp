@@ -1,4 +1,4 @@
-// The headless runner behind "--backup-run-due" and its log.
+// The headless runner behind "--backup-run-due".
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "tavix/config/data_dir.hpp"
 #include "tavix/process/child.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/text/utf8.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::backup::schedule {
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The log starts again once it has grown past this.
-constexpr std::uintmax_t kLogLimit = 1024 * 1024;
+std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
 
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -32,31 +32,24 @@ void say(const std::string& line) {
 
 }  // namespace
 
-void log_line(std::string_view text) {
-  const fs::path dir = config::data_dir() / "backup-logs";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  const fs::path file = dir / "scheduler.log";
-  const auto size = fs::file_size(file, ec);
-  if (!ec && size > kLogLimit) fs::remove(file, ec);
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  const std::string line = ::fmt::format("{} {}\n", timefmt::local_format("%Y-%m-%d %H:%M:%S"), text);
-  (void)process::write_all(fd, line);
-  ::close(fd);
-}
-
 int run_due_cli() {
   auto store = config::ConnectionStore::open_at(config::data_dir() / "connections.json");
+  int status = 0;
+  // Schedules that cannot be read would otherwise never run, silently.
+  const StoreRead read = read_store_file();
+  for (const auto& d : read.dropped) say(saved::dropped_sentence(store_path(), "schedule", d));
+  if (read.problem) {
+    const std::string line = ::fmt::format("Couldn't read {}: {}", shown(store_path()), *read.problem);
+    log_line(line);
+    say(line);
+    return 1;
+  }
+  if (!read.whole()) status = 1;
   const std::vector<std::string> ids = due_ids(timefmt::now_in(timefmt::Zone::local()));
   if (ids.empty()) {
     say("No scheduled backups are due.");
-    return 0;
+    return status;
   }
-  int status = 0;
   for (const std::string& id : ids) {
     auto claimed = claim(id, timefmt::now_in(timefmt::Zone::local()), RunBy::Background, false);
     if (!claimed) {

@@ -13,6 +13,7 @@
 #include "tavix/backup/verify.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::backup::verify {
@@ -152,7 +153,8 @@ std::vector<std::string> dump_files(const std::filesystem::path& dir) {
     std::error_code type_ec;
     if (it->symlink_status(type_ec).type() != std::filesystem::file_type::regular || type_ec) continue;
     std::string name = chars::utf8_lossy(it->path().filename().native());
-    if (name == kManifestName) continue;
+    // The manifest, and a temporary of its write (a killed one's too).
+    if (name == kManifestName || saved::is_temporary_of(dir / std::string(kManifestName), name)) continue;
     out.push_back(std::move(name));
   }
   return out;

@@ -7,6 +7,7 @@
 #include "files.hpp"
 #include "tavix/backup/verify.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 
 namespace tavix_core::backup::verify {
@@ -57,6 +58,7 @@ Result<std::uint64_t> write_manifest(const std::filesystem::path& dir, unsigned 
   for (auto& [name, r] : results) files.emplace_back(name, std::move(r).value());
   // Atomic, so a crash never leaves a truncated manifest that reads as none;
   // 0666 before the umask like the dump's own files.
+  saved::remove_stale_temporaries(dir / std::string(kManifestName));
   TAVIX_TRY(saved::write_atomic(dir / std::string(kManifestName), manifest_text(files), 0666));
   return static_cast<std::uint64_t>(files.size());
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "store_file.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
+#include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
@@ -16,17 +16,6 @@
 
 namespace tavix_core::config {
 namespace {
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
-}
 
 bool contains(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -42,7 +31,7 @@ std::shared_ptr<ConnectionStore> ConnectionStore::open_at(std::filesystem::path 
   auto store = std::make_shared<ConnectionStore>(std::move(path), std::move(secrets));
   saved::remove_stale_temporaries(store->path_);
   bool salvaged = false;
-  if (auto text = read_file(store->path_)) {
+  if (auto text = saved::read_data_text(store->path_)) {
     std::string problem;
     StoreFile file = salvage_store_file(*text, &problem);
     // A damaged file would be overwritten by the next change: keep it aside

@@ -242,6 +242,44 @@ TEST_F(HistoryTest, AnUnreadableFileIsKeptAsideBeforeTheNextWrite) {
   EXPECT_EQ(ids(history::read().runs), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(HistoryTest, ABadRecordIsLeftOutAndTheOthersRewrittenAtOnce) {
+  history::HistoryFile good;
+  good.runs = {record("a", "2025-01-01T00:00:00Z"), record("b", "2025-01-02T00:00:00Z")};
+  std::string text = history::history_text(good);
+  text.replace(text.find("[") + 1, 0, R"({"bytes": -1},)");
+  spit(file, text);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ids(history::load()), (std::vector<std::string>{"b", "a"}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("left out run record 1 of " + file.string() + ": field `bytes`"), std::string::npos) << err;
+  EXPECT_EQ(slurp(file), history::history_text(good));
+  std::size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    aside += e.path().filename().native().starts_with("backup-history.json.bad-") && slurp(e.path()) == text;
+  EXPECT_EQ(aside, 1u);
+}
+
+TEST_F(HistoryTest, TheFirstReadSweepsTemporariesOfProcessesThatAreGone) {
+  const fs::path gone = dir.path() / ("backup-history.tmp-" + std::to_string(tavix_test::gone_pid()));
+  const fs::path live = dir.path() / ("backup-history.tmp-" + std::to_string(::getppid()));
+  spit(gone, "{");
+  spit(live, "{");
+  (void)history::load();
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(live));
+}
+
+TEST_F(HistoryTest, ASpecialFileReadsEmptyWithoutBlocking) {
+  for (auto kind : tavix_test::kSpecials) {
+    SCOPED_TRACE(tavix_test::special_name(kind));
+    fs::remove_all(file);
+    tavix_test::make_special(file, kind);
+    EXPECT_TRUE(history::load().empty());
+    ASSERT_TRUE(history::upsert(record("a", "2025-01-01T00:00:00Z")).ok());
+    EXPECT_EQ(ids(history::read().runs), std::vector<std::string>{"a"});
+  }
+}
+
 TEST_F(HistoryTest, AMissingFolderReadsEmptyAndFailsWrites) {
   const fs::path missing = dir.path() / "nowhere" / "h.json";
   setenv("TAVIX_BACKUP_HISTORY", missing.c_str(), 1);

@@ -224,7 +224,7 @@ TEST_F(Store, TheEnvironmentPathPutsTheLocksBesideIt) {
 }
 
 TEST_F(Store, AnUnreadableFileIsKeptAsideByTheNextWrite) {
-  const std::string garbage = "{\"schedules\": [ {\"id\": 7} ]}";
+  const std::string garbage = "{\"schedules\": [ {\"id\": 7} ";
   std::ofstream(sch::store_path()) << garbage;
   EXPECT_TRUE(sch::read_file().empty());
 
@@ -241,6 +241,65 @@ TEST_F(Store, AnUnreadableFileIsKeptAsideByTheNextWrite) {
     if (e.path().filename().string().starts_with("schedules.json.bad-")) kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(read_text(kept[0]), garbage);
+}
+
+TEST_F(Store, TheFirstReadSweepsTemporariesOfProcessesThatAreGone) {
+  const fs::path folder = sch::store_path().parent_path();
+  const fs::path gone = folder / ("schedules.tmp-" + std::to_string(tavix_test::gone_pid()));
+  const fs::path live = folder / ("schedules.tmp-" + std::to_string(::getppid()));
+  std::ofstream(gone) << "{";
+  std::ofstream(live) << "{";
+  (void)sch::read_file();
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(live));
+}
+
+TEST_F(Store, ABadRecordIsLeftOutAndTheGoodOnesWrittenAtOnce) {
+  // The bad record first, last and between good ones.
+  const std::vector<std::vector<int>> layouts = {{-1, 0, 1, 2}, {0, 1, -1}, {0, -1, 1, -1, 2}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.size());
+    for (const auto& e : fs::directory_iterator(sch::store_path().parent_path()))
+      if (e.path().filename().string().starts_with("schedules.json.bad-")) fs::remove(e.path());
+    std::string text = "{\"schedules\": [";
+    std::vector<std::string> good;
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      if (i > 0) text += ",";
+      if (layout[i] < 0) {
+        text += R"({"id": 5})";
+        ++bad;
+        continue;
+      }
+      good.push_back("good-" + std::to_string(layout[i]));
+      const std::string one = *sch::schedules_text({due_schedule(good.back())});
+      text += one.substr(one.find('[') + 1, one.rfind(']') - one.find('[') - 1);
+    }
+    text += "]}";
+    std::ofstream(sch::store_path(), std::ios::trunc) << text;
+
+    testing::internal::CaptureStderr();
+    const sch::StoreRead read = sch::read_store_file();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> ids;
+    for (const auto& s : read.schedules) ids.push_back(s.id);
+    EXPECT_EQ(ids, good);
+    EXPECT_FALSE(read.whole());
+    ASSERT_EQ(read.dropped.size(), bad);
+    EXPECT_NE(err.find("left out schedule " + std::to_string(read.dropped[0].index) + " of " +
+                       sch::store_path().string() + ": field `id`"),
+              std::string::npos)
+        << err;
+    const std::string log = read_text(tavix_core::config::data_dir() / "backup-logs" / "scheduler.log");
+    EXPECT_NE(log.find("left out schedule " + std::to_string(read.dropped[0].index)), std::string::npos) << log;
+    // Mended: the file holds the good ones, the damaged one is kept aside.
+    EXPECT_TRUE(sch::read_store_file().whole());
+    EXPECT_EQ(sch::read_file().size(), good.size());
+    std::size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(sch::store_path().parent_path()))
+      if (e.path().filename().string().starts_with("schedules.json.bad-")) kept += read_text(e.path()) == text;
+    EXPECT_EQ(kept, 1u);
+  }
 }
 
 TEST_F(Store, ClaimsMoveTheAnchorOnceAndRefuseWhatIsNotDue) {

@@ -301,6 +301,18 @@ TEST(Manifest, RoundTripsAndLeavesOutItselfLinksAndFolders) {
   EXPECT_EQ(entries[1].second.size, 5u);
 }
 
+TEST(Manifest, TemporariesOfItsWriteAreNotDumpFiles) {
+  tavix_test::TempDir tmp;
+  const fs::path dir = tmp.path();
+  const std::string gone = "@.tavix-manifest.tmp-" + std::to_string(tavix_test::gone_pid());
+  const std::string live = "@.tavix-manifest.tmp-" + std::to_string(::getppid());
+  for (const auto& name : {std::string("a.txt"), gone, live}) dumpkit::write_file(dir / name, "x");
+  EXPECT_EQ(verify::dump_files(dir), std::vector<std::string>{"a.txt"});
+  ASSERT_EQ(verify::write_manifest(dir, 1, nullptr).value(), 1u);
+  EXPECT_FALSE(fs::exists(dir / gone)) << "a killed writer's temporary is swept";
+  EXPECT_TRUE(fs::exists(dir / live)) << "a running writer's stays";
+}
+
 TEST(Manifest, IsWrittenWithTheDumpFilesMode) {
   tavix_test::TempDir tmp;
   dumpkit::write_file(tmp.path() / "x", "1");

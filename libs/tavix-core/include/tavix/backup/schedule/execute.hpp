@@ -57,11 +57,9 @@ asio::awaitable<Outcome> execute(std::shared_ptr<config::ConnectionStore> store,
 
 /// Runs every due schedule one after another without any UI, printing and
 /// logging each; returns 0 when every claimed run succeeded or nothing ran,
-/// else 1 (a claim that fails counts as a failure, one refused does not).
+/// else 1 (a claim that fails counts as a failure, one refused does not; a
+/// schedules file that could not be read whole counts too, each record left
+/// out or the file's problem printed and logged).
 int run_due_cli();
-
-/// Appends "{%Y-%m-%d %H:%M:%S} {text}" to "backup-logs/scheduler.log" in the
-/// data folder, first deleting a log over 1 MiB. Never fails.
-void log_line(std::string_view text);
 
 }  // namespace tavix_core::backup::schedule

@@ -12,6 +12,7 @@
 #include "tavix/backup/schedule/repeat.hpp"
 #include "tavix/backup/types.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/saved/salvage.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::backup::schedule {
@@ -69,6 +70,16 @@ std::chrono::nanoseconds window_of(const Schedule& s);
 /// "kind"). The error's wording is for developers only.
 Result<std::vector<Schedule>> parse_schedules(std::string_view text,
                                               const timefmt::Zone& zone = timefmt::Zone::local());
+
+/// The schedules file read record by record. Plain value.
+struct SalvagedSchedules {
+  std::vector<Schedule> schedules;
+  std::vector<saved::Dropped> dropped;  // the records left out, by place in "schedules"
+};
+/// Reads as parse_schedules does, except that a record it would refuse is
+/// left out (noted in `dropped`) and the others kept; fails only when the
+/// JSON, its top-level object or "schedules" as a whole is unreadable.
+Result<SalvagedSchedules> salvage_schedules(std::string_view text, const timefmt::Zone& zone = timefmt::Zone::local());
 
 /// The file's text: {"schedules": [...]} pretty-printed, every record with all
 /// fourteen keys in field order, no newline at the end. Fails only for a

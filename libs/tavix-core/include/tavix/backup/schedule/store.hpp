@@ -50,7 +50,22 @@ std::filesystem::path store_path();
 /// file is opened.
 std::filesystem::path locks_dir();
 
-/// The stored schedules; a missing, unreadable or invalid file gives none.
+/// What the schedules file held. Plain value.
+struct StoreRead {
+  std::vector<Schedule> schedules;      // every record that could be read
+  std::vector<saved::Dropped> dropped;  // records left out (the file was mended)
+  std::optional<std::string> problem;   // why an existing file could not be read at all
+  /// Whether the file was read whole (or is missing).
+  bool whole() const { return dropped.empty() && !problem; }
+};
+
+/// Reads the file record by record. When records are left out, the file is
+/// kept aside and rewritten with the good ones at once under the store locks
+/// (each left-out record said on standard error and in the log); a file that
+/// cannot be read at all (not JSON, not a regular file, too large) gives no
+/// schedules and its reason, and is kept aside by the next `modify`.
+StoreRead read_store_file();
+/// read_store_file's schedules.
 std::vector<Schedule> read_file();
 /// Replaces the file atomically (parent folders created). Fails with
 /// "Couldn't save schedules: {reason}".
@@ -62,11 +77,12 @@ std::optional<Schedule> get(std::string_view id);
 /// in file order. No lock.
 std::vector<std::string> due_ids(const timefmt::ZonedTime& now);
 
-/// Under the store locks: reads the file, lets `change` edit the list and,
-/// when it returns true, writes it. A file that exists but cannot be read is
-/// kept aside first (saved::keep_aside); when that fails nothing is written
-/// and its error is returned. Fails with "Couldn't open {lock file}: {reason}",
-/// "Couldn't lock the schedules: {reason}" or the write's error.
+/// Under the store locks: reads the file (mending it first when records were
+/// left out), lets `change` edit the list and, when it returns true, writes
+/// it. A file that exists but cannot be read at all is kept aside first
+/// (saved::keep_aside); when that fails nothing is written and its error is
+/// returned. Fails with "Couldn't open {lock file}: {reason}", "Couldn't lock
+/// the schedules: {reason}" or the write's error.
 Status modify(const std::function<bool(std::vector<Schedule>&)>& change);
 
 /// Appends a new schedule, or replaces the stored one with the same id in
@@ -92,6 +108,10 @@ Result<std::optional<saved::FileLock>> try_lock_schedule(std::string_view id);
 /// schedules file cannot be opened, locked or written. Writes nothing when it
 /// claims nothing.
 Result<std::optional<Claim>> claim(std::string_view id, const timefmt::ZonedTime& now, RunBy by, bool force);
+
+/// Appends "{%Y-%m-%d %H:%M:%S} {text}" to "backup-logs/scheduler.log" in the
+/// data folder, first deleting a log over 1 MiB. Never fails.
+void log_line(std::string_view text);
 
 /// Whether this process runs the schedule's job.
 bool running_here(std::string_view id);
