@@ -11,7 +11,7 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/operations.cpp
     ${TAVIX_MODULE_DIR}/bundle.cpp
     ${TAVIX_MODULE_DIR}/file_lock.cpp
-  DEPS lib config json text text/unicode timefmt)
+  DEPS lib config json text text/unicode timefmt platform)
 
 tavix_core_test(saved
   SOURCES
