@@ -77,7 +77,7 @@ Prefs prefs() {
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (tavix_core::chars::is_valid_utf8(bytes)) text = std::move(bytes);
     }
-    auto dev = app::env_text("TAVIX_DEV_LIBRARY");
+    auto dev = app::dev_env("TAVIX_DEV_LIBRARY");
     PREFS = loaded_prefs(text ? std::optional<std::string_view>(*text) : std::nullopt,
                          dev ? std::optional<std::string_view>(*dev) : std::nullopt);
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tavix/lib/dev_env.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/appearance.hpp"
 #include "theme/registry.hpp"
@@ -24,12 +25,7 @@ std::string read_prefs_file() {
   return file.readAll().toStdString();
 }
 
-std::optional<std::string> dev_theme() {
-  if (!qEnvironmentVariableIsSet("TAVIX_DEV_THEME")) return std::nullopt;
-  std::string value = qgetenv("TAVIX_DEV_THEME").toStdString();
-  if (!tavix_core::chars::is_valid_utf8(value)) return std::nullopt;
-  return value;
-}
+std::optional<std::string> dev_theme() { return tavix_core::dev_env("TAVIX_DEV_THEME"); }
 
 }  // namespace
 
