@@ -153,9 +153,7 @@ class QtExec : public BackupExec {
     return tavix_core::backup::start_restore(std::move(request));
   }
   std::string date_stamp() override { return tavix_core::backup::today_stamp(); }
-  std::optional<std::string> autopilot() override {
-    return tavix_core::dev_env("TAVIX_DEV_AUTOPILOT");
-  }
+  std::optional<std::string> autopilot() override { return tavix_core::dev_env("TAVIX_DEV_AUTOPILOT"); }
   void reveal(const fs::path& path) override { app::desktop().reveal(path); }
   void event(std::string text) override {
     if (tab_) Q_EMIT tab_->backup_event(q(text));

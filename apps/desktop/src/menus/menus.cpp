@@ -105,8 +105,7 @@ void set_state(const MenuState& next) {
 void attach_platform_bar(QMenuBar* bar) {
   Globals& g = globals();
   g.platform_bar = bar;
-  if (bar && g.initialized && !tavix_core::dev_env("TAVIX_DEV_MENUBAR"))
-    fill_menu_bar(*bar, g.stored, keys::keymap());
+  if (bar && g.initialized && !tavix_core::dev_env("TAVIX_DEV_MENUBAR")) fill_menu_bar(*bar, g.stored, keys::keymap());
 }
 
 void set_in_window_bar(QMenuBar* bar) { globals().in_window_bar = bar; }
