@@ -7,6 +7,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
 #include <cmath>
 
 #include "saved/library/highlight.hpp"

@@ -2,6 +2,7 @@
 // Small pieces the export and dump views share: a label in a palette colour.
 
 #include <QLabel>
+
 #include <cmath>
 
 #include "widgets/look.hpp"

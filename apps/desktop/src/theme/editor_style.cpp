@@ -1,6 +1,7 @@
 #include "theme/editor_style.hpp"
 
 #include <Qsci/qsciscintilla.h>
+
 #include <cmath>
 
 #include "theme/registry.hpp"
