@@ -36,7 +36,7 @@ double percentile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  auto schema = erd_bench::generate(bench_short::pick(500, 100), bench_short::pick(800, 160), 20261227);
+  auto schema = erd_bench::generate(bench_short::pick(500, 30), bench_short::pick(800, 48), 20261227);
   tavix::erd::ErdTabEnv env;
   env.measure = tavix::erd::canvas::measure_kind;
   tavix::erd::ErdTab tab({}, std::move(env));
