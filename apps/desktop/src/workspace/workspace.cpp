@@ -267,7 +267,7 @@ void Workspace::notify() {
   notify_pending_ = true;
   QTimer::singleShot(0, this, [this] {
     notify_pending_ = false;
-    sync();
+    sync();  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   });
 }
 
