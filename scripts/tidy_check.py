@@ -14,7 +14,10 @@ Prints what counts and exits 1 when a finding is left:
   so the file is read again from a copy whose NOLINTs are spelled out of
   its sight, to see the whole path.
 
+A finding in a header that several files include is printed once.
+
 Usage: tidy_check.py BUILD_DIR ROOT HEADER_FILTER FILE...
+TAVIX_TIDY_JOBS sets how many files are read at once (default 4).
 """
 
 import concurrent.futures
@@ -180,17 +183,24 @@ def main(argv):
         return 2
     build, root, header_filter, files = argv[0], os.path.realpath(argv[1]), argv[2], argv[3:]
     status = 0
-    # Four at a time: the machine is shared with other builds.
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+    shown = set()
+    # Four at a time by default: the machine is shared with other builds.
+    jobs = max(1, int(os.environ.get("TAVIX_TIDY_JOBS", "4")))
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         runs = pool.map(lambda f: check_file(build, root, header_filter, f), files)
         for f, (run, found) in zip(files, runs):
             verdict, detail = judge(found, root)
+            if verdict == "findings":
+                new = [d for d in detail if d not in shown]
+                shown.update(new)
+                if detail:
+                    status = 1
+                detail = new
             if verdict == "skip":
                 print(f"[lint] note: clang-tidy cannot parse {f} ({detail}); left to the compiler")
             elif detail:
                 print(f"[lint] clang-tidy {f}:")
                 print("\n".join(detail))
-                status = 1
             elif run.returncode != 0 and not run.stdout.strip():
                 last = run.stderr.strip().splitlines()[-1:] or ["no output"]
                 print(f"[lint] clang-tidy failed on {f}: {last[0]}")

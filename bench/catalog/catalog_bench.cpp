@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "../support/shell.hpp"
+#include "../support/short.hpp"
 
 #include "tavix/catalog/load.hpp"
 #include "tavix/catalog/statements.hpp"
@@ -35,9 +36,9 @@ using bench_shell::shell_quote;
 using namespace tavix_core;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTables = 5000;
+const int kTables = bench_short::pick(5000, 200);
 constexpr int kColumns = 30;
-constexpr int kRuns = 3;
+const int kRuns = bench_short::pick(3, 1);
 
 std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/short.hpp"
 #include "tavix/perf/resident.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/execution.hpp"
@@ -27,11 +28,11 @@ using tavix_core::RowBatch;
 using namespace tavix::app;
 
 constexpr std::size_t kTabs = 20;
-constexpr std::size_t kRows = 100'000;
+const std::size_t kRows = bench_short::pick<std::size_t>(100'000, 10'000);
 constexpr std::size_t kCols = 10;
 constexpr std::size_t kBatch = 2048;
-constexpr std::size_t kWriterRows = 1'500'000;
-constexpr int kRuns = 5;
+const std::size_t kWriterRows = bench_short::pick<std::size_t>(1'500'000, 150'000);
+const int kRuns = bench_short::pick(5, 1);
 
 std::shared_ptr<ResultSet> make_set() {
   std::vector<tavix_core::ColumnMeta> meta(kCols);
@@ -98,7 +99,8 @@ int main() {
     while (!stop && live->row_count() < kWriterRows) fill(*live, kBatch * 8);
   });
   std::size_t sink = 0;
-  for (int i = 0; i < 3000; ++i) {
+  const int frames = bench_short::pick(3000, 300);
+  for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     StatusInfo info = status_info(state, reader, 1.1f, tavix_core::perf::resident_bytes(), memory.walk(state, reader));
     frame_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());

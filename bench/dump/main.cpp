@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/short.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/dump/dump.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -29,10 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint64_t kRows = 2'000'000;
-constexpr std::uint64_t kEdge = 100'000;
+// The short mode's table has a name of its own: each size is loaded once.
+const std::uint64_t kRows = bench_short::pick<std::uint64_t>(2'000'000, 40'000);
+const std::uint64_t kEdge = kRows / 20;
 constexpr const char* kDb = "tx_bench_dump";
-constexpr const char* kTable = "tx_bench_dump";
+const char* const kTable = bench_short::pick("tx_bench_dump", "tx_bench_dump_short");
 
 template <class T>
 T run(asio::awaitable<T> work) {
@@ -78,13 +80,19 @@ void ensure_table(Server& s) {
   auto count = run(s.session->query_text(db_of(s), std::string("SELECT count(*) FROM ") + kTable));
   if (count.ok() && count->s(0, 0) == std::to_string(kRows)) return;
   (void)run(s.session->query_text(db_of(s), std::string("DROP TABLE IF EXISTS ") + kTable));
+  const std::string table = kTable, rows = std::to_string(kRows);
   const std::string create =
-      s.mysql() ? "CREATE TABLE tx_bench_dump (id BIGINT PRIMARY KEY, n INT, label VARCHAR(64), at DATETIME, "
-                  "amount DECIMAL(12,3)) SELECT seq AS id, seq % 1000 AS n, CONCAT('row ', seq, ', \"q\"') AS label, "
-                  "'2020-01-01' + INTERVAL seq SECOND AS at, seq * 0.125 AS amount FROM seq_1_to_2000000"
-                : "CREATE TABLE tx_bench_dump AS SELECT i::bigint AS id, i % 1000 AS n, 'row ' || i || ', \"q\"' AS "
-                  "label, timestamp '2020-01-01' + i * interval '1 second' AS at, (i * 0.125)::numeric(12,3) AS "
-                  "amount FROM generate_series(1, 2000000) AS i; ALTER TABLE tx_bench_dump ADD PRIMARY KEY (id)";
+      s.mysql()
+          ? "CREATE TABLE " + table +
+                " (id BIGINT PRIMARY KEY, n INT, label VARCHAR(64), at DATETIME, "
+                "amount DECIMAL(12,3)) SELECT seq AS id, seq % 1000 AS n, CONCAT('row ', seq, ', \"q\"') AS label, "
+                "'2020-01-01' + INTERVAL seq SECOND AS at, seq * 0.125 AS amount FROM seq_1_to_" +
+                rows
+          : "CREATE TABLE " + table +
+                " AS SELECT i::bigint AS id, i % 1000 AS n, 'row ' || i || ', \"q\"' AS "
+                "label, timestamp '2020-01-01' + i * interval '1 second' AS at, (i * 0.125)::numeric(12,3) AS "
+                "amount FROM generate_series(1, " +
+                rows + ") AS i; ALTER TABLE " + table + " ADD PRIMARY KEY (id)";
   auto made = run(s.session->query_text(db_of(s), create));
   if (!made.ok()) {
     std::fprintf(stderr, "[dump] create: %s\n", made.error().text().c_str());

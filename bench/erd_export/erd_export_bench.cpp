@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/short.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_tab.hpp"
 #include "erd/png_export.hpp"
@@ -35,7 +36,7 @@ double percentile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  auto schema = erd_bench::generate(500, 800, 20261227);
+  auto schema = erd_bench::generate(bench_short::pick(500, 30), bench_short::pick(800, 48), 20261227);
   tavix::erd::ErdTabEnv env;
   env.measure = tavix::erd::canvas::measure_kind;
   tavix::erd::ErdTab tab({}, std::move(env));
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   tavix::theme::Ui ui;
   std::size_t bytes = 0;
   std::vector<double> ms;
-  for (int k = 0; k < 60; ++k) {
+  const int builds = bench_short::pick(60, 10);
+  for (int k = 0; k < builds; ++k) {
     auto start = Clock::now();
     std::string doc = tavix::erd::export_::svg(tab, std::nullopt, ui.palette, ui.mono);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/short.hpp"
 #include "erd/canvas/frame.hpp"
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_tab.hpp"
@@ -184,7 +185,8 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  run(500, 800, "", 120);
-  run(5000, 8000, "_5000", 20);
+  run(500, 800, "", bench_short::pick(120, 20));
+  const std::size_t large = bench_short::pick<std::size_t>(5000, 1000);
+  run(large, large * 8 / 5, "_" + std::to_string(large), bench_short::pick(20, 3));
   return 0;
 }

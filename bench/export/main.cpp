@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/short.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -40,12 +41,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint64_t kRows = 1'000'000;
-constexpr const char* kTable = "tx_bench_export";
-constexpr const char* kQuery = "SELECT * FROM tx_bench_export ORDER BY id";
+// The short mode's table has a name of its own: each size is loaded once.
+const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 20'000);
+const int kRuns = bench_short::pick(3, 1);
+const std::string kTable = bench_short::pick<std::string>("tx_bench_export", "tx_bench_export_short");
+const std::string kQuery = "SELECT * FROM " + kTable + " ORDER BY id";
 
+// {table} and {rows} stand for kTable and kRows.
 const char* kCreate = R"SQL(
-CREATE TABLE tx_bench_export AS
+CREATE TABLE {table} AS
 SELECT i::bigint AS id,
        CASE WHEN i % 10 = 1 THEN NULL ELSE (i::bigint * 7919) % 1000003 END::int AS n,
        CASE WHEN i % 10 = 2 THEN NULL ELSE round((i * 0.137)::numeric, 3) END::numeric(12,3) AS amount,
@@ -56,9 +60,17 @@ SELECT i::bigint AS id,
        (i % 3)::smallint AS flag,
        date '2000-01-01' + (i % 9000) AS day,
        CASE WHEN i % 10 = 4 THEN NULL ELSE 'c' || (i % 97) END AS code
-FROM generate_series(1, 1000000) AS i;
-ALTER TABLE tx_bench_export ADD PRIMARY KEY (id);
+FROM generate_series(1, {rows}) AS i;
+ALTER TABLE {table} ADD PRIMARY KEY (id);
 )SQL";
+
+std::string create_sql() {
+  std::string sql = kCreate;
+  for (auto [name, value] : {std::pair<std::string, std::string>{"{table}", kTable}, {"{rows}", std::to_string(kRows)}})
+    for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at + value.size()))
+      sql.replace(at, name.size(), value);
+  return sql;
+}
 
 template <class T>
 T run(asio::awaitable<T> work) {
@@ -96,7 +108,7 @@ void ensure_table(Server& s) {
   auto count = run(s.session->query_text(s.profile.database, std::string("SELECT count(*) FROM ") + kTable));
   if (count.ok() && count->s(0, 0) == std::to_string(kRows)) return;
   (void)run(s.session->query_text(s.profile.database, std::string("DROP TABLE IF EXISTS ") + kTable));
-  auto made = run(s.session->query_text(s.profile.database, kCreate));
+  auto made = run(s.session->query_text(s.profile.database, create_sql()));
   if (!made.ok()) {
     std::fprintf(stderr, "[export] create: %s\n", made.error().text().c_str());
     std::exit(1);
@@ -214,7 +226,7 @@ bool save_job_case(Server& s, const std::string& dir, int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string ours = dir + "/job.csv", theirs = dir + "/psql-job.csv";
   double best = 1e9, peer = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     best = std::min(best, save_job(s, ours));
     peer = std::min(peer, psql_copy(s, theirs));
     std::printf("run %d: save job %.3f s, psql \\copy %.3f s\n", i + 1, best, peer);
@@ -277,7 +289,7 @@ int main(int argc, char** argv) {
   std::system(("mkdir -p " + dir).c_str());
   const std::string ours = dir + "/tavix.csv", theirs = dir + "/psql.csv";
   double best = 1e9, peer = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     best = std::min(best, tavix_csv(s, ours));
     peer = std::min(peer, psql_copy(s, theirs));
     std::printf("run %d: tavix %.3f s, psql \\copy %.3f s\n", i + 1, best, peer);

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/short.hpp"
+
 namespace fetch_bench {
 
-inline constexpr std::size_t kRows = 1'000'000;
-inline constexpr std::size_t kLargeRows = 4'000'000;
+// The rows of the stored tables (fewer in the short mode).
+inline const std::size_t kRows = bench_short::pick<std::size_t>(1'000'000, 20'000);
+inline const std::size_t kLargeRows = 4 * kRows;
 inline constexpr std::size_t kCols = 10;
 
 /// The database that holds the stored tables on each server: loaded once,

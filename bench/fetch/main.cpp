@@ -40,7 +40,7 @@ const Engine kEngines[] = {
      "postgres", &ensure_stored_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
 };
 
-constexpr int kRuns = 3;
+const int kRuns = bench_short::pick(3, 1);
 constexpr double kFirstBatchAimMs = 50;
 constexpr double kMemoryAim = 1.3;
 
@@ -171,7 +171,9 @@ void bench(const Engine& e) {
   }
 
   // The server makes every cell: mostly the server's time.
-  const Sides computed = measure_sides(e, {*url, e.computed_database, e.computed_query}, "computed");
+  std::string computed_query = e.computed_query;
+  if (bench_short::on()) computed_query += " LIMIT 20000";
+  const Sides computed = measure_sides(e, {*url, e.computed_database, computed_query}, "computed");
   if (computed.tavix) print_sides(e, computed, std::string("fetch_computed_") + e.name);
 }
 

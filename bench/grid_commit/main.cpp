@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/foreground.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -28,9 +29,10 @@ namespace {
 
 using namespace tavix_core;
 using Clock = std::chrono::steady_clock;
-constexpr int kUpdates = 10'000;
-constexpr int kInserts = 1'000;
-constexpr std::uint64_t kBigRows = 1'000'000;
+const int kUpdates = bench_short::pick(10'000, 1'000);
+const int kInserts = kUpdates / 10;
+const std::uint64_t kBigRows = bench_short::pick<std::uint64_t>(1'000'000, 100'000);
+const int kRuns = bench_short::pick(3, 1);
 const std::string kDb = "bench_grid_commit";
 
 double ms_since(Clock::time_point start) {
@@ -106,7 +108,7 @@ void commit_bench(const config::ConnectionConfig& profile, const std::string& pa
     return;
   }
   double best_tavix = 1e18, best_bare = 1e18;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     if (!reset_table(c)) break;
     tavix::grid::ManualForeground fg;
     auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "../support/shell.hpp"
+#include "../support/short.hpp"
 #include "grid/data_grid.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/export/text_table.hpp"
@@ -47,7 +48,8 @@ std::shared_ptr<tavix_core::ResultSet> build(std::uint64_t rows) {
   return r;
 }
 
-constexpr int kRounds = 5;
+const int kRounds = bench_short::pick(5, 1);
+const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 50'000);
 
 double mb_per_s(std::size_t bytes, double ms) { return static_cast<double>(bytes) / (1 << 20) / (ms / 1000); }
 
@@ -74,7 +76,7 @@ double peer_mbs(const std::string& command) {
 
 // The grid's rows as SQL: three integers, then "text {row} {col}".
 std::string peer_query(const char* row, const char* concat_open, const char* sep, const char* concat_close,
-                       const char* from) {
+                       const std::string& from) {
   std::string q = "SELECT ";
   for (int c = 0; c < 10; ++c) {
     if (c) q += ", ";
@@ -91,13 +93,13 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
   using bench_shell::shell_quote;
   std::vector<std::pair<const char*, double>> found;
   if (const char* url = std::getenv("TAVIX_TEST_PG")) {
-    const std::string q = peer_query("g", "", " || ", "", "generate_series(0, 999999) g");
+    const std::string q = peer_query("g", "", " || ", "", fmt::format("generate_series(0, {}) g", kRows - 1));
     found.emplace_back("psql", peer_mbs(fmt::format("psql -X --csv {} -c {}", shell_quote(url), shell_quote(q))));
   }
   if (const char* url = std::getenv("TAVIX_TEST_MYSQL")) {
     if (auto parsed = tavix_core::config::ConnectionConfig::from_url(url)) {
       const auto& [profile, password] = *parsed;
-      const std::string q = peer_query("seq", "CONCAT(", ", ", ")", "seq_0_to_999999");
+      const std::string q = peer_query("seq", "CONCAT(", ", ", ")", fmt::format("seq_0_to_{}", kRows - 1));
       found.emplace_back(
           "mariadb", peer_mbs(fmt::format("MYSQL_PWD={} mariadb -B -h{} -P{} -u{} -e {} mysql", shell_quote(password),
                                           profile.host, profile.port, profile.user, shell_quote(q))));
@@ -116,7 +118,7 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
 }  // namespace
 
 int main() {
-  auto result = build(1'000'000);
+  auto result = build(kRows);
   tavix::grid::ManualForeground fg;
   auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
   grid->set_result(result);

@@ -29,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/paint.hpp"
 #include "tavix/result/cell_text.hpp"
@@ -168,6 +169,11 @@ int main(int argc, char** argv) {
   tavix::grid::ManualForeground fg;
   Painter painter;
   std::vector<double> grid_scroll_p99;
+  // The short mode: fewer rows, frames and widths.
+  const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 50'000);
+  const int kDown = bench_short::pick(300, 60), kAcross = bench_short::pick(100, 20),
+            kJumps = bench_short::pick(200, 40);
+  const float kWidthStep = bench_short::pick(97.0F, 388.0F);
 
   for (float zoom : {1.0F, 2.5F}) {
     const std::string z = zoom == 1.0F ? "z1" : "z2_5";
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
       std::vector<double> holds;
       std::thread writer([&] {
         tavix_core::RowBatch b(20, 2048);
-        for (std::uint64_t i = 0; i < 1'000'000; ++i) {
+        for (std::uint64_t i = 0; i < kRows; ++i) {
           add_row(b, i);
           if ((i + 1) % 2048 == 0) {
             const auto start = Clock::now();
@@ -205,22 +211,22 @@ int main(int argc, char** argv) {
       std::printf("figure writer_lock_hold_max_%s %.4g ms\n", z.c_str(), h.max);
     }
     // 2. Scrolling the finished result.
-    auto result = filled(1'000'000);
+    auto result = filled(kRows);
     auto grid = editable_grid(fg, result);
     {
       std::vector<double> frames;
       const float rh = std::round(26 * zoom);
-      for (int i = 0; i < 300; ++i) {
+      for (int i = 0; i < kDown; ++i) {
         grid->scroll.second = static_cast<float>(i) * 100 * rh;
         frames.push_back(painter.paint(*grid, zoom));
       }
-      for (int i = 0; i < 100; ++i) {
+      for (int i = 0; i < kAcross; ++i) {
         grid->scroll.first = static_cast<float>(i) * 40;
         frames.push_back(painter.paint(*grid, zoom));
       }
       std::mt19937 rng(7);
-      std::uniform_real_distribution<float> jump(0, 1'000'000 * rh);
-      for (int i = 0; i < 200; ++i) {
+      std::uniform_real_distribution<float> jump(0, static_cast<float>(kRows) * rh);
+      for (int i = 0; i < kJumps; ++i) {
         grid->scroll = {0, jump(rng)};
         frames.push_back(painter.paint(*grid, zoom));
       }
@@ -259,7 +265,7 @@ int main(int argc, char** argv) {
         big->complete(tavix_core::kStatusDone);
         auto g = DataGrid::create(tavix::grid::OwnerKind::Query, fg);
         g->set_result(big);
-        for (float w = 60; w <= 2000; w += 97) {
+        for (float w = 60; w <= 2000; w += kWidthStep) {
           g->col_widths()[0] = w;
           frames.push_back(painter.paint(*g, zoom));
         }
@@ -270,7 +276,7 @@ int main(int argc, char** argv) {
 
   // The peer over the same finished result, scrolled the same way at zoom 1.
   {
-    auto result = filled(1'000'000);
+    auto result = filled(kRows);
     ResultModel model(result);
     QTableView view;
     view.setModel(&model);
@@ -287,17 +293,17 @@ int main(int argc, char** argv) {
       return ms_since(start);
     };
     std::vector<double> frames;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kDown; ++i) {
       view.verticalScrollBar()->setValue(i * 100);
       frames.push_back(frame());
     }
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kAcross; ++i) {
       view.horizontalScrollBar()->setValue(i * 40);
       frames.push_back(frame());
     }
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> jump(0, 999'999);
-    for (int i = 0; i < 200; ++i) {
+    std::uniform_int_distribution<int> jump(0, static_cast<int>(kRows) - 1);
+    for (int i = 0; i < kJumps; ++i) {
       view.horizontalScrollBar()->setValue(0);
       view.verticalScrollBar()->setValue(jump(rng));
       frames.push_back(frame());
@@ -308,7 +314,7 @@ int main(int argc, char** argv) {
   std::printf("ratio grid_paint_vs_8ms %.4g\n", 8.0 / std::max(worst_p99, 1e-6));
 
   // Memory: the grid's own heap after binding and painting, beside a copy.
-  for (std::uint64_t rows : {10'000ULL, 1'000'000ULL}) {
+  for (std::uint64_t rows : {std::uint64_t{10'000}, kRows}) {
     auto result = filled(rows);
     for (bool sorted : {false, true}) {
       const std::size_t before = heap_now();

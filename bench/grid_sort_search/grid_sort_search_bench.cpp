@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/paint.hpp"
 #include "tavix/result/cell_text.hpp"
@@ -112,7 +113,7 @@ void ratio_line(const std::string& name, double peer, double ours) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const std::uint64_t kRows = 5'000'000;
+  const std::uint64_t kRows = bench_short::pick<std::uint64_t>(5'000'000, 100'000);
   auto result = build(kRows);
 
   // Sorts beside a stable sort of keys extracted beforehand.
@@ -195,7 +196,8 @@ int main(int argc, char** argv) {
   const std::string typed = "needle Ünï";
   std::size_t typed_chars = 0;
   const auto start = Clock::now();
-  while (ms_since(start) < 6000) {
+  const double typing_ms = bench_short::pick(6000.0, 2400.0);
+  while (ms_since(start) < typing_ms) {
     if (typed_chars < typed.size() && ms_since(start) > 200.0 * static_cast<double>(typed_chars + 1)) {
       typed_chars = std::min(typed.size(), typed_chars + 1);
       t = Clock::now();
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
   std::printf("figure paint_during_jobs_p99 %.4g ms\n", pct(frames, 0.99));
 
   // Key press to painted frame on 1,000,000 rows.
-  auto million = build(1'000'000);
+  auto million = build(bench_short::pick<std::uint64_t>(1'000'000, 50'000));
   tavix::grid::ManualForeground manual;
   auto g = DataGrid::create(tavix::grid::OwnerKind::Query, manual);
   g->set_result(million);
@@ -225,7 +227,8 @@ int main(int argc, char** argv) {
     tavix::grid::paint_grid(p, QRectF(0, 0, 1440, 900), tavix::grid::snapshot_of(*g, palette, 1, "monospace", true));
   }
   std::vector<double> keys;
-  for (int i = 0; i < 600; ++i) {
+  const int keys_pressed = bench_short::pick(600, 100);
+  for (int i = 0; i < keys_pressed; ++i) {
     const auto k = Clock::now();
     if (i % 50 == 49) {
       g->move_by(g->page_step() * 20, 0, false);

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "join_builder/join_builder.hpp"
 #include "join_builder/picker.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -31,7 +32,7 @@ using namespace tavix_core;
 using namespace tavix::join_builder;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 7;
+const int kRuns = bench_short::pick(7, 2);
 
 std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);

@@ -37,6 +37,7 @@
 
 #include "../support/catalog.hpp"
 #include "../support/latency.hpp"
+#include "../support/short.hpp"
 
 namespace {
 
@@ -182,7 +183,7 @@ Stats provider_keystrokes() {
   at += head.size();
   std::vector<double> ms;
   std::size_t items = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < bench_short::pick(20, 4); ++round) {
     for (char ch : std::string("col_4_ac")) {
       text.insert(at++, 1, ch);
       const auto t0 = Clock::now();
@@ -237,7 +238,8 @@ Stats text_mode_scroll() {
   }
   auto result = tavix_core::ResultSet::create("SELECT", cols);
   tavix_core::RowBatch batch(10, 2048);
-  for (std::uint64_t r = 0; r < 1'000'000; ++r) {
+  const std::uint64_t rows = bench_short::pick<std::uint64_t>(1'000'000, 100'000);
+  for (std::uint64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < 10; ++c) {
       if (c % 3 == 0)
         batch.add(std::to_string(r * 10 + static_cast<std::uint64_t>(c)));
@@ -256,8 +258,9 @@ Stats text_mode_scroll() {
   QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
   text.render(&image);  // measures the columns
   std::vector<double> ms, peer_ms;
-  for (int i = 0; i < 600; ++i) {
-    view->scroll.second = static_cast<float>(i) * 40.0F + (i >= 300 ? 17'000'000.0F : 0.0F);
+  const int steps = bench_short::pick(600, 100);
+  for (int i = 0; i < steps; ++i) {
+    view->scroll.second = static_cast<float>(i) * 40.0F + (i >= steps / 2 ? 17'000'000.0F : 0.0F);
     const auto t0 = Clock::now();
     text.render(&image);
     ms.push_back(ms_since(t0));
@@ -280,7 +283,7 @@ int main(int argc, char** argv) {
   auto runs = [&only](const char* scene) { return only.empty() || only == scene; };
   double worst = 0, worst_highlight = 0, worst_pass = 0;
   for (std::size_t mb : {1, 2}) {
-    if (!runs("editor")) break;
+    if (!runs("editor") || (mb == 2 && bench_short::on())) break;
     const std::string text = script(mb * 1'000'000);
     const std::string size = std::to_string(mb) + "mb";
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/short.hpp"
 #include "query/core/query_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/result/result_set.hpp"
@@ -48,7 +49,9 @@ constexpr Engine kEngines[] = {
      "g % 2 = 0 FROM generate_series(1, 1000000) AS g"},
 };
 
-constexpr std::uint64_t kRows = 1'000'000;
+// The short mode reads the first rows only.
+const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 20'000);
+const int kRuns = bench_short::pick(3, 1);
 
 struct ConsoleRun {
   double first_batch_ms = 0;
@@ -134,9 +137,10 @@ void bench(const Engine& e) {
   }
   std::optional<ConsoleRun> best_console;
   std::optional<TabRun> best_tab;
-  for (int i = 0; i < 3; ++i) {
-    auto c = bare_console(**session, e.sql);
-    auto t = query_tab(**session, e.sql);
+  const std::string sql = bench_short::on() ? std::string(e.sql) + " LIMIT " + std::to_string(kRows) : e.sql;
+  for (int i = 0; i < kRuns; ++i) {
+    auto c = bare_console(**session, sql.c_str());
+    auto t = query_tab(**session, sql.c_str());
     if (!c || !t) {
       std::printf("%s: a run failed; skipped\n", e.name);
       return;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/short.hpp"
 #include "tavix/result/result_set.hpp"
 
 namespace {
@@ -25,10 +26,10 @@ using Clock = std::chrono::steady_clock;
 using tavix_core::ResultSet;
 using tavix_core::RowBatch;
 
-constexpr std::size_t kRows = 1'000'000;
+const std::size_t kRows = bench_short::pick<std::size_t>(1'000'000, 50'000);
 constexpr std::size_t kCols = 10;
 constexpr std::size_t kBatchRows = 2048;
-constexpr int kRuns = 3;
+const int kRuns = bench_short::pick(3, 1);
 constexpr const char* kNeedle = "Qz7";
 
 // The cells as a driver would receive them: one arena, row-major.

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 
@@ -125,8 +126,8 @@ int main() {
   if (!::mkdtemp(pattern)) return 1;
   const fs::path dir = pattern;
 
-  const UpsertFigures small = bench_upsert(dir, 1000, 21);
-  const UpsertFigures large = bench_upsert(dir, 10000, 9);
+  const UpsertFigures small = bench_upsert(dir, 1000, bench_short::pick(21, 3));
+  const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(9, 1));
   std::printf("upsert into 1,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
               small.upsert_ms, small.floor_ms);
   std::printf("upsert into 10,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
@@ -135,7 +136,8 @@ int main() {
   const fs::path history_path = dir / "history.jsonl";
   {
     std::string text;
-    for (std::size_t i = 0; i < 1'000'000; ++i) {
+    const std::size_t lines = bench_short::pick<std::size_t>(1'000'000, 100'000);
+    for (std::size_t i = 0; i < lines; ++i) {
       text += make_entry(i).to_line();
       text += '\n';
     }
@@ -146,7 +148,7 @@ int main() {
   std::vector<double> loads, raws;
   std::shared_ptr<history::History> h;
   std::size_t raw_size = 0;
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < bench_short::pick(5, 1); ++r) {
     auto t = Clock::now();
     raw_size = read_raw(history_path).size();
     raws.push_back(seconds_since(t));

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/schedule/due.hpp"
 
@@ -27,6 +28,7 @@ constexpr double kFrameMs = 16.0;
 
 template <class F>
 std::vector<double> time_runs(int runs, F&& work) {
+  runs = bench_short::pick(runs, std::max(5, runs / 10));
   for (int i = 0; i < 5; ++i) work();  // warm-up
   std::vector<double> ms;
   ms.reserve(runs);

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "../support/shell.hpp"
+#include "../support/short.hpp"
 
 #include "sidebar/sidebar.hpp"
 #include "tavix/catalog/load.hpp"
@@ -39,6 +40,9 @@ using tavix_core::SchemaObjects;
 
 constexpr const char* kWord = "order_items_";
 constexpr int kFrameMs = 16;
+// The short mode: 500 tables on the servers, fewer rounds.
+const int kTables = bench_short::pick(5000, 500);
+const int kRuns = bench_short::pick(3, 1);
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -72,7 +76,7 @@ void bench_filter() {
     tavix::sidebar::TreeModel model;
     model.tree().set_objects(&o, tavix_core::Driver::Postgres);
     std::vector<double> keys;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < bench_short::pick(20, 4); ++round) {
       std::string typed;
       for (const char* c = kWord; *c; ++c) {
         typed.push_back(*c);
@@ -98,7 +102,8 @@ void bench_connect(const char* engine, const std::string& url, const std::string
   auto [profile, password] = std::move(parsed).value();
   profile.database = db;
   std::string script;
-  for (int t = 0; t < 5000; ++t) script += fmt::format("CREATE TABLE t{} (id int PRIMARY KEY, name varchar(40));\n", t);
+  for (int t = 0; t < kTables; ++t)
+    script += fmt::format("CREATE TABLE t{} (id int PRIMARY KEY, name varchar(40));\n", t);
   if (!pipe_script(client + " > /dev/null", script)) {
     std::fprintf(stderr, "[bench] %s: schema not created\n", engine);
     return;
@@ -106,7 +111,7 @@ void bench_connect(const char* engine, const std::string& url, const std::string
   char dir[] = "/tmp/tavix-bench-sidebar-XXXXXX";
   if (!mkdtemp(dir)) return;
   std::vector<double> runs;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     tavix::app::WorkspaceOptions options;
     options.store = tavix_core::config::ConnectionStore::open_at(std::string(dir) + "/connections.json",
                                                                  tavix_core::memory_secret_store());
@@ -116,7 +121,8 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     window.show();
     auto start = Clock::now();
     Q_EMIT ws->welcome->connect_requested(tavix::welcome::WelcomeEvent{profile, password});
-    bool shown = QTest::qWaitFor([&] { return ws->object_tree()->model()->tree().rows().size() > 5000; }, 30000);
+    bool shown = QTest::qWaitFor(
+        [&] { return ws->object_tree()->model()->tree().rows().size() > static_cast<std::size_t>(kTables); }, 30000);
     double took = ms_since(start);
     if (!shown) {
       std::fprintf(stderr, "[bench] %s: objects not shown (%s)\n", engine, ws->welcome->error.value_or("").c_str());
@@ -132,7 +138,7 @@ void bench_connect(const char* engine, const std::string& url, const std::string
   auto session = tavix_core::block_on(tavix_core::Session::connect(profile, password));
   if (session.ok() && session->ok()) {
     double listing = 1e18;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRuns; ++i) {
       auto start = Clock::now();
       auto listed = tavix_core::block_on(tavix_core::catalog::objects(**session, db));
       if (listed.ok() && listed->ok()) listing = std::min(listing, ms_since(start));
@@ -140,7 +146,7 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     std::printf("figure sidebar_objects_%s %.1f ms\n", engine, listing);
     (void)tavix_core::block_on((**session)->disconnect());
   }
-  std::printf("%s: connect to 5,000 tables shown in %.1f ms (best of %zu)\n", engine, best, runs.size());
+  std::printf("%s: connect to %d tables shown in %.1f ms (best of %zu)\n", engine, kTables, best, runs.size());
   std::printf("figure sidebar_connect_%s %.1f ms\n", engine, best);
   std::printf("ratio sidebar_connect_%s_vs_limit %.3f\n", engine, 1000.0 / best);
 }

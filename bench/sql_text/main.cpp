@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "../support/short.hpp"
 #include "inputs.hpp"
 #include "tavix/sql/format.hpp"
 #include "tavix/sql/lex.hpp"
@@ -100,8 +101,10 @@ struct Growth {
 }  // namespace
 
 int main() {
-  const std::string dump = bench_sql::mysql_dump(50u << 20);
-  const std::string pg_dump = bench_sql::postgres_dump(50u << 20);
+  // The short mode: 5 MB dumps and smaller peer samples.
+  const std::size_t dump_bytes = bench_short::pick<std::size_t>(50u << 20, 5u << 20);
+  const std::string dump = bench_sql::mysql_dump(dump_bytes);
+  const std::string pg_dump = bench_sql::postgres_dump(dump_bytes);
   const std::string proc = bench_sql::mssql_procedure(1u << 20);
   const std::string install = bench_sql::mssql_install_script(1u << 20);
   std::puts("SQL text services: split_for, mask_literals_for, format_impl");
@@ -139,9 +142,10 @@ int main() {
 
   // Peers on samples: sqlparse on 1 MB, pgformatter (superlinear) on 100 KB.
   std::puts("\npeers (same samples for both sides):");
-  const std::string split_sample = bench_sql::prefix_lines(dump, 1u << 20);
-  const std::string format_sample = bench_sql::prefix_lines(dump, 100u << 10);
-  const std::string proc_sample = bench_sql::prefix_lines(proc, 100u << 10);
+  const std::string split_sample = bench_sql::prefix_lines(dump, bench_short::pick<std::size_t>(1u << 20, 256u << 10));
+  const std::size_t format_bytes = bench_short::pick<std::size_t>(100u << 10, 32u << 10);
+  const std::string format_sample = bench_sql::prefix_lines(dump, format_bytes);
+  const std::string proc_sample = bench_sql::prefix_lines(proc, format_bytes);
   const auto f_split = write_temp("split.sql", split_sample);
   const auto f_format = write_temp("format.sql", format_sample);
   const auto f_proc = write_temp("proc.sql", proc_sample);

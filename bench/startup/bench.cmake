@@ -3,7 +3,9 @@ if(TARGET tavix)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
   add_executable(bench_startup_bare ${BENCH_DIR}/bare_window.cpp)
   target_link_libraries(bench_startup_bare PRIVATE tavix_flags Qt6::Widgets)
-  set_target_properties(bench_startup_bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # Named apart from the benchmarks: scripts/bench runs every bench_* file.
+  set_target_properties(bench_startup_bare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    OUTPUT_NAME startup_bare_window)
 
   tavix_bench(startup SOURCES ${BENCH_DIR}/startup_bench.cpp)
   add_dependencies(bench_startup tavix bench_startup_bare)

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/short.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +72,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench_short::pick(15, 3);
   auto home = std::filesystem::temp_directory_path() / ("tavix-bench-startup-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
 

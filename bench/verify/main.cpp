@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/short.hpp"
 #include "dumpkit.hpp"
 #include "tavix/backup/verify.hpp"
 #include "tavix/json/write.hpp"
@@ -101,7 +102,7 @@ double tavix_seconds(const fs::path& dir, unsigned threads) {
 
 int main() {
   const char* mb_env = std::getenv("TAVIX_BENCH_VERIFY_MB");
-  const std::size_t total_mb = mb_env ? std::strtoul(mb_env, nullptr, 10) : 2048;
+  const std::size_t total_mb = mb_env ? std::strtoul(mb_env, nullptr, 10) : bench_short::pick<std::size_t>(2048, 128);
   const std::size_t chunk_bytes = total_mb * 1024 * 1024 / kChunks;
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
   const fs::path root = fs::temp_directory_path() / fmt::format("tavix-bench-verify-{}", ::getpid());

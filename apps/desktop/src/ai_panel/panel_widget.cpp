@@ -3,6 +3,7 @@
 #include "ai_panel/reply_canvas.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,7 +43,7 @@ QString css(PaletteEntry e, float alpha = 1) {
 QLabel* text(const QString& t, float px, PaletteEntry color, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   QFont f = l->font();
-  f.setPixelSize(static_cast<int>(px + 0.5f));
+  f.setPixelSize(static_cast<int>(std::lround(px)));
   l->setFont(f);
   l->setStyleSheet("color: " + css(color) + ";");
   l->setTextFormat(Qt::PlainText);

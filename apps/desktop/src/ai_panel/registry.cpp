@@ -172,7 +172,7 @@ void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string e
 void attach(app::TabId id, query::QueryTab* tab) {
   // cmd-j reaches the panel through the key map (ToggleAi); no shortcut here.
   QPointer<query::QueryTab> t(tab);
-  const auto dev = app::env_text("TAVIX_DEV_AI");
+  const auto dev = app::dev_env("TAVIX_DEV_AI");
   if (!dev) return;
   QTimer::singleShot(0, tab, [id, t, question = *dev] {
     if (!t || PANELS.count(id)) return;

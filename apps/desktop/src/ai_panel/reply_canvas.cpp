@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cmath>
+
 #include "saved/library/highlight.hpp"
 #include "theme/ui.hpp"
 #include "widgets/look.hpp"
@@ -87,7 +89,7 @@ struct ReplyCanvas::Block {
     for (const auto& [w, h] : heights)
       if (w == width) return h;
     lay_at(width);
-    const int h = doc.isEmpty() ? 0 : static_cast<int>(doc.size().height() + 0.5) + (code ? 2 * kCodePad : 0);
+    const int h = doc.isEmpty() ? 0 : static_cast<int>(std::lround(doc.size().height())) + (code ? 2 * kCodePad : 0);
     if (heights.size() >= 4) heights.erase(heights.begin());
     heights.emplace_back(width, h);
     return h;

@@ -16,20 +16,18 @@ namespace {
 thread_local std::optional<ai::AiSettings> SETTINGS;
 
 // The developer overrides of the provider, its model and its base URL.
-void apply_dev_overrides([[maybe_unused]] ai::AiSettings& s) {
-#ifdef TAVIX_DEV_HOOKS
-  if (auto id = app::env_text("TAVIX_DEV_AI_PROVIDER"))
+void apply_dev_overrides(ai::AiSettings& s) {
+  if (auto id = app::dev_env("TAVIX_DEV_AI_PROVIDER"))
     if (auto p = ai::Provider::from_id(*id)) {
       s.provider = *p;
       s.enabled = true;
     }
-  const auto model = app::env_text("TAVIX_DEV_AI_MODEL");
-  const auto base = app::env_text("TAVIX_DEV_AI_BASE");
+  const auto model = app::dev_env("TAVIX_DEV_AI_MODEL");
+  const auto base = app::dev_env("TAVIX_DEV_AI_BASE");
   if (model || base) {
     const ai::AiConfig c = s.config_for(s.provider);
     s.set_model(s.provider, model.value_or(c.model), base.value_or(c.base_url));
   }
-#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tavix/lib/dev_env.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::app {
@@ -18,5 +19,8 @@ inline std::optional<std::string> env_text(const char* name) {
 
 /// Whether the variable is present, whatever its value.
 inline bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+
+/// A developer variable (TAVIX_DEV_*): none unless the build has the hooks.
+using tavix_core::dev_env;
 
 }  // namespace tavix::app

@@ -25,6 +25,7 @@
 #include "tavix/backup/restore_run.hpp"
 #include "tavix/backup/runs.hpp"
 #include "tavix/backup/schedule/store.hpp"
+#include "tavix/lib/dev_env.hpp"
 #include "widgets/choose_folder.hpp"
 #include "widgets/toast.hpp"
 
@@ -152,12 +153,7 @@ class QtExec : public BackupExec {
     return tavix_core::backup::start_restore(std::move(request));
   }
   std::string date_stamp() override { return tavix_core::backup::today_stamp(); }
-  std::optional<std::string> autopilot() override {
-#ifdef TAVIX_DEV_HOOKS
-    if (const char* v = std::getenv("TAVIX_DEV_AUTOPILOT")) return std::string(v);
-#endif
-    return std::nullopt;
-  }
+  std::optional<std::string> autopilot() override { return tavix_core::dev_env("TAVIX_DEV_AUTOPILOT"); }
   void reveal(const fs::path& path) override { app::desktop().reveal(path); }
   void event(std::string text) override {
     if (tab_) Q_EMIT tab_->backup_event(q(text));

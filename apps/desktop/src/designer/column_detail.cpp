@@ -191,7 +191,7 @@ QWidget* column_detail(DesignerView* view, const ddl::ColumnDef& column, QWidget
     if (i.target != target) continue;
     const bool error = i.severity == ddl::Severity::Error;
     auto* row = new QWidget(panel);
-    row->setObjectName(widgets::element_id("d-ci", id * 100u + k++));
+    row->setObjectName(widgets::element_id("d-ci", std::size_t{id} * 100 + k++));
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(6);

@@ -321,7 +321,7 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
     row->findChild<Ring*>(pid("r-fkrc"))->set_issue(issue(F::RefColumns));
     std::vector<std::string> rules;
     for (auto r : d.dialect->fk_rules()) rules.emplace_back(r);
-    row->findChild<Pick*>(widgets::element_id("d-fkr", 2 * id))
+    row->findChild<Pick*>(widgets::element_id("d-fkr", 2 * std::size_t{id}))
         ->set_choices(rule_label(key.on_delete), rules, rule_label(key.on_delete));
     row->findChild<Pick*>(widgets::element_id("d-fkr", 2 * id + 1))
         ->set_choices(rule_label(key.on_update), rules, rule_label(key.on_update));
@@ -355,7 +355,9 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(14, 10, 14, 10);
   column->setSpacing(6);
-  auto part_id = [id](const char* name, std::size_t pos) { return widgets::element_id(name, id * 64u + pos); };
+  auto part_id = [id](const char* name, std::size_t pos) {
+    return widgets::element_id(name, std::size_t{id} * 64 + pos);
+  };
   auto redo = [this](auto f) {
     return [this, f] {
       f(view_->model());
@@ -527,7 +529,7 @@ QWidget* KeysSection::make_detail(std::uint32_t id) {
     if (i.target.kind != kind || i.target.id != id) continue;
     const PaletteEntry tone = i.severity == ddl::Severity::Error ? PaletteEntry::Danger : PaletteEntry::Warning;
     auto* row = new QWidget(panel);
-    row->setObjectName(widgets::element_id(issue_name, id * 100u + k++));
+    row->setObjectName(widgets::element_id(issue_name, std::size_t{id} * 100 + k++));
     auto* rl = hrow(row, 6);
     rl->addWidget(widgets::icon("circle-alert", tone, 13, row));
     rl->addWidget(plain_label(qs(i.message), 12, tone, row), 1);

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
 
@@ -19,7 +21,7 @@ inline QLabel* text_label(const QString& text, double px, widgets::Paint color, 
                           QWidget* parent = nullptr) {
   auto* label = new QLabel(text, parent);
   QFont f = label->font();
-  f.setPixelSize(static_cast<int>(px + 0.5));
+  f.setPixelSize(static_cast<int>(std::lround(px)));
   f.setWeight(static_cast<QFont::Weight>(weight));
   label->setFont(f);
   tint(label, color);

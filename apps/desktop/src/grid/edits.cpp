@@ -109,7 +109,8 @@ std::size_t Edits::allocated_bytes() const {
   for (const auto& c : columns_) {
     n += c.staged.allocated_bytes() + c.nulls.allocated_bytes();
     n += c.texts.bucket_count() * sizeof(void*);
-    for (const auto& [row, text] : c.texts) n += sizeof(row) + sizeof(text) + 2 * sizeof(void*) + text.capacity();
+    for (const auto& [row, text] : c.texts)
+      n += sizeof(row) + sizeof(std::string) + 2 * sizeof(void*) + text.capacity();
   }
   return n;
 }

@@ -12,6 +12,7 @@
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"
 #include "menus/qt_menus.hpp"
+#include "tavix/lib/dev_env.hpp"
 
 namespace tavix::menus {
 namespace {
@@ -85,7 +86,7 @@ void refresh() {
   if (!g.initialized) return;
   g.stored = build_menus(g.state, app::hooks().appearance());
   ++g.builds;
-  if (std::getenv("TAVIX_DEV_MENUBAR") != nullptr) {
+  if (tavix_core::dev_env("TAVIX_DEV_MENUBAR")) {
     if (g.in_window_bar) fill_menu_bar(*g.in_window_bar, g.stored, keys::keymap());
     return;
   }
@@ -104,8 +105,7 @@ void set_state(const MenuState& next) {
 void attach_platform_bar(QMenuBar* bar) {
   Globals& g = globals();
   g.platform_bar = bar;
-  if (bar && g.initialized && std::getenv("TAVIX_DEV_MENUBAR") == nullptr)
-    fill_menu_bar(*bar, g.stored, keys::keymap());
+  if (bar && g.initialized && !tavix_core::dev_env("TAVIX_DEV_MENUBAR")) fill_menu_bar(*bar, g.stored, keys::keymap());
 }
 
 void set_in_window_bar(QMenuBar* bar) { globals().in_window_bar = bar; }

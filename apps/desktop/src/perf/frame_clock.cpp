@@ -47,7 +47,7 @@ std::optional<std::string> IntervalHistogram::add(double ms) {
 }
 
 void log_interval(double ms) {
-  static const bool on = app::env_text("TAVIX_DEV_PROFILE") == "1";
+  static const bool on = app::dev_env("TAVIX_DEV_PROFILE") == "1";
   if (!on) return;
   thread_local IntervalHistogram hist;
   if (auto line = hist.add(ms)) std::fputs(line->c_str(), stderr);

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/view/paint.hpp"
 #include "tavix/result/result_set.hpp"
@@ -25,7 +26,7 @@ constexpr int kPadX = 12, kPadY = 8, kGap = 4, kRow = 20, kLine = 16, kButton = 
 QFont font_px(bool mono, float px) {
   QFont f = mono ? QFont(theme::ui_installed() ? QString::fromStdString(theme::ui().mono) : QStringLiteral("monospace"))
                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  f.setPixelSize(static_cast<int>(px + 0.5F));
+  f.setPixelSize(static_cast<int>(std::lround(px)));
   return f;
 }
 

@@ -263,7 +263,7 @@ std::vector<std::string> QueryTab::last_run() const {
 bool QueryTab::running() const { return !model_->idle(); }
 
 ResultMode result_mode_from_env() {
-  return app::env_text("TAVIX_DEV_RESULT_MODE") == "text" ? ResultMode::Text : ResultMode::Grid;
+  return app::dev_env("TAVIX_DEV_RESULT_MODE") == "text" ? ResultMode::Text : ResultMode::Grid;
 }
 
 }  // namespace tavix::query

@@ -31,7 +31,7 @@ void attach(query::QueryTab* tab) {
   keys::on_action(tab, keys::Action::ToggleLibrary, [guard] {
     if (guard) toggle_library(ref_of(guard.data()), guard->window());
   });
-  if (!DEV_SAVE_DONE && app::env_present("TAVIX_DEV_SAVE")) {
+  if (!DEV_SAVE_DONE && app::dev_env("TAVIX_DEV_SAVE")) {
     DEV_SAVE_DONE = true;
     QTimer::singleShot(0, tab, [guard] {
       if (guard) save_dialog(guard->window(), guard.data());

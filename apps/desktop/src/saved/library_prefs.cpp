@@ -76,7 +76,7 @@ Prefs prefs() {
     tavix_core::saved::remove_stale_temporaries_once(file());
     if (auto bytes = tavix_core::saved::read_data_text(file()))
       if (tavix_core::chars::is_valid_utf8(*bytes)) text = std::move(bytes);
-    auto dev = app::env_text("TAVIX_DEV_LIBRARY");
+    auto dev = app::dev_env("TAVIX_DEV_LIBRARY");
     PREFS = loaded_prefs(text ? std::optional<std::string_view>(*text) : std::nullopt,
                          dev ? std::optional<std::string_view>(*dev) : std::nullopt);
   }

@@ -29,7 +29,7 @@ Entry* find(std::uint64_t id) {
 }  // namespace
 
 std::string key_for(std::string_view profile_id) {
-  auto v = app::env_text("TAVIX_DEV_TABS_KEY");
+  auto v = app::dev_env("TAVIX_DEV_TABS_KEY");
   if (v && !v->empty()) return *v;
   return std::string(profile_id);
 }

@@ -197,6 +197,7 @@ void FilterBar::open_menu(QWidget* anchor, std::vector<std::string> labels, std:
   menu_ = new widgets::PopupList(widgets::PopupList::Options{false, QString(), 220, kMenuHeight}, this);
   menu_->setObjectName(anchor->objectName() + "-menu");
   std::vector<widgets::PopupRow> rows;
+  rows.reserve(labels.size());
   for (const auto& l : labels) rows.push_back(widgets::PopupRow{QString::fromStdString(l), {}, {}});
   menu_->set_rows(std::move(rows));
   connect(menu_, &widgets::PopupList::chosen, this, [this, chosen = std::move(chosen), n = labels.size()](int k) {

@@ -29,7 +29,7 @@ widgets::Look text_look(PaletteEntry color, int pad) {
 // The Count link: accent text, underlined while hovered.
 class Link : public widgets::Button {
  public:
-  Link(widgets::Look look, QWidget* parent) : widgets::Button(std::move(look), QString(), "Count", parent) {}
+  Link(widgets::Look look, QWidget* parent) : widgets::Button(look, QString(), "Count", parent) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override {

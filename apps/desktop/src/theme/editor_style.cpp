@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <cmath>
+
 #include "theme/registry.hpp"
 #include "theme/theme_json.hpp"
 
@@ -12,7 +14,7 @@ namespace {
 // Scintilla draws opaque colours best: blend alpha colours over the background.
 QColor over(const QColor& base, const QColor& top) {
   double a = top.alphaF();
-  auto ch = [a](int b, int t) { return static_cast<int>(b * (1 - a) + t * a + 0.5); };
+  auto ch = [a](int b, int t) { return static_cast<int>(std::lround(b * (1 - a) + t * a)); };
   return QColor(ch(base.red(), top.red()), ch(base.green(), top.green()), ch(base.blue(), top.blue()));
 }
 
@@ -43,7 +45,7 @@ void style_editor(QsciScintilla& e) {
 
   e.SendScintilla(S::SCI_STYLESETFONT, static_cast<uintptr_t>(S::STYLE_DEFAULT), family.constData());
   e.SendScintilla(S::SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(S::STYLE_DEFAULT),
-                  static_cast<long>(points * 100 + 0.5));
+                  std::lround(points * 100));
   e.SendScintilla(S::SCI_STYLESETFORE, static_cast<unsigned long>(S::STYLE_DEFAULT), fg);
   e.SendScintilla(S::SCI_STYLESETBACK, static_cast<unsigned long>(S::STYLE_DEFAULT), bg);
   e.SendScintilla(S::SCI_STYLECLEARALL);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tavix/lib/dev_env.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/text/utf8.hpp"
@@ -24,12 +25,7 @@ std::string read_prefs_file() {
   return tavix_core::saved::read_data_text(prefs_path()).value_or(std::string());
 }
 
-std::optional<std::string> dev_theme() {
-  if (!qEnvironmentVariableIsSet("TAVIX_DEV_THEME")) return std::nullopt;
-  std::string value = qgetenv("TAVIX_DEV_THEME").toStdString();
-  if (!tavix_core::chars::is_valid_utf8(value)) return std::nullopt;
-  return value;
-}
+std::optional<std::string> dev_theme() { return tavix_core::dev_env("TAVIX_DEV_THEME"); }
 
 }  // namespace
 

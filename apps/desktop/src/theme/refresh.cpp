@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <cmath>
+
 #include "theme/editor_style.hpp"
 #include "theme/registry.hpp"
 #include "theme/style_sheet.hpp"
@@ -15,7 +17,7 @@ void refresh_windows() {
   if (const ThemeConfig* t = toolkit().active()) {
     QApplication::setPalette(qt_palette(*t));
     QFont font = QApplication::font();
-    font.setPixelSize(static_cast<int>(toolkit().font_size + 0.5));
+    font.setPixelSize(static_cast<int>(std::lround(toolkit().font_size)));
     QApplication::setFont(font);
     double dpi = 96.0;
     if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();

@@ -52,7 +52,7 @@ QFont look_font(const Look& look, const QWidget* widget) {
 }
 
 Button::Button(Look look, QString icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), look_(std::move(look)), icon_(std::move(icon)) {
+    : QAbstractButton(parent), look_(look), icon_(std::move(icon)) {
   setText(label);
   if (look_.pointer) setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -62,7 +62,7 @@ Button::Button(Look look, QString icon, const QString& label, QWidget* parent)
 }
 
 void Button::set_look(Look look) {
-  look_ = std::move(look);
+  look_ = look;
   if (look_.height > 0) setFixedHeight(look_.height);
   if (look_.width > 0) setFixedWidth(look_.width);
   updateGeometry();
@@ -133,7 +133,7 @@ void Button::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
-Chip::Chip(Look look, const QString& text, QWidget* parent) : QLabel(text, parent), look_(std::move(look)) {
+Chip::Chip(Look look, const QString& text, QWidget* parent) : QLabel(text, parent), look_(look) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (look_.height > 0) setFixedHeight(look_.height);
 }

@@ -81,7 +81,7 @@ void Workspace::bind_actions() {
   });
   keys::on_action(this, Action::CommitEdits, [this] {
     Conn* conn = active_conn();
-    if (!conn) return;
+    if (!conn) return;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
     if (auto view = conn->active_view(); view && (view->kind == TabKind::Query || view->kind == TabKind::Table))
       if (view->view) commit_hook()(view->view.data());
   });

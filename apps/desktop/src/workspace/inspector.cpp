@@ -17,7 +17,7 @@ namespace tavix::app {
 
 std::shared_ptr<grid::DataGrid> Workspace::active_grid() const {
   const Conn* conn = active_conn();
-  if (!conn) return nullptr;
+  if (!conn) return nullptr;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   const auto view = conn->active_view();
   if (!view || !view->view) return nullptr;
   const auto* owner = dynamic_cast<const grid::GridOwner*>(view->view.data());

@@ -54,11 +54,19 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/palette_test.cpp
     ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
     ${TAVIX_APP_TESTS}/workspace/bench_test.cpp
-    ${TAVIX_APP_TESTS}/workspace/dev_run_test.cpp
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
   ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+
+# The hook runner of a developer build: the module itself has the hooks only then.
+if(TAVIX_DEV_HOOKS)
+  tavix_app_test(workspace_dev_run
+    SOURCES ${TAVIX_APP_TESTS}/workspace/dev_run_test.cpp
+    DEPS workspace)
+  target_include_directories(tavix_app_workspace_dev_run_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
+    ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+endif()
 
 # The auto-connect rules, compiled with the hooks on and with them off.
 foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")

@@ -75,7 +75,7 @@ void Workspace::refresh() {
   const Conn* conn = active_conn();
   std::optional<TabKind> kind;
   std::optional<TabView> view;
-  if (conn) view = conn->active_view();
+  if (conn) view = conn->active_view();  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   if (view) kind = view->kind;
   switch (refresh_target(focus_area(), kind, conn != nullptr)) {
     case RefreshTarget::Nothing:

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -33,7 +34,7 @@ QColor entry_color(PaletteEntry e) {
 
 QFont sized_font(const QWidget* w, double px, int weight = 400) {
   QFont f = w->font();
-  f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;
 }

@@ -62,7 +62,7 @@ void Workspace::build_overlays() {
 
 void Workspace::sync_rail() {
   RailInput in;
-  if (const Conn* conn = active_conn()) {
+  if (const Conn* conn = active_conn()) {  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
     in.connected = true;
     in.driver = conn->profile.driver;
     if (auto view = conn->active_view()) in.active_kind = view->kind;

@@ -79,7 +79,7 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
   if (conn->objects && conn->objects->database == database)
     for (const auto& t : conn->objects->tables) init.table_stats[t.name] = erd::TableStat{t.rows, t.is_view};
 #ifdef TAVIX_DEV_HOOKS
-  init.env = [](const char* name) { return env_text(name); };
+  init.env = [](const char* name) { return dev_env(name); };
   init.dev_connection = dev_conn && *dev_conn == conn->id;
 #endif
   auto* view = new erd::ErdView(std::move(init), tab_body_);

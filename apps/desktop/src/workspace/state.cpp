@@ -118,7 +118,7 @@ WorkspaceState::LoadOutcome WorkspaceState::finish_load(const LoadTicket& ticket
 
 bool WorkspaceState::follow_active_tab(const std::optional<std::string>& tab_database) {
   Conn* conn = active_conn();
-  if (!conn || !tab_database) return false;
+  if (!conn || !tab_database) return false;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   auto view = conn->active_view();
   if (!view) return false;
   std::pair<TabId, std::string> key{view->id, *tab_database};

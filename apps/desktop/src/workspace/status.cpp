@@ -105,7 +105,7 @@ StatusInfo status_info(const WorkspaceState& state, const TabReader& reader, flo
                        std::uint64_t results) {
   StatusInfo info;
   const Conn* conn = state.active_conn();
-  info.connected = conn != nullptr;
+  info.connected = conn != nullptr;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   info.production =
       conn && !state.show_connections && conn->profile.environment == tavix_core::config::Environment::Production;
   if (conn) {

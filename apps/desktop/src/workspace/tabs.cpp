@@ -108,7 +108,7 @@ void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
 }
 
 void Workspace::refocus() {
-  if (const Conn* conn = active_conn()) {
+  if (const Conn* conn = active_conn()) {  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
     if (auto view = conn->active_view()) {
       if (auto* q = view->as<query::QueryTab>()) q->editor()->setFocus();
       if (auto* t = view->as<table::TableTabView>()) t->focus_grid();

@@ -108,7 +108,7 @@ Workspace::~Workspace() {
 
 void Workspace::start(const WorkspaceOptions& options) {
   // 7: the in-window menu bar.
-  if (env_present("TAVIX_DEV_MENUBAR")) {
+  if (dev_env("TAVIX_DEV_MENUBAR")) {
     QMenuBar* bar = menus::in_window_bar();
     if (!bar) {
       bar = new QMenuBar(this);
@@ -121,12 +121,12 @@ void Workspace::start(const WorkspaceOptions& options) {
   // 8: the scheduler.
   scheduler_started = schedules::start_scheduler(store, this);
   // 10, 13: HUD and inspector.
-  hud_open = env_text("TAVIX_DEV_HUD") == "1";
+  hud_open = dev_env("TAVIX_DEV_HUD") == "1";
   if (hud_open) start_hud();
-  if (env_text("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
+  if (dev_env("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
   if (title_bar_) title_bar_->set_menu_bar(menu_bar);
   // 14-15: the developer auto-connect.
-  dev_env_ = options.env ? options.env : EnvReader([](const char* name) { return env_text(name); });
+  dev_env_ = options.env ? options.env : EnvReader([](const char* name) { return dev_env(name); });
   if (!options.dev_start) return;
   DevStart dev = dev_start(dev_env_);
   if (dev.connect) {
@@ -267,7 +267,7 @@ void Workspace::notify() {
   notify_pending_ = true;
   QTimer::singleShot(0, this, [this] {
     notify_pending_ = false;
-    sync();
+    sync();  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   });
 }
 

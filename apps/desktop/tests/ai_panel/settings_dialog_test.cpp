@@ -30,6 +30,7 @@ FormServices quiet(QObject*) {
   s.stream = [](ai::AiConfig c, std::string, std::vector<ai::Message>) { return std::make_shared<ai::AiRun>(c.model); };
   s.list = [](ai::AiConfig, std::function<void(tavix_core::Result<std::vector<std::string>>)> done) {
     std::vector<std::string> twelve;
+    twelve.reserve(12);
     for (int i = 0; i < 12; ++i) twelve.push_back("m" + std::to_string(i));
     done(twelve);
   };

@@ -7,6 +7,7 @@
 
 #include "grid/data_grid.hpp"
 #include "grid_results.hpp"
+#include "scoped_hook.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 
@@ -155,10 +156,11 @@ TEST(GridKeys, TypedTextEditsOrExplains) {
     f.grid->readonly_reason = "This result can't be edited";
     f.grid->select_cell(0, 0, false, false);
     std::optional<std::string> began;
-    const auto real_begin = DataGrid::begin_edit_hook;
-    DataGrid::begin_edit_hook = [&](DataGrid&, std::optional<std::string> t) { began = t.value_or("<enter>"); };
-    EXPECT_EQ(f.grid->on_key(c.text, c.modified), c.stops) << c.name;
-    DataGrid::begin_edit_hook = real_begin;
+    {
+      tavix_test::ScopedHook begin_edit(
+          DataGrid::begin_edit_hook, [&](DataGrid&, std::optional<std::string> t) { began = t.value_or("<enter>"); });
+      EXPECT_EQ(f.grid->on_key(c.text, c.modified), c.stops) << c.name;
+    }
     EXPECT_EQ(began.has_value(), c.edits) << c.name;
     if (began) {
       EXPECT_EQ(*began, c.text) << c.name;
@@ -298,11 +300,12 @@ TEST(GridMouse, GutterCellsThumbAndCopy) {
   g.end_drag();
   // A double-click on a read-only cell copies its text.
   std::string copied;
-  DataGrid::clipboard_hook = [&](const std::string& t) { copied = t; };
-  g.readonly_reason = "This result can't be edited: no key";
-  g.scroll = {0, 0};
-  g.on_down({40 + 50, 30 + 1, false, false, false, false, 2});
-  DataGrid::clipboard_hook = [](const std::string&) {};
+  {
+    tavix_test::ScopedHook clipboard(DataGrid::clipboard_hook, [&](const std::string& t) { copied = t; });
+    g.readonly_reason = "This result can't be edited: no key";
+    g.scroll = {0, 0};
+    g.on_down({40 + 50, 30 + 1, false, false, false, false, 2});
+  }
   EXPECT_EQ(copied, "r0c0");
   ASSERT_FALSE(f.toasts.empty());
   EXPECT_EQ(f.toasts.back(), "Copied · read-only (no key)");

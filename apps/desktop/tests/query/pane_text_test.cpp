@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "query/core/pane_text.hpp"
+#include "scoped_hook.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
@@ -185,11 +186,11 @@ TEST(MessagesPane, AskFixGetsTheWholeStatement) {
   auto fine = ResultSet::finished("SELECT 1", std::nullopt);
   t.run({fine, failed}, true);
   std::vector<std::pair<std::string, std::string>> asked;
-  QueryTab::ask_fix_hook = [&](QueryTab&, const std::string& s, const std::string& e) { asked.emplace_back(s, e); };
+  tavix_test::ScopedHook ask_fix(
+      QueryTab::ask_fix_hook, [&](QueryTab&, const std::string& s, const std::string& e) { asked.emplace_back(s, e); });
   t.tab->ask_fix(0);  // no error: nothing
   t.tab->ask_fix(1);
   t.tab->ask_fix(7);
-  QueryTab::ask_fix_hook = [](QueryTab&, const std::string&, const std::string&) {};
   ASSERT_EQ(asked.size(), 1U);
   EXPECT_EQ(asked[0].first, long_sql);
   EXPECT_EQ(asked[0].second, "syntax error");

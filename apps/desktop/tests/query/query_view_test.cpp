@@ -25,6 +25,7 @@
 #include "query/statement_box.hpp"
 #include "query/text_result.hpp"
 #include "query/toolbar.hpp"
+#include "scoped_hook.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
@@ -218,7 +219,7 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   ASSERT_EQ(tab->results()->current_body(), text);
   text->repaint();
   std::string copied;
-  grid::DataGrid::clipboard_hook = [&](const std::string& t) { copied = t; };
+  tavix_test::ScopedHook clipboard(grid::DataGrid::clipboard_hook, [&](const std::string& t) { copied = t; });
   press(text, Qt::Key_A, Qt::ControlModifier);  // TextSelectAll
   press(text, Qt::Key_C, Qt::ControlModifier);  // TextCopy
   EXPECT_NE(copied.find("| a "), std::string::npos) << copied;
@@ -239,7 +240,6 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   copy_all->click();
   for (int i = 0; i < 200 && toasts.empty(); ++i) QTest::qWait(5);
   QObject::disconnect(conn);
-  grid::DataGrid::clipboard_hook = [](const std::string&) {};
   ASSERT_EQ(toasts.size(), 1U);
   EXPECT_EQ(toasts[0].rfind("Copied 3 rows as text · ", 0), 0U) << toasts[0];
   EXPECT_NE(copied.find("3 rows in set"), std::string::npos);
@@ -351,12 +351,12 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   EXPECT_EQ(pane->footer()->text(), "Running…");
   // The fix button hands over the whole statement after the click.
   std::string asked;
-  model::QueryTab::ask_fix_hook = [&](model::QueryTab&, const std::string& s, const std::string&) { asked = s; };
+  tavix_test::ScopedHook ask_fix(model::QueryTab::ask_fix_hook,
+                                 [&](model::QueryTab&, const std::string& s, const std::string&) { asked = s; });
   pane->messages()->verticalScrollBar()->setValue(0);
   QTest::mouseClick(pane->messages()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     pane->messages()->fix_button(1).center());
   settle();
-  model::QueryTab::ask_fix_hook = [](model::QueryTab&, const std::string&, const std::string&) {};
   EXPECT_EQ(asked, "SELECT nope");
   // Structure stays put while only texts change.
   const int rebuilds = pane->rebuilds();

@@ -19,6 +19,7 @@
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
 #include "saved/small_dialogs.hpp"
+#include "scoped_hook.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
 #include "widgets/look.hpp"
@@ -199,14 +200,12 @@ TEST(SavedActions, ToggleLibraryRunsAfterTheEvent) {
   tab->set_entity_id(77);
   tavix::saved::attach(tab);
   std::vector<std::uint64_t> toggled;
-  auto& hook = tavix::saved::library::toggle_hook();
-  auto old = hook;
-  hook = [&](tavix::saved::TabRef& t, QWidget*) { toggled.push_back(t.id()); };
+  tavix_test::ScopedHook toggle(tavix::saved::library::toggle_hook(),
+                                [&](tavix::saved::TabRef& t, QWidget*) { toggled.push_back(t.id()); });
   EXPECT_TRUE(tavix::keys::dispatcher().dispatch(tavix::keys::Action::ToggleLibrary, tab->editor()));
   EXPECT_TRUE(toggled.empty());
   QApplication::processEvents();
   EXPECT_EQ(toggled, std::vector<std::uint64_t>{77});
-  hook = old;
 }
 
 TEST(SavedTextPromptView, RefusalsStayInThePrompt) {

@@ -26,6 +26,7 @@
 #include "saved/links.hpp"
 #include "saved/tabs_registry.hpp"
 #include "saved/workspace_slot.hpp"
+#include "scoped_hook.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
 
@@ -184,9 +185,8 @@ TEST_F(SavedLibraryPanel, RowMenu) {
   auto* panel = shown();
   saved_test::FakeHost host;
   QWidget workspace;
-  tavix::saved::WORKSPACE = &workspace;
-  auto old = tavix::saved::host_factory();
-  tavix::saved::host_factory() = [&](QWidget*) {
+  tavix_test::ScopedHook workspace_hook(tavix::saved::WORKSPACE, &workspace);
+  tavix_test::ScopedHook factory(tavix::saved::host_factory(), [&](QWidget*) {
     struct Forward final : tavix::saved::Host {
       saved_test::FakeHost& to;
       explicit Forward(saved_test::FakeHost& h) : to(h) {}
@@ -194,7 +194,7 @@ TEST_F(SavedLibraryPanel, RowMenu) {
       void redraw() override {}
     };
     return std::make_unique<Forward>(host);
-  };
+  });
   QMenu menu;
   panel->history_menu(menu, entry("SELECT 'menu'"));
   QStringList labels;
@@ -222,8 +222,6 @@ TEST_F(SavedLibraryPanel, RowMenu) {
   EXPECT_EQ(all[1].name, "SELECT 'menu' 2");
   EXPECT_EQ(all[1].folder, "Favourites");
   EXPECT_TRUE(all[1].favorite);
-  tavix::saved::host_factory() = old;
-  tavix::saved::WORKSPACE = nullptr;
 }
 
 TEST_F(SavedLibraryPanel, OpenHere) {

@@ -17,6 +17,7 @@
 #include "keys/keymap.hpp"
 #include "keys/keymap_filter.hpp"
 #include "query/query_tab.hpp"
+#include "scoped_hook.hpp"
 #include "widgets/palette_now.hpp"
 #include "workspace/hud.hpp"
 #include "workspace/modal_layer.hpp"
@@ -95,7 +96,7 @@ TEST_F(Actions, CmdWWithoutATabDoesNothing) {
 TEST_F(Actions, CmdSInTheSidebarCommitsTheActiveQueryTab) {
   with_tabs(2);
   std::vector<QWidget*> committed;
-  commit_hook() = [&](QWidget* w) { committed.push_back(w); };
+  tavix_test::ScopedHook commit(commit_hook(), [&](QWidget* w) { committed.push_back(w); });
   press(ws.tree_filter, Qt::Key_S);
   ASSERT_EQ(committed.size(), 1u);
   EXPECT_EQ(committed[0], ws.conns[0].tabs[0].view.view.data());
@@ -187,7 +188,7 @@ TEST_F(Actions, HudToggledTwiceQuicklyKeepsOneLoop) {
 TEST_F(Actions, ZoomToastStaysUntilTheDelayAfterTheLastStep) {
   ws.zoom_flash_ms = 140;
   int steps = 0;
-  hooks().zoom_in = [&] { ++steps; };
+  tavix_test::ScopedHook zoom_in(hooks().zoom_in, [&] { ++steps; });
   ws.zoom_step([] { hooks().zoom_in(); });
   QTest::qWait(100);
   ws.zoom_step([] { hooks().zoom_in(); });
@@ -197,12 +198,11 @@ TEST_F(Actions, ZoomToastStaysUntilTheDelayAfterTheLastStep) {
   QTest::qWait(120);
   EXPECT_FALSE(ws.zoom_flash);
   EXPECT_EQ(steps, 2);
-  hooks().zoom_in = [] {};
 }
 
 TEST_F(Actions, ZoomChipResetsTheZoom) {
   int resets = 0;
-  hooks().zoom_reset = [&] { ++resets; };
+  tavix_test::ScopedHook zoom_reset(hooks().zoom_reset, [&] { ++resets; });
   StatusInfo info;
   info.zoom = 110;
   ws.status_bar()->show_info(info, widgets::palette_now());
@@ -211,7 +211,6 @@ TEST_F(Actions, ZoomChipResetsTheZoom) {
   QTest::mouseClick(chip, Qt::LeftButton);
   settle();
   EXPECT_EQ(resets, 1);
-  hooks().zoom_reset = [] {};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "join_builder/view.hpp"
 #include "keys/label.hpp"
 #include "query/query_tab.hpp"
+#include "scoped_hook.hpp"
 #include "shop_catalog.hpp"
 #include "sidebar/sidebar.hpp"
 #include "tavix/config/data_dir.hpp"
@@ -202,7 +203,7 @@ TEST_F(Settings, ThemeCardsAndModes) {
   install_ui(ui);
   theme::wire_app_hooks();
   bool system_dark = true;
-  hooks().system_is_dark = [&] { return system_dark; };
+  tavix_test::ScopedHook system_is_dark(hooks().system_is_dark, [&] { return system_dark; });
   open(0);
   EXPECT_TRUE(seg_on("th-sys"));
   auto cards = [&](const char* box) { return find(box)->findChildren<ThemeCard*>(); };
@@ -302,7 +303,7 @@ namespace tavix::app {
 namespace {
 
 TEST_F(Settings, SidebarMenusReachTheOpeners) {
-  ViewFactories kept = view_factories();
+  tavix_test::ScopedHook kept(view_factories());
   std::vector<std::string> calls;
   view_factories().backup_view = [&](BackupViewInit init, QWidget* parent) -> QWidget* {
     calls.push_back("backup page " + std::to_string(init.page));
@@ -360,7 +361,6 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
   EXPECT_TRUE(run(row_of("totals"), "Export…"));
   EXPECT_EQ(calls, (std::vector<std::string>{"backup page 1", "page 0", "preset p1 shop -", "dump shop -", "page 0",
                                              "preset p1 shop orders", "dump shop orders"}));
-  view_factories() = kept;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "query/query_tab.hpp"
 #include "saved/tabs_registry.hpp"
 #include "saved/workspace_slot.hpp"
+#include "scoped_hook.hpp"
 #include "table/table_tab_view.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
@@ -295,23 +296,21 @@ TEST(WorkspaceChrome, InWindowMenuBarComesFirst) {
 
 TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
   tavix_test::TempHome home;
-  Hooks saved = hooks();
   std::vector<std::pair<int, bool>> calls;
   bool dark = true;
-  hooks().appearance = [&] {
+  tavix_test::ScopedHook appearance(hooks().appearance, [&] {
     Appearance a;
     a.is_dark = dark;
     a.mode = 2;
     return a;
-  };
-  hooks().set_pref = [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); };
+  });
+  tavix_test::ScopedHook set_pref(hooks().set_pref, [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); });
   Workspace ws(nullptr, workspace_test::options(home));
   auto* theme = ws.findChild<QAbstractButton*>("theme");
   ASSERT_TRUE(theme);
   theme->click();
   dark = false;
   theme->click();
-  hooks() = saved;
   EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{1, true}, {0, false}}));
 }
 

@@ -121,8 +121,9 @@ HttpCall::Step HttpCall::pump(Clock::time_point deadline, bool want_headers, std
       return Step::Ended;
     }
     if (cancelled_ && cancelled_->load(std::memory_order_acquire)) return Step::Cancelled;
+    // The transfer is read before the deadline is judged: a poll that
+    // returns late (a loaded machine) must not hide what arrived in time.
     const auto now = Clock::now();
-    if (now >= deadline) return Step::TimedOut;
     int running = 0;
     curl_multi_perform(i.multi, &running);
     int left = 0;
@@ -132,6 +133,7 @@ HttpCall::Step HttpCall::pump(Clock::time_point deadline, bool want_headers, std
         i.result = msg->data.result;
       }
     if (i.ended || (want_headers ? i.headers_done : !i.pending.empty())) continue;
+    if (now >= deadline) return Step::TimedOut;
     const auto slice = std::min<Clock::duration>(poll_, deadline - now);
     curl_multi_poll(
         i.multi, nullptr, 0,

@@ -43,9 +43,13 @@ tavix_core_module(ai/client
 
 # Streaming and model lists against the scripted provider stand-in.
 tavix_core_test(ai_client
-  SOURCES ${TAVIX_CORE_TESTS}/ai/client_test.cpp
+  SOURCES
+    ${TAVIX_CORE_TESTS}/ai/client_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/http_test.cpp
   DEPS ai/client secret
   LIBS tavix_ai_server)
+# The step driver's private header.
+target_include_directories(tavix_core_ai_client_tests PRIVATE ${TAVIX_MODULE_DIR})
 
 # Schema and plan checks against the test servers and the TDS responder.
 tavix_core_test(ai_context

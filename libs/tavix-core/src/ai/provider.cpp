@@ -10,6 +10,7 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/lib/dev_env.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
@@ -45,11 +46,9 @@ std::mutex store_mutex;
 std::shared_ptr<SecretStore> store_override;  // guarded by store_mutex
 
 std::optional<std::string> dev_key() {
-#ifdef TAVIX_DEV_HOOKS
-  const char* v = std::getenv("TAVIX_DEV_AI_KEY");
-  if (v && *v && is_valid_utf8(v)) return std::string(v);
-#endif
-  return std::nullopt;
+  auto v = dev_env("TAVIX_DEV_AI_KEY");
+  if (v && v->empty()) return std::nullopt;
+  return v;
 }
 
 Result<AiSettings> parse_settings(std::string_view text) {

@@ -1,37 +1,21 @@
 #include "tavix/config/uuid.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <random>
 
-#if defined(__linux__)
+// getentropy: the same call on macOS and Linux.
 #include <sys/random.h>
-#endif
+#include <sys/types.h>
 
 namespace tavix_core::config {
 
 namespace {
 
 void fill_random(std::array<std::uint8_t, 16>& b) {
-#if defined(__APPLE__)
-  arc4random_buf(b.data(), b.size());
-  return;
-#else
-#if defined(__linux__)
-  std::size_t got = 0;
-  while (got < b.size()) {
-    ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (got == b.size()) return;
-#endif
+  if (::getentropy(b.data(), b.size()) == 0) return;
   try {
     std::random_device rd;
     for (std::size_t i = 0; i < b.size(); i += 4) {
@@ -41,7 +25,6 @@ void fill_random(std::array<std::uint8_t, 16>& b) {
   } catch (const std::exception&) {
     std::abort();  // no random source at all: ids could collide
   }
-#endif
 }
 
 }  // namespace

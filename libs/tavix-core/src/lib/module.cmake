@@ -5,6 +5,7 @@ tavix_core_module(lib
     ${TAVIX_MODULE_DIR}/error_convert.cpp
     ${TAVIX_MODULE_DIR}/error_friendly.cpp
     ${TAVIX_MODULE_DIR}/os_error.cpp
+    ${TAVIX_MODULE_DIR}/dev_env.cpp
   # The engine enumeration sits in config/ but below everything else.
   HEADERS tavix/config/driver.hpp
   DEPS text
@@ -16,3 +17,17 @@ tavix_core_test(lib
     ${TAVIX_CORE_TESTS}/lib/error_convert_test.cpp
     ${TAVIX_CORE_TESTS}/lib/error_friendly_test.cpp
   DEPS lib)
+
+# The developer variables' reader, compiled with the hooks and without them.
+foreach(variant IN ITEMS "dev_env;-DTAVIX_DEV_HOOKS" "dev_env_off;-UTAVIX_DEV_HOOKS")
+  list(GET variant 0 name)
+  list(GET variant 1 hooks)
+  tavix_core_test(lib_${name}
+    SOURCES
+      ${TAVIX_MODULE_DIR}/dev_env.cpp
+      ${TAVIX_CORE_TESTS}/lib/dev_env_test.cpp
+    DEPS text)
+  # After the build's own definitions, so that the option does not decide here.
+  target_compile_options(tavix_core_lib_${name}_tests PRIVATE ${hooks})
+  target_include_directories(tavix_core_lib_${name}_tests PRIVATE ${TAVIX_CORE_INCLUDE})
+endforeach()

@@ -4,7 +4,7 @@ tavix_core_module(perf
     ${TAVIX_MODULE_DIR}/frame_stats.cpp
     ${TAVIX_MODULE_DIR}/bench_record.cpp
     ${TAVIX_MODULE_DIR}/resident.cpp
-  DEPS json config timefmt)
+  DEPS json config timefmt platform)
 
 tavix_core_test(perf
   SOURCES

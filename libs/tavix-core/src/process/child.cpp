@@ -17,6 +17,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/platform/os.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 extern char** environ;
@@ -108,7 +109,7 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::filesystem::path& program
   };
   Stream streams[] = {{options.in, in, 0, true}, {options.out, out, 1, false}, {options.err, err, 2, false}};
   for (Stream& s : streams)
-    if (s.mode == Stdio::Pipe && ::pipe2(s.pipe.fd, O_CLOEXEC) != 0) return os_error(errno);
+    if (s.mode == Stdio::Pipe && platform::cloexec_pipe(s.pipe.fd) != 0) return os_error(errno);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

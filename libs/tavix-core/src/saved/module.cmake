@@ -13,7 +13,7 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/file_lock.cpp
     ${TAVIX_MODULE_DIR}/read_file.cpp
     ${TAVIX_MODULE_DIR}/salvage.cpp
-  DEPS lib config json text text/unicode timefmt)
+  DEPS lib config json text text/unicode timefmt platform)
 
 tavix_core_test(saved
   SOURCES

@@ -13,6 +13,7 @@
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/platform/os.hpp"
 #include "tavix/saved/file_lock.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/salvage.hpp"
@@ -28,8 +29,9 @@ namespace {
 std::optional<std::timespec> mtime_of(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (st.st_mtim.tv_nsec < 0 || st.st_mtim.tv_nsec >= 1'000'000'000) return std::nullopt;
-  return st.st_mtim;
+  const std::timespec t = platform::modified_time(st);
+  if (t.tv_nsec < 0 || t.tv_nsec >= 1'000'000'000) return std::nullopt;
+  return t;
 }
 
 bool same_time(const std::timespec& a, const std::timespec& b) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "grid/data_grid.hpp"
+#include "tavix/lib/dev_env.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"
 
@@ -144,10 +145,7 @@ struct ProfileWindow {
 };
 
 bool profiling() {
-  static const bool on = [] {
-    const char* v = std::getenv("TAVIX_DEV_PROFILE");
-    return v && std::strcmp(v, "1") == 0;
-  }();
+  static const bool on = tavix_core::dev_env("TAVIX_DEV_PROFILE") == "1";
   return on;
 }
 

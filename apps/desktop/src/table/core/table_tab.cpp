@@ -410,6 +410,7 @@ void TableTab::setup_edits() {
     return;
   }
   std::vector<std::string> names;
+  names.reserve(cols.size());
   for (const auto& c : cols) names.push_back(c.name);
   // Keys and rules are made for these columns; another shape makes them anew.
   if (grid_->editable && grid_->edits && names == edit_columns_) return;

@@ -3,7 +3,7 @@ tavix_core_module(backup/os_timer
   SOURCES
     ${TAVIX_MODULE_DIR}/os_timer.cpp
     ${TAVIX_MODULE_DIR}/launchd.cpp
-  DEPS lib text config secret export backup/shell)
+  DEPS lib text config secret export backup/shell platform)
 
 tavix_core_test(backup/os_timer
   SOURCES ${TAVIX_CORE_TESTS}/backup/os_timer/os_timer_test.cpp

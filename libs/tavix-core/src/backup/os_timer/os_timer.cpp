@@ -10,6 +10,7 @@
 #include "tavix/config/data_dir.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/platform/os.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -38,7 +39,7 @@ Result<Command> runner_command() {
   if (const char* image = std::getenv("APPIMAGE"); image && *image && fs::is_regular_file(image, ec)) {
     program = image;
   } else {
-    program = fs::read_symlink("/proc/self/exe", ec);
+    program = platform::executable_path(ec);
     if (ec) return Error::message(::fmt::format("Can't find this program's path: {}", ec.message()));
   }
   if (fs::path canonical = fs::canonical(program, ec); !ec) program = std::move(canonical);

@@ -1,0 +1,29 @@
+#pragma once
+// The system calls whose form differs between macOS and Linux, each written
+// for both under its preprocessor guard. The rest of the core calls these
+// (scripts/lint refuses the Linux-only forms elsewhere).
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace tavix_core::platform {
+
+/// The file this process runs from (links not resolved); empty with `ec`
+/// set when the system cannot say.
+std::filesystem::path executable_path(std::error_code& ec);
+
+/// The process's resident memory in bytes; 0 when the system cannot say.
+std::uint64_t resident_bytes();
+
+/// The modification time of a stat result, to the nanosecond.
+std::timespec modified_time(const struct stat& st);
+
+/// A pipe whose two ends close on exec: 0, else -1 with errno set. On macOS
+/// the flag is set right after the pipe is made, not with it.
+int cloexec_pipe(int fd[2]);
+
+}  // namespace tavix_core::platform

@@ -1,0 +1,7 @@
+# platform: the system calls whose macOS and Linux forms differ.
+tavix_core_module(platform
+  SOURCES ${TAVIX_MODULE_DIR}/os.cpp)
+
+tavix_core_test(platform
+  SOURCES ${TAVIX_CORE_TESTS}/platform/os_test.cpp
+  DEPS platform)

@@ -1,0 +1,86 @@
+#include "tavix/platform/os.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#include <mach/mach.h>
+#endif
+
+namespace tavix_core::platform {
+
+std::filesystem::path executable_path(std::error_code& ec) {
+  ec.clear();
+#if defined(__APPLE__)
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);  // -1, with the size it needs
+  std::string path(size, '\0');
+  if (size == 0 || _NSGetExecutablePath(path.data(), &size) != 0) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return {};
+  }
+  path.resize(path.find('\0'));
+  return path;
+#else
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+}
+
+std::uint64_t resident_bytes() {
+#if defined(__APPLE__)
+  mach_task_basic_info_data_t info{};
+  mach_msg_type_number_t count = MACH_TASK_BASIC_INFO_COUNT;
+  if (task_info(mach_task_self(), MACH_TASK_BASIC_INFO, reinterpret_cast<task_info_t>(&info), &count) != KERN_SUCCESS)
+    return 0;
+  return info.resident_size;
+#else
+  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[128];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  // "size resident shared ...", in pages.
+  char* end = nullptr;
+  std::strtoull(buf, &end, 10);
+  if (end == buf) return 0;
+  char* rest = end;
+  unsigned long long pages = std::strtoull(rest, &end, 10);
+  if (end == rest) return 0;
+  long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? pages * static_cast<std::uint64_t>(page) : 0;
+#endif
+}
+
+std::timespec modified_time(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_mtimespec;
+#else
+  return st.st_mtim;
+#endif
+}
+
+int cloexec_pipe(int fd[2]) {
+#if defined(__APPLE__)
+  if (::pipe(fd) != 0) return -1;
+  for (int i = 0; i < 2; ++i)
+    if (::fcntl(fd[i], F_SETFD, FD_CLOEXEC) != 0) {
+      const int saved = errno;
+      ::close(fd[0]);
+      ::close(fd[1]);
+      errno = saved;
+      return -1;
+    }
+  return 0;
+#else
+  return ::pipe2(fd, O_CLOEXEC);
+#endif
+}
+
+}  // namespace tavix_core::platform
