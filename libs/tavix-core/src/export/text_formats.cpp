@@ -164,7 +164,7 @@ void json_number(std::string& out, std::string_view s, bool float_kind) {
 // JSON and JSON lines.
 class JsonRows final : public FormatOut {
  public:
-  JsonRows(const Ctx& ctx, bool array) : array_(array) {
+  JsonRows(const Ctx& ctx, bool array) : ctx_(ctx), array_(array) {
     // A name given twice keeps its first place and the later column's value.
     const auto& meta = ctx.rs.columns();
     for (std::size_t i = 0; i < ctx.cols.size(); ++i) {
@@ -233,6 +233,7 @@ class JsonRows final : public FormatOut {
     std::size_t col = 0;
     std::uint8_t kind = kKindText;
   };
+  const Ctx& ctx_;
   bool array_;
   std::vector<Member> members_;
   std::string scratch_;
