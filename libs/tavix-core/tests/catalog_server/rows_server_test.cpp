@@ -203,15 +203,21 @@ TEST_P(RowsTest, KeylessRowsReachExactlyTheirRow) {
   for (std::uint64_t r = 0; r < result->row_count(); ++r) by_word[*result->full_text(r, 0)].push_back(r);
   // Identical rows: either one is the row.
   const auto third = is_mysql() ? by_word["two"][1] : by_word["same"][0];
-  auto applied = sync(edit::apply_changes(session_, db_, "loose",
-                                          {RowChange::update(grid_key(result, by_word["one"][0]), {{"w", "one!"}}),
-                                           RowChange::update(grid_key(result, by_word["two"][0]), {{"w", "two!"}}),
-                                           RowChange::remove(grid_key(result, third))}));
+  auto applied =
+      sync(edit::apply_changes(session_, db_, "loose",
+                               {RowChange::update(grid_key(result, by_word["one"][0]), {{"d", "-0"}, {"w", "one!"}}),
+                                RowChange::update(grid_key(result, by_word["two"][0]), {{"w", "two!"}}),
+                                RowChange::remove(grid_key(result, third))}));
   ASSERT_TRUE(applied.ok()) << applied.error().text();
   EXPECT_EQ(*applied, 3u);
   EXPECT_EQ(rows("SELECT w FROM loose").rows.size(), result->row_count() - 1);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE w IN ('one!', 'two!')").s(0, 0), "2");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE w = 'two'").s(0, 0), is_mysql() ? "0" : "1");
+  // A float -0 stays -0 (MariaDB stores any zero as 0).
+  EXPECT_EQ(rows(is_mysql() ? "SELECT ATAN2(0, d) < 3 FROM loose WHERE w = 'one!'"
+                            : "SELECT d::text = '-0' FROM loose WHERE w = 'one!'")
+                .s(0, 0),
+            is_mysql() ? "1" : "t");
   if (!is_mysql()) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE b ~= '(0,0),(4,1)'").s(0, 0), "1");
   }
