@@ -60,6 +60,10 @@ std::string value_sql(Driver d, const ColumnValue& v, const sql::ValueQuoting& q
   if (!v.value) return "NULL";
   switch (v.kind) {
     case ValueKind::Text:
+    case ValueKind::TextForm:
+      break;
+    case ValueKind::Float:
+      if (d == Driver::Mysql) return ::fmt::format("CAST({} AS FLOAT)", sql::quote_value_for(d, *v.value, q));
       break;
     case ValueKind::Bytes:
       if (d == Driver::Mysql) return ::fmt::format("X'{}'", hex_digits(*v.value));
@@ -79,7 +83,13 @@ std::string where_key(Driver d, const ColumnValues& key, const sql::ValueQuoting
   std::string out;
   for (const auto& v : key) {
     if (!out.empty()) out += " AND ";
-    out += sql::quote_ident_for(d, v.column);
+    if (v.kind == ValueKind::TextForm)
+      out += ::fmt::format("CAST({} AS {})", sql::quote_ident_for(d, v.column),
+                           d == Driver::Mysql   ? "CHAR"
+                           : d == Driver::Mssql ? "nvarchar(max)"
+                                                : "text");
+    else
+      out += sql::quote_ident_for(d, v.column);
     out += v.value ? " = " + value_sql(d, v, q) : std::string(" IS NULL");
   }
   return out;

@@ -195,24 +195,35 @@ class JsonRows final : public FormatOut {
   void row(std::string& out, const Rows& rows, std::uint64_t r, std::uint64_t k) override {
     if (array_) out += k == 0 ? "  " : ",\n  ";
     out += '{';
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      const Member& m = members_[i];
-      if (i) out += ',';
+    bool first = true;
+    auto key = [&](const Member& m) {
+      if (!first) out += ',';
+      first = false;
       out += m.key;
+    };
+    for (const Member& m : members_) {
       const CellRef cell = rows.cell(r, m.col);
       if (!cell.has_value()) {
+        key(m);
         out += "null";
         continue;
       }
       const std::string_view s = export_text(ctx_.o.driver, cell.bytes(), m.kind, scratch_);
-      if (m.kind == kKindInteger || m.kind == kKindFloat || (m.kind == kKindBit && cell.bytes().size() <= 8)) {
-        json_number(out, s, m.kind == kKindFloat);
-      } else if (m.kind == kKindJson) {
-        if (auto v = json::parse(s)) {
+      if (m.kind == kKindJson) {
+        auto v = json::parse(s);
+        // null is SQL NULL's: a JSON null value leaves its member out.
+        if (v && v->is_null()) continue;
+        key(m);
+        if (v) {
           out += json::to_compact(*v);
         } else {
           append_json_string(out, s);
         }
+        continue;
+      }
+      key(m);
+      if (m.kind == kKindInteger || m.kind == kKindFloat || (m.kind == kKindBit && cell.bytes().size() <= 8)) {
+        json_number(out, s, m.kind == kKindFloat);
       } else {
         append_json_string(out, s);
       }

@@ -1,6 +1,8 @@
 // Browsing with every filter operator and paging, and row changes in one
 // transaction, against the fixture schema.
 
+#include <map>
+
 #include <fmt/format.h>
 
 #include "fixture.hpp"
@@ -151,6 +153,90 @@ TEST_P(RowsTest, BinaryKeysReachTheirRow) {
   ASSERT_EQ(left.rows.size(), 2u);
   EXPECT_EQ(left.s(0, 0), "changed");
   EXPECT_EQ(left.s(1, 0), "z");
+}
+
+// The key a result grid sends for a row of a table without one: every
+// column, binary and geometry cells as their bytes, others as their text.
+ColumnValues grid_key(const std::shared_ptr<ResultSet>& result, std::uint64_t r) {
+  ColumnValues key;
+  const auto& metas = result->columns();
+  for (std::size_t c = 0; c < metas.size(); ++c) {
+    const auto& m = metas[c];
+    if (m.kind == kKindBinary || m.kind == kKindGeometry) {
+      const auto cell = result->rows()->cell(r, c);
+      key.push_back(
+          {m.name, cell.has_value() ? std::optional<std::string>(cell.bytes()) : std::nullopt, ValueKind::Bytes});
+    } else {
+      key.push_back({m.name, result->full_text(r, c), m.kind == kKindBit ? ValueKind::Bit : ValueKind::Text});
+    }
+  }
+  return key;
+}
+
+// Keyless rows reach exactly their row through columns without equality
+// (json, xml, point: compared as text) and MariaDB FLOAT (whose text is not
+// the stored double); rows that differ but match the same values are
+// refused, identical ones change one of them.
+TEST_P(RowsTest, KeylessRowsReachExactlyTheirRow) {
+  ASSERT_TRUE(session_);
+  if (is_mysql()) {
+    setup("CREATE TABLE loose (w VARCHAR(10), j JSON, p POINT, f FLOAT, d DOUBLE)");
+    setup(
+        "INSERT INTO loose VALUES ('one', '{\"a\": 1}', POINT(1, 2), 1.1, 0.1), "
+        "('two', '{\"a\": 1}', POINT(1, 2), 2.2, 1e300 / 3), ('two', '{\"a\": 1}', POINT(1, 2), 2.2, 1e300 / 3), "
+        "('pair', NULL, NULL, NULL, NULL), ('PAIR', NULL, NULL, NULL, NULL)");
+  } else {
+    setup("CREATE TABLE loose (w text, j json, x xml, p point, b box, f real, d double precision)");
+    setup(
+        "INSERT INTO loose VALUES ('one', '{\"a\": 1}', '<a/>', '(1,2)', '(0,0),(1,1)', 1.1, 0.1), "
+        "('two', '{\"a\":1}', '<a/>', '(1,2)', '(0,0),(1,1)', 2.2, 1e300 / 3), "
+        "('two', '{\"a\":1}', '<a/>', '(1,2)', '(0,0),(1,1)', 2.2, 1e300 / 3), "
+        "('pair', NULL, NULL, NULL, NULL, NULL, 1), ('pair', NULL, NULL, NULL, NULL, NULL, 2), "
+        // Apart only in their json text and their box, whose = compares areas.
+        "('same', '{\"a\": 1}', NULL, NULL, '(0,0),(2,2)', NULL, NULL), "
+        "('same', '{\"a\":1}', NULL, NULL, '(0,0),(4,1)', NULL, NULL)");
+  }
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT * FROM loose ORDER BY w, d"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  std::map<std::string, std::vector<std::uint64_t>> by_word;
+  for (std::uint64_t r = 0; r < result->row_count(); ++r) by_word[*result->full_text(r, 0)].push_back(r);
+  // Identical rows: either one is the row.
+  const auto third = is_mysql() ? by_word["two"][1] : by_word["same"][0];
+  auto applied =
+      sync(edit::apply_changes(session_, db_, "loose",
+                               {RowChange::update(grid_key(result, by_word["one"][0]), {{"d", "-0"}, {"w", "one!"}}),
+                                RowChange::update(grid_key(result, by_word["two"][0]), {{"w", "two!"}}),
+                                RowChange::remove(grid_key(result, third))}));
+  ASSERT_TRUE(applied.ok()) << applied.error().text();
+  EXPECT_EQ(*applied, 3u);
+  EXPECT_EQ(rows("SELECT w FROM loose").rows.size(), result->row_count() - 1);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE w IN ('one!', 'two!')").s(0, 0), "2");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE w = 'two'").s(0, 0), is_mysql() ? "0" : "1");
+  // A float -0 stays -0 (MariaDB stores any zero as 0).
+  EXPECT_EQ(rows(is_mysql() ? "SELECT ATAN2(0, d) < 3 FROM loose WHERE w = 'one!'"
+                            : "SELECT d::text = '-0' FROM loose WHERE w = 'one!'")
+                .s(0, 0),
+            is_mysql() ? "1" : "t");
+  if (!is_mysql()) {
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE b ~= '(0,0),(4,1)'").s(0, 0), "1");
+  }
+
+  // The values cannot tell a row from another that differs (a collation
+  // that ignores case; columns the grid does not show): refused.
+  const ColumnValues pair = is_mysql() ? grid_key(result, by_word["pair"][0]) : ColumnValues{{"w", "pair"}};
+  const std::size_t before = rows("SELECT w FROM loose").rows.size();
+  auto refused = sync(edit::apply_changes(
+      session_, db_, "loose", {RowChange::update({{"w", "one!"}}, {{"w", "one"}}), RowChange::remove(pair)}));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text().rfind("Change 2 cannot pick one row: rows that differ match the values it compares, "
+                                         "and the table has no key to tell them apart\n\nRolled back. Statement:\n",
+                                         0),
+            0u)
+      << refused.error().text();
+  EXPECT_EQ(rows("SELECT w FROM loose").rows.size(), before);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM loose WHERE w = 'one!'").s(0, 0), "1");
 }
 
 // PostgreSQL text holds no NUL character: the change is refused, not cut.

@@ -71,11 +71,18 @@ TEST(RowChange, ValueKindsWriteTheirLiteral) {
       {Driver::Mysql, {"b", "x", ValueKind::Bit}, "'x'"},
       {Driver::Mysql, {"b", std::nullopt, ValueKind::Bit}, "NULL"},
       {Driver::Postgres, {"b", "1", ValueKind::Bit}, "'1'"},
+      {Driver::Mysql, {"f", "1.1", ValueKind::Float}, "CAST('1.1' AS FLOAT)"},
+      {Driver::Postgres, {"f", "1.1", ValueKind::Float}, "'1.1'"},
+      {Driver::Postgres, {"j", "{}", ValueKind::TextForm}, "'{}'"},
   };
   for (const auto& c : cases) EXPECT_EQ(value_sql(c.d, c.v), c.want) << c.v.column << " " << static_cast<int>(c.d);
   EXPECT_EQ(change_sql_for(Driver::Mysql, "", "t",
                            RowChange::update({{"id", raw, ValueKind::Bytes}}, {{"on", "0", ValueKind::Bit}})),
             "UPDATE `t` SET `on` = b'0' WHERE `id` = X'00FF10' LIMIT 1");
+  // A column without equality is compared as its text.
+  EXPECT_EQ(where_key(Driver::Postgres, {{"j", "{}", ValueKind::TextForm}, {"p", std::nullopt, ValueKind::TextForm}}),
+            "CAST(\"j\" AS text) = '{}' AND CAST(\"p\" AS text) IS NULL");
+  EXPECT_EQ(where_key(Driver::Mysql, {{"f", "2.2", ValueKind::Float}}), "`f` = CAST('2.2' AS FLOAT)");
 }
 
 }  // namespace

@@ -216,6 +216,33 @@ TEST_P(ExportServerTest, AwkwardValuesReadBackAsTheServerHasThem) {
   }
 }
 
+// A JSON null value and SQL NULL read back apart in JSON lines and CSV.
+TEST_P(ExportServerTest, JsonNullStaysApartFromSqlNull) {
+  ASSERT_TRUE(result_);
+  setup(is_mysql() ? "CREATE TABLE jn (id INT, j JSON)" : "CREATE TABLE jn (id int, j json)");
+  setup("INSERT INTO jn VALUES (1, 'null'), (2, NULL)");
+  auto console = console_of(session_);
+  auto exec = run_done(*console, {"SELECT id, j FROM jn ORDER BY id"});
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto result = exec->results().front();
+  ex::ExportOptions o;
+  o.driver = engine();
+  o.format = ex::Format::JsonLines;
+  const std::string lines = ex::to_string(*result, o, {});
+  const auto cut = lines.find('\n');
+  ASSERT_NE(cut, std::string::npos) << lines;
+  auto value = tavix_core::json::parse(lines.substr(0, cut));
+  auto null = tavix_core::json::parse(lines.substr(cut + 1));
+  ASSERT_TRUE(value.ok() && null.ok()) << lines;
+  const auto* j = value->as_object().find("j");
+  EXPECT_TRUE(j == nullptr || (j->is_string() && j->as_string() == "null")) << lines;
+  ASSERT_NE(null->as_object().find("j"), nullptr) << lines;
+  EXPECT_TRUE(null->as_object().find("j")->is_null()) << lines;
+  o.format = ex::Format::Csv;
+  o.header = false;
+  EXPECT_EQ(ex::to_string(*result, o, {}), "1,null\n2,\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportServerTest, testing::Values(Driver::Mysql, Driver::Postgres),
                          engine_param_name);
 

@@ -41,7 +41,12 @@ bool commit_outcome_unknown(const Error& error);
 /// meanwhile), rolls everything back and fails (Server) with the reason,
 /// "Rolled back. Statement:" and that statement; nothing is committed. On
 /// PostgreSQL a text value holding a NUL character fails before anything
-/// runs ("{column} holds a NUL character, ...").
+/// runs ("{column} holds a NUL character, ..."). Key columns whose type has
+/// no equality (PostgreSQL json, xml, point, box) compare as text, MySQL
+/// FLOAT keys as FLOAT; a key that covers no unique index and matches rows
+/// that differ fails (Server, rolled back) with "Change {n} cannot pick one
+/// row: ...". Costs a column lookup per call and, for such keys, a count of
+/// the matching distinct rows per change.
 asio::awaitable<Result<std::uint64_t>> apply_changes(std::shared_ptr<Session> session, std::string database,
                                                      std::string table, std::vector<RowChange> changes);
 /// The same for a table named by its parts.

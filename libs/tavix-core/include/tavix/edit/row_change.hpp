@@ -17,9 +17,12 @@
 namespace tavix_core {
 
 /// How a value's bytes are written: as a string literal, as the stored
-/// bytes (a binary key, written as the dialect's hex literal) or as a bit
-/// value ("0"/"1" or a decimal number, written b'...' on MySQL).
-enum class ValueKind : std::uint8_t { Text, Bytes, Bit };
+/// bytes (a binary key, written as the dialect's hex literal), as a bit
+/// value ("0"/"1" or a decimal number, written b'...' on MySQL), as a
+/// single-precision float (CAST(.. AS FLOAT) on MySQL, so that a key matches
+/// the stored value the text stands for) or as the column's text form (a
+/// key column whose type has no equality: the column is compared as text).
+enum class ValueKind : std::uint8_t { Text, Bytes, Bit, Float, TextForm };
 
 /// One column and its value; none for SQL NULL.
 struct ColumnValue {
@@ -57,7 +60,8 @@ namespace edit {
 /// PostgreSQL, 0x.. on SQL Server) or a bit literal (b'..' on MySQL).
 std::string value_sql(Driver dialect, const ColumnValue& value, const sql::ValueQuoting& quoting = {});
 
-/// "{col} = {value}" / "{col} IS NULL" for each key pair, joined by " AND ".
+/// "{col} = {value}" / "{col} IS NULL" for each key pair, joined by " AND ";
+/// a TextForm value compares "CAST({col} AS text)" (CHAR on MySQL).
 std::string where_key(Driver dialect, const ColumnValues& key, const sql::ValueQuoting& quoting = {});
 
 /// The statement of one change; each touches at most one row: LIMIT 1 on

@@ -7,7 +7,7 @@ tavix_core_module(driver/postgres
     ${TAVIX_MODULE_DIR}/statement.cpp
     ${TAVIX_MODULE_DIR}/text_query.cpp
     ${TAVIX_MODULE_DIR}/types.cpp
-  DEPS lib config runtime result session/execution history sql driver/mod
+  DEPS lib config runtime result session/execution history sql driver/mod text/unicode
   PRIVATE PostgreSQL::PostgreSQL OpenSSL::SSL OpenSSL::Crypto)
 
 tavix_core_test(driver/postgres

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "tavix/driver/postgres.hpp"
-#include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 
 namespace tavix_core::driver::postgres {
 
@@ -36,12 +36,6 @@ constexpr Builtin kBuiltins[] = {
     {3910, "tstzrange", 3911},   {3912, "daterange", 3913}, {3926, "int8range", 3927}, {4072, "jsonpath", 4073},
     {5069, "xid8", 271},
 };
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = chars::upper(c);
-  return out;
-}
 
 std::uint8_t kind_of_base(std::uint32_t oid) {
   switch (oid) {
@@ -85,8 +79,8 @@ std::optional<PgType> builtin_type(std::uint32_t oid) {
 }
 
 std::pair<std::uint8_t, std::string> kind_of(const PgType& type) {
-  if (type.array) return {kKindText, upper(type.name) + "[]"};
-  return {kind_of_base(type.oid), upper(type.name)};
+  if (type.array) return {kKindText, chars::unicode_upper(type.name) + "[]"};
+  return {kind_of_base(type.oid), chars::unicode_upper(type.name)};
 }
 
 ColumnMeta text_meta(std::string name) {

@@ -37,6 +37,7 @@ class PgStatement : public ::testing::Test {
     if (!db_) return;
     db_->exec(
         "CREATE TYPE mood AS ENUM ('sad', 'happy');"
+        "CREATE TYPE \"état\" AS ENUM ('x');"
         "CREATE DOMAIN posint AS int4 CHECK (VALUE > 0);"
         "CREATE TABLE items (id int PRIMARY KEY, name text);"
         "INSERT INTO items SELECT g, 'item ' || g FROM generate_series(1, 10) g");
@@ -108,6 +109,7 @@ TEST_F(PgStatement, EveryColumnKindWithItsTypeAndText) {
       {"ARRAY[1, 2]", "INT4[]", tavix_core::kKindText, "{1,2}"},
       {"'happy'::mood", "MOOD", tavix_core::kKindText, "happy"},
       {"ARRAY['sad'::mood]", "MOOD[]", tavix_core::kKindText, "{sad}"},
+      {"'x'::\"état\"", "ÉTAT", tavix_core::kKindText, "x"},
       {"7::posint", "INT4", tavix_core::kKindInteger, "7"},  // the server describes a domain by its base type
       {"NULL::int4", "INT4", tavix_core::kKindInteger, "<null>"},
   };
