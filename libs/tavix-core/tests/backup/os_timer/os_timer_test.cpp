@@ -94,17 +94,17 @@ TEST_F(OsTimer, StatusReadsTheLoadedStateAndTheFile) {
       fs::create_directories(plist().parent_path());
       std::ofstream(plist()) << "x";
     }
-    EXPECT_EQ(ot::status(), c.expected);
+    EXPECT_EQ(ot::launchd::status(), c.expected);
   }
 }
 
 TEST_F(OsTimer, InstallTwiceThenUninstallTwice) {
   const std::string target = fmt::format("gui/{}/app.tavix.desktop.backup-scheduler", getuid());
   for (int i = 0; i < 2; ++i) {
-    auto r = ot::install();
+    auto r = ot::launchd::install();
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(*r, "launchd agent app.tavix.desktop.backup-scheduler");
-    EXPECT_TRUE(ot::status().active);
+    EXPECT_TRUE(ot::launchd::status().active);
   }
   EXPECT_EQ(plist(), home_.path() / "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist");
   const std::string expected_calls =
@@ -118,11 +118,11 @@ TEST_F(OsTimer, InstallTwiceThenUninstallTwice) {
   EXPECT_TRUE(fs::is_directory(log.parent_path()));
 
   for (int i = 0; i < 2; ++i) {
-    auto r = ot::uninstall();
+    auto r = ot::launchd::uninstall();
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(*r, "Removed the launchd agent");
     EXPECT_FALSE(fs::exists(plist()));
-    EXPECT_EQ(ot::status(), (ot::Status{"Not installed", false}));
+    EXPECT_EQ(ot::launchd::status(), (ot::Status{"Not installed", false}));
   }
 }
 
@@ -138,11 +138,11 @@ TEST_F(OsTimer, ABootstrapFailureKeepsTheFileAndReportsTheToolsWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ScopedEnv fail("FAKE_LAUNCHCTL_FAIL", c.mode);
-    auto r = ot::install();
+    auto r = ot::launchd::install();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), c.message);
     EXPECT_TRUE(fs::exists(plist()));
-    EXPECT_EQ(ot::status().detail, "The launchd agent file exists but isn't loaded");
+    EXPECT_EQ(ot::launchd::status().detail, "The launchd agent file exists but isn't loaded");
   }
 }
 
