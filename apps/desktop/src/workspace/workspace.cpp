@@ -227,6 +227,7 @@ void Workspace::build() {
   QObject::connect(title_bar_, &TitleBar::conn_clicked, this, [this](std::size_t i) { activate_conn(i); });
   QObject::connect(title_bar_, &TitleBar::conn_closed, this, [this](std::size_t i) { disconnect(i); });
   QObject::connect(title_bar_, &TitleBar::plus_clicked, this, [this] { show_connection_list(); });
+  QObject::connect(title_bar_, &TitleBar::search_clicked, this, [this] { open_palette(0); });
   QObject::connect(title_bar_, &TitleBar::inspector_clicked, this, [this] {
     inspector_open = !inspector_open;
     notify();

@@ -48,6 +48,23 @@ TEST_F(Chrome, NoConnectionShowsTheList) {
   EXPECT_EQ(find(ws, "theme")->toolTip(), "Toggle theme");
 }
 
+TEST_F(Chrome, ASearchFieldClickOpensThePaletteOnlyForTheLeftButton) {
+  QWidget* search = find(ws, "search-btn");
+  ASSERT_TRUE(search);
+  QWidget* label = search->findChild<QLabel*>();
+  ASSERT_TRUE(label);
+  QTest::mouseClick(search, Qt::RightButton, {}, QPoint(4, 10));
+  settle();
+  EXPECT_FALSE(ws.palette);
+  for (QWidget* target : {search, label}) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    ASSERT_TRUE(ws.palette) << target->metaObject()->className();
+    EXPECT_EQ(ws.palette->mode, 0);
+    ws.close_palette();
+  }
+}
+
 TEST_F(Chrome, AConnectionWithoutTabsShowsTheHint) {
   ws.add_conn(offline_conn("one"));
   ws.notify();
