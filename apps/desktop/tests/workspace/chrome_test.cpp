@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "query/query_tab.hpp"
+#include "theme/font_px.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/toast.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace_support.hpp"
 
@@ -63,6 +66,31 @@ TEST_F(Chrome, ASearchFieldClickOpensThePaletteOnlyForTheLeftButton) {
     EXPECT_EQ(ws.palette->mode, 0);
     ws.close_palette();
   }
+}
+
+TEST_F(Chrome, FractionalFontSizesReachTheLabels) {
+  ws.add_conn(offline_conn("one"));
+  ws.notify();
+  settle();
+  const QFont app = QApplication::font();
+  const auto points = [](double px) { return px * theme::px_to_pt(); };
+  QWidget* hint = find(ws, "new-query-hint");
+  ASSERT_TRUE(hint);
+  EXPECT_DOUBLE_EQ(hint->font().pointSizeF(), points(12.5));
+  ws.new_query("");
+  ws.notify();
+  settle();
+  for (const char* id : {"conn-name", "tab-label", "insp-title", "zoom-percent"}) {
+    auto* label = ws.findChild<QLabel*>(id);
+    ASSERT_TRUE(label) << id;
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), points(12.5)) << id;
+    EXPECT_NE(label->font(), app) << id;
+  }
+  widgets::Toast toast("Saved", &ws);
+  EXPECT_DOUBLE_EQ(toast.font().pointSizeF(), points(12.5));
+  QWidget probe;
+  theme::set_font_px(probe, 12);
+  EXPECT_EQ(probe.font().pixelSize(), 12);
 }
 
 TEST_F(Chrome, AConnectionWithoutTabsShowsTheHint) {
