@@ -29,7 +29,7 @@ struct PopupRow {
   /// A group heading: dim small text, neither hovered nor clickable.
   bool heading = false;
   /// The row's element id; empty for none.
-  QString id;
+  QString id{};
 };
 
 /// The painted rows of a popup list ("pick-list"): 30 px rows, the hover row

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -176,6 +177,17 @@ constexpr TimerTool kTool{FAKE_SYSTEMCTL_DIR,
                           ".config/systemd/user/app.tavix.desktop.backup-scheduler.timer"};
 #endif
 
+// A backup tab over an empty store in the temporary home, without MySQL Shell.
+struct TimerTab {
+  explicit TimerTab(const tavix_test::TempHome& home)
+      : store(tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json",
+                                                            tavix_core::memory_secret_store())),
+        tab(std::make_unique<tavix::backup::BackupTabView>(store, std::nullopt)) {}
+  tavix_test::ScopedEnv shell{"TAVIX_MYSQLSH", "/nonexistent/mysqlsh"};
+  std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  std::unique_ptr<tavix::backup::BackupTabView> tab;
+};
+
 TEST(ScheduleTimerSwitch, AgainstThePlatformsScriptedTool) {
   tavix_test::TempHome home;
   const char* old = std::getenv("PATH");
@@ -186,10 +198,8 @@ TEST(ScheduleTimerSwitch, AgainstThePlatformsScriptedTool) {
   tavix_test::ScopedEnv state("FAKE_LAUNCHCTL_STATE", std::nullopt);
   tavix_test::ScopedEnv sd_record("FAKE_SYSTEMCTL_RECORD", std::nullopt);
   tavix_test::ScopedEnv sd_state("FAKE_SYSTEMCTL_STATE", std::nullopt);
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  auto store =
-      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
-  tavix::backup::BackupTabView tab(store, std::nullopt);
+  TimerTab t(home);
+  auto& tab = *t.tab;
   auto& v = tab.view();
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
   EXPECT_EQ(v.schedules.timer->detail, "Not installed");
@@ -226,10 +236,8 @@ TEST(ScheduleTimerSwitch, AgainstThePlatformsScriptedTool) {
 TEST(ScheduleTimerSwitch, WithoutSystemctlTheSwitchSaysWhy) {
   tavix_test::TempHome home;
   tavix_test::ScopedEnv path("PATH", home.path().string());
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  auto store =
-      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
-  tavix::backup::BackupTabView tab(store, std::nullopt);
+  TimerTab t(home);
+  auto& tab = *t.tab;
   auto& v = tab.view();
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
   EXPECT_EQ(v.schedules.timer->detail, tavix_core::backup::os_timer::systemd::kMissing);

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -20,17 +19,7 @@ namespace ot = tavix_core::backup::os_timer;
 namespace fs = std::filesystem;
 using tavix_test::ScopedEnv;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string old_path() {
-  const char* p = std::getenv("PATH");
-  return p ? p : "/usr/bin:/bin";
-}
+using tavix_test::read_text;
 
 class OsTimer : public ::testing::Test {
  protected:
@@ -39,7 +28,7 @@ class OsTimer : public ::testing::Test {
   fs::path plist() const { return ot::imp::plist_path().value(); }
 
   tavix_test::TempHome home_;
-  ScopedEnv path_{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + old_path()};
+  ScopedEnv path_{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + tavix_test::env_path()};
   ScopedEnv image_{"APPIMAGE", std::nullopt};
   ScopedEnv fail_{"FAKE_LAUNCHCTL_FAIL", std::nullopt};
   ScopedEnv record_{"FAKE_LAUNCHCTL_RECORD", std::nullopt};

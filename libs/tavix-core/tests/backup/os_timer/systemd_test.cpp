@@ -2,7 +2,6 @@
 // status, install and uninstall, and a system without systemctl.
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -18,17 +17,7 @@ namespace sd = tavix_core::backup::os_timer::systemd;
 namespace fs = std::filesystem;
 using tavix_test::ScopedEnv;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string old_path() {
-  const char* p = std::getenv("PATH");
-  return p ? p : "/usr/bin:/bin";
-}
+using tavix_test::read_text;
 
 class SystemdTimer : public ::testing::Test {
  protected:
@@ -39,7 +28,7 @@ class SystemdTimer : public ::testing::Test {
   std::string calls() const { return read_text(home_.path() / ".fake-systemctl.log"); }
 
   tavix_test::TempHome home_;
-  ScopedEnv path_{"PATH", std::string(FAKE_SYSTEMCTL_DIR) + ":" + old_path()};
+  ScopedEnv path_{"PATH", std::string(FAKE_SYSTEMCTL_DIR) + ":" + tavix_test::env_path()};
   ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
   ScopedEnv image_{"APPIMAGE", std::nullopt};
   ScopedEnv fail_{"FAKE_SYSTEMCTL_FAIL", std::nullopt};
