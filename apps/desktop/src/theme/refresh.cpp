@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <cmath>
+
 #include "theme/editor_style.hpp"
 #include "theme/font_px.hpp"
 #include "theme/registry.hpp"
@@ -15,7 +17,7 @@ void refresh_windows() {
   if (const ThemeConfig* t = toolkit().active()) {
     QApplication::setPalette(qt_palette(*t));
     QFont font = QApplication::font();
-    font.setPixelSize(static_cast<int>(toolkit().font_size + 0.5));
+    font.setPixelSize(static_cast<int>(std::lround(toolkit().font_size)));
     QApplication::setFont(font);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app) app->setStyleSheet(app_style_sheet(*t, toolkit().ring, px_to_pt()));

@@ -181,7 +181,7 @@ constexpr TimerTool kTool{FAKE_SYSTEMCTL_DIR,
 struct TimerTab {
   explicit TimerTab(const tavix_test::TempHome& home)
       : store(tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json",
-                                                            tavix_core::memory_secret_store())),
+                                                           tavix_core::memory_secret_store())),
         tab(std::make_unique<tavix::backup::BackupTabView>(store, std::nullopt)) {}
   tavix_test::ScopedEnv shell{"TAVIX_MYSQLSH", "/nonexistent/mysqlsh"};
   std::shared_ptr<tavix_core::config::ConnectionStore> store;

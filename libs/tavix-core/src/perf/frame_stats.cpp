@@ -11,7 +11,7 @@ void FrameStats::frame_at(Clock::time_point now) {
     double ms = 0;
     if (now > *last) {
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *last).count();
-      ms = (static_cast<double>(ns / 1000000000) + static_cast<double>(ns % 1000000000) / 1e9) * 1000;
+      ms = static_cast<double>(ns) / 1e6;
     }
     if (ms < 250) {
       if (!ring_.empty()) {
