@@ -57,7 +57,8 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/form_test.cpp
   DEPS backup)
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
-  FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl")
+  FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl"
+  FAKE_SYSTEMCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-systemctl")
 add_dependencies(tavix_app_backup_tests fake-mysqlsh)
 
 # Tests that switch a server global, and the restores whose preflight reads

@@ -9,6 +9,7 @@
 #include "erd/current_ui.hpp"
 #include "erd/erd_tab.hpp"
 #include "erd/pressable.hpp"
+#include "theme/font_px.hpp"
 
 namespace tavix::erd {
 
@@ -31,17 +32,19 @@ InlineView::InlineView(ErdTab& tab, std::function<void()> changed, QWidget* pare
   field_->setPlaceholderText(QString::fromStdString(tab.inline_edit->placeholder));
   field_->setText(QString::fromStdString(tab.inline_edit->text));
   field_->setStyleSheet(
-      QString("QLineEdit { font-family: '%1'; font-size: 12.5px; padding: 0 6px; border-radius: 6px; "
+      QString("QLineEdit { font-family: '%1'; padding: 0 6px; border-radius: 6px; "
               "background: %2; color: %3; border: 1px solid %4; }")
           .arg(QString::fromStdString(ui.mono), hex(p.bg_elevated()), hex(p.text()), hex(p.accent())));
+  theme::set_font_px(*field_, 12.5);
   field_->installEventFilter(this);
   col->addWidget(field_);
   error_ = new QLabel(this);
   error_->setObjectName("erd-inline-error");
   error_->setTextFormat(Qt::PlainText);
   error_->setStyleSheet(QString("QLabel { padding: 4px 8px; border-radius: 5px; background: %1; border: 1px solid %2; "
-                                "color: %2; font-size: 11.5px; }")
+                                "color: %2; }")
                             .arg(hex(p.bg_elevated()), hex(p.danger())));
+  theme::set_font_px(*error_, 11.5);
   error_->hide();
   col->addWidget(error_);
   list_ = new QWidget(this);

@@ -9,6 +9,7 @@
 #include "erd/current_ui.hpp"
 #include "erd/erd_tab.hpp"
 #include "erd/toolbar.hpp"
+#include "theme/font_px.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/widgets.hpp"
 
@@ -60,7 +61,8 @@ QLineEdit* ErdToolbar::field(const char* id, const char* placeholder, const char
   widgets::paint_icon(ip, QRectF(0, 0, 14, 14), icon, canvas::qcolor(p.text_dim()));
   ip.end();
   f->addAction(QIcon(QPixmap::fromImage(img)), QLineEdit::LeadingPosition);
-  f->setStyleSheet("QLineEdit { font-size: 12.5px; padding: 0 8px; }");
+  f->setStyleSheet("QLineEdit { padding: 0 8px; }");
+  theme::set_font_px(*f, 12.5);
   return f;
 }
 

@@ -86,6 +86,7 @@ void Picker::refresh() {
     row.icon_color = c.suggested ? theme::PaletteEntry::Accent : theme::PaletteEntry::TextDim;
     row.detail_color = row.icon_color;
     row.separator_above = ranking.separator == index;
+    row.id = widgets::element_id("pick", index);
     rows.push_back(std::move(row));
   }
   popup_->set_rows(std::move(rows));

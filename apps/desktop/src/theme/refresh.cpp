@@ -1,13 +1,13 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
 #include <cmath>
 
 #include "theme/editor_style.hpp"
+#include "theme/font_px.hpp"
 #include "theme/registry.hpp"
 #include "theme/style_sheet.hpp"
 
@@ -19,10 +19,8 @@ void refresh_windows() {
     QFont font = QApplication::font();
     font.setPixelSize(static_cast<int>(std::lround(toolkit().font_size)));
     QApplication::setFont(font);
-    double dpi = 96.0;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (app) app->setStyleSheet(app_style_sheet(*t, toolkit().ring, 72.0 / dpi));
+    if (app) app->setStyleSheet(app_style_sheet(*t, toolkit().ring, px_to_pt()));
   }
   const auto widgets = QApplication::allWidgets();
   for (QWidget* w : widgets) {

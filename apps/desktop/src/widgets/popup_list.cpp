@@ -95,6 +95,12 @@ QRect PopupRows::row_rect(std::size_t index) const {
   return {0, tops_[index] - verticalScrollBar()->value(), viewport()->width(), kRowHeight};
 }
 
+int PopupRows::row_with_id(const QString& id) const {
+  for (std::size_t k = 0; k < rows_.size(); ++k)
+    if (!id.isEmpty() && rows_[k].id == id) return static_cast<int>(k);
+  return -1;
+}
+
 int PopupRows::row_at(QPoint point) const {
   const int y = point.y() + verticalScrollBar()->value();
   auto it = std::upper_bound(tops_.begin(), tops_.end(), y);

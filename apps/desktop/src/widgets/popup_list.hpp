@@ -28,6 +28,8 @@ struct PopupRow {
   bool separator_above = false;
   /// A group heading: dim small text, neither hovered nor clickable.
   bool heading = false;
+  /// The row's element id; empty for none.
+  QString id{};
 };
 
 /// The painted rows of a popup list ("pick-list"): 30 px rows, the hover row
@@ -53,6 +55,8 @@ class PopupRows : public QAbstractScrollArea {
   QRect row_rect(std::size_t index) const;
   /// The row at a viewport point, or -1.
   int row_at(QPoint point) const;
+  /// The row whose element id is `id`, or -1.
+  int row_with_id(const QString& id) const;
   /// The height of every row together.
   int content_height() const;
 

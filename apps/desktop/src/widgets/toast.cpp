@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "theme/font_px.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
 
@@ -14,7 +15,7 @@ QString css(const theme::Palette& p) {
       text(theme::PaletteEntry::Text);
   return QString(
              "QLabel#toast { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-             " padding: 8px 14px; font-size: 12.5px; }")
+             " padding: 8px 14px; }")
       .arg(elevated.resolve(p).name(QColor::HexArgb), text.resolve(p).name(QColor::HexArgb),
            border.resolve(p).name(QColor::HexArgb));
 }
@@ -25,6 +26,7 @@ Toast::Toast(const QString& text, QWidget* host) : QLabel(text, host) {
   setObjectName("toast");
   setWordWrap(true);
   setMaximumWidth(420);
+  theme::set_font_px(*this, 12.5);
   setStyleSheet(css(palette_now()));
   host->installEventFilter(this);
   timer_.setSingleShot(true);

@@ -1,5 +1,6 @@
 #include "workspace/chrome_style.hpp"
 
+#include "theme/font_px.hpp"
 #include "widgets/palette_now.hpp"
 
 namespace tavix::app {
@@ -20,7 +21,7 @@ QString css(const theme::Hsla& color, float alpha) {
 
 QString font_size(double px) {
   if (px == static_cast<int>(px)) return QString("font-size: %1px;").arg(static_cast<int>(px));
-  return QString("font-size: %1pt;").arg(px * 0.75);
+  return QString("font-size: %1pt;").arg(px * theme::px_to_pt());
 }
 
 }  // namespace tavix::app

@@ -10,6 +10,7 @@
 
 #include "inspector/inspector.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "theme/font_px.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -100,6 +101,7 @@ InspectorPanel::InspectorPanel(widgets::CodeEditor* editor, QWidget* parent) : Q
   hrow->setContentsMargins(12, 0, 12, 0);
   auto* title = new QLabel("Inspector", header);
   title->setObjectName("insp-title");
+  theme::set_font_px(*title, 12.5);
   hrow->addWidget(title);
   hrow->addStretch(1);
   row_label_ = new QLabel(header);
@@ -176,7 +178,7 @@ InspectorPanel::InspectorPanel(widgets::CodeEditor* editor, QWidget* parent) : Q
 void InspectorPanel::restyle() {
   setStyleSheet(QString("QWidget#inspector-panel { background: %1; }"
                         "QWidget#insp-header { border-bottom: 1px solid %2; }"
-                        "QLabel#insp-title { color: %3; font-size: 12.5px; font-weight: 600; }"
+                        "QLabel#insp-title { color: %3; font-weight: 600; }"
                         "QLabel#insp-row { color: %4; font-size: 11px; }"
                         "QWidget#insp-value-section { border-top: 1px solid %2; }"
                         "QLabel#insp-empty-text { color: %4; font-size: 12px; }"

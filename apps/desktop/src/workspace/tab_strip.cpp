@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "keys/label.hpp"
+#include "theme/font_px.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
@@ -112,7 +113,7 @@ void TabStrip::rebuild() {
         it.active ? QString()
                   : QString("QFrame#%1:hover { background: %2; }").arg(tab->objectName(), css(PaletteEntry::BgHover));
     tab->setStyleSheet(QString("QFrame#%1 { background: %2; border-right: 1px solid %3; %4 } %5"
-                               "QLabel { color: %6; font-size: 12.5px; background: transparent; }")
+                               "QLabel { color: %6; background: transparent; }")
                            .arg(tab->objectName(), bg, css(PaletteEntry::Border), top, hover, text));
     auto* l = new QHBoxLayout(tab);
     l->setContentsMargins(12, 0, 6, 0);
@@ -123,6 +124,7 @@ void TabStrip::rebuild() {
       l->addWidget(widgets::icon(tab_icon(it.kind), icon_colour(it.kind), 13, tab));
     auto* label = new ElidedLabel(QString::fromStdString(it.label), tab);
     label->setObjectName("tab-label");
+    theme::set_font_px(*label, 12.5);
     l->addWidget(label, 1);
     auto* close = new QFrame(tab);
     close->setObjectName(widgets::element_id("tab-x", k));

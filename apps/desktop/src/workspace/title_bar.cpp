@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "keys/label.hpp"
+#include "theme/font_px.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
@@ -164,7 +165,7 @@ void TitleBar::rebuild() {
     }
     tab->setProperty("active", it.active);
     tab->setStyleSheet(QString("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; } %4"
-                               "QLabel { color: %5; font-size: 12.5px; font-weight: %6; background: transparent; }")
+                               "QLabel { color: %5; font-weight: %6; background: transparent; }")
                            .arg(tab->objectName(), bg, border, hover, text, it.active ? "500" : "400"));
     auto* l = new QHBoxLayout(tab);
     l->setContentsMargins(10, 0, 4, 0);
@@ -173,6 +174,7 @@ void TitleBar::rebuild() {
     l->addWidget(widgets::db_icon(it.driver, 13, tab));
     auto* name = new QLabel(qs(it.name), tab);
     name->setObjectName("conn-name");
+    theme::set_font_px(*name, 12.5);
     l->addWidget(name);
     if (std::string badge = environment_badge(it.environment); !badge.empty()) {
       auto* chip = widgets::badge(qs(badge), widgets::env_entry(it.environment), tab);

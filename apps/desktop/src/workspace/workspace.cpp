@@ -27,6 +27,7 @@
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/perf/resident.hpp"
+#include "theme/font_px.hpp"
 #include "theme/registry.hpp"
 #include "theme/ui.hpp"
 #include "welcome/welcome.hpp"
@@ -176,6 +177,7 @@ void Workspace::build() {
   auto* hint = new QLabel(QString::fromStdString(keys::label("cmd-t") + " new query"), tab_body_);
   hint->setObjectName("new-query-hint");
   hint->setAlignment(Qt::AlignCenter);
+  theme::set_font_px(*hint, 12.5);
   hint_ = hint;
   tab_body_->addWidget(hint_);
   tabs->addWidget(tab_body_, 1);
@@ -196,9 +198,11 @@ void Workspace::build() {
   zl->setContentsMargins(14, 0, 14, 0);
   zl->setSpacing(8);
   zl->addWidget(widgets::icon("icons/a-large-small.svg", theme::PaletteEntry::Accent, 14, zoom_toast_));
-  zl->addWidget(new QLabel("Text size", zoom_toast_));
+  auto* zoom_label = new QLabel("Text size", zoom_toast_);
   zoom_text_ = new QLabel(zoom_toast_);
   zoom_text_->setObjectName("zoom-percent");
+  for (QLabel* l : {zoom_label, zoom_text_}) theme::set_font_px(*l, 12.5);
+  zl->addWidget(zoom_label);
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
   modal_layer_ = new ModalLayer(this);
@@ -227,6 +231,7 @@ void Workspace::build() {
   QObject::connect(title_bar_, &TitleBar::conn_clicked, this, [this](std::size_t i) { activate_conn(i); });
   QObject::connect(title_bar_, &TitleBar::conn_closed, this, [this](std::size_t i) { disconnect(i); });
   QObject::connect(title_bar_, &TitleBar::plus_clicked, this, [this] { show_connection_list(); });
+  QObject::connect(title_bar_, &TitleBar::search_clicked, this, [this] { open_palette(0); });
   QObject::connect(title_bar_, &TitleBar::inspector_clicked, this, [this] {
     inspector_open = !inspector_open;
     notify();
@@ -318,9 +323,9 @@ void Workspace::style() {
                         "QWidget#rail { background: %3; border-right: 1px solid %4; }"
                         "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
                         "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
-                        "QLabel#new-query-hint { color: %5; font-size: 12.5px; }"
+                        "QLabel#new-query-hint { color: %5; }"
                         "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
-                        "QFrame#zoom-toast QLabel { color: %8; font-size: 12.5px; }"
+                        "QFrame#zoom-toast QLabel { color: %8; }"
                         "QLabel#zoom-percent { color: %2; font-weight: 600; }")
                     .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
                          css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));

@@ -1,5 +1,5 @@
 // The Schedules tab's helpers and actions on the scripted exec, and the OS
-// timer switch against the scripted launchctl.
+// timer switch against the platform's scripted launchctl or systemctl.
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -10,13 +10,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
 #include "backup/prefs.hpp"
 #include "backup/render.hpp"
 #include "backup/when.hpp"
+#include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
 #include "widgets/choose_folder.hpp"
@@ -149,17 +152,54 @@ TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {
   tavix::widgets::set_folder_prompt(nullptr);
 }
 
-TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
+// The platform's stand-in tool, its failure switch and the texts it leads to.
+struct TimerTool {
+  const char* dir;
+  const char* fail_var;
+  const char* fail_mode;
+  const char* installed;
+  const char* failed;
+  const char* kept_file;
+};
+#if defined(__APPLE__)
+constexpr TimerTool kTool{FAKE_LAUNCHCTL_DIR,
+                          "FAKE_LAUNCHCTL_FAIL",
+                          "bootstrap-stdout",
+                          "launchd agent app.tavix.desktop.backup-scheduler",
+                          "launchctl bootstrap failed: Bootstrap failed: 17: File exists",
+                          "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist"};
+#else
+constexpr TimerTool kTool{FAKE_SYSTEMCTL_DIR,
+                          "FAKE_SYSTEMCTL_FAIL",
+                          "enable-stdout",
+                          "systemd user timer app.tavix.desktop.backup-scheduler",
+                          "systemctl --user enable failed: Unit file is masked.",
+                          ".config/systemd/user/app.tavix.desktop.backup-scheduler.timer"};
+#endif
+
+// A backup tab over an empty store in the temporary home, without MySQL Shell.
+struct TimerTab {
+  explicit TimerTab(const tavix_test::TempHome& home)
+      : store(tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json",
+                                                           tavix_core::memory_secret_store())),
+        tab(std::make_unique<tavix::backup::BackupTabView>(store, std::nullopt)) {}
+  tavix_test::ScopedEnv shell{"TAVIX_MYSQLSH", "/nonexistent/mysqlsh"};
+  std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  std::unique_ptr<tavix::backup::BackupTabView> tab;
+};
+
+TEST(ScheduleTimerSwitch, AgainstThePlatformsScriptedTool) {
   tavix_test::TempHome home;
   const char* old = std::getenv("PATH");
-  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + (old ? old : "/usr/bin:/bin"));
-  tavix_test::ScopedEnv fail("FAKE_LAUNCHCTL_FAIL", std::nullopt);
+  tavix_test::ScopedEnv path("PATH", std::string(kTool.dir) + ":" + (old ? old : "/usr/bin:/bin"));
+  tavix_test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  tavix_test::ScopedEnv fail(kTool.fail_var, std::nullopt);
   tavix_test::ScopedEnv record("FAKE_LAUNCHCTL_RECORD", std::nullopt);
   tavix_test::ScopedEnv state("FAKE_LAUNCHCTL_STATE", std::nullopt);
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  auto store =
-      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
-  tavix::backup::BackupTabView tab(store, std::nullopt);
+  tavix_test::ScopedEnv sd_record("FAKE_SYSTEMCTL_RECORD", std::nullopt);
+  tavix_test::ScopedEnv sd_state("FAKE_SYSTEMCTL_STATE", std::nullopt);
+  TimerTab t(home);
+  auto& tab = *t.tab;
   auto& v = tab.view();
   ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
   EXPECT_EQ(v.schedules.timer->detail, "Not installed");
@@ -171,16 +211,14 @@ TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
     bool active;
   };
   const Step steps[] = {
-      {true, std::nullopt,
-       "Schedules now also run when Tavix is closed (launchd agent app.tavix.desktop.backup-scheduler).", true},
+      {true, std::nullopt, fmt::format("Schedules now also run when Tavix is closed ({}).", kTool.installed), true},
       {false, std::nullopt, "Schedules run only while Tavix is open.", false},
       {false, std::nullopt, "Schedules run only while Tavix is open.", false},
-      {true, "bootstrap-stdout",
-       "Couldn't change the background timer: launchctl bootstrap failed: Bootstrap failed: 17: File exists", false},
+      {true, kTool.fail_mode, fmt::format("Couldn't change the background timer: {}", kTool.failed), false},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.toast);
-    tavix_test::ScopedEnv mode("FAKE_LAUNCHCTL_FAIL", s.fail);
+    tavix_test::ScopedEnv mode(kTool.fail_var, s.fail);
     const int before = events.count();
     v.toggle_os_timer(s.on);
     v.toggle_os_timer(!s.on);  // ignored while busy
@@ -190,8 +228,25 @@ TEST(ScheduleTimerSwitch, AgainstTheScriptedLaunchctl) {
     EXPECT_EQ(v.schedules.timer->active, s.active);
     EXPECT_FALSE(v.schedules.timer_busy);
   }
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist"))
-      << "the failed bootstrap leaves its file under the temporary HOME";
+  EXPECT_TRUE(std::filesystem::exists(home.path() / kTool.kept_file))
+      << "the failed load leaves its file under the temporary HOME";
 }
 
+#if !defined(__APPLE__)
+TEST(ScheduleTimerSwitch, WithoutSystemctlTheSwitchSaysWhy) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv path("PATH", home.path().string());
+  TimerTab t(home);
+  auto& tab = *t.tab;
+  auto& v = tab.view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.schedules.timer.has_value(); }, 10000));
+  EXPECT_EQ(v.schedules.timer->detail, tavix_core::backup::os_timer::systemd::kMissing);
+  QSignalSpy events(&tab, &tavix::backup::BackupTabView::backup_event);
+  v.toggle_os_timer(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 0; }, 10000));
+  EXPECT_EQ(events.last().at(0).toString().toStdString(),
+            fmt::format("Couldn't change the background timer: {}", tavix_core::backup::os_timer::systemd::kMissing));
+  EXPECT_FALSE(v.schedules.timer->active);
+}
+#endif
 }  // namespace

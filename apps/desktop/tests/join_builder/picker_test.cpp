@@ -100,10 +100,14 @@ TEST(Picker, OpeningResetsTheSharedSearchAndAClickClosesThenCalls) {
   EXPECT_EQ(b->search.text(), "");
   EXPECT_EQ(b->search.placeholder(), "Search tables");
 
+  auto* list = tables->popup()->list();
+  EXPECT_EQ(list->row_with_id("pick-0"), 0);
+  EXPECT_EQ(list->row_with_id("pick-1"), 1);
   QTest::keyClicks(tables->popup()->search_input(), "CUST");
   ASSERT_EQ(tables->shown(), std::vector<std::size_t>{1});
+  EXPECT_EQ(list->row_with_id("pick-1"), 0) << "the id keeps the index in the caller's list";
+  EXPECT_EQ(list->row_with_id("pick-0"), -1);
   log.clear();
-  auto* list = tables->popup()->list();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->row_rect(0).center());
   EXPECT_FALSE(tables->popup()->isVisible()) << "closed before the callback";
   EXPECT_EQ(log, (std::vector<std::string>{"callback customers", "redraw"}));

@@ -18,8 +18,8 @@ TEST(FrameClock, RendersUnderTwoMillisecondsApartAreOneFrame) {
   EXPECT_EQ(clock.last, t0 + 16ms);
   clock.record(t0 + 32ms);
   EXPECT_EQ(clock.stats.frames, 2u);
-  EXPECT_EQ(clock.stats.samples.size(), 2u);
-  EXPECT_DOUBLE_EQ(clock.stats.samples.back(), 16.0);
+  EXPECT_EQ(clock.stats.size(), 2u);
+  EXPECT_DOUBLE_EQ(clock.stats.samples().back(), 16.0);
 }
 
 TEST(FrameClock, BenchStatsSeeTheSameFrames) {

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "query/query_tab.hpp"
+#include "theme/font_px.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/toast.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace_support.hpp"
 
@@ -46,6 +49,48 @@ TEST_F(Chrome, NoConnectionShowsTheList) {
     EXPECT_FALSE(shown(ws, id)) << id;
   EXPECT_EQ(find(ws, "conn-plus")->toolTip(), "Connections");
   EXPECT_EQ(find(ws, "theme")->toolTip(), "Toggle theme");
+}
+
+TEST_F(Chrome, ASearchFieldClickOpensThePaletteOnlyForTheLeftButton) {
+  QWidget* search = find(ws, "search-btn");
+  ASSERT_TRUE(search);
+  QWidget* label = search->findChild<QLabel*>();
+  ASSERT_TRUE(label);
+  QTest::mouseClick(search, Qt::RightButton, {}, QPoint(4, 10));
+  settle();
+  EXPECT_FALSE(ws.palette);
+  for (QWidget* target : {search, label}) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    ASSERT_TRUE(ws.palette) << target->metaObject()->className();
+    EXPECT_EQ(ws.palette->mode, 0);
+    ws.close_palette();
+  }
+}
+
+TEST_F(Chrome, FractionalFontSizesReachTheLabels) {
+  ws.add_conn(offline_conn("one"));
+  ws.notify();
+  settle();
+  const QFont app = QApplication::font();
+  const auto points = [](double px) { return px * theme::px_to_pt(); };
+  QWidget* hint = find(ws, "new-query-hint");
+  ASSERT_TRUE(hint);
+  EXPECT_DOUBLE_EQ(hint->font().pointSizeF(), points(12.5));
+  ws.new_query("");
+  ws.notify();
+  settle();
+  for (const char* id : {"conn-name", "tab-label", "insp-title", "zoom-percent"}) {
+    auto* label = ws.findChild<QLabel*>(id);
+    ASSERT_TRUE(label) << id;
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), points(12.5)) << id;
+    EXPECT_NE(label->font(), app) << id;
+  }
+  widgets::Toast toast("Saved", &ws);
+  EXPECT_DOUBLE_EQ(toast.font().pointSizeF(), points(12.5));
+  QWidget probe;
+  theme::set_font_px(probe, 12);
+  EXPECT_EQ(probe.font().pixelSize(), 12);
 }
 
 TEST_F(Chrome, AConnectionWithoutTabsShowsTheHint) {

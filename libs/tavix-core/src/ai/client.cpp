@@ -335,9 +335,14 @@ std::string http_error(const AiConfig& config, long status, std::string_view bod
 
 std::string send_error(const AiConfig& config, const SendFailure& failure) {
   const std::string host = config.host();
+  // The client sets no transfer time-out, only the connect one: a time-out
+  // means the connect failed, and a local server that can't be reached is down.
+  if (config.provider.local_lookup() &&
+      (failure.code == CURLE_COULDNT_CONNECT || failure.code == CURLE_OPERATION_TIMEDOUT ||
+       failure.text.find("refused") != std::string::npos))
+    return local_down(config);
   switch (failure.code) {
     case CURLE_COULDNT_CONNECT:
-      if (config.provider.local_lookup()) return local_down(config);
       return fmt::format("Connection refused by {}. Is the server running and the base URL right?", host);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

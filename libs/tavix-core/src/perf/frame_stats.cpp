@@ -11,26 +11,37 @@ void FrameStats::frame_at(Clock::time_point now) {
     double ms = 0;
     if (now > *last) {
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *last).count();
-      ms = (static_cast<double>(ns / 1000000000) + static_cast<double>(ns % 1000000000) / 1e9) * 1000;
+      ms = static_cast<double>(ns) / 1e6;
     }
     if (ms < 250) {
-      if (samples.size() >= max_samples && !samples.empty()) samples.pop_front();
-      samples.push_back(ms);
+      if (!ring_.empty()) {
+        if (count_ < ring_.size()) {
+          ring_[(oldest_ + count_++) % ring_.size()] = ms;
+        } else {
+          ring_[oldest_] = ms;
+          oldest_ = (oldest_ + 1) % ring_.size();
+        }
+      }
       ++frames;
       if (ms > 20) ++dropped;
     }
   }
   last = now;
-  recent.push_back(now);
-  while (!recent.empty() && recent.front() < now - std::chrono::seconds(1)) recent.pop_front();
+}
+
+std::vector<double> FrameStats::samples() const {
+  std::vector<double> out;
+  out.reserve(count_);
+  for (std::size_t k = 0; k < count_; ++k) out.push_back(ring_[(oldest_ + k) % ring_.size()]);
+  return out;
 }
 
 FrameSummary FrameStats::summary() const {
   FrameSummary s;
   s.dropped = dropped;
   s.frames = frames;
-  if (samples.empty()) return s;
-  std::vector<double> sorted(samples.begin(), samples.end());
+  if (count_ == 0) return s;
+  std::vector<double> sorted = samples();
   std::sort(sorted.begin(), sorted.end());
   double sum = 0;
   for (double v : sorted) sum += v;

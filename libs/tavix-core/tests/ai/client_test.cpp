@@ -525,6 +525,9 @@ TEST(SendError, ClassifiesByCode) {
   AiConfig cfg = AiConfig::make(Provider::OpenAi);
   cfg.base_url = "https://api.example.com/v1";
   AiConfig lm = AiConfig::make(Provider::LmStudio);
+  AiConfig ollama = AiConfig::make(Provider::Ollama);
+  const std::string ollama_down =
+      "Ollama isn't running at localhost:11434. Open the Ollama app (or run `ollama serve`), then try again.";
   struct Case {
     const char* name;
     const AiConfig& cfg;
@@ -538,6 +541,12 @@ TEST(SendError, ClassifiesByCode) {
       {"handshake", cfg, 35, "OpenSSL error", "Secure connection to api.example.com failed (TLS/certificate)."},
       {"LM Studio refused", lm, 7, "Failed to connect",
        "LM Studio (local, free) isn't answering at localhost:1234. Start its local server, then try again."},
+      {"LM Studio connect time-out", lm, 28, "Connection timed out after 10002 milliseconds",
+       "LM Studio (local, free) isn't answering at localhost:1234. Start its local server, then try again."},
+      {"Ollama connect time-out", ollama, 28, "Connection timed out after 10001 milliseconds", ollama_down},
+      {"Ollama refused under another code", ollama, 56, "Recv failure: Connection refused", ollama_down},
+      {"a hosted refusal keeps its sentence", cfg, 7, "Failed to connect",
+       "Connection refused by api.example.com. Is the server running and the base URL right?"},
       {"other: the base URL becomes the host", cfg, 56, "Recv failure at https://api.example.com/v1",
        "Couldn't reach api.example.com: Recv failure at api.example.com"},
   };

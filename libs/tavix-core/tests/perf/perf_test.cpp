@@ -33,10 +33,10 @@ perf::FrameStats run(std::size_t max_samples, std::initializer_list<double> gaps
 TEST(FrameStats, FirstFrameOnlySetsLast) {
   perf::FrameStats s(10);
   s.frame_at(Clock::time_point{} + 5s);
-  EXPECT_TRUE(s.samples.empty());
+  EXPECT_EQ(s.size(), 0u);
+  EXPECT_TRUE(s.samples().empty());
   EXPECT_EQ(s.frames, 0u);
   EXPECT_EQ(s.last, Clock::time_point{} + 5s);
-  EXPECT_EQ(s.recent.size(), 1u);
 }
 
 TEST(FrameStats, RecordsFramesSkipsPausesCountsDrops) {
@@ -52,11 +52,11 @@ TEST(FrameStats, RecordsFramesSkipsPausesCountsDrops) {
   };
   for (const auto& c : kCases) {
     auto s = run(10, {c.gap});
-    EXPECT_EQ(s.samples.size(), c.samples) << c.name;
+    EXPECT_EQ(s.size(), c.samples) << c.name;
     EXPECT_EQ(s.frames, c.samples) << c.name;
     EXPECT_EQ(s.dropped, c.dropped) << c.name;
     if (c.samples) {
-      EXPECT_NEAR(s.samples.back(), c.gap, 1e-6) << c.name;
+      EXPECT_NEAR(s.samples().back(), c.gap, 1e-6) << c.name;
     }
   }
 
@@ -64,24 +64,28 @@ TEST(FrameStats, RecordsFramesSkipsPausesCountsDrops) {
   perf::FrameStats back(4);
   back.frame_at(Clock::time_point{} + 1s);
   back.frame_at(Clock::time_point{});
-  ASSERT_EQ(back.samples.size(), 1u);
-  EXPECT_EQ(back.samples.front(), 0.0);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back.samples().front(), 0.0);
 }
 
-TEST(FrameStats, KeepsAtMostMaxSamplesAndOneSecondOfInstants) {
+TEST(FrameStats, KeepsTheLastCapacityIntervalsInItsRing) {
   auto s = run(3, {10, 20, 30, 40, 300, 16});
-  EXPECT_EQ(s.samples, (std::deque<double>{30, 40, 16}));
+  EXPECT_EQ(s.samples(), (std::vector<double>{30, 40, 16}));
   EXPECT_EQ(s.frames, 5u);
   EXPECT_EQ(s.dropped, 2u);
-  // Frames at 0, 10, 30, 60, 100, 400, 416 ms: all within one second.
-  EXPECT_EQ(s.recent.size(), 7u);
 
-  perf::FrameStats r(100);
-  Clock::time_point t{};
-  for (int k = 0; k <= 20; ++k) r.frame_at(t + k * 100ms);  // 0 .. 2000 ms
-  // Instants more than one second old are dropped; exactly one second stays.
-  EXPECT_EQ(r.recent.size(), 11u);
-  EXPECT_EQ(r.recent.front(), t + 1000ms);
+  // Many turns of the ring: the newest four, oldest first, and their summary.
+  auto many = run(4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  EXPECT_EQ(many.capacity(), 4u);
+  EXPECT_EQ(many.samples(), (std::vector<double>{8, 9, 10, 11}));
+  EXPECT_EQ(many.summary(), (perf::FrameSummary{1000.0 / 9.5, 10, 11, 11, 0, 11}));
+
+  // No room keeps nothing but still counts.
+  auto none = run(0, {16, 30});
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_EQ(none.frames, 2u);
+  EXPECT_EQ(none.dropped, 1u);
+  EXPECT_EQ(none.summary().avg_fps, 0);
 }
 
 TEST(FrameStats, Summary) {

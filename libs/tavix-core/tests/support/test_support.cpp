@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <signal.h>
@@ -77,6 +78,18 @@ ScopedEnv::~ScopedEnv() {
     ::setenv(name_, old_->c_str(), 1);
   else
     ::unsetenv(name_);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string env_path() {
+  const char* p = std::getenv("PATH");
+  return p ? p : "/usr/bin:/bin";
 }
 
 bool in_ci() { return getenv_opt("CI").value_or("") == "true"; }

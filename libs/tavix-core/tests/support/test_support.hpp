@@ -48,6 +48,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+/// The file's bytes; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& path);
+
+/// $PATH, or "/usr/bin:/bin" when unset.
+std::string env_path();
+
 /// True when CI=true is set.
 bool in_ci();
 

@@ -22,6 +22,7 @@
 #include "keys/dispatch.hpp"
 #include "keys/label.hpp"
 #include "tavix/result/result_set.hpp"
+#include "theme/font_px.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/palette_now.hpp"
@@ -274,6 +275,7 @@ void ValueEditorPanel::build() {
   h->setSpacing(8);
   title_ = new QLabel(header);
   title_->setObjectName("ve-title");
+  theme::set_font_px(*title_, 12.5);
   h->addWidget(title_, 1);
   auto* fmt_btn = widgets::obtn("ve-fmt", "Format", header);
   auto* min_btn = widgets::obtn("ve-min", "Minify", header);
@@ -297,6 +299,7 @@ void ValueEditorPanel::build() {
   f->addWidget(null_btn);
   footer_ = new QLabel(footer);
   footer_->setObjectName("ve-message");
+  theme::set_font_px(*footer_, 11.5);
   f->addWidget(footer_, 1);
   auto* cancel = widgets::obtn("ve-cancel", "Cancel", footer);
   auto* apply = widgets::sbtn("ve-apply", "Apply", PaletteEntry::Accent, theme::Hsla{0, 0, 1, 1}, footer);
@@ -347,16 +350,16 @@ void ValueEditorPanel::sync() {
   }
   if (e->error) {
     footer_->setText(qs(*e->error));
-    footer_->setStyleSheet(QString("color: %1; font-size: 11.5px;").arg(css(PaletteEntry::Danger)));
+    footer_->setStyleSheet(QString("color: %1;").arg(css(PaletteEntry::Danger)));
   } else {
     footer_->setText(qs(fmt::format("{} apply · Esc cancel", keys::label("cmd-enter"))));
-    footer_->setStyleSheet(QString("color: %1; font-size: 11.5px;").arg(css(PaletteEntry::TextDim)));
+    footer_->setStyleSheet(QString("color: %1;").arg(css(PaletteEntry::TextDim)));
   }
   null_->setProperty("dimmed", !e->rules.nullable);
   null_->setWindowOpacity(e->rules.nullable ? 1.0 : 0.5);
   panel_->setStyleSheet(QString("QWidget#value-editor { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                 "QWidget#ve-header { border-bottom: 1px solid %3; }"
-                                "QLabel#ve-title { color: %4; font-size: 12.5px; font-weight: 600; }"
+                                "QLabel#ve-title { color: %4; font-weight: 600; }"
                                 "QWidget#ve-footer { border-top: 1px solid %3; }")
                             .arg(css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong),
                                  css(PaletteEntry::Border), css(PaletteEntry::Text)));

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 namespace tavix_core::perf {
 
@@ -20,32 +20,41 @@ struct FrameSummary {
   friend bool operator==(const FrameSummary&, const FrameSummary&) = default;
 };
 
-/// Collects the time between drawn frames. UI thread only; plain value.
-struct FrameStats {
+/// Collects the time between drawn frames in a ring of fixed capacity, so
+/// recording a frame allocates nothing. UI thread only; plain value.
+class FrameStats {
+ public:
   using Clock = std::chrono::steady_clock;
 
-  /// Recorded frame intervals in milliseconds, oldest first.
-  std::deque<double> samples;
-  /// The instants of the frames of the last second.
-  std::deque<Clock::time_point> recent;
   /// The previous frame; none before the first.
   std::optional<Clock::time_point> last;
-  /// The most samples kept; set by the creator.
-  std::size_t max_samples = 0;
   /// Recorded intervals above 20 ms since creation.
   std::uint64_t dropped = 0;
   /// Recorded intervals since creation.
   std::uint64_t frames = 0;
 
-  explicit FrameStats(std::size_t max_samples) : max_samples(max_samples) {}
+  /// Keeps the last `capacity` intervals; allocates them here, once.
+  explicit FrameStats(std::size_t capacity) : ring_(capacity) {}
 
   /// Records a frame drawn at `now`. An interval of 250 ms or more is a pause
-  /// and is not recorded; the first call only sets `last`. Constant work
-  /// apart from dropping stale `recent` instants.
+  /// and is not recorded; the first call only sets `last`. Constant work, no
+  /// allocation.
   void frame_at(Clock::time_point now);
+
+  /// The most intervals kept.
+  std::size_t capacity() const { return ring_.size(); }
+  /// The intervals kept now, at most `capacity`.
+  std::size_t size() const { return count_; }
+  /// The kept intervals in milliseconds, oldest first; a copy.
+  std::vector<double> samples() const;
 
   /// The summary of the current content; copies and sorts the samples.
   FrameSummary summary() const;
+
+ private:
+  std::vector<double> ring_;
+  std::size_t oldest_ = 0;
+  std::size_t count_ = 0;
 };
 
 }  // namespace tavix_core::perf

@@ -1,8 +1,6 @@
 #include "tavix/backup/os_timer.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -21,15 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
-
 std::string trimmed(const std::string& bytes) {
   return std::string(chars::trim_space(chars::utf8_lossy(bytes, chars::Lossy::EachByte)));
 }
 
-fs::path out_log() { return config::data_dir() / "backup-logs" / "scheduler.out.log"; }
-
 }  // namespace
+
+std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
+
+fs::path out_log() { return config::data_dir() / "backup-logs" / "scheduler.out.log"; }
 
 std::string agent_label() { return ::fmt::format("{}.backup-scheduler", kBundleId); }
 
@@ -83,46 +81,16 @@ std::string plist_text(const Command& runner, const fs::path& log) {
   return out;
 }
 
-Status status() {
-  std::error_code ec;
-  auto plist = imp::plist_path();
-  const bool file = plist.ok() && fs::exists(fs::symlink_status(*plist, ec));
-  const bool loaded = imp::launchctl({"print", imp::service_target()}).ok();
-  if (loaded && file) return {::fmt::format("launchd agent {}, every {} min", agent_label(), kIntervalMinutes), true};
-  if (loaded) return {"The launchd agent is loaded but its file is gone", false};
-  if (file) return {"The launchd agent file exists but isn't loaded", false};
-  return {"Not installed", false};
-}
+#if defined(__APPLE__)
+namespace platform = launchd;
+#else
+namespace platform = systemd;
+#endif
 
-Result<std::string> install() {
-  TAVIX_TRY_ASSIGN(runner, runner_command());
-  TAVIX_TRY_ASSIGN(plist, imp::plist_path());
-  std::error_code ec;
-  fs::create_directories(plist.parent_path(), ec);
-  if (ec) return Error::message(ec.message());
-  (void)imp::launchctl({"bootout", imp::service_target()});
-  fs::create_directories(config::data_dir() / "backup-logs", ec);
-  {
-    std::ofstream file(plist, std::ios::binary | std::ios::trunc);
-    const std::string text = plist_text(runner, out_log());
-    if (file) file << text;
-    if (!file || !file.flush())
-      return Error::message(::fmt::format("Couldn't write {}: {}", shown(plist), os_error_text(errno)));
-  }
-  auto loaded = imp::launchctl({"bootstrap", imp::domain(), plist.string()});
-  if (!loaded) return Error::message(::fmt::format("launchctl bootstrap failed: {}", loaded.error().text()));
-  return ::fmt::format("launchd agent {}", agent_label());
-}
+Status status() { return platform::status(); }
 
-Result<std::string> uninstall() {
-  (void)imp::launchctl({"bootout", imp::service_target()});
-  TAVIX_TRY_ASSIGN(plist, imp::plist_path());
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(plist, ec))) {
-    fs::remove(plist, ec);
-    if (ec) return Error::message(::fmt::format("Couldn't remove {}: {}", shown(plist), ec.message()));
-  }
-  return std::string("Removed the launchd agent");
-}
+Result<std::string> install() { return platform::install(); }
+
+Result<std::string> uninstall() { return platform::uninstall(); }
 
 }  // namespace tavix_core::backup::os_timer

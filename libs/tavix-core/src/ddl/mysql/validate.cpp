@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "tavix/text/ascii.hpp"
+#include "tavix/text/unicode.hpp"
 #include "tavix/text/utf8.hpp"
 #include "validate_run.hpp"
 
@@ -13,26 +14,9 @@ namespace mysql::detail {
 
 namespace {
 
-// Simple lower case of the scripts users name things in: ASCII, Latin-1,
-// Latin Extended-A, Greek and Cyrillic capitals.
-char32_t lower_cp(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
-    return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_upper ? (c % 2 == 1) : (c % 2 == 0)) return c + 1;
-  }
-  return c;
-}
-
-std::string unicode_lower(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) chars::append_utf8(out, lower_cp(chars::next_code_point(s, i)));
-  return out;
-}
+// ENUM and SET members compare under full Unicode case folding ("STRASSE"
+// and "straße" are one value); bytes that are not UTF-8 compare as they are.
+std::string member_key(const std::string& v) { return chars::is_valid_utf8(v) ? chars::unicode_fold(v) : v; }
 
 bool numeric(Family f) { return f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint; }
 
@@ -133,7 +117,7 @@ void parameter_rules(Run& run, const ColumnDef& c, const TypeSpec& spec, std::ui
         run.add(t, IssueField::Values, fmt::format("{} allows at most {} values", spec.name, spec.a));
       std::unordered_set<std::string> seen;
       for (const auto& v : ty.values) {
-        if (!seen.insert(unicode_lower(v)).second) {
+        if (!seen.insert(member_key(v)).second) {
           run.add(t, IssueField::Values, fmt::format("Duplicate value '{}'", v));
           break;
         }

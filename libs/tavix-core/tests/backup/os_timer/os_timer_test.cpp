@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -20,17 +19,7 @@ namespace ot = tavix_core::backup::os_timer;
 namespace fs = std::filesystem;
 using tavix_test::ScopedEnv;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string old_path() {
-  const char* p = std::getenv("PATH");
-  return p ? p : "/usr/bin:/bin";
-}
+using tavix_test::read_text;
 
 class OsTimer : public ::testing::Test {
  protected:
@@ -39,7 +28,7 @@ class OsTimer : public ::testing::Test {
   fs::path plist() const { return ot::imp::plist_path().value(); }
 
   tavix_test::TempHome home_;
-  ScopedEnv path_{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + old_path()};
+  ScopedEnv path_{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":" + tavix_test::env_path()};
   ScopedEnv image_{"APPIMAGE", std::nullopt};
   ScopedEnv fail_{"FAKE_LAUNCHCTL_FAIL", std::nullopt};
   ScopedEnv record_{"FAKE_LAUNCHCTL_RECORD", std::nullopt};
@@ -94,17 +83,17 @@ TEST_F(OsTimer, StatusReadsTheLoadedStateAndTheFile) {
       fs::create_directories(plist().parent_path());
       std::ofstream(plist()) << "x";
     }
-    EXPECT_EQ(ot::status(), c.expected);
+    EXPECT_EQ(ot::launchd::status(), c.expected);
   }
 }
 
 TEST_F(OsTimer, InstallTwiceThenUninstallTwice) {
   const std::string target = fmt::format("gui/{}/app.tavix.desktop.backup-scheduler", getuid());
   for (int i = 0; i < 2; ++i) {
-    auto r = ot::install();
+    auto r = ot::launchd::install();
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(*r, "launchd agent app.tavix.desktop.backup-scheduler");
-    EXPECT_TRUE(ot::status().active);
+    EXPECT_TRUE(ot::launchd::status().active);
   }
   EXPECT_EQ(plist(), home_.path() / "Library/LaunchAgents/app.tavix.desktop.backup-scheduler.plist");
   const std::string expected_calls =
@@ -118,11 +107,11 @@ TEST_F(OsTimer, InstallTwiceThenUninstallTwice) {
   EXPECT_TRUE(fs::is_directory(log.parent_path()));
 
   for (int i = 0; i < 2; ++i) {
-    auto r = ot::uninstall();
+    auto r = ot::launchd::uninstall();
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(*r, "Removed the launchd agent");
     EXPECT_FALSE(fs::exists(plist()));
-    EXPECT_EQ(ot::status(), (ot::Status{"Not installed", false}));
+    EXPECT_EQ(ot::launchd::status(), (ot::Status{"Not installed", false}));
   }
 }
 
@@ -138,11 +127,11 @@ TEST_F(OsTimer, ABootstrapFailureKeepsTheFileAndReportsTheToolsWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ScopedEnv fail("FAKE_LAUNCHCTL_FAIL", c.mode);
-    auto r = ot::install();
+    auto r = ot::launchd::install();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), c.message);
     EXPECT_TRUE(fs::exists(plist()));
-    EXPECT_EQ(ot::status().detail, "The launchd agent file exists but isn't loaded");
+    EXPECT_EQ(ot::launchd::status().detail, "The launchd agent file exists but isn't loaded");
   }
 }
 

@@ -194,6 +194,28 @@ TEST(MySqlValidate, ColumnRules) {
          col(d, 1).ty = members("ENUM", {"\xC3\xA9", "\xC3\x89"});
        },
        kMaria, "Duplicate value '\xC3\x89'", K::Column, F::Values},
+      {"a duplicate in Armenian case",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("ENUM", {"\xD5\xA1", "b", "\xD4\xB1"});
+       },
+       kMaria, "Duplicate value '\xD4\xB1'", K::Column, F::Values},
+      {"a duplicate under full folding",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("SET", {"stra\xC3\x9F"
+                                        "e",
+                                        "STRASSE"});
+       },
+       kMaria, "Duplicate value 'STRASSE'", K::Column, F::Values},
+      {"final sigma folds to sigma",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("ENUM", {"\xCF\x83", "\xCF\x82"});
+       },
+       kMaria, "Duplicate value '\xCF\x82'", K::Column, F::Values},
+      {"dotless i is not i",
+       [](TableDesign& d) {
+         col(d, 1).ty = members("ENUM", {"\xC4\xB1", "I"});
+       },
+       kMaria, ""},
       {"a SET value with a comma",
        [](TableDesign& d) {
          col(d, 1).ty = members("SET", {"x", "a,b"});
