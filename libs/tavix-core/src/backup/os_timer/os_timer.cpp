@@ -82,15 +82,15 @@ std::string plist_text(const Command& runner, const fs::path& log) {
 }
 
 #if defined(__APPLE__)
-namespace platform = launchd;
+namespace layer = launchd;
 #else
-namespace platform = systemd;
+namespace layer = systemd;
 #endif
 
-Status status() { return platform::status(); }
+Status status() { return layer::status(); }
 
-Result<std::string> install() { return platform::install(); }
+Result<std::string> install() { return layer::install(); }
 
-Result<std::string> uninstall() { return platform::uninstall(); }
+Result<std::string> uninstall() { return layer::uninstall(); }
 
 }  // namespace tavix_core::backup::os_timer
