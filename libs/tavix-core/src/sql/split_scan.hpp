@@ -184,7 +184,7 @@ void MysqlScan::run(Sink& sink) {
         j = e;
         continue;
       }
-      if ((script[c] == '\\' || script[c] == 's' || script[c] == 'S')) {
+      if (c < n && (script[c] == '\\' || script[c] == 's' || script[c] == 'S')) {
         const std::size_t e = client_line_end(script, c, Driver::Mysql);
         // mysql reads "source" only where no statement is open.
         if (e != std::string_view::npos &&

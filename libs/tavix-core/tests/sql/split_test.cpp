@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -267,6 +269,21 @@ TEST(ClientCommands, FoundAndReported) {
             "Skipped a sqlcmd command: :connect other; the statements after it run in the tab's database");
   EXPECT_TRUE(client_commands_for("SELECT '\n\\c x';", Pg).empty());
   EXPECT_EQ(client_commands_for("SELECT 1;\nsource a.sql", My).size(), 1u);
+}
+
+// A script that ends in a line of indentation: the line-start checks read no
+// byte past its end (the copy is sized exactly, so a sanitizer sees a read
+// past it).
+TEST(ClientCommands, ScriptEndingInIndentation) {
+  for (Driver d : {My, Pg, Ms})
+    for (std::string_view text :
+         {std::string_view("SELECT 1;\n  "), std::string_view("\t"), std::string_view("x\n \t")}) {
+      const auto exact = std::make_unique<char[]>(text.size());
+      std::copy(text.begin(), text.end(), exact.get());
+      const std::string_view script(exact.get(), text.size());
+      EXPECT_LE(split_for(script, d).size(), 1u) << text;
+      EXPECT_TRUE(client_commands_for(script, d).empty()) << text;
+    }
 }
 
 TEST(SplitTests, RoutineHeaderAndModule) {
