@@ -325,7 +325,8 @@ TEST_F(Input, InlineEditorKeepsFocusAndCommitsOnce) {
   QTest::keyClicks(edit->field(), "hello");
   canvas()->repaint();
   QApplication::processEvents();
-  EXPECT_EQ(view->inline_view(), edit) << "redraws keep the same field";
+  // ASSERT: a replaced field would leave `edit` dangling below.
+  ASSERT_EQ(view->inline_view(), edit) << "redraws keep the same field";
   EXPECT_TRUE(edit->field()->hasFocus());
   QTest::keyClick(edit->field(), Qt::Key_Return);
   QApplication::processEvents();

@@ -136,9 +136,11 @@ class ConfFile {
     changed_.notify_all();
   }
 
+  // Never destroyed: a connect abandoned on the blocking pool may still
+  // release its section while the process exits.
   static ConfFile& instance() {
-    static ConfFile file;
-    return file;
+    static ConfFile* const file = new ConfFile();
+    return *file;
   }
 
  private:
