@@ -364,20 +364,33 @@ void candidates(const Request& rq, Candidates& list) {
   // group around a reference wins.
   for (auto g = names.groups.rbegin(); g != names.groups.rend(); ++g) {
     if (g->open < ws && ws <= g->close) continue;
-    for (auto& r : names.refs)
-      if (r.pos > g->open && r.pos < g->close) {
-        r.alias = g->alias;
-        r.qualifier = g->qualifier;
+    for (std::size_t i = 0; i < names.refs.size(); ++i) {
+      TableRef& r = names.refs[i];
+      if (r.pos <= g->open || r.pos >= g->close) continue;
+      if (g->inner != 0) {
+        // Only the subquery's own tables, seen where the subquery stands.
+        if (names.levels[i] != g->inner) continue;
+        names.levels[i] = g->around;
       }
+      r.alias = g->alias;
+      r.qualifier = g->qualifier;
+    }
   }
+  // A subquery's alias stands alone only when no table of its own carries it.
+  auto carried = [&](const TableRef& alias_only) {
+    return std::any_of(names.refs.begin(), names.refs.end(), [&](const TableRef& r) {
+      return !r.name.empty() && r.alias && alias_only.alias && *r.alias == *alias_only.alias;
+    });
+  };
   std::vector<TableRef> refs;
   std::vector<TableRef> partners;
   for (std::size_t i = 0; i < names.refs.size(); ++i) {
+    if (names.refs[i].name.empty() && carried(names.refs[i])) continue;
     const std::size_t last = names.last_tokens[i];
     const bool typed_here =
         stmt_toks[last].start == ws ||
         (last + 1 < stmt_toks.size() && stmt_toks[last + 1].is_sym('.') && stmt_toks[last + 1].start + 1 == ws);
-    if (names.refs[i].pos == ws || typed_here) continue;
+    if (names.refs[i].pos == ws || typed_here || !names.sees(level, names.levels[i])) continue;
     if (names.refs[i].pos < ws && names.levels[i] == level) partners.push_back(names.refs[i]);
     refs.push_back(std::move(names.refs[i]));
   }

@@ -48,8 +48,8 @@ struct Cte {
   std::string insert;
 };
 
-/// A parenthesised join with an alias, `(a JOIN b ON ...) x`: outside its
-/// parentheses only the alias names the tables inside.
+/// A parenthesised join with an alias, `(a JOIN b ON ...) x`, or a subquery
+/// in FROM: outside its parentheses only the alias names the tables inside.
 struct JoinGroup {
   std::string alias;
   /// The alias as SQL text.
@@ -57,6 +57,10 @@ struct JoinGroup {
   /// Offsets of the parentheses from the statement's start.
   std::size_t open = 0;
   std::size_t close = 0;
+  /// For a subquery in FROM, `(SELECT ...) x`: the level inside it, whose
+  /// tables the alias names, and the level around it. Zero for a join group.
+  std::uint32_t inner = 0;
+  std::uint32_t around = 0;
 };
 
 /// What the statement's tokens name.
@@ -71,9 +75,14 @@ struct StatementNames {
   std::vector<JoinGroup> groups;
   /// The level in effect after each token.
   std::vector<std::uint32_t> level_after;
+  /// The level around each level; 0's is itself.
+  std::vector<std::uint32_t> parent;
 
   /// The level at `offset` (from the statement's start).
   std::uint32_t level_at(const std::vector<Tok>& toks, std::size_t offset) const;
+  /// Whether a statement part at level `from` sees names of `level`: its own
+  /// and those of the levels around it.
+  bool sees(std::uint32_t from, std::uint32_t level) const;
 };
 
 /// Table references and CTE names of the statement's tokens. A "(" followed

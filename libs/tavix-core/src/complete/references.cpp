@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine.hpp"
 #include "lists.hpp"
 #include "tavix/sql/quote.hpp"
@@ -20,8 +22,42 @@ bool opens_subquery(const std::vector<Tok>& toks, std::size_t j) {
 
 // Reads a reference at token j, if one is there. Parentheses that group
 // joins, as servers print view definitions, are passed over.
+bool is_alias_token(const Tok& a, Driver d) {
+  return a.is_quoted() || (a.is_word() && !is_stop_word(lowered(a.text)) && !is_list_keyword(d, a.text));
+}
+
+// A subquery in a FROM list, `(SELECT ...) [AS] t`: its alias names a table
+// of no known columns, on the level around the parentheses.
+void read_derived(const std::vector<Tok>& toks, std::size_t open, Driver d, StatementNames& out) {
+  std::size_t k = open + 1;
+  for (int depth = 1; k < toks.size(); ++k) {
+    if (toks[k].is_sym('(')) ++depth;
+    if (toks[k].is_sym(')') && --depth == 0) break;
+  }
+  std::size_t a = k + 1;
+  if (a < toks.size() && toks[a].is_word() && iequals(toks[a].text, "as")) ++a;
+  if (a >= toks.size() || !is_alias_token(toks[a], d)) return;
+  TableRef ref;
+  ref.pos = toks[open].start;
+  ref.alias = std::string(toks[a].text);
+  ref.qualifier = as_sql(toks[a], d);
+  const std::uint32_t around = open == 0 ? 0 : out.level_after[open - 1];
+  // Outside, the alias names the tables its own SELECT reads, as a join
+  // group's alias does.
+  out.groups.push_back(
+      {std::string(toks[a].text), as_sql(toks[a], d), toks[open].start, toks[k].start, out.level_after[open], around});
+  out.refs.push_back(std::move(ref));
+  out.last_tokens.push_back(a);
+  out.levels.push_back(around);
+}
+
 void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, StatementNames& out) {
+  if (j < toks.size() && toks[j].is_word() && iequals(toks[j].text, "lateral")) ++j;
   while (j < toks.size() && toks[j].is_sym('(') && !opens_subquery(toks, j)) ++j;
+  if (j < toks.size() && opens_subquery(toks, j)) {
+    read_derived(toks, j, d, out);
+    return;
+  }
   if (j >= toks.size() || !is_name_token(toks[j])) return;
   const Tok& first = toks[j];
   if (first.is_word() && is_stop_word(lowered(first.text))) return;
@@ -53,12 +89,9 @@ void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, State
 
   std::size_t k = last + 1;
   if (k < toks.size() && toks[k].is_word() && iequals(toks[k].text, "as")) ++k;
-  if (k < toks.size()) {
-    const Tok& a = toks[k];
-    if (a.is_quoted() || (a.is_word() && !is_stop_word(lowered(a.text)) && !is_list_keyword(d, a.text))) {
-      ref.alias = std::string(a.text);
-      ref.qualifier = as_sql(a, d);
-    }
+  if (k < toks.size() && is_alias_token(toks[k], d)) {
+    ref.alias = std::string(toks[k].text);
+    ref.qualifier = as_sql(toks[k], d);
   }
   out.refs.push_back(std::move(ref));
   out.last_tokens.push_back(last);
@@ -67,15 +100,19 @@ void read_reference(const std::vector<Tok>& toks, std::size_t j, Driver d, State
 
 // The level after each token: a subquery's "(" opens a new one, its ")"
 // returns to the level around it.
-std::vector<std::uint32_t> levels_of(const std::vector<Tok>& toks) {
+std::vector<std::uint32_t> levels_of(const std::vector<Tok>& toks, std::vector<std::uint32_t>& parent) {
   std::vector<std::uint32_t> after(toks.size());
   std::vector<std::uint32_t> open{0};  // the level each open "(" returns to, innermost last
   std::uint32_t level = 0;
   std::uint32_t next = 1;
+  parent.assign(1, 0);
   for (std::size_t j = 0; j < toks.size(); ++j) {
     if (toks[j].is_sym('(')) {
       open.push_back(level);
-      if (opens_subquery(toks, j)) level = next++;
+      if (opens_subquery(toks, j)) {
+        parent.push_back(level);
+        level = next++;
+      }
     } else if (toks[j].is_sym(')') && open.size() > 1) {
       level = open.back();
       open.pop_back();
@@ -92,9 +129,17 @@ std::uint32_t StatementNames::level_at(const std::vector<Tok>& toks, std::size_t
   return it == toks.begin() ? 0 : level_after[static_cast<std::size_t>(it - toks.begin()) - 1];
 }
 
+bool StatementNames::sees(std::uint32_t from, std::uint32_t level) const {
+  for (;;) {
+    if (from == level) return true;
+    if (from == 0 || from >= parent.size()) return false;
+    from = parent[from];
+  }
+}
+
 StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
   StatementNames names;
-  names.level_after = levels_of(toks);
+  names.level_after = levels_of(toks, names.parent);
   bool list = false;
   for (std::size_t j = 0; j < toks.size(); ++j) {
     const Tok& t = toks[j];
@@ -132,9 +177,11 @@ StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
     if (a < toks.size() && toks[a].is_word() && iequals(toks[a].text, "as")) ++a;
     if (a >= toks.size()) continue;
     const Tok& alias = toks[a];
-    if (alias.is_quoted() || (alias.is_word() && !is_stop_word(lowered(alias.text)) && !is_list_keyword(d, alias.text)))
+    if (is_alias_token(alias, d))
       names.groups.push_back({std::string(alias.text), as_sql(alias, d), toks[j].start, toks[k].start});
   }
+  std::stable_sort(names.groups.begin(), names.groups.end(),
+                   [](const JoinGroup& a, const JoinGroup& b) { return a.open < b.open; });
   for (std::size_t j = 0; j + 2 < toks.size(); ++j) {
     const Tok& a = toks[j];
     if (a.kind == Tok::Kind::Sym) continue;

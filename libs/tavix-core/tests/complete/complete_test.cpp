@@ -265,7 +265,7 @@ TEST(Complete, ReferencesAndStatements) {
   auto cat = shop();
   auto sub = at("SELECT * FROM (SELECT * FROM orders) x WHERE |", &cat);
   EXPECT_EQ(find(sub, "total", K::Column)->insert, "total");
-  EXPECT_FALSE(has_kind(sub, K::Alias));
+  EXPECT_NE(find(sub, "x", K::Alias), nullptr);
 
   auto second = at("SELECT * FROM users u;\nSELECT | FROM orders", &cat);
   EXPECT_EQ(find(second, "email", K::Column), nullptr);

@@ -162,12 +162,49 @@ TEST(CompleteRealQueries, JoinAliasHidesTheNamesInside) {
 
 TEST(CompleteRealQueries, ParenthesisedSubqueryStaysASubquery) {
   const Catalog cat = shop();
-  // x names the subquery, not a table; orders is read inside it.
+  // x names the subquery, whose SELECT reads orders.
   const auto r = at(unmark("SELECT | FROM (SELECT * FROM orders) x"), cat, Driver::Postgres);
   const auto cols = labels_of(r, K::Column);
   EXPECT_NE(std::find(cols.begin(), cols.end(), "total"), cols.end());
-  EXPECT_TRUE(labels_of(r, K::Alias).empty());
-  EXPECT_TRUE(at(unmark("SELECT x.| FROM (SELECT * FROM orders) x"), cat, Driver::Postgres).completions.empty());
+  EXPECT_EQ(labels_of(r, K::Alias), std::vector<std::string>{"x"});
+  const auto dotted =
+      labels_of(at(unmark("SELECT x.| FROM (SELECT * FROM orders) x"), cat, Driver::Postgres), K::Column);
+  EXPECT_NE(std::find(dotted.begin(), dotted.end(), "total"), dotted.end());
+}
+
+struct SubqueryAliasCase {
+  const char* name;
+  const char* marked;
+  std::vector<std::string> qualifiers;  // the aliases offered, in any order
+};
+
+// Before ".col" only what the cursor's level can name: a subquery's alias,
+// a LATERAL one, the outer tables inside a correlated subquery, never the
+// names read inside a subquery from outside it.
+const SubqueryAliasCase kSubqueryAliases[] = {
+    {"derived", "SELECT |.total FROM (SELECT o.id, o.total FROM orders o) AS t", {"t"}},
+    {"derived_without_as",
+     "SELECT |.total FROM (SELECT * FROM orders o) t JOIN customers c ON c.id = t.customer_id",
+     {"t", "c"}},
+    {"lateral", "SELECT |.qty FROM orders o JOIN LATERAL (SELECT 1 AS qty) li ON true", {"o", "li"}},
+    {"correlated",
+     "SELECT * FROM orders o WHERE EXISTS (SELECT 1 FROM order_items i WHERE |.order_id = o.id)",
+     {"o", "i"}},
+    {"cte_body_hidden",
+     "WITH s AS (SELECT * FROM orders o) SELECT |.total FROM s JOIN customers c ON true",
+     {"s", "c"}},
+};
+
+TEST(CompleteRealQueries, SubqueryAliasesBeforeADot) {
+  const Catalog cat = shop();
+  for (const auto& c : kSubqueryAliases) {
+    SCOPED_TRACE(c.name);
+    auto got = labels_of(at(unmark(c.marked), cat, Driver::Postgres), K::Alias);
+    auto want = c.qualifiers;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 struct JoinCase {
