@@ -9,8 +9,8 @@
 #include "grid/qt_foreground.hpp"
 #include "query/core/run_rules.hpp"
 #include "saved/links.hpp"
-#include "tavix/saved/saved_store.hpp"
 #include "tavix/saved/merge_write.hpp"
+#include "tavix/saved/saved_store.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::saved::tabs {

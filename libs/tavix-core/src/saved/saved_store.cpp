@@ -48,7 +48,7 @@ struct Loaded {
   std::string problem;
   bool missing = false;
   std::optional<std::string> bytes;  // as read
-  bool unchanged = false;             // the bytes of `known`: not parsed
+  bool unchanged = false;            // the bytes of `known`: not parsed
 };
 
 // `known`: bytes already held, which need no parse.
@@ -156,7 +156,8 @@ void SavedStore::reload(bool always) {
   if (loaded.bytes) held_ = std::move(loaded.bytes);
 }
 
-std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(const std::vector<SavedQuery>& queries) const {
+std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
+    const std::vector<SavedQuery>& queries) const {
   const bool cached = fragments_.size() == content_.queries.size();
   // Where a change moved queries: the held ones by id, made on first need.
   std::unordered_map<std::string_view, std::size_t> held_at;

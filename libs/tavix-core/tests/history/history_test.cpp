@@ -371,8 +371,8 @@ TEST(History, SearchOverManyEntriesAgreesWithAPlainScan) {
   // that "ab" + "cd" would match "abcd" across two of them.
   std::vector<HistoryEntry> kept;
   for (int i = 0; i < 12300; ++i) {
-    HistoryEntry e = entry(i % 3 ? fmt::format("cd SELECT {} ab", i) : fmt::format("Cd Ümlaut {}", i),
-                           i % 5 ? "c1" : "c2");
+    HistoryEntry e =
+        entry(i % 3 ? fmt::format("cd SELECT {} ab", i) : fmt::format("Cd Ümlaut {}", i), i % 5 ? "c1" : "c2");
     h->record(e, tavix_core::Driver::Mysql);
     kept.push_back(std::move(e));
   }

@@ -196,7 +196,8 @@ TEST(SavedStore, EveryWriteLeavesTheTextOfTheContent) {
   auto other = SavedStore::open_at(path);
   // Each step returns the store that wrote, none when it failed.
   const std::vector<std::pair<const char*, std::function<SavedStore*()>>> steps = {
-      {"three new", [&] {
+      {"three new",
+       [&] {
          const bool ok = store->upsert(query("a", "A")).ok() && store->upsert(query("b", "B", "F")).ok() &&
                          store->upsert(query("c", "C")).ok();
          return ok ? store.get() : nullptr;
@@ -205,13 +206,15 @@ TEST(SavedStore, EveryWriteLeavesTheTextOfTheContent) {
       {"the first removed", [&] { return store->remove("a").ok() ? store.get() : nullptr; }},
       {"a duplicate", [&] { return store->duplicate("c").ok() ? store.get() : nullptr; }},
       {"a favourite", [&] { return store->set_favorite("c", true).ok() ? store.get() : nullptr; }},
-      {"moved", [&] { return store->move_to({"c", "b"}, "G/H").ok() ? store.get() : nullptr; }},
+      {"moved",
+       [&] {
+         return store->move_to({"c", "b"}, "G/H").ok() ? store.get() : nullptr;
+       }},
       {"a folder renamed", [&] { return store->move_folder("G", "K").ok() ? store.get() : nullptr; }},
       {"written by another store", [&] { return other->upsert(query("z", "Zed")).ok() ? other.get() : nullptr; }},
       {"then here again", [&] { return store->mark_run("b").ok() ? store.get() : nullptr; }},
-      {"an import", [&] {
-         return store->import_bundle(other->export_bundle(std::nullopt)).ok() ? store.get() : nullptr;
-       }},
+      {"an import",
+       [&] { return store->import_bundle(other->export_bundle(std::nullopt)).ok() ? store.get() : nullptr; }},
   };
   for (const auto& [what, step] : steps) {
     SCOPED_TRACE(what);

@@ -46,8 +46,8 @@ std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), char
 using Read = saved::RecordsRead<std::vector<Schedule>>;
 
 Read read_store(const fs::path& p) {
-  return saved::read_records<&SalvagedSchedules::schedules>(p,
-                                                             [](std::string_view text) { return salvage_schedules(text); });
+  return saved::read_records<&SalvagedSchedules::schedules>(
+      p, [](std::string_view text) { return salvage_schedules(text); });
 }
 
 // The schedules' own sentences for a lock file that cannot be opened or
