@@ -1,7 +1,6 @@
 #include "tavix/saved/merge_write.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -21,13 +20,6 @@ json::Value parsed(std::string_view text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v.ok()) << text;
   return v.ok() ? std::move(v).value() : json::Value();
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 TEST(MergeJson, KeepsWhatEachSideChanged) {
@@ -80,7 +72,7 @@ TEST(WriteJsonMerged, TwoProcessesAddingKeysAtOnceLoseNothing) {
     return true;
   });
   ASSERT_EQ(good, 2);
-  const json::Value file = parsed(slurp(path));
+  const json::Value file = parsed(tavix_test::read_text(path));
   ASSERT_TRUE(file.is_object());
   EXPECT_EQ(file.as_object().size(), 2u * kEach);
 }
@@ -91,14 +83,14 @@ TEST(WriteJsonMerged, WritesMineWholeWithoutABaseOrOverAnUnreadableFile) {
   std::ofstream(path) << R"({"other": 1})";
   // Nothing noted: this process never read the file.
   ASSERT_TRUE(saved::write_json_merged(path, R"({"mine": 1})", pretty).ok());
-  EXPECT_EQ(slurp(path), R"({"mine": 1})");
+  EXPECT_EQ(tavix_test::read_text(path), R"({"mine": 1})");
   std::ofstream(path) << "{broken";
   ASSERT_TRUE(saved::write_json_merged(path, R"({"mine": 2})", pretty).ok());
-  EXPECT_EQ(slurp(path), R"({"mine": 2})");
+  EXPECT_EQ(tavix_test::read_text(path), R"({"mine": 2})");
   // The noted base is what was written: the other side's key stays theirs.
   std::ofstream(path) << R"({"mine": 2, "other": 5})";
   ASSERT_TRUE(saved::write_json_merged(path, R"({"mine": 3})", pretty).ok());
-  EXPECT_EQ(slurp(path), *pretty(R"({"mine": 3, "other": 5})"));
+  EXPECT_EQ(tavix_test::read_text(path), *pretty(R"({"mine": 3, "other": 5})"));
   EXPECT_TRUE(fs::exists(tmp.path() / "p.json.lock"));
 }
 
