@@ -8,9 +8,9 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
-#include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::saved::library {
@@ -76,15 +76,20 @@ Prefs prefs() {
     tavix_core::saved::remove_stale_temporaries_once(file());
     if (auto bytes = tavix_core::saved::read_data_text(file()))
       if (tavix_core::chars::is_valid_utf8(*bytes)) text = std::move(bytes);
+    const auto view = text ? std::optional<std::string_view>(*text) : std::nullopt;
+    tavix_core::saved::note_seen(file(), prefs_text(loaded_prefs(view, std::nullopt)));
     auto dev = app::dev_env("TAVIX_DEV_LIBRARY");
-    PREFS = loaded_prefs(text ? std::optional<std::string_view>(*text) : std::nullopt,
-                         dev ? std::optional<std::string_view>(*dev) : std::nullopt);
+    PREFS = loaded_prefs(view, dev ? std::optional<std::string_view>(*dev) : std::nullopt);
   }
   return *PREFS;
 }
 
 void store_prefs(Prefs next) {
-  (void)tavix_core::saved::write_atomic(file(), prefs_text(next));
+  // Another instance's change since this one read the file stays.
+  (void)tavix_core::saved::write_json_merged(file(), prefs_text(next), [](std::string_view merged) {
+    auto read = read_prefs(merged);
+    return read ? std::optional<std::string>(prefs_text(*read)) : std::nullopt;
+  });
   PREFS = std::move(next);
 }
 

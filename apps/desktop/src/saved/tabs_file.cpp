@@ -1,5 +1,8 @@
 #include "saved/tabs_file.hpp"
 
+#include <algorithm>
+#include <map>
+
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
@@ -62,6 +65,33 @@ std::string file_of_fragments(const std::vector<const std::string*>& fragments) 
   }
   out += kTail;
   return out;
+}
+
+std::string merged_tabs_text(const std::vector<const std::string*>& mine, const std::optional<std::string>& base,
+                             const std::optional<std::string>& on_disk) {
+  if (!on_disk || on_disk == base) return file_of_fragments(mine);
+  auto theirs = read_tabs_file(*on_disk);
+  if (!theirs) return file_of_fragments(mine);
+  // Each tab counted as often as it stands: those this process held when it
+  // last wrote, or holds now, are its own to keep or close.
+  std::map<std::string, std::size_t, std::less<>> known, now;
+  if (base)
+    if (auto was = read_tabs_file(*base))
+      for (const auto& t : was->tabs) ++known[tab_fragment(t)];
+  for (const auto* f : mine) ++now[*f];
+  for (const auto& [f, n] : now) known[f] = std::max(known[f], n);
+  std::vector<std::string> others;
+  for (const auto& t : theirs->tabs) {
+    std::string f = tab_fragment(t);
+    auto it = known.find(f);
+    if (it != known.end() && it->second > 0)
+      --it->second;
+    else
+      others.push_back(std::move(f));
+  }
+  std::vector<const std::string*> all = mine;
+  for (const auto& f : others) all.push_back(&f);
+  return file_of_fragments(all);
 }
 
 Result<TabsFile> read_tabs_file(std::string_view text) {

@@ -35,6 +35,13 @@ std::string tabs_file_text(const TabsFile& file);
 std::string tab_fragment(const TabSnapshot& tab);
 /// A version 1 file of these objects, byte for byte `tabs_file_text`'s.
 std::string file_of_fragments(const std::vector<const std::string*>& fragments);
+/// What a flush writes when the file holds `on_disk` (none: missing or
+/// unreadable): the tabs of `mine` in order, then those of `on_disk` that
+/// neither `base` (the text this process last wrote or read) nor `mine`
+/// holds, each counted as often as it stands: another instance's tabs. Only
+/// `mine` when `on_disk` is none, equals `base`, or does not read.
+std::string merged_tabs_text(const std::vector<const std::string*>& mine, const std::optional<std::string>& base,
+                             const std::optional<std::string>& on_disk);
 /// Strict reading: any key order, unknown keys skipped, missing keys take
 /// defaults; a key twice, a wrong type or trailing text reject the file.
 tavix_core::Result<TabsFile> read_tabs_file(std::string_view text);

@@ -9,8 +9,8 @@
 #include "grid/qt_foreground.hpp"
 #include "query/core/run_rules.hpp"
 #include "saved/links.hpp"
+#include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/saved_store.hpp"
-#include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix::saved::tabs {
@@ -103,7 +103,12 @@ void flush_key(std::string_view key) {
   std::string text = file_of_fragments(fragments);
   auto it = WRITTEN.find(key);
   if (it == WRITTEN.end() || it->second != text) {
-    if (!tavix_core::saved::write_atomic(path(key), text).ok()) {
+    // Another instance's tabs of the key, written since, stay in the file.
+    const auto base = it == WRITTEN.end() ? std::nullopt : std::optional<std::string>(it->second);
+    const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
+      return merged_tabs_text(fragments, base, on_disk);
+    };
+    if (!tavix_core::saved::write_merged(path(key), merge).ok()) {
       written_ids.clear();
       return;
     }

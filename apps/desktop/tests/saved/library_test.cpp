@@ -85,6 +85,27 @@ TEST(SavedLibraryPrefs, SetPrefsWritesEveryTime) {
   lib::reset_prefs();
 }
 
+TEST(SavedLibraryPrefs, TwoInstancesChangingItAtOnceLoseNothing) {
+  tavix_test::TempHome home;
+  constexpr int kEach = 40;
+  const int good = tavix_test::race_children(2, [&](int child) {
+    lib::reset_prefs();
+    for (int i = 0; i < kEach; ++i)
+      lib::set_prefs([&](lib::Prefs& p) {
+        if (child == 0)
+          p.width = static_cast<float>(300 + i);
+        else
+          p.scope = i % 2 ? "all" : "tab";
+      });
+    return true;
+  });
+  ASSERT_EQ(good, 2);
+  lib::reset_prefs();
+  EXPECT_EQ(lib::prefs().width, static_cast<float>(300 + kEach - 1));
+  EXPECT_EQ(lib::prefs().scope, "all");
+  lib::reset_prefs();
+}
+
 TEST(SavedLibraryPrefs, ASpecialFileReadsAsTheDefaults) {
   tavix_test::TempHome home;
   const auto file = tavix_core::config::data_dir() / "library.json";

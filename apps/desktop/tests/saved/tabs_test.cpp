@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,37 @@ TEST(SavedTabsFile, NamesAndCarets) {
   EXPECT_EQ(tabs::restored_caret(sql, 999), sql.size());
 }
 
+TEST(SavedTabsFile, AFlushKeepsAnotherInstancesTabs) {
+  const TabSnapshot a{"A", "SELECT 'a'", 0, "", std::nullopt};
+  const TabSnapshot b{"B", "SELECT 'b'", 0, "", std::nullopt};
+  const TabSnapshot c{"C", "SELECT 'c'", 0, "", std::nullopt};
+  auto text = [](std::vector<TabSnapshot> list) { return tabs::tabs_file_text(TabsFile{1, std::move(list)}); };
+  struct Case {
+    const char* what;
+    std::vector<TabSnapshot> mine;
+    std::optional<std::string> base;
+    std::optional<std::string> on_disk;
+    std::vector<TabSnapshot> want;
+  };
+  const std::vector<Case> cases = {
+      {"no file", {a}, text({b}), std::nullopt, {a}},
+      {"the file as last written", {a}, text({b}), text({b}), {a}},
+      {"another instance's tab stays, after mine", {a}, text({a}), text({c, a}), {a, c}},
+      {"a tab closed here goes", {b}, text({a, b}), text({a, b, c}), {b, c}},
+      {"nothing known: every tab there stays", {a}, std::nullopt, text({a, c}), {a, c}},
+      {"a twin counts once per copy", {a}, text({a}), text({a, a}), {a, a}},
+      {"an unreadable file", {a}, text({a}), "{oops", {a}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> fragments;
+    for (const auto& t : c.mine) fragments.push_back(tabs::tab_fragment(t));
+    std::vector<const std::string*> mine;
+    for (const auto& f : fragments) mine.push_back(&f);
+    EXPECT_EQ(tabs::merged_tabs_text(mine, c.base, c.on_disk), text(c.want));
+  }
+}
+
 TEST(SavedTabsRegistry, RunLists) {
   tabs::REG.clear();
   tabs::register_tab(1, "k", nullptr);
@@ -193,6 +225,30 @@ TEST_F(SavedAutosave, WritesOnlyWhatChangedAndLeavesBlankTabsOut) {
   a.set_text("SELECT 2");
   fg.tick(1s);
   EXPECT_EQ(on_disk()->tabs[0].sql, "SELECT 2");
+}
+
+TEST_F(SavedAutosave, TwoInstancesSavingTabsAtOnceLoseNone) {
+  constexpr int kEach = 40;
+  const int good = tavix_test::race_children(2, [&](int child) {
+    for (int i = 0; i < kEach; ++i) {
+      open("SELECT " + std::to_string(child * 1000 + i));
+      tabs::flush_all();
+    }
+    // Closing a tab here takes it out of the file, and only it.
+    auto closed = tabs::unregister_tab(host.tabs[0]->entity);
+    if (closed) tabs::flush_key(*closed);
+    return closed.has_value();
+  });
+  ASSERT_EQ(good, 2);
+  auto f = on_disk();
+  ASSERT_TRUE(f);
+  std::set<std::string> sqls;
+  for (const auto& t : f->tabs) sqls.insert(t.sql);
+  EXPECT_EQ(sqls.size(), 2U * kEach - 2);
+  EXPECT_EQ(f->tabs.size(), 2U * kEach - 2);
+  EXPECT_FALSE(sqls.count("SELECT 0"));
+  EXPECT_FALSE(sqls.count("SELECT 1000"));
+  EXPECT_TRUE(sqls.count("SELECT 1039"));
 }
 
 TEST_F(SavedAutosave, AFailedWriteIsTriedAgain) {

@@ -11,9 +11,9 @@
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
 #include "tavix/lib/dev_env.hpp"
+#include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
-#include "tavix/saved/write_atomic.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -119,10 +119,11 @@ AiSettings AiSettings::load() { return load_from(settings_path()); }
 
 AiSettings AiSettings::load_from(const std::filesystem::path& path) {
   saved::remove_stale_temporaries_once(path);
-  auto text = saved::read_data_text(path);
-  if (!text) return {};
-  auto parsed = parse_settings(*text);
-  return parsed ? std::move(*parsed) : AiSettings{};
+  AiSettings out;
+  if (auto text = saved::read_data_text(path))
+    if (auto parsed = parse_settings(*text)) out = std::move(*parsed);
+  saved::note_seen(path, out.to_json());
+  return out;
 }
 
 std::string AiSettings::to_json() const {
@@ -138,7 +139,13 @@ std::string AiSettings::to_json() const {
 }
 
 Status AiSettings::save() const { return save_to(settings_path()); }
-Status AiSettings::save_to(const std::filesystem::path& path) const { return saved::write_atomic(path, to_json()); }
+Status AiSettings::save_to(const std::filesystem::path& path) const {
+  // Another instance's change since this one loaded the file stays.
+  return saved::write_json_merged(path, to_json(), [](std::string_view merged) {
+    auto read = parse_settings(merged);
+    return read ? std::optional<std::string>(read->to_json()) : std::nullopt;
+  });
+}
 
 AiConfig AiSettings::config_for(Provider p) const {
   AiConfig c = AiConfig::make(p);

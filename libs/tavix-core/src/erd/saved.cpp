@@ -13,6 +13,7 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
@@ -232,8 +233,9 @@ Result<ErdSaved> read_saved_json(std::string_view text) {
   return s;
 }
 
-ErdSaved load_saved(std::string_view profile_id, std::string_view schema) {
-  const fs::path path = saved_path(profile_id, schema);
+namespace {
+
+ErdSaved read_state(const fs::path& path, std::string_view profile_id, std::string_view schema) {
   bool failed = false;
   std::string problem;
   auto text = read_whole(path, failed, problem);
@@ -257,8 +259,22 @@ ErdSaved load_saved(std::string_view profile_id, std::string_view schema) {
   return {};
 }
 
+}  // namespace
+
+ErdSaved load_saved(std::string_view profile_id, std::string_view schema) {
+  const fs::path path = saved_path(profile_id, schema);
+  ErdSaved state = read_state(path, profile_id, schema);
+  saved::note_seen(path, saved_json(state));
+  return state;
+}
+
 void store_saved(std::string_view profile_id, std::string_view schema, const ErdSaved& state) {
-  (void)saved::write_atomic(saved_path(profile_id, schema), saved_json(state));
+  // Tables another instance moved since this one read the file keep their
+  // places there.
+  (void)saved::write_json_merged(saved_path(profile_id, schema), saved_json(state), [](std::string_view merged) {
+    auto read = read_saved_json(merged);
+    return read ? std::optional<std::string>(saved_json(*read)) : std::nullopt;
+  });
 }
 
 }  // namespace tavix_core::erd

@@ -6,9 +6,9 @@
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
+#include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/read_file.hpp"
 #include "tavix/saved/stale_temporaries.hpp"
-#include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
 #include <fstream>
@@ -143,9 +143,20 @@ std::optional<json::Fields> top_fields(const json::Value& v) {
 }
 
 SqlOptions load_sql(const std::filesystem::path& folder) {
-  auto text = read_file(folder / kSqlPrefsFile);
-  if (!text) return {};
-  return SqlOptions::parse(*text).value_or(SqlOptions{});
+  SqlOptions out;
+  if (auto text = read_file(folder / kSqlPrefsFile)) out = SqlOptions::parse(*text).value_or(SqlOptions{});
+  saved::note_seen(folder / kSqlPrefsFile, out.to_json());
+  return out;
+}
+
+// Writes the store's text under the file's lock, merged with another
+// process's change since this one loaded it; failures are ignored.
+template <class Prefs>
+void save_merged(const std::filesystem::path& path, const Prefs& prefs) {
+  (void)saved::write_json_merged(path, prefs.to_json(), [](std::string_view merged) -> std::optional<std::string> {
+    auto read = Prefs::parse(merged);
+    return read ? std::optional<std::string>(read->to_json()) : std::nullopt;
+  });
 }
 
 }  // namespace
@@ -168,7 +179,7 @@ std::string SqlOptions::to_json() const { return json::to_pretty(sql_value(*this
 
 SqlOptions SqlOptions::load() { return load_sql(config::data_dir()); }
 
-void SqlOptions::save() const { (void)saved::write_atomic(config::data_dir() / kSqlPrefsFile, to_json()); }
+void SqlOptions::save() const { save_merged(config::data_dir() / kSqlPrefsFile, *this); }
 
 std::optional<ExportPrefs> ExportPrefs::parse(std::string_view text) {
   auto v = json::parse(text);
@@ -209,12 +220,13 @@ ExportPrefs ExportPrefs::load_from(const std::filesystem::path& folder) {
   ExportPrefs p;
   if (auto text = read_file(folder / kPrefsFile)) p = parse(*text).value_or(ExportPrefs{});
   p.sql = load_sql(folder);
+  saved::note_seen(folder / kPrefsFile, p.to_json());
   return p;
 }
 
 void ExportPrefs::save_to(const std::filesystem::path& folder) const {
-  (void)saved::write_atomic(folder / kPrefsFile, to_json());
-  (void)saved::write_atomic(folder / kSqlPrefsFile, sql.to_json());
+  save_merged(folder / kPrefsFile, *this);
+  save_merged(folder / kSqlPrefsFile, sql);
 }
 
 ExportPrefs ExportPrefs::load() { return load_from(config::data_dir()); }

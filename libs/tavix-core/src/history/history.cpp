@@ -109,32 +109,13 @@ bool is_ascii(std::string_view s) {
   return all < 0x80;
 }
 
-// Whether the lower-cased `hay` contains `needle` (already lower-cased).
-// ASCII text is folded on the fly, without a copy per entry.
-bool contains_lowered(std::string_view hay, std::string_view needle) {
-  if (!is_ascii(hay)) return chars::unicode_lower(hay).find(needle) != std::string::npos;
-  const std::size_t n = needle.size();
-  if (n > hay.size()) return false;
-  const char first = needle[0];
-  const char first_upper = chars::upper(first);
-  const char* const base = hay.data();
-  const std::size_t last = hay.size() - n;  // last possible start
-  auto next = [&](char c, std::size_t from) -> std::size_t {
-    if (from > last) return std::string_view::npos;
-    const void* p = std::memchr(base + from, c, last - from + 1);
-    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : std::string_view::npos;
-  };
-  std::size_t lo = next(first, 0);
-  std::size_t up = first_upper == first ? std::string_view::npos : next(first_upper, 0);
-  while (lo != std::string_view::npos || up != std::string_view::npos) {
-    const std::size_t at = std::min(lo, up);
-    std::size_t k = 1;
-    while (k < n && chars::lower(base[at + k]) == needle[k]) ++k;
-    if (k == n) return true;
-    if (at == lo) lo = next(first, at + 1);
-    if (at == up) up = next(first_upper, at + 1);
-  }
-  return false;
+// The text as search compares it: lower-cased with full Unicode mapping,
+// ASCII folded byte by byte.
+std::string lowered(std::string_view text) {
+  if (!is_ascii(text)) return chars::unicode_lower(text);
+  std::string out(text);
+  for (char& c : out) c = chars::lower(c);
+  return out;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -160,7 +141,10 @@ std::shared_ptr<History> History::open(const fs::path& path) {
     const auto lines = split_lines(*text);
     const std::size_t first = lines.size() > kMemoryLimit ? lines.size() - kMemoryLimit : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
-      if (auto entry = HistoryEntry::from_line(lines[i])) h->entries_.push_back(std::move(*entry));
+      if (auto entry = HistoryEntry::from_line(lines[i])) {
+        h->fold(entry->sql);
+        h->entries_.push_back(std::move(*entry));
+      }
     }
   }
   // Statements are kept verbatim: the file is private to the user.
@@ -180,6 +164,17 @@ std::shared_ptr<History> History::open(const fs::path& path) {
   return h;
 }
 
+void History::fold(std::string_view sql) {
+  starts_.push_back(folded_.size());
+  folded_ += lowered(sql);
+  folded_ += '\0';
+}
+
+std::string_view History::folded_text(std::size_t i) const {
+  const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : folded_.size();
+  return std::string_view(folded_).substr(starts_[i], end - starts_[i] - 1);
+}
+
 History::~History() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -196,8 +191,18 @@ void History::record(HistoryEntry entry, Driver dialect) {
     }
   }
   std::lock_guard lock(entries_mutex_);
+  fold(entry.sql);
   entries_.push_back(std::move(entry));
-  while (entries_.size() > kMemoryLimit) entries_.pop_front();
+  while (entries_.size() > kMemoryLimit) {
+    entries_.pop_front();
+    starts_.pop_front();
+  }
+  // The texts of entries gone are dropped once they are half of the bytes.
+  if (!starts_.empty() && starts_.front() > folded_.size() / 2) {
+    const std::size_t gone = starts_.front();
+    folded_.erase(0, gone);
+    for (auto& at : starts_) at -= gone;
+  }
   revision_.fetch_add(1, std::memory_order_release);
 }
 
@@ -207,11 +212,40 @@ std::vector<HistoryEntry> History::search(const std::optional<std::string>& conn
   if (limit == 0) return found;
   const std::string needle = chars::unicode_lower(text);
   std::lock_guard lock(entries_mutex_);
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (connection_id && it->connection_id != *connection_id) continue;
-    if (!needle.empty() && !contains_lowered(it->sql, needle)) continue;
-    found.push_back(*it);
-    if (found.size() >= limit) break;
+  const auto take = [&](std::size_t i) {
+    if (connection_id && entries_[i].connection_id != *connection_id) return false;
+    found.push_back(entries_[i]);
+    return found.size() >= limit;
+  };
+  const std::size_t count = entries_.size();
+  if (needle.empty() || needle.find('\0') != std::string::npos) {
+    for (std::size_t i = count; i-- > 0;)
+      if ((needle.empty() || folded_text(i).find(needle) != std::string_view::npos) && take(i)) break;
+    return found;
+  }
+  // Newest first, a block of entries at a time: one memmem runs over the
+  // block's texts (each ends in a NUL, which the needle does not hold).
+  constexpr std::size_t kBlock = 256;
+  std::vector<std::size_t> hits;
+  for (std::size_t end = count; end > 0;) {
+    const std::size_t begin = end > kBlock ? end - kBlock : 0;
+    hits.clear();
+    const char* const base = folded_.data();
+    std::size_t at = starts_[begin];
+    const std::size_t stop = end == count ? folded_.size() : starts_[end];
+    while (at < stop) {
+      const void* p = ::memmem(base + at, stop - at, needle.data(), needle.size());
+      if (!p) break;
+      const auto offset = static_cast<std::size_t>(static_cast<const char*>(p) - base);
+      const auto next = std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                         starts_.begin() + static_cast<std::ptrdiff_t>(end), offset);
+      const auto i = static_cast<std::size_t>(next - starts_.begin()) - 1;
+      hits.push_back(i);
+      at = i + 1 < count ? starts_[i + 1] : folded_.size();
+    }
+    for (auto h = hits.rbegin(); h != hits.rend(); ++h)
+      if (take(*h)) return found;
+    end = begin;
   }
   return found;
 }

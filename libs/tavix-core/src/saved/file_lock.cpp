@@ -18,43 +18,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error lock_error(const fs::path& path, int e) {
-  return Error::message(::fmt::format("Couldn't lock {}: {} (os error {})",
-                                      chars::utf8_lossy(path.native(), chars::Lossy::EachByte), os_error_text(e), e));
+Error lock_error(const fs::path& path, LockStep step, int e, const LockOptions& options) {
+  const std::string file = chars::utf8_lossy(path.native(), chars::Lossy::EachByte);
+  const std::string reason = ::fmt::format("{} (os error {})", os_error_text(e), e);
+  if (options.sentence) return Error::message(options.sentence(step, file, reason));
+  return Error::message(::fmt::format("Couldn't lock {}: {}", file, reason));
 }
 
-Result<int> open_lock_file(const fs::path& path) {
+// The descriptor of the lock file, locked (waiting or not): none when `wait`
+// is false and another holder has it.
+Result<std::optional<int>> lock_file(const fs::path& path, bool wait, const LockOptions& options) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(options.mode));
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return lock_error(path, errno);
-  return fd;
+  if (fd < 0) return lock_error(path, LockStep::Open, errno, options);
+  while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int e = errno;
+    ::close(fd);
+    if (!wait && e == EWOULDBLOCK) return std::optional<int>();
+    return lock_error(path, LockStep::Lock, e, options);
+  }
+  return std::optional<int>(fd);
 }
 
 }  // namespace
 
-Result<FileLock> FileLock::acquire(const fs::path& lock_file) {
-  TAVIX_TRY_ASSIGN(fd, open_lock_file(lock_file));
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int e = errno;
-    ::close(fd);
-    return lock_error(lock_file, e);
-  }
-  return FileLock(fd);
+Result<FileLock> FileLock::acquire(const fs::path& lock_file_path, const LockOptions& options) {
+  TAVIX_TRY_ASSIGN(fd, lock_file(lock_file_path, true, options));
+  return FileLock(*fd);
 }
 
-Result<std::optional<FileLock>> FileLock::try_acquire(const fs::path& lock_file) {
-  TAVIX_TRY_ASSIGN(fd, open_lock_file(lock_file));
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int e = errno;
-    ::close(fd);
-    if (e == EWOULDBLOCK) return std::optional<FileLock>();
-    return lock_error(lock_file, e);
-  }
-  return std::optional<FileLock>(FileLock(fd));
+Result<std::optional<FileLock>> FileLock::try_acquire(const fs::path& lock_file_path, const LockOptions& options) {
+  TAVIX_TRY_ASSIGN(fd, lock_file(lock_file_path, false, options));
+  if (!fd) return std::optional<FileLock>();
+  return std::optional<FileLock>(FileLock(*fd));
 }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {

@@ -13,6 +13,7 @@ tavix_core_module(saved
     ${TAVIX_MODULE_DIR}/file_lock.cpp
     ${TAVIX_MODULE_DIR}/read_file.cpp
     ${TAVIX_MODULE_DIR}/salvage.cpp
+    ${TAVIX_MODULE_DIR}/merge_write.cpp
   DEPS lib config json text text/unicode timefmt platform)
 
 tavix_core_test(saved
@@ -24,4 +25,5 @@ tavix_core_test(saved
     ${TAVIX_CORE_TESTS}/saved/operations_test.cpp
     ${TAVIX_CORE_TESTS}/saved/bundle_test.cpp
     ${TAVIX_CORE_TESTS}/saved/file_lock_test.cpp
+    ${TAVIX_CORE_TESTS}/saved/merge_write_test.cpp
   DEPS saved)

@@ -96,7 +96,11 @@ Result<std::vector<std::string>> texts(const json::Fields& f, std::string_view k
 
 Result<SavedQuery> saved_query_from(const json::Value& v) {
   TAVIX_TRY_ASSIGN(f, json::Fields::of(v, "a saved query object"));
-  SavedQuery q = SavedQuery::blank();
+  // The fresh id and stamps of a query stored without them; made only then,
+  // as the clock and the random source cost more than reading the rest.
+  SavedQuery q;
+  if (!f.find("id")) q.id = config::random_uuid();
+  if (!f.find("created") || !f.find("updated")) q.updated = q.created = now();
   TAVIX_TRY_ASSIGN(id, f.string("id", std::move(q.id)));
   TAVIX_TRY_ASSIGN(name, f.string("name", ""));
   TAVIX_TRY_ASSIGN(sql, f.string("sql", ""));
@@ -144,6 +148,52 @@ std::string saved_file_text(const SavedFile& file) {
   w.end_array();
   w.end_object();
   return w.take();
+}
+
+namespace {
+
+constexpr std::string_view kListHead = "{\n  \"queries\": [\n    ";
+constexpr std::string_view kListTail = "\n  ]\n}";
+constexpr std::string_view kQueriesKey = "\"queries\": [";
+constexpr std::string_view kSeparator = ",\n    ";
+
+}  // namespace
+
+std::string saved_query_fragment(const SavedQuery& query) {
+  json::Writer w(2);
+  w.reserve(kListHead.size() + kListTail.size() + 420 + query.sql.size() + query.name.size() +
+            query.description.size());
+  w.begin_object();
+  w.key("queries").begin_array();
+  write_json(w, query);
+  w.end_array();
+  w.end_object();
+  std::string text = w.take();
+  return text.substr(kListHead.size(), text.size() - kListHead.size() - kListTail.size());
+}
+
+std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
+                            const std::vector<std::string>& folders) {
+  SavedFile shell;
+  shell.version = version;
+  shell.folders = folders;
+  const std::string outer = saved_file_text(shell);
+  if (fragments.empty()) return outer;
+  // The empty list of the shell ("queries": []) opened up for the fragments.
+  const std::size_t at = outer.find(kQueriesKey) + kQueriesKey.size();
+  std::size_t size = outer.size() + 8;
+  for (const auto* f : fragments) size += f->size() + kSeparator.size();
+  std::string out;
+  out.reserve(size);
+  out.append(outer, 0, at);
+  out += "\n    ";
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i) out += kSeparator;
+    out += *fragments[i];
+  }
+  out += "\n  ";
+  out.append(outer, at, std::string::npos);
+  return out;
 }
 
 Result<SavedFile> read_saved_file(std::string_view text) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,12 +47,12 @@ struct Loaded {
   std::vector<Dropped> dropped;
   std::string problem;
   bool missing = false;
-  std::optional<std::size_t> digest;  // of the bytes read
+  std::optional<std::string> bytes;  // as read
+  bool unchanged = false;            // the bytes of `known`: not parsed
 };
 
-std::size_t digest_of(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
-
-Loaded load(const fs::path& path) {
+// `known`: bytes already held, which need no parse.
+Loaded load(const fs::path& path, const std::optional<std::string>* known = nullptr) {
   Loaded out;
   FileText read = read_data_file(path);
   if (!read.text) {
@@ -58,8 +60,12 @@ Loaded load(const fs::path& path) {
     out.problem = std::move(read.problem);
     return out;
   }
-  out.digest = digest_of(*read.text);
+  if (known && *known == read.text) {
+    out.unchanged = true;
+    return out;
+  }
   auto parsed = salvage_saved_file(*read.text);
+  out.bytes = std::move(read.text);
   if (!parsed) {
     out.problem = parsed.error().text();
     return out;
@@ -101,7 +107,7 @@ std::shared_ptr<SavedStore> SavedStore::open_at(const fs::path& path) {
     store->unreadable_ = std::move(loaded.problem);
   if (!loaded.dropped.empty()) store->unreadable_ = first_dropped(loaded.dropped);
   store->mtime_ = mtime_of(path);
-  store->digest_ = loaded.digest;
+  store->held_ = std::move(loaded.bytes);
   return store;
 }
 
@@ -117,16 +123,20 @@ void SavedStore::reload(bool always) {
   if (!current && !always) return;
   std::lock_guard lock(mtime_mutex_);
   if (!always && mtime_ && same_time(*mtime_, *current)) return;
-  Loaded loaded = load(path_);
-  // The bytes last read or written: a fresh read would only hand out new
-  // ids for queries stored without one.
-  const bool seen = always && loaded.digest && loaded.digest == digest_;
-  if (loaded.file && !seen) {
+  // The bytes last read or written are not parsed again: that would only
+  // hand out new ids for queries stored without one.
+  Loaded loaded = load(path_, always ? &held_ : nullptr);
+  if (loaded.unchanged) {
+    if (current) mtime_ = current;
+    return;
+  }
+  if (loaded.file) {
     bool changed;
     {
       std::unique_lock content(content_mutex_);
       changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
+      fragments_.clear();
     }
     if (loaded.dropped.empty()) {
       set_unreadable(std::nullopt);
@@ -143,7 +153,32 @@ void SavedStore::reload(bool always) {
     set_unreadable(std::move(loaded.problem));
   }
   if (current) mtime_ = current;
-  if (loaded.digest) digest_ = loaded.digest;
+  if (loaded.bytes) held_ = std::move(loaded.bytes);
+}
+
+std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
+    const std::vector<SavedQuery>& queries) const {
+  const bool cached = fragments_.size() == content_.queries.size();
+  // Where a change moved queries: the held ones by id, made on first need.
+  std::unordered_map<std::string_view, std::size_t> held_at;
+  std::vector<std::shared_ptr<const std::string>> out;
+  out.reserve(queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const SavedQuery& q = queries[i];
+    std::shared_ptr<const std::string> f;
+    if (cached) {
+      std::size_t at = i;
+      if (at >= content_.queries.size() || content_.queries[at].id != q.id) {
+        if (held_at.empty())
+          for (std::size_t j = 0; j < content_.queries.size(); ++j) held_at.emplace(content_.queries[j].id, j);
+        auto it = held_at.find(q.id);
+        at = it == held_at.end() ? content_.queries.size() : it->second;
+      }
+      if (at < content_.queries.size() && content_.queries[at] == q) f = fragments_[at];
+    }
+    out.push_back(f ? std::move(f) : std::make_shared<const std::string>(saved_query_fragment(q)));
+  }
+  return out;
 }
 
 Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
@@ -152,10 +187,17 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
   return with_file_lock(path_, [&]() -> Status {
     reload(true);
     std::unique_lock lock(content_mutex_);
-    SavedFile copy = content_;
+    // Assigned element by element, the spare's strings keep their storage:
+    // no allocation for the queries that are as they were.
+    spare_ = content_;
+    SavedFile& copy = spare_;
     copy.version = 1;
     TAVIX_TRY(change(copy));
-    const std::string bytes = saved_file_text(copy);
+    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries);
+    std::vector<const std::string*> pieces;
+    pieces.reserve(fragments.size());
+    for (const auto& f : fragments) pieces.push_back(f.get());
+    std::string bytes = saved_file_text(copy.version, pieces, copy.folders);
 
     std::optional<std::string> unreadable;
     {
@@ -170,14 +212,15 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
       set_unreadable(std::nullopt);
     }
     TAVIX_TRY(write_atomic(path_, bytes));
-    content_ = std::move(copy);
+    std::swap(content_, spare_);  // the old content is the next spare
+    fragments_ = std::move(fragments);
     lock.unlock();
 
     const auto written = mtime_of(path_);
     {
       std::lock_guard time(mtime_mutex_);
       mtime_ = written;
-      digest_ = digest_of(bytes);
+      held_ = std::move(bytes);
     }
     revision_.fetch_add(1);
     return {};

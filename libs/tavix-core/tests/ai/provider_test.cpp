@@ -121,6 +121,27 @@ TEST(AiSettings, LoadSaveRoundTripKeepsUnknownEntriesAndOrder) {
             "{\n  \"enabled\": true,\n  \"provider\": \"anthropic\",\n  \"providers\": {},\n  \"timeout_secs\": 90\n}");
 }
 
+TEST(AiSettings, TwoProcessesSavingAtOnceLoseNothing) {
+  tavix_test::TempDir dir;
+  const auto path = dir.path() / "ai.json";
+  constexpr int kEach = 40;
+  const int good = tavix_test::race_children(2, [&](int child) {
+    AiSettings s = AiSettings::load_from(path);
+    for (int i = 0; i < kEach; ++i) {
+      if (child == 0)
+        s.set_model(Provider::OpenAi, "gpt-" + std::to_string(i), "");
+      else
+        s.timeout_secs = 100 + i;
+      if (!s.save_to(path)) return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(good, 2);
+  const AiSettings back = AiSettings::load_from(path);
+  EXPECT_EQ(back.config_for(Provider::OpenAi).model, "gpt-" + std::to_string(kEach - 1));
+  EXPECT_EQ(back.timeout_secs, 100u + kEach - 1);
+}
+
 TEST(AiSettings, SaveAndLoadUseTheDataFolder) {
   tavix_test::TempHome home;
   AiSettings s;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <random>
 
+#include <fmt/format.h>
+
 #include "tavix/config/data_dir.hpp"
 #include "test_support.hpp"
 
@@ -211,9 +213,37 @@ TEST(ErdSaved, FilesPerProfileAndSchema) {
   struct stat st {};
   ASSERT_EQ(::stat(saved_path("p", "shop db").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  for (const auto& e : fs::directory_iterator(dir))
-    EXPECT_EQ(e.path().extension(), ".json") << "left behind: " << e.path();
+  for (const auto& e : fs::directory_iterator(dir)) {
+    // Each diagram and the lock file its writers share.
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(e.path().extension() == ".json" || name.ends_with(".json.lock")) << "left behind: " << e.path();
+  }
   EXPECT_EQ(load_saved("p", "none"), ErdSaved{});
+}
+
+TEST(ErdSaved, TwoProcessesMovingTablesAtOnceLoseNoPlace) {
+  tavix_test::TempHome home;
+  constexpr int kEach = 60;
+  ErdSaved start;
+  start.positions = {{"shared", {1.0f, 1.0f}}};
+  start.detail = "all";
+  store_saved("p", "shop", start);
+  const int good = tavix_test::race_children(2, [&](int child) {
+    ErdSaved s = load_saved("p", "shop");
+    for (int i = 0; i < kEach; ++i) {
+      s.positions[fmt::format("c{}-t{}", child, i)] = {static_cast<float>(i), static_cast<float>(child)};
+      if (child == 1) s.colors[fmt::format("c1-t{}", i)] = "#22C55E";
+      store_saved("p", "shop", s);
+    }
+    return true;
+  });
+  ASSERT_EQ(good, 2);
+  const ErdSaved back = load_saved("p", "shop");
+  EXPECT_EQ(back.positions.size(), 2u * kEach + 1);
+  EXPECT_EQ(back.colors.size(), std::size_t{kEach});
+  EXPECT_EQ(back.detail, "all");
+  EXPECT_EQ(back.positions.at("c0-t7"), (std::pair{7.0f, 0.0f}));
+  EXPECT_EQ(back.positions.at("c1-t7"), (std::pair{7.0f, 1.0f}));
 }
 
 TEST(ErdSaved, OlderFileNameIsReadAndLeftAlone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "test_support.hpp"
@@ -81,10 +82,38 @@ TEST(ExportPrefs, SaveWritesBothFilesAndLoadsBack) {
   p.sql.batch = 7;
   p.save_to(dir.path());
   EXPECT_EQ(ex::ExportPrefs::load_from(dir.path()), p);
-  // No temporary sibling is left behind by the atomic writes.
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 2u);
+  // No temporary sibling is left behind by the atomic writes; each file
+  // keeps the lock file its writers share.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"export.json", "export.json.lock", "sql-export.json", "sql-export.json.lock"}));
+}
+
+TEST(ExportPrefs, TwoProcessesSavingAtOnceLoseNothing) {
+  tavix_test::TempDir dir;
+  constexpr int kEach = 40;
+  const int good = tavix_test::race_children(2, [&](int child) {
+    ex::ExportPrefs p = ex::ExportPrefs::load_from(dir.path());
+    for (int i = 0; i < kEach; ++i) {
+      if (child == 0) {
+        p.csv.null_text = "null " + std::to_string(i);
+        p.sql.batch = static_cast<std::uint64_t>(i + 1);
+      } else {
+        p.tsv.null_text = "tsv " + std::to_string(i);
+        p.sql.structure = i % 2 == 1;
+      }
+      p.save_to(dir.path());
+    }
+    return true;
+  });
+  ASSERT_EQ(good, 2);
+  const ex::ExportPrefs back = ex::ExportPrefs::load_from(dir.path());
+  EXPECT_EQ(back.csv.null_text, "null " + std::to_string(kEach - 1));
+  EXPECT_EQ(back.tsv.null_text, "tsv " + std::to_string(kEach - 1));
+  EXPECT_EQ(back.sql.batch, std::uint64_t{kEach});
+  EXPECT_TRUE(back.sql.structure);
 }
 
 TEST(ExportPrefs, FileTextsHaveTheStoredLayout) {

@@ -12,6 +12,7 @@
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/config/data_dir.hpp"
+#include "tavix/text/unicode.hpp"
 #include "test_support.hpp"
 
 namespace history = tavix_core::history;
@@ -359,6 +360,37 @@ TEST(History, SearchFiltersByConnectionAndTextNewestFirst) {
     std::vector<std::string> got;
     for (const auto& e : h->search(c.connection, c.text, c.limit)) got.push_back(e.sql);
     EXPECT_EQ(got, c.sqls) << c.name;
+  }
+}
+
+TEST(History, SearchOverManyEntriesAgreesWithAPlainScan) {
+  tavix_test::TempDir tmp;
+  auto h = History::open(tmp.path() / "history.jsonl");
+  // Past twice the 5000 kept, so the oldest texts go and their bytes are
+  // dropped; statements end and start so
+  // that "ab" + "cd" would match "abcd" across two of them.
+  std::vector<HistoryEntry> kept;
+  for (int i = 0; i < 12300; ++i) {
+    HistoryEntry e =
+        entry(i % 3 ? fmt::format("cd SELECT {} ab", i) : fmt::format("Cd Ümlaut {}", i), i % 5 ? "c1" : "c2");
+    h->record(e, tavix_core::Driver::Mysql);
+    kept.push_back(std::move(e));
+  }
+  kept.erase(kept.begin(), kept.end() - 5000);
+  const std::vector<std::pair<std::string, std::size_t>> searches = {
+      {"abcd", 100}, {"ab", 7000}, {"ab", 300}, {"select 120", 50}, {"ümlaut 11", 7000}, {"cd", 1}, {"12", 7000}};
+  for (const auto& conn : {std::optional<std::string>(), std::optional<std::string>("c2")}) {
+    for (const auto& [text, limit] : searches) {
+      std::vector<std::string> want;
+      const std::string needle = tavix_core::chars::unicode_lower(text);
+      for (auto it = kept.rbegin(); it != kept.rend() && want.size() < limit; ++it)
+        if ((!conn || it->connection_id == *conn) &&
+            tavix_core::chars::unicode_lower(it->sql).find(needle) != std::string::npos)
+          want.push_back(it->sql);
+      std::vector<std::string> got;
+      for (const auto& e : h->search(conn, text, limit)) got.push_back(e.sql);
+      EXPECT_EQ(got, want) << text << " " << limit << " " << conn.value_or("any");
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,38 @@ TEST(FileLock, AMissingFolderIsAnError) {
   EXPECT_EQ(r.error().text().rfind("Couldn't lock ", 0), 0u) << r.error().text();
   EXPECT_NE(r.error().text().find("os error"), std::string::npos);
   EXPECT_FALSE(saved::FileLock::try_acquire(dir.path() / "missing" / "x.lock").ok());
+}
+
+std::string named(saved::LockStep step, std::string_view file, std::string_view reason) {
+  return std::string(step == saved::LockStep::Open ? "open " : "lock ") + std::string(file) + " | " +
+         std::string(reason);
+}
+
+TEST(FileLock, OptionsGiveTheFileModeAndTheSentence) {
+  tavix_test::TempDir dir;
+  const mode_t old = ::umask(022);
+  {
+    auto held = saved::FileLock::acquire(dir.path() / "shared.lock", {0666, &named});
+    ASSERT_TRUE(held.ok()) << held.error().text();
+  }
+  ::umask(old);
+  EXPECT_EQ(fs::status(dir.path() / "shared.lock").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const fs::path missing = dir.path() / "missing" / "x.lock";
+  for (bool wait : {true, false}) {
+    std::string text;
+    if (wait) {
+      auto r = saved::FileLock::acquire(missing, {0600, &named});
+      ASSERT_FALSE(r.ok());
+      text = r.error().text();
+    } else {
+      auto r = saved::FileLock::try_acquire(missing, {0600, &named});
+      ASSERT_FALSE(r.ok());
+      text = r.error().text();
+    }
+    EXPECT_EQ(text.rfind("open " + missing.string() + " | ", 0), 0u) << text;
+    EXPECT_NE(text.find("(os error 2)"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -163,6 +163,25 @@ TEST(SavedFile, WritesTheGoldenFileAndReadsItBack) {
   EXPECT_EQ(saved::saved_file_text(SavedFile{}), "{\n  \"version\": 0,\n  \"queries\": [],\n  \"folders\": []\n}");
 }
 
+TEST(SavedFile, FragmentsMakeTheSameBytes) {
+  std::vector<SavedFile> files = {SavedFile{}, sample_file()};
+  SavedFile one = sample_file();
+  one.queries.resize(1);
+  one.folders.clear();
+  files.push_back(one);
+  SavedFile many = sample_file();
+  for (int i = 0; i < 5; ++i) many.queries.push_back(many.queries[i % 2]);
+  files.push_back(many);
+  for (const auto& file : files) {
+    std::vector<std::string> fragments;
+    for (const auto& q : file.queries) fragments.push_back(saved::saved_query_fragment(q));
+    std::vector<const std::string*> pieces;
+    for (const auto& f : fragments) pieces.push_back(&f);
+    EXPECT_EQ(saved::saved_file_text(file.version, pieces, file.folders), saved::saved_file_text(file))
+        << file.queries.size() << " queries";
+  }
+}
+
 TEST(SavedFile, MissingKeysAndNullsTakeTheDefaults) {
   auto file = saved::read_saved_file(R"({"version": 7, "extra": [1, {"x": null}],
     "queries": [{"name": "Only", "sql": "SELECT 1", "connection_id": null, "last_run": null, "unknown": {}},

@@ -1,6 +1,7 @@
 #include "tavix/saved/saved_store.hpp"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include "tavix/config/data_dir.hpp"
@@ -185,6 +187,46 @@ TEST(SavedStore, OneBadEntryAtOpeningIsLeftOutAndTheRestRewrittenAtOnce) {
 
   ASSERT_TRUE(store->upsert(query("n", "New")).ok());
   EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), (std::vector<std::string>{"Other", "Third", "New"}));
+}
+
+TEST(SavedStore, EveryWriteLeavesTheTextOfTheContent) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  auto other = SavedStore::open_at(path);
+  // Each step returns the store that wrote, none when it failed.
+  const std::vector<std::pair<const char*, std::function<SavedStore*()>>> steps = {
+      {"three new",
+       [&] {
+         const bool ok = store->upsert(query("a", "A")).ok() && store->upsert(query("b", "B", "F")).ok() &&
+                         store->upsert(query("c", "C")).ok();
+         return ok ? store.get() : nullptr;
+       }},
+      {"one changed in the middle", [&] { return store->rename("b", "Bee").ok() ? store.get() : nullptr; }},
+      {"the first removed", [&] { return store->remove("a").ok() ? store.get() : nullptr; }},
+      {"a duplicate", [&] { return store->duplicate("c").ok() ? store.get() : nullptr; }},
+      {"a favourite", [&] { return store->set_favorite("c", true).ok() ? store.get() : nullptr; }},
+      {"moved",
+       [&] {
+         return store->move_to({"c", "b"}, "G/H").ok() ? store.get() : nullptr;
+       }},
+      {"a folder renamed", [&] { return store->move_folder("G", "K").ok() ? store.get() : nullptr; }},
+      {"written by another store", [&] { return other->upsert(query("z", "Zed")).ok() ? other.get() : nullptr; }},
+      {"then here again", [&] { return store->mark_run("b").ok() ? store.get() : nullptr; }},
+      {"an import",
+       [&] { return store->import_bundle(other->export_bundle(std::nullopt)).ok() ? store.get() : nullptr; }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    SavedStore* wrote = step();
+    ASSERT_TRUE(wrote);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text, saved::saved_file_text(wrote->content()));
+    auto back = saved::read_saved_file(text);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, wrote->content());
+  }
+  EXPECT_EQ(store->content().queries.size(), 4u);
 }
 
 TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {

@@ -91,10 +91,13 @@ struct AiSettings {
   std::map<std::string, ProviderSettings> providers;
   std::uint64_t timeout_secs = 90;
 
-  /// ai.json in the data folder; defaults when missing or unreadable.
+  /// ai.json in the data folder; defaults when missing or unreadable. What
+  /// it returns is noted as this process's base of the file (saved::note_seen).
   static AiSettings load();
   static AiSettings load_from(const std::filesystem::path& path);
-  /// Writes ai.json in the data folder atomically.
+  /// Writes ai.json in the data folder atomically, under its lock, merged
+  /// key by key with what another process wrote since this one loaded it
+  /// (saved::write_json_merged).
   Status save() const;
   Status save_to(const std::filesystem::path& path) const;
   /// The pretty JSON text that save writes.

@@ -88,7 +88,8 @@ Result<SalvagedHistory> salvage_history(std::string_view text);
 /// The file as stored, record by record; a missing file, or one that cannot
 /// be read at all, reads as empty. When records were left out, the file is
 /// kept aside and rewritten with the good ones at once under a Guard (each
-/// left-out record said on standard error).
+/// left-out record said on standard error and in the backup log,
+/// schedule::log_line).
 HistoryFile read();
 /// Replaces the file through a temporary sibling and a rename; creates no
 /// folder. Fails with the error of the write or the rename. Callers that

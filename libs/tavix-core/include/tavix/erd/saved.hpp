@@ -78,11 +78,14 @@ Result<ErdSaved> read_saved_json(std::string_view text);
 /// read. An unreadable file is kept aside (saved::keep_aside, one line on
 /// standard error) so the next store does not destroy it. When the file is
 /// missing, a file under the older name (without the "~" hash) is read
-/// instead and left as it is. Never fails; blocks on the disk.
+/// instead and left as it is. What it returns is noted as this process's
+/// base of the file (saved::note_seen). Never fails; blocks on the disk.
 ErdSaved load_saved(std::string_view profile_id, std::string_view schema);
 
-/// Writes the state through saved::write_atomic (0600); every error is
-/// ignored and leaves the old file as it was.
+/// Writes the state under the file's lock, merged per table and per member
+/// with what another process wrote since this one loaded it
+/// (saved::write_json_merged, 0600); every error is ignored and leaves the
+/// old file as it was.
 void store_saved(std::string_view profile_id, std::string_view schema, const ErdSaved& state);
 
 }  // namespace tavix_core::erd

@@ -48,9 +48,12 @@ struct SqlOptions {
   /// Rows per INSERT; 0 counts as 500, 1 gives one statement per line.
   std::uint64_t batch = 500;
 
-  /// Reads "sql-export.json" in the data folder; any problem gives the defaults.
+  /// Reads "sql-export.json" in the data folder; any problem gives the
+  /// defaults. What it returns is noted as this process's base of the file.
   static SqlOptions load();
-  /// Writes "sql-export.json" atomically; a failure is ignored.
+  /// Writes "sql-export.json" atomically under its lock, merged key by key
+  /// with another process's change since this one loaded it; a failure is
+  /// ignored.
   void save() const;
 
   /// The record a file text describes; none for anything malformed.
@@ -70,9 +73,11 @@ struct ExportPrefs {
   SqlOptions sql;
 
   /// Reads "export.json" (any problem gives the defaults), then takes `sql`
-  /// from SqlOptions::load, whatever "export.json" holds.
+  /// from SqlOptions::load, whatever "export.json" holds. What it returns is
+  /// noted as this process's base of each file.
   static ExportPrefs load();
-  /// Writes "export.json", then `sql.save()`; failures are ignored.
+  /// Writes "export.json", then `sql.save()`, each merged as SqlOptions::save
+  /// does; failures are ignored.
   void save() const;
 
   /// Both files in `folder` instead of the data folder.

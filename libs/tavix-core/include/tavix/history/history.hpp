@@ -113,8 +113,18 @@ class History {
  private:
   History() = default;
 
+  /// Appends the entry's folded text; under entries_mutex_ (or before any
+  /// other thread has the history).
+  void fold(std::string_view sql);
+  /// Entry i's folded text, without its NUL.
+  std::string_view folded_text(std::size_t i) const;
+
   mutable std::mutex entries_mutex_;
   std::deque<HistoryEntry> entries_;
+  // Each entry's sql lower-cased as search compares it, one after the other
+  // with a NUL after each, and where each starts; under entries_mutex_.
+  std::string folded_;
+  std::deque<std::size_t> starts_;
   std::atomic<std::uint64_t> revision_{0};
 
   mutable std::mutex file_mutex_;

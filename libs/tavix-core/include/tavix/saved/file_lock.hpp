@@ -5,10 +5,25 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "tavix/lib/error.hpp"
 
 namespace tavix_core::saved {
+
+/// The step of taking a lock that failed.
+enum class LockStep { Open, Lock };
+
+/// The sentence of a failed step, from the lock file (as UTF-8 text) and the
+/// reason ("{system description} (os error {n})").
+using LockSentence = std::string (*)(LockStep step, std::string_view file, std::string_view reason);
+
+/// How a FileLock makes its file and words its failures.
+struct LockOptions {
+  unsigned mode = 0600;             ///< of a lock file it creates, before the umask
+  LockSentence sentence = nullptr;  ///< none: "Couldn't lock {file}: {reason}" for both steps
+};
 
 /// Holds an exclusive flock on one lock file until it is destroyed or moved
 /// from. The lock file is created (mode 0600) when missing and never deleted,
@@ -16,12 +31,14 @@ namespace tavix_core::saved {
 /// each other also within one process. Move-only; any thread.
 class FileLock {
  public:
-  /// Waits until the lock is had. Fails with "Couldn't lock {path}: {reason}"
-  /// when the file cannot be opened or locked (a missing folder, say).
-  static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+  /// Waits until the lock is had. Fails with the options' sentence
+  /// ("Couldn't lock {path}: {reason}" by default) when the file cannot be
+  /// opened or locked (a missing folder, say).
+  static Result<FileLock> acquire(const std::filesystem::path& lock_file, const LockOptions& options = {});
   /// Takes the lock only when no one holds it: none when another holder has
   /// it, else the lock; fails as acquire does.
-  static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& lock_file);
+  static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& lock_file,
+                                                     const LockOptions& options = {});
 
   FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept;

@@ -4,13 +4,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "tavix/json/value.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/saved/read_file.hpp"
+#include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/saved/write_atomic.hpp"
 
 namespace tavix_core::saved {
@@ -36,6 +40,43 @@ std::vector<T> salvage_records(const json::Array& items, Read&& read, std::vecto
     else
       dropped.push_back(Dropped{i + 1, value.error().text()});
   }
+  return out;
+}
+
+/// What read_records found in a store file: the records that could be read,
+/// why an existing file could not be used at all, and the records left out.
+/// Plain value.
+template <class Content>
+struct RecordsRead {
+  Content content{};
+  std::optional<std::string> bad;
+  std::vector<Dropped> dropped;
+};
+
+/// Reads a store file record by record: sweeps the temporaries of killed
+/// writers (once per path), reads it with read_data_file and hands the text
+/// to `salvage` (std::string_view -> Result<S>, S holding the content in
+/// `Member` and the records left out in `dropped`). A missing file reads as
+/// empty; a refused or unparsable one as empty with `bad` set. Never throws;
+/// any thread.
+template <auto Member, class Salvage>
+auto read_records(const std::filesystem::path& path, Salvage&& salvage) {
+  using Parsed = typename std::invoke_result_t<Salvage&, std::string_view>::value_type;
+  using Content = std::remove_cvref_t<decltype(std::declval<Parsed&>().*Member)>;
+  RecordsRead<Content> out;
+  remove_stale_temporaries_once(path);
+  FileText file = read_data_file(path);
+  if (!file.text) {
+    if (!file.missing) out.bad = std::move(file.problem);
+    return out;
+  }
+  auto parsed = salvage(std::string_view(*file.text));
+  if (!parsed) {
+    out.bad = parsed.error().text();
+    return out;
+  }
+  out.content = std::move((*parsed).*Member);
+  out.dropped = std::move(parsed->dropped);
   return out;
 }
 

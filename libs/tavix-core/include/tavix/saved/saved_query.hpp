@@ -84,6 +84,15 @@ Result<SavedQuery> saved_query_from(const json::Value& v);
 /// no final newline), exactly as the store writes it.
 std::string saved_file_text(const SavedFile& file);
 
+/// One query's object as it stands in that file's "queries" list, from its
+/// opening to its closing brace.
+std::string saved_query_fragment(const SavedQuery& query);
+/// saved_file_text's bytes from the queries' fragments (saved_query_fragment
+/// of each, in order): a store that keeps them serialises only the queries
+/// that changed.
+std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
+                            const std::vector<std::string>& folders);
+
 /// Reads the whole text strictly: invalid JSON, trailing characters, a key
 /// twice in one object or a value of the wrong type anywhere make all of it
 /// unreadable ("{what} at line L column C"). Any thread.

@@ -138,6 +138,10 @@ class SavedStore {
   /// content, time and revision as they were.
   Status write_cycle(const std::function<Status(SavedFile&)>& change);
 
+  /// The file's fragment of each query (saved_query_fragment): the held one
+  /// where the query is as held, else made anew. Under content_mutex_.
+  std::vector<std::shared_ptr<const std::string>> fragments_for(const std::vector<SavedQuery>& queries) const;
+
   void set_unreadable(std::optional<std::string> reason);
   /// sync's reload; `always` reloads whatever the time (the write cycle's
   /// fresh read under the file's lock) and counts a revision only for a
@@ -148,12 +152,18 @@ class SavedStore {
 
   mutable std::shared_mutex content_mutex_;
   SavedFile content_;
+  // The file's fragment of each query of content_ as last written; empty
+  // after a read. Under content_mutex_.
+  std::vector<std::shared_ptr<const std::string>> fragments_;
+  // The write cycle's copy, kept between writes so that copying the content
+  // into it reuses its storage. Under content_mutex_.
+  SavedFile spare_;
 
   std::atomic<std::uint64_t> revision_{1};
 
   std::mutex mtime_mutex_;
   std::optional<std::timespec> mtime_;
-  std::optional<std::size_t> digest_;  // of the bytes last read or written; under mtime_mutex_
+  std::optional<std::string> held_;  // the bytes last read or written; under mtime_mutex_
 
   // Why the file on disk could not be read, while that is so: the next write
   // keeps it aside first. Its own mutex, never held with the others.

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "tavix/backup/schedule/store.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
-#include "tavix/saved/read_file.hpp"
-#include "tavix/saved/stale_temporaries.hpp"
+#include "tavix/saved/salvage.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/timefmt/timefmt.hpp"
 
@@ -33,27 +33,23 @@ Live& live() {
   return l;
 }
 
-// The file's records, the records left out, and why an existing file could
-// not be used at all.
-struct Read {
-  HistoryFile file;
-  std::optional<std::string> bad;
-  std::vector<saved::Dropped> dropped;
-};
+using Read = saved::RecordsRead<HistoryFile>;
 
 Read read_at(const fs::path& p) {
-  saved::remove_stale_temporaries_once(p);
-  saved::FileText text = saved::read_data_file(p);
-  if (!text.text) {
-    if (text.missing) return {};
-    return {{}, std::move(text.problem), {}};
-  }
-  auto parsed = salvage_history(*text.text);
-  if (!parsed) return {{}, parsed.error().text(), {}};
-  return {std::move(parsed->file), std::nullopt, std::move(parsed->dropped)};
+  return saved::read_records<&SalvagedHistory::file>(p, [](std::string_view text) { return salvage_history(text); });
 }
 
 constexpr std::string_view kWhat = "run record";
+
+// A file with bad records is kept aside and rewritten with the good ones at
+// once, each record left out said on standard error and in the backup log.
+// Called under a Guard.
+void mend(const fs::path& p, const Read& r) {
+  if (r.dropped.empty()) return;
+  if (!saved::replace_salvaged(p, kWhat, r.dropped, history_text(r.content), 0600, saved::Folders::MustExist).ok())
+    return;
+  for (const auto& d : r.dropped) schedule::log_line(saved::dropped_sentence(p, kWhat, d));
+}
 
 // Newest first by the instant of started_at, stable; texts that do not
 // parse count as `reading`.
@@ -80,12 +76,11 @@ fs::path path() {
 HistoryFile read() {
   const fs::path p = path();
   Read r = read_at(p);
-  if (r.dropped.empty()) return std::move(r.file);
+  if (r.dropped.empty()) return std::move(r.content);
   Guard guard;
   Read again = read_at(p);  // another process may have mended it meanwhile
-  if (!again.dropped.empty())
-    (void)saved::replace_salvaged(p, kWhat, again.dropped, history_text(again.file), 0600, saved::Folders::MustExist);
-  return std::move(again.file);
+  mend(p, again);
+  return std::move(again.content);
 }
 
 Status write(const HistoryFile& file) {
@@ -102,10 +97,9 @@ Status update(const std::function<void(HistoryFile&)>& change) {
   const fs::path p = path();
   Read r = read_at(p);
   if (r.bad) (void)saved::keep_aside(p, *r.bad);
-  if (!r.dropped.empty())
-    (void)saved::replace_salvaged(p, kWhat, r.dropped, history_text(r.file), 0600, saved::Folders::MustExist);
-  change(r.file);
-  return saved::write_atomic(p, history_text(r.file), 0600, saved::Folders::MustExist);
+  mend(p, r);
+  change(r.content);
+  return saved::write_atomic(p, history_text(r.content), 0600, saved::Folders::MustExist);
 }
 
 std::vector<RunRecord> load() {
@@ -116,7 +110,7 @@ std::vector<RunRecord> load() {
     std::lock_guard l(live().mutex);
     alive = live().ids;
   }
-  std::vector<RunRecord> runs = read_at(path()).file.runs;
+  std::vector<RunRecord> runs = read_at(path()).content.runs;
   for (auto& r : runs)
     if (r.status == job::RunStatus::Running && !alive.contains(r.id)) r.status = job::RunStatus::Interrupted;
   sort_newest_first(runs);

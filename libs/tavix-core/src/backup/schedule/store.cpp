@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -17,8 +16,7 @@
 #include "tavix/config/data_dir.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/process/child.hpp"
-#include "tavix/saved/read_file.hpp"
-#include "tavix/saved/stale_temporaries.hpp"
+#include "tavix/saved/salvage.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -45,61 +43,30 @@ Running& running() {
 
 std::string shown(const fs::path& p) { return chars::utf8_lossy(p.native(), chars::Lossy::EachByte); }
 
-// The file's schedules, the records left out, and why a file that exists
-// could not be used at all.
-struct Read {
-  std::vector<Schedule> schedules;
-  std::optional<std::string> bad;
-  std::vector<saved::Dropped> dropped;
-};
+using Read = saved::RecordsRead<std::vector<Schedule>>;
 
 Read read_store(const fs::path& p) {
-  saved::remove_stale_temporaries_once(p);
-  saved::FileText file = saved::read_data_file(p);
-  if (!file.text) {
-    if (file.missing) return {};
-    return {{}, std::move(file.problem), {}};
-  }
-  auto parsed = salvage_schedules(*file.text);
-  if (!parsed) return {{}, parsed.error().text(), {}};
-  return {std::move(parsed->schedules), std::nullopt, std::move(parsed->dropped)};
+  return saved::read_records<&SalvagedSchedules::schedules>(
+      p, [](std::string_view text) { return salvage_schedules(text); });
 }
 
-std::string os_reason(int e) { return ::fmt::format("{} (os error {})", os_error_text(e), e); }
+// The schedules' own sentences for a lock file that cannot be opened or
+// locked.
+std::string lock_sentence(saved::LockStep step, std::string_view file, std::string_view reason) {
+  if (step == saved::LockStep::Open) return ::fmt::format("Couldn't open {}: {}", file, reason);
+  return ::fmt::format("Couldn't lock the schedules: {}", reason);
+}
 
 // The store mutex, then an exclusive flock on "schedules.lock"; released in
 // reverse order.
-class StoreLock {
- public:
+struct StoreLock {
   static Result<StoreLock> take() {
     std::unique_lock guard(store_mutex());
-    const fs::path file = locks_dir() / "schedules.lock";
-    int fd;
-    do {
-      fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Error::message(::fmt::format("Couldn't open {}: {}", shown(file), os_reason(errno)));
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return Error::message(::fmt::format("Couldn't lock the schedules: {}", os_reason(e)));
-    }
-    return StoreLock(std::move(guard), fd);
+    TAVIX_TRY_ASSIGN(file, saved::FileLock::acquire(locks_dir() / "schedules.lock", {0666, &lock_sentence}));
+    return StoreLock{std::move(guard), std::move(file)};
   }
-  StoreLock(StoreLock&& o) noexcept : guard_(std::move(o.guard_)), fd_(std::exchange(o.fd_, -1)) {}
-  StoreLock& operator=(StoreLock&&) = delete;
-  ~StoreLock() {
-    if (fd_ >= 0) {
-      (void)::flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
-  }
-
- private:
-  StoreLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
-  std::unique_lock<std::mutex> guard_;
-  int fd_;
+  std::unique_lock<std::mutex> guard;
+  saved::FileLock file;
 };
 
 constexpr std::string_view kWhat = "schedule";
@@ -108,7 +75,7 @@ constexpr std::string_view kWhat = "schedule";
 // once, each record left out said on standard error and in the log. Called
 // under the store lock.
 Status mend(const fs::path& p, const Read& r) {
-  TAVIX_TRY_ASSIGN(text, schedules_text(r.schedules));
+  TAVIX_TRY_ASSIGN(text, schedules_text(r.content));
   TAVIX_TRY(saved::replace_salvaged(p, kWhat, r.dropped, text, 0600, saved::Folders::Create));
   for (const auto& d : r.dropped) log_line(saved::dropped_sentence(p, kWhat, d));
   return {};
@@ -179,10 +146,10 @@ void log_line(std::string_view text) {
 
 StoreRead read_store_file() {
   Read r = read_mended();
-  return StoreRead{std::move(r.schedules), std::move(r.dropped), std::move(r.bad)};
+  return StoreRead{std::move(r.content), std::move(r.dropped), std::move(r.bad)};
 }
 
-std::vector<Schedule> read_file() { return read_mended().schedules; }
+std::vector<Schedule> read_file() { return read_mended().content; }
 
 Status write_file(const StoreFile& store) {
   const fs::path p = store_path();
@@ -218,7 +185,7 @@ Status modify(const std::function<bool(std::vector<Schedule>&)>& change) {
   // unreadable file moved aside.
   Read r = read_store(p);
   if (!r.dropped.empty()) TAVIX_TRY(mend(p, r));
-  std::vector<Schedule> list = r.schedules;
+  std::vector<Schedule> list = r.content;
   if (!change(list)) return {};
   if (r.bad) {
     auto kept = saved::keep_aside(p, *r.bad);

@@ -45,9 +45,11 @@ std::vector<std::string> ids(const std::vector<RunRecord>& runs) {
   return out;
 }
 
-// Points TAVIX_BACKUP_HISTORY at a file in a fresh folder.
+// Points TAVIX_BACKUP_HISTORY at a file in a fresh folder, the data folder
+// (and its backup log) at another.
 class HistoryTest : public ::testing::Test {
  protected:
+  tavix_test::TempHome home;
   tavix_test::TempDir dir;
   fs::path file = dir.path() / "backup-history.json";
   tavix_test::ScopedEnv env{"TAVIX_BACKUP_HISTORY", file.native()};
@@ -251,7 +253,10 @@ TEST_F(HistoryTest, ABadRecordIsLeftOutAndTheOthersRewrittenAtOnce) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ids(history::load()), (std::vector<std::string>{"b", "a"}));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("left out run record 1 of " + file.string() + ": field `bytes`"), std::string::npos) << err;
+  const std::string sentence = "left out run record 1 of " + file.string() + ": field `bytes`";
+  EXPECT_NE(err.find(sentence), std::string::npos) << err;
+  const std::string log = slurp(tavix_core::config::data_dir() / "backup-logs" / "scheduler.log");
+  EXPECT_NE(log.find(sentence), std::string::npos) << log;
   EXPECT_EQ(slurp(file), history::history_text(good));
   std::size_t aside = 0;
   for (const auto& e : fs::directory_iterator(dir.path()))
