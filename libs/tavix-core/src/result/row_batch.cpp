@@ -1,7 +1,6 @@
 #include "tavix/result/row_batch.hpp"
 
 #include <cassert>
-#include <utility>
 
 namespace tavix_core {
 
@@ -9,41 +8,6 @@ RowBatch::RowBatch(std::size_t ncols, std::size_t room_rows, std::size_t room_by
   ends_.reserve(room_rows * ncols);
   nulls_.reserve(room_rows * ncols);
   arena_.reserve(room_bytes);
-}
-
-RowBatch RowBatch::of_views(std::size_t ncols, std::size_t room_rows) {
-  RowBatch b(ncols, 0);
-  b.borrowing_ = true;
-  b.nulls_.reserve(room_rows * ncols);
-  b.views_.reserve(room_rows * ncols);
-  return b;
-}
-
-RowBatch::RowBatch(RowBatch&& from) noexcept
-    : ncols_(from.ncols_),
-      borrowing_(from.borrowing_),
-      arena_(std::move(from.arena_)),
-      ends_(std::move(from.ends_)),
-      nulls_(std::move(from.nulls_)),
-      views_(std::move(from.views_)),
-      borrowed_bytes_(std::exchange(from.borrowed_bytes_, 0)),
-      kept_(std::move(from.kept_)) {
-  from.kept_.clear();
-}
-
-RowBatch& RowBatch::operator=(RowBatch&& from) noexcept {
-  if (this == &from) return *this;
-  release_kept();
-  ncols_ = from.ncols_;
-  borrowing_ = from.borrowing_;
-  arena_ = std::move(from.arena_);
-  ends_ = std::move(from.ends_);
-  nulls_ = std::move(from.nulls_);
-  views_ = std::move(from.views_);
-  borrowed_bytes_ = std::exchange(from.borrowed_bytes_, 0);
-  kept_ = std::move(from.kept_);
-  from.kept_.clear();
-  return *this;
 }
 
 std::span<char> RowBatch::add_uninit(std::size_t n) {

@@ -199,55 +199,6 @@ TEST(RowBatch, InPlaceValuesAndReuse) {
   EXPECT_EQ(batch.cell(0), "again");
 }
 
-// A borrowing batch stores views of its owners' bytes and frees each owner
-// exactly once: when the append empties it, when it is moved over, or when
-// it goes away.
-TEST(RowBatch, BorrowedCellsLiveUntilTheBatchIsCleared) {
-  static int freed = 0;
-  freed = 0;
-  const auto release = [](void* p) {
-    delete static_cast<std::string*>(p);
-    ++freed;
-  };
-  auto rs = ResultSet::create("q", text_columns(2));
-  RowBatch batch = RowBatch::of_views(2);
-  EXPECT_TRUE(batch.borrowing());
-  for (int r = 0; r < 3; ++r) {
-    auto* owner = new std::string("value " + std::to_string(r));
-    batch.add_view(*owner);
-    if (r == 1) {
-      batch.add_null();
-    } else {
-      batch.add_view("");
-    }
-    batch.keep(owner, release);
-  }
-  EXPECT_EQ(batch.rows(), 3u);
-  EXPECT_EQ(batch.byte_count(), 21u);
-  EXPECT_EQ(batch.cell(2), "value 1");
-  EXPECT_EQ(batch.cell(3), std::nullopt);
-  EXPECT_EQ(freed, 0);
-  rs->append(batch);
-  EXPECT_EQ(freed, 3);
-  EXPECT_TRUE(batch.empty());
-  EXPECT_TRUE(batch.borrowing());
-  {
-    auto rows = rs->rows();
-    EXPECT_EQ(rows->cell(2, 0), CellRef::value("value 2"));
-    EXPECT_EQ(rows->cell(1, 1), CellRef::null());
-    EXPECT_EQ(rows->cell(0, 1), CellRef::value(""));
-  }
-
-  batch.keep(new std::string("a"), release);
-  RowBatch moved = std::move(batch);
-  EXPECT_EQ(freed, 3);
-  moved = RowBatch::of_views(2);
-  EXPECT_EQ(freed, 4);
-  moved.keep(new std::string("b"), release);
-  { RowBatch gone = std::move(moved); }
-  EXPECT_EQ(freed, 5);
-}
-
 TEST(ResultSetEnd, FinishedAndCompletion) {
   auto ok = ResultSet::finished("use x", std::nullopt);
   EXPECT_EQ(ok->status(), tavix_core::kStatusDone);

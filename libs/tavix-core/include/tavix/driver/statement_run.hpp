@@ -102,9 +102,6 @@ class StatementRun {
     /// on (one at a time, in order); every other append, and so each
     /// result's end, waits for the one in flight and is made in place.
     bool append_aside = false;
-    /// Batches borrow their cells (RowBatch::of_views): the engine adds
-    /// views and hands the batch their owners.
-    bool borrow_cells = false;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.
@@ -210,7 +207,6 @@ class StatementRun {
   void flush();
   // Waits until the batch appended aside, if any, is in.
   void settle_aside();
-  RowBatch new_batch(std::size_t ncols) const;
   void close_current(const ResultEnd& end);
   std::shared_ptr<ResultSet> stopped_result() const;
   std::string failure_text(const Error& error, std::optional<std::string> shown) const;

@@ -46,7 +46,7 @@ void StatementRun::flush() {
   settle_aside();
   std::swap(batch_, aside_->batch);
   // The batch back from the pool is empty (append empties it).
-  if (batch_.ncols() != aside_->batch.ncols()) batch_ = new_batch(aside_->batch.ncols());
+  if (batch_.ncols() != aside_->batch.ncols()) batch_ = RowBatch(aside_->batch.ncols(), kBatchRoomRows);
   aside_->busy = true;
   detail::submit_blocking([aside = aside_.get(), rs = current_] {
     rs->append(aside->batch);
@@ -56,10 +56,6 @@ void StatementRun::flush() {
     }
     aside->done.notify_one();
   });
-}
-
-RowBatch StatementRun::new_batch(std::size_t ncols) const {
-  return in_.borrow_cells ? RowBatch::of_views(ncols, kBatchRoomRows) : RowBatch(ncols, kBatchRoomRows);
 }
 
 bool StatementRun::cancelled() const { return in_.execution->cancelled(); }
@@ -99,7 +95,7 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (batch_.ncols() == ncols) {
     batch_.clear();
   } else {
-    batch_ = new_batch(ncols);
+    batch_ = RowBatch(ncols, kBatchRoomRows);
   }
   flush_at_ = in_.now();
 }

@@ -151,10 +151,7 @@ std::uint64_t affected_of(PGresult* r) {
   return n && *n ? std::strtoull(n, nullptr, 10) : 0;
 }
 
-// Adds the row of a single-row result to the borrowing batch, which then
-// keeps the result: its bytes are copied once, into the result set.
-void add_row(RowBatch& batch, PgResult row, const std::vector<bool>& bools) {
-  const PGresult* r = row.get();
+void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools) {
   const int n = PQnfields(r);
   for (int c = 0; c < n; ++c) {
     // Only an empty value can be NULL.
@@ -165,12 +162,11 @@ void add_row(RowBatch& batch, PgResult row, const std::vector<bool>& bools) {
     }
     const std::string_view v(PQgetvalue(r, 0, c), length);
     if (bools[static_cast<std::size_t>(c)] && v.size() == 1) {
-      batch.add_view(v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v);
+      batch.add(v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v);
     } else {
-      batch.add_view(v);
+      batch.add(v);
     }
   }
-  batch.keep(row.release(), [](void* p) { PQclear(static_cast<PGresult*>(p)); });
 }
 
 // A failure that left the link dead (the server ended the session, or a
@@ -220,7 +216,7 @@ asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRu
         continue;
       }
       if (!run.keeping()) continue;
-      add_row(run.batch(), std::move(r), bools);
+      add_row(run.batch(), r.get(), bools);
       if (run.row_added()) co_return false;  // the cap: read no further
     } else if (status == PGRES_COMMAND_OK) {
       run.columns({});
@@ -307,7 +303,6 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   inputs.max_rows = options.max_rows;
   // libpq's per-row work keeps this thread busy enough.
   inputs.append_aside = true;
-  inputs.borrow_cells = true;
   StatementRun run(std::move(inputs));
   if (!conn.client) {
     run.start_failed(Error::io("The connection is closed"));
