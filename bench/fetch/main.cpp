@@ -180,6 +180,12 @@ void bench(const Engine& e) {
     release_last_run();
   }
 
+  // As in the app: a grid paints the rows while they arrive.
+  paint_while_fetching(true);
+  const Sides painted = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "painted");
+  paint_while_fetching(false);
+  if (painted.tavix) print_sides(e, painted, prefix + "_painted");
+
   // Every kind of value a table holds, long text among them.
   if (const auto mixed = e.ensure_mixed(*url, kRows)) {
     const Sides m = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *mixed}, "mixed");

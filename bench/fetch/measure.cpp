@@ -15,6 +15,13 @@ std::shared_ptr<tavix_core::Execution> g_last;
 
 void release_last_run() { g_last.reset(); }
 
+namespace {
+bool g_painting = false;
+}  // namespace
+
+void paint_while_fetching(bool on) { g_painting = on; }
+bool painting() { return g_painting; }
+
 Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
                const Cost& cost, double rss_before, bool measure_memory) {
   const auto rs = exec->results()[0];
