@@ -46,31 +46,24 @@ std::uint64_t ResultSet::elapsed_now() const {
   return us < 1 ? 1 : static_cast<std::uint64_t>(us);
 }
 
-bool ResultSet::store(RowBatch& batch, bool wait) {
-  if (batch.empty()) return true;
+void ResultSet::append(RowBatch& batch) {
+  if (batch.empty()) return;
   if (ended_.load(std::memory_order_relaxed)) {
     batch.clear();
-    return true;
+    return;
   }
   const std::size_t ncols = batch.ncols();
   if (ncols != columns_.size()) {
     ::fmt::print(stderr, "[tavix] dropped a batch of {} columns for a result of {} columns\n", ncols, columns_.size());
     batch.clear();
-    return true;
-  }
-  const std::size_t nrows = batch.rows();
-  std::unique_lock lock(rows_mutex_, std::defer_lock);
-  if (nrows > 0) {
-    if (wait) {
-      lock.lock();
-    } else if (!lock.try_lock()) {
-      return false;
-    }
+    return;
   }
   if (first_row_us_.load(std::memory_order_relaxed) == 0) {
     first_row_us_.store(elapsed_now(), std::memory_order_relaxed);
   }
+  const std::size_t nrows = batch.rows();
   if (nrows > 0) {
+    std::unique_lock lock(rows_mutex_);
     for (std::size_t c = 0; c < ncols; ++c) {
       ColumnData& col = rows_.cols_[c];
       for (std::size_t r = 0, i = c; r < nrows; ++r, i += ncols) {
@@ -83,11 +76,9 @@ bool ResultSet::store(RowBatch& batch, bool wait) {
     }
     rows_.count_ += nrows;
     published_rows_.store(rows_.count_, std::memory_order_release);
-    lock.unlock();
   }
   batch.clear();
   version_.fetch_add(1, std::memory_order_release);
-  return true;
 }
 
 bool ResultSet::begin_end() { return !ended_.exchange(true, std::memory_order_relaxed); }

@@ -199,28 +199,6 @@ TEST(RowBatch, InPlaceValuesAndReuse) {
   EXPECT_EQ(batch.cell(0), "again");
 }
 
-// try_append gives way to a reader holding the rows and leaves the batch
-// as it was; once the reader lets go it stores like append.
-TEST(ResultSetAppend, TryAppendGivesWayToAReader) {
-  auto rs = ResultSet::create("q", text_columns(2));
-  RowBatch batch(2);
-  batch.add("a");
-  batch.add_null();
-  {
-    auto reading = rs->rows();
-    EXPECT_FALSE(rs->try_append(batch));
-    EXPECT_EQ(batch.rows(), 1u);
-    EXPECT_EQ(rs->version(), 0u);
-    EXPECT_EQ(rs->first_row_us(), 0u);
-  }
-  EXPECT_TRUE(rs->try_append(batch));
-  EXPECT_TRUE(batch.empty());
-  EXPECT_EQ(rs->version(), 1u);
-  EXPECT_EQ(rs->row_count(), 1u);
-  EXPECT_EQ(rs->rows()->cell(0, 0), CellRef::value("a"));
-  EXPECT_EQ(rs->rows()->cell(0, 1), CellRef::null());
-}
-
 TEST(ResultSetEnd, FinishedAndCompletion) {
   auto ok = ResultSet::finished("use x", std::nullopt);
   EXPECT_EQ(ok->status(), tavix_core::kStatusDone);

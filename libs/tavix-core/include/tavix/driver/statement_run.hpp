@@ -102,10 +102,6 @@ class StatementRun {
     /// on (one at a time, in order); every other append, and so each
     /// result's end, waits for the one in flight and is made in place.
     bool append_aside = false;
-    /// With append_aside: a full batch is appended in place when no reader
-    /// holds the rows, and aside only when one does, so a reader that waits
-    /// on the server is never held up by a grid painting the rows.
-    bool aside_when_busy = false;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.

@@ -107,11 +107,8 @@ class ResultSet {
   /// one batch only. Ignored (the batch is emptied) after the result set has
   /// ended. A batch whose ncols differs from the column count is a caller
   /// error: it is dropped with a line on standard error. Writer only.
-  void append(RowBatch& batch) { (void)store(batch, true); }
+  void append(RowBatch& batch);
   void append(RowBatch&& batch) { append(batch); }
-  /// append() without waiting: false, and the batch untouched, when a
-  /// reader holds the rows (a grid painting them). Writer only.
-  bool try_append(RowBatch& batch) { return store(batch, false); }
 
   /// Ends the result set as done (1) or stopped (2; any other value counts
   /// as done): first_row_us when still 0, elapsed_us, the status, then
@@ -194,7 +191,6 @@ class ResultSet {
  private:
   ResultSet(std::string sql, std::vector<ColumnMeta> columns, Clock::time_point started);
   std::uint64_t elapsed_now() const;
-  bool store(RowBatch& batch, bool wait);
   bool begin_end();
   void end_with(std::uint8_t status);
 

@@ -44,7 +44,6 @@ void StatementRun::flush() {
     return;
   }
   settle_aside();
-  if (in_.aside_when_busy && current_->try_append(batch_)) return;
   std::swap(batch_, aside_->batch);
   // The batch back from the pool is empty (append empties it).
   if (batch_.ncols() != aside_->batch.ncols()) batch_ = RowBatch(aside_->batch.ncols(), kBatchRoomRows);

@@ -128,10 +128,6 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
   std::string database = profile.database;
   StatementRun::Inputs inputs{std::move(sql),     std::move(profile),   std::move(database),
                               std::move(history), std::move(execution), options.max_rows};
-  // The grid paints under the rows' read lock: an append that waited for it
-  // would stop this reader and with it the server's sending.
-  inputs.append_aside = true;
-  inputs.aside_when_busy = true;
   auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id,
                check = options.plan_check]() mutable {
     StatementRun run(std::move(inputs));
