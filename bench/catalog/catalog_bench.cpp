@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -121,23 +122,47 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
   return best;
 }
 
+// The path of this program, for running it again as a fresh process.
+std::string self_path() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Runs `command` under sh from this process and prints its wall time in ms
+// and the peak resident size in kB of it and what it waited for. Run as a
+// fresh process (--peak-of): a child forked from the loaded bench would
+// count the bench's own pages in its peak.
+int peak_of(const char* command) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  std::printf("%.3f %ld\n", ms_since(start), u.ru_maxrss);
+  return 0;
+}
+
 // The best wall time of `command` as a whole process, and the largest
-// peak resident memory (MB) of it and what it waited for.
+// peak resident memory (MB) of it and what it waited for, measured by a
+// fresh process of this program.
 double best_peer(const std::string& command, double& peak) {
   double best = 1e18;
+  const std::string measure = fmt::format("{} --peak-of {}", shell_quote(self_path()), shell_quote(command));
   for (int i = 0; i < kRuns; ++i) {
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    best = std::min(best, ms_since(start));
-    peak = std::max(peak, static_cast<double>(u.ru_maxrss) / 1024.0);
+    FILE* p = popen(measure.c_str(), "r");
+    if (!p) return -1;
+    double ms = -1;
+    long kb = 0;
+    const int got = std::fscanf(p, "%lf %ld", &ms, &kb);
+    if (pclose(p) != 0 || got != 2) return -1;
+    best = std::min(best, ms);
+    peak = std::max(peak, static_cast<double>(kb) / 1024.0);
   }
   return best;
 }
@@ -149,6 +174,11 @@ struct Peer {
 };
 
 void report(const char* engine, double ours, double our_peak_mb, const Peer& peer, std::size_t tables) {
+  const char* peer_name = std::string_view(engine) == "postgres" ? "psql" : "mariadb";
+  std::printf(
+      "%s: peer %s: as a whole process (its peak memory measured from a fresh process) and its statements as it "
+      "times them on its open connection; tavix in this process\n",
+      engine, peer_name);
   std::printf(
       "%s: catalog of %zu tables x %d columns in %.1f ms (the client: %.1f ms as a whole process, %.1f ms "
       "for its statements on its open connection)\n",
@@ -242,7 +272,8 @@ void bench_mariadb(const std::string& url) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--peak-of") return peak_of(argv[2]);
   bench_postgres(env_or("TAVIX_TEST_PG", "postgres://tavix:tavix@127.0.0.1:55432/postgres"));
   bench_mariadb(env_or("TAVIX_TEST_MYSQL", "mysql://tavix:tavix@127.0.0.1:53306/"));
   return 0;

@@ -39,6 +39,7 @@ struct Run {
   double raw_bytes = 0;        ///< bytes of all cell values
   double stored_bytes = 0;     ///< ResultSet::allocated_bytes
   double rss_delta_bytes = 0;  ///< resident memory the result added
+  Cost read;                   ///< then reading every cell through rows()->cell()
 };
 
 /// Where and what one measurement reads.
@@ -59,6 +60,9 @@ struct Engine {
   /// Creates the stored table of `rows` rows unless it is there; its name,
   /// none when it could not be made.
   std::optional<std::string> (*ensure_stored)(const std::string& url, std::size_t rows);
+  /// The same for the mixed table (bigint, numeric, float, short and long
+  /// text, timestamps, json, binary, NULLs).
+  std::optional<std::string> (*ensure_mixed)(const std::string& url, std::size_t rows);
   /// Fetches through Tavix; none when the server cannot be reached.
   std::optional<Run> (*tavix)(const Work& w, bool measure_memory);
   /// The client library's own loop on an open connection, touching every
@@ -91,11 +95,13 @@ extern const char* const kMysqlComputed;
 extern const char* const kPostgresComputed;
 
 std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size_t rows);
+std::optional<std::string> ensure_mixed_mysql(const std::string& url, std::size_t rows);
 std::optional<Run> fetch_mysql(const Work& w, bool measure_memory);
 std::optional<std::size_t> raw_mysql(const Work& w, Cost& cost);
 std::optional<Cost> cli_mariadb(const Work& w);
 
 std::optional<std::string> ensure_stored_postgres(const std::string& url, std::size_t rows);
+std::optional<std::string> ensure_mixed_postgres(const std::string& url, std::size_t rows);
 std::optional<Run> fetch_postgres(const Work& w, bool measure_memory);
 std::optional<std::size_t> raw_postgres(const Work& w, Cost& cost);
 std::optional<Cost> cli_psql(const Work& w);

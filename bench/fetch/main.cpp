@@ -1,12 +1,15 @@
 // Reads 1,000,000 rows x 10 columns (integers, text, timestamps, numerics,
-// NULLs) from a stored table on each test server into a ResultSet, beside
+// NULLs) from a stored table on each test server into a ResultSet (then
+// reads every cell of it), beside
 // the client library's own loop on an open connection in this process (the
 // limit) and the engine's command-line client as a whole process (connect,
 // login and formatting included): time, CPU and context switches per
 // million rows, time to the first published batch (aim: under 50 ms) and
 // resident memory per cell (aim: within 1.3x the raw cell bytes). Then the
-// same at 4,000,000 rows (time and memory should grow linearly), and the
-// older server-computed query, where the server makes every cell.
+// same at 4,000,000 rows (time and memory should grow linearly), a mixed
+// table (bigint, numeric, float, short and 512-byte text, timestamps, json,
+// binary, NULLs), and the older server-computed query, where the server
+// makes every cell.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -35,9 +38,9 @@ namespace {
 
 const Engine kEngines[] = {
     {"mariadb", "TAVIX_TEST_MYSQL", "mysql_use_result loop", "mariadb --quick -B -e ... > /dev/null", kMysqlComputed,
-     "mysql", &ensure_stored_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
+     "mysql", &ensure_stored_mysql, &ensure_mixed_mysql, &fetch_mysql, &raw_mysql, &cli_mariadb},
     {"postgres", "TAVIX_TEST_PG", "libpq single-row loop", "psql -At -o /dev/null -c ...", kPostgresComputed,
-     "postgres", &ensure_stored_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
+     "postgres", &ensure_stored_postgres, &ensure_mixed_postgres, &fetch_postgres, &raw_postgres, &cli_psql},
 };
 
 const int kRuns = bench_short::pick(3, 1);
@@ -111,6 +114,13 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
     std::printf("figure %s_raw_cpu_per_million_rows %.3f s\n", n, per_million(s.raw->cpu_seconds, t.rows));
     std::printf("figure %s_raw_switches_per_million_rows %.0f\n", n, per_million(s.raw->switches, t.rows));
     std::printf("ratio %s_vs_raw %.2f\n", n, s.raw->seconds / t.cost.seconds);
+    std::printf("ratio %s_cpu_vs_raw %.2f\n", n, s.raw->cpu_seconds / t.cost.cpu_seconds);
+    if (t.read.seconds > 0) {
+      // The raw loop touches every cell too; here the reading comes after the fetch.
+      std::printf("%s: then reading every cell through rows()->cell(): %.3f s (%.2f s CPU)\n", n, t.read.seconds,
+                  t.read.cpu_seconds);
+      std::printf("ratio %s_read_vs_raw %.2f\n", n, s.raw->seconds / (t.cost.seconds + t.read.seconds));
+    }
   } else {
     std::printf("%s: %s not available\n", n, e.raw);
   }
@@ -168,6 +178,18 @@ void bench(const Engine& e) {
       }
     }
     release_last_run();
+  }
+
+  // As in the app: a grid paints the rows while they arrive.
+  paint_while_fetching(true);
+  const Sides painted = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "painted");
+  paint_while_fetching(false);
+  if (painted.tavix) print_sides(e, painted, prefix + "_painted");
+
+  // Every kind of value a table holds, long text among them.
+  if (const auto mixed = e.ensure_mixed(*url, kRows)) {
+    const Sides m = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *mixed}, "mixed");
+    if (m.tavix) print_sides(e, m, prefix + "_mixed");
   }
 
   // The server makes every cell: mostly the server's time.

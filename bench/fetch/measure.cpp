@@ -15,6 +15,13 @@ std::shared_ptr<tavix_core::Execution> g_last;
 
 void release_last_run() { g_last.reset(); }
 
+namespace {
+bool g_painting = false;
+}  // namespace
+
+void paint_while_fetching(bool on) { g_painting = on; }
+bool painting() { return g_painting; }
+
 Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
                const Cost& cost, double rss_before, bool measure_memory) {
   const auto rs = exec->results()[0];
@@ -29,6 +36,22 @@ Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_
     for (const auto& col : rows->cols()) run.raw_bytes += static_cast<double>(col.byte_count());
   }
   run.stored_bytes = static_cast<double>(rs->allocated_bytes());
+  {
+    // Every cell once, as a reader of the result (painting, exporting) does.
+    const CostMeter meter;
+    auto rows = rs->rows();
+    const std::size_t ncols = rs->columns().size();
+    std::size_t touched = 0;
+    for (std::uint64_t r = 0; r < rows->count(); ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        const auto cell = rows->cell(r, c);
+        if (cell.has_value() && !cell.bytes().empty())
+          touched += cell.bytes().size() + static_cast<unsigned char>(cell.bytes()[0]);
+      }
+    }
+    run.read = meter.finish();
+    if (touched == 0) run.read = Cost{};
+  }
   g_last = std::move(exec);
   if (measure_memory) run.rss_delta_bytes = resident_bytes() - rss_before;
   return run;

@@ -2,10 +2,12 @@
 // What every engine's fetch shares: one statement timed into a ResultSet,
 // then the result's sizes read off it.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engines.hpp"
 #include "tavix/session/execution.hpp"
@@ -24,6 +26,12 @@ bool succeeded(const Outcome& outcome) {
 /// Frees the previous run's result, before this run's memory is measured.
 void release_last_run();
 
+/// While on, every measured fetch has a reader beside it that takes the
+/// result's rows every 16 ms and holds them for 4 ms, as a grid painting
+/// them does.
+void paint_while_fetching(bool on);
+bool painting();
+
 /// The Run of an execution whose statement started at `start` and cost
 /// `cost`; keeps the execution until the next run so its memory stays
 /// resident.
@@ -40,7 +48,22 @@ std::optional<Run> measure(bool measure_memory, RunStatement&& run_statement) {
   auto exec = tavix_core::Execution::create();
   const auto start = std::chrono::steady_clock::now();
   const CostMeter meter;
+  std::atomic<bool> over{false};
+  std::thread painter;
+  if (painting()) {
+    painter = std::thread([&] {
+      while (!over.load()) {
+        if (auto results = exec->results(); !results.empty()) {
+          auto rows = results[0]->rows();
+          std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+      }
+    });
+  }
   auto outcome = run_statement(exec);
+  over.store(true);
+  if (painter.joinable()) painter.join();
   const Cost cost = meter.finish();
   if (!succeeded(outcome)) return std::nullopt;
   if (exec->results().empty()) {

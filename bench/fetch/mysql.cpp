@@ -70,8 +70,12 @@ const char* const kMysqlComputed =
     " IF(seq % 10 = 0, NULL, seq % 97)"
     " FROM seq_1_to_1000000";
 
-std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size_t rows) {
-  const std::string table = ::fmt::format("rows_{}", rows);
+namespace {
+
+// A stored table: created by `create` (a format with the table's name) and
+// filled by `fill` (the name, then the rows) unless it is there.
+std::optional<std::string> ensure_table(const std::string& url, const std::string& table, const char* create,
+                                        const char* fill, std::size_t rows) {
   Conn m = connect(url, "");
   if (!m || !run(m.get(), ::fmt::format("CREATE DATABASE IF NOT EXISTS {}", kStoredDatabase)) ||
       mysql_select_db(m.get(), kStoredDatabase) != 0) {
@@ -85,17 +89,8 @@ std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size
   // final name is always complete.
   std::printf("mariadb: loading %s.%s once (kept for later runs)\n", kStoredDatabase, table.c_str());
   const std::string loading = ::fmt::format("{}_loading_{}", table, getpid());
-  const bool loaded =
-      run(m.get(), ::fmt::format("CREATE TABLE {} (id BIGINT NOT NULL PRIMARY KEY, k INT NOT NULL, name VARCHAR(32) "
-                                 "NOT NULL, hash CHAR(32) NOT NULL, ts DATETIME NOT NULL, day DATE NOT NULL, amount "
-                                 "DECIMAL(14,4) NOT NULL, ratio DOUBLE NOT NULL, pad VARCHAR(8) NOT NULL, sometimes "
-                                 "INT NULL) ENGINE=InnoDB",
-                                 loading)) &&
-      run(m.get(), ::fmt::format("INSERT INTO {} SELECT seq, seq * 7 % 1000, CONCAT('name-', seq), MD5(seq), "
-                                 "TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2024-01-01' + INTERVAL "
-                                 "(seq % 365) DAY, CAST(seq / 7 AS DECIMAL(14,4)), seq * 1.5e0, LPAD(seq, 8, '0'), "
-                                 "IF(seq % 10 = 0, NULL, seq % 97) FROM seq_1_to_{}",
-                                 loading, rows));
+  const bool loaded = run(m.get(), ::fmt::format(::fmt::runtime(create), loading)) &&
+                      run(m.get(), ::fmt::format(::fmt::runtime(fill), loading, rows));
   if (!loaded) {
     run(m.get(), ::fmt::format("DROP TABLE IF EXISTS {}", loading));
     return std::nullopt;
@@ -105,6 +100,36 @@ std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size
     if (!has_rows(m.get(), exists)) return std::nullopt;
   }
   return table;
+}
+
+}  // namespace
+
+std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size_t rows) {
+  return ensure_table(url, ::fmt::format("rows_{}", rows),
+                      "CREATE TABLE {} (id BIGINT NOT NULL PRIMARY KEY, k INT NOT NULL, name VARCHAR(32) NOT NULL, "
+                      "hash CHAR(32) NOT NULL, ts DATETIME NOT NULL, day DATE NOT NULL, amount DECIMAL(14,4) NOT "
+                      "NULL, ratio DOUBLE NOT NULL, pad VARCHAR(8) NOT NULL, sometimes INT NULL) ENGINE=InnoDB",
+                      "INSERT INTO {} SELECT seq, seq * 7 % 1000, CONCAT('name-', seq), MD5(seq), TIMESTAMP "
+                      "'2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2024-01-01' + INTERVAL (seq % 365) DAY, "
+                      "CAST(seq / 7 AS DECIMAL(14,4)), seq * 1.5e0, LPAD(seq, 8, '0'), IF(seq % 10 = 0, NULL, seq % "
+                      "97) FROM seq_1_to_{}",
+                      rows);
+}
+
+// The mixed table: bigint, numeric, float, short and 512-byte text,
+// timestamps, json, binary and NULLs.
+std::optional<std::string> ensure_mixed_mysql(const std::string& url, std::size_t rows) {
+  return ensure_table(url, ::fmt::format("mixed_{}", rows),
+                      "CREATE TABLE {} (id BIGINT NOT NULL PRIMARY KEY, amount DECIMAL(14,4) NOT NULL, ratio DOUBLE "
+                      "NOT NULL, name VARCHAR(32) NOT NULL, body VARCHAR(512) NOT NULL, ts DATETIME NOT NULL, tstz "
+                      "TIMESTAMP NOT NULL, doc JSON NOT NULL, blob_ VARBINARY(16) NOT NULL, sometimes VARCHAR(32) "
+                      "NULL) ENGINE=InnoDB",
+                      "INSERT INTO {} SELECT seq, CAST(seq / 7 AS DECIMAL(14,4)), seq * 1.5e0, CONCAT('name-', seq), "
+                      "REPEAT(MD5(seq), 16), TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, TIMESTAMP "
+                      "'2024-01-01 00:00:00' + INTERVAL seq MINUTE, JSON_OBJECT('id', seq, 'tag', CONCAT('tag-', seq "
+                      "% 13), 'ok', seq % 2 = 0), UNHEX(MD5(seq)), IF(seq % 5 = 0, NULL, CONCAT('maybe-', seq)) FROM "
+                      "seq_1_to_{}",
+                      rows);
 }
 
 std::optional<Run> fetch_mysql(const Work& w, bool measure_memory) {

@@ -77,8 +77,22 @@ const char* const kPostgresComputed =
     " CASE WHEN g % 10 = 0 THEN NULL ELSE g % 97 END"
     " FROM (SELECT generate_series(1, 1000000) AS g) s";
 
-std::optional<std::string> ensure_stored_postgres(const std::string& url, std::size_t rows) {
-  const std::string table = ::fmt::format("rows_{}", rows);
+namespace {
+
+// The mixed table: bigint, numeric, float, short and 512-byte text,
+// timestamps, json, bytea and NULLs.
+constexpr const char* kMixedColumns =
+    "g::bigint AS id, (g / 7.0)::numeric(14,4) AS amount, g * 1.5::float8 AS ratio, 'name-' || g AS name,"
+    " repeat(md5(g::text), 16) AS body, TIMESTAMP '2024-01-01 00:00:00' + g * INTERVAL '1 second' AS ts,"
+    " TIMESTAMPTZ '2024-01-01 00:00:00+00' + g * INTERVAL '1 minute' AS tstz,"
+    " json_build_object('id', g, 'tag', 'tag-' || (g % 13), 'ok', g % 2 = 0) AS doc,"
+    " decode(md5(g::text), 'hex') AS blob,"
+    " CASE WHEN g % 5 = 0 THEN NULL ELSE 'maybe-' || g END AS sometimes";
+
+// Creates `table` in the stored database from `columns` over
+// generate_series(1, rows) unless it is there; its name, none on failure.
+std::optional<std::string> ensure_table(const std::string& url, const std::string& table, const char* columns,
+                                        std::size_t rows) {
   {
     Conn admin = connect(url, "postgres");
     if (!admin) return std::nullopt;
@@ -97,7 +111,7 @@ std::optional<std::string> ensure_stored_postgres(const std::string& url, std::s
   std::printf("postgres: loading %s.%s once (kept for later runs)\n", kStoredDatabase, table.c_str());
   const std::string loading = ::fmt::format("{}_loading_{}", table, getpid());
   if (!run(c.get(),
-           ::fmt::format("CREATE TABLE {} AS SELECT {} FROM generate_series(1, {}) g", loading, kColumns, rows)) ||
+           ::fmt::format("CREATE TABLE {} AS SELECT {} FROM generate_series(1, {}) g", loading, columns, rows)) ||
       !run(c.get(), ::fmt::format("VACUUM ANALYZE {}", loading))) {
     return std::nullopt;
   }
@@ -106,6 +120,16 @@ std::optional<std::string> ensure_stored_postgres(const std::string& url, std::s
     if (!has_rows(c.get(), exists)) return std::nullopt;
   }
   return table;
+}
+
+}  // namespace
+
+std::optional<std::string> ensure_stored_postgres(const std::string& url, std::size_t rows) {
+  return ensure_table(url, ::fmt::format("rows_{}", rows), kColumns, rows);
+}
+
+std::optional<std::string> ensure_mixed_postgres(const std::string& url, std::size_t rows) {
+  return ensure_table(url, ::fmt::format("mixed_{}", rows), kMixedColumns, rows);
 }
 
 std::optional<Run> fetch_postgres(const Work& w, bool measure_memory) {

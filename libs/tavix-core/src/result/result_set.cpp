@@ -13,16 +13,21 @@ std::atomic<std::uint64_t> next_id{1};
 
 }  // namespace
 
-ResultSet::ResultSet(std::string sql, std::vector<ColumnMeta> columns)
+ResultSet::ResultSet(std::string sql, std::vector<ColumnMeta> columns, Clock::time_point started)
     : sql_(std::move(sql)),
       columns_(std::move(columns)),
-      started_(Clock::now()),
+      started_(started),
       id_(next_id.fetch_add(1, std::memory_order_relaxed)) {
   rows_.cols_.resize(columns_.size());
 }
 
 std::shared_ptr<ResultSet> ResultSet::create(std::string sql, std::vector<ColumnMeta> columns) {
-  return std::shared_ptr<ResultSet>(new ResultSet(std::move(sql), std::move(columns)));
+  return create(std::move(sql), std::move(columns), Clock::now());
+}
+
+std::shared_ptr<ResultSet> ResultSet::create(std::string sql, std::vector<ColumnMeta> columns,
+                                             Clock::time_point started) {
+  return std::shared_ptr<ResultSet>(new ResultSet(std::move(sql), std::move(columns), started));
 }
 
 std::shared_ptr<ResultSet> ResultSet::finished(std::string sql, std::optional<std::string> error) {

@@ -135,7 +135,7 @@ asio::awaitable<Result<std::uint64_t>> lease_exec(Lease& lease, std::string sql)
 asio::awaitable<Result<driver::TextRows>> lease_rows(Lease& lease, std::string sql) {
   auto messages = co_await pg::simple_query(lent_of(lease), std::move(sql), pg::Protocol::Extended);
   if (!messages.ok()) co_return std::move(messages).error();
-  co_return pg::to_rows(*messages);
+  co_return pg::to_rows(std::move(messages).value());
 }
 
 // A new set at each row description.

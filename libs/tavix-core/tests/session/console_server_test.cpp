@@ -416,6 +416,26 @@ TEST_P(ConsoleTest, AStopAtAnyMomentLeavesTheConsoleUsable) {
   }
 }
 
+// The times of a result count from when its statement was sent: a wait on
+// the server before the first row (a sort that sleeps per row) is part of
+// both, also for a statement that is not the run's first.
+TEST_P(ConsoleTest, FirstRowTimeCoversTheServersWait) {
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  const std::string waits = engine() == Driver::Mysql
+                                ? "SELECT n FROM (SELECT 1 AS n UNION ALL SELECT 2) AS t ORDER BY SLEEP(0.2) + n"
+                                : "SELECT n FROM (VALUES (1), (2)) AS t(n) ORDER BY pg_sleep(0.2)::text || n";
+  auto exec = run_done(*console, {"SELECT 1", waits});
+  ASSERT_EQ(exec->results().size(), 2U);
+  const auto& r = exec->results()[1];
+  ASSERT_EQ(r->status(), kStatusDone) << r->error().value_or("");
+  EXPECT_EQ(r->row_count(), 2U);
+  EXPECT_GE(r->first_row_us(), 400'000U);
+  EXPECT_GE(r->elapsed_us(), r->first_row_us());
+  EXPECT_LT(exec->results()[0]->elapsed_us(), 400'000U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConsoleTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
 using PostgresConsoleTest = EngineTest;

@@ -266,7 +266,7 @@ asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database,
                                              Protocol protocol = Protocol::Simple);
 
 /// The first row description's names and the rows of every result.
-TextRows to_rows(const std::vector<SimpleMessage>& messages);
+TextRows to_rows(std::vector<SimpleMessage> messages);
 
 /// A result column's type as the server names it.
 struct PgType {

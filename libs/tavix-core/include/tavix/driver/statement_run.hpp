@@ -112,6 +112,12 @@ class StatementRun {
 
   // ---- Events, in the order the engine meets them ----
 
+  /// The statement goes to the server now: the first result set's
+  /// first_row_us and elapsed_us count from here, so they include the
+  /// server's wait (from the run's creation when never called). Each later
+  /// result set counts from the end of the one before it.
+  void sent();
+
   /// The statement failed before any result arrived. Publishes a failed
   /// result set without columns whose error is "Stopped" when the execution
   /// was cancelled, else `shown` (the engine's chosen wording: MySQL passes
@@ -208,6 +214,8 @@ class StatementRun {
   Inputs in_;
   TimePoint start_;
   TimePoint flush_at_;
+  // Where the next result set's times count from (the real clock, not `now`).
+  std::chrono::steady_clock::time_point since_;
   std::shared_ptr<ResultSet> current_;
   RowBatch batch_;
   std::uint64_t rows_ = 0;

@@ -126,8 +126,16 @@ class ColumnData {
 
   /// The bytes of a row; empty for NULL. Requires row < rows(). O(1).
   std::string_view value(std::uint64_t row) const {
-    const std::uint64_t end = end_of(row);
-    return bytes_between(row == 0 ? 0 : end_of(row - 1), end);
+    // A block's 64 end slots sit side by side (every array grows by
+    // multiples of 64), and its first row starts at its base.
+    const std::uint64_t in = row % kBlockRows;
+    const Block& b = blocks_[row / kBlockRows];
+    if (b.wide == kNarrow) {
+      const std::uint16_t* ends = &narrow_[row - in];
+      return bytes_between(in == 0 ? b.base : b.base + ends[in - 1], b.base + ends[in]);
+    }
+    const std::uint64_t* ends = &wide_[b.wide];
+    return bytes_between(in == 0 ? b.base : ends[in - 1], ends[in]);
   }
 
   /// Absent when row >= rows(), else NULL or the bytes.

@@ -86,6 +86,9 @@ class ResultSet {
   /// A running result set with the statement text and columns: one empty
   /// ColumnData per column, the next process-wide id (the first is 1).
   static std::shared_ptr<ResultSet> create(std::string sql, std::vector<ColumnMeta> columns);
+  /// The same with its times counted from `started` (when the statement was
+  /// sent) instead of from now.
+  static std::shared_ptr<ResultSet> create(std::string sql, std::vector<ColumnMeta> columns, Clock::time_point started);
 
   /// A result set without columns that is already over: affected 0, then
   /// done when `error` is none, else failed with it. For statements that
@@ -186,7 +189,7 @@ class ResultSet {
   std::optional<std::uint64_t> try_allocated_bytes() const;
 
  private:
-  ResultSet(std::string sql, std::vector<ColumnMeta> columns);
+  ResultSet(std::string sql, std::vector<ColumnMeta> columns, Clock::time_point started);
   std::uint64_t elapsed_now() const;
   bool begin_end();
   void end_with(std::uint8_t status);

@@ -73,23 +73,34 @@ std::string underscores_to_spaces(std::string s) {
 }
 
 // Appends the column of one row to its table, in first-seen table order.
+// The rows come table by table: a table's list is looked up once per run
+// of its rows and sized for the whole run (map nodes never move).
 class CatalogBuilder {
  public:
   explicit CatalogBuilder(Catalog& c) : c_(c) {}
 
-  // The rows come table by table: the last table's list is reused without
-  // a lookup (map nodes never move).
-  void column(std::string key, ColumnInfo info) {
-    if (!last_ || key != last_->first) {
-      auto it = c_.table_columns.find(key);
-      if (it == c_.table_columns.end()) {
-        c_.tables.push_back(key);
-        it = c_.table_columns.emplace(std::move(key), std::vector<ColumnInfo>{}).first;
-      }
-      last_ = &*it;
-    }
-    last_->second.push_back(std::move(info));
+  // True when a run of rows of another table begins here, by the key's
+  // parts; remembers them.
+  bool new_table(std::string_view schema, std::string_view table) {
+    if (last_ && schema == schema_ && table == table_) return false;
+    schema_.assign(schema);
+    table_.assign(table);
+    return true;
   }
+  bool new_table(std::string_view key) { return !last_ || key != last_->first; }
+
+  // Makes `key` the table of the next `run` columns.
+  void table(std::string key, std::size_t run) {
+    auto it = c_.table_columns.find(key);
+    if (it == c_.table_columns.end()) {
+      c_.tables.push_back(key);
+      it = c_.table_columns.emplace(std::move(key), std::vector<ColumnInfo>{}).first;
+    }
+    last_ = &*it;
+    last_->second.reserve(last_->second.size() + run);
+  }
+
+  void column(ColumnInfo info) { last_->second.push_back(std::move(info)); }
 
   void foreign_key(ForeignKey row) {
     const std::string id = row.table + '\0' + row.name;
@@ -107,10 +118,26 @@ class CatalogBuilder {
  private:
   Catalog& c_;
   Catalog::ColumnMap::value_type* last_ = nullptr;
+  std::string schema_;
+  std::string table_;
   std::unordered_map<std::string, std::size_t> fk_index_;
 };
 
 }  // namespace
+
+// The rows from `r` on that belong to the same table as row `r`, by the
+// cells `a` and `b` (the table key's parts).
+template <class Col>
+std::size_t run_of(const TextRows& rows, std::size_t r, Col a, Col b) {
+  const Row<Col> first(rows, r);
+  std::size_t end = r + 1;
+  while (end < rows.rows.size()) {
+    const Row<Col> next(rows, end);
+    if (next.view(a) != first.view(a) || next.view(b) != first.view(b)) break;
+    ++end;
+  }
+  return end - r;
+}
 
 Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRows fks) {
   Catalog c;
@@ -119,12 +146,15 @@ Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRo
   CatalogBuilder b(c);
   for (std::size_t r = 0; r < cols.rows.size(); ++r) {
     ColumnInfo col;
-    std::string key;
     switch (engine) {
       case Driver::Mysql: {
         using C = MysqlColumnCol;
         const Row<C, TextRows> row(cols, r);
-        key = row.take(C::Table);
+        if (b.new_table(row.view(C::Table))) {
+          // MySQL keys are bare names: the same cell twice is the same table.
+          const std::size_t run = run_of(cols, r, C::Table, C::Table);
+          b.table(row.take(C::Table), run);
+        }
         col.name = row.take(C::Name);
         col.column_type = row.take(C::ColumnType);
         col.data_type = row.take(C::DataType);
@@ -140,7 +170,9 @@ Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRo
       case Driver::Postgres: {
         using C = PostgresColumnCol;
         const Row<C, TextRows> row(cols, r);
-        key = sql::object_key(engine, row.view(C::Schema), row.view(C::Table));
+        if (b.new_table(row.view(C::Schema), row.view(C::Table)))
+          b.table(sql::object_key(engine, row.view(C::Schema), row.view(C::Table)),
+                  run_of(cols, r, C::Schema, C::Table));
         col.name = row.take(C::Name);
         col.column_type = row.take(C::ColumnType);
         col.data_type = row.take(C::DataType);
@@ -160,7 +192,9 @@ Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRo
       case Driver::Mssql: {
         using C = MssqlColumnCol;
         const Row<C, TextRows> row(cols, r);
-        key = sql::object_key(engine, row.view(C::Schema), row.view(C::Table));
+        if (b.new_table(row.view(C::Schema), row.view(C::Table)))
+          b.table(sql::object_key(engine, row.view(C::Schema), row.view(C::Table)),
+                  run_of(cols, r, C::Schema, C::Table));
         col.name = row.take(C::Name);
         col.column_type = ddl::mssql::type_text(row.view(C::TypeName), to_i64(row.s(C::MaxLength)), row.n(C::Precision),
                                                 row.n(C::Scale));
@@ -177,8 +211,11 @@ Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRo
         break;
       }
     }
-    b.column(std::move(key), std::move(col));
+    b.column(std::move(col));
+    // The answer's row is spent: its memory goes back before the next one.
+    std::vector<std::optional<std::string>>().swap(cols.rows[r]);
   }
+  std::vector<std::vector<std::optional<std::string>>>().swap(cols.rows);
   for (std::size_t r = 0; r < fks.rows.size(); ++r) {
     ForeignKey fk;
     if (engine == Driver::Mysql) {

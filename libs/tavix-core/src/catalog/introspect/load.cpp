@@ -92,9 +92,11 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
   auto built = co_await read_catalog(s, database);
   if (!built) co_return std::move(built).error();
   auto shared = std::make_shared<const Catalog>(std::move(built).value());
-  // Here on the runtime rather than at the editor's first completion.
-  complete::prepare_catalog(*shared);
+  // Cached first: the catalog it replaces goes before completion's tables of
+  // the new one are made. Those are made here on the runtime rather than at
+  // the editor's first completion.
   s->cache_catalog(database, shared);
+  complete::prepare_catalog(*shared);
   co_return shared;
 }
 

@@ -21,7 +21,12 @@ struct StatementRun::Aside {
   RowBatch batch{0, 0};
 };
 
-StatementRun::StatementRun(Inputs inputs) : in_(std::move(inputs)), start_(in_.now()), flush_at_(start_), batch_(0, 0) {
+StatementRun::StatementRun(Inputs inputs)
+    : in_(std::move(inputs)),
+      start_(in_.now()),
+      flush_at_(start_),
+      since_(std::chrono::steady_clock::now()),
+      batch_(0, 0) {
   if (in_.append_aside) aside_ = std::make_unique<Aside>();
 }
 
@@ -79,10 +84,12 @@ void StatementRun::start_failed(Error error, std::optional<std::string> shown) {
   if (!outcome_) outcome_ = std::move(error);
 }
 
+void StatementRun::sent() { since_ = std::chrono::steady_clock::now(); }
+
 void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (current_) close_current({});
   const std::size_t ncols = columns.size();
-  current_ = ResultSet::create(in_.sql, std::move(columns));
+  current_ = ResultSet::create(in_.sql, std::move(columns), since_);
   capped_here_ = false;
   push(current_);
   if (batch_.ncols() == ncols) {
@@ -121,6 +128,7 @@ void StatementRun::close_current(const ResultEnd& end) {
     current_->complete(cancelled() && !capped_here_ ? kStatusStopped : kStatusDone);
   }
   current_.reset();
+  since_ = std::chrono::steady_clock::now();
 }
 
 void StatementRun::end(ResultEnd end) {

@@ -50,6 +50,7 @@ ReadEnd read_reply(RunState& s) {
     return ReadEnd::Stopped;
   };
   if (stopping(s)) return stopped();
+  s.run.sent();
   Status sent = reader.send(s.run.sql());
   if (stopping(s)) return stopped();
   if (!sent.ok()) {

@@ -66,6 +66,7 @@ void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Sett
 
 Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id) {
   const std::string& sql = run.sql();
+  run.sent();
   if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
     run.start_failed(detail::error_of(m), detail::raw_error(m));
     return run.finish();

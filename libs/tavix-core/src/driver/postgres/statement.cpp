@@ -272,6 +272,7 @@ asio::awaitable<Status> plan_check(PgConn& conn, Lease& lease, StatementRun& run
     co_return run.finish();
   }
   bool stopped = false;
+  run.sent();
   if (auto sent = co_await lease.send_extended(run.sql(), true); !sent.ok()) {
     run.start_failed(std::move(sent).error());
   } else {
@@ -326,6 +327,7 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
   if (execution->cancelled()) co_return run.stopped_before_start();
 
   const Protocol protocol = options.single_statement ? Protocol::Extended : Protocol::Simple;
+  run.sent();
   if (auto sent = co_await lease.send(sql, protocol, true); !sent.ok()) {
     run.start_failed(lost_or(std::move(sent).error(), lease.conn(), core));
     co_return run.finish();

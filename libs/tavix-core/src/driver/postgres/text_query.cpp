@@ -11,17 +11,17 @@ namespace tavix_core::driver::postgres {
 
 using namespace std::chrono_literals;
 
-TextRows to_rows(const std::vector<SimpleMessage>& messages) {
+TextRows to_rows(std::vector<SimpleMessage> messages) {
   TextRows out;
   bool described = false;
-  for (const auto& m : messages) {
+  for (auto& m : messages) {
     switch (m.kind) {
       case SimpleMessage::Kind::RowDescription:
-        if (!described) out.columns = m.columns;
+        if (!described) out.columns = std::move(m.columns);
         described = true;
         break;
       case SimpleMessage::Kind::DataRow:
-        out.rows.push_back(m.values);
+        out.rows.push_back(std::move(m.values));
         break;
       case SimpleMessage::Kind::CommandComplete:
         break;
@@ -29,6 +29,45 @@ TextRows to_rows(const std::vector<SimpleMessage>& messages) {
   }
   return out;
 }
+
+namespace {
+
+// The rows of libpq's results as to_rows gives them, each cell copied once
+// and each result freed as soon as it is read (a catalog answer is large).
+TextRows rows_of(std::vector<detail::PgResult> results) {
+  TextRows out;
+  std::size_t total = 0;
+  for (const auto& r : results)
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) total += static_cast<std::size_t>(PQntuples(r.get()));
+  out.rows.reserve(total);
+  bool described = false;
+  for (auto& r : results) {
+    const PGresult* res = r.get();
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) continue;
+    const int ncols = PQnfields(res);
+    if (!described) {
+      for (int c = 0; c < ncols; ++c) out.columns.emplace_back(PQfname(res, c));
+      described = true;
+    }
+    const int nrows = PQntuples(res);
+    for (int row = 0; row < nrows; ++row) {
+      auto& cells = out.rows.emplace_back();
+      cells.reserve(static_cast<std::size_t>(ncols));
+      for (int c = 0; c < ncols; ++c) {
+        if (PQgetisnull(res, row, c)) {
+          cells.emplace_back();
+        } else {
+          cells.emplace_back(std::in_place, PQgetvalue(res, row, c),
+                             static_cast<std::size_t>(PQgetlength(res, row, c)));
+        }
+      }
+    }
+    r.reset();
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string database_or_default(std::string given, std::string_view profile) {
   if (!given.empty()) return given;
@@ -39,9 +78,12 @@ std::string database_or_default(std::string given, std::string_view profile) {
 asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql, Protocol protocol) {
   auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
-  auto answer = co_await simple_query(**conn, std::move(sql), protocol);
-  if (!answer.ok()) co_return std::move(answer).error();
-  co_return to_rows(*answer);
+  PgConn& c = **conn;
+  if (!c.client) co_return Error::io("The connection is closed");
+  auto lease = co_await c.client->core().lease();
+  auto results = co_await lease.exec(sql, protocol);
+  if (!results.ok()) co_return std::move(results).error();
+  co_return rows_of(std::move(results).value());
 }
 
 std::shared_ptr<const PgCancel> cancel_data(const PgConn& conn) {
