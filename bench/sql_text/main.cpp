@@ -211,6 +211,37 @@ int main() {
                 r);
   }
   std::printf("figure split_growth_worst %.2f times\n", worst);
+
+  // Subquery nesting: twice the depth should give about twice the output
+  // and take at most 2.2 times as long.
+  std::puts("\nformat of nested subqueries as the depth doubles:");
+  double format_worst = 0, format_bytes_worst = 0;
+  double last_time = 0, last_bytes = 0;
+  for (int depth : {50, 100, 200, 400}) {
+    std::string q;
+    for (int i = 0; i < depth; ++i) q += "select a, b from (";
+    q += "select a, b from t where a = 1";
+    for (int i = 0; i < depth; ++i) q += ::fmt::format(") x{} where a > 1", i);
+    std::size_t out_bytes = 0;
+    // Many runs of each: one format of the shallowest takes well under a millisecond.
+    const double t = best_of(20, [&] {
+      double n = 0;
+      for (int k = 0; k < 20; ++k) n += static_cast<double>(tavix_core::sql::format_impl(q, Driver::Postgres).size());
+      out_bytes = static_cast<std::size_t>(n / 20);
+    });
+    std::printf("depth %-4d %6zu bytes in, %8zu bytes out, %.5f s", depth, q.size(), out_bytes, t / 20);
+    if (last_time > 0) {
+      format_worst = std::max(format_worst, t / last_time);
+      format_bytes_worst = std::max(format_bytes_worst, static_cast<double>(out_bytes) / last_bytes);
+      std::printf(", x%.2f time, x%.2f output", t / last_time, static_cast<double>(out_bytes) / last_bytes);
+    }
+    std::puts("");
+    last_time = t;
+    last_bytes = static_cast<double>(out_bytes);
+  }
+  std::printf("figure format_nesting_growth_worst %.2f times\n", format_worst);
+  std::printf("figure format_nesting_output_growth_worst %.2f times\n", format_bytes_worst);
+  std::printf("ratio format_nesting_growth_vs_limit %.2f\n", 2.2 / format_worst);
   std::printf("ratio split_growth_vs_limit %.2f\n", 2.2 / worst);
   std::printf("ratio split_dump_vs_100MBps %.2f\n", split_dump_mbps / 100.0);
   std::printf("ratio split_slowest_vs_100MBps %.2f\n", split_min_mbps / 100.0);
