@@ -62,23 +62,33 @@ W* child(QWidget* root, const char* id) {
   return w;
 }
 
-TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+// The backup tab of a saved profile "Alpha" on its Schedules tab, in a
+// temporary home with the platform's scripted timer tool first on PATH.
+struct SchedulesTab {
+  explicit SchedulesTab(int width) {
+    profile.id = "a";
+    profile.name = "Alpha";
+    profile.database = "shop";
+    EXPECT_TRUE(store->save(profile).ok());
+    tab = std::make_unique<tavix::backup::BackupTabView>(store, profile);
+    tab->resize(width, 640);
+    tab->show();
+    tab->view().set_tab(tavix::backup::BackupTab::Schedules);
+  }
   tavix_test::TempHome home;
-  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin");
-  auto store =
+  tavix_test::ScopedEnv schedules{"TAVIX_SCHEDULES", std::nullopt};
+  tavix_test::ScopedEnv shell{"TAVIX_MYSQLSH", "/nonexistent/mysqlsh"};
+  tavix_test::ScopedEnv path{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin"};
+  std::shared_ptr<tavix_core::config::ConnectionStore> store =
       tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
   tavix_core::config::ConnectionConfig profile;
-  profile.id = "a";
-  profile.name = "Alpha";
-  profile.database = "shop";
-  ASSERT_TRUE(store->save(profile).ok());
-  tavix::backup::BackupTabView tab(store, profile);
-  tab.resize(760, 640);
-  tab.show();
+  std::unique_ptr<tavix::backup::BackupTabView> tab;
+};
+
+TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+  SchedulesTab shown(760);
+  auto& tab = *shown.tab;
   auto& v = tab.view();
-  v.set_tab(tavix::backup::BackupTab::Schedules);
   QTest::mouseClick(child<QAbstractButton>(&tab, "s-new"), Qt::LeftButton);
   ASSERT_TRUE(v.schedules.editor.has_value());
   QTest::qWait(50);
@@ -129,22 +139,9 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
 }
 
 TEST(SchedulesBody, TheEmptyCardRowControlsAndTheEditorCard) {
-  tavix_test::TempHome home;
-  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin");
-  auto store =
-      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
-  tavix_core::config::ConnectionConfig profile;
-  profile.id = "a";
-  profile.name = "Alpha";
-  profile.database = "shop";
-  ASSERT_TRUE(store->save(profile).ok());
-  tavix::backup::BackupTabView tab(store, profile);
-  tab.resize(900, 640);
-  tab.show();
+  SchedulesTab shown(900);
+  auto& tab = *shown.tab;
   auto& v = tab.view();
-  v.set_tab(tavix::backup::BackupTab::Schedules);
   QTest::qWait(50);
   auto* empty = child<QWidget>(&tab, "s-empty");
   EXPECT_TRUE(empty->isVisible());
