@@ -89,13 +89,12 @@ SchedulesPage::SchedulesPage(BackupView& view, QWidget* parent) : QWidget(parent
   el.pad_y = 40;
   el.gap = 10;
   empty->set_look(el);
-  empty->box_layout()->setAlignment(Qt::AlignHCenter);
   empty->box_layout()->addWidget(widgets::icon("calendar-clock", E::TextDim, 28, empty), 0, Qt::AlignHCenter);
   auto* hint =
       render::hint("No schedules yet. Pick what to back up on the Back Up tab, then press Schedule\u2026", empty);
   hint->setObjectName("s-empty-text");
   hint->setAlignment(Qt::AlignHCenter);
-  empty->box_layout()->addWidget(hint, 0, Qt::AlignHCenter);
+  empty->box_layout()->addWidget(hint);
   empty_ = empty;
   root->addWidget(empty_);
   rows_layout_ = new QVBoxLayout();
@@ -303,11 +302,12 @@ void SchedulesPage::rebuild_rows() {
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
     r.name = new render::Line(QString(), 13, E::Text, 500, r.box);
-    head->addWidget(r.name, 1);
+    head->addWidget(r.name);
     r.keep = widgets::badge(QString(), E::TextDim, r.box);
     r.keep->setObjectName(widgets::element_id("s-keep", i));
     r.keep->hide();
     head->addWidget(r.keep);
+    head->addStretch(1);
     r.summary = new render::Line(QString(), 11.5f, E::TextDim, 400, r.box);
     r.summary->setObjectName(widgets::element_id("sched-text", i));
     text->addLayout(head);
