@@ -142,14 +142,7 @@ void SchedulesPage::build_editor() {
   card->add(what);
 
   auto* save_to = render::opt_row("Save to", card);
-  widgets::Look fl;
-  fl.height = 30;
-  fl.pad_x = 10;
-  fl.gap = 8;
-  fl.radius = 6;
-  fl.background = E::BgInput;
-  fl.border = E::Border;
-  auto* folder_box = new render::Box(true, fl, save_to);
+  auto* folder_box = render::field_row(save_to);
   folder_box->add(widgets::icon("folder", E::TextMuted, 14, folder_box));
   folder_ = new QLabel(folder_box);
   folder_->setObjectName("e-folder");
