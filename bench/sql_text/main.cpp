@@ -1,7 +1,8 @@
-// Throughput of split_for, mask_literals_for and format_impl on a generated
-// 50 MB dump and a 1 MB SQL Server procedure, beside a bare byte scan (the
-// ceiling), python3-sqlparse splitting and pgformatter formatting, and the
-// growth of the splitter's time when its input doubles.
+// Throughput of split_for, mask_literals_for and format_impl on generated
+// 50 MB dumps and 1 MB SQL Server scripts, beside a bare byte scan (the
+// ceiling), libpg-query parsing the PostgreSQL dump and sql-formatter
+// formatting the same samples, and the growth of the splitter's and the
+// formatter's time as their input doubles.
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "../support/short.hpp"
 #include "inputs.hpp"
@@ -57,38 +59,31 @@ double time_scan(const std::string& text) {
 }
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-  const auto p = std::filesystem::temp_directory_path() / ::fmt::format("tavix-bench-{}-{}", ::getpid(), name);
+  auto p = std::filesystem::temp_directory_path() / ::fmt::format("tavix-bench-{}-{}", ::getpid(), name);
   std::ofstream(p, std::ios::binary) << text;
   return p;
 }
 
-// Seconds a shell command takes, or none when it fails.
-std::optional<double> time_command(const std::string& cmd) {
-  const auto t0 = Clock::now();
-  if (std::system(cmd.c_str()) != 0) return std::nullopt;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+struct PeerRun {
+  double seconds;
+  std::size_t count;  // statements parsed, or bytes of formatted text
+};
 
-// sqlparse.split inside Python, timed there (no interpreter start-up).
-std::optional<double> time_sqlparse(const std::filesystem::path& file) {
+// A node peer (bench/sql_text/peers.cjs) on `file`, timed inside its own
+// process after loading and a warm-up run: none when node or the package
+// (scripts/deps installs it under build/node) is missing or fails.
+std::optional<PeerRun> run_peer(const char* mode, const std::filesystem::path& file, const char* language, int runs) {
+  const std::filesystem::path src = TAVIX_SOURCE_DIR;
   const auto out = file.string() + ".t";
-  const std::string cmd = ::fmt::format(
-      "/usr/bin/python3 -c \"import sqlparse,sys,time; s=open(sys.argv[1]).read(); t=time.perf_counter(); "
-      "sqlparse.split(s); open(sys.argv[2],'w').write(str(time.perf_counter()-t))\" '{}' '{}' 2>/dev/null",
-      file.string(), out);
-  if (std::system(cmd.c_str()) != 0) return std::nullopt;
-  double t = 0;
-  std::ifstream(out) >> t;
+  const std::string cmd =
+      ::fmt::format("NODE_PATH='{}' node '{}' {} '{}' {} {} > '{}'", (src / "build/node/node_modules").string(),
+                    (src / "bench/sql_text/peers.cjs").string(), mode, file.string(), language, runs, out);
+  const bool ran = std::system(cmd.c_str()) == 0;
+  PeerRun r{0, 0};
+  std::ifstream(out) >> r.seconds >> r.count;
   std::filesystem::remove(out);
-  return t > 0 ? std::optional<double>(t) : std::nullopt;
-}
-
-// pg_format's time less its start-up (the time for an empty file).
-std::optional<double> time_pgformat(const std::filesystem::path& file, const std::filesystem::path& empty) {
-  const auto base = time_command(::fmt::format("pg_format '{}' >/dev/null 2>&1", empty.string()));
-  const auto full = time_command(::fmt::format("pg_format '{}' >/dev/null 2>&1", file.string()));
-  if (!base || !full) return std::nullopt;
-  return std::max(*full - *base, 1e-6);
+  if (!ran || r.seconds <= 0) return std::nullopt;
+  return r;
 }
 
 struct Growth {
@@ -140,38 +135,52 @@ int main() {
     split_min_mbps = std::min(split_min_mbps, split);
   }
 
-  // Peers on samples: sqlparse on 1 MB, pgformatter (superlinear) on 100 KB.
-  std::puts("\npeers (same samples for both sides):");
-  const std::string split_sample = bench_sql::prefix_lines(dump, bench_short::pick<std::size_t>(1u << 20, 256u << 10));
+  // Peers on the same samples, in the same run: libpg-query (PostgreSQL's
+  // own parser) splits by parsing; sql-formatter formats in each dialect.
+  std::puts(
+      "\npeers (same samples for both sides; each peer timed inside its node process, start-up and load "
+      "excluded; Tavix in-process):");
+  const std::string split_sample =
+      bench_sql::prefix_lines(pg_dump, bench_short::pick<std::size_t>(1u << 20, 256u << 10));
   const std::size_t format_bytes = bench_short::pick<std::size_t>(100u << 10, 32u << 10);
-  const std::string format_sample = bench_sql::prefix_lines(dump, format_bytes);
-  const std::string proc_sample = bench_sql::prefix_lines(proc, format_bytes);
+  const int peer_runs = bench_short::pick(5, 2);
   const auto f_split = write_temp("split.sql", split_sample);
-  const auto f_format = write_temp("format.sql", format_sample);
-  const auto f_proc = write_temp("proc.sql", proc_sample);
-  const auto f_empty = write_temp("empty.sql", "");
-  const double ours_split = time_split(split_sample, Driver::Mysql, 5);
-  if (const auto t = time_sqlparse(f_split)) {
-    const double ratio = *t / ours_split;
-    std::printf("sqlparse.split  %.2f MB in %.3f s (%.2f MB/s); Tavix %.4f s (%.1f MB/s)\n", split_sample.size() / kMB,
-                *t, mbps(split_sample.size(), *t), ours_split, mbps(split_sample.size(), ours_split));
-    std::printf("ratio split_vs_sqlparse %.1f\n", ratio);
+  const double ours_split = time_split(split_sample, Driver::Postgres, 5);
+  const std::size_t ours_count = tavix_core::sql::split_for(split_sample, Driver::Postgres).size();
+  if (const auto peer = run_peer("parse", f_split, "postgresql", peer_runs)) {
+    std::printf(
+        "libpg-query 15.6.3 parse (node, in-process) %.2f MB of pg_dump in %.4f s (%.1f MB/s), %zu statements; "
+        "Tavix split %.4f s (%.1f MB/s), %zu statements\n",
+        split_sample.size() / kMB, peer->seconds, mbps(split_sample.size(), peer->seconds), peer->count, ours_split,
+        mbps(split_sample.size(), ours_split), ours_count);
+    std::printf("ratio split_vs_libpg_query %.1f\n", peer->seconds / ours_split);
   } else {
-    std::puts("sqlparse: not available (python3-sqlparse)");
+    std::puts("libpg-query: not available (node and build/node from scripts/deps)");
   }
-  for (const auto& [name, file, text, d] : {std::tuple{"dump", f_format, &format_sample, Driver::Mysql},
-                                            std::tuple{"mssql_proc", f_proc, &proc_sample, Driver::Mssql}}) {
+  std::filesystem::remove(f_split);
+  const std::string format_inputs[] = {bench_sql::prefix_lines(dump, format_bytes),
+                                       bench_sql::prefix_lines(pg_dump, format_bytes),
+                                       bench_sql::prefix_lines(proc, format_bytes)};
+  const std::tuple<const char*, const std::string*, Driver, const char*> formats[] = {
+      {"mysql_dump", &format_inputs[0], Driver::Mysql, "mariadb"},
+      {"pg_dump", &format_inputs[1], Driver::Postgres, "postgresql"},
+      {"mssql_proc", &format_inputs[2], Driver::Mssql, "transactsql"}};
+  for (const auto& [name, text, d, language] : formats) {
+    const auto file = write_temp(::fmt::format("format-{}.sql", name), *text);
     const double ours =
         best_of(5, [&, text = text, d = d] { g_sink = g_sink + tavix_core::sql::format_impl(*text, d).size(); });
-    if (const auto t = time_pgformat(file, f_empty)) {
-      std::printf("pg_format %-10s %.0f KB in %.3f s (%.3f MB/s); Tavix %.5f s (%.1f MB/s)\n", name,
-                  text->size() / 1024.0, *t, mbps(text->size(), *t), ours, mbps(text->size(), ours));
-      std::printf("ratio format_%s_vs_pgformatter %.1f\n", name, *t / ours);
+    if (const auto peer = run_peer("format", file, language, peer_runs)) {
+      std::printf(
+          "sql-formatter 15.10.0 (node, in-process, %s) %-10s %.0f KB in %.4f s (%.2f MB/s); Tavix %.5f s "
+          "(%.1f MB/s)\n",
+          language, name, text->size() / 1024.0, peer->seconds, mbps(text->size(), peer->seconds), ours,
+          mbps(text->size(), ours));
+      std::printf("ratio format_%s_vs_sql_formatter %.1f\n", name, peer->seconds / ours);
     } else {
-      std::puts("pg_format: not available (pgformatter)");
+      std::puts("sql-formatter: not available (node and build/node from scripts/deps)");
     }
+    std::filesystem::remove(file);
   }
-  for (const auto& f : {f_split, f_format, f_proc, f_empty}) std::filesystem::remove(f);
 
   // Growth: twice the input should take at most 2.2 times as long.
   std::puts("\ngrowth of split time when the input doubles:");
@@ -211,6 +220,37 @@ int main() {
                 r);
   }
   std::printf("figure split_growth_worst %.2f times\n", worst);
+
+  // Subquery nesting: twice the depth should give about twice the output
+  // and take at most 2.2 times as long.
+  std::puts("\nformat of nested subqueries as the depth doubles:");
+  double format_worst = 0, format_bytes_worst = 0;
+  double last_time = 0, last_bytes = 0;
+  for (int depth : {50, 100, 200, 400}) {
+    std::string q;
+    for (int i = 0; i < depth; ++i) q += "select a, b from (";
+    q += "select a, b from t where a = 1";
+    for (int i = 0; i < depth; ++i) q += ::fmt::format(") x{} where a > 1", i);
+    std::size_t out_bytes = 0;
+    // Many runs of each: one format of the shallowest takes well under a millisecond.
+    const double t = best_of(20, [&] {
+      double n = 0;
+      for (int k = 0; k < 20; ++k) n += static_cast<double>(tavix_core::sql::format_impl(q, Driver::Postgres).size());
+      out_bytes = static_cast<std::size_t>(n / 20);
+    });
+    std::printf("depth %-4d %6zu bytes in, %8zu bytes out, %.5f s", depth, q.size(), out_bytes, t / 20);
+    if (last_time > 0) {
+      format_worst = std::max(format_worst, t / last_time);
+      format_bytes_worst = std::max(format_bytes_worst, static_cast<double>(out_bytes) / last_bytes);
+      std::printf(", x%.2f time, x%.2f output", t / last_time, static_cast<double>(out_bytes) / last_bytes);
+    }
+    std::puts("");
+    last_time = t;
+    last_bytes = static_cast<double>(out_bytes);
+  }
+  std::printf("figure format_nesting_growth_worst %.2f times\n", format_worst);
+  std::printf("figure format_nesting_output_growth_worst %.2f times\n", format_bytes_worst);
+  std::printf("ratio format_nesting_growth_vs_limit %.2f\n", 2.2 / format_worst);
   std::printf("ratio split_growth_vs_limit %.2f\n", 2.2 / worst);
   std::printf("ratio split_dump_vs_100MBps %.2f\n", split_dump_mbps / 100.0);
   std::printf("ratio split_slowest_vs_100MBps %.2f\n", split_min_mbps / 100.0);

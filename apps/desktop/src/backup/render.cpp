@@ -417,6 +417,17 @@ Step* step(unsigned number, const QString& label, bool done, QWidget* parent) {
   return new Step(number, label, done, parent);
 }
 
+Box* field_row(QWidget* parent) {
+  Look l;
+  l.height = 30;
+  l.pad_x = 10;
+  l.gap = 8;
+  l.radius = 6;
+  l.background = E::BgInput;
+  l.border = E::Border;
+  return new Box(true, l, parent);
+}
+
 Box* opt_row(const QString& label, QWidget* parent) {
   Look l = row_look(12);
   auto* row = new Box(true, l, parent);

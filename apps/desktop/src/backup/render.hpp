@@ -190,6 +190,9 @@ std::string time_short(std::string_view text);
 /// A labelled figure: the label as a section heading over the value.
 Box* stat(const QString& label, const QString& value, QWidget* parent = nullptr);
 Step* step(unsigned number, const QString& label, bool done, QWidget* parent = nullptr);
+/// A 30 px row drawn like an input (`bg.input`, 1 px border, radius 6):
+/// a folder path with its icon.
+Box* field_row(QWidget* parent = nullptr);
 /// A row of an options panel: the label in a 110 px cell; controls follow.
 Box* opt_row(const QString& label, QWidget* parent = nullptr);
 Primary* primary(const QString& id, const QString& label, std::string_view icon, bool enabled, Paint colour,

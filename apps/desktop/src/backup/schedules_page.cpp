@@ -5,14 +5,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
 
 #include "backup/render.hpp"
+#include "backup/view/inputs.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/os_timer.hpp"
+#include "theme/font_px.hpp"
+#include "theme/registry.hpp"
+#include "widgets/palette_now.hpp"
+#include "widgets/spinner.hpp"
 #include "widgets/switch.hpp"
 #include "widgets/widgets.hpp"
 
@@ -20,13 +24,38 @@ namespace tavix::backup {
 
 namespace {
 
+using E = theme::PaletteEntry;
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QPushButton* button(const QString& id, const QString& label, QWidget* parent, bool checkable = false) {
-  auto* b = new QPushButton(label, parent);
-  b->setObjectName(id);
-  b->setCheckable(checkable);
-  return b;
+// A weekday chip: 38 x 26, accent-tinted while its day is chosen.
+widgets::Look weekday_look(bool on) {
+  widgets::Look l;
+  l.width = 38;
+  l.height = 26;
+  l.radius = 6;
+  l.font_px = 12;
+  l.centred = true;
+  l.pointer = true;
+  l.border = on ? E::Accent : E::Border;
+  l.text = on ? E::Accent : E::TextMuted;
+  l.weight = on ? 500 : 400;
+  if (on) {
+    l.background = E::Accent;
+    l.background_alpha = 0.16f;
+  } else {
+    l.hover_background = E::BgHover;
+  }
+  return l;
+}
+
+// A row of controls `gap` apart, without margins, that neither grows nor shrinks.
+QHBoxLayout* controls(QWidget* w, int gap) {
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(gap);
+  w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return l;
 }
 
 }  // namespace
@@ -34,37 +63,50 @@ QPushButton* button(const QString& id, const QString& label, QWidget* parent, bo
 SchedulesPage::SchedulesPage(BackupView& view, QWidget* parent) : QWidget(parent), view_(view) {
   setObjectName("schedules-body");
   auto* root = new QVBoxLayout(this);
+  root->setSpacing(10);
   auto* top = new QHBoxLayout();
   auto* bg = new QWidget(this);
   bg->setObjectName("s-bg");
   auto* bgl = new QHBoxLayout(bg);
   bgl->setContentsMargins(0, 0, 0, 0);
+  bgl->setSpacing(8);
   timer_ = new widgets::Switch("s-bg-switch", false, bg);
   connect(timer_, &QAbstractButton::clicked, this, [this](bool on) { view_.toggle_os_timer(on); });
   bgl->addWidget(timer_);
-  bgl->addWidget(render::line("Run even when Tavix is closed", 12.5f, theme::PaletteEntry::Text, bg));
+  bgl->addWidget(render::line("Run even when Tavix is closed", 12.5f, E::Text, bg));
   top->addWidget(bg);
   top->addStretch();
-  auto* add = button("s-new", "New schedule", this);
+  auto* add = widgets::tbtn("s-new", "plus", "New schedule", E::Accent, this);
   schedules::tip(add, "Schedules what's selected on the Back Up tab");
-  connect(add, &QPushButton::clicked, this, [this] { view_.schedule_selection(); });
+  connect(add, &QAbstractButton::clicked, this, [this] { view_.schedule_selection(); });
   top->addWidget(add);
   root->addLayout(top);
   build_editor();
   root->addWidget(editor_);
-  empty_ = new QLabel("No schedules yet. Select what to back up on the Back Up tab, then press New schedule.", this);
-  empty_->setObjectName("s-empty");
-  empty_->setWordWrap(true);
+  auto* empty = render::card(this);
+  empty->setObjectName("s-empty");
+  widgets::Look el = empty->look();
+  el.pad_y = 40;
+  el.gap = 10;
+  empty->set_look(el);
+  empty->box_layout()->addWidget(widgets::icon("calendar-clock", E::TextDim, 28, empty), 0, Qt::AlignHCenter);
+  auto* hint =
+      render::hint("No schedules yet. Pick what to back up on the Back Up tab, then press Schedule\u2026", empty);
+  hint->setObjectName("s-empty-text");
+  hint->setAlignment(Qt::AlignHCenter);
+  empty->box_layout()->addWidget(hint);
+  empty_ = empty;
   root->addWidget(empty_);
   rows_layout_ = new QVBoxLayout();
+  rows_layout_->setSpacing(10);
   root->addLayout(rows_layout_);
   root->addStretch();
 }
 
-QLineEdit* SchedulesPage::input(const char* id, const char* placeholder, std::string Editor::*field) {
-  auto* e = new QLineEdit(editor_);
-  e->setObjectName(id);
+QLineEdit* SchedulesPage::input(const char* id, const char* placeholder, std::string Editor::*field, int width) {
+  auto* e = text_input(id, editor_);
   e->setPlaceholderText(placeholder);
+  if (width > 0) e->setFixedWidth(width);
   connect(e, &QLineEdit::textEdited, this, [this, field](const QString& t) {
     if (!view_.schedules.editor) return;
     (*view_.schedules.editor).*field = t.toStdString();
@@ -75,65 +117,93 @@ QLineEdit* SchedulesPage::input(const char* id, const char* placeholder, std::st
 }
 
 void SchedulesPage::build_editor() {
-  editor_ = new QWidget(this);
+  auto* card = render::card(this);
+  widgets::Look cl = card->look();
+  cl.gap = 8;
+  cl.border = E::Accent;
+  card->set_look(cl);
+  editor_ = card;
   editor_->setObjectName("s-editor");
-  auto* f = new QVBoxLayout(editor_);
-  editor_title_ = new QLabel(editor_);
-  f->addWidget(editor_title_);
-  f->addWidget(input("e-name", "Schedule name", &Editor::name_input));
-  auto* what = new QHBoxLayout();
-  what_ = new QLabel(editor_);
-  auto* sel = button("e-sel", "Use Back Up selection", editor_);
+  editor_title_ = new render::Line(QString(), 14, E::Text, 600, card);
+  card->add(editor_title_);
+
+  auto* name = render::opt_row("Name", card);
+  name->add(input("e-name", "Schedule name", &Editor::name_input), true);
+  card->add(name);
+
+  auto* what = render::opt_row("What", card);
+  what_ = render::line(QString(), 12.5f, E::Text, what);
+  what->add(what_, true);
+  auto* sel = widgets::tbtn("e-sel", "refresh-cw", "Use Back Up selection", E::TextMuted, what);
   schedules::tip(sel,
                  "Replace connection, databases/tables, folder and options with what's selected on the Back Up tab");
-  connect(sel, &QPushButton::clicked, this, [this] { view_.use_backup_selection(); });
-  what->addWidget(what_, 1);
-  what->addWidget(sel);
-  f->addLayout(what);
-  auto* folder = new QHBoxLayout();
-  folder_ = new QLabel(editor_);
-  auto* pick = button("e-pick", "Choose\u2026", editor_);
-  connect(pick, &QPushButton::clicked, this, [this] { view_.pick_schedule_folder(); });
-  folder->addWidget(folder_, 1);
-  folder->addWidget(pick);
-  f->addLayout(folder);
-  auto* kinds = new QHBoxLayout();
+  connect(sel, &QAbstractButton::clicked, this, [this] { view_.use_backup_selection(); });
+  what->add(sel);
+  card->add(what);
+
+  auto* save_to = render::opt_row("Save to", card);
+  auto* folder_box = render::field_row(save_to);
+  folder_box->add(widgets::icon("folder", E::TextMuted, 14, folder_box));
+  folder_ = new QLabel(folder_box);
+  folder_->setObjectName("e-folder");
+  QFont mono = folder_->font();
+  mono.setFamily(q(theme::toolkit().mono_family));
+  folder_->setFont(mono);
+  theme::set_font_px(*folder_, 12.5);
+  folder_->setStyleSheet(QString("color: %1; background: transparent;")
+                             .arg(widgets::Paint(E::Text).resolve(widgets::palette_now()).name()));
+  folder_->setMinimumWidth(0);
+  folder_box->add(folder_, true);
+  save_to->add(folder_box, true);
+  auto* pick = widgets::obtn("e-pick", "Choose\u2026", save_to);
+  connect(pick, &QAbstractButton::clicked, this, [this] { view_.pick_schedule_folder(); });
+  save_to->add(pick);
+  card->add(save_to);
+
+  auto* repeat = render::opt_row("Repeat", card);
+  auto* kinds = widgets::segs(repeat);
   const char* ids[] = {"k-once", "k-hour", "k-day", "k-week", "k-month"};
   const char* labels[] = {"Once", "Hourly", "Daily", "Weekly", "Monthly"};
   for (int i = 0; i < 5; ++i) {
-    kinds_[i] = button(ids[i], labels[i], editor_, true);
-    connect(kinds_[i], &QPushButton::clicked, this, [this, i] {
+    kinds_[i] = widgets::seg_sized(ids[i], labels[i], false, 30, kinds);
+    connect(kinds_[i], &QAbstractButton::clicked, this, [this, i] {
       if (view_.schedules.editor) view_.schedules.editor->kind = static_cast<std::uint8_t>(i);
       sync();
     });
-    kinds->addWidget(kinds_[i]);
+    kinds->add(kinds_[i]);
   }
-  kinds->addStretch();
-  f->addLayout(kinds);
+  repeat->add(kinds);
+  repeat->box_layout()->addStretch(1);
+  card->add(repeat);
+
   // The "When" rows of the five kinds; only the chosen one shows.
+  auto* when = render::opt_row("When", card);
+  auto label = [](const char* text, QWidget* parent) { return render::line(text, 12.5f, E::TextMuted, parent); };
   auto when_row = [&](int kind) {
-    when_rows_[kind] = new QWidget(editor_);
-    auto* l = new QHBoxLayout(when_rows_[kind]);
-    l->setContentsMargins(0, 0, 0, 0);
-    f->addWidget(when_rows_[kind]);
+    when_rows_[kind] = new QWidget(when);
+    auto* l = controls(when_rows_[kind], 6);
+    when->add(when_rows_[kind]);
     return l;
   };
   auto* once = when_row(0);
-  once->addWidget(input("e-date", "YYYY-MM-DD", &Editor::date_input));
-  once->addWidget(new QLabel("at"));
-  once->addWidget(input("e-time-0", "HH:MM", &Editor::time_input));
+  once->addWidget(input("e-date", "YYYY-MM-DD", &Editor::date_input, 120));
+  once->addWidget(label("at", when_rows_[0]));
+  once->addWidget(input("e-time-0", "HH:MM", &Editor::time_input, 76));
   auto* hourly = when_row(1);
-  hourly->addWidget(new QLabel("at minute"));
-  hourly->addWidget(input("e-minute", "0\u201359", &Editor::minute_input));
-  hourly->addWidget(new QLabel("of every hour"));
+  hourly->addWidget(label("at minute", when_rows_[1]));
+  hourly->addWidget(input("e-minute", "0\u201359", &Editor::minute_input, 60));
+  hourly->addWidget(label("of every hour", when_rows_[1]));
   auto* daily = when_row(2);
-  daily->addWidget(new QLabel("at"));
-  daily->addWidget(input("e-time-2", "HH:MM", &Editor::time_input));
+  daily->addWidget(label("at", when_rows_[2]));
+  daily->addWidget(input("e-time-2", "HH:MM", &Editor::time_input, 76));
   auto* weekly = when_row(3);
+  weekly->setSpacing(4);
   const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   for (int d = 0; d < 7; ++d) {
-    weekdays_[d] = button(widgets::element_id("wd", static_cast<std::size_t>(d)), days[d], editor_, true);
-    connect(weekdays_[d], &QPushButton::clicked, this, [this, d] {
+    weekdays_[d] = new widgets::Button(weekday_look(false), QString(), days[d], when_rows_[3]);
+    weekdays_[d]->setObjectName(widgets::element_id("wd", static_cast<std::size_t>(d)));
+    weekdays_[d]->setCursor(Qt::PointingHandCursor);
+    connect(weekdays_[d], &QAbstractButton::clicked, this, [this, d] {
       if (!view_.schedules.editor) return;
       auto& set = view_.schedules.editor->days;
       if (!set.erase(static_cast<std::uint32_t>(d))) set.insert(static_cast<std::uint32_t>(d));
@@ -141,35 +211,55 @@ void SchedulesPage::build_editor() {
     });
     weekly->addWidget(weekdays_[d]);
   }
-  weekly->addWidget(new QLabel("at"));
-  weekly->addWidget(input("e-time-3", "HH:MM", &Editor::time_input));
+  weekly->addSpacing(6);
+  weekly->addWidget(label("at", when_rows_[3]));
+  weekly->addWidget(input("e-time-3", "HH:MM", &Editor::time_input, 76));
   auto* monthly = when_row(4);
-  monthly->addWidget(new QLabel("on day"));
-  monthly->addWidget(input("e-day", "1\u201331", &Editor::day_input));
-  monthly->addWidget(new QLabel("at"));
-  monthly->addWidget(input("e-time-4", "HH:MM", &Editor::time_input));
-  auto* keep = new QHBoxLayout();
-  keep->addWidget(new QLabel("Keep"));
-  keep->addWidget(input("e-keep", "all", &Editor::keep_input));
-  auto* keep_tip = new QLabel("newest dumps", editor_);
+  monthly->addWidget(label("on day", when_rows_[4]));
+  monthly->addWidget(input("e-day", "1\u201331", &Editor::day_input, 60));
+  monthly->addWidget(label("at", when_rows_[4]));
+  monthly->addWidget(input("e-time-4", "HH:MM", &Editor::time_input, 76));
+  when->box_layout()->addStretch(1);
+  card->add(when);
+
+  auto* keep = render::opt_row("Keep", card);
+  keep->add(input("e-keep", "all", &Editor::keep_input, 70));
+  auto* keep_tip = new QWidget(keep);
   keep_tip->setObjectName("e-keep-tip");
+  controls(keep_tip, 0)->addWidget(label("newest dumps", keep_tip));
   schedules::tip(keep_tip,
                  "Keep only the newest N successful dumps made by this schedule; older ones are deleted after each "
                  "successful run. Empty keeps all. Dumps made by hand are never touched.");
-  keep->addWidget(keep_tip);
-  keep->addStretch();
-  f->addLayout(keep);
-  auto* footer = new QHBoxLayout();
-  preview_ = new QLabel(editor_);
+  keep->add(keep_tip);
+  keep->box_layout()->addStretch(1);
+  card->add(keep);
+
+  auto* footer = new QWidget(card);
+  auto* fl_row = new QHBoxLayout(footer);
+  fl_row->setContentsMargins(0, 4, 0, 0);
+  fl_row->setSpacing(8);
+  auto* preview = new QWidget(footer);
+  auto* pl = new QHBoxLayout(preview);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(8);
+  problem_icon_ = widgets::icon("triangle-alert", E::Warning, 14, preview);
+  next_icon_ = widgets::icon("calendar-clock", E::Success, 14, preview);
+  preview_ = render::line(QString(), 12.5f, E::Text, preview);
   preview_->setObjectName("e-preview");
-  auto* cancel = button("e-cancel", "Cancel", editor_);
-  connect(cancel, &QPushButton::clicked, this, [this] { view_.cancel_editor(); });
-  save_ = button("e-save", "Save schedule", editor_);
-  connect(save_, &QPushButton::clicked, this, [this] { view_.save_editor(); });
-  footer->addWidget(preview_, 1);
-  footer->addWidget(cancel);
-  footer->addWidget(save_);
-  f->addLayout(footer);
+  pl->addWidget(problem_icon_);
+  pl->addWidget(next_icon_);
+  pl->addWidget(preview_, 1);
+  preview->setMinimumWidth(0);
+  fl_row->addWidget(preview, 1);
+  auto* cancel = widgets::obtn("e-cancel", "Cancel", footer);
+  connect(cancel, &QAbstractButton::clicked, this, [this] { view_.cancel_editor(); });
+  save_ = widgets::sbtn("e-save", "Save schedule", E::Accent, theme::hsla(0xFFFFFF), footer);
+  save_fade_ = new QGraphicsOpacityEffect(save_);
+  save_->setGraphicsEffect(save_fade_);
+  connect(save_, &QAbstractButton::clicked, this, [this] { view_.save_editor(); });
+  fl_row->addWidget(cancel);
+  fl_row->addWidget(save_);
+  card->add(footer);
 }
 
 void SchedulesPage::rebuild_rows() {
@@ -186,8 +276,8 @@ void SchedulesPage::rebuild_rows() {
     look.pad_x = 12;
     look.gap = 12;
     look.radius = 9;
-    look.background = theme::PaletteEntry::BgPanel;
-    look.border = theme::PaletteEntry::Border;
+    look.background = E::BgPanel;
+    look.border = E::Border;
     auto* box = new render::Box(true, look, this);
     r.box = box;
     r.box->setObjectName(widgets::element_id("sched", i));
@@ -201,34 +291,56 @@ void SchedulesPage::rebuild_rows() {
     r.tile = new render::Box(true, tile, r.box);
     l->addWidget(r.tile);
     auto* text = new QVBoxLayout();
-    r.name = new render::Line(QString(), 13, theme::PaletteEntry::Text, 500, r.box);
-    r.summary = new render::Line(QString(), 11.5f, theme::PaletteEntry::TextDim, 400, r.box);
+    text->setSpacing(2);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(8);
+    r.name = new render::Line(QString(), 13, E::Text, 500, r.box);
+    head->addWidget(r.name);
+    r.keep = widgets::badge(QString(), E::TextDim, r.box);
+    r.keep->setObjectName(widgets::element_id("s-keep", i));
+    r.keep->hide();
+    head->addWidget(r.keep);
+    head->addStretch(1);
+    r.summary = new render::Line(QString(), 11.5f, E::TextDim, 400, r.box);
     r.summary->setObjectName(widgets::element_id("sched-text", i));
-    text->addWidget(r.name);
+    text->addLayout(head);
     text->addWidget(r.summary);
     l->addLayout(text, 1);
-    r.on = new widgets::Switch(widgets::element_id("s-sw", i), false, r.box);
+
+    auto* ctl = new QWidget(r.box);
+    auto* cl = controls(ctl, 2);
+    r.on_box = new QWidget(ctl);
+    r.on_box->setObjectName(widgets::element_id("s-on", i));
+    r.on = new widgets::Switch(widgets::element_id("s-sw", i), false, r.on_box);
+    controls(r.on_box, 0)->addWidget(r.on);
     connect(r.on, &QAbstractButton::clicked, this, [this, id](bool on) { view_.set_schedule_enabled(id, on); });
-    r.watch = button(widgets::element_id("s-watch", i), "Watch", r.box);
-    connect(r.watch, &QPushButton::clicked, this, [this, id] {
+    r.watch = widgets::ibtn(widgets::element_id("s-watch", i), "eye", ctl);
+    schedules::tip(r.watch, "Running: show progress");
+    connect(r.watch, &QAbstractButton::clicked, this, [this, id] {
       for (const auto& s : view_.schedules.schedules)
         if (s.id == id) view_.watch_schedule(view_.row_run(s).job);
     });
-    r.elsewhere = new QLabel("Running\u2026", r.box);
+    r.elsewhere = new QWidget(ctl);
     r.elsewhere->setObjectName(widgets::element_id("s-bgrun", i));
+    r.elsewhere->setFixedSize(30, 30);
+    auto* spin = new QHBoxLayout(r.elsewhere);
+    spin->setContentsMargins(0, 0, 0, 0);
+    spin->addWidget(new widgets::Spinner(E::TextMuted, 15, r.elsewhere), 0, Qt::AlignCenter);
     schedules::tip(r.elsewhere, "Running in the background runner");
-    r.run = button(widgets::element_id("s-run", i), "Run now", r.box);
-    connect(r.run, &QPushButton::clicked, this, [this, id] { view_.run_schedule_now(id); });
-    auto* edit = button(widgets::element_id("s-edit", i), "Edit", r.box);
-    connect(edit, &QPushButton::clicked, this, [this, id] { view_.edit_schedule(id); });
-    r.del = button(widgets::element_id("s-del", i), "Delete\u2026", r.box);
-    connect(r.del, &QPushButton::clicked, this, [this, id] { view_.delete_schedule(id); });
-    r.del_ok = button(widgets::element_id("s-del-ok", i), "Delete", r.box);
-    connect(r.del_ok, &QPushButton::clicked, this, [this, id] { view_.delete_schedule(id); });
-    for (QWidget* w : {static_cast<QWidget*>(r.on), static_cast<QWidget*>(r.watch), static_cast<QWidget*>(r.elsewhere),
-                       static_cast<QWidget*>(r.run), static_cast<QWidget*>(edit), static_cast<QWidget*>(r.del),
-                       static_cast<QWidget*>(r.del_ok)})
-      l->addWidget(w);
+    r.run = widgets::ibtn(widgets::element_id("s-run", i), "play", ctl);
+    schedules::tip(r.run, "Run now");
+    connect(r.run, &QAbstractButton::clicked, this, [this, id] { view_.run_schedule_now(id); });
+    auto* edit = widgets::ibtn(widgets::element_id("s-edit", i), "pencil", ctl);
+    schedules::tip(edit, "Edit");
+    connect(edit, &QAbstractButton::clicked, this, [this, id] { view_.edit_schedule(id); });
+    r.del = widgets::ibtn(widgets::element_id("s-del", i), "trash", ctl);
+    connect(r.del, &QAbstractButton::clicked, this, [this, id] { view_.delete_schedule(id); });
+    r.del_ok = widgets::tbtn(widgets::element_id("s-del-ok", i), "trash", "Delete", E::Danger, ctl);
+    connect(r.del_ok, &QAbstractButton::clicked, this, [this, id] { view_.delete_schedule(id); });
+    for (QWidget* w : {r.on_box, static_cast<QWidget*>(r.watch), r.elsewhere, static_cast<QWidget*>(r.run),
+                       static_cast<QWidget*>(edit), static_cast<QWidget*>(r.del), static_cast<QWidget*>(r.del_ok)})
+      cl->addWidget(w);
+    l->addWidget(ctl);
     rows_layout_->addWidget(r.box);
     rows_.push_back(r);
   }
@@ -246,32 +358,43 @@ void SchedulesPage::sync() {
   editor_->setVisible(st.editor.has_value());
   if (st.editor) {
     const Editor& e = *st.editor;
-    editor_title_->setText(e.existing ? "Edit schedule" : "New schedule");
-    what_->setText(q(fmt::format("{} \u00b7 {}", e.schedule.connection_name, e.schedule.scope.label())));
+    editor_title_->set_text(e.existing ? "Edit schedule" : "New schedule");
+    what_->set_text(q(fmt::format("{} \u00b7 {}", e.schedule.connection_name, e.schedule.scope.label())));
     folder_->setText(q(e.schedule.folder.string()));
     for (auto& [edit, field] : inputs_)
       if (edit->text().toStdString() != e.*field) edit->setText(q(e.*field));
     for (int i = 0; i < 5; ++i) {
-      kinds_[i]->setChecked(e.kind == i);
+      const widgets::Look kl = widgets::seg_look(e.kind == i, 30);
+      if (kl != kinds_[i]->look()) kinds_[i]->set_look(kl);
       when_rows_[i]->setVisible(e.kind == i);
     }
-    for (int d = 0; d < 7; ++d) weekdays_[d]->setChecked(e.days.contains(static_cast<std::uint32_t>(d)));
+    for (int d = 0; d < 7; ++d) {
+      const widgets::Look wl = weekday_look(e.days.contains(static_cast<std::uint32_t>(d)));
+      if (wl != weekdays_[d]->look()) weekdays_[d]->set_look(wl);
+    }
     const auto [text, problem] = view_.editor_preview();
-    preview_->setText(q(text));
+    preview_->set_text(q(text));
+    preview_->set_color(problem ? E::Warning : E::Text);
+    problem_icon_->setVisible(problem);
+    next_icon_->setVisible(!problem);
+    // With a problem the button is dimmed and takes no click.
     save_->setEnabled(!problem);
+    save_fade_->setOpacity(problem ? 0.6 : 1.0);
   }
 
   std::vector<std::string> ids;
   for (const auto& s : st.schedules) ids.push_back(s.id);
   if (ids != row_ids_) rebuild_rows();
-  empty_->setVisible(st.schedules.empty());
+  empty_->setVisible(st.schedules.empty() && !st.editor);
   const auto zone = tavix_core::timefmt::Zone::local();
   const auto now = tavix_core::timefmt::now_in(zone);
   for (std::size_t i = 0; i < rows_.size() && i < st.schedules.size(); ++i) {
     const auto& s = st.schedules[i];
     Row& r = rows_[i];
-    std::string name = s.keep_last ? fmt::format("{}  KEEPS {}", s.name, *s.keep_last) : s.name;
-    if (name != r.name_text) r.name->set_text(q(r.name_text = std::move(name)));
+    if (s.name != r.name_text) r.name->set_text(q(r.name_text = s.name));
+    const QString keep = s.keep_last ? QString("KEEPS %1").arg(*s.keep_last) : QString();
+    if (keep != r.keep->text()) r.keep->setText(keep);
+    r.keep->setVisible(s.keep_last.has_value());
     const RowRun busy = view_.row_run(s);
     const std::string& summary = summaries_.get(s, busy.kind != RowRun::No, now, zone);
     if (summary != r.summary_text) r.summary->set_text(q(r.summary_text = summary));
@@ -323,13 +446,19 @@ void SchedulesPage::sync() {
     } else if (fade) {
       r.box->setGraphicsEffect(nullptr);
     }
-    schedules::tip(r.on, s.enabled ? "On: runs on schedule" : "Off: paused");
+    schedules::tip(r.on_box, s.enabled ? "On: runs on schedule" : "Off: paused");
     const RowRun& run = busy;
     r.watch->setVisible(run.kind == RowRun::Here);
     r.elsewhere->setVisible(run.kind == RowRun::Elsewhere);
     r.run->setVisible(run.kind == RowRun::No);
     const bool confirming = st.confirm_delete == s.id;
     schedules::tip(r.del, confirming ? "Click again to delete (dumps are kept)" : "Delete schedule");
+    widgets::Look dl = widgets::ibtn_look();
+    if (confirming) {
+      dl.background = E::Danger;
+      dl.background_alpha = 0.14f;
+    }
+    if (dl != r.del->look()) r.del->set_look(dl);
     r.del_ok->setVisible(confirming);
   }
 }

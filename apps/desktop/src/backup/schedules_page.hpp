@@ -12,12 +12,12 @@
 #include "backup/backup_view.hpp"
 #include "backup/row_summary.hpp"
 #include "theme/palette.hpp"
+#include "widgets/elements.hpp"
 
 class QAbstractButton;
-class QCheckBox;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace tavix::backup {
@@ -37,37 +37,43 @@ class SchedulesPage : public QWidget {
   struct Row {
     QWidget* box = nullptr;
     render::Line* name = nullptr;
+    widgets::Chip* keep = nullptr;
     render::Line* summary = nullptr;
     std::string name_text;  // what `name` and `summary` show
     std::string summary_text;
+    QWidget* on_box = nullptr;
     QAbstractButton* on = nullptr;
     render::Box* tile = nullptr;
     QWidget* icon = nullptr;
     theme::PaletteEntry colour = theme::PaletteEntry::Accent;
     bool once = false;
-    QPushButton* run = nullptr;
-    QPushButton* watch = nullptr;
-    QLabel* elsewhere = nullptr;
-    QPushButton* del = nullptr;
-    QPushButton* del_ok = nullptr;
+    widgets::Button* run = nullptr;
+    widgets::Button* watch = nullptr;
+    QWidget* elsewhere = nullptr;
+    widgets::Button* del = nullptr;
+    widgets::Button* del_ok = nullptr;
   };
   void build_editor();
   void rebuild_rows();
-  QLineEdit* input(const char* id, const char* placeholder, std::string Editor::*field);
+  /// An editor input for `field`, 30 px high; `width` 0 lets it fill its row.
+  QLineEdit* input(const char* id, const char* placeholder, std::string Editor::*field, int width = 0);
 
   BackupView& view_;
   QAbstractButton* timer_ = nullptr;
-  QWidget* editor_ = nullptr;
-  QLabel* editor_title_ = nullptr;
-  QLabel* what_ = nullptr;
+  render::Box* editor_ = nullptr;
+  render::Line* editor_title_ = nullptr;
+  render::Line* what_ = nullptr;
   QLabel* folder_ = nullptr;
-  QLabel* preview_ = nullptr;
-  QPushButton* save_ = nullptr;
+  render::Line* preview_ = nullptr;
+  QWidget* problem_icon_ = nullptr;
+  QWidget* next_icon_ = nullptr;
+  widgets::Button* save_ = nullptr;
+  QGraphicsOpacityEffect* save_fade_ = nullptr;
   std::vector<std::pair<QLineEdit*, std::string Editor::*>> inputs_;
-  QPushButton* kinds_[5] = {};
-  QPushButton* weekdays_[7] = {};
+  widgets::Button* kinds_[5] = {};
+  widgets::Button* weekdays_[7] = {};
   QWidget* when_rows_[5] = {};
-  QLabel* empty_ = nullptr;
+  QWidget* empty_ = nullptr;
   QVBoxLayout* rows_layout_ = nullptr;
   std::vector<Row> rows_;
   std::vector<std::string> row_ids_;

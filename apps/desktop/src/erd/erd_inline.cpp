@@ -51,7 +51,9 @@ void ErdTab::start_inline(EditTarget target) {
       break;
   }
   ed.target = std::move(target);
-  ed.serial = inline_edit ? inline_edit->serial + 1 : 1;
+  // A serial of its own: a closed editor's view, still being torn down,
+  // must not take this one for its own.
+  ed.serial = ++inline_opened;
   inline_edit = std::move(ed);
   redraw();
 }

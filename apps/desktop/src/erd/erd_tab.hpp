@@ -170,6 +170,8 @@ class ErdTab {
   std::uint64_t menu_serial = 0;
   /// The open inline editor.
   std::optional<Inline> inline_edit;
+  /// The editors opened so far: each one's serial, never given twice.
+  std::uint64_t inline_opened = 0;
   std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::optional<std::size_t>>> pending_link;
   std::optional<std::string> pending_export;
 

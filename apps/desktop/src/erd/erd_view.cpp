@@ -563,16 +563,28 @@ void ErdView::sync_inline() {
     inline_view_.clear();
     return;
   }
+  // The editor's box reads the cards: a table or column staged just now
+  // (or whose design arrived just now) is laid out first.
+  if (tab_->needs_layout) tab_->layout_pass();
   if (!inline_view_ || inline_view_->serial() != tab_->inline_edit->serial) {
     if (inline_view_) inline_view_->deleteLater();
     inline_view_ = new InlineView(
         *tab_, [this] { after_input(); }, area_);
     inline_view_->sync();
-    inline_view_->field()->setFocus(Qt::OtherFocusReason);
-    inline_view_->field()->selectAll();
+    focus_inline();
     return;
   }
+  const bool placed = inline_view_->isVisible();
   inline_view_->sync();
+  // An editor opened before its column arrived takes the keys once placed.
+  if (!placed && inline_view_->isVisible()) focus_inline();
+}
+
+void ErdView::focus_inline() {
+  // Taking the focus commits the editor that had it, which may close this one.
+  QPointer<InlineView> shown = inline_view_;
+  shown->field()->setFocus(Qt::OtherFocusReason);
+  if (shown) shown->field()->selectAll();
 }
 
 void ErdView::sync_menu() {
@@ -622,6 +634,7 @@ void ErdView::sync() {
   hint_->setText(QString::fromStdString(tab_->status_hint()));
   status_box_->adjustSize();
   status_box_->move(12, area_->height() - 10 - status_box_->height());
+  sync_inline();
   sync_designer();
   canvas_->update();
 }

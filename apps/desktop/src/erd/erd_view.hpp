@@ -120,6 +120,8 @@ class ErdView : public QWidget {
   bool field_key(QLineEdit* field, QKeyEvent* event);
   void sync_menu();
   void sync_inline();
+  /// Gives the open editor's field the keys, its text selected.
+  void focus_inline();
   void sync_designer();
 
   void build();

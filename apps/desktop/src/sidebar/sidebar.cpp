@@ -206,7 +206,7 @@ std::vector<std::pair<std::string, std::function<void()>>> Sidebar::menu_for(int
       table = row.group == TreeGroup::Tables;
     }
   }
-  items.emplace_back("New Query", [this, sql] { actions_.new_query(sql); });
+  items.emplace_back(index < 0 ? "New Query" : "New Query Here", [this, sql] { actions_.new_query(sql); });
   items.emplace_back("Refresh", [this] { actions_.refresh(); });
   std::string db = shown_.current_database;
   if (index < 0) {

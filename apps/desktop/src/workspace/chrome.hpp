@@ -29,6 +29,8 @@ struct ConnTabItem {
 struct TabItem {
   TabKind kind = TabKind::Query;
   std::string label;
+  /// A table tab that browses a view.
+  bool view = false;
   bool busy = false;
   bool unsaved = false;
   bool active = false;
@@ -45,7 +47,7 @@ std::string environment_badge(tavix_core::config::Environment environment);
 /// The tab strip's tabs of the active connection; empty without one.
 std::vector<TabItem> tab_items(const WorkspaceState& state);
 
-/// The icon of a tab kind ("icons/file-code.svg", ...).
-std::string_view tab_icon(TabKind kind);
+/// The icon of a tab ("icons/file-code.svg", ...; "icons/eye.svg" on a view).
+std::string_view tab_icon(const TabItem& item);
 
 }  // namespace tavix::app

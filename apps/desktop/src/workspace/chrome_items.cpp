@@ -52,6 +52,7 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
       case TabKind::Table:
         if (auto* t = view.as<table::TableTabView>()) {
           item.label = t->model()->table_key();
+          item.view = t->model()->is_view();
           item.busy = table::loading(*t->model());
         }
         break;
@@ -63,7 +64,7 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
         break;
       case TabKind::Erd:
         item.label = "Diagram";
-        if (auto* d = view.as<erd::ErdView>()) item.label = d->tab().schema;
+        if (auto* d = view.as<erd::ErdView>()) item.label = "Diagram \xC2\xB7 " + d->tab().schema;
         break;
     }
     items.push_back(std::move(item));
@@ -71,12 +72,12 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
   return items;
 }
 
-std::string_view tab_icon(TabKind kind) {
-  switch (kind) {
+std::string_view tab_icon(const TabItem& item) {
+  switch (item.kind) {
     case TabKind::Query:
       return "icons/file-code.svg";
     case TabKind::Table:
-      return "icons/table.svg";
+      return item.view ? "icons/eye.svg" : "icons/table.svg";
     case TabKind::Server:
       return "icons/server.svg";
     case TabKind::Backup:

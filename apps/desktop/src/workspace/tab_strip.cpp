@@ -121,7 +121,7 @@ void TabStrip::rebuild() {
     if (it.busy)
       l->addWidget(new widgets::Spinner(PaletteEntry::Accent, 13, tab));
     else
-      l->addWidget(widgets::icon(tab_icon(it.kind), icon_colour(it.kind), 13, tab));
+      l->addWidget(widgets::icon(tab_icon(it), icon_colour(it.kind), 13, tab));
     auto* label = new ElidedLabel(QString::fromStdString(it.label), tab);
     label->setObjectName("tab-label");
     theme::set_font_px(*label, 12.5);

@@ -313,6 +313,20 @@ TEST_F(FrameTab, SegmentsSwitchTabsAndTheEmptyHistoryShowsItsCard) {
   }
 }
 
+TEST_F(FrameTab, InputsCarryTheirPlaceholders) {
+  bk::BackupTabView tab(store_, std::nullopt);
+  const std::pair<const char*, const char*> inputs[] = {
+      {"b-password", "password (not saved)"},  {"r-password", "password (not saved)"},
+      {"b-filter", "Filter databases"},        {"r-name", "new_database_name"},
+      {"r-confirm", "type the database name"}, {"r-unlock", "type the connection name"},
+  };
+  for (const auto& [id, placeholder] : inputs) {
+    auto* input = tab.findChild<QLineEdit*>(id);
+    ASSERT_TRUE(input) << id;
+    EXPECT_EQ(input->placeholderText(), placeholder) << id;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,10 +1,10 @@
 // The Schedules tab's helpers and actions on the scripted exec, and the OS
 // timer switch against the platform's scripted launchctl or systemctl.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +23,8 @@
 #include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
 #include "widgets/choose_folder.hpp"
+#include "widgets/elements.hpp"
+#include "widgets/spinner.hpp"
 
 namespace {
 
@@ -60,24 +62,34 @@ W* child(QWidget* root, const char* id) {
   return w;
 }
 
-TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+// The backup tab of a saved profile "Alpha" on its Schedules tab, in a
+// temporary home with the platform's scripted timer tool first on PATH.
+struct SchedulesTab {
+  explicit SchedulesTab(int width) {
+    profile.id = "a";
+    profile.name = "Alpha";
+    profile.database = "shop";
+    EXPECT_TRUE(store->save(profile).ok());
+    tab = std::make_unique<tavix::backup::BackupTabView>(store, profile);
+    tab->resize(width, 640);
+    tab->show();
+    tab->view().set_tab(tavix::backup::BackupTab::Schedules);
+  }
   tavix_test::TempHome home;
-  tavix_test::ScopedEnv schedules("TAVIX_SCHEDULES", std::nullopt);
-  tavix_test::ScopedEnv shell("TAVIX_MYSQLSH", "/nonexistent/mysqlsh");
-  tavix_test::ScopedEnv path("PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin");
-  auto store =
+  tavix_test::ScopedEnv schedules{"TAVIX_SCHEDULES", std::nullopt};
+  tavix_test::ScopedEnv shell{"TAVIX_MYSQLSH", "/nonexistent/mysqlsh"};
+  tavix_test::ScopedEnv path{"PATH", std::string(FAKE_LAUNCHCTL_DIR) + ":/usr/bin:/bin"};
+  std::shared_ptr<tavix_core::config::ConnectionStore> store =
       tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
   tavix_core::config::ConnectionConfig profile;
-  profile.id = "a";
-  profile.name = "Alpha";
-  profile.database = "shop";
-  ASSERT_TRUE(store->save(profile).ok());
-  tavix::backup::BackupTabView tab(store, profile);
-  tab.resize(760, 640);
-  tab.show();
+  std::unique_ptr<tavix::backup::BackupTabView> tab;
+};
+
+TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
+  SchedulesTab shown(760);
+  auto& tab = *shown.tab;
   auto& v = tab.view();
-  v.set_tab(tavix::backup::BackupTab::Schedules);
-  QTest::mouseClick(child<QPushButton>(&tab, "s-new"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "s-new"), Qt::LeftButton);
   ASSERT_TRUE(v.schedules.editor.has_value());
   QTest::qWait(50);
   auto* name = child<QLineEdit>(&tab, "e-name");
@@ -90,18 +102,18 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
   EXPECT_EQ(name->cursorPosition(), name->text().size()) << "the caret survives the ticks";
   EXPECT_TRUE(name->hasFocus());
 
-  QTest::mouseClick(child<QPushButton>(&tab, "k-week"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "k-week"), Qt::LeftButton);
   for (int d = 0; d < 5; ++d)
-    QTest::mouseClick(child<QPushButton>(&tab, ("wd-" + std::to_string(d)).c_str()), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(&tab, ("wd-" + std::to_string(d)).c_str()), Qt::LeftButton);
   QTest::qWait(50);
-  auto* save = child<QPushButton>(&tab, "e-save");
+  auto* save = child<QAbstractButton>(&tab, "e-save");
   EXPECT_FALSE(save->isEnabled()) << "no weekday: a problem";
-  EXPECT_EQ(child<QLabel>(&tab, "e-preview")->text(), "Pick at least one weekday");
-  QTest::mouseClick(child<QPushButton>(&tab, "wd-5"), Qt::LeftButton);
+  EXPECT_EQ(child<tavix::backup::render::Line>(&tab, "e-preview")->text(), "Pick at least one weekday");
+  QTest::mouseClick(child<QAbstractButton>(&tab, "wd-5"), Qt::LeftButton);
   QTest::qWait(50);
   EXPECT_TRUE(save->isEnabled());
-  EXPECT_TRUE(child<QLabel>(&tab, "e-preview")->text().startsWith("Next Sat"))
-      << child<QLabel>(&tab, "e-preview")->text().toStdString();
+  EXPECT_TRUE(child<tavix::backup::render::Line>(&tab, "e-preview")->text().startsWith("Next Sat"))
+      << child<tavix::backup::render::Line>(&tab, "e-preview")->text().toStdString();
   QTest::mouseClick(save, Qt::LeftButton);
   EXPECT_FALSE(v.schedules.editor.has_value());
   ASSERT_EQ(tavix_core::backup::schedule::read_file().size(), 1u);
@@ -120,10 +132,75 @@ TEST(SchedulesBody, CreatesEditsAndSwitchesASchedule) {
   auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
   ASSERT_NE(fade, nullptr) << "a switched-off row is dimmed";
   EXPECT_DOUBLE_EQ(fade->opacity(), 0.75);
-  QTest::mouseClick(child<QPushButton>(&tab, "s-del-0"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "s-del-0"), Qt::LeftButton);
   QTest::qWait(50);
-  QTest::mouseClick(child<QPushButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "s-del-ok-0"), Qt::LeftButton);
   EXPECT_TRUE(tavix_core::backup::schedule::read_file().empty());
+}
+
+TEST(SchedulesBody, TheEmptyCardRowControlsAndTheEditorCard) {
+  SchedulesTab shown(900);
+  auto& tab = *shown.tab;
+  auto& v = tab.view();
+  QTest::qWait(50);
+  auto* empty = child<QWidget>(&tab, "s-empty");
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(child<QLabel>(&tab, "s-empty-text")->text(),
+            "No schedules yet. Pick what to back up on the Back Up tab, then press Schedule\u2026");
+  auto* add = child<tavix::widgets::Button>(&tab, "s-new");
+  EXPECT_EQ(add->icon_name(), "plus");
+  EXPECT_EQ(add->text(), "New schedule");
+
+  // The editor card replaces the empty card.
+  QTest::mouseClick(add, Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_FALSE(empty->isVisible()) << "no empty card while the editor is open";
+  EXPECT_EQ(child<tavix::widgets::Button>(&tab, "e-sel")->icon_name(), "refresh-cw");
+  EXPECT_EQ(child<QLabel>(&tab, "e-folder")->text().toStdString(), v.backup.folder.string());
+  for (const auto& [id, width] : {std::pair{"e-date", 120}, {"e-time-0", 76}, {"e-minute", 60}, {"e-keep", 70}})
+    EXPECT_EQ(child<QLineEdit>(&tab, id)->width(), width) << id;
+  auto* keep = child<QLineEdit>(&tab, "e-keep");
+  keep->setFocus();
+  QTest::keyClicks(keep, "7");
+  QTest::mouseClick(child<QAbstractButton>(&tab, "e-save"), Qt::LeftButton);
+  ASSERT_FALSE(v.schedules.editor.has_value());
+  QTest::qWait(50);
+  EXPECT_FALSE(empty->isVisible());
+
+  // The row: icon buttons with their tooltips, the keep badge, the hidden
+  // running controls.
+  struct Control {
+    const char* id;
+    const char* icon;
+    const char* tip;
+  };
+  for (const auto& c :
+       {Control{"s-run-0", "play", "Run now"}, Control{"s-edit-0", "pencil", "Edit"},
+        Control{"s-del-0", "trash", "Delete schedule"}, Control{"s-watch-0", "eye", "Running: show progress"}}) {
+    auto* b = child<tavix::widgets::Button>(&tab, c.id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->icon_name(), c.icon) << c.id;
+    EXPECT_EQ(b->toolTip(), c.tip) << c.id;
+  }
+  EXPECT_FALSE(child<QWidget>(&tab, "s-watch-0")->isVisible()) << "not running";
+  auto* elsewhere = child<QWidget>(&tab, "s-bgrun-0");
+  EXPECT_FALSE(elsewhere->isVisible());
+  EXPECT_EQ(elsewhere->toolTip(), "Running in the background runner");
+  EXPECT_NE(elsewhere->findChild<tavix::widgets::Spinner*>(), nullptr);
+  EXPECT_EQ(child<QWidget>(&tab, "s-on-0")->toolTip(), "On: runs on schedule");
+  auto* badge = child<QLabel>(&tab, "s-keep-0");
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_EQ(badge->text(), "KEEPS 7");
+  // The first click on the trash tints it and brings the red Delete button.
+  auto* del = child<tavix::widgets::Button>(&tab, "s-del-0");
+  QTest::mouseClick(del, Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(del->toolTip(), "Click again to delete (dumps are kept)");
+  EXPECT_FLOAT_EQ(del->look().background_alpha, 0.14f);
+  auto* ok = child<tavix::widgets::Button>(&tab, "s-del-ok-0");
+  EXPECT_TRUE(ok->isVisible());
+  EXPECT_EQ(ok->icon_name(), "trash");
+  EXPECT_EQ(ok->text(), "Delete");
 }
 
 TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {

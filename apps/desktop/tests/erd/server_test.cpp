@@ -162,7 +162,8 @@ TEST_P(ErdViewServer, StagedChangesRunOnTheServerInOrder) {
   state->new_table(tab, 0, 0);
   const std::string table = "q\"`;--x", column = "c\"`;--";
   state->rename_table(tab, "new_table", table);
-  state->rename_column(tab, table, "name", column);
+  state->add_column(tab, table);
+  state->rename_column(tab, table, "column", column);
   state->stage(tab, "new_table_2", [&](ErdTab&, ddl::TableDesign& d) {
     d.foreign_keys.push_back(ddl::ForeignKeyDef::create("to_first", {"id"}, table, {"id"}));
     return true;

@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QLineEdit>
+
+#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
+#include "tavix/ddl/dialects.hpp"
+#include "view_fixture.hpp"
 
 namespace {
 
@@ -74,6 +79,60 @@ TEST(View, StatusLineTexts) {
   EXPECT_GT(tab.canvas_bounds->w, 0);
   EXPECT_FALSE(tab.fit_pending);
   EXPECT_GT(*tab.paint_ms, 0);
+}
+
+// The inline editor on screen: shown, holding the keys, with this text.
+QLineEdit* editing(ErdView& view, const char* text) {
+  // Looked up on every try: a closed editor's field is deleted meanwhile.
+  QLineEdit* field = nullptr;
+  auto focused = [&] {
+    field = nullptr;
+    for (auto* f : view.findChildren<QLineEdit*>("erd-inline"))
+      if (f->isVisible() && f->hasFocus()) field = f;
+    return field != nullptr;
+  };
+  if (!QTest::qWaitFor(focused, 2000)) return nullptr;
+  EXPECT_EQ(field->text(), text);
+  return field;
+}
+
+TEST(View, NewTableAndColumnEditorsChainOnScreen) {
+  erd_test::ShownView shown("view-test", "shop");
+  auto& tab = shown.tab();
+  tavix::erd::designer::StateEnv env;
+  env.dialect = &tavix_core::ddl::dialect_for(tavix_core::Driver::Mysql);
+  env.schema = "shop";
+  env.catalog = tab.catalog;
+  tab.designer = std::make_unique<tavix::erd::designer::State>(std::move(env));
+  shown.view->activateWindow();
+  shown.view->after_input();
+  auto* add = shown.view->findChild<QWidget*>("erd-add-table");
+  ASSERT_TRUE(add && QTest::qWaitFor([&] { return add->isVisible(); }, 2000));
+  QTest::mouseClick(add, Qt::LeftButton);
+  QLineEdit* field = editing(*shown.view, "new_table");
+  ASSERT_TRUE(field) << "the new table's name editor";
+  QTest::keyClicks(field, "authors");
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(tab.model->table("authors"));
+  tab.designer_add_column("authors");
+  shown.view->after_input();
+  field = editing(*shown.view, "column");
+  ASSERT_TRUE(field) << "the new column's name editor";
+  QTest::keyClicks(field, "name");
+  QTest::keyClick(field, Qt::Key_Return);
+  // The type editor follows the name; the name editor's view, still being
+  // torn down, takes no part.
+  field = editing(*shown.view, "varchar(255)");
+  ASSERT_TRUE(field) << "the new column's type editor";
+  field->selectAll();
+  QTest::keyClicks(field, "int");
+  QTest::keyClick(field, Qt::Key_Return);
+  auto* state = static_cast<tavix::erd::designer::State*>(tab.designer.get());
+  const auto& columns = state->drafts().front().second->edited.columns;
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[1].name, "name");
+  EXPECT_EQ(columns[1].ty.name, "INT");
+  EXPECT_FALSE(tab.inline_edit);
 }
 
 TEST(View, TwelveTablesElevenRelationships) {

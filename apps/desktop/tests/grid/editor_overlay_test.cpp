@@ -21,6 +21,7 @@
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/elements.hpp"
 
 namespace tavix::grid {
 namespace {
@@ -140,6 +141,13 @@ TEST_F(EditorOverlays, ValuePanelSizeKeysAndBackdrop) {
   auto* box = panel->findChild<QWidget*>("value-editor");
   EXPECT_EQ(box->width(), 516);  // 86 % of 600
   EXPECT_EQ(panel->editor()->text_utf8(), "{\n  \"a\": 1\n}");
+  // The header's icon: braces for JSON, a pencil for any other value.
+  auto header_icon = [&]() -> std::string {
+    for (auto* icon : panel->findChildren<widgets::IconView*>())
+      if (icon->objectName().startsWith("ve-icon") && icon->isVisibleTo(panel)) return icon->icon_name().toStdString();
+    return "";
+  };
+  EXPECT_EQ(header_icon(), "icons/braces.svg");
   // Set NULL on a NOT NULL column: the message, still open.
   QTest::mouseClick(panel->findChild<QWidget*>("ve-null"), Qt::LeftButton);
   settle();
@@ -163,6 +171,11 @@ TEST_F(EditorOverlays, ValuePanelSizeKeysAndBackdrop) {
   QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(2, 2));
   settle();
   EXPECT_FALSE(grid->value_editor());
+  grid->select_cell(3, 0, false, false);
+  grid->open_value_editor();
+  settle();
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(header_icon(), "icons/pencil.svg");
 }
 
 }  // namespace

@@ -190,8 +190,9 @@ TEST(SidebarWidgetTest, OpenAndMenusAddressTheListedTable) {
 
   auto menu = sidebar.menu_for(row_of("a.b"));
   ASSERT_GE(menu.size(), 2u);
-  EXPECT_EQ(menu[0].first, "New Query");
+  EXPECT_EQ(menu[0].first, "New Query Here");
   EXPECT_EQ(menu[1].first, "Refresh");
+  EXPECT_EQ(sidebar.menu_for(-1)[0].first, "New Query") << "the database menu";
   menu[0].second();
   sidebar.menu_for(row_of("orders", 1))[0].second();
   sidebar.menu_for(-1)[0].second();

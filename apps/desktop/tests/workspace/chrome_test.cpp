@@ -222,6 +222,48 @@ TEST_F(Chrome, SidebarDragIsClampedAndEndsOnRelease) {
   EXPECT_EQ(ws.sidebar_width, 480.0f);
 }
 
+TEST(ChromeItems, TabsOfTablesViewsAndDiagrams) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1200, 800);
+  ws.show();
+  Conn conn = offline_conn("one");
+  tavix_core::SchemaObjects objects;
+  objects.database = "shop";
+  for (const char* name : {"orders", "totals"}) {
+    tavix_core::TableInfo info;
+    info.name = name;
+    info.is_view = std::string_view(name) == "totals";
+    objects.tables.push_back(info);
+  }
+  conn.objects = objects;
+  ws.add_conn(std::move(conn));
+  for (const char* name : {"orders", "totals"}) {
+    tavix_core::catalog::TableRef ref;
+    ref.name = name;
+    ws.open_table("shop", ref);
+  }
+  ws.open_diagram("shop");
+  settle();
+  ws.notify();
+  settle();
+  struct Row {
+    const char* tab;
+    const char* label;
+    const char* icon;
+  };
+  for (const auto& r : {Row{"tab-0", "orders", "icons/table.svg"}, Row{"tab-1", "totals", "icons/eye.svg"},
+                        Row{"tab-2", "Diagram \xC2\xB7 shop", "icons/network.svg"}}) {
+    SCOPED_TRACE(r.tab);
+    QWidget* tab = find(ws, r.tab);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->findChild<QLabel*>("tab-label")->text(), QString::fromUtf8(r.label));
+    auto* icon = tab->findChild<widgets::IconView*>();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->icon_name(), r.icon);
+  }
+}
+
 TEST(ChromeItems, LongLabelsStopAt220) {
   tavix_test::TempHome home;
   Workspace ws(nullptr, workspace_test::options(home));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "tavix/catalog/statements.hpp"
 #include "tavix/dump/dump.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/quote.hpp"
@@ -114,9 +115,7 @@ asio::awaitable<Result<std::string>> my_functions(std::shared_ptr<Session> sessi
     out += ::fmt::format("--\n-- Function {}\n--\n", comment_text(name));
     if (drop) out += ::fmt::format("DROP FUNCTION IF EXISTS {};\n", qname);
     // The body reads as it was written under its own mode.
-    out += ::fmt::format(
-        "SET SQL_MODE = {};\nDELIMITER ;;\n{};;\nDELIMITER ;\nSET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n\n",
-        sql::quote_value_for(d, mode), chars::trim_white_space_end(*create));
+    out += catalog::mysql_create_under_mode(*create, mode, "SET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';") + "\n";
   }
   co_return out;
 }

@@ -87,8 +87,12 @@ std::vector<Tok> merged_tokens(std::string_view sql, Driver dialect) {
   return out;
 }
 
+// Deeper nesting keeps this indentation: two spaces per level without a
+// limit would make the output grow with the square of the depth.
+constexpr long long kMaxIndentLevels = 20;
+
 void indent(std::string& out, long long depth) {
-  for (long long d = 0; d < depth; ++d) out += "  ";
+  out.append(static_cast<std::size_t>(2 * std::clamp(depth, 0LL, kMaxIndentLevels)), ' ');
 }
 
 bool ends_with_any(const std::string& out, std::string_view chars) {

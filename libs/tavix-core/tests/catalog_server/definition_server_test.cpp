@@ -1,6 +1,9 @@
 // PostgreSQL table definitions recreate their tables: each definition run in
-// a fresh database gives the catalog rows of the original.
+// a fresh database gives the catalog rows of the original. MariaDB routine
+// definitions recreate routines that answer as the originals did.
 
+#include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "session_test_support.hpp"
@@ -222,6 +225,92 @@ TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DefinitionTest, testing::Values(Driver::Postgres), engine_param_name);
+
+// Routines whose bodies read differently under the server's default mode.
+const char* const kModedRoutines = R"SQL(
+CREATE TABLE notes (note varchar(20));
+INSERT INTO notes VALUES ('kept');
+SET SESSION sql_mode = 'PIPES_AS_CONCAT';
+CREATE FUNCTION glued(a text, b text) RETURNS text DETERMINISTIC RETURN a || b;
+SET SESSION sql_mode = 'ANSI_QUOTES';
+CREATE FUNCTION first_note() RETURNS text READS SQL DATA RETURN (SELECT "note" FROM notes ORDER BY 1 LIMIT 1);
+SET SESSION sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES';
+DELIMITER ;;
+CREATE PROCEDURE keep_glued(IN x text)
+BEGIN
+  INSERT INTO "notes" VALUES (x || '!');
+END;;
+DELIMITER ;
+)SQL";
+
+class RoutineDefinitionTest : public EngineTest {
+ protected:
+  // Runs `script` with the server's own client, under its default mode.
+  void run_text(const std::string& script) {
+    const auto path = std::filesystem::temp_directory_path() / (tavix_test::make_name("tx_routines") + ".sql");
+    std::ofstream(path) << script;
+    run_script(db_, path.string());
+    std::filesystem::remove(path);
+  }
+
+  // What the routines answer: the two functions, then the rows after a call.
+  std::string answers() {
+    std::string out = rows("SELECT CONCAT(glued('a', 'b'), '|', first_note())").s(0, 0);
+    setup("CALL keep_glued('z')");
+    out += "|" + rows("SELECT GROUP_CONCAT(note ORDER BY note) FROM notes").s(0, 0);
+    setup("DELETE FROM notes WHERE note <> 'kept'");
+    return out;
+  }
+
+  std::string mode_of(const char* kind, const char* name) {
+    return rows(std::string("SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
+                            "ROUTINE_TYPE = '") +
+                kind + "' AND ROUTINE_NAME = '" + name + "'")
+        .s(0, 0);
+  }
+};
+
+TEST_P(RoutineDefinitionTest, DefinitionsRecreateRoutinesUnderTheirOwnMode) {
+  ASSERT_TRUE(admin_);
+  run_text(kModedRoutines);
+  if (HasFailure()) return;
+  const std::string before = answers();
+  ASSERT_EQ(before, "ab|kept|kept,z!");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+
+  struct Routine {
+    ObjectKind kind;
+    const char* type;
+    const char* name;
+  };
+  const Routine routines[] = {{ObjectKind::Function, "FUNCTION", "glued"},
+                              {ObjectKind::Function, "FUNCTION", "first_note"},
+                              {ObjectKind::Procedure, "PROCEDURE", "keep_glued"}};
+  std::string script;
+  std::vector<std::string> modes;
+  for (const Routine& r : routines) {
+    SCOPED_TRACE(r.name);
+    auto text = sync(ddl(session, db_, r.kind, r.name));
+    ASSERT_TRUE(text.ok()) << text.error().text();
+    EXPECT_TRUE(text->starts_with("SET @OLD_SQL_MODE = @@SQL_MODE;\nSET SQL_MODE = '")) << *text;
+    modes.push_back(mode_of(r.type, r.name));
+    setup(std::string("DROP ") + r.type + " " + r.name);
+    script += *text;
+  }
+  sync(session->disconnect());
+  // The client's own mode holds again after the definitions.
+  script += "CREATE TABLE mode_after AS SELECT @@SESSION.sql_mode AS m;\n";
+  run_text(script);
+  if (HasFailure()) return;
+
+  EXPECT_EQ(answers(), before);
+  for (std::size_t i = 0; i < std::size(routines); ++i)
+    EXPECT_EQ(mode_of(routines[i].type, routines[i].name), modes[i]) << routines[i].name;
+  EXPECT_EQ(rows("SELECT m FROM mode_after").s(0, 0), rows("SELECT @@GLOBAL.sql_mode").s(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RoutineDefinitionTest, testing::Values(Driver::Mysql), engine_param_name);
 
 }  // namespace
 }  // namespace catalog_server

@@ -147,7 +147,7 @@ TEST_P(IntrospectTest, Definitions) {
     EXPECT_EQ(text(ObjectKind::Table, "customers").rfind("CREATE TABLE `customers`", 0), 0u);
     EXPECT_NE(text(ObjectKind::View, "v_orders").find("VIEW `v_orders`"), std::string::npos);
     // Routines, triggers and events: the definition column, not sql_mode.
-    EXPECT_EQ(text(ObjectKind::Procedure, "hello").rfind("CREATE", 0), 0u);
+    EXPECT_NE(text(ObjectKind::Procedure, "hello").find("\nDELIMITER ;;\nCREATE "), std::string::npos);
     EXPECT_NE(text(ObjectKind::Function, "plus_one").find("RETURN x + 1"), std::string::npos);
     EXPECT_EQ(text(ObjectKind::Trigger, "orders_touch").rfind("CREATE", 0), 0u);
     EXPECT_NE(text(ObjectKind::Event, "nightly").find("EVENT `nightly`"), std::string::npos);

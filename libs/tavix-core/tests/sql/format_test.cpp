@@ -88,6 +88,32 @@ TEST(Format, CaseTable) {
   for (const auto& c : kCases) EXPECT_EQ(format_impl(c.in, c.d), c.out) << c.name;
 }
 
+// Subqueries nested `depth` deep, each with a FROM and a WHERE of its own.
+std::string nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "select a from (";
+  s += "select a from t where a = 1";
+  for (int i = 0; i < depth; ++i) s += ") x where a > 1";
+  return s;
+}
+
+TEST(Format, DeepNestingIndentsUpToALimit) {
+  // Twenty levels in, each deeper line keeps the twentieth level's indentation.
+  const std::string out = format_impl(nested(30), My);
+  EXPECT_NE(out.find("\n" + std::string(38, ' ') + "FROM ("), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + std::string(40, ' ') + "FROM ("), std::string::npos) << out;
+  EXPECT_EQ(out.find(std::string(41, ' ')), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + std::string(40, ' ') + "FROM t\n" + std::string(40, ' ') + "WHERE a = 1)"),
+            std::string::npos)
+      << out;
+  // Twice the depth, about twice the output (not four times).
+  for (Driver d : {My, Ms, Pg}) {
+    const double small = static_cast<double>(format_impl(nested(200), d).size());
+    const double large = static_cast<double>(format_impl(nested(400), d).size());
+    EXPECT_LT(large / small, 2.1) << static_cast<int>(d);
+  }
+}
+
 TEST(Keywords, Lists) {
   EXPECT_EQ(keywords_for(My).size(), 99u);
   EXPECT_EQ(keywords_for(Ms).size(), 151u);

@@ -79,14 +79,7 @@ void BackupFormView::build() {
   auto* where = render::card();
   where->add(render::step(2, "Where to save it", true));
   auto* folder_row = box(true, 8);
-  widgets::Look field_look;
-  field_look.height = 30;
-  field_look.pad_x = 10;
-  field_look.gap = 8;
-  field_look.radius = 6;
-  field_look.background = E::BgInput;
-  field_look.border = E::Border;
-  auto* field = new render::Box(true, field_look);
+  auto* field = render::field_row();
   field->setObjectName("b-folder");
   field->add(widgets::icon("folder", E::TextMuted, 14));
   folder_ = render::line(QString(), 12.5f, E::Text);

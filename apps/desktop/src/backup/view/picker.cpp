@@ -105,6 +105,7 @@ PasswordRow::PasswordRow(BackupView& view, const QString& id, QWidget* parent) :
   row->setSpacing(10);
   input_ = text_input(id, this);
   input_->setEchoMode(QLineEdit::Password);
+  input_->setPlaceholderText("password (not saved)");
   input_->setFixedWidth(260);
   connect(input_, &QLineEdit::textEdited, this, [this](const QString& t) { view_.set_password(t.toStdString()); });
   row->addWidget(input_);

@@ -157,6 +157,7 @@ void RestoreFormView::build_step2() {
   confirm_row_ = holder(existing_, true, 10);
   confirm_ = text_input("r-confirm", confirm_row_);
   confirm_->setFixedWidth(300);
+  confirm_->setPlaceholderText("type the database name");
   connect(confirm_, &QLineEdit::textEdited, this, [this](const QString& t) {
     view_.restore.confirm_input = t.toStdString();
     sync();
@@ -173,6 +174,7 @@ void RestoreFormView::build_step2() {
   lock_row_ = holder(step2_, true, 10);
   unlock_ = text_input("r-unlock", lock_row_);
   unlock_->setFixedWidth(300);
+  unlock_->setPlaceholderText("type the connection name");
   connect(unlock_, &QLineEdit::textEdited, this, [this](const QString& t) {
     view_.restore.unlock_input = t.toStdString();
     sync();

@@ -87,7 +87,7 @@ ScopeList::ScopeList(BackupView& view, QWidget* parent) : QWidget(parent), view_
   schema_ = new Dropdown(
       "t-schema", 200, 400, [this](const std::string& name) { view_.set_table_schema(name); }, search_row_);
   search_ = text_input("b-filter", search_row_);
-  search_->setPlaceholderText("Search");
+  search_->setPlaceholderText("Filter databases");
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { view_.set_filter(t.toStdString()); });
   spinner_ = new widgets::Spinner(E::TextMuted, 15, search_row_);
   all_ = widgets::obtn("s-all", "Select all", search_row_);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "erd/erd_tab.hpp"
 #include "tavix/catalog/catalog.hpp"
@@ -307,22 +308,37 @@ void State::finish(ErdTab& tab, const std::string& table, Loaded loaded) {
   if (changed) tab.after_edit();
 }
 
-void State::new_table(ErdTab& tab, float, float) {
+void State::new_table(ErdTab& tab, float x, float y) {
   if (!env_.dialect || busy(tab)) return;
   auto design = env_.dialect->starter_table(env_.schema, env_.meta);
-  design.name = free_table_name();
+  // The starter's first column only (its key): the user adds the rest.
+  while (design.columns.size() > 1) design.remove_column(design.columns.back().id);
+  const std::string name = free_table_name();
+  design.name = name;
   drafts_[fmt::format("+{}", next_new_++)] = Draft{std::move(design), std::nullopt};
+  tab.saved.positions[name] = {std::round(x), std::round(y)};
+  tab.selection = {name};
   tab.after_edit();
+  tab.start_inline({EditTarget::Kind::Table, 0, name, {}, false});
 }
 
 void State::add_column(ErdTab& tab, const std::string& table) {
-  tab.with_design(table, [this](ErdTab&, ddl::TableDesign& d) {
-    // "column", else "column_2", "column_3", … : the first free name.
-    std::string name = "column";
-    for (int n = 2; has_column_ci(d, name, nullptr); ++n) name = fmt::format("column_{}", n);
+  const auto at = tab.model->table(table);
+  if (!at) return;
+  const auto& columns = tab.model->tables[*at].columns;
+  auto taken = [&](const std::string& name) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](const tavix_core::erd::ErdColumn& c) { return iequals(c.name, name); });
+  };
+  // "column", else "column_2", "column_3", … : the first free name.
+  std::string name = "column";
+  for (int n = 2; taken(name); ++n) name = fmt::format("column_{}", n);
+  tab.with_design(table, [this, name](ErdTab&, ddl::TableDesign& d) {
     d.columns.push_back(env_.dialect ? env_.dialect->new_column(name) : ddl::ColumnDef::create(name, {}));
     return true;
   });
+  // At once, also while the table's design still loads; naming it opens its type next.
+  tab.start_inline({EditTarget::Kind::ColumnName, 0, table, name, true});
 }
 
 void State::link(ErdTab& tab, std::size_t source_table, std::size_t source_column, std::size_t target_table,

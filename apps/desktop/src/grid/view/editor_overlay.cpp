@@ -273,6 +273,12 @@ void ValueEditorPanel::build() {
   auto* h = new QHBoxLayout(header);
   h->setContentsMargins(12, 0, 12, 0);
   h->setSpacing(8);
+  json_icon_ = widgets::icon("icons/braces.svg", PaletteEntry::TextMuted, 13, header);
+  json_icon_->setObjectName("ve-icon-json");
+  text_icon_ = widgets::icon("icons/pencil.svg", PaletteEntry::TextMuted, 13, header);
+  text_icon_->setObjectName("ve-icon-text");
+  h->addWidget(json_icon_);
+  h->addWidget(text_icon_);
   title_ = new QLabel(header);
   title_->setObjectName("ve-title");
   theme::set_font_px(*title_, 12.5);
@@ -340,6 +346,8 @@ void ValueEditorPanel::sync() {
                       static_cast<int>((static_cast<float>(view_->height()) - h) / 2), static_cast<int>(w),
                       static_cast<int>(h));
   title_->setText(qs(e->title()));
+  json_icon_->setVisible(e->json());
+  text_icon_->setVisible(!e->json());
   format_->setVisible(e->json());
   minify_->setVisible(e->json());
   if (!open_ || e->revision != revision_) {

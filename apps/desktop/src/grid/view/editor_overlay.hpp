@@ -65,6 +65,9 @@ class ValueEditorPanel : public QWidget {
   QWidget* view_;
   QWidget* panel_ = nullptr;
   QLabel* title_ = nullptr;
+  /// The header's icon: braces for JSON, a pencil for other values.
+  QWidget* json_icon_ = nullptr;
+  QWidget* text_icon_ = nullptr;
   QLabel* footer_ = nullptr;
   QWidget* format_ = nullptr;
   QWidget* minify_ = nullptr;

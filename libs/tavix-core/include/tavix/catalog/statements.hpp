@@ -209,6 +209,11 @@ std::string mysql_show_create_sql(ObjectKind kind, std::string_view database, st
 /// "Create Table", "Create View", "Create Procedure", "Create Function",
 /// "SQL Original Statement", "Create Event".
 std::string_view mysql_definition_column(ObjectKind kind);
+/// A MySQL CREATE of a routine, trigger or event that runs as written under
+/// the object's own `sql_mode`: "SET SQL_MODE = '…';", the CREATE between
+/// "DELIMITER ;;" lines, then `restore` (the statement that sets the mode
+/// back), each on its own line.
+std::string mysql_create_under_mode(std::string_view create, std::string_view sql_mode, std::string_view restore);
 
 /// SQL Server: SELECT OBJECT_DEFINITION(OBJECT_ID(N'[schema].[name]')).
 std::string mssql_definition_sql(const TableRef& object);

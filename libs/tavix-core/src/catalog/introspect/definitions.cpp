@@ -40,7 +40,14 @@ asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::
   auto rows = co_await (*lease)->rows(mysql_show_create_sql(kind, database, name));
   if (!rows) co_return std::move(rows).error();
   if (rows->rows.empty()) co_return Error::server(::fmt::format("{} not found", name));
-  co_return definition_cell(*rows, kind);
+  std::string create = definition_cell(*rows, kind);
+  if (kind != ObjectKind::Procedure && kind != ObjectKind::Function) co_return create;
+  // A routine's body is read under the mode it was created in (|| as
+  // concatenation, "…" as a name): run it under that mode, then the session's.
+  const auto mode = rows->get(0, "sql_mode");
+  if (!mode) co_return create;
+  co_return "SET @OLD_SQL_MODE = @@SQL_MODE;\n" +
+      mysql_create_under_mode(create, *mode, "SET SQL_MODE = @OLD_SQL_MODE;");
 }
 
 asio::awaitable<Result<std::string>> mssql_ddl(std::shared_ptr<Session> s, std::string database, ObjectKind kind,

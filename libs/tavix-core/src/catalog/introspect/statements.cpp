@@ -6,6 +6,7 @@
 
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/sql/quote.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core::catalog {
 
@@ -260,6 +261,11 @@ std::string_view mysql_definition_column(ObjectKind kind) {
       return "Create Event";
   }
   return "Create Table";
+}
+
+std::string mysql_create_under_mode(std::string_view create, std::string_view sql_mode, std::string_view restore) {
+  return ::fmt::format("SET SQL_MODE = {};\nDELIMITER ;;\n{};;\nDELIMITER ;\n{}\n",
+                       sql::quote_value_for(Driver::Mysql, sql_mode), chars::trim_white_space_end(create), restore);
 }
 
 std::string mssql_definition_sql(const TableRef& object) {
