@@ -9,7 +9,9 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "widgets/icons.hpp"
@@ -106,6 +108,103 @@ const QFont& font_for(Face face, int key, const std::string& mono) {
   auto it = fonts.find(k);
   if (it != fonts.end()) return it->second;
   return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
+}
+
+// A large stroke batch (the relationship lines) drawn once into a layer of
+// the device's size and then copied while the same batch comes again: Qt's
+// raster engine hands every 255 spans of a long stroke to its thread pool,
+// and the wake-ups cost more than the lines. A batch is kept only when it
+// repeats, so frames of a pan or zoom stroke as before.
+class StrokeLayers {
+ public:
+  static constexpr int kMinElements = 512;
+
+  /// Draws the batch from its layer; false when the caller should stroke it.
+  bool draw(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    if (path.elementCount() < kMinElements || p.hasClipping()) return false;
+    const std::uint64_t key = key_of(p, path, pen);
+    for (auto& l : layers_)
+      if (l.key == key && !l.image.isNull()) {
+        blit(p, l.image);
+        l.used = ++tick_;
+        return true;
+      }
+    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) {
+      seen_[next_seen_++ % seen_.size()] = key;
+      return false;
+    }
+    Layer& l = *std::min_element(layers_.begin(), layers_.end(),
+                                 [](const Layer& a, const Layer& b) { return a.used < b.used; });
+    const qreal dpr = p.device()->devicePixelRatioF();
+    l.image = QImage(static_cast<int>(std::ceil(p.device()->width() * dpr)),
+                     static_cast<int>(std::ceil(p.device()->height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    l.image.setDevicePixelRatio(dpr);
+    l.image.fill(Qt::transparent);
+    {
+      QPainter lp(&l.image);
+      lp.setRenderHints(p.renderHints());
+      lp.setTransform(p.worldTransform());
+      lp.setPen(pen);
+      lp.setBrush(Qt::NoBrush);
+      lp.drawPath(path);
+    }
+    l.key = key;
+    l.used = ++tick_;
+    blit(p, l.image);
+    return true;
+  }
+
+ private:
+  struct Layer {
+    std::uint64_t key = 0;
+    std::uint64_t used = 0;
+    QImage image;
+  };
+
+  static void mix(std::uint64_t& h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDULL;
+  }
+  static std::uint64_t bits(double d) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  }
+
+  static std::uint64_t key_of(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    std::uint64_t h = static_cast<std::uint64_t>(path.elementCount());
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      mix(h, bits(e.x));
+      mix(h, bits(e.y) ^ static_cast<std::uint64_t>(e.type));
+    }
+    mix(h, pen.color().rgba64());
+    mix(h, bits(pen.widthF()) ^ (pen.isCosmetic() ? 1U : 0U) ^ (static_cast<std::uint64_t>(pen.capStyle()) << 8));
+    for (qreal d : pen.dashPattern()) mix(h, bits(d));
+    const QTransform t = p.worldTransform();
+    for (qreal v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), p.device()->devicePixelRatioF()})
+      mix(h, bits(v));
+    mix(h, (static_cast<std::uint64_t>(p.device()->width()) << 32) ^ static_cast<std::uint64_t>(p.device()->height()));
+    mix(h, static_cast<std::uint64_t>(p.renderHints()));
+    return h;
+  }
+
+  static void blit(QPainter& p, const QImage& image) {
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), image);
+    p.restore();
+  }
+
+  std::array<Layer, 2> layers_;
+  std::array<std::uint64_t, 4> seen_{};
+  std::size_t next_seen_ = 0;
+  std::uint64_t tick_ = 0;
+};
+
+StrokeLayers& stroke_layers() {
+  static StrokeLayers layers;
+  return layers;
 }
 
 }  // namespace
@@ -244,9 +343,11 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
 void QtSurface::flush() {
   if (!batching_) return;
   batching_ = false;
-  p_.setPen(batch_pen_);
-  p_.setBrush(Qt::NoBrush);
-  p_.drawPath(batch_);
+  if (!stroke_layers().draw(p_, batch_, batch_pen_)) {
+    p_.setPen(batch_pen_);
+    p_.setBrush(Qt::NoBrush);
+    p_.drawPath(batch_);
+  }
   batch_.clear();
 }
 
