@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QSemaphore>
 #include <QStaticText>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "erd/canvas/frame.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd::canvas {
@@ -386,6 +389,44 @@ void QtSurface::push_clip(RectF r) {
 void QtSurface::pop_clip() {
   flush();
   p_.restore();
+}
+
+}  // namespace tavix::erd::canvas
+
+namespace tavix::erd::canvas {
+
+void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const std::string& mono) {
+  const qreal dpr = painter.device()->devicePixelRatioF();
+  const int w = static_cast<int>(std::ceil(static_cast<double>(bounds.w) * dpr));
+  const int h = static_cast<int>(std::ceil(static_cast<double>(bounds.h) * dpr));
+  if (w <= 0 || h <= 0) return;
+  // Kept between frames (UI thread only, and the pool thread it waits for).
+  static QImage image;
+  if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+  }
+  auto draw = [&] {
+    // An opaque background covers the image whole.
+    if (frame.palette.bg_app().a < 1) image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-static_cast<double>(bounds.x), -static_cast<double>(bounds.y));
+    {
+      QtSurface surface(p, mono);
+      paint(surface, bounds, frame);
+    }
+    p.end();
+  };
+  QSemaphore done;
+  if (!QThreadPool::globalInstance()->tryStart([&] {
+        draw();
+        done.release();
+      })) {
+    draw();
+    done.release();
+  }
+  done.acquire();
+  painter.drawImage(QPointF(bounds.x, bounds.y), image);
 }
 
 }  // namespace tavix::erd::canvas

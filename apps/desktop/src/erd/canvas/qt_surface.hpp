@@ -48,6 +48,16 @@ class QtSurface : public Surface {
   bool batching_ = false;
 };
 
+struct Frame;
+
+/// Paints the frame (as `paint` does) through a QtSurface into an image of
+/// the canvas's size and copies it to `painter` at `bounds`. The drawing runs
+/// on a free thread of Qt's global pool while the caller waits: the raster
+/// engine then fills spans on that thread instead of waking the pool for
+/// every few hundred of them, which costs more than the drawing. Without a
+/// free pool thread it draws on the calling thread. UI thread only.
+void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const std::string& mono);
+
 /// The colour as Qt draws it.
 QColor qcolor(const Hsla& c);
 
