@@ -241,12 +241,14 @@ bool number_less(const NumberKey& a, const NumberKey& b) {
 // threads of their own and merged.
 constexpr std::size_t kParallelFrom = 1U << 16;
 
-/// std::stable_sort's order: the parts sorted on up to four threads, equal
-/// keys by row (the keys start in row order), and merged (std::merge takes
-/// from the earlier part on ties). The threads allocate nothing: memory a
-/// thread frees stays in its arena, out of malloc_trim's reach.
-template <class Key, class Less>
-void stable_sort_parallel(std::vector<Key>& keys, Less less) {
+/// std::stable_sort's order under the three-way `cmp`: the parts sorted on
+/// up to four threads, equal keys by row (the keys start in row order), and
+/// merged (std::merge takes from the earlier part on ties). The threads
+/// allocate nothing: memory a thread frees stays in its arena, out of
+/// malloc_trim's reach.
+template <class Key, class Cmp>
+void stable_sort_parallel(std::vector<Key>& keys, Cmp cmp) {
+  auto less = [&](const Key& a, const Key& b) { return cmp(a, b) < 0; };
   const std::size_t n = keys.size();
   const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
   if (n < kParallelFrom || threads < 2) {
@@ -254,8 +256,8 @@ void stable_sort_parallel(std::vector<Key>& keys, Less less) {
     return;
   }
   auto by_row = [&](const Key& a, const Key& b) {
-    if (less(a, b)) return true;
-    return !less(b, a) && a.row < b.row;
+    const int c = cmp(a, b);
+    return c < 0 || (c == 0 && a.row < b.row);
   };
   std::vector<Key> scratch(n);
   std::vector<std::size_t> cut(threads + 1);
@@ -280,16 +282,22 @@ void stable_sort_parallel(std::vector<Key>& keys, Less less) {
   if (from != keys.data()) keys.swap(scratch);
 }
 
-template <class Key, class Less>
-std::vector<std::uint32_t> sorted_rows(std::vector<Key>& keys, bool ascending, Less less) {
+template <class Key, class Cmp>
+std::vector<std::uint32_t> sorted_rows(std::vector<Key>& keys, bool ascending, Cmp cmp) {
   if (ascending) {
-    stable_sort_parallel(keys, less);
+    stable_sort_parallel(keys, cmp);
   } else {
-    stable_sort_parallel(keys, [&](const Key& a, const Key& b) { return less(b, a); });
+    stable_sort_parallel(keys, [&](const Key& a, const Key& b) { return cmp(b, a); });
   }
   std::vector<std::uint32_t> out(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) out[i] = keys[i].row;
   return out;
+}
+
+/// A three-way compare from a less-than.
+template <class Key, bool (*Less)(const Key&, const Key&)>
+int three_way(const Key& a, const Key& b) {
+  return Less(a, b) ? -1 : Less(b, a) ? 1 : 0;
 }
 
 // Numbers beyond the radix key: 128-bit integers when every number is a
@@ -331,12 +339,14 @@ std::vector<std::uint32_t> sort_numbers(const ColumnData& data, std::uint32_t n,
       wide[r] = WideKey{v, r, k.rank};
     }
     keys = {};
-    return sorted_rows(wide, ascending, wide_less);
+    return sorted_rows(wide, ascending,
+                       [](const WideKey& a, const WideKey& b) { return three_way<WideKey, wide_less>(a, b); });
   }
   // Mixed literals: exact digits where both sides have them, else floats.
   for (auto& k : keys)
     if (k.exact) k.value = numeric_key(k.bytes).value_or(0);
-  return sorted_rows(keys, ascending, number_less);
+  return sorted_rows(keys, ascending,
+                     [](const NumberKey& a, const NumberKey& b) { return three_way<NumberKey, number_less>(a, b); });
 }
 
 // An unsigned key whose order is the rows' order; a LSD radix sort keeps
@@ -468,9 +478,12 @@ std::uint64_t prefix_of(std::string_view s) {
   return p;
 }
 
-bool prefix_less(const PrefixKey& a, const PrefixKey& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  return std::string_view(a.data, a.size) < std::string_view(b.data, b.size);
+int prefix_cmp(const PrefixKey& a, const PrefixKey& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  // Equal prefixes: the bytes both have of the first eight are equal.
+  const std::uint32_t skip = std::min<std::uint32_t>({8, a.size, b.size});
+  const int c = std::string_view(a.data + skip, a.size - skip).compare(std::string_view(b.data + skip, b.size - skip));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -508,7 +521,8 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
       }
     });
     // NULL ranks below every value: first ascending, last descending, in row order.
-    auto values = sorted_rows(keys, ascending, prefix_less);
+    // A lambda, not the function's address: the compare is inlined.
+    auto values = sorted_rows(keys, ascending, [](const PrefixKey& a, const PrefixKey& b) { return prefix_cmp(a, b); });
     keys = {};
     if (ascending) {
       out = std::move(nulls);
