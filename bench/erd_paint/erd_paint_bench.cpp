@@ -71,10 +71,7 @@ struct Painter {
     *tab.canvas_bounds = {0, 0, 1440, 900};
     auto frame = tab.render(ui);
     QPainter p(&image);
-    {
-      tavix::erd::canvas::QtSurface surface(p, ui.mono);
-      tavix::erd::canvas::paint(surface, {0, 0, 1440, 900}, frame);
-    }
+    tavix::erd::canvas::paint_offscreen(p, {0, 0, 1440, 900}, frame, ui.mono);
     p.end();
     return ms_since(start);
   }

@@ -1,7 +1,8 @@
 // The result grid's frame time: paint_grid into a 1440x900 QImage (raster,
 // device pixel ratio 1, dark theme) at zoom 1 and 2.5, for a result of 20
 // mixed columns while a writer appends 1,000,000 rows in 2048-row batches,
-// while scrolling the finished result, and over a 1 MB cell at many widths.
+// while scrolling the finished result (a table's editable grid and a query
+// result's grid), and over a 1 MB cell at many widths.
 // The peer is a QTableView over a QAbstractTableModel that reads the same
 // ResultSet without copying, rendered at the same scroll positions. Memory:
 // the grid's own heap after binding and painting, beside a
@@ -210,10 +211,17 @@ int main(int argc, char** argv) {
       const Stats h = stats(holds);
       std::printf("figure writer_lock_hold_max_%s %.4g ms\n", z.c_str(), h.max);
     }
-    // 2. Scrolling the finished result.
+    // 2. Scrolling the finished result: the editable table grid, then a
+    // query result's grid over the same rows.
     auto result = filled(kRows);
-    auto grid = editable_grid(fg, result);
-    {
+    for (bool query : {false, true}) {
+      std::shared_ptr<DataGrid> grid;
+      if (query) {
+        grid = DataGrid::create(tavix::grid::OwnerKind::Query, fg);
+        grid->set_result(result);
+      } else {
+        grid = editable_grid(fg, result);
+      }
       std::vector<double> frames;
       const float rh = std::round(26 * zoom);
       for (int i = 0; i < kDown; ++i) {
@@ -230,7 +238,8 @@ int main(int argc, char** argv) {
         grid->scroll = {0, jump(rng)};
         frames.push_back(painter.paint(*grid, zoom));
       }
-      grid_scroll_p99.push_back(report("grid_scroll_" + z, frames).p99);
+      const Stats st = report((query ? "grid_query_scroll_" : "grid_scroll_") + z, frames);
+      if (!query) grid_scroll_p99.push_back(st.p99);
     }
     // 3. A 1 MB cell, four ways, at widths 60 to 2000 px.
     {

@@ -25,6 +25,7 @@
 #include "../support/short.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/paint.hpp"
+#include "tavix/perf/resident.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -115,6 +116,19 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const std::uint64_t kRows = bench_short::pick<std::uint64_t>(5'000'000, 100'000);
   auto result = build(kRows);
+  {
+    // Resident memory after three sorts and two searches, the last order and
+    // hits held as the grid holds them, beside before them (aim: +10 % at most).
+    const double before = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
+    std::vector<std::uint32_t> order, hits;
+    for (std::size_t col : {0U, 1U, 2U}) order = result->sort_order(col, col != 1);
+    hits = result->search("needle", order);
+    hits = result->search("common");
+    const double after = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
+    std::printf("figure rss_before_sorts %.1f MiB\n", before);
+    std::printf("figure rss_after_sorts %.1f MiB\n", after);
+    std::printf("ratio rss_after_sorts_vs_110pct %.4g\n", 1.1 * before / std::max(after, 1e-6));
+  }
 
   // Sorts beside a stable sort of keys extracted beforehand.
   for (std::size_t col : {0U, 1U, 2U}) {

@@ -198,10 +198,7 @@ void ErdCanvas::paintEvent(QPaintEvent*) {
   }
   QPainter painter(this);
   painter.translate(-origin);
-  {
-    canvas::QtSurface surface(painter, ui.mono);
-    canvas::paint(surface, *tab.canvas_bounds, f);
-  }
+  canvas::paint_offscreen(painter, *tab.canvas_bounds, f, ui.mono);
   painter.end();
   if (view_->status_label()) {
     QString text = QString::fromStdString(tab.status_text());

@@ -5,14 +5,17 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_view.hpp"
 #include "erd/png_export.hpp"
 #include "erd/svg_export.hpp"
@@ -120,6 +123,56 @@ TEST(Png, ExportWritesPngBytes) {
   std::string head(8, '\0');
   in.read(head.data(), 8);
   EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Repeated frames draw cards and the relationship lines from kept pictures
+// and layers: the third frame (drawn from them) matches the first (drawn
+// directly), a row marked by a hover shows although its card was kept, and
+// the frame after the hover matches again.
+TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
+  Laid laid(erd_test::chain(120), {0, 0, 900, 600});
+  laid->zoom = 0.5f;
+  laid->pan_x = laid->cards[3].x - 40;
+  laid->pan_y = laid->cards[3].y - 40;
+  auto draw = [&] {
+    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    const auto frame = laid->render(tavix::theme::Ui{});
+    tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, frame, "monospace");
+    p.end();
+    return image;
+  };
+  auto max_diff = [](const QImage& a, const QImage& b, QRect area = QRect(0, 0, 900, 600)) {
+    int worst = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      }
+    return worst;
+  };
+  const QImage direct = draw();
+  draw();
+  const QImage kept = draw();
+  EXPECT_LE(max_diff(direct, kept), 2);
+  // Hovering t3.id marks the column of t4 that references it: t4's kept
+  // picture must give way to the marked row.
+  const auto& card = laid->cards[4];
+  const float z = laid->zoom;
+  const QRect row(static_cast<int>((card.x - laid->pan_x + 30) * z), static_cast<int>((card.y - laid->pan_y + 58) * z),
+                  static_cast<int>((card.w - 45) * z), static_cast<int>(18 * z));
+  ASSERT_TRUE(QRect(0, 0, 900, 600).contains(row));
+  laid->hover = tavix::erd::Hit{tavix::erd::Hit::Kind::Column, 3, 0};
+  const QImage hovered = draw();
+  EXPECT_GT(max_diff(kept, hovered, row), 2);
+  laid->hover = {};
+  EXPECT_LE(max_diff(direct, draw()), 2);
 }
 
 }  // namespace

@@ -105,3 +105,49 @@ TEST(Routes, OneLanePerParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Culling by a view drops only routes that lie wholly outside it: over
+// random cards, lanes, self loops and views, every route kept is the unculled
+// one and every route dropped misses the view.
+TEST(Routes, AViewDropsOnlyRoutesOutsideIt) {
+  std::vector<ErdTable> tables;
+  std::vector<tavix_core::erd::FkSpec> specs;
+  constexpr int kTables = 40;
+  for (int i = 0; i < kTables; ++i) tables.push_back({"t" + std::to_string(i), {{"id", "int"}, {"p", "int"}}});
+  std::uint32_t x = 12345;
+  auto next = [&] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  for (int i = 0; i < 120; ++i) {
+    const int a = static_cast<int>(next() % kTables), b = i % 9 == 0 ? a : static_cast<int>(next() % kTables);
+    specs.push_back({"e" + std::to_string(i), tables[a].name, {"p"}, tables[b].name, {"id"}, "", ""});
+  }
+  ErdModel m = ErdModel::build("s", tables, specs);
+  std::vector<CardGeom> geoms(kTables, shown({0, 1}));
+  std::vector<Rect> cards;
+  for (int i = 0; i < kTables; ++i)
+    cards.push_back({static_cast<float>(next() % 3000), static_cast<float>(next() % 2000), 180, 78});
+  const auto all = routes(m, geoms, cards, {});
+  for (int v = 0; v < 200; ++v) {
+    const Rect view{static_cast<float>(next() % 3200) - 100, static_cast<float>(next() % 2200) - 100,
+                    static_cast<float>(next() % 800 + 1), static_cast<float>(next() % 600 + 1)};
+    const auto culled = routes(m, geoms, cards, {}, view);
+    ASSERT_EQ(culled.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (culled[i]) {
+        EXPECT_EQ(culled[i]->points, all[i]->points);
+        continue;
+      }
+      float l = all[i]->points[0].first, r = l, t = all[i]->points[0].second, b = t;
+      for (const auto& [px, py] : all[i]->points) {
+        l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
+      }
+      EXPECT_FALSE(l <= view.right() && view.x <= r && t <= view.bottom() && view.y <= b) << "edge " << i;
+    }
+  }
+}
+
+}  // namespace

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
@@ -65,6 +71,16 @@ class FoldedScanner {
   std::size_t next_first_ = kNone;
   std::size_t next_upper_ = kNone;
 };
+
+// Returns freed sort and search scratch to the system: after a large
+// pass the heap holds it as free pages.
+void give_back(std::size_t rows) {
+#if defined(__GLIBC__)
+  if (rows >= (1U << 16)) malloc_trim(0);
+#else
+  (void)rows;
+#endif
+}
 
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -144,6 +160,9 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   for (std::uint64_t r = 0; r < n; ++r) {
     if (matched[r]) out.push_back(static_cast<std::uint32_t>(r));
   }
+  matched = {};
+  out.shrink_to_fit();
+  give_back(n);
   return out;
 }
 
@@ -218,27 +237,253 @@ bool number_less(const NumberKey& a, const NumberKey& b) {
   return a.value < b.value;
 }
 
-struct BytesKey {
-  std::string_view bytes;
-  std::uint32_t row;
-  bool is_null;
-};
+// Below this many keys one thread sorts; above it the parts are sorted on
+// threads of their own and merged.
+constexpr std::size_t kParallelFrom = 1U << 16;
 
-bool bytes_less(const BytesKey& a, const BytesKey& b) {
-  if (a.is_null || b.is_null) return a.is_null && !b.is_null;
-  return a.bytes < b.bytes;  // char_traits<char> compares as unsigned char
+/// std::stable_sort's order under the three-way `cmp`: the parts sorted on
+/// up to four threads, equal keys by row (the keys start in row order), and
+/// merged (std::merge takes from the earlier part on ties). The threads
+/// allocate nothing: memory a thread frees stays in its arena, out of
+/// malloc_trim's reach.
+template <class Key, class Cmp>
+void stable_sort_parallel(std::vector<Key>& keys, Cmp cmp) {
+  auto less = [&](const Key& a, const Key& b) { return cmp(a, b) < 0; };
+  const std::size_t n = keys.size();
+  const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
+  if (n < kParallelFrom || threads < 2) {
+    std::stable_sort(keys.begin(), keys.end(), less);
+    return;
+  }
+  auto by_row = [&](const Key& a, const Key& b) {
+    const int c = cmp(a, b);
+    return c < 0 || (c == 0 && a.row < b.row);
+  };
+  std::vector<Key> scratch(n);
+  std::vector<std::size_t> cut(threads + 1);
+  for (std::size_t t = 0; t <= threads; ++t) cut[t] = n * t / threads;
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+      pool.emplace_back([&, t] { std::sort(keys.begin() + cut[t], keys.begin() + cut[t + 1], by_row); });
+    std::sort(keys.begin(), keys.begin() + cut[1], by_row);
+  }
+  Key* from = keys.data();
+  Key* to = scratch.data();
+  for (std::size_t width = 1; width < threads; width *= 2) {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 0; t < threads; t += 2 * width) {
+      const std::size_t a = cut[t], m = cut[std::min(t + width, threads)], b = cut[std::min(t + 2 * width, threads)];
+      pool.emplace_back([=] { std::merge(from + a, from + m, from + m, from + b, to + a, less); });
+    }
+    pool.clear();
+    std::swap(from, to);
+  }
+  if (from != keys.data()) keys.swap(scratch);
 }
 
-template <class Key, class Less>
-std::vector<std::uint32_t> sorted_rows(std::vector<Key>& keys, bool ascending, Less less) {
+template <class Key, class Cmp>
+std::vector<std::uint32_t> sorted_rows(std::vector<Key>& keys, bool ascending, Cmp cmp) {
   if (ascending) {
-    std::stable_sort(keys.begin(), keys.end(), less);
+    stable_sort_parallel(keys, cmp);
   } else {
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
+    stable_sort_parallel(keys, [&](const Key& a, const Key& b) { return cmp(b, a); });
   }
   std::vector<std::uint32_t> out(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) out[i] = keys[i].row;
   return out;
+}
+
+/// A three-way compare from a less-than.
+template <class Key, bool (*Less)(const Key&, const Key&)>
+int three_way(const Key& a, const Key& b) {
+  return Less(a, b) ? -1 : Less(b, a) ? 1 : 0;
+}
+
+// Numbers beyond the radix key: 128-bit integers when every number is a
+// plain literal of at most 38 digits, else exact digits where both sides
+// have them and floats otherwise.
+std::vector<std::uint32_t> sort_numbers(const ColumnData& data, std::uint32_t n, bool ascending) {
+  std::vector<NumberKey> keys(n);
+  bool all_exact = true;
+  std::size_t max_whole = 0, scale = 0;
+  data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
+    auto& k = keys[r];
+    k.row = static_cast<std::uint32_t>(r);
+    k.value = 0;
+    k.rank = 0;
+    k.bytes = bytes;
+    if (is_null) return;
+    if (exact_digits(bytes, k)) {
+      k.rank = 1;
+      max_whole = std::max(max_whole, k.whole.size());
+      scale = std::max(scale, k.fraction.size());
+      return;
+    }
+    if (const auto v = numeric_key(bytes)) {
+      k.value = *v;
+      k.rank = std::isnan(*v) ? 2 : 1;
+      if (k.rank == 1) all_exact = false;  // an exponent or infinity
+    }
+  });
+  if (all_exact && max_whole + scale <= 38) {
+    std::vector<WideKey> wide(n);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const NumberKey& k = keys[r];
+      __int128 v = 0;
+      if (k.rank == 1) {
+        for (char c : k.whole) v = v * 10 + (c - '0');
+        for (std::size_t i = 0; i < scale; ++i) v = v * 10 + (i < k.fraction.size() ? k.fraction[i] - '0' : 0);
+        if (k.negative) v = -v;
+      }
+      wide[r] = WideKey{v, r, k.rank};
+    }
+    keys = {};
+    return sorted_rows(wide, ascending,
+                       [](const WideKey& a, const WideKey& b) { return three_way<WideKey, wide_less>(a, b); });
+  }
+  // Mixed literals: exact digits where both sides have them, else floats.
+  for (auto& k : keys)
+    if (k.exact) k.value = numeric_key(k.bytes).value_or(0);
+  return sorted_rows(keys, ascending,
+                     [](const NumberKey& a, const NumberKey& b) { return three_way<NumberKey, number_less>(a, b); });
+}
+
+// An unsigned key whose order is the rows' order; a LSD radix sort keeps
+// equal keys in row order, as the stable sort does.
+struct RadixKey {
+  std::uint64_t key;
+  std::uint32_t row;
+};
+
+std::vector<std::uint32_t> radix_rows(std::vector<RadixKey>& keys, bool ascending) {
+  const std::size_t n = keys.size();
+  std::vector<std::uint32_t> out(n);
+  if (n == 0) return out;
+  std::uint64_t lo = keys[0].key, hi = lo;
+  for (const auto& k : keys) lo = std::min(lo, k.key), hi = std::max(hi, k.key);
+  // Descending: the distance from the top, so ties still keep row order.
+  for (auto& k : keys) k.key = ascending ? k.key - lo : hi - k.key;
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  int passes = 0;
+  for (std::uint64_t range = hi - lo; range; range >>= kBits) ++passes;
+  std::vector<RadixKey> scratch(passes > 0 ? n : 0);
+  RadixKey* from = keys.data();
+  RadixKey* to = scratch.data();
+  std::vector<std::uint32_t> count(kBuckets);
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = pass * kBits;
+    std::fill(count.begin(), count.end(), 0U);
+    for (std::size_t i = 0; i < n; ++i) ++count[(from[i].key >> shift) & (kBuckets - 1)];
+    std::uint32_t sum = 0;
+    for (auto& c : count) {
+      const std::uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = from[i].row;
+  return out;
+}
+
+// The radix key of a column whose numbers are all plain literals of at most
+// 18 digits at a common scale (rank in the top two bits, then the value
+// biased to unsigned), or nothing when one is not.
+std::optional<std::vector<RadixKey>> small_exact_keys(const ColumnData& data, std::uint32_t n) {
+  struct Parsed {
+    std::int64_t digits;
+    std::uint8_t scale;
+    std::uint8_t rank;
+  };
+  std::vector<Parsed> parsed(n);
+  bool fits = true;
+  std::size_t max_whole = 0, scale = 0;
+  data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
+    auto& p = parsed[r];
+    p = {0, 0, 0};
+    if (is_null || !fits) return;
+    NumberKey k{};
+    if (exact_digits(bytes, k)) {
+      if (k.whole.size() + k.fraction.size() > 18) {
+        fits = false;
+        return;
+      }
+      std::int64_t v = 0;
+      for (char c : k.whole) v = v * 10 + (c - '0');
+      for (char c : k.fraction) v = v * 10 + (c - '0');
+      p = {k.negative ? -v : v, static_cast<std::uint8_t>(k.fraction.size()), 1};
+      max_whole = std::max(max_whole, k.whole.size());
+      scale = std::max(scale, k.fraction.size());
+      return;
+    }
+    if (const auto v = numeric_key(bytes)) {
+      if (!std::isnan(*v)) fits = false;  // an exponent or infinity
+      p.rank = 2;
+    }
+  });
+  if (!fits || max_whole + scale > 18) return std::nullopt;
+  std::array<std::int64_t, 19> pow10{};
+  pow10[0] = 1;
+  for (std::size_t i = 1; i < pow10.size(); ++i) pow10[i] = pow10[i - 1] * 10;
+  constexpr std::uint64_t kBias = std::uint64_t{1} << 61;  // |value| < 10^18 < 2^60
+  std::vector<RadixKey> keys(n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const Parsed& p = parsed[r];
+    std::uint64_t key = static_cast<std::uint64_t>(p.rank) << 62;
+    if (p.rank == 1) key |= static_cast<std::uint64_t>(p.digits * pow10[scale - p.scale]) + kBias;
+    keys[r] = {key, r};
+  }
+  return keys;
+}
+
+// The radix key of a float column: no number, then the numbers (negative
+// zero as zero), then NaN.
+std::vector<RadixKey> float_keys(const ColumnData& data, std::uint32_t n) {
+  std::vector<RadixKey> keys(n);
+  data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
+    std::uint64_t key = 0;
+    if (!is_null) {
+      if (const auto v = numeric_key(bytes)) {
+        if (std::isnan(*v)) {
+          key = ~std::uint64_t{0};
+        } else {
+          const double d = *v == 0 ? 0.0 : *v;
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &d, sizeof bits);
+          key = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+        }
+      }
+    }
+    keys[r] = {key, static_cast<std::uint32_t>(r)};
+  });
+  return keys;
+}
+
+// A text key: the first eight bytes big-endian (zero padded), which orders
+// as the bytes do wherever it differs, and the bytes for the rest.
+struct PrefixKey {
+  std::uint64_t prefix;
+  const char* data;
+  std::uint32_t size;
+  std::uint32_t row;
+};
+
+std::uint64_t prefix_of(std::string_view s) {
+  std::uint64_t p = 0;
+  const std::size_t k = std::min<std::size_t>(8, s.size());
+  for (std::size_t i = 0; i < k; ++i) p |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
+  return p;
+}
+
+int prefix_cmp(const PrefixKey& a, const PrefixKey& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  // Equal prefixes: the bytes both have of the first eight are equal.
+  const std::uint32_t skip = std::min<std::uint32_t>({8, a.size, b.size});
+  const int c = std::string_view(a.data + skip, a.size - skip).compare(std::string_view(b.data + skip, b.size - skip));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -252,55 +497,43 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
     return identity;
   }
   const ColumnData& data = rows_.cols_[col];
-  if (is_numeric_kind(columns_[col].kind)) {
-    const bool digits = columns_[col].kind != kKindFloat;
-    std::vector<NumberKey> keys(n);
-    bool all_exact = digits;
-    std::size_t max_whole = 0, scale = 0;
+  std::vector<std::uint32_t> out;
+  const std::uint8_t kind = columns_[col].kind;
+  if (kind == kKindFloat) {
+    auto keys = float_keys(data, n);
+    out = radix_rows(keys, ascending);
+  } else if (is_numeric_kind(kind)) {
+    if (auto small = small_exact_keys(data, n)) {
+      out = radix_rows(*small, ascending);
+    } else {
+      out = sort_numbers(data, n, ascending);
+    }
+  } else {
+    std::vector<std::uint32_t> nulls;
+    std::vector<PrefixKey> keys;
+    keys.reserve(n);
     data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
-      auto& k = keys[r];
-      k.row = static_cast<std::uint32_t>(r);
-      k.value = 0;
-      k.rank = 0;
-      k.bytes = bytes;
-      if (is_null) return;
-      if (digits && exact_digits(bytes, k)) {
-        k.rank = 1;
-        max_whole = std::max(max_whole, k.whole.size());
-        scale = std::max(scale, k.fraction.size());
-        return;
-      }
-      if (const auto v = numeric_key(bytes)) {
-        k.value = *v;
-        k.rank = std::isnan(*v) ? 2 : 1;
-        if (k.rank == 1) all_exact = false;  // an exponent or infinity
+      if (is_null) {
+        nulls.push_back(static_cast<std::uint32_t>(r));
+      } else {
+        keys.push_back(
+            {prefix_of(bytes), bytes.data(), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(r)});
       }
     });
-    if (all_exact && max_whole + scale <= 38) {
-      std::vector<WideKey> wide(n);
-      for (std::uint32_t r = 0; r < n; ++r) {
-        const NumberKey& k = keys[r];
-        __int128 v = 0;
-        if (k.rank == 1) {
-          for (char c : k.whole) v = v * 10 + (c - '0');
-          for (std::size_t i = 0; i < scale; ++i) v = v * 10 + (i < k.fraction.size() ? k.fraction[i] - '0' : 0);
-          if (k.negative) v = -v;
-        }
-        wide[r] = WideKey{v, r, k.rank};
-      }
-      keys = {};
-      return sorted_rows(wide, ascending, wide_less);
+    // NULL ranks below every value: first ascending, last descending, in row order.
+    // A lambda, not the function's address: the compare is inlined.
+    auto values = sorted_rows(keys, ascending, [](const PrefixKey& a, const PrefixKey& b) { return prefix_cmp(a, b); });
+    keys = {};
+    if (ascending) {
+      out = std::move(nulls);
+      out.insert(out.end(), values.begin(), values.end());
+    } else {
+      out = std::move(values);
+      out.insert(out.end(), nulls.begin(), nulls.end());
     }
-    // Mixed literals: exact digits where both sides have them, else floats.
-    for (auto& k : keys)
-      if (k.exact) k.value = numeric_key(k.bytes).value_or(0);
-    return sorted_rows(keys, ascending, number_less);
   }
-  std::vector<BytesKey> keys(n);
-  data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
-    keys[r] = BytesKey{bytes, static_cast<std::uint32_t>(r), is_null};
-  });
-  return sorted_rows(keys, ascending, bytes_less);
+  give_back(n);
+  return out;
 }
 
 }  // namespace tavix_core

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tavix/result/result_set.hpp"
@@ -172,6 +177,68 @@ TEST(SortOrder, NaNHeavyColumnSortsTotally) {
   }
 }
 
+// Columns large enough for the radix and the threaded sorts, against a plain
+// stable sort of the values: the same permutation, ties in row order.
+TEST(SortOrder, LargeColumnsMatchAStableSortOfTheValues) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    Cell (*cell)(std::uint64_t x, int i);
+  };
+  const Case cases[] = {
+      {"integers with ties and NULLs", kInt,
+       [](std::uint64_t x, int i) {
+         return i % 97 == 0 ? Cell() : Cell(std::to_string(static_cast<std::int64_t>(x % 2001) - 1000));
+       }},
+      {"decimals at mixed scales", tavix_core::kKindDecimal,
+       [](std::uint64_t x, int i) {
+         return i % 50 == 0 ? Cell("NaN") : Cell(std::to_string(x % 1000) + (x % 3 ? "." + std::to_string(x % 7) : ""));
+       }},
+      {"floats with zeros and infinities", tavix_core::kKindFloat,
+       [](std::uint64_t x, int i) {
+         const char* special[] = {"-0", "0", "inf", "-inf", "nan", "x"};
+         return i % 11 == 0 ? Cell(special[x % 6]) : Cell(std::to_string(static_cast<double>(x % 5000) / 7 - 300));
+       }},
+      {"text with shared prefixes and NULLs", kText,
+       [](std::uint64_t x, int i) {
+         if (i % 89 == 0) return Cell();
+         std::string s = x % 2 ? "common words " : "common";
+         s += std::to_string(x % 3000);
+         if (x % 5 == 0) s.push_back('\0');
+         return Cell(s);
+       }},
+  };
+  constexpr int kRows = 100000;
+  for (const auto& c : cases) {
+    std::vector<std::vector<Cell>> rows;
+    std::uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < kRows; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      rows.push_back({c.cell(x, i)});
+    }
+    const auto rs = make({c.kind}, rows);
+    // Rank 0 no number, 1 a number, 2 NaN; text ranks NULL below bytes.
+    auto key = [&](std::uint32_t r) {
+      const Cell& v = rows[r][0];
+      if (c.kind == kText) return std::tuple<int, long double, std::string>{v ? 1 : 0, 0, v.value_or("")};
+      if (!v) return std::tuple<int, long double, std::string>{0, 0, ""};
+      char* end = nullptr;
+      const long double d = std::strtold(v->c_str(), &end);
+      if (end == v->c_str()) return std::tuple<int, long double, std::string>{0, 0, ""};
+      if (std::isnan(d)) return std::tuple<int, long double, std::string>{2, 0, ""};
+      return std::tuple<int, long double, std::string>{1, d == 0 ? 0 : d, ""};
+    };
+    for (bool asc : {true, false}) {
+      Rows want(kRows);
+      std::iota(want.begin(), want.end(), 0U);
+      std::stable_sort(want.begin(), want.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return asc ? key(a) < key(b) : key(b) < key(a); });
+      EXPECT_EQ(rs->sort_order(0, asc), want) << c.name << (asc ? " ascending" : " descending");
+    }
+  }
+}
 }  // namespace
 
 namespace {

@@ -185,6 +185,51 @@ void card_tail(PaintCtx& c, const Card& k, const CardGeom& g) {
   }
 }
 
+void mix_text(std::uint64_t& h, std::string_view s) {
+  mix_key(h, static_cast<std::uint64_t>(s.size()));
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    w = (w << 8) | static_cast<unsigned char>(s[i]);
+    if (i % 8 == 7) mix_key(h, w), w = 0;
+  }
+  mix_key(h, w);
+}
+
+// Whether card row j lies within the canvas (rows outside are not drawn).
+bool row_on_canvas(const PaintCtx& c, const Card& k, std::size_t j) {
+  float top = k.sy + (34 + 22 * static_cast<float>(j)) * c.z, h = 22 * c.z;
+  return !(top + h < c.bounds.y || top > c.bounds.y + c.bounds.h);
+}
+
+// The picture key of a card without hover, overlay or marked rows: all that
+// its drawing reads, the card's position aside.
+std::uint64_t card_key(const PaintCtx& c, std::uint64_t frame_key, const Card& k, const CardGeom& g,
+                       const tavix_core::erd::ErdTable& table) {
+  std::uint64_t h = frame_key;
+  for (float v : {k.sw, k.sh}) mix_key(h, v);
+  mix_key(h, static_cast<std::uint64_t>(k.dimmed) | static_cast<std::uint64_t>(k.selected) << 1);
+  mix_key(h, g.color);
+  mix_key(h, g.type_x);
+  mix_key(h, static_cast<std::uint64_t>(g.hidden) << 3 | static_cast<std::uint64_t>(g.overflow) << 2 |
+                 static_cast<std::uint64_t>(g.add_row) << 1 | static_cast<std::uint64_t>(g.is_view));
+  mix_text(h, g.badge);
+  mix_text(h, table.name);
+  std::size_t first = g.rows.size(), last = 0;
+  for (std::size_t j = 0; j < g.rows.size(); ++j) {
+    if (row_on_canvas(c, k, j)) first = std::min(first, j), last = j;
+    const std::size_t ci = g.rows[j];
+    mix_key(h, static_cast<std::uint64_t>(ci));
+    if (ci >= table.columns.size()) continue;
+    const auto& col = table.columns[ci];
+    mix_text(h, col.name);
+    mix_text(h, col.type_text);
+    mix_key(h, static_cast<std::uint64_t>(col.pk) | static_cast<std::uint64_t>(col.fk) << 1 |
+                   static_cast<std::uint64_t>(col.unique) << 2 | static_cast<std::uint64_t>(col.indexed) << 3 |
+                   static_cast<std::uint64_t>(col.nullable) << 4);
+  }
+  mix_key(h, static_cast<std::uint64_t>(first) << 32 | static_cast<std::uint64_t>(last));
+  return h;
+}
 }  // namespace
 
 void paint_cards(PaintCtx& c) {
@@ -193,6 +238,14 @@ void paint_cards(PaintCtx& c) {
   const auto& geoms = *f.geoms;
   const auto& visible = *f.visible;
   std::size_t n = std::min({f.cards.size(), model.tables.size(), geoms.size()});
+  const bool no_status = !f.overlay || (f.overlay->tables.empty() && f.overlay->columns.empty());
+  // What every card's picture reads from the frame.
+  std::uint64_t frame_key = 0x63617264ULL;
+  mix_key(frame_key, c.z);
+  mix_key(frame_key, static_cast<std::uint64_t>(c.dark) | static_cast<std::uint64_t>(f.designer) << 1);
+  for (const Hsla& e : f.palette.entries) mix_key(frame_key, e);
+  mix_text(frame_key, f.mono_font);
+  for (float v : {c.bounds.y, c.bounds.h}) mix_key(frame_key, v);
   for (std::size_t i = 0; i < n; ++i) {
     if (i < visible.size() && !visible[i]) continue;
     const Rect& r = f.cards[i];
@@ -208,11 +261,20 @@ void paint_cards(PaintCtx& c) {
            f.hover.on_table(i),
            f.overlay ? f.overlay->table(table.name) : St::None};
     const CardGeom& g = geoms[i];
+    // A card without hover, status or marked rows is drawn as a picture,
+    // kept while it looks the same (its shadow reaches 18 z outside it).
+    auto marked = c.marked.lower_bound({i, 0});
+    const bool plain = !k.hovered && no_status && (marked == c.marked.end() || marked->first != i);
+    const float reach = 20 * c.z + 2;
+    const bool picture = plain && c.s.begin_picture(card_key(c, frame_key, k, g, table),
+                                                    {k.sx - reach, k.sy - reach, k.sw + 2 * reach, k.sh + 2 * reach});
+    if (picture) continue;
     float b = 1;
     card_frame(c, k, g, b);
     card_header(c, k, g, table);
     for (std::size_t j = 0; j < g.rows.size(); ++j) card_row(c, k, g, table, j);
     card_tail(c, k, g);
+    if (plain) c.s.end_picture();
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "erd/canvas/paint_ctx.hpp"
 #include "tavix/text/utf8.hpp"
@@ -116,14 +117,29 @@ void paint_minimap(PaintCtx& c) {
   q.border_w = 1;
   c.s.quad(q);
   c.s.push_clip(box);
-  for (std::size_t i = 0; i < f.cards.size(); ++i) {
-    if (i < f.visible->size() && !(*f.visible)[i]) continue;
+  // The cards change far less often than the frames: one picture of them.
+  auto card_quad = [&](std::size_t i) -> std::optional<Quad> {
+    if (i < f.visible->size() && !(*f.visible)[i]) return std::nullopt;
     const Rect& r = f.cards[i];
     Hsla color = i < f.geoms->size() ? (*f.geoms)[i].color : c.p().accent();
     color.a = f.focus_set && !f.focus_set->count(i) ? 0.18f : 0.75f;
-    c.s.quad(rounded({m.ox + (r.x - m.bx) * m.scale, m.oy + (r.y - m.by) * m.scale, std::max(r.w * m.scale, 1.5f),
-                      std::max(r.h * m.scale, 1.5f)},
-                     1, color));
+    return rounded({m.ox + (r.x - m.bx) * m.scale, m.oy + (r.y - m.by) * m.scale, std::max(r.w * m.scale, 1.5f),
+                    std::max(r.h * m.scale, 1.5f)},
+                   1, color);
+  };
+  std::uint64_t key = 0x6d696e696d6170ULL;
+  for (float v : {box.x, box.y, box.w, box.h}) mix_key(key, v);
+  for (std::size_t i = 0; i < f.cards.size(); ++i) {
+    const auto q = card_quad(i);
+    mix_key(key, static_cast<std::uint64_t>(q.has_value()));
+    if (!q) continue;
+    for (float v : {q->r.x, q->r.y, q->r.w, q->r.h}) mix_key(key, v);
+    mix_key(key, q->fill);
+  }
+  if (!c.s.begin_picture(key, box)) {
+    for (std::size_t i = 0; i < f.cards.size(); ++i)
+      if (const auto q = card_quad(i)) c.s.quad(*q);
+    c.s.end_picture();
   }
   Quad view = rounded({m.ox + (f.pan_x - m.bx) * m.scale, m.oy + (f.pan_y - m.by) * m.scale, c.bounds.w / c.z * m.scale,
                        c.bounds.h / c.z * m.scale},

@@ -95,7 +95,7 @@ struct Label {
 void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   const Frame& f = c.f;
   const auto& model = *f.model;
-  auto rs = routes(model, *f.geoms, f.cards, *f.visible);
+  auto rs = routes(model, *f.geoms, f.cards, *f.visible, Rect{c.l, c.t, c.r - c.l, c.b - c.t});
   const Hit& hv = f.hover;
   // The hovered column, when the pointer is on one: (table, column index).
   std::optional<std::pair<std::size_t, std::size_t>> hcol;

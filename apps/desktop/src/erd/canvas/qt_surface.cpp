@@ -6,12 +6,18 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QSemaphore>
 #include <QStaticText>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "erd/canvas/frame.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd::canvas {
@@ -108,6 +114,103 @@ const QFont& font_for(Face face, int key, const std::string& mono) {
   return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
 }
 
+// A large stroke batch (the relationship lines) drawn once into a layer of
+// the device's size and then copied while the same batch comes again: Qt's
+// raster engine hands every 255 spans of a long stroke to its thread pool,
+// and the wake-ups cost more than the lines. A batch is kept only when it
+// repeats, so frames of a pan or zoom stroke as before.
+class StrokeLayers {
+ public:
+  static constexpr int kMinElements = 512;
+
+  /// Draws the batch from its layer; false when the caller should stroke it.
+  bool draw(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    if (path.elementCount() < kMinElements || p.hasClipping()) return false;
+    const std::uint64_t key = key_of(p, path, pen);
+    for (auto& l : layers_)
+      if (l.key == key && !l.image.isNull()) {
+        blit(p, l.image);
+        l.used = ++tick_;
+        return true;
+      }
+    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) {
+      seen_[next_seen_++ % seen_.size()] = key;
+      return false;
+    }
+    Layer& l = *std::min_element(layers_.begin(), layers_.end(),
+                                 [](const Layer& a, const Layer& b) { return a.used < b.used; });
+    const qreal dpr = p.device()->devicePixelRatioF();
+    l.image = QImage(static_cast<int>(std::ceil(p.device()->width() * dpr)),
+                     static_cast<int>(std::ceil(p.device()->height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    l.image.setDevicePixelRatio(dpr);
+    l.image.fill(Qt::transparent);
+    {
+      QPainter lp(&l.image);
+      lp.setRenderHints(p.renderHints());
+      lp.setTransform(p.worldTransform());
+      lp.setPen(pen);
+      lp.setBrush(Qt::NoBrush);
+      lp.drawPath(path);
+    }
+    l.key = key;
+    l.used = ++tick_;
+    blit(p, l.image);
+    return true;
+  }
+
+ private:
+  struct Layer {
+    std::uint64_t key = 0;
+    std::uint64_t used = 0;
+    QImage image;
+  };
+
+  static void mix(std::uint64_t& h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDULL;
+  }
+  static std::uint64_t bits(double d) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  }
+
+  static std::uint64_t key_of(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    std::uint64_t h = static_cast<std::uint64_t>(path.elementCount());
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      mix(h, bits(e.x));
+      mix(h, bits(e.y) ^ static_cast<std::uint64_t>(e.type));
+    }
+    mix(h, pen.color().rgba64());
+    mix(h, bits(pen.widthF()) ^ (pen.isCosmetic() ? 1U : 0U) ^ (static_cast<std::uint64_t>(pen.capStyle()) << 8));
+    for (qreal d : pen.dashPattern()) mix(h, bits(d));
+    const QTransform t = p.worldTransform();
+    for (qreal v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), p.device()->devicePixelRatioF()})
+      mix(h, bits(v));
+    mix(h, (static_cast<std::uint64_t>(p.device()->width()) << 32) ^ static_cast<std::uint64_t>(p.device()->height()));
+    mix(h, static_cast<std::uint64_t>(p.renderHints()));
+    return h;
+  }
+
+  static void blit(QPainter& p, const QImage& image) {
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), image);
+    p.restore();
+  }
+
+  std::array<Layer, 2> layers_;
+  std::array<std::uint64_t, 4> seen_{};
+  std::size_t next_seen_ = 0;
+  std::uint64_t tick_ = 0;
+};
+
+StrokeLayers& stroke_layers() {
+  static StrokeLayers layers;
+  return layers;
+}
+
 }  // namespace
 
 QColor qcolor(const Hsla& c) {
@@ -141,9 +244,30 @@ float measure_kind(const std::string& text, std::uint8_t kind, const std::string
       QFontMetricsF(fonts[std::min<std::uint8_t>(kind, 3)]).horizontalAdvance(QString::fromStdString(text)));
 }
 
-QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(painter), mono_(std::move(mono)) {
-  p_.setRenderHint(QPainter::Antialiasing);
-  p_.setRenderHint(QPainter::SmoothPixmapTransform);
+namespace {
+
+// Pictures of the last frames, dropped whole when they outgrow the cap.
+std::unordered_map<std::uint64_t, QImage>& pictures() {
+  static std::unordered_map<std::uint64_t, QImage> images;
+  return images;
+}
+constexpr qsizetype kPictureBytes = 96LL << 20;
+qsizetype picture_bytes = 0;
+// Keys asked for in the last frame and in this one: a picture is recorded
+// only when its key comes a second frame running, so frames of a zoom or
+// pan draw as before.
+std::unordered_set<std::uint64_t> seen_before, seen_now;
+
+void end_frame_pictures() {
+  seen_before.swap(seen_now);
+  seen_now.clear();
+}
+
+}  // namespace
+
+QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(std::move(mono)) {
+  p_->setRenderHint(QPainter::Antialiasing);
+  p_->setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
 void QtSurface::quad(const Quad& q) {
@@ -152,11 +276,11 @@ void QtSurface::quad(const Quad& q) {
   float rmax = std::max({q.tl, q.tr, q.br, q.bl});
   // Corners under half a pixel and tiny quads draw as plain rectangles.
   if (rmax < 0.5f || q.r.w < 2 || q.r.h < 2) {
-    if (q.fill.a > 0) p_.fillRect(qrect(q.r), qcolor(q.fill));
+    if (q.fill.a > 0) p_->fillRect(qrect(q.r), qcolor(q.fill));
     if (border) {
-      p_.setPen(QPen(qcolor(q.border), q.border_w));
-      p_.setBrush(Qt::NoBrush);
-      p_.drawRect(qrect(q.r));
+      p_->setPen(QPen(qcolor(q.border), q.border_w));
+      p_->setBrush(Qt::NoBrush);
+      p_->drawRect(qrect(q.r));
     }
     return;
   }
@@ -165,13 +289,13 @@ void QtSurface::quad(const Quad& q) {
     pen = QPen(qcolor(q.border), q.border_w);
     if (q.dashed) pen.setDashPattern({4.0 / q.border_w, 3.0 / q.border_w});
   }
-  p_.setPen(pen);
-  p_.setBrush(q.fill.a > 0 ? QBrush(qcolor(q.fill)) : QBrush(Qt::NoBrush));
+  p_->setPen(pen);
+  p_->setBrush(q.fill.a > 0 ? QBrush(qcolor(q.fill)) : QBrush(Qt::NoBrush));
   if (q.tl == q.tr && q.tr == q.br && q.br == q.bl) {
-    p_.drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    p_->drawRoundedRect(qrect(q.r), q.tl, q.tl);
     return;
   }
-  p_.drawPath(rounded_path(q));
+  p_->drawPath(rounded_path(q));
 }
 
 void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) {
@@ -181,8 +305,8 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   QColor c = qcolor(color);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i)
-      p_.fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d),
-                  c);
+      p_->fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d),
+                   c);
 }
 
 void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
@@ -194,13 +318,13 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) 
   int edge = rad + bl;
   QRectF out(r.x - bl / 2.0, r.y + dy - bl / 2.0, r.w + bl, r.h + bl);
   if (out.width() < 2 * edge || out.height() < 2 * edge) {
-    p_.drawImage(out, tile);
+    p_->drawImage(out, tile);
     return;
   }
   double e = edge;
   double mx = out.width() - 2 * e, my = out.height() - 2 * e;
   auto part = [&](double dx, double dyy, double w, double h, int sx, int sy, int sw, int sh) {
-    p_.drawImage(QRectF(out.x() + dx, out.y() + dyy, w, h), tile, QRectF(sx, sy, sw, sh));
+    p_->drawImage(QRectF(out.x() + dx, out.y() + dyy, w, h), tile, QRectF(sx, sy, sw, sh));
   };
   part(0, 0, e, e, 0, 0, edge, edge);
   part(e, 0, mx, e, edge, 0, 1, edge);
@@ -244,13 +368,19 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
 void QtSurface::flush() {
   if (!batching_) return;
   batching_ = false;
-  p_.setPen(batch_pen_);
-  p_.setBrush(Qt::NoBrush);
-  p_.drawPath(batch_);
+  if (!stroke_layers().draw(*p_, batch_, batch_pen_)) {
+    p_->setPen(batch_pen_);
+    p_->setBrush(Qt::NoBrush);
+    p_->drawPath(batch_);
+  }
   batch_.clear();
 }
 
-QtSurface::~QtSurface() { flush(); }
+QtSurface::~QtSurface() {
+  while (!open_.empty()) end_picture();
+  flush();
+  end_frame_pictures();
+}
 
 float QtSurface::text_width(const std::string& text, Font font) {
   int key = static_cast<int>(std::lround(font.px * 10));
@@ -263,28 +393,125 @@ void QtSurface::text(const std::string& text, Font font, Hsla color, float x, fl
   int key = static_cast<int>(std::lround(font.px * 10));
   const QFont& f = font_for(font.face, key, mono_);
   QStaticText& st = static_text(text, f, key, font.face);
-  p_.setFont(f);
-  p_.setPen(qcolor(color));
+  p_->setFont(f);
+  p_->setPen(qcolor(color));
   double top = y + (line_h - st.size().height()) / 2;
-  p_.drawStaticText(QPointF(x, top), st);
+  p_->drawStaticText(QPointF(x, top), st);
 }
 
 void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
   flush();
-  int px = std::max(1, static_cast<int>(std::ceil(r.w * p_.device()->devicePixelRatioF())));
+  int px = std::max(1, static_cast<int>(std::ceil(r.w * p_->device()->devicePixelRatioF())));
   const QPixmap& pm = tinted(name, px, qcolor(color).rgba());
-  p_.drawPixmap(qrect(r), pm, QRectF(0, 0, pm.width(), pm.height()));
+  p_->drawPixmap(qrect(r), pm, QRectF(0, 0, pm.width(), pm.height()));
 }
 
 void QtSurface::push_clip(RectF r) {
   flush();
-  p_.save();
-  p_.setClipRect(qrect(r), Qt::IntersectClip);
+  p_->save();
+  p_->setClipRect(qrect(r), Qt::IntersectClip);
 }
 
 void QtSurface::pop_clip() {
   flush();
-  p_.restore();
+  p_->restore();
+}
+
+bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
+  flush();
+  const QTransform t = p_->worldTransform();
+  if (outer_ || t.type() > QTransform::TxTranslate || r.w <= 0 || r.h <= 0) {
+    open_.push_back(false);
+    return false;
+  }
+  const qreal dpr = p_->device()->devicePixelRatioF();
+  mix_key(key, static_cast<std::uint64_t>(std::llround(dpr * 1000)));
+  mix_key(key, static_cast<std::uint64_t>(p_->renderHints()));
+  const QPointF at(std::floor(r.x), std::floor(r.y));
+  // The picture is drawn from whole pixels: its fraction and size belong to it.
+  for (float v : {r.x - static_cast<float>(at.x()), r.y - static_cast<float>(at.y()), r.w, r.h}) mix_key(key, v);
+  auto& images = pictures();
+  if (auto it = images.find(key); it != images.end()) {
+    p_->drawImage(at, it->second);
+    return true;
+  }
+  seen_now.insert(key);
+  if (!seen_before.count(key)) {
+    open_.push_back(false);
+    return false;
+  }
+  open_.push_back(true);
+  const int w = static_cast<int>(std::ceil((r.x + r.w - at.x()) * dpr)) + 1;
+  const int h = static_cast<int>(std::ceil((r.y + r.h - at.y()) * dpr)) + 1;
+  picture_image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  picture_image_.setDevicePixelRatio(dpr);
+  picture_image_.fill(Qt::transparent);
+  picture_ = std::make_unique<QPainter>(&picture_image_);
+  picture_->setRenderHints(p_->renderHints());
+  picture_->translate(-at);
+  picture_key_ = key;
+  picture_at_ = at;
+  outer_ = p_;
+  p_ = picture_.get();
+  return false;
+}
+
+void QtSurface::end_picture() {
+  if (open_.empty()) return;
+  const bool recording = open_.back();
+  open_.pop_back();
+  if (!recording) return;
+  flush();
+  picture_->end();
+  picture_.reset();
+  p_ = outer_;
+  outer_ = nullptr;
+  auto& images = pictures();
+  if (picture_bytes + picture_image_.sizeInBytes() > kPictureBytes) {
+    images.clear();
+    picture_bytes = 0;
+  }
+  picture_bytes += picture_image_.sizeInBytes();
+  const QImage& stored = images.insert_or_assign(picture_key_, std::move(picture_image_)).first->second;
+  p_->drawImage(picture_at_, stored);
+}
+
+}  // namespace tavix::erd::canvas
+
+namespace tavix::erd::canvas {
+
+void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const std::string& mono) {
+  const qreal dpr = painter.device()->devicePixelRatioF();
+  const int w = static_cast<int>(std::ceil(static_cast<double>(bounds.w) * dpr));
+  const int h = static_cast<int>(std::ceil(static_cast<double>(bounds.h) * dpr));
+  if (w <= 0 || h <= 0) return;
+  // Kept between frames (UI thread only, and the pool thread it waits for).
+  static QImage image;
+  if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+  }
+  auto draw = [&] {
+    // An opaque background covers the image whole.
+    if (frame.palette.bg_app().a < 1) image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-static_cast<double>(bounds.x), -static_cast<double>(bounds.y));
+    {
+      QtSurface surface(p, mono);
+      paint(surface, bounds, frame);
+    }
+    p.end();
+  };
+  QSemaphore done;
+  if (!QThreadPool::globalInstance()->tryStart([&] {
+        draw();
+        done.release();
+      })) {
+    draw();
+    done.release();
+  }
+  done.acquire();
+  painter.drawImage(QPointF(bounds.x, bounds.y), image);
 }
 
 }  // namespace tavix::erd::canvas

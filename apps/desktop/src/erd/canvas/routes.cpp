@@ -17,13 +17,22 @@ float anchor(const std::vector<tavix_core::erd::ErdTable>& tables, const std::ve
 }
 
 std::vector<std::optional<Route>> routes(const tavix_core::erd::ErdModel& model, const std::vector<CardGeom>& geoms,
-                                         const std::vector<Rect>& cards, const std::vector<bool>& visible) {
+                                         const std::vector<Rect>& cards, const std::vector<bool>& visible,
+                                         std::optional<Rect> view) {
+  // Past the clearance (22), a self loop's 6 and the widest lane (27), with room to spare.
+  constexpr float kReachX = 80, kReachY = 40;
+  auto may_show = [&](const Rect& a, const Rect& b) {
+    if (!view) return true;
+    const float l = std::min(a.x, b.x) - kReachX, r = std::max(a.right(), b.right()) + kReachX;
+    const float t = std::min(a.y, b.y) - kReachY, btm = std::max(a.bottom(), b.bottom()) + kReachY;
+    return l < view->right() && view->x < r && t < view->bottom() && view->y < btm;
+  };
   std::vector<std::optional<Route>> out;
   out.reserve(model.edges.size());
   auto shown = [&](std::size_t i) { return i >= visible.size() || visible[i]; };
   std::size_t n = std::min({cards.size(), geoms.size(), model.tables.size()});
   for (const auto& e : model.edges) {
-    if (e.from >= n || e.to >= n || !shown(e.from) || !shown(e.to)) {
+    if (e.from >= n || e.to >= n || !shown(e.from) || !shown(e.to) || !may_show(cards[e.from], cards[e.to])) {
       out.emplace_back();
       continue;
     }

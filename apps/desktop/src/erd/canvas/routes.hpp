@@ -24,8 +24,11 @@ float anchor(const std::vector<tavix_core::erd::ErdTable>& tables, const std::ve
              const std::vector<Rect>& cards, std::size_t t, std::string_view column);
 
 /// One route per model relationship, none where an end has no card or is
-/// hidden (an index beyond `visible` counts as shown).
+/// hidden (an index beyond `visible` counts as shown), and with `view` (world
+/// units) none either where the route cannot meet it: a route stays within
+/// its two cards' box widened by its clearance and lane.
 std::vector<std::optional<Route>> routes(const tavix_core::erd::ErdModel& model, const std::vector<CardGeom>& geoms,
-                                         const std::vector<Rect>& cards, const std::vector<bool>& visible);
+                                         const std::vector<Rect>& cards, const std::vector<bool>& visible,
+                                         std::optional<Rect> view = std::nullopt);
 
 }  // namespace tavix::erd::canvas

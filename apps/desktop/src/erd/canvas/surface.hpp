@@ -4,6 +4,7 @@
 // coordinates (logical pixels).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,31 @@ class Surface {
   /// Clips later drawing to the rectangle (intersected with the current clip).
   virtual void push_clip(RectF r) = 0;
   virtual void pop_clip() = 0;
+  /// Draws the picture kept under `key` (what was drawn inside `r` between a
+  /// begin and end with that key) and returns true; or returns false, and the
+  /// caller draws it and calls end_picture. `key` must stand for everything
+  /// drawn. A surface without pictures always returns false.
+  virtual bool begin_picture(std::uint64_t key, RectF r) {
+    (void)key;
+    (void)r;
+    return false;
+  }
+  /// Ends the picture begun by the last begin_picture that returned false.
+  virtual void end_picture() {}
 };
+
+/// Mixes a value into a picture key.
+inline void mix_key(std::uint64_t& h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  h *= 0xFF51AFD7ED558CCDULL;
+}
+inline void mix_key(std::uint64_t& h, float v) {
+  std::uint32_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  mix_key(h, static_cast<std::uint64_t>(b));
+}
+inline void mix_key(std::uint64_t& h, const Hsla& c) {
+  for (float v : {c.h, c.s, c.l, c.a}) mix_key(h, v);
+}
 
 }  // namespace tavix::erd::canvas
