@@ -25,6 +25,7 @@
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
+#include "widgets/code_editor.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::startup {
@@ -35,6 +36,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 }
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+  // The SQL highlighting compiles meanwhile, ready for the first query tab.
+  widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
   ai_panel::wire_app_hooks();

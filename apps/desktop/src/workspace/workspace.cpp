@@ -71,16 +71,10 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   saved_store = options.saved ? options.saved : tavix_core::saved::SHARED.get();
   history_store = options.history ? options.history : tavix_core::history::SHARED.get();
   welcome = new welcome::Welcome(store, this);
-  // 3-4: the sidebar's filter and the two editors.
+  // 3-4: the sidebar's filter; the two editors come when first needed.
   tree_filter = new QLineEdit(this);
   tree_filter->setObjectName("tree-filter");
   tree_filter->setPlaceholderText("Filter objects");
-  text_viewer = new widgets::CodeEditor("sql", this);
-  text_viewer->setObjectName("text-viewer");
-  text_viewer->hide();
-  inspector_editor = new widgets::CodeEditor("json", this);
-  inspector_editor->setObjectName("inspector-editor");
-  inspector_editor->hide();
   // 5: subscriptions.
   QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
                    [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
@@ -105,6 +99,15 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
 Workspace::~Workspace() {
   // Tabs delete their views later; do it now while the widgets still exist.
   conns.clear();
+}
+
+widgets::CodeEditor* Workspace::made_editor(widgets::CodeEditor*& editor, const char* language, const char* id) {
+  if (!editor) {
+    editor = new widgets::CodeEditor(language, this);
+    editor->setObjectName(id);
+    editor->hide();
+  }
+  return editor;
 }
 
 void Workspace::start(const WorkspaceOptions& options) {

@@ -100,6 +100,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The command palette while it is open.
   std::optional<Palette> palette;
   welcome::Welcome* welcome = nullptr;
+  /// The inspector's value editor and the text dialog's viewer; each made
+  /// when first needed (null until then).
   widgets::CodeEditor* inspector_editor = nullptr;
   QLineEdit* tree_filter = nullptr;
   widgets::CodeEditor* text_viewer = nullptr;
@@ -298,6 +300,8 @@ class Workspace : public QWidget, public WorkspaceState {
  private:
   void build();
   void build_sidebar();
+  // `editor`, made hidden with `language` and `id` if not yet.
+  widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,
