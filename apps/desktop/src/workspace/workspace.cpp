@@ -142,6 +142,8 @@ void Workspace::start(const WorkspaceOptions& options) {
 }
 
 void Workspace::build() {
+  // Before the children: each is polished once, as it is shown.
+  style();
   keys::declare_context(this, keys::kWorkspace);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground);
@@ -223,7 +225,6 @@ void Workspace::build() {
   QObject::connect(modal_layer_, &ModalLayer::close_requested, this, [this] { close_modal(); });
   QObject::connect(modal_layer_, &ModalLayer::confirm_requested, this, [this] { confirm_modal(); });
   QObject::connect(modal_layer_, &ModalLayer::raw_toggled, this, [this](std::size_t i) { toggle_raw(i); });
-  style();
   QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
     style();
     title_bar_->restyle();
