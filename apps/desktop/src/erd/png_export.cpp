@@ -7,8 +7,6 @@
 #endif
 #include <librsvg/rsvg.h>
 
-#include <dlfcn.h>
-
 #include <QBuffer>
 #include <QImage>
 
@@ -18,6 +16,8 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "tavix/lib/library.hpp"
 
 namespace tavix::erd {
 
@@ -45,27 +45,23 @@ struct Rsvg {
   decltype(&cairo_surface_destroy) surface_destroy;
 };
 
-template <class F>
-bool bind(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
-  return f != nullptr;
-}
-
 // Null when either library or one of its calls is missing. Loaded once, kept.
 const Rsvg* rsvg() {
   static const std::optional<Rsvg> loaded = []() -> std::optional<Rsvg> {
-    void* svg = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    void* cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* svg = tavix_core::open_library("librsvg-2.so.2");
+    void* cairo = tavix_core::open_library("libcairo.so.2");
     Rsvg r{};
-    if (!svg || !cairo || !bind(svg, "rsvg_handle_new_from_data", r.new_from_data) ||
-        !bind(svg, "rsvg_handle_get_intrinsic_size_in_pixels", r.intrinsic_size_in_pixels) ||
-        !bind(svg, "rsvg_handle_render_document", r.render_document) ||
-        !bind(cairo, "cairo_format_stride_for_width", r.format_stride_for_width) ||
-        !bind(cairo, "cairo_image_surface_create_for_data", r.image_surface_create_for_data) ||
-        !bind(cairo, "cairo_create", r.create) || !bind(cairo, "cairo_translate", r.translate) ||
-        !bind(cairo, "cairo_scale", r.scale) || !bind(cairo, "cairo_destroy", r.destroy) ||
-        !bind(cairo, "cairo_surface_finish", r.surface_finish) ||
-        !bind(cairo, "cairo_surface_destroy", r.surface_destroy))
+    if (!tavix_core::bind_function(svg, "rsvg_handle_new_from_data", r.new_from_data) ||
+        !tavix_core::bind_function(svg, "rsvg_handle_get_intrinsic_size_in_pixels", r.intrinsic_size_in_pixels) ||
+        !tavix_core::bind_function(svg, "rsvg_handle_render_document", r.render_document) ||
+        !tavix_core::bind_function(cairo, "cairo_format_stride_for_width", r.format_stride_for_width) ||
+        !tavix_core::bind_function(cairo, "cairo_image_surface_create_for_data", r.image_surface_create_for_data) ||
+        !tavix_core::bind_function(cairo, "cairo_create", r.create) ||
+        !tavix_core::bind_function(cairo, "cairo_translate", r.translate) ||
+        !tavix_core::bind_function(cairo, "cairo_scale", r.scale) ||
+        !tavix_core::bind_function(cairo, "cairo_destroy", r.destroy) ||
+        !tavix_core::bind_function(cairo, "cairo_surface_finish", r.surface_finish) ||
+        !tavix_core::bind_function(cairo, "cairo_surface_destroy", r.surface_destroy))
       return std::nullopt;
     return r;
   }();
