@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -65,8 +66,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance changes rebuild the menus from now on.
   theme::set_menus_refresh(menus::refresh);
 
-  // The window icon; About shows it too.
-  QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon())));
+  // The window icon; About shows it too. Painted once the window is up:
+  // nothing in the first frame shows it.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
   window->setMinimumSize(960, 600);

@@ -351,7 +351,7 @@ void Workspace::sync_zoom_toast() {
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   modal_layer_->setGeometry(rect());
-  if (palette) palette_view_->setGeometry(rect());
+  if (palette && palette_view_) palette_view_->setGeometry(rect());
   hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }

@@ -199,6 +199,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void run_cmd(int command, std::size_t argument = 0);
   /// What the palette collects from, as it is now.
   PaletteSources palette_sources() const;
+  /// The palette overlay; null until the palette first opens.
   PaletteView* palette_view() const { return palette_view_; }
   RailView* rail() const { return rail_; }
   /// The settings dialog's content while it is shown.
@@ -302,6 +303,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void build_sidebar();
   // `editor`, made hidden with `language` and `id` if not yet.
   widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);
+  // The palette's overlay, made when first opened.
+  PaletteView* made_palette_view();
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,
