@@ -1,5 +1,11 @@
 # erd: the diagram tab: its model, card geometry, the canvas painter and the view.
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
+# librsvg and cairo load on the first PNG export (png_export.cpp): linked,
+# they and some thirty libraries under them would load at every start.
+add_library(tavix_rsvg_headers INTERFACE)
+target_include_directories(tavix_rsvg_headers SYSTEM INTERFACE ${RSVG_INCLUDE_DIRS})
+target_link_libraries(tavix_rsvg_headers INTERFACE PkgConfig::GOBJECT ${CMAKE_DL_LIBS})
 tavix_app_module(erd
   SOURCES
     ${TAVIX_MODULE_DIR}/card_geom.cpp
@@ -33,7 +39,7 @@ tavix_app_module(erd
     ${TAVIX_MODULE_DIR}/erd_view_export.cpp
     ${TAVIX_MODULE_DIR}/export_file.cpp
   DEPS widgets theme app keys designer_model
-  LIBS tavix_core_erd tavix_core_saved tavix_core_sql tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt PkgConfig::RSVG)
+  LIBS tavix_core_erd tavix_core_saved tavix_core_sql tavix_core_ddl_load tavix_core_complete tavix_core_export tavix_core_ddl_mysql tavix_core_ddl_mssql tavix_core_ddl_postgres tavix_core_session tavix_core_catalog_introspect tavix_core_ddl_common tavix_core_fmt fmt::fmt tavix_rsvg_headers)
 
 tavix_app_test(erd
   SOURCES

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -172,25 +174,31 @@ std::vector<TextPredicate> predicates_of(const TSQuery* query, std::uint32_t pat
 
 }  // namespace
 
-tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Grammar& grammar, StyleOf style_of) {
-  struct Compiled {
+// A grammar's query compiled for one style mapping; null with the error's
+// byte when it does not fit the language.
+struct Highlighter::Compiled {
+  std::shared_ptr<const Query> query;
+  std::uint32_t error_offset = 0;
+};
+
+std::shared_future<Highlighter::Compiled> Highlighter::compiled(const Grammar& grammar, StyleOf style_of,
+                                                                bool background) {
+  struct Entry {
     const Grammar* grammar;
     StyleOf style_of;
-    std::shared_ptr<const Query> query;
+    std::shared_future<Compiled> query;
   };
-  static std::vector<Compiled> compiled;
-  std::shared_ptr<const Query> shared;
-  for (const Compiled& c : compiled)
-    if (c.grammar == &grammar && c.style_of == style_of) shared = c.query;
-  if (!shared) {
-    std::uint32_t error_offset = 0;
+  static std::mutex mutex;
+  static std::vector<Entry> entries;
+  const std::lock_guard lock(mutex);
+  for (const Entry& e : entries)
+    if (e.grammar == &grammar && e.style_of == style_of) return e.query;
+  auto compile = [&grammar, style_of] {
+    Compiled out;
     TSQueryError error = TSQueryErrorNone;
     TSQuery* ts = ts_query_new(grammar.language, grammar.highlights.data(),
-                               static_cast<std::uint32_t>(grammar.highlights.size()), &error_offset, &error);
-    if (!ts)
-      return tavix_core::Error::message("The " + std::string(grammar.name) +
-                                        " highlight query does not fit its grammar (error at byte " +
-                                        std::to_string(error_offset) + ").");
+                               static_cast<std::uint32_t>(grammar.highlights.size()), &out.error_offset, &error);
+    if (!ts) return out;
     auto q = std::make_shared<Query>();
     q->query = ts;
     q->later_wins = grammar.later_pattern_wins;
@@ -202,9 +210,25 @@ tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Gramm
     }
     const std::uint32_t patterns = ts_query_pattern_count(ts);
     for (std::uint32_t p = 0; p < patterns; ++p) q->predicates.push_back(predicates_of(ts, p));
-    shared = q;
-    compiled.push_back({&grammar, style_of, shared});
-  }
+    out.query = std::move(q);
+    return out;
+  };
+  std::shared_future<Compiled> query =
+      background ? std::async(std::launch::async, compile).share() : std::async(std::launch::deferred, compile).share();
+  entries.push_back({&grammar, style_of, query});
+  return query;
+}
+
+void Highlighter::prepare(const Grammar& grammar, StyleOf style_of) { compiled(grammar, style_of, true); }
+
+tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Grammar& grammar, StyleOf style_of) {
+  const std::shared_future<Compiled> pending = compiled(grammar, style_of, false);
+  const Compiled& made = pending.get();
+  if (!made.query)
+    return tavix_core::Error::message("The " + std::string(grammar.name) +
+                                      " highlight query does not fit its grammar (error at byte " +
+                                      std::to_string(made.error_offset) + ").");
+  std::shared_ptr<const Query> shared = made.query;
   std::unique_ptr<Highlighter> h(new Highlighter());
   h->query_ = std::move(shared);
   h->language_ = grammar.language;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,10 @@ class Highlighter {
   /// (a grammar package whose query and parser disagree). The query is
   /// compiled once per grammar and mapping, and shared.
   static tavix_core::Result<std::unique_ptr<Highlighter>> create(const Grammar& grammar, StyleOf style_of);
+  /// Compiles the query of `grammar` and `style_of` on a thread of its own
+  /// (tens of milliseconds for SQL), so that a later `create` finds it done
+  /// or waits only for the rest. Any thread; again for the same pair does nothing.
+  static void prepare(const Grammar& grammar, StyleOf style_of);
   ~Highlighter();
   Highlighter(const Highlighter&) = delete;
   Highlighter& operator=(const Highlighter&) = delete;
@@ -136,7 +141,11 @@ class Highlighter {
 
  private:
   struct Query;
+  struct Compiled;
   Highlighter() = default;
+  // The shared compile of a grammar and mapping, started on first ask: on
+  // a thread of its own when `background`, else by the first to wait for it.
+  static std::shared_future<Compiled> compiled(const Grammar& grammar, StyleOf style_of, bool background);
   // Takes `fresh` (nullptr: out of time) as the tree of `text`; the old
   // tree goes to `retired`, or is freed. `changed`: the trees' changed
   // ranges when already known.

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -25,6 +26,7 @@
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
+#include "widgets/code_editor.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::startup {
@@ -35,6 +37,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 }
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+  // The SQL highlighting compiles meanwhile, ready for the first query tab.
+  widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
   ai_panel::wire_app_hooks();
@@ -62,8 +66,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance changes rebuild the menus from now on.
   theme::set_menus_refresh(menus::refresh);
 
-  // The window icon; About shows it too.
-  QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon())));
+  // The window icon; About shows it too. Painted once the window is up:
+  // nothing in the first frame shows it.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
   window->setMinimumSize(960, 600);

@@ -36,6 +36,11 @@ CodeEditor::~CodeEditor() {
   if (in_flight_) in_flight_->cancel();
 }
 
+void CodeEditor::prepare(const QString& language) {
+  if (const highlight::Grammar* g = highlight::grammar_for(language.toStdString()))
+    highlight::Highlighter::prepare(*g, &theme::editor_style);
+}
+
 void CodeEditor::set_language(QString language) {
   if (language == language_) return;
   language_ = std::move(language);

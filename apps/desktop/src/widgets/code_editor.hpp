@@ -30,6 +30,9 @@ class CodeEditor : public QsciScintilla {
   explicit CodeEditor(QString language, QWidget* parent = nullptr);
   ~CodeEditor() override;
 
+  /// Starts compiling the highlighting of `language` off the UI thread, for
+  /// editors made later; unknown languages do nothing.
+  static void prepare(const QString& language);
   const QString& language() const { return language_; }
   /// Switches the highlighting in place (empty or unknown: none) and restyles.
   void set_language(QString language);

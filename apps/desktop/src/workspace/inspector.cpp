@@ -29,6 +29,7 @@ void Workspace::sync_inspector() {
   if (!grid) return;
   auto text = inspector::shown_text(*grid, inspector_field);
   if (!text) return;
+  made_editor(inspector_editor, "json", "inspector-editor");
   if (inspector_editor->text_utf8() != *text) inspector_editor->set_text_utf8(*text);
   inspector_shown = std::move(text);
   const bool read_only = !inspector::editable(*grid, inspector_field);
@@ -39,6 +40,7 @@ void Workspace::sync_inspector() {
 void Workspace::inspector_apply(bool set_null) {
   auto grid = active_grid();
   if (!grid) return;
+  made_editor(inspector_editor, "json", "inspector-editor");
   if (inspector::apply(*grid, inspector_field, inspector_editor->text_utf8(), set_null, inspector_shown))
     inspector_shown = inspector_editor->text_utf8();
   notify();
@@ -46,7 +48,7 @@ void Workspace::inspector_apply(bool set_null) {
 
 void Workspace::render_inspector() {
   if (!inspector_panel_) {
-    inspector_panel_ = new InspectorPanel(inspector_editor, inspector_);
+    inspector_panel_ = new InspectorPanel(made_editor(inspector_editor, "json", "inspector-editor"), inspector_);
     auto* layout = new QVBoxLayout(inspector_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(inspector_panel_);

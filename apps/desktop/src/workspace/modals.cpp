@@ -47,7 +47,7 @@ void Workspace::show_modal(Modal m) {
       break;
     case Kind::Text: {
       std::string shown = active.modal.json ? tavix_core::json::reindent(active.modal.text) : active.modal.text;
-      text_viewer->set_text_utf8(shown);
+      made_editor(text_viewer, "sql", "text-viewer")->set_text_utf8(shown);
       text_viewer->setReadOnly(true);
       break;
     }

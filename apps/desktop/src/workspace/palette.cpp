@@ -131,18 +131,27 @@ std::string history_label(std::string_view sql) {
 std::vector<PItem> collect_palette(std::uint8_t mode, const PaletteSources& src) {
   std::vector<PItem> items;
   bool everything = mode == 0;
-  if ((mode == 0 || mode == 1) && src.connected && src.objects) {
-    items.reserve(src.objects->tables.size());
+  const bool tables = (mode == 0 || mode == 1) && src.connected && src.objects;
+  const bool databases = (mode == 0 || mode == 2) && src.connected && src.databases;
+  // Reserved once: tens of thousands of items are never moved to grow.
+  items.reserve((tables ? src.objects->tables.size() : 0) + (databases ? src.databases->size() : 0) +
+                (everything ? std::size(kCommands) + src.themes.size() + src.profiles.size() + src.saved.size() +
+                                  (src.connected ? src.history.size() : 0)
+                            : 0));
+  if (tables) {
+    const std::string prefix = src.objects->database + " · ~";
     for (const auto& t : src.objects->tables) {
       PItem item;
       item.label = t.name;
-      item.detail = fmt::format("{} · ~{} rows", src.objects->database, tavix_core::fmt::compact(t.rows));
+      const std::string rows = tavix_core::fmt::compact(t.rows);
+      item.detail.reserve(prefix.size() + rows.size() + 5);
+      item.detail.append(prefix).append(rows).append(" rows");
       item.action = paction::Table{src.objects->database, tavix_core::catalog::table_ref(src.driver, t)};
       item.icon = t.is_view ? "icons/eye.svg" : "icons/table.svg";
       items.push_back(std::move(item));
     }
   }
-  if ((mode == 0 || mode == 2) && src.connected && src.databases) {
+  if (databases) {
     for (const auto& db : *src.databases) {
       PItem item;
       item.label = db.name;
@@ -210,6 +219,7 @@ Palette open_palette_model(std::uint8_t mode, std::vector<PItem> items) {
   for (const auto& item : p.items) bytes += item.label.size();
   p.labels.reserve(bytes);
   p.label_ends.reserve(p.items.size());
+  p.kinds.reserve(p.items.size());
   for (const auto& item : p.items) {
     p.labels += item.label;
     p.label_ends.push_back(static_cast<std::uint32_t>(p.labels.size()));
@@ -230,6 +240,17 @@ void filter_palette(Palette& palette, std::string_view query) {
     std::int32_t rank;
     std::uint32_t index;
   };
+  if (!any) {
+    // Nothing to rank: the list is the items in collection order.
+    const std::size_t keep = std::min(palette.items.size(), kPaletteMax);
+    palette.filtered.resize(keep);
+    for (std::size_t i = 0; i < keep; ++i) palette.filtered[i] = static_cast<std::uint32_t>(i);
+    palette.folded.clear();
+    palette.matched.clear();
+    palette.selection = 0;
+    palette.scroll_reset = true;
+    return;
+  }
   std::vector<Ranked> ranked;
   std::vector<std::uint32_t> matched;
   auto consider = [&](std::uint32_t i) {

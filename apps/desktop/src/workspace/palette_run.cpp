@@ -36,7 +36,7 @@ void Workspace::open_palette(int mode) {
   auto m = static_cast<std::uint8_t>(mode < 0 || mode > 2 ? 0 : mode);
   PaletteSources src = palette_sources();
   palette = open_palette_model(m, collect_palette(m, src));
-  palette_view_->input()->clear();
+  made_palette_view()->input()->clear();
   palette_view_->show_palette(*palette);
   palette_view_->input()->setFocus();
   notify();
@@ -51,7 +51,7 @@ void Workspace::filter_palette() {
 
 void Workspace::close_palette() {
   palette.reset();
-  palette_view_->dismiss();
+  if (palette_view_) palette_view_->dismiss();
   refocus();
   notify();
 }

@@ -6,6 +6,7 @@
 #include "tavix/config/data_dir.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/ui.hpp"
+#include "workspace/hud.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/palette_view.hpp"
 #include "workspace/rail.hpp"
@@ -14,7 +15,8 @@
 
 namespace tavix::app {
 
-void Workspace::build_overlays() {
+PaletteView* Workspace::made_palette_view() {
+  if (palette_view_) return palette_view_;
   palette_view_ = new PaletteView(this);
   QObject::connect(palette_view_, &PaletteView::query_changed, this, [this] { filter_palette(); });
   QObject::connect(palette_view_, &PaletteView::confirm_requested, this, [this] { palette_confirm(); });
@@ -32,6 +34,12 @@ void Workspace::build_overlays() {
     palette->selection = static_cast<std::size_t>(row);
     palette_confirm();
   });
+  // Where it stood when the workspace was built: under the HUD.
+  palette_view_->stackUnder(hud_);
+  return palette_view_;
+}
+
+void Workspace::build_overlays() {
   QObject::connect(rail_, &RailView::clicked, this, [this](const QString& id) {
     if (id == "rail-open-sidebar") {
       sidebar_open = !sidebar_open;
@@ -76,8 +84,8 @@ SettingsView* Workspace::settings_view() const { return qobject_cast<SettingsVie
 
 void Workspace::sync_overlays() {
   if (palette)
-    palette_view_->show_palette(*palette);
-  else if (palette_view_->isVisible())
+    made_palette_view()->show_palette(*palette);
+  else if (palette_view_ && palette_view_->isVisible())
     palette_view_->dismiss();
   if (modal_layer_->isVisible()) modal_layer_->raise();
   if (SettingsView* view = settings_view()) {

@@ -71,16 +71,10 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   saved_store = options.saved ? options.saved : tavix_core::saved::SHARED.get();
   history_store = options.history ? options.history : tavix_core::history::SHARED.get();
   welcome = new welcome::Welcome(store, this);
-  // 3-4: the sidebar's filter and the two editors.
+  // 3-4: the sidebar's filter; the two editors come when first needed.
   tree_filter = new QLineEdit(this);
   tree_filter->setObjectName("tree-filter");
   tree_filter->setPlaceholderText("Filter objects");
-  text_viewer = new widgets::CodeEditor("sql", this);
-  text_viewer->setObjectName("text-viewer");
-  text_viewer->hide();
-  inspector_editor = new widgets::CodeEditor("json", this);
-  inspector_editor->setObjectName("inspector-editor");
-  inspector_editor->hide();
   // 5: subscriptions.
   QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
                    [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
@@ -105,6 +99,15 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
 Workspace::~Workspace() {
   // Tabs delete their views later; do it now while the widgets still exist.
   conns.clear();
+}
+
+widgets::CodeEditor* Workspace::made_editor(widgets::CodeEditor*& editor, const char* language, const char* id) {
+  if (!editor) {
+    editor = new widgets::CodeEditor(language, this);
+    editor->setObjectName(id);
+    editor->hide();
+  }
+  return editor;
 }
 
 void Workspace::start(const WorkspaceOptions& options) {
@@ -139,6 +142,8 @@ void Workspace::start(const WorkspaceOptions& options) {
 }
 
 void Workspace::build() {
+  // Before the children: each is polished once, as it is shown.
+  style();
   keys::declare_context(this, keys::kWorkspace);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground);
@@ -220,7 +225,6 @@ void Workspace::build() {
   QObject::connect(modal_layer_, &ModalLayer::close_requested, this, [this] { close_modal(); });
   QObject::connect(modal_layer_, &ModalLayer::confirm_requested, this, [this] { confirm_modal(); });
   QObject::connect(modal_layer_, &ModalLayer::raw_toggled, this, [this](std::size_t i) { toggle_raw(i); });
-  style();
   QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
     style();
     title_bar_->restyle();
@@ -347,7 +351,7 @@ void Workspace::sync_zoom_toast() {
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   modal_layer_->setGeometry(rect());
-  if (palette) palette_view_->setGeometry(rect());
+  if (palette && palette_view_) palette_view_->setGeometry(rect());
   hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }

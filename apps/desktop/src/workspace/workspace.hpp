@@ -100,6 +100,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The command palette while it is open.
   std::optional<Palette> palette;
   welcome::Welcome* welcome = nullptr;
+  /// The inspector's value editor and the text dialog's viewer; each made
+  /// when first needed (null until then).
   widgets::CodeEditor* inspector_editor = nullptr;
   QLineEdit* tree_filter = nullptr;
   widgets::CodeEditor* text_viewer = nullptr;
@@ -197,6 +199,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void run_cmd(int command, std::size_t argument = 0);
   /// What the palette collects from, as it is now.
   PaletteSources palette_sources() const;
+  /// The palette overlay; null until the palette first opens.
   PaletteView* palette_view() const { return palette_view_; }
   RailView* rail() const { return rail_; }
   /// The settings dialog's content while it is shown.
@@ -298,6 +301,10 @@ class Workspace : public QWidget, public WorkspaceState {
  private:
   void build();
   void build_sidebar();
+  // `editor`, made hidden with `language` and `id` if not yet.
+  widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);
+  // The palette's overlay, made when first opened.
+  PaletteView* made_palette_view();
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,

@@ -424,6 +424,32 @@ TEST(Highlighter, TextEditPoints) {
   EXPECT_EQ(p.column, 1u);
 }
 
+// A query compiled on its own thread, asked for by several threads at once,
+// styles as one compiled in place.
+TEST(Highlighter, PreparedQueryStylesAsOneCompiledInPlace) {
+  const StyleOf keywords_only = [](std::string_view capture) { return capture == "keyword" ? 7 : 0; };
+  const Grammar& sql = *grammar_for("sql");
+  Highlighter::prepare(sql, keywords_only);
+  Highlighter::prepare(sql, keywords_only);
+  const std::string text = "SELECT a, 'b' FROM t WHERE c = 1";
+  const auto in_place = full_styles("sql", text);
+  std::vector<std::vector<unsigned char>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& out : got)
+    threads.emplace_back([&] {
+      auto h = Highlighter::create(sql, keywords_only);
+      if (!h) return;
+      (*h)->parse(text);
+      (*h)->style(text, 0, text.size(), out);
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& out : got) {
+    ASSERT_EQ(out.size(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      EXPECT_EQ(out[i] == 7, in_place[i] == style("keyword")) << "byte " << i;
+  }
+}
+
 TEST(Highlighter, UnknownLanguageHasNoGrammar) {
   EXPECT_EQ(grammar_for(""), nullptr);
   EXPECT_EQ(grammar_for("cobol"), nullptr);

@@ -33,13 +33,18 @@ tavix_core_test(ai
     ${TAVIX_CORE_TESTS}/ai/mentioned_test.cpp
   DEPS ai/provider ai/sse ai/prompt ai/context)
 
+# libcurl loads on the first request (http.cpp): its headers only, no link.
+add_library(tavix_curl_headers INTERFACE)
+target_include_directories(tavix_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_link_libraries(tavix_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+
 # client: streamed replies into shared runs, model lists, failure sentences (libcurl).
 tavix_core_module(ai/client
   SOURCES
     ${TAVIX_MODULE_DIR}/http.cpp
     ${TAVIX_MODULE_DIR}/client.cpp
   DEPS ai/provider ai/sse runtime json text
-  PRIVATE CURL::libcurl)
+  PRIVATE tavix_curl_headers)
 
 # Streaming and model lists against the scripted provider stand-in.
 tavix_core_test(ai_client

@@ -1,6 +1,7 @@
 #include "tavix/ai/prompt.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <numeric>
 #include <unordered_map>
@@ -71,6 +72,9 @@ using KeysByTable = std::unordered_map<std::string_view, std::vector<const Forei
 bool surely_longer(std::string_view table, const std::vector<ColumnInfo>& columns, std::size_t room) {
   std::size_t n = 8 + table.size();  // "TABLE " "(" ")"
   if (n > room) return true;
+  // Each column takes at least its space and, after the first, ", ": known
+  // without reading the columns.
+  if (!columns.empty() && n + 3 * columns.size() - 2 > room) return true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     n += columns[i].name.size() + 1 + columns[i].full_type().size() + (i ? 2 : 0);
     if (n > room) return true;
@@ -195,15 +199,19 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
   const Focus words(focus);
   struct Candidate {
     const std::string* name;
-    std::string lower;
+    std::string_view lower;
     bool mentioned;
   };
   std::vector<Candidate> candidates;
   candidates.reserve(catalog.tables.size());
+  // Lower-cased names that differ from the name; a deque never moves them.
+  std::deque<std::string> lowered;
   auto add = [&](const std::string& name) {
-    std::string lower = detail::unicode_lower(name);
-    const bool m = words.mentions(lower);
-    candidates.push_back({&name, std::move(lower), m});
+    const bool plain = std::none_of(name.begin(), name.end(), [](char ch) {
+      return (ch >= 'A' && ch <= 'Z') || static_cast<unsigned char>(ch) >= 0x80;
+    });
+    std::string_view lower = plain ? std::string_view(name) : lowered.emplace_back(detail::unicode_lower(name));
+    candidates.push_back({&name, lower, words.mentions(lower)});
   };
   for (const auto& t : catalog.tables) add(t);
   // Tables with columns that the list lacks (the list's names are unique).
