@@ -166,7 +166,7 @@ void DumpDialogView::sync() {
 void DumpDialogView::start() {
   if (!model_.can_start() || !session_) return;
   QPointer<DumpDialogView> self(this);
-  widgets::save_file(this, widgets::home_folder(), model_.suggested_name(tavix_core::timefmt::now()),
+  widgets::save_file(this, widgets::save_folder(), model_.suggested_name(tavix_core::timefmt::now()),
                      [self](widgets::SaveAnswer answer) {
                        if (!self || !answer.path || self->model_.running()) return;
                        Job job;

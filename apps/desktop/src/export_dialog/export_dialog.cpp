@@ -280,7 +280,7 @@ void ExportDialogView::save() {
   model_.save_prefs();
   SaveRequest request = model_.save_request();
   QPointer<ExportDialogView> self(this);
-  widgets::save_file(this, widgets::home_folder(), model_.suggested_name(),
+  widgets::save_file(this, widgets::save_folder(), model_.suggested_name(),
                      [self, request = std::move(request)](widgets::SaveAnswer answer) mutable {
                        if (!self || !answer.path) return;
                        SaveCallbacks callbacks;

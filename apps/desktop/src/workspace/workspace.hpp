@@ -286,7 +286,7 @@ class Workspace : public QWidget, public WorkspaceState {
   sidebar::Sidebar* object_tree() const { return tree_; }
 
  Q_SIGNALS:
-  /// The window title after a connect ("Tavix — {name}").
+  /// The window title after a connect or a switch of connection ("Tavix — {name}").
   void title_changed(const QString& title);
 
  protected:
@@ -296,6 +296,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Titles the window "Tavix — {name}" after the profile.
+  void set_title_from(const tavix_core::config::ConnectionConfig& profile);
   void build();
   void build_sidebar();
   void bind_actions();
