@@ -102,10 +102,6 @@ TableTabView::TableTabView(TableTab::Init init, QWidget* parent, grid::Foregroun
   ddl_editor_ = new widgets::CodeEditor("sql", sections_);
   ddl_editor_->setObjectName("ddl-editor");
   ddl_editor_->setReadOnly(true);
-  const float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0F;
-  QFont f = ddl_editor_->font();
-  f.setPixelSize(static_cast<int>(std::lround(12.0F * zoom)));
-  ddl_editor_->setFont(f);
   ddl_page_ = filled(ddl_editor_, sections_);
   ddl_page_->setObjectName("ddl-page");
   for (QWidget* page :

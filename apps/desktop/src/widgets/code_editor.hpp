@@ -30,6 +30,10 @@ class CodeEditor : public QsciScintilla {
   explicit CodeEditor(QString language, QWidget* parent = nullptr);
   ~CodeEditor() override;
 
+  /// The theme sets every style's font (the editor's family and size);
+  /// QScintilla's setFont would change only the default style.
+  void setFont(const QFont&) = delete;
+
   const QString& language() const { return language_; }
   /// Switches the highlighting in place (empty or unknown: none) and restyles.
   void set_language(QString language);

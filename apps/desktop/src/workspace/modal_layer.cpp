@@ -229,10 +229,6 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
       l->setContentsMargins(1, 1, 1, 1);
       if (parts.text_viewer) {
         parts.text_viewer->setParent(frame);
-        float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
-        QFont font = parts.text_viewer->font();
-        font.setPixelSize(static_cast<int>(std::lround(12 * zoom)));
-        parts.text_viewer->setFont(font);
         parts.text_viewer->show();
         l->addWidget(parts.text_viewer);
         borrowed_.emplace_back(parts.text_viewer);
