@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "keys/hints.hpp"
 #include "keys/label.hpp"
 #include "theme/themes.hpp"
 #include "welcome/welcome.hpp"
@@ -311,8 +312,7 @@ void SettingsView::build_editor(QVBoxLayout* col) {
   for (QWidget* w : {static_cast<QWidget*>(minus), static_cast<QWidget*>(pct), static_cast<QWidget*>(plus),
                      static_cast<QWidget*>(reset)})
     zl->addWidget(w);
-  col->addWidget(
-      setting_row("Code text size", "Query editor, result grid and text results. ⌘+ / ⌘− / ⌘0 anywhere.", zoom));
+  col->addWidget(setting_row("Code text size", QString::fromStdString(keys::zoom_hint()), zoom));
   auto* hud = widgets::segs(content_);
   auto* off = widgets::seg_sized("hud-off", "Off", !state_.hud_open, 30, hud);
   auto* on = widgets::seg_sized("hud-on", "On", state_.hud_open, 30, hud);
@@ -324,7 +324,7 @@ void SettingsView::build_editor(QVBoxLayout* col) {
   auto* conns = widgets::obtn("open-conns", "Open Connections", content_);
   QObject::connect(conns, &QAbstractButton::clicked, this, [this] { actions_.manage(); });
   col->addWidget(
-      setting_row("Safe mode, read-only, auto-LIMIT", "Set per connection in the Connection Manager (⌥⌘C).", conns));
+      setting_row("Safe mode, read-only, auto-LIMIT", QString::fromStdString(keys::connections_hint()), conns));
 }
 
 void SettingsView::build_keyboard(QVBoxLayout* col) {
