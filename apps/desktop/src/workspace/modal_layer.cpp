@@ -15,6 +15,7 @@
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "theme/registry.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -185,6 +186,15 @@ float modal_width(const Modal& m) {
 ModalLayer::ModalLayer(QWidget* parent) : QWidget(parent) {
   setObjectName("modal-layer");
   hide();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] { style_box(); });
+}
+
+void ModalLayer::style_box() {
+  if (!box_) return;
+  QString border = danger_ ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
+  box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                              "QFrame#modal QLabel { color: %3; }")
+                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text)));
 }
 
 void ModalLayer::give_back() {
@@ -300,10 +310,8 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
   keys::declare_context(box_, keys::kOverlay);
   keys::on_action(box_, keys::Action::MenuCancel, [this] { Q_EMIT close_requested(); });
   bool danger = m.kind == Kind::Confirm && m.danger;
-  QString border = danger ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
-  box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                              "QFrame#modal QLabel { color: %3; }")
-                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text)));
+  danger_ = danger;
+  style_box();
   auto* col = new QVBoxLayout(box_);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);

@@ -13,6 +13,7 @@
 
 #include "keys/hints.hpp"
 #include "keys/label.hpp"
+#include "theme/registry.hpp"
 #include "theme/themes.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/flow_layout.hpp"
@@ -179,7 +180,15 @@ SettingsView::SettingsView(SettingsActions actions, QWidget* parent) : QWidget(p
   nav->setObjectName("settings-nav");
   nav->setAttribute(Qt::WA_StyledBackground);
   nav->setFixedWidth(184);
-  nav->setStyleSheet(QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
+  const auto style_nav = [nav] {
+    nav->setStyleSheet(QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
+  };
+  style_nav();
+  // Every colour here is baked into the widgets: a new theme rebuilds them.
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this, style_nav] {
+    style_nav();
+    if (drawn_) rebuild();
+  });
   nav_ = new QVBoxLayout(nav);
   nav_->setContentsMargins(0, 0, 12, 0);
   nav_->setSpacing(2);
