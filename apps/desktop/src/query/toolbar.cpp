@@ -4,16 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
-
-#include <algorithm>
 
 #include "keys/label.hpp"
 #include "query/core/pane_text.hpp"
 #include "query/core/query_tab.hpp"
 #include "tavix/session/execution.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/popup_list.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
@@ -38,27 +35,13 @@ void Toolbar::later(void (*fn)(model::QueryTab&)) {
 Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidget(parent), tab_(std::move(tab)) {
   setObjectName("query-toolbar");
   setFixedHeight(36);
-  // A narrow tab clips the strip at its right end instead of squeezing it;
-  // the overflow button lists what is cut off.
-  auto* clip = new QScrollArea(this);
-  clip_ = clip;
-  clip->setFrameShape(QFrame::NoFrame);
-  clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clip->setWidgetResizable(true);
-  auto* strip = new QWidget(clip);
-  strip_ = strip;
-  clip->setWidget(strip);
+  // A narrow tab cuts the strip at its right end; "tb-more" lists the rest.
+  bar_ = new widgets::OverflowRow("tb-more", this);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 4, 0);
-  outer->setSpacing(0);
-  outer->addWidget(clip, 1);
-  more_ = widgets::ibtn("tb-more", "icons/ellipsis.svg", this);
-  more_->setToolTip("More");
-  more_->hide();
-  outer->addWidget(more_, 0, Qt::AlignVCenter);
-  connect(more_, &QAbstractButton::clicked, this, [this] { open_more_menu(); });
-  auto* row = new QHBoxLayout(strip);
+  outer->addWidget(bar_);
+  QWidget* strip = bar_->strip();
+  QHBoxLayout* row = bar_->row();
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(2);
   auto button = [&](const char* id, const char* icon, const char* label, PaletteEntry color, const QString& tip) {
@@ -66,7 +49,7 @@ Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidge
     b->setToolTip(tip);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(b);
-    items_.push_back(b);
+    bar_->track(b);
     return b;
   };
   auto* run = button("run", "play", "Run", PaletteEntry::Success, tip_with("Run statement at cursor", "cmd-enter"));
@@ -103,7 +86,7 @@ Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidge
   limit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(limit_, &QAbstractButton::clicked, this, [this] { open_limit_menu(); });
   row->addWidget(limit_);
-  items_.push_back(limit_);
+  bar_->track(limit_);
   database_ = button("dbchip", "database", "", PaletteEntry::TextMuted, tip_with("Switch database", "shift-cmd-d"));
   connect(database_, &QAbstractButton::clicked, this, [this] { open_database_menu(); });
   row->addStretch(1);
@@ -141,51 +124,7 @@ void Toolbar::sync() {
   }
   limit_->updateGeometry();
   database_->updateGeometry();
-  QTimer::singleShot(0, this, [this] { update_overflow(); });
-}
-
-void Toolbar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  update_overflow();
-}
-
-void Toolbar::update_overflow() {
-  const int needed = strip_->sizeHint().width();
-  more_->setVisible(needed > width());
-}
-
-std::vector<widgets::Button*> Toolbar::cut_off() const {
-  std::vector<widgets::Button*> out;
-  if (more_->isHidden()) return out;
-  const int shown = clip_->viewport()->width();
-  for (widgets::Button* b : items_)
-    if (b->geometry().right() > shown) out.push_back(b);
-  return out;
-}
-
-QWidget* Toolbar::anchor_for(QWidget* button) const {
-  const auto cut = cut_off();
-  return std::find(cut.begin(), cut.end(), button) != cut.end() ? static_cast<QWidget*>(more_) : button;
-}
-
-QMenu* Toolbar::open_more_menu() {
-  auto* menu = new QMenu(this);
-  menu->setObjectName("toolbar-more");
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (widgets::Button* b : cut_off()) {
-    QAction* a = menu->addAction(b->text().isEmpty() ? b->toolTip() : b->text());
-    a->setToolTip(b->toolTip());
-    a->setEnabled(b->isEnabled());
-    QPointer<widgets::Button> target(b);
-    // Queued: the menu closes first, so a menu the button opens is not its child.
-    connect(a, &QAction::triggered, this, [this, target] {
-      QTimer::singleShot(0, this, [target] {
-        if (target) target->click();
-      });
-    });
-  }
-  menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
-  return menu;
+  QTimer::singleShot(0, bar_, [bar = bar_] { bar->update_overflow(); });
 }
 
 void Toolbar::open_limit_menu() {
@@ -204,7 +143,7 @@ void Toolbar::open_limit_menu() {
       }
     });
   }
-  QWidget* at = anchor_for(limit_);
+  QWidget* at = bar_->anchor_for(limit_);
   menu->popup(at->mapToGlobal(QPoint(0, at->height())));
 }
 
@@ -229,7 +168,7 @@ void Toolbar::open_database_menu() {
     if (auto t = weak.lock(); t && index >= 0 && static_cast<std::size_t>(index) < names.size())
       t->use_database(names[static_cast<std::size_t>(index)]);
   });
-  popup->open_below(anchor_for(database_));
+  popup->open_below(bar_->anchor_for(database_));
 }
 
 }  // namespace tavix::query

@@ -6,14 +6,13 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QMenu;
-class QScrollArea;
 
 namespace tavix::widgets {
 class Button;
+class OverflowRow;
 class Spinner;
 }  // namespace tavix::widgets
 
@@ -39,25 +38,13 @@ class Toolbar : public QWidget {
   /// the overflow button while theirs is cut off).
   void open_limit_menu();
   void open_database_menu();
-  /// "tb-more": shown while the strip is wider than the toolbar.
-  widgets::Button* more() const { return more_; }
-  /// The buttons the toolbar cuts off at its right end, in strip order.
-  std::vector<widgets::Button*> cut_off() const;
-  /// The overflow menu: one entry per cut-off button, which clicks it.
-  QMenu* open_more_menu();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
+  /// "tb-more" and its menu of the buttons a narrow tab cuts off.
+  widgets::OverflowRow* overflow() const { return bar_; }
 
  private:
-  void update_overflow();
-  QWidget* anchor_for(QWidget* button) const;
   void later(void (*fn)(model::QueryTab&));
   std::shared_ptr<model::QueryTab> tab_;
-  QScrollArea* clip_;
-  QWidget* strip_;
-  widgets::Button* more_;
-  std::vector<widgets::Button*> items_;
+  widgets::OverflowRow* bar_;
   widgets::Button* stop_;
   widgets::Button* limit_;
   widgets::Button* database_;

@@ -30,6 +30,7 @@
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/spinner.hpp"
 
 namespace tavix::query {
@@ -165,7 +166,7 @@ TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
 // A narrow tab keeps every toolbar button reachable: what the strip cuts off
 // is listed by the overflow menu, whose entries act as the buttons do.
 TEST_F(QueryView, ToolbarOverflowMenuReachesTheCutOffButtons) {
-  auto* bar = tab->toolbar();
+  auto* bar = tab->toolbar()->overflow();
   EXPECT_TRUE(bar->more()->isHidden()) << "everything fits at 900 px";
   EXPECT_TRUE(bar->cut_off().empty());
   tab->resize(420, 500);
@@ -187,8 +188,8 @@ TEST_F(QueryView, ToolbarOverflowMenuReachesTheCutOffButtons) {
   EXPECT_EQ(opened, 1);
   menu->close();
   // The limit menu opens under the overflow button while Limit is cut off.
-  bar->open_limit_menu();
-  auto* limits = bar->findChild<QMenu*>("limit-menu");
+  tab->toolbar()->open_limit_menu();
+  auto* limits = tab->toolbar()->findChild<QMenu*>("limit-menu");
   ASSERT_TRUE(limits);
   EXPECT_LE(std::abs(limits->pos().x() - bar->more()->mapToGlobal(QPoint(0, 0)).x()), 40);
   limits->close();

@@ -195,6 +195,26 @@ TEST_F(WidgetsTest, BuildersSetIdsSizesAndCursor) {
   EXPECT_EQ(frame->findChild<Button*>("s-1")->height(), 24);
 }
 
+// An eliding chip shrinks below its text, draws it cut and tells the whole
+// text in its tooltip; wide enough, it shows all and tells nothing.
+TEST_F(WidgetsTest, ElidingChipsShrinkAndTellTheirTextInTheTooltip) {
+  Look look;
+  look.font_px = 12;
+  look.pad_x = 4;
+  Chip chip(look, "shop · InnoDB · ~29.7K rows · 2.5 MB");
+  EXPECT_EQ(chip.minimumSizeHint(), chip.sizeHint()) << "a plain chip never shrinks";
+  chip.set_elides(true);
+  EXPECT_LT(chip.minimumSizeHint().width(), 60);
+  chip.resize(80, chip.sizeHint().height());
+  chip.grab();
+  EXPECT_TRUE(chip.elided());
+  EXPECT_EQ(chip.toolTip(), chip.text());
+  chip.resize(chip.sizeHint());
+  chip.grab();
+  EXPECT_FALSE(chip.elided());
+  EXPECT_TRUE(chip.toolTip().isEmpty());
+}
+
 TEST_F(WidgetsTest, SectionHeadingsAreUpperCasedFully) {
   EXPECT_EQ(std::unique_ptr<Chip>(section("Indexes"))->text(), "INDEXES");
   EXPECT_EQ(std::unique_ptr<Chip>(section(QString::fromUtf8("Straße é")))->text(), QString::fromUtf8("STRASSE É"));
