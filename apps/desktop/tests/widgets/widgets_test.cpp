@@ -10,6 +10,7 @@
 
 #include "gallery.hpp"
 #include "theme/ui.hpp"
+#include "widgets/checkbox.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
@@ -272,6 +273,13 @@ TEST_F(WidgetsTest, PaintedPixelsComeFromThePalette) {
   EXPECT_NEAR(behind.red(), 255 * a + bg.red() * (1 - a), 1.5);
   EXPECT_NEAR(behind.green(), bg.green() * (1 - a), 1.5);
   EXPECT_NEAR(behind.blue(), bg.blue() * (1 - a), 1.5);
+
+  // An unchecked box is framed in the strong border, visible on the dark input.
+  Checkbox box(false);
+  box.resize(13, 13);
+  img = shot(&box);
+  EXPECT_EQ(img.pixelColor(6, 0), of(E::BorderStrong));
+  EXPECT_EQ(img.pixelColor(6, 6), of(E::BgInput));
 
   // Palette entries are read when painting, so a theme change shows on repaint.
   std::unique_ptr<Dot> d(dot(E::Accent, 10));
