@@ -193,8 +193,11 @@ void ModalLayer::style_box() {
   if (!box_) return;
   QString border = danger_ ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
   box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                              "QFrame#modal QLabel { color: %3; }")
-                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text)));
+                              "QFrame#modal QLabel { color: %3; }"
+                              "QFrame#modal QLabel#modal-title { color: %4; }"
+                              "QWidget#modal-footer { border-top: 1px solid %5; background: transparent; }")
+                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text),
+                               css(danger_ ? PaletteEntry::Danger : PaletteEntry::Text), css(PaletteEntry::Border)));
 }
 
 void ModalLayer::give_back() {
@@ -336,10 +339,8 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
     header->setContentsMargins(18, 16, 18, 10);
     header->setSpacing(8);
     if (danger) header->addWidget(widgets::icon("icons/triangle-alert.svg", PaletteEntry::Danger, 16, box_));
-    auto* title = label(title_of(m),
-                        QString("font-size: 14px; font-weight: 600; color: %1;")
-                            .arg(css(danger ? PaletteEntry::Danger : PaletteEntry::Text)),
-                        box_);
+    // Colours come from the box's sheet, which a theme change sets anew.
+    auto* title = label(title_of(m), QString("font-size: 14px; font-weight: 600;"), box_);
     title->setObjectName("modal-title");
     title->setMinimumWidth(0);
     header->addWidget(title, 1);
@@ -351,8 +352,6 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
     auto* footer_box = new QWidget(box_);
     footer_box->setObjectName("modal-footer");
     footer_box->setAttribute(Qt::WA_StyledBackground);
-    footer_box->setStyleSheet(QString("QWidget#modal-footer { border-top: 1px solid %1; background: transparent; }")
-                                  .arg(css(PaletteEntry::Border)));
     auto* footer = new QHBoxLayout(footer_box);
     footer->setContentsMargins(18, 12, 18, 12);
     footer->setSpacing(8);

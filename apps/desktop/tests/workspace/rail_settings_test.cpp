@@ -174,6 +174,9 @@ TEST_F(Settings, AThemeChangeRepaintsTheOpenDialog) {
   EXPECT_NE(hint_color(), dark_hint);
   EXPECT_EQ(hint_color(), widgets::Paint(theme::PaletteEntry::TextDim).resolve(widgets::palette_now()).name());
   EXPECT_TRUE(ws.modal_layer()->box()->styleSheet().contains(app::css(theme::PaletteEntry::BgElevated)));
+  EXPECT_EQ(find<QLabel>("modal-title")->palette().color(QPalette::WindowText).name(),
+            widgets::Paint(theme::PaletteEntry::Text).resolve(widgets::palette_now()).name())
+      << "the title is not white on white";
   click("th-dark");
   EXPECT_EQ(hint_color(), dark_hint);
 }
