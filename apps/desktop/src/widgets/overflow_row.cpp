@@ -19,6 +19,8 @@ OverflowRow::OverflowRow(const QString& more_id, QWidget* parent) : QWidget(pare
   clip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   clip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   clip_->setWidgetResizable(true);
+  // Only a frame around the row: keys stay with the view.
+  clip_->setFocusPolicy(Qt::NoFocus);
   strip_ = new QWidget(clip_);
   clip_->setWidget(strip_);
   row_ = new QHBoxLayout(strip_);
