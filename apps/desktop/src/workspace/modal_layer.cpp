@@ -61,6 +61,9 @@ QWidget* lines_box(const std::string& text, const char* id, int max_height, bool
   for (const auto& line : body_lines(text)) {
     auto* l = label(qs(line), mono_style(12), inner);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A server's long message wraps inside the box instead of being cut.
+    l->setWordWrap(true);
+    l->setMinimumWidth(0);
     col->addWidget(l);
   }
   col->addStretch(1);
@@ -343,6 +346,7 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
     auto* title = label(title_of(m), QString("font-size: 14px; font-weight: 600;"), box_);
     title->setObjectName("modal-title");
     title->setMinimumWidth(0);
+    title->setWordWrap(true);
     header->addWidget(title, 1);
     col->addLayout(header);
     auto* body = new QVBoxLayout;
