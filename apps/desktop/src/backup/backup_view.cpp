@@ -221,9 +221,14 @@ void BackupView::load_schemas() {
         return std::none_of(backup.databases.begin(), backup.databases.end(),
                             [&](const bdb::SchemaSize& s) { return s.name == name; });
       });
+      // The opened connection's database is the Tables scope's first pick,
+      // with its table list loaded as if the user had picked it.
       if (!backup.table_schema && opened_ && opened_->id == asked)
         for (const auto& s : backup.databases)
-          if (s.name == opened_->database) backup.table_schema = s.name;
+          if (s.name == opened_->database) {
+            set_table_schema(s.name);
+            break;
+          }
     } else {
       backup.databases_error = r.error().text();
     }

@@ -10,6 +10,7 @@
 #include "export_dialog/view_parts.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "tavix/platform/texts.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/checkbox.hpp"
 #include "widgets/progress_track.hpp"
@@ -88,7 +89,7 @@ DumpDialogView::DumpDialogView(DumpDialog model, std::shared_ptr<tavix_core::Ses
   job_text_ = text_label(QString(), 11.5, E::TextMuted, 400, job_panel_);
   job_text_->setObjectName("dump-line");
   jrow->addWidget(job_text_, 1);
-  reveal_ = widgets::obtn("dump-reveal", "Reveal in Finder", job_panel_);
+  reveal_ = widgets::obtn("dump-reveal", QString::fromUtf8(tavix_core::platform::reveal_file().data()), job_panel_);
   connect(reveal_, &QAbstractButton::clicked, this, [this] {
     if (model_.job) app::desktop().reveal(model_.job->path);
   });
@@ -166,7 +167,7 @@ void DumpDialogView::sync() {
 void DumpDialogView::start() {
   if (!model_.can_start() || !session_) return;
   QPointer<DumpDialogView> self(this);
-  widgets::save_file(this, widgets::home_folder(), model_.suggested_name(tavix_core::timefmt::now()),
+  widgets::save_file(this, widgets::save_folder(), model_.suggested_name(tavix_core::timefmt::now()),
                      [self](widgets::SaveAnswer answer) {
                        if (!self || !answer.path || self->model_.running()) return;
                        Job job;

@@ -17,6 +17,7 @@
 #include "keys/label.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
+#include "tavix/platform/texts.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/progress_track.hpp"
 #include "widgets/save_file.hpp"
@@ -160,7 +161,7 @@ QWidget* ExportDialogView::build_job_line() {
     model_.job->stop();
     sync_job();
   });
-  job_reveal_ = widgets::obtn("job-reveal", "Reveal in Finder", line);
+  job_reveal_ = widgets::obtn("job-reveal", QString::fromUtf8(tavix_core::platform::reveal_file().data()), line);
   connect(job_reveal_, &QAbstractButton::clicked, this, [this] {
     if (model_.job) app::desktop().reveal(model_.job->path);
   });
@@ -280,7 +281,7 @@ void ExportDialogView::save() {
   model_.save_prefs();
   SaveRequest request = model_.save_request();
   QPointer<ExportDialogView> self(this);
-  widgets::save_file(this, widgets::home_folder(), model_.suggested_name(),
+  widgets::save_file(this, widgets::save_folder(), model_.suggested_name(),
                      [self, request = std::move(request)](widgets::SaveAnswer answer) mutable {
                        if (!self || !answer.path) return;
                        SaveCallbacks callbacks;

@@ -6,6 +6,7 @@ tavix_app_module(keys
     ${TAVIX_MODULE_DIR}/keymap.cpp
     ${TAVIX_MODULE_DIR}/defaults.cpp
     ${TAVIX_MODULE_DIR}/label.cpp
+    ${TAVIX_MODULE_DIR}/hints.cpp
     ${TAVIX_MODULE_DIR}/dispatch.cpp
     ${TAVIX_MODULE_DIR}/qt_keys.cpp
     ${TAVIX_MODULE_DIR}/keymap_filter.cpp)

@@ -13,6 +13,7 @@
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "keys/hints.hpp"
 #include "query/core/editor_actions.hpp"
 #include "query/core/query_tab.hpp"
 #include "query/editor_adapter.hpp"
@@ -66,7 +67,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   setObjectName("query-tab");
   keys::declare_context(this, keys::kQueryTab);
   editor_->setObjectName("query-editor");
-  editor_->set_placeholder(QString::fromUtf8("SELECT …   (⌘↩ runs the statement at the cursor)"));
+  editor_->set_placeholder(QString::fromStdString(keys::run_placeholder()));
   editor_->set_text_utf8(init.sql);
   search_->setObjectName("query-search");
   search_->setPlaceholderText("Find in results");

@@ -4,13 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
 #include <QTimer>
 
 #include "keys/label.hpp"
 #include "query/core/pane_text.hpp"
 #include "query/core/query_tab.hpp"
 #include "tavix/session/execution.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/popup_list.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
@@ -35,18 +35,13 @@ void Toolbar::later(void (*fn)(model::QueryTab&)) {
 Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidget(parent), tab_(std::move(tab)) {
   setObjectName("query-toolbar");
   setFixedHeight(36);
-  // A narrow tab clips the strip at its right end instead of squeezing it.
-  auto* clip = new QScrollArea(this);
-  clip->setFrameShape(QFrame::NoFrame);
-  clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  clip->setWidgetResizable(true);
-  auto* strip = new QWidget(clip);
-  clip->setWidget(strip);
+  // A narrow tab cuts the strip at its right end; "tb-more" lists the rest.
+  bar_ = new widgets::OverflowRow("tb-more", this);
   auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(clip);
-  auto* row = new QHBoxLayout(strip);
+  outer->setContentsMargins(0, 0, 4, 0);
+  outer->addWidget(bar_);
+  QWidget* strip = bar_->strip();
+  QHBoxLayout* row = bar_->row();
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(2);
   auto button = [&](const char* id, const char* icon, const char* label, PaletteEntry color, const QString& tip) {
@@ -54,6 +49,7 @@ Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidge
     b->setToolTip(tip);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(b);
+    bar_->track(b);
     return b;
   };
   auto* run = button("run", "play", "Run", PaletteEntry::Success, tip_with("Run statement at cursor", "cmd-enter"));
@@ -90,6 +86,7 @@ Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidge
   limit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(limit_, &QAbstractButton::clicked, this, [this] { open_limit_menu(); });
   row->addWidget(limit_);
+  bar_->track(limit_);
   database_ = button("dbchip", "database", "", PaletteEntry::TextMuted, tip_with("Switch database", "shift-cmd-d"));
   connect(database_, &QAbstractButton::clicked, this, [this] { open_database_menu(); });
   row->addStretch(1);
@@ -127,6 +124,7 @@ void Toolbar::sync() {
   }
   limit_->updateGeometry();
   database_->updateGeometry();
+  QTimer::singleShot(0, bar_, [bar = bar_] { bar->update_overflow(); });
 }
 
 void Toolbar::open_limit_menu() {
@@ -145,7 +143,8 @@ void Toolbar::open_limit_menu() {
       }
     });
   }
-  menu->popup(limit_->mapToGlobal(QPoint(0, limit_->height())));
+  QWidget* at = bar_->anchor_for(limit_);
+  menu->popup(at->mapToGlobal(QPoint(0, at->height())));
 }
 
 void Toolbar::open_database_menu() {
@@ -169,7 +168,7 @@ void Toolbar::open_database_menu() {
     if (auto t = weak.lock(); t && index >= 0 && static_cast<std::size_t>(index) < names.size())
       t->use_database(names[static_cast<std::size_t>(index)]);
   });
-  popup->open_below(database_);
+  popup->open_below(bar_->anchor_for(database_));
 }
 
 }  // namespace tavix::query

@@ -8,9 +8,11 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 
 namespace tavix::widgets {
 class Button;
+class OverflowRow;
 class Spinner;
 }  // namespace tavix::widgets
 
@@ -32,13 +34,17 @@ class Toolbar : public QWidget {
   widgets::Button* database() const { return database_; }
   QWidget* running() const { return running_; }
   QLabel* running_text() const { return running_text_; }
-  /// Opens the limit menu / the database list under their buttons.
+  /// Opens the limit menu / the database list under their buttons (under
+  /// the overflow button while theirs is cut off).
   void open_limit_menu();
   void open_database_menu();
+  /// "tb-more" and its menu of the buttons a narrow tab cuts off.
+  widgets::OverflowRow* overflow() const { return bar_; }
 
  private:
   void later(void (*fn)(model::QueryTab&));
   std::shared_ptr<model::QueryTab> tab_;
+  widgets::OverflowRow* bar_;
   widgets::Button* stop_;
   widgets::Button* limit_;
   widgets::Button* database_;

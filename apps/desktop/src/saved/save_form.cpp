@@ -4,6 +4,7 @@
 
 #include "saved/library_text.hpp"
 #include "saved/links.hpp"
+#include "tavix/platform/texts.hpp"
 #include "tavix/saved/folder_path.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "tavix/sql/lex.hpp"
@@ -110,7 +111,8 @@ std::string SaveForm::database_label() const {
 std::string SaveForm::save_label() const { return updating() ? "Update" : "Save"; }
 
 std::string SaveForm::footer() const {
-  return updating() ? fmt::format("Updates “{}”", existing_->name) : "Saved to this Mac only";
+  return updating() ? fmt::format("Updates “{}”", existing_->name)
+                    : std::string(tavix_core::platform::saved_here_only());
 }
 
 SavedQuery SaveForm::record(const SaveInputs& inputs) const {

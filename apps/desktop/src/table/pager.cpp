@@ -69,9 +69,11 @@ Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* paren
   button("pg-prev", "chevron-left", &TableTab::go_prev);
   range_ = new widgets::Chip(text_look(PaletteEntry::Text, 4), QString(), this);
   range_->setObjectName("pg-range");
+  range_->set_elides(true);
   row->addWidget(range_);
   total_ = new widgets::Chip(text_look(PaletteEntry::TextMuted, 0), QString(), this);
   total_->setObjectName("pg-total");
+  total_->set_elides(true);
   row->addWidget(total_);
   button("pg-next", "chevron-right", &TableTab::go_next);
   button("pg-last", "chevrons-right", &TableTab::go_last);
@@ -87,6 +89,7 @@ Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* paren
   row->addStretch(1);
   elapsed_ = new widgets::Chip(text_look(PaletteEntry::TextDim, 4), QString(), this);
   elapsed_->setObjectName("pg-elapsed");
+  elapsed_->set_elides(true);
   row->addWidget(elapsed_);
   size_ = widgets::obtn("pagesize", QString(), this);
   menu_ = new QMenu(this);
@@ -105,6 +108,7 @@ Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* paren
   }
   connect(size_, &QAbstractButton::clicked, this,
           [this] { menu_->popup(size_->mapToGlobal(QPoint(0, size_->height()))); });
+  size_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addWidget(size_);
   sync();
 }

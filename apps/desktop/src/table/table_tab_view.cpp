@@ -24,6 +24,7 @@
 #include "table/pager.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::table {
@@ -102,10 +103,6 @@ TableTabView::TableTabView(TableTab::Init init, QWidget* parent, grid::Foregroun
   ddl_editor_ = new widgets::CodeEditor("sql", sections_);
   ddl_editor_->setObjectName("ddl-editor");
   ddl_editor_->setReadOnly(true);
-  const float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0F;
-  QFont f = ddl_editor_->font();
-  f.setPixelSize(static_cast<int>(std::lround(12.0F * zoom)));
-  ddl_editor_->setFont(f);
   ddl_page_ = filled(ddl_editor_, sections_);
   ddl_page_->setObjectName("ddl-page");
   for (QWidget* page :
@@ -133,17 +130,25 @@ void TableTabView::build_toolbar() {
   toolbar_ = new Band(Band::Edge::Bottom, this);
   toolbar_->setObjectName("table-toolbar");
   toolbar_->setFixedHeight(36);
-  auto* row = new QHBoxLayout(toolbar_);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* outer = new QHBoxLayout(toolbar_);
+  outer->setContentsMargins(8, 0, 8, 0);
+  outer->setSpacing(4);
+  // A narrow tab cuts the buttons at the right end ("tt-more" lists them);
+  // the header elides.
+  auto* overflow = new widgets::OverflowRow("tt-more", toolbar_);
+  QWidget* strip = overflow->strip();
+  QHBoxLayout* row = overflow->row();
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   if (model_->origin()) {
-    auto* back = widgets::tbtn("back", "arrow-left", "Back", PaletteEntry::TextMuted, toolbar_);
+    auto* back = widgets::tbtn("back", "arrow-left", "Back", PaletteEntry::TextMuted, strip);
     connect(back, &QAbstractButton::clicked, this,
             [this] { Q_EMIT tab_event(app::tab_event::Close{model_->origin()}); });
     row->addWidget(back);
-    row->addWidget(widgets::vsep(toolbar_));
+    overflow->track(back);
+    row->addWidget(widgets::vsep(strip));
   }
-  auto* segs = widgets::segs(toolbar_);
+  auto* segs = widgets::segs(strip);
   for (const auto& spec : kSections) {
     if (model_->is_view() && (spec.section == Section::Indexes || spec.section == Section::ForeignKeys)) continue;
     auto* seg = widgets::seg_sized(spec.id, spec.label, spec.section == model_->section, 30, segs);
@@ -152,42 +157,49 @@ void TableTabView::build_toolbar() {
       Q_EMIT tab_event(app::tab_event::SelectionChanged{});
     });
     segs->add(seg);
+    overflow->track(seg);
     segments_.emplace_back(spec.section, seg);
   }
+  segs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addWidget(segs);
-  row->addWidget(widgets::vsep(toolbar_));
-  filters_ = widgets::tbtn("filters", "filter", "Filters", PaletteEntry::TextMuted, toolbar_);
+  row->addWidget(widgets::vsep(strip));
+  filters_ = widgets::tbtn("filters", "filter", "Filters", PaletteEntry::TextMuted, strip);
   filters_->setToolTip(tip("Filter rows", "cmd-f"));
   connect(filters_, &QAbstractButton::clicked, this, [this] { toggle_filters(); });
   row->addWidget(filters_);
-  add_row_ = widgets::tbtn("add-row", "plus", "Row", PaletteEntry::Success, toolbar_);
+  add_row_ = widgets::tbtn("add-row", "plus", "Row", PaletteEntry::Success, strip);
   add_row_->setToolTip(tip("Insert row", "cmd-n"));
   connect(add_row_, &QAbstractButton::clicked, this, [this] {
     model_->insert_row();
     sync();
   });
   row->addWidget(add_row_);
-  reload_ = widgets::tbtn("reload", "refresh-cw", "Reload", PaletteEntry::TextMuted, toolbar_);
+  reload_ = widgets::tbtn("reload", "refresh-cw", "Reload", PaletteEntry::TextMuted, strip);
   reload_->setToolTip(tip("Reload", "cmd-r"));
   connect(reload_, &QAbstractButton::clicked, this, [this] { model_->reload(); });
   row->addWidget(reload_);
-  copy_ddl_ = widgets::tbtn("copy-ddl", "copy", "Copy", PaletteEntry::TextMuted, toolbar_);
+  copy_ddl_ = widgets::tbtn("copy-ddl", "copy", "Copy", PaletteEntry::TextMuted, strip);
   connect(copy_ddl_, &QAbstractButton::clicked, this, [this] {
     QApplication::clipboard()->setText(QString::fromStdString(model_->ddl()));
     Q_EMIT tab_event(app::tab_event::Toast{"DDL copied"});
   });
   row->addWidget(copy_ddl_);
-  row->addStretch(1);
+  for (widgets::Button* b : {filters_, add_row_, reload_, copy_ddl_}) {
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    overflow->track(b);
+  }
+  outer->addWidget(overflow, 1);
   badge_ = widgets::badge(QString(), PaletteEntry::TextDim, toolbar_);
   badge_->setObjectName("table-badge");
-  row->addWidget(badge_);
+  outer->addWidget(badge_);
   widgets::Look header;
   header.text = PaletteEntry::TextDim;
   header.font_px = 11.5F;
   header.pad_x = 4;
   header_ = new widgets::Chip(header, QString(), toolbar_);
   header_->setObjectName("table-header");
-  row->addWidget(header_);
+  header_->set_elides(true);
+  outer->addWidget(header_);
 }
 
 void TableTabView::build_data_page() {

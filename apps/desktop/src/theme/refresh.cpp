@@ -22,11 +22,11 @@ void refresh_windows() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app) app->setStyleSheet(app_style_sheet(*t, toolkit().ring, px_to_pt()));
   }
+  // Setting the application's style sheet repolishes every widget already;
+  // the editors take their styles from the theme, not from the sheet.
   const auto widgets = QApplication::allWidgets();
   for (QWidget* w : widgets) {
     if (auto* editor = qobject_cast<QsciScintilla*>(w)) style_editor(*editor);
-    w->style()->unpolish(w);
-    w->style()->polish(w);
     w->update();
   }
   Q_EMIT notifier().applied();

@@ -146,7 +146,9 @@ void ConnectionEditor::build() {
   port_ = line("form-port");
   port_->setMaximumWidth(90);
   auto* host_row = new QHBoxLayout;
+  host_row->setSpacing(8);
   host_row->addWidget(host_, 1);
+  host_row->addSpacing(8);  // "Port" belongs to its field, not to Host's
   host_row->addWidget(new QLabel("Port", page));
   host_row->addWidget(port_);
   form->addRow("Host", host_row);

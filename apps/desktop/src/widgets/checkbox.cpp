@@ -40,7 +40,7 @@ void Checkbox::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(mark);
   } else {
-    p.setPen(QPen(Paint(theme::PaletteEntry::Border).resolve(palette), 1));
+    p.setPen(QPen(Paint(theme::PaletteEntry::BorderStrong).resolve(palette), 1));
     p.setBrush(Paint(theme::PaletteEntry::BgInput).resolve(palette));
     p.drawRoundedRect(box, 3, 3);
   }

@@ -33,6 +33,10 @@ class CodeEditor : public QsciScintilla {
   /// Starts compiling the highlighting of `language` off the UI thread, for
   /// editors made later; unknown languages do nothing.
   static void prepare(const QString& language);
+  /// The theme sets every style's font (the editor's family and size);
+  /// QScintilla's setFont would change only the default style.
+  void setFont(const QFont&) = delete;
+
   const QString& language() const { return language_; }
   /// Switches the highlighting in place (empty or unknown: none) and restyles.
   void set_language(QString language);

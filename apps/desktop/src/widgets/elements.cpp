@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/icons.hpp"
@@ -145,13 +146,38 @@ QSize Chip::sizeHint() const {
   return {w, h};
 }
 
+void Chip::set_elides(bool on) {
+  elides_ = on;
+  updateGeometry();
+  update();
+}
+
+QSize Chip::minimumSizeHint() const {
+  QSize hint = sizeHint();
+  if (elides_) hint.setWidth(std::min(hint.width(), 2 * (look_.pad_x + border_width(look_)) + 24));
+  return hint;
+}
+
+bool Chip::elided() const {
+  const int inset = look_.pad_x + border_width(look_);
+  return elides_ && QFontMetrics(look_font(look_, this)).horizontalAdvance(text()) > width() - 2 * inset;
+}
+
 void Chip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paint_box(p, rect(), look_, background_of(look_.background, look_));
-  p.setFont(look_font(look_, this));
+  const QFont font = look_font(look_, this);
+  p.setFont(font);
   p.setPen(look_.text.resolve(palette_now()));
   int inset = look_.pad_x + border_width(look_);
-  p.drawText(rect().adjusted(inset, 0, -inset, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+  const QRect box = rect().adjusted(inset, 0, -inset, 0);
+  QString shown = text();
+  if (elides_) {
+    shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, box.width());
+    const QString tip = shown == text() ? QString() : text();
+    if (toolTip() != tip) setToolTip(tip);
+  }
+  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 IconView::IconView(QString name, Paint color, int size, QWidget* parent)

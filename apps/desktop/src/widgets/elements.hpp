@@ -50,14 +50,20 @@ class Chip : public QLabel {
  public:
   Chip(Look look, const QString& text, QWidget* parent = nullptr);
   const Look& look() const { return look_; }
+  /// Lets the chip shrink below its text: the text elides at the right and
+  /// the whole text becomes the tooltip while it is cut.
+  void set_elides(bool on);
+  /// Whether the text is drawn cut (elided) at the current width.
+  bool elided() const;
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   Look look_;
+  bool elides_ = false;
 };
 
 /// One icon of the set, size × size, in one colour.

@@ -17,6 +17,7 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/save_file.cpp
     ${TAVIX_MODULE_DIR}/ticks.cpp
     ${TAVIX_MODULE_DIR}/flow_layout.cpp
+    ${TAVIX_MODULE_DIR}/overflow_row.cpp
     ${TAVIX_MODULE_DIR}/progress_track.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
   DEPS theme highlight

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdlib>
@@ -55,6 +56,16 @@ class PlatformSavePrompt : public SavePrompt {
 
 SavePrompt* replacement_prompt = nullptr;
 
+std::filesystem::path& last_saved_folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return !path.empty() && path.is_absolute() && std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
 
 void ScriptedSavePrompt::ask(QWidget* parent, const std::filesystem::path& folder, const std::string& name,
@@ -86,7 +97,10 @@ void open_file(QWidget* parent, const std::filesystem::path& folder, const std::
 void save_file(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done) {
   static PlatformSavePrompt platform;
   SavePrompt& prompt = replacement_prompt ? *replacement_prompt : platform;
-  prompt.ask(parent, folder, name, std::move(done));
+  prompt.ask(parent, folder, name, [done = std::move(done)](SaveAnswer answer) {
+    if (answer.path) last_saved_folder() = answer.path->parent_path();
+    done(std::move(answer));
+  });
 }
 
 void set_save_prompt(SavePrompt* replacement) { replacement_prompt = replacement; }
@@ -95,6 +109,14 @@ std::filesystem::path home_folder() {
   for (const char* name : {"HOME", "USERPROFILE"})
     if (const char* value = std::getenv(name)) return value;
   return ".";
+}
+
+std::filesystem::path save_folder() {
+  if (is_folder(last_saved_folder())) return last_saved_folder();
+  std::filesystem::path documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  std::filesystem::path home = home_folder();
+  if (is_folder(documents) && documents != home) return documents;
+  return home;
 }
 
 }  // namespace tavix::widgets

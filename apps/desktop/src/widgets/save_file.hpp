@@ -43,7 +43,8 @@ class ScriptedSavePrompt : public SavePrompt {
   std::vector<Asked> asked;
 };
 
-/// Asks the prompt in use for a new file in `folder`, suggesting `name`.
+/// Asks the prompt in use for a new file in `folder`, suggesting `name`. A
+/// chosen path becomes the start of later prompts (`save_folder`).
 void save_file(QWidget* parent, const std::filesystem::path& folder, const std::string& name, SaveDone done);
 
 /// Asks the prompt in use for one existing file, starting in `folder`, with
@@ -55,5 +56,10 @@ void set_save_prompt(SavePrompt* replacement);
 
 /// The value of HOME, else of USERPROFILE, else ".".
 std::filesystem::path home_folder();
+
+/// Where a save prompt starts: the folder of the last file chosen in this run
+/// while it exists, else the user's Documents folder, else `home_folder()`;
+/// never the working folder.
+std::filesystem::path save_folder();
 
 }  // namespace tavix::widgets

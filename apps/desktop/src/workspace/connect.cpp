@@ -75,10 +75,14 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>>
   if (dev) {
     if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);
   }
+  set_title_from(profile);
+  notify();
+}
+
+void Workspace::set_title_from(const tavix_core::config::ConnectionConfig& profile) {
   std::string title = fmt::format("Tavix — {}", profile.name);
   if (QWidget* w = window(); w && w != this) w->setWindowTitle(QString::fromStdString(title));
   Q_EMIT title_changed(QString::fromStdString(title));
-  notify();
 }
 
 void Workspace::disconnect(std::size_t index) {

@@ -11,6 +11,7 @@
 #include "inspector/inspector.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "theme/font_px.hpp"
+#include "theme/registry.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -55,6 +56,13 @@ class FieldRow : public QWidget {
     value_label->setText(full_);
     value_ = value_label;
     col->addWidget(value_label);
+    highlighted_ = highlighted;
+    restyle();
+  }
+  std::function<void(std::size_t)> clicked;
+
+  void restyle() {
+    const bool highlighted = highlighted_;
     const QString mono = qs(theme::ui_installed() ? theme::ui().mono : std::string("monospace"));
     setStyleSheet(QString("QWidget#%1 { background: %2; }"
                           "QWidget#%1:hover { background: %3; }"
@@ -68,7 +76,6 @@ class FieldRow : public QWidget {
                            css(PaletteEntry::TextMuted), css(PaletteEntry::TextDim), mono, css(PaletteEntry::Text),
                            css(PaletteEntry::CellNull)));
   }
-  std::function<void(std::size_t)> clicked;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -81,6 +88,7 @@ class FieldRow : public QWidget {
 
  private:
   std::size_t index_;
+  bool highlighted_ = false;
   QString full_;
   QLabel* value_ = nullptr;
 };
@@ -172,6 +180,7 @@ InspectorPanel::InspectorPanel(widgets::CodeEditor* editor, QWidget* parent) : Q
   QObject::connect(null_, &QAbstractButton::clicked, this, &InspectorPanel::null_clicked);
   QObject::connect(apply_, &QAbstractButton::clicked, this, &InspectorPanel::apply_clicked);
   restyle();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] { restyle(); });
   show_row({});
 }
 
@@ -185,6 +194,8 @@ void InspectorPanel::restyle() {
                         "QScrollArea#insp-fields, QScrollArea#insp-fields > QWidget > QWidget { background: %1; }")
                     .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border), css(PaletteEntry::Text),
                          css(PaletteEntry::TextDim)));
+  for (QObject* child : fields_->children())
+    if (auto* field = dynamic_cast<FieldRow*>(child)) field->restyle();
 }
 
 void InspectorPanel::show_row(const InspectorRow& row) {

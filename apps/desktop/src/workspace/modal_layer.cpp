@@ -15,6 +15,7 @@
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "theme/registry.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -60,6 +61,9 @@ QWidget* lines_box(const std::string& text, const char* id, int max_height, bool
   for (const auto& line : body_lines(text)) {
     auto* l = label(qs(line), mono_style(12), inner);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A server's long message wraps inside the box instead of being cut.
+    l->setWordWrap(true);
+    l->setMinimumWidth(0);
     col->addWidget(l);
   }
   col->addStretch(1);
@@ -185,6 +189,18 @@ float modal_width(const Modal& m) {
 ModalLayer::ModalLayer(QWidget* parent) : QWidget(parent) {
   setObjectName("modal-layer");
   hide();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] { style_box(); });
+}
+
+void ModalLayer::style_box() {
+  if (!box_) return;
+  QString border = danger_ ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
+  box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                              "QFrame#modal QLabel { color: %3; }"
+                              "QFrame#modal QLabel#modal-title { color: %4; }"
+                              "QWidget#modal-footer { border-top: 1px solid %5; background: transparent; }")
+                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text),
+                               css(danger_ ? PaletteEntry::Danger : PaletteEntry::Text), css(PaletteEntry::Border)));
 }
 
 void ModalLayer::give_back() {
@@ -229,10 +245,6 @@ QWidget* ModalLayer::body_for(const ActiveModal& active, const ModalParts& parts
       l->setContentsMargins(1, 1, 1, 1);
       if (parts.text_viewer) {
         parts.text_viewer->setParent(frame);
-        float zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
-        QFont font = parts.text_viewer->font();
-        font.setPixelSize(static_cast<int>(std::lround(12 * zoom)));
-        parts.text_viewer->setFont(font);
         parts.text_viewer->show();
         l->addWidget(parts.text_viewer);
         borrowed_.emplace_back(parts.text_viewer);
@@ -304,10 +316,8 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
   keys::declare_context(box_, keys::kOverlay);
   keys::on_action(box_, keys::Action::MenuCancel, [this] { Q_EMIT close_requested(); });
   bool danger = m.kind == Kind::Confirm && m.danger;
-  QString border = danger ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
-  box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                              "QFrame#modal QLabel { color: %3; }")
-                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text)));
+  danger_ = danger;
+  style_box();
   auto* col = new QVBoxLayout(box_);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
@@ -332,12 +342,11 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
     header->setContentsMargins(18, 16, 18, 10);
     header->setSpacing(8);
     if (danger) header->addWidget(widgets::icon("icons/triangle-alert.svg", PaletteEntry::Danger, 16, box_));
-    auto* title = label(title_of(m),
-                        QString("font-size: 14px; font-weight: 600; color: %1;")
-                            .arg(css(danger ? PaletteEntry::Danger : PaletteEntry::Text)),
-                        box_);
+    // Colours come from the box's sheet, which a theme change sets anew.
+    auto* title = label(title_of(m), QString("font-size: 14px; font-weight: 600;"), box_);
     title->setObjectName("modal-title");
     title->setMinimumWidth(0);
+    title->setWordWrap(true);
     header->addWidget(title, 1);
     col->addLayout(header);
     auto* body = new QVBoxLayout;
@@ -347,8 +356,6 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
     auto* footer_box = new QWidget(box_);
     footer_box->setObjectName("modal-footer");
     footer_box->setAttribute(Qt::WA_StyledBackground);
-    footer_box->setStyleSheet(QString("QWidget#modal-footer { border-top: 1px solid %1; background: transparent; }")
-                                  .arg(css(PaletteEntry::Border)));
     auto* footer = new QHBoxLayout(footer_box);
     footer->setContentsMargins(18, 12, 18, 12);
     footer->setSpacing(8);

@@ -61,9 +61,12 @@ class ModalLayer : public QWidget {
   QWidget* body_for(const ActiveModal& active, const ModalParts& parts);
   void give_back();
 
+  // The box's frame in the palette in use (again after a theme change).
+  void style_box();
   QPointer<QFrame> box_;
   float width_ = 0;
   bool hosted_ = false;
+  bool danger_ = false;
   std::vector<widgets::Button*> raw_buttons_;
   std::vector<QPointer<QWidget>> borrowed_;
 };

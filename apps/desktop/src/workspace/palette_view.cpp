@@ -227,7 +227,7 @@ PaletteView::PaletteView(QWidget* parent) : QWidget(parent) {
   fl->setContentsMargins(12, 6, 12, 6);
   fl->setSpacing(12);
   fl->addWidget(hint_group("↑↓", "navigate", footer));
-  fl->addWidget(hint_group("↩", "open", footer));
+  fl->addWidget(hint_group(QString::fromStdString(keys::label("enter")), "open", footer));
   fl->addWidget(hint_group("esc", "close", footer));
   fl->addStretch(1);
   count_ = new QLabel(footer);

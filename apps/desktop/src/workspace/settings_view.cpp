@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "keys/hints.hpp"
 #include "keys/label.hpp"
+#include "theme/registry.hpp"
 #include "theme/themes.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/flow_layout.hpp"
@@ -178,7 +180,15 @@ SettingsView::SettingsView(SettingsActions actions, QWidget* parent) : QWidget(p
   nav->setObjectName("settings-nav");
   nav->setAttribute(Qt::WA_StyledBackground);
   nav->setFixedWidth(184);
-  nav->setStyleSheet(QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
+  const auto style_nav = [nav] {
+    nav->setStyleSheet(QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
+  };
+  style_nav();
+  // Every colour here is baked into the widgets: a new theme rebuilds them.
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this, style_nav] {
+    style_nav();
+    if (drawn_) rebuild();
+  });
   nav_ = new QVBoxLayout(nav);
   nav_->setContentsMargins(0, 0, 12, 0);
   nav_->setSpacing(2);
@@ -311,8 +321,7 @@ void SettingsView::build_editor(QVBoxLayout* col) {
   for (QWidget* w : {static_cast<QWidget*>(minus), static_cast<QWidget*>(pct), static_cast<QWidget*>(plus),
                      static_cast<QWidget*>(reset)})
     zl->addWidget(w);
-  col->addWidget(
-      setting_row("Code text size", "Query editor, result grid and text results. ⌘+ / ⌘− / ⌘0 anywhere.", zoom));
+  col->addWidget(setting_row("Code text size", QString::fromStdString(keys::zoom_hint()), zoom));
   auto* hud = widgets::segs(content_);
   auto* off = widgets::seg_sized("hud-off", "Off", !state_.hud_open, 30, hud);
   auto* on = widgets::seg_sized("hud-on", "On", state_.hud_open, 30, hud);
@@ -324,7 +333,7 @@ void SettingsView::build_editor(QVBoxLayout* col) {
   auto* conns = widgets::obtn("open-conns", "Open Connections", content_);
   QObject::connect(conns, &QAbstractButton::clicked, this, [this] { actions_.manage(); });
   col->addWidget(
-      setting_row("Safe mode, read-only, auto-LIMIT", "Set per connection in the Connection Manager (⌥⌘C).", conns));
+      setting_row("Safe mode, read-only, auto-LIMIT", QString::fromStdString(keys::connections_hint()), conns));
 }
 
 void SettingsView::build_keyboard(QVBoxLayout* col) {

@@ -266,6 +266,7 @@ void Workspace::activate_conn(std::size_t index) {
   if (index < conns.size()) {
     active = index;
     show_connections = false;
+    set_title_from(conns[index].profile);
   }
   sync_visibility();
   notify();

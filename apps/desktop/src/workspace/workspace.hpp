@@ -289,7 +289,7 @@ class Workspace : public QWidget, public WorkspaceState {
   sidebar::Sidebar* object_tree() const { return tree_; }
 
  Q_SIGNALS:
-  /// The window title after a connect ("Tavix — {name}").
+  /// The window title after a connect or a switch of connection ("Tavix — {name}").
   void title_changed(const QString& title);
 
  protected:
@@ -299,6 +299,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Titles the window "Tavix — {name}" after the profile.
+  void set_title_from(const tavix_core::config::ConnectionConfig& profile);
   void build();
   void build_sidebar();
   // `editor`, made hidden with `language` and `id` if not yet.

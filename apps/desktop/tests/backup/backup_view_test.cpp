@@ -374,6 +374,28 @@ TEST_F(BackupViewModel, ThreeChangesStartOnePreflightAndLateAnswersAreDropped) {
   EXPECT_FALSE(v->backup.preflight.has_value());
 }
 
+// The opened connection's database is picked for the Tables scope with its
+// tables listed, without picking it again.
+TEST_F(BackupViewModel, TheOpenedDatabaseComesWithItsTables) {
+  ConnectionConfig opened = profile("a", "Alpha");
+  opened.database = "shop";
+  auto v = make(opened);
+  ASSERT_EQ(exec_->session_passwords.size(), 1u);
+  exec_->session_passwords[0]("sess");
+  ASSERT_EQ(exec_->schema_loads.size(), 1u);
+  exec_->schema_loads[0].second(std::vector{schema("app"), schema("shop")});
+  EXPECT_EQ(v->backup.table_schema, "shop");
+  ASSERT_EQ(exec_->table_loads.size(), 1u);
+  EXPECT_TRUE(v->backup.loading_tables);
+  bk::bdb::TableSize t;
+  t.name = "orders";
+  exec_->table_loads[0].second(std::vector{t});
+  v->set_scope_kind(bk::ScopeKind::Tables);
+  ASSERT_EQ(v->backup.tables.size(), 1u);
+  EXPECT_EQ(v->backup.tables[0].name, "orders");
+  EXPECT_FALSE(v->backup.loading_tables);
+}
+
 TEST_F(BackupViewModel, ListAnswersForAConnectionOrDatabaseLeftBehindAreDropped) {
   auto v = make();
   v->choose_connection("a");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "keys/label.hpp"
+
 #include "grid/data_grid.hpp"
 #include "grid/foreground.hpp"
 #include "tavix/result/result_set.hpp"
@@ -146,7 +148,7 @@ TEST(CellEditor, CommitStagesOrKeepsTheMessage) {
   t.g->begin_edit(std::nullopt);
   t.g->editor_typed("", 0);
   EXPECT_FALSE(t.g->commit_editor());
-  EXPECT_EQ(*t.g->cell_editor()->error, "Whole number expected · ⌘⌫ sets NULL");
+  EXPECT_EQ(*t.g->cell_editor()->error, "Whole number expected · " + keys::label("cmd-backspace") + " sets NULL");
   t.g->editor_typed("7", 1);
   EXPECT_FALSE(t.g->cell_editor()->error);
   EXPECT_TRUE(t.g->commit_editor());

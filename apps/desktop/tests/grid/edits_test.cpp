@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "keys/label.hpp"
+
 #include "grid/data_grid.hpp"
 #include "grid/foreground.hpp"
 #include "tavix/catalog/catalog.hpp"
@@ -270,7 +272,7 @@ TEST(Staging, DuplicateLeavesServerKeysUnset) {
   EXPECT_EQ(g.edits->inserted[1], (std::vector<InsertCell>{{}, {true, "B"}, {true, "staged"}}));
   EXPECT_EQ(g.edits->inserted[0][2], (InsertCell{true, "x"}));
   EXPECT_EQ(g.sel.cursor.row, 3U);
-  EXPECT_EQ(f.toasts.back(), "Staged 2 duplicate rows — commit with ⌘S");
+  EXPECT_EQ(f.toasts.back(), "Staged 2 duplicate rows — commit with " + keys::label("cmd-s"));
 }
 
 TEST(Staging, DiscardKeepsKeys) {

@@ -30,6 +30,7 @@
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/spinner.hpp"
 
 namespace tavix::query {
@@ -162,6 +163,41 @@ TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
   EXPECT_GE(tab->editor()->parentWidget()->height(), 60);
 }
 
+// A narrow tab keeps every toolbar button reachable: what the strip cuts off
+// is listed by the overflow menu, whose entries act as the buttons do.
+TEST_F(QueryView, ToolbarOverflowMenuReachesTheCutOffButtons) {
+  auto* bar = tab->toolbar()->overflow();
+  EXPECT_TRUE(bar->more()->isHidden()) << "everything fits at 900 px";
+  EXPECT_TRUE(bar->cut_off().empty());
+  tab->resize(420, 500);
+  settle();
+  ASSERT_FALSE(bar->more()->isHidden());
+  std::vector<QString> cut;
+  for (auto* b : bar->cut_off()) cut.push_back(b->objectName());
+  ASSERT_FALSE(cut.empty());
+  EXPECT_EQ(cut.back(), "dbchip");
+  EXPECT_NE(std::find(cut.begin(), cut.end(), "library"), cut.end());
+  EXPECT_NE(std::find(cut.begin(), cut.end(), "limit"), cut.end());
+  int opened = 0;
+  tavix_test::ScopedHook library(model::QueryTab::library_hook, [&](model::QueryTab&) { ++opened; });
+  QMenu* menu = bar->open_more_menu();
+  ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(cut.size()));
+  for (QAction* a : menu->actions())
+    if (a->text() == "History") a->trigger();
+  settle();
+  EXPECT_EQ(opened, 1);
+  menu->close();
+  // The limit menu opens under the overflow button while Limit is cut off.
+  tab->toolbar()->open_limit_menu();
+  auto* limits = tab->toolbar()->findChild<QMenu*>("limit-menu");
+  ASSERT_TRUE(limits);
+  EXPECT_LE(std::abs(limits->pos().x() - bar->more()->mapToGlobal(QPoint(0, 0)).x()), 40);
+  limits->close();
+  tab->resize(900, 700);
+  settle();
+  EXPECT_TRUE(bar->more()->isHidden());
+}
+
 TEST_F(QueryView, ToolbarButtonsMenusAndTheRunningIndicator) {
   auto* bar = tab->toolbar();
   EXPECT_EQ(bar->limit()->text(), "Limit Off");  // no session: no auto limit
@@ -229,7 +265,7 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(30, y));
   press(text, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 0) << copied;
-  EXPECT_NE(copied.find("0"), std::string::npos);
+  EXPECT_NE(copied.find('0'), std::string::npos);
   // Copy all writes the whole table in the background and says so.
   std::vector<std::string> toasts;
   auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tavix/platform/texts.hpp"
+
 #include "fake_tab.hpp"
 #include "saved/links.hpp"
 #include "saved/save_form.hpp"
@@ -59,7 +61,7 @@ TEST(SavedForm, Prefill) {
     EXPECT_EQ(form.initial().name, c.name);
     EXPECT_EQ(form.title(), "Save Query");
     EXPECT_EQ(form.save_label(), "Save");
-    EXPECT_EQ(form.footer(), "Saved to this Mac only");
+    EXPECT_EQ(form.footer(), tavix_core::platform::saved_here_only());
   }
 
   auto q = lib.add("Revenue", "Reports");
@@ -79,7 +81,7 @@ TEST(SavedForm, Prefill) {
   EXPECT_EQ(form.footer(), "Updates “Revenue”");
   form.save_as_new = true;
   EXPECT_EQ(form.save_label(), "Save");
-  EXPECT_EQ(form.footer(), "Saved to this Mac only");
+  EXPECT_EQ(form.footer(), tavix_core::platform::saved_here_only());
   EXPECT_EQ(form.title(), "Update Saved Query");
 
   // The linked query deleted meanwhile: a new save, named from the title.

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gallery.hpp"
 #include "highlight/highlighter.hpp"
 #include "theme/editor_style.hpp"
+#include "theme/registry.hpp"
+#include "theme/theme_json.hpp"
+#include "theme/themes.hpp"
 
 namespace tavix::widgets {
 namespace {
@@ -47,6 +51,44 @@ void expect_fresh(CodeEditor& e, const std::string& where) {
 
 int style_at(CodeEditor& e, std::size_t at) {
   return static_cast<int>(e.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+}
+
+// Every style of a code view draws in the editor's monospace font and size:
+// each character of a highlighted line starts one cell after the last, at
+// any zoom (quoted names, keywords and spaces alike).
+TEST(CodeEditor, EveryStyleHasTheEditorsFontAndSize) {
+  for (float zoom : {1.0F, 1.4F}) {
+    use_theme(theme::kTavixDark, "DejaVu Sans Mono");
+    theme::toolkit().mono_size = 12.0F * zoom;
+    CodeEditor e("sql");
+    e.setReadOnly(true);
+    e.resize(900, 200);
+    e.show();
+    const std::string text = "CREATE TABLE `orders` (id int NOT NULL, 'x' SET `name` = 1);";
+    e.set_text_utf8(text);
+    e.style_to(text.size());
+    ASSERT_GT(style_at(e, 0), 0) << "highlighted";
+    const auto family = [&](int style) {
+      char name[128] = {};
+      e.SendScintilla(S::SCI_STYLEGETFONT, static_cast<unsigned long>(style), name);
+      return std::string(name);
+    };
+    const long size = e.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, static_cast<unsigned long>(S::STYLE_DEFAULT));
+    for (int style = 0; style <= static_cast<int>(theme::kSyntaxStyleNames.size()); ++style) {
+      EXPECT_EQ(family(style), family(S::STYLE_DEFAULT)) << "style " << style;
+      EXPECT_EQ(e.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, static_cast<unsigned long>(style)), size)
+          << "style " << style;
+    }
+    const auto x = [&](std::size_t at) {
+      return e.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(at));
+    };
+    const double cell = static_cast<double>(x(text.size()) - x(0)) / static_cast<double>(text.size());
+    EXPECT_GT(cell, 6.0 * zoom);
+    for (std::size_t i = 1; i < text.size(); ++i)
+      ASSERT_NEAR(static_cast<double>(x(i) - x(0)), static_cast<double>(i) * cell, 1.0)
+          << "zoom " << zoom << ", byte " << i << " of «" << text << "»";
+  }
+  theme::toolkit().mono_size = 12.0F;
 }
 
 TEST(CodeEditor, TextIsTheDocumentsOwnBytes) {

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "test_support.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/save_file.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/toast.hpp"
 
@@ -46,6 +48,35 @@ TEST(CodeEditor, PlaceholderWhileEmpty) {
   EXPECT_EQ(editor.text_utf8(), "{\"a\": \"é\"}");
   editor.set_text_utf8("");
   EXPECT_TRUE(editor.placeholder_shown());
+}
+
+// Save prompts start in the last chosen folder while it exists, else in
+// Documents, else at home; never in the working folder.
+TEST(SaveFolder, LastChosenThenDocumentsThenHome) {
+  tavix_test::TempHome home;
+  tavix_test::ScopedEnv config("XDG_CONFIG_HOME", (home.path() / ".config").string());
+  EXPECT_EQ(save_folder(), home.path()) << "no Documents folder";
+  std::filesystem::create_directories(home.path() / "Documents");
+  EXPECT_EQ(save_folder(), home.path() / "Documents");
+
+  const auto reports = home.path() / "reports";
+  std::filesystem::create_directories(reports);
+  ScriptedSavePrompt prompt;
+  set_save_prompt(&prompt);
+  prompt.answers.push_back({reports / "orders.csv", {}});
+  prompt.answers.push_back({std::nullopt, {}});
+  int answered = 0;
+  save_file(nullptr, save_folder(), "orders.csv", [&](SaveAnswer) { ++answered; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(save_folder(), reports);
+  save_file(nullptr, save_folder(), "orders.csv", [&](SaveAnswer) { ++answered; });
+  QCoreApplication::processEvents();
+  set_save_prompt(nullptr);
+  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(prompt.asked.at(1).folder, reports);
+  EXPECT_EQ(save_folder(), reports) << "a cancelled prompt keeps the folder";
+  std::filesystem::remove_all(reports);
+  EXPECT_EQ(save_folder(), home.path() / "Documents") << "a removed folder is not a start";
 }
 
 }  // namespace

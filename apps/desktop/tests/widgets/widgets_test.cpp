@@ -10,6 +10,7 @@
 
 #include "gallery.hpp"
 #include "theme/ui.hpp"
+#include "widgets/checkbox.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
@@ -195,6 +196,26 @@ TEST_F(WidgetsTest, BuildersSetIdsSizesAndCursor) {
   EXPECT_EQ(frame->findChild<Button*>("s-1")->height(), 24);
 }
 
+// An eliding chip shrinks below its text, draws it cut and tells the whole
+// text in its tooltip; wide enough, it shows all and tells nothing.
+TEST_F(WidgetsTest, ElidingChipsShrinkAndTellTheirTextInTheTooltip) {
+  Look look;
+  look.font_px = 12;
+  look.pad_x = 4;
+  Chip chip(look, "shop · InnoDB · ~29.7K rows · 2.5 MB");
+  EXPECT_EQ(chip.minimumSizeHint(), chip.sizeHint()) << "a plain chip never shrinks";
+  chip.set_elides(true);
+  EXPECT_LT(chip.minimumSizeHint().width(), 60);
+  chip.resize(80, chip.sizeHint().height());
+  chip.grab();
+  EXPECT_TRUE(chip.elided());
+  EXPECT_EQ(chip.toolTip(), chip.text());
+  chip.resize(chip.sizeHint());
+  chip.grab();
+  EXPECT_FALSE(chip.elided());
+  EXPECT_TRUE(chip.toolTip().isEmpty());
+}
+
 TEST_F(WidgetsTest, SectionHeadingsAreUpperCasedFully) {
   EXPECT_EQ(std::unique_ptr<Chip>(section("Indexes"))->text(), "INDEXES");
   EXPECT_EQ(std::unique_ptr<Chip>(section(QString::fromUtf8("Straße é")))->text(), QString::fromUtf8("STRASSE É"));
@@ -252,6 +273,13 @@ TEST_F(WidgetsTest, PaintedPixelsComeFromThePalette) {
   EXPECT_NEAR(behind.red(), 255 * a + bg.red() * (1 - a), 1.5);
   EXPECT_NEAR(behind.green(), bg.green() * (1 - a), 1.5);
   EXPECT_NEAR(behind.blue(), bg.blue() * (1 - a), 1.5);
+
+  // An unchecked box is framed in the strong border, visible on the dark input.
+  Checkbox box(false);
+  box.resize(13, 13);
+  img = shot(&box);
+  EXPECT_EQ(img.pixelColor(6, 0), of(E::BorderStrong));
+  EXPECT_EQ(img.pixelColor(6, 6), of(E::BgInput));
 
   // Palette entries are read when painting, so a theme change shows on repaint.
   std::unique_ptr<Dot> d(dot(E::Accent, 10));

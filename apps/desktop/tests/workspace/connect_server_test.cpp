@@ -92,15 +92,23 @@ TEST_P(ServerConnect, WelcomeEventConnects) {
   EXPECT_EQ(conn.tabs[0].view.as<query::QueryTab>()->title(), "Query 1");
   // The profile's last use is stamped in the store when it is saved there.
   // The same profile again: a second connection; closing one keeps it marked.
-  ws->connect(profile, password);
+  auto second = profile;
+  second.name = "Second";
+  ws->connect(second, password);
   ASSERT_TRUE(wait_for([&] { return ws->conns.size() == 2; }));
   quiet(*ws);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Second");
+  // The title follows the connection tab the user picks.
+  ws->activate_conn(0);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Test server");
+  ws->activate_conn(1);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Second");
   ws->disconnect(0);
   EXPECT_TRUE(ws->welcome->open_ids.count(profile.id));
   ws->disconnect(0);
   EXPECT_FALSE(ws->welcome->open_ids.count(profile.id));
   EXPECT_TRUE(ws->show_connections);
-  EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Test server");
+  EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Second") << "a disconnect keeps the title";
 }
 
 TEST_P(ServerConnect, BadPasswordShowsNameAndSentence) {

@@ -13,7 +13,12 @@
 #include "grid/grid_owner.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
+#include "theme/appearance.hpp"
+#include "theme/registry.hpp"
+#include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
 #include "workspace/inspector_panel.hpp"
 #include "workspace_support.hpp"
 
@@ -120,6 +125,38 @@ TEST_F(InspectorPanelTest, CopyNullAndApplyReachTheGrid) {
   EXPECT_EQ(ws.inspector_field, 0U);
   select(2, 1);
   EXPECT_EQ(ws.inspector_editor->text_utf8(), "2");
+}
+
+// A theme change repaints the open panel: its field rows and title take the
+// new palette at once (no stale dark list on a light theme).
+TEST_F(InspectorPanelTest, AThemeChangeRepaintsTheFields) {
+  tavix::theme::install_ui(tavix::theme::Ui{});
+  tavix::theme::apply();
+  select(3, 1);
+  settle();
+  auto* panel = ws.inspector_panel();
+  auto* field = panel->findChild<QWidget*>("insp-0");
+  ASSERT_TRUE(field);
+  const auto panel_pixel = [&] {
+    QImage shot = panel->grab().toImage();
+    const QPoint at = field->mapTo(panel, QPoint(field->width() - 4, field->height() / 2));
+    return shot.pixelColor(at);
+  };
+  const auto now = [](tavix::theme::PaletteEntry e) {
+    return tavix::widgets::Paint(e).resolve(tavix::widgets::palette_now()).name();
+  };
+  const auto title_color = [&] {
+    return panel->findChild<QLabel*>("insp-title")->palette().color(QPalette::WindowText);
+  };
+  const QColor dark_bg = panel_pixel();
+  tavix::theme::set_pref(tavix::theme::Mode::Light, false);
+  settle();
+  EXPECT_NE(panel_pixel(), dark_bg);
+  EXPECT_EQ(panel_pixel().name(), now(tavix::theme::PaletteEntry::BgPanel));
+  EXPECT_EQ(title_color().name(), now(tavix::theme::PaletteEntry::Text));
+  tavix::theme::set_pref(tavix::theme::Mode::Dark, true);
+  settle();
+  EXPECT_EQ(panel_pixel(), dark_bg);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -201,6 +203,36 @@ TEST_F(Modals, EscapeCancelAndBackdropCloseWithoutOkButAPressInsideDoesNot) {
   settle();
   EXPECT_FALSE(ws.modal);
   EXPECT_EQ(oks, 0);
+}
+
+// A long title and a long server message wrap inside the box: nothing of
+// either is drawn past its right edge.
+TEST_F(Modals, LongTitlesAndMessagesWrapInsideTheBox) {
+  const std::string words =
+      "ERROR 1452 (23000): Cannot add or update a child row: a foreign key constraint fails (`shop`.`orders`, "
+      "CONSTRAINT `fk_orders_customer` FOREIGN KEY (`customer_id`) REFERENCES `customers` (`id`))";
+  ws.show_modal(Modal::confirm(
+      "Run this statement on the production connection billing-prod of the accounts team?", "x", "Run Anyway", [] {},
+      true));
+  settle();
+  QWidget* box = ws.modal_layer()->box();
+  auto* title = box->findChild<QLabel*>("modal-title");
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->wordWrap());
+  EXPECT_LE(title->mapTo(box, QPoint(title->width(), 0)).x(), box->width());
+  EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()) / 3) << "not squeezed away";
+  ws.show_modal(Modal::message("Commit failed", words));
+  settle();
+  box = ws.modal_layer()->box();
+  bool found = false;
+  for (auto* l : box->findChildren<QLabel*>()) {
+    if (l->text() != QString::fromStdString(words)) continue;
+    found = true;
+    EXPECT_TRUE(l->wordWrap());
+    EXPECT_LE(l->mapTo(box, QPoint(l->width(), 0)).x(), box->width());
+    EXPECT_GT(l->height(), l->fontMetrics().height() * 2) << "the message takes several lines";
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(Modals, FootersAndTheDangerLook) {

@@ -16,12 +16,15 @@
 #include "sidebar/sidebar.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "theme/install.hpp"
+#include "theme/registry.hpp"
 #include "theme/themes.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/toast.hpp"
+#include "workspace/chrome_style.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/openers.hpp"
 #include "workspace/rail.hpp"
@@ -155,6 +158,27 @@ TEST_F(Settings, RailDrawsItsButtonsAndActs) {
   settle();
   ASSERT_TRUE(ws.modal);
   EXPECT_EQ(ws.modal->modal.kind, Modal::Kind::Settings);
+}
+
+// The open dialog follows a theme change: its box, texts and rows take the
+// new palette without reopening.
+TEST_F(Settings, AThemeChangeRepaintsTheOpenDialog) {
+  theme::install_ui(theme::Ui{});
+  theme::wire_app_hooks();
+  theme::apply();
+  open(0);
+  const auto hint_color = [&] { return find<QLabel>("set-hint")->palette().color(QPalette::WindowText).name(); };
+  const QString dark_hint = hint_color();
+  click("th-light");
+  EXPECT_FALSE(theme::ui().is_dark);
+  EXPECT_NE(hint_color(), dark_hint);
+  EXPECT_EQ(hint_color(), widgets::Paint(theme::PaletteEntry::TextDim).resolve(widgets::palette_now()).name());
+  EXPECT_TRUE(ws.modal_layer()->box()->styleSheet().contains(app::css(theme::PaletteEntry::BgElevated)));
+  EXPECT_EQ(find<QLabel>("modal-title")->palette().color(QPalette::WindowText).name(),
+            widgets::Paint(theme::PaletteEntry::Text).resolve(widgets::palette_now()).name())
+      << "the title is not white on white";
+  click("th-dark");
+  EXPECT_EQ(hint_color(), dark_hint);
 }
 
 TEST_F(Settings, SectionIsRememberedAcrossOpenings) {

@@ -1,4 +1,5 @@
 #include "tavix/platform/os.hpp"
+#include "tavix/platform/texts.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,28 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace platform = tavix_core::platform;
+
+// macOS keeps its own words; the other systems name no Mac, Finder or brew.
+TEST(PlatformTexts, MacWordsOnMacOnly) {
+  using platform::Os;
+  EXPECT_EQ(platform::saved_here_only(Os::Mac), "Saved to this Mac only");
+  EXPECT_EQ(platform::saved_here_only(Os::Other), "Saved on this computer only");
+  EXPECT_EQ(platform::reveal_file(Os::Mac), "Reveal in Finder");
+  EXPECT_EQ(platform::reveal_file(Os::Other), "Show in Folder");
+  EXPECT_EQ(platform::mysqlsh_install_hint(Os::Mac),
+            "Install it with `brew install mysql-shell` or the DMG from dev.mysql.com/downloads/shell/, "
+            "or set TAVIX_MYSQLSH to its path.");
+  for (std::string_view text : {platform::saved_here_only(Os::Other), platform::reveal_file(Os::Other),
+                                platform::mysqlsh_install_hint(Os::Other)})
+    for (std::string_view mac : {"Mac", "Finder", "brew", "DMG"})
+      EXPECT_EQ(text.find(mac), std::string_view::npos) << text;
+  EXPECT_NE(platform::mysqlsh_install_hint(Os::Other).find("TAVIX_MYSQLSH"), std::string_view::npos);
+#if defined(__APPLE__)
+  EXPECT_EQ(platform::kBuildOs, Os::Mac);
+#else
+  EXPECT_EQ(platform::kBuildOs, Os::Other);
+#endif
+}
 
 TEST(Platform, ExecutablePathIsThisTestProgram) {
   std::error_code ec;

@@ -6,6 +6,7 @@
 
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/shell/capture.hpp"
+#include "tavix/platform/texts.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::backup::shell {
@@ -22,10 +23,6 @@ constexpr std::string_view kInstallFolders[] = {
     "/opt/local/bin",
 };
 
-constexpr std::string_view kInstallHint =
-    "Install it with `brew install mysql-shell` or the DMG from dev.mysql.com/downloads/shell/, "
-    "or set TAVIX_MYSQLSH to its path.";
-
 }  // namespace
 
 std::vector<fs::path> candidates() {
@@ -38,7 +35,7 @@ std::vector<fs::path> candidates() {
 
 Result<fs::path> locate() {
   if (auto found = first_executable(candidates())) return *found;
-  return Error::message(::fmt::format("MySQL Shell (mysqlsh) was not found. {}", kInstallHint));
+  return Error::message(::fmt::format("MySQL Shell (mysqlsh) was not found. {}", platform::mysqlsh_install_hint()));
 }
 
 }  // namespace tavix_core::backup::shell

@@ -9,7 +9,7 @@ tavix_core_module(backup/shell
     ${TAVIX_MODULE_DIR}/script.cpp
     ${TAVIX_MODULE_DIR}/parse.cpp
     ${TAVIX_MODULE_DIR}/run.cpp
-  DEPS lib runtime text json config process backup/types backup/job)
+  DEPS lib runtime text json config process platform backup/types backup/job)
 
 tavix_core_test(backup/shell
   SOURCES

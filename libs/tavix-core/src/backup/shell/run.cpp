@@ -245,7 +245,14 @@ asio::awaitable<Result<ShellOutcome>> run(std::shared_ptr<Job> job, types::Crede
   outcome.ok = exit.success() && result_ok && !stopping;
   if (!outcome.ok) {
     outcome.error = best;
-    if (!outcome.error && !stopping) outcome.error = ::fmt::format("mysqlsh exited with {}", exit.text());
+    // Status 0 without the success marker: the status says nothing, so the
+    // sentence names the step that never reported its end.
+    if (!outcome.error && !stopping)
+      outcome.error = exit.success() ? ::fmt::format(
+                                           "mysqlsh ended without finishing the {}: the script stopped before "
+                                           "it reported success (exit status 0)",
+                                           job->kind() == job::JobKind::Restore ? "restore" : "backup")
+                                     : ::fmt::format("mysqlsh exited with {}", exit.text());
   }
   co_return outcome;
 }

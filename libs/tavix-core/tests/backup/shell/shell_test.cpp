@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tavix/backup/shell.hpp"
+#include "tavix/platform/texts.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "test_support.hpp"
 
@@ -31,6 +32,7 @@ fs::path write_script(const fs::path& dir, const std::string& name, const std::s
 
 std::vector<std::string> as_strings(const std::vector<fs::path>& paths) {
   std::vector<std::string> out;
+  out.reserve(paths.size());
   for (const auto& p : paths) out.push_back(p.string());
   return out;
 }
@@ -117,7 +119,8 @@ TEST(ShellLocate, NotFoundNamesTheVariable) {
   auto found = shell::locate();
   if (found.ok()) GTEST_SKIP() << "a real mysqlsh is installed at " << *found;
   EXPECT_TRUE(found.error().is_message());
-  EXPECT_EQ(found.error().text().rfind("MySQL Shell (mysqlsh) was not found. Install it with ", 0), 0u);
+  EXPECT_EQ(found.error().text(),
+            "MySQL Shell (mysqlsh) was not found. " + std::string(tavix_core::platform::mysqlsh_install_hint()));
   EXPECT_NE(found.error().text().find("set TAVIX_MYSQLSH to its path."), std::string::npos);
 }
 

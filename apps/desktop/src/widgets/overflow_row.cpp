@@ -1,0 +1,88 @@
+#include "widgets/overflow_row.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "widgets/elements.hpp"
+#include "widgets/widgets.hpp"
+
+namespace tavix::widgets {
+
+OverflowRow::OverflowRow(const QString& more_id, QWidget* parent) : QWidget(parent) {
+  clip_ = new QScrollArea(this);
+  clip_->setFrameShape(QFrame::NoFrame);
+  clip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  clip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  clip_->setWidgetResizable(true);
+  // Only a frame around the row: keys stay with the view.
+  clip_->setFocusPolicy(Qt::NoFocus);
+  strip_ = new QWidget(clip_);
+  clip_->setWidget(strip_);
+  row_ = new QHBoxLayout(strip_);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(clip_, 1);
+  more_ = ibtn(more_id, "icons/ellipsis.svg", this);
+  more_->setToolTip("More");
+  more_->hide();
+  outer->addWidget(more_, 0, Qt::AlignVCenter);
+  connect(more_, &QAbstractButton::clicked, this, [this] { open_more_menu(); });
+}
+
+void OverflowRow::track(Button* button) { tracked_.push_back(button); }
+
+QSize OverflowRow::sizeHint() const {
+  QSize hint = strip_->sizeHint();
+  return {hint.width(), std::max(hint.height(), more_->sizeHint().height())};
+}
+
+QSize OverflowRow::minimumSizeHint() const { return {more_->sizeHint().width(), more_->sizeHint().height()}; }
+
+void OverflowRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update_overflow();
+}
+
+void OverflowRow::update_overflow() { more_->setVisible(strip_->sizeHint().width() > width()); }
+
+std::vector<Button*> OverflowRow::cut_off() const {
+  std::vector<Button*> out;
+  if (more_->isHidden()) return out;
+  const int shown = clip_->viewport()->width();
+  for (Button* b : tracked_)
+    if (!b->isHidden() && b->geometry().right() > shown) out.push_back(b);
+  return out;
+}
+
+QWidget* OverflowRow::anchor_for(QWidget* button) const {
+  const auto cut = cut_off();
+  return std::find(cut.begin(), cut.end(), button) != cut.end() ? static_cast<QWidget*>(more_) : button;
+}
+
+QMenu* OverflowRow::open_more_menu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(more_->objectName() + "-menu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (Button* b : cut_off()) {
+    QAction* a = menu->addAction(b->text().isEmpty() ? b->toolTip() : b->text());
+    a->setToolTip(b->toolTip());
+    a->setEnabled(b->isEnabled());
+    QPointer<Button> target(b);
+    // Queued: the menu closes first, so a menu the button opens is no child of it.
+    connect(a, &QAction::triggered, this, [this, target] {
+      QTimer::singleShot(0, this, [target] {
+        if (target) target->click();
+      });
+    });
+  }
+  menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
+  return menu;
+}
+
+}  // namespace tavix::widgets
