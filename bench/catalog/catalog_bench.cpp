@@ -254,8 +254,8 @@ asio::awaitable<double> read_sizes(std::shared_ptr<Session> s, std::vector<std::
 }
 
 // The MariaDB connect as the app does it (session, database list, object
-// lists and catalog of one database) with the list's sizes read meanwhile;
-// `sizes_ms` is when the last size arrived.
+// lists and catalog of one database), then the list's sizes; `sizes_ms` is
+// when the last size arrived.
 double mariadb_connect_and_load(config::ConnectionConfig profile, const std::string& password, const std::string& db,
                                 double& sizes_ms) {
   profile.database = db;
@@ -267,10 +267,11 @@ double mariadb_connect_and_load(config::ConnectionConfig profile, const std::str
   if (!listed.ok() || !listed->ok()) return -1;
   std::vector<std::string> names;
   for (const auto& info : **listed) names.push_back(info.name);
-  auto sizes = spawn(read_sizes(s, std::move(names), start));
   auto objects = block_on(catalog::objects(s, db));
   auto loaded = block_on(catalog::load(s, db, false));
   const double took = ms_since(start);
+  // As the workspace does: once the current database has loaded.
+  auto sizes = spawn(read_sizes(s, std::move(names), start));
   auto sized = sizes.block_on();
   sizes_ms = sized.ok() ? *sized : -1;
   (void)block_on(s->disconnect());
@@ -311,7 +312,9 @@ void bench_mariadb_crowded(const std::string& url) {
   if (!parsed.ok()) return;
   auto [profile, password] = std::move(parsed).value();
   const int tables = bench_short::pick(1000, 50);
-  const int elsewhere = bench_short::pick(100000, 2000);
+  // TAVIX_BENCH_CROWD sets the tables elsewhere: while they exist, every
+  // statement that scans all databases slows the whole server.
+  const int elsewhere = std::atoi(env_or("TAVIX_BENCH_CROWD", bench_short::pick("100000", "2000")).c_str());
   constexpr int kPerDb = 1000;
   constexpr int kClients = 4;
   const std::string db = fmt::format("tavix_bench_crowd_{}", getpid());

@@ -1,5 +1,7 @@
 // Connecting a profile and closing a connection.
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "app/spawn.hpp"
@@ -72,15 +74,17 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>>
   conn.databases = std::move(connected.databases);
   Conn& added = add_conn(std::move(conn));
   if (dev) dev_conn = added.id;
-  load_objects();
   if (tavix_core::sizes_after_list(profile.driver)) {
     // The current database first.
-    std::vector<std::string> pending;
     for (auto it = added.databases.rbegin(); it != added.databases.rend(); ++it)
-      if (it->name != added.current_database) pending.push_back(it->name);
-    if (!added.current_database.empty()) pending.push_back(added.current_database);
-    load_sizes(added.id, std::move(pending));
+      if (it->name != added.current_database) added.sizes_pending.push_back(it->name);
+    if (!added.current_database.empty()) added.sizes_pending.push_back(added.current_database);
   }
+  const std::uint64_t added_id = added.id;
+  load_objects();
+  // Sizes open every table of a database on the server: not beside the
+  // first load, which they would slow.
+  if (Conn* c = conn_by_id(added_id); c && !c->loading) load_sizes(added_id, std::exchange(c->sizes_pending, {}));
   saved::tabs::restore(*this, profile.id);
   if (dev) {
     if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);

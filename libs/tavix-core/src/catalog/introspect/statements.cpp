@@ -38,9 +38,11 @@ const std::string_view kRoutines =
     "SELECT ROUTINE_NAME, ROUTINE_TYPE, COALESCE(DTD_IDENTIFIER,'') FROM information_schema.ROUTINES WHERE "
     "ROUTINE_SCHEMA = ? ORDER BY ROUTINE_NAME";
 
+// A trigger lives in its table's schema; the server looks up by the
+// table's schema only (by TRIGGER_SCHEMA it reads every database).
 const std::string_view kTriggers =
     "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION FROM information_schema.TRIGGERS "
-    "WHERE TRIGGER_SCHEMA = ? ORDER BY TRIGGER_NAME";
+    "WHERE EVENT_OBJECT_SCHEMA = ? ORDER BY TRIGGER_NAME";
 
 const std::string_view kEvents =
     "SELECT EVENT_NAME, STATUS FROM information_schema.EVENTS WHERE EVENT_SCHEMA = ? ORDER BY EVENT_NAME";
