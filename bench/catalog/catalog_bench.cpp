@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,7 @@
 #include "tavix/catalog/statements.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/session/databases.hpp"
 #include "tavix/session/session.hpp"
 
 namespace {
@@ -51,9 +53,9 @@ double ms_since(Clock::time_point start) {
 }
 
 // The schema as one script: every table in one statement of its own.
-std::string schema_script(bool mysql) {
+std::string schema_script(bool mysql, int tables = kTables) {
   std::string out;
-  for (int t = 0; t < kTables; ++t) {
+  for (int t = 0; t < tables; ++t) {
     out += fmt::format("CREATE TABLE t{} (id {} PRIMARY KEY", t, mysql ? "INT" : "int");
     for (int c = 1; c < kColumns; ++c) out += fmt::format(", c{} {}", c, c % 3 ? "varchar(40)" : "int");
     if (t % 10 == 9) out += fmt::format(", FOREIGN KEY (c3) REFERENCES t{} (id)", t - 1);
@@ -257,7 +259,8 @@ void bench_mariadb(const std::string& url) {
         return s;
       };
       const std::string statements =
-          shell_quote(with_db(catalog::mysql_sql::kColumns) + "; " + with_db(catalog::mysql_sql::kForeignKeys));
+          shell_quote(with_db(catalog::mysql_sql::kColumns) + "; " + with_db(catalog::mysql_sql::kForeignKeys) + "; " +
+                      with_db(catalog::mysql_sql::kForeignKeyRules));
       Peer peer;
       peer.whole_ms = best_peer(fmt::format("{} -B -e {} > /dev/null", client, statements), peer.peak_mb);
       // With -vvv the client reports each statement's time ("... (0.012 sec)").
@@ -270,11 +273,127 @@ void bench_mariadb(const std::string& url) {
   run_shell(fmt::format("{} -e 'DROP DATABASE {}'", client, db));
 }
 
+// Every listed database's size, one after another as the app reads them;
+// the time since `start` when the last arrived, negative on a failure.
+asio::awaitable<double> read_sizes(std::shared_ptr<Session> s, std::vector<std::string> names,
+                                   Clock::time_point start) {
+  for (const auto& name : names) {
+    if (!(co_await database_size(s, name)).ok()) co_return -1.0;
+  }
+  co_return ms_since(start);
+}
+
+// The MariaDB connect as the app does it (session, database list, object
+// lists and catalog of one database), then the list's sizes; `sizes_ms` is
+// when the last size arrived.
+double mariadb_connect_and_load(config::ConnectionConfig profile, const std::string& password, const std::string& db,
+                                double& sizes_ms) {
+  profile.database = db;
+  const auto start = Clock::now();
+  auto session = block_on(Session::connect(profile, password));
+  if (!session.ok() || !session->ok()) return -1;
+  std::shared_ptr<Session> s = **session;
+  auto listed = block_on(list_databases(s));
+  if (!listed.ok() || !listed->ok()) return -1;
+  std::vector<std::string> names;
+  for (const auto& info : **listed) names.push_back(info.name);
+  auto objects = block_on(catalog::objects(s, db));
+  auto loaded = block_on(catalog::load(s, db, false));
+  const double took = ms_since(start);
+  // As the workspace does: once the current database has loaded.
+  auto sizes = spawn(read_sizes(s, std::move(names), start));
+  auto sized = sizes.block_on();
+  sizes_ms = sized.ok() ? *sized : -1;
+  (void)block_on(s->disconnect());
+  if (!objects.ok() || !objects->ok() || !loaded.ok() || !loaded->ok()) return -1;
+  return took;
+}
+
+double best_connect_and_load(const config::ConnectionConfig& profile, const std::string& password,
+                             const std::string& db, double& sizes_ms) {
+  double best = 1e18;
+  for (int i = 0; i < kRuns; ++i) {
+    const double took = mariadb_connect_and_load(profile, password, db, sizes_ms);
+    if (took < 0) return -1;
+    best = std::min(best, took);
+  }
+  return best;
+}
+
+// A script per client that creates `per_db` small tables in each of its
+// databases: the tables of other users on a crowded server.
+void run_parallel(const std::string& client, const std::vector<std::string>& scripts) {
+  std::string command;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const std::string file = fmt::format("/tmp/tavix_bench_crowd_{}_{}.sql", getpid(), i);
+    std::ofstream(file) << scripts[i];
+    command += fmt::format("{} < {} > /dev/null & ", client, file);
+  }
+  run_shell(command + "wait");
+  for (std::size_t i = 0; i < scripts.size(); ++i)
+    std::remove(fmt::format("/tmp/tavix_bench_crowd_{}_{}.sql", getpid(), i).c_str());
+}
+
+// A 1,000-table database connected and loaded alone on the server, then
+// with 100,000 tables in other databases: the app's statements name the
+// database, so the second may take at most twice the first.
+void bench_mariadb_crowded(const std::string& url) {
+  auto parsed = config::ConnectionConfig::from_url(url);
+  if (!parsed.ok()) return;
+  auto [profile, password] = std::move(parsed).value();
+  const int tables = bench_short::pick(1000, 50);
+  // TAVIX_BENCH_CROWD sets the tables elsewhere: while they exist, every
+  // statement that scans all databases slows the whole server.
+  const int elsewhere = std::atoi(env_or("TAVIX_BENCH_CROWD", bench_short::pick("100000", "2000")).c_str());
+  constexpr int kPerDb = 1000;
+  constexpr int kClients = 4;
+  const std::string db = fmt::format("tavix_bench_crowd_{}", getpid());
+  const std::string client =
+      fmt::format("mariadb -h{} -P{} -u{} -p{}", profile.host, profile.port, profile.user, shell_quote(password));
+  if (!run_shell(fmt::format("{} -e 'CREATE DATABASE {}'", client, db))) return;
+  std::printf("mariadb crowded: peer is the same connect and load with nothing elsewhere, in-process\n");
+  if (pipe_script(fmt::format("{} {}", client, db), schema_script(true, tables))) {
+    double alone_sizes = -1;
+    const double alone = best_connect_and_load(profile, password, db, alone_sizes);
+    std::vector<std::string> scripts(kClients);
+    const int dbs = (elsewhere + kPerDb - 1) / kPerDb;
+    for (int d = 0; d < dbs; ++d) {
+      std::string& out = scripts[static_cast<std::size_t>(d % kClients)];
+      out += fmt::format("CREATE DATABASE {0}_{1};\nUSE {0}_{1};\n", db, d);
+      for (int t = 0; t < std::min(kPerDb, elsewhere - d * kPerDb); ++t)
+        out += fmt::format("CREATE TABLE f{} (id INT PRIMARY KEY, a VARCHAR(40), b INT) ENGINE=MEMORY;\n", t);
+    }
+    const auto made = Clock::now();
+    run_parallel(client, scripts);
+    std::printf("mariadb crowded: %d tables in %d other databases created in %.0f ms\n", elsewhere, dbs,
+                ms_since(made));
+    double crowded_sizes = -1;
+    const double crowded = best_connect_and_load(profile, password, db, crowded_sizes);
+    if (alone > 0 && crowded > 0) {
+      std::printf(
+          "mariadb crowded: connect and catalog of %d tables in %.1f ms alone, %.1f ms beside %d tables (sizes "
+          "of every database after %.1f ms and %.1f ms)\n",
+          tables, alone, crowded, elsewhere, alone_sizes, crowded_sizes);
+      std::printf("figure catalog_mariadb_connect_alone %.1f ms\n", alone);
+      std::printf("figure catalog_mariadb_connect_crowded %.1f ms\n", crowded);
+      std::printf("figure catalog_mariadb_sizes_crowded %.1f ms\n", crowded_sizes);
+      // The aim: at most twice the time alone, a ratio of 0.5 or more.
+      std::printf("ratio catalog_mariadb_crowded_vs_alone %.3f\n", alone / crowded);
+    }
+    std::vector<std::string> drops(kClients);
+    for (int d = 0; d < dbs; ++d)
+      drops[static_cast<std::size_t>(d % kClients)] += fmt::format("DROP DATABASE {}_{};\n", db, d);
+    run_parallel(client, drops);
+  }
+  run_shell(fmt::format("{} -e 'DROP DATABASE {}'", client, db));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--peak-of") return peak_of(argv[2]);
   bench_postgres(env_or("TAVIX_TEST_PG", "postgres://tavix:tavix@127.0.0.1:55432/postgres"));
   bench_mariadb(env_or("TAVIX_TEST_MYSQL", "mysql://tavix:tavix@127.0.0.1:53306/"));
+  bench_mariadb_crowded(env_or("TAVIX_TEST_MYSQL", "mysql://tavix:tavix@127.0.0.1:53306/"));
   return 0;
 }

@@ -87,6 +87,9 @@ struct Conn {
   std::uint32_t query_count = 0;
   /// A schema-object load is running.
   bool loading = false;
+  /// The databases whose counts and sizes are still to be read, the last
+  /// first; read once the first object load has ended.
+  std::vector<std::string> sizes_pending;
   /// The number of the newest load started; only its completion clears `loading`.
   std::uint64_t load_serial = 0;
 

@@ -1,10 +1,13 @@
 // Connecting a profile and closing a connection.
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "app/spawn.hpp"
 #include "saved/restore.hpp"
 #include "tavix/runtime/runtime.hpp"
+#include "tavix/session/databases.hpp"
 #include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/dev_start.hpp"
@@ -12,6 +15,7 @@
 
 namespace tavix::app {
 
+using tavix_core::DatabaseSize;
 using tavix_core::Result;
 using tavix_core::Session;
 using tavix_core::config::ConnectionConfig;
@@ -70,7 +74,17 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>>
   conn.databases = std::move(connected.databases);
   Conn& added = add_conn(std::move(conn));
   if (dev) dev_conn = added.id;
+  if (tavix_core::sizes_after_list(profile.driver)) {
+    // The current database first.
+    for (auto it = added.databases.rbegin(); it != added.databases.rend(); ++it)
+      if (it->name != added.current_database) added.sizes_pending.push_back(it->name);
+    if (!added.current_database.empty()) added.sizes_pending.push_back(added.current_database);
+  }
+  const std::uint64_t added_id = added.id;
   load_objects();
+  // Sizes open every table of a database on the server: not beside the
+  // first load, which they would slow.
+  if (Conn* c = conn_by_id(added_id); c && !c->loading) load_sizes(added_id, std::exchange(c->sizes_pending, {}));
   saved::tabs::restore(*this, profile.id);
   if (dev) {
     if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);
@@ -83,6 +97,30 @@ void Workspace::set_title_from(const tavix_core::config::ConnectionConfig& profi
   std::string title = fmt::format("Tavix — {}", profile.name);
   if (QWidget* w = window(); w && w != this) w->setWindowTitle(QString::fromStdString(title));
   Q_EMIT title_changed(QString::fromStdString(title));
+}
+
+void Workspace::load_sizes(std::uint64_t conn_id, std::vector<std::string> pending) {
+  const Conn* conn = conn_by_id(conn_id);
+  if (!conn || !conn->session || pending.empty()) return;
+  std::string name = std::move(pending.back());
+  pending.pop_back();
+  auto work = tavix_core::database_size(conn->session, name);
+  ui::spawn<Result<DatabaseSize>>(this, std::move(work),
+                                  [this, conn_id, name = std::move(name),
+                                   pending = std::move(pending)](Result<Result<DatabaseSize>> outcome) mutable {
+                                    Conn* conn = conn_by_id(conn_id);
+                                    if (!conn) return;
+                                    // A database that cannot be measured keeps its zeros.
+                                    if (outcome.ok() && outcome->ok()) {
+                                      for (auto& db : conn->databases)
+                                        if (db.name == name) {
+                                          db.tables = (*outcome)->tables;
+                                          db.bytes = (*outcome)->bytes;
+                                        }
+                                      notify();
+                                    }
+                                    load_sizes(conn_id, std::move(pending));
+                                  });
 }
 
 void Workspace::disconnect(std::size_t index) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
 #include "server/server_tab.hpp"
@@ -45,6 +47,8 @@ void Workspace::load_objects() {
                                      Result<SchemaObjects> result =
                                          aborted ? Result<SchemaObjects>(outcome.error()) : std::move(outcome).value();
                                      auto done = finish_load(ticket, std::move(result), aborted);
+                                     if (Conn* c = conn_by_id(ticket.conn); c && !c->sizes_pending.empty())
+                                       load_sizes(c->id, std::exchange(c->sizes_pending, {}));
                                      if (done.toast) toast(*done.toast);
                                      if (done.run_hooks) run_dev_hooks();
                                      notify();

@@ -311,6 +311,10 @@ class Workspace : public QWidget, public WorkspaceState {
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,
                     tavix_core::Result<tavix_core::Result<Connected>> outcome);
+  /// Reads the counts and sizes of connection `conn_id`'s databases that
+  /// the list left out, the last of `pending` first, one at a time; each is
+  /// shown as it arrives. Stops when the connection is gone.
+  void load_sizes(std::uint64_t conn_id, std::vector<std::string> pending);
   void sync_menus();
   void sync_tab_body();
   void follow_tab_database();

@@ -231,6 +231,37 @@ TEST(MariadbConnect, UserWhoSeesOnlySystemSchemas) {
   quiet(ws);
 }
 
+TEST(MariadbConnect, CountsAndSizesFollowTheList) {
+  TAVIX_REQUIRE_SERVER("mysql", url);
+  tavix_test::TempHome home;
+  std::string db = tavix_test::make_name("wsdb");
+  admin(url, "", "CREATE DATABASE " + db);
+  admin(url, db, "CREATE TABLE a (id INT PRIMARY KEY, name VARCHAR(20))");
+  admin(url, db, "CREATE TABLE b (id INT PRIMARY KEY)");
+  admin(url, db, "CREATE VIEW v AS SELECT id FROM a");
+  auto [profile, password] = profile_of(url);
+  profile.database = db;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.connect(profile, password);
+  bool done = wait_for([&] { return !ws.connecting; });
+  auto at = [&](const std::string& name) -> const tavix_core::DatabaseInfo* {
+    if (ws.conns.empty()) return nullptr;
+    for (const auto& d : ws.conns[0].databases)
+      if (d.name == name) return &d;
+    return nullptr;
+  };
+  bool sized = done && wait_for([&] { return at(db) && at(db)->tables == 3; });
+  bool system_sized = sized && wait_for([&] { return at("mysql") && at("mysql")->tables > 0; });
+  if (sized) {
+    EXPECT_GT(at(db)->bytes, 0u);
+  }
+  quiet(ws);
+  admin(url, "", "DROP DATABASE " + db);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(sized) << testing::PrintToString(names(ws.conns.at(0)));
+  EXPECT_TRUE(system_sized);
+}
+
 TEST(PostgresConnect, TemplatesLastAndRevokedConnectHasNoSize) {
   TAVIX_REQUIRE_SERVER("pg", url);
   tavix_test::TempHome home;

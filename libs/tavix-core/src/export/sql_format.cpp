@@ -264,7 +264,7 @@ void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std:
     out += text;
     return;
   }
-  out += sql::quote_value_for(d, text, q);
+  sql::append_value_for(out, d, text, q);
 }
 
 }  // namespace tavix_core::export_::detail

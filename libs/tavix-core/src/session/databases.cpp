@@ -5,17 +5,22 @@
 #include <cmath>
 #include <limits>
 
+#include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
 namespace tavix_core {
 
 namespace {
 
+// The sizes need every table opened: without a constant schema in
+// information_schema.TABLES the server opens all tables of all databases.
 constexpr std::string_view kMysqlList =
-    "SELECT s.SCHEMA_NAME, s.DEFAULT_CHARACTER_SET_NAME, s.DEFAULT_COLLATION_NAME, COALESCE(t.n,0), "
-    "COALESCE(t.bytes,0) FROM information_schema.SCHEMATA s LEFT JOIN (SELECT TABLE_SCHEMA, COUNT(*) n, "
-    "SUM(DATA_LENGTH+INDEX_LENGTH) bytes FROM information_schema.TABLES GROUP BY TABLE_SCHEMA) t ON "
-    "t.TABLE_SCHEMA = s.SCHEMA_NAME ORDER BY s.SCHEMA_NAME";
+    "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA ORDER "
+    "BY SCHEMA_NAME";
+
+constexpr std::string_view kMysqlSize =
+    "SELECT COUNT(*), COALESCE(SUM(DATA_LENGTH+INDEX_LENGTH),0) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+    "?";
 
 constexpr std::string_view kMssqlList =
     "SELECT d.name, COALESCE(CAST(DATABASEPROPERTYEX(d.name, 'Collation') AS nvarchar(128)), ''), "
@@ -47,6 +52,15 @@ std::string_view database_list_query(Driver engine) {
       return kPostgresList;
   }
   return kMysqlList;
+}
+
+bool sizes_after_list(Driver engine) { return engine == Driver::Mysql; }
+
+std::string_view database_size_query() { return kMysqlSize; }
+
+DatabaseSize database_size_of(const driver::TextRows& rows) {
+  if (rows.rows.empty()) return {};
+  return {mysql_count(rows.s(0, 0)), mysql_count(rows.s(0, 1))};
 }
 
 std::uint64_t mysql_count(std::string_view cell) {
@@ -115,6 +129,16 @@ asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_pt
     if (rows.ok()) co_return database_infos(engine, rows.value());
     if (attempt >= tries) co_return std::move(rows).error();
   }
+}
+
+asio::awaitable<Result<DatabaseSize>> database_size(std::shared_ptr<Session> session, std::string database) {
+  auto lease = co_await session->lease(std::string());
+  if (!lease) co_return std::move(lease).error();
+  std::vector<std::optional<std::string>> params;
+  params.emplace_back(std::move(database));
+  auto rows = co_await (*lease)->prepared(std::string(kMysqlSize), std::move(params));
+  if (!rows) co_return std::move(rows).error();
+  co_return database_size_of(rows.value());
 }
 
 }  // namespace tavix_core

@@ -1,21 +1,33 @@
 #include "tavix/sql/quote.hpp"
 
+#include <cstring>
+
 #include "tavix/text/ascii.hpp"
 
 namespace tavix_core::sql {
 
 namespace {
 
-// The text with every `c` doubled, between `open` and `close`.
+// Appends the text with every `c` doubled, between `open` and `close`;
+// the runs between two `c` go in whole.
+void append_doubling(std::string& out, std::string_view text, char open, char close, char c) {
+  out += open;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const auto* hit = static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+    const char* stop = hit ? hit + 1 : end;
+    out.append(at, static_cast<std::size_t>(stop - at));
+    if (hit) out += c;
+    at = stop;
+  }
+  out += close;
+}
+
 std::string wrap_doubling(std::string_view text, char open, char close, char c) {
   std::string out;
   out.reserve(text.size() + 2);
-  out += open;
-  for (char x : text) {
-    out += x;
-    if (x == c) out += x;
-  }
-  out += close;
+  append_doubling(out, text, open, close, c);
   return out;
 }
 
@@ -103,20 +115,20 @@ namespace {
 // MySQL reads a backslash by the sql_mode in force when the statement runs,
 // which a SET can change after connect: such a value (and one with a NUL) is
 // written as hex in utf8mb4, which reads the same under every mode.
-std::string mysql_literal(std::string_view value) {
-  if (value.find_first_of(std::string_view("\\\0", 2)) == std::string_view::npos) {
-    return wrap_doubling(value, '\'', '\'', '\'');
+void append_mysql_literal(std::string& out, std::string_view value) {
+  if (value.empty() ||
+      (!std::memchr(value.data(), '\\', value.size()) && !std::memchr(value.data(), '\0', value.size()))) {
+    append_doubling(out, value, '\'', '\'', '\'');
+    return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "_utf8mb4 X'";
-  out.reserve(value.size() * 2 + 12);
+  out += "_utf8mb4 X'";
   for (char c : value) {
     const auto b = static_cast<unsigned char>(c);
     out += kHex[b >> 4];
     out += kHex[b & 0xf];
   }
   out += '\'';
-  return out;
 }
 
 // PostgreSQL: standard_conforming_strings decides how '...' reads a
@@ -143,17 +155,31 @@ std::string postgres_literal(std::string_view value) {
 
 }  // namespace
 
-std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting&) {
-  if (!value) return "NULL";
+void append_value_for(std::string& out, Driver dialect, std::optional<std::string_view> value, const ValueQuoting&) {
+  if (!value) {
+    out += "NULL";
+    return;
+  }
   switch (dialect) {
     case Driver::Mysql:
-      return mysql_literal(*value);
+      append_mysql_literal(out, *value);
+      return;
     case Driver::Mssql:
-      return "N" + wrap_doubling(*value, '\'', '\'', '\'');
+      out += 'N';
+      append_doubling(out, *value, '\'', '\'', '\'');
+      return;
     case Driver::Postgres:
-      return postgres_literal(*value);
+      out += postgres_literal(*value);
+      return;
   }
-  return mysql_literal(*value);
+  append_mysql_literal(out, *value);
+}
+
+std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting& q) {
+  std::string out;
+  out.reserve(value ? value->size() + 3 : 4);
+  append_value_for(out, dialect, value, q);
+  return out;
 }
 
 std::string quote_key(Driver dialect, std::string_view key) {

@@ -144,6 +144,35 @@ TEST(Execution, CancelBeforeTheRunnerWaitsIsKept) {
   EXPECT_TRUE(*runner.try_take().value());
 }
 
+TEST(Execution, WaitersWakeAtTheEndAndLateOnesReturnAtOnce) {
+  auto exec = Execution::create();
+  asio::io_context io;
+  auto waiter = [](std::shared_ptr<Execution> exec) -> asio::awaitable<bool> {
+    co_await exec->wait_done();
+    co_return exec->done();
+  };
+  auto first = spawn(io.get_executor(), waiter(exec));
+  auto second = spawn(io.get_executor(), waiter(exec));
+  io.poll();
+  EXPECT_FALSE(first.is_finished());
+  EXPECT_FALSE(second.is_finished());
+  exec->push(ResultSet::finished("SELECT 1", std::nullopt));
+  io.poll();
+  EXPECT_FALSE(first.is_finished());  // a result is not the end
+  exec->finish();
+  io.restart();
+  io.poll();
+  ASSERT_TRUE(first.is_finished());
+  ASSERT_TRUE(second.is_finished());
+  EXPECT_TRUE(*first.try_take().value());
+  EXPECT_TRUE(*second.try_take().value());
+  auto late = spawn(io.get_executor(), waiter(exec));
+  io.restart();
+  io.poll();
+  ASSERT_TRUE(late.is_finished());
+  EXPECT_TRUE(*late.try_take().value());
+}
+
 TEST(Execution, PollerThatSeesTheFinalVersionSeesDoneAndEveryResult) {
   constexpr std::uint64_t kResults = 2000;
   auto exec = Execution::create();

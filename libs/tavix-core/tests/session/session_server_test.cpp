@@ -2,6 +2,7 @@
 // connections, text queries, counts, kills, and passwords kept out of the
 // history and the logs.
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "tavix/driver/postgres.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/session/databases.hpp"
 #include "test_support.hpp"
 
 namespace session_test {
@@ -103,6 +105,37 @@ TEST_P(SessionTest, QueryTextRunsInTheNamedDatabase) {
   auto failed = sync(session->query_text(db_, "SELECT * FROM no_such_table"));
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().is_server()) << failed.error().text();
+}
+
+TEST_P(SessionTest, ListsDatabasesAndTheirSizes) {
+  setup("CREATE TABLE a (id INT PRIMARY KEY, name VARCHAR(20))");
+  setup("CREATE TABLE b (id INT PRIMARY KEY)");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto listed = sync(list_databases(session));
+  ASSERT_TRUE(listed.ok()) << listed.error().text();
+  auto own = std::find_if(listed->begin(), listed->end(), [&](const DatabaseInfo& d) { return d.name == db_; });
+  ASSERT_NE(own, listed->end());
+  EXPECT_FALSE(own->system);
+  EXPECT_FALSE(own->collation.empty());
+  EXPECT_EQ(sizes_after_list(engine()), is_mysql());
+  if (!is_mysql()) {
+    EXPECT_GT(own->bytes, 0u);
+    return;
+  }
+  // The list leaves the counts to the size reads.
+  EXPECT_EQ(own->tables, 0u);
+  EXPECT_FALSE(own->charset.empty());
+  auto size = sync(database_size(session, db_));
+  ASSERT_TRUE(size.ok()) << size.error().text();
+  EXPECT_EQ(size->tables, 2u);
+  EXPECT_GT(size->bytes, 0u);
+  // The name is a bound value: quotes and wildcards match nothing.
+  for (const std::string& name : {db_ + "' OR '1'='1", std::string("%"), std::string("no_such_database")}) {
+    auto none = sync(database_size(session, name));
+    ASSERT_TRUE(none.ok()) << none.error().text();
+    EXPECT_EQ(*none, DatabaseSize{}) << name;
+  }
 }
 
 TEST_P(SessionTest, CountsRowsWithAndWithoutAFilter) {

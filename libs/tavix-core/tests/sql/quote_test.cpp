@@ -47,6 +47,9 @@ const ValueCase kValues[] = {
     {My, R"(it's a \)", kNoBackslash, "_utf8mb4 X'697427732061205c'"},
     {My, "\0\r\x1a"sv, kStd, "_utf8mb4 X'000d1a'"},
     {My, "tab\tstays", kStd, "'tab\tstays'"},
+    {My, "'", kStd, "''''"},
+    {My, "''a'b'", kStd, "'''''a''b'''"},
+    {Ms, "'x''", kStd, "N'''x'''''"},
     {My, "C:\\temp\nnext", kNoBackslash, "_utf8mb4 X'433a5c74656d700a6e657874'"},
     {My, "ü\\", kStd, "_utf8mb4 X'c3bc5c'"},
     {Ms, R"(it's \)", kStd, R"(N'it''s \')"},
@@ -71,6 +74,10 @@ TEST(Quote, BackslashEscapedValues) {
 TEST(Quote, Values) {
   for (const auto& c : kValues) {
     EXPECT_EQ(quote_value_for(c.d, c.value, c.q), c.literal) << (c.value ? *c.value : "<null>");
+    // Appended after what the buffer holds: the same text.
+    std::string out = "x, ";
+    append_value_for(out, c.d, c.value, c.q);
+    EXPECT_EQ(out, "x, " + std::string(c.literal)) << (c.value ? *c.value : "<null>");
   }
 }
 

@@ -17,6 +17,11 @@ namespace tavix_core::catalog {
 /// first name them.
 Catalog build_catalog(Driver engine, std::string database, driver::TextRows columns, driver::TextRows foreign_keys);
 
+/// MySQL: the rules of kForeignKeyRules written into the rule cells of the
+/// kForeignKeys rows of the same constraint (table and name); a key without
+/// a rule row keeps empty rules.
+void with_foreign_key_rules(driver::TextRows& keys, const driver::TextRows& rules);
+
 /// MySQL object lists from the tables, routines, triggers and events answers.
 SchemaObjects build_mysql_objects(std::string database, const driver::TextRows& tables,
                                   const driver::TextRows& routines, const driver::TextRows& triggers,

@@ -19,7 +19,10 @@ namespace tavix_core::catalog {
 /// MySQL / MariaDB statements (parameters: the database; indexes: database, table).
 namespace mysql_sql {
 extern const std::string_view kColumns;
+/// The key columns with empty rules; kForeignKeyRules gives the rules
+/// (with_foreign_key_rules joins the two).
 extern const std::string_view kForeignKeys;
+extern const std::string_view kForeignKeyRules;
 extern const std::string_view kTables;
 extern const std::string_view kRoutines;
 extern const std::string_view kTriggers;
@@ -57,6 +60,7 @@ enum class MysqlForeignKeyCol : std::size_t {
   OnDelete,
   Ordinal
 };
+enum class MysqlForeignKeyRuleCol : std::size_t { Name, Table, OnUpdate, OnDelete };
 enum class MysqlTableCol : std::size_t {
   Name,
   Type,

@@ -30,7 +30,17 @@ struct DatabaseInfo {
   friend bool operator==(const DatabaseInfo&, const DatabaseInfo&) = default;
 };
 
-/// The engine's listing statement, sent as written.
+/// A database's table count and size (data and indexes), as MySQL reads
+/// them after the list.
+struct DatabaseSize {
+  std::uint64_t tables = 0;
+  std::uint64_t bytes = 0;
+  friend bool operator==(const DatabaseSize&, const DatabaseSize&) = default;
+};
+
+/// The engine's listing statement, sent as written. MySQL's lists the
+/// names only (SHOW DATABASES speed on a server of many tables); the counts
+/// and sizes come from database_size afterwards.
 std::string_view database_list_query(Driver engine);
 
 /// The rows of the listing statement, one DatabaseInfo each, in row order.
@@ -41,6 +51,18 @@ std::vector<DatabaseInfo> database_infos(Driver engine, const driver::TextRows& 
 /// too large the largest value); a cell that does not parse, also one with
 /// blanks around it, gives 0.
 std::uint64_t mysql_count(std::string_view cell);
+
+/// Whether the engine's list leaves the counts and sizes to database_size
+/// (MySQL only).
+bool sizes_after_list(Driver engine);
+
+/// The MySQL statement of database_size: one database named by the "?"
+/// parameter, so that the server opens only that database's tables.
+std::string_view database_size_query();
+
+/// The answer of database_size_query as counts (mysql_count of its cells).
+/// Pure.
+DatabaseSize database_size_of(const driver::TextRows& rows);
 
 /// The list in the order the workspace shows it: non-system databases first,
 /// then the others, each keeping the server's order.
@@ -56,5 +78,10 @@ std::string initial_database(std::string_view profile_database, const std::vecto
 /// database dropped while it is measured fails the statement, after three
 /// tries. Runs on the runtime.
 asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session);
+
+/// Reads one MySQL database's table count and size over a pooled
+/// connection. Costs the opening of that database's every table on the
+/// server. Fails with the driver's error. Runs on the runtime.
+asio::awaitable<Result<DatabaseSize>> database_size(std::shared_ptr<Session> session, std::string database);
 
 }  // namespace tavix_core

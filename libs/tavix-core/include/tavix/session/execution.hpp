@@ -90,8 +90,12 @@ class Execution {
   /// and its next wait returns at once.
   Notify& notify() { return notify_; }
 
+  /// Returns once the run has ended (at once when it has): for a task that
+  /// waits for one run instead of polling `done`. Any number of waiters.
+  asio::awaitable<void> wait_done();
+
   /// Ends the run: elapsed_us (at least 1), then done (release), then
-  /// version + 1. Only the first call counts. Called once by the run's owner
+  /// version + 1, then wakes wait_done. Only the first call counts. Called once by the run's owner
   /// (a console's run task, table browsing).
   void finish();
 
@@ -109,6 +113,7 @@ class Execution {
   std::optional<std::size_t> stopped_at_;  // under confirmation_mutex_
 
   Notify notify_;
+  Notify ended_;
   std::atomic<std::uint64_t> version_{0};
   std::atomic<std::uint64_t> elapsed_us_{0};
   std::atomic<bool> done_{false};

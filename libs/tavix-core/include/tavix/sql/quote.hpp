@@ -45,6 +45,9 @@ std::string quote_value(std::optional<std::string_view> value);
 /// value holds a backslash or a NUL; SQL Server: N'...'; PostgreSQL: '...'
 /// without NUL characters, E'...' with backslashes doubled when it holds one.
 std::string quote_value_for(Driver dialect, std::optional<std::string_view> value, const ValueQuoting& q = {});
+/// quote_value_for appended to `out`, without a string of its own.
+void append_value_for(std::string& out, Driver dialect, std::optional<std::string_view> value,
+                      const ValueQuoting& q = {});
 
 /// An object key as SQL: schema and name quoted separately where the key has both.
 std::string quote_key(Driver dialect, std::string_view key);

@@ -2,6 +2,7 @@
 
 #include "tavix/catalog/assemble.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <type_traits>
 #include <unordered_map>
@@ -467,6 +468,35 @@ std::vector<IndexInfo> build_indexes(Driver engine, const TextRows& rows) {
     out.push_back(std::move(info));
   }
   return out;
+}
+
+void with_foreign_key_rules(TextRows& keys, const TextRows& rules) {
+  using R = MysqlForeignKeyRuleCol;
+  using K = MysqlForeignKeyCol;
+  // Keyed "table\0name": a constraint name is unique per table.
+  std::unordered_map<std::string, std::size_t> by_constraint;
+  by_constraint.reserve(rules.rows.size());
+  for (std::size_t r = 0; r < rules.rows.size(); ++r) {
+    const Row<R> row(rules, r);
+    std::string key(row.view(R::Table));
+    key += '\0';
+    key += row.view(R::Name);
+    by_constraint.emplace(std::move(key), r);
+  }
+  std::string key;
+  for (std::size_t r = 0; r < keys.rows.size(); ++r) {
+    const Row<K, TextRows> row(keys, r);
+    key.assign(row.view(K::Table));
+    key += '\0';
+    key += row.view(K::Name);
+    const auto found = by_constraint.find(key);
+    if (found == by_constraint.end()) continue;
+    auto& cells = keys.rows[r];
+    cells.resize(std::max(cells.size(), static_cast<std::size_t>(K::Ordinal) + 1));
+    const Row<R> rule(rules, found->second);
+    cells[static_cast<std::size_t>(K::OnUpdate)] = std::string(rule.view(R::OnUpdate));
+    cells[static_cast<std::size_t>(K::OnDelete)] = std::string(rule.view(R::OnDelete));
+  }
 }
 
 }  // namespace tavix_core::catalog

@@ -49,6 +49,9 @@ asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, 
       if (!cols) co_return std::move(cols).error();
       auto fks = co_await (*lease)->prepared(std::string(mysql_sql::kForeignKeys), params(database));
       if (!fks) co_return std::move(fks).error();
+      auto rules = co_await (*lease)->prepared(std::string(mysql_sql::kForeignKeyRules), params(database));
+      if (!rules) co_return std::move(rules).error();
+      with_foreign_key_rules(fks.value(), rules.value());
       co_return build_catalog(Driver::Mysql, database, std::move(cols).value(), std::move(fks).value());
     }
     case Driver::Postgres: {

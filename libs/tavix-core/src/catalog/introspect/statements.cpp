@@ -17,12 +17,17 @@ const std::string_view kColumns =
     "COLUMN_COMMENT, COALESCE(CHARACTER_SET_NAME,''), COALESCE(COLLATION_NAME,'') FROM information_schema.COLUMNS "
     "WHERE TABLE_SCHEMA = ? ORDER BY TABLE_NAME, ORDINAL_POSITION";
 
+// Two statements joined in the client: a join of the two views names the
+// schema of only one, and the server opens every table of every database
+// for the other.
 const std::string_view kForeignKeys =
-    "SELECT k.CONSTRAINT_NAME, k.TABLE_NAME, k.COLUMN_NAME, k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, "
-    "k.REFERENCED_COLUMN_NAME, COALESCE(r.UPDATE_RULE,''), COALESCE(r.DELETE_RULE,''), k.ORDINAL_POSITION FROM "
-    "information_schema.KEY_COLUMN_USAGE k LEFT JOIN information_schema.REFERENTIAL_CONSTRAINTS r ON "
-    "r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME WHERE k.TABLE_SCHEMA = ? "
-    "AND k.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION";
+    "SELECT CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
+    "REFERENCED_COLUMN_NAME, '', '', ORDINAL_POSITION FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = ? "
+    "AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION";
+
+const std::string_view kForeignKeyRules =
+    "SELECT CONSTRAINT_NAME, TABLE_NAME, UPDATE_RULE, DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS "
+    "WHERE CONSTRAINT_SCHEMA = ?";
 
 const std::string_view kTables =
     "SELECT TABLE_NAME, TABLE_TYPE, COALESCE(ENGINE,''), COALESCE(TABLE_ROWS,0), COALESCE(DATA_LENGTH,0), "
@@ -34,9 +39,11 @@ const std::string_view kRoutines =
     "SELECT ROUTINE_NAME, ROUTINE_TYPE, COALESCE(DTD_IDENTIFIER,'') FROM information_schema.ROUTINES WHERE "
     "ROUTINE_SCHEMA = ? ORDER BY ROUTINE_NAME";
 
+// A trigger lives in its table's schema; the server looks up by the
+// table's schema only (by TRIGGER_SCHEMA it reads every database).
 const std::string_view kTriggers =
     "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION FROM information_schema.TRIGGERS "
-    "WHERE TRIGGER_SCHEMA = ? ORDER BY TRIGGER_NAME";
+    "WHERE EVENT_OBJECT_SCHEMA = ? ORDER BY TRIGGER_NAME";
 
 const std::string_view kEvents =
     "SELECT EVENT_NAME, STATUS FROM information_schema.EVENTS WHERE EVENT_SCHEMA = ? ORDER BY EVENT_NAME";

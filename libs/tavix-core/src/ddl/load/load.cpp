@@ -2,14 +2,11 @@
 
 #include "tavix/ddl/load.hpp"
 
-#include <chrono>
-
 #include "tavix/catalog/load.hpp"
 #include "tavix/ddl/mssql.hpp"
 #include "tavix/ddl/mysql.hpp"
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/result/result_set.hpp"
-#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/lease.hpp"
@@ -19,8 +16,6 @@ namespace tavix_core::ddl {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 RunOptions ddl_options() {
   RunOptions o;
   o.confirmed = true;
@@ -29,10 +24,11 @@ RunOptions ddl_options() {
   return o;
 }
 
-asio::awaitable<std::shared_ptr<Execution>> run_until_done(Console& console, std::vector<std::string> statements,
-                                                           std::chrono::milliseconds every) {
+// Woken by the run's end: a poll's sleep would outlast most catalog
+// statements several times over.
+asio::awaitable<std::shared_ptr<Execution>> run_until_done(Console& console, std::vector<std::string> statements) {
   std::shared_ptr<Execution> exec = console.run(std::move(statements), ddl_options());
-  while (!exec->done()) co_await sleep_for(every);
+  co_await exec->wait_done();
   co_return exec;
 }
 
@@ -129,7 +125,7 @@ asio::awaitable<Executed> execute(std::shared_ptr<Console> console, std::vector<
   for (std::size_t i = 0; i < statements.size(); ++i) {
     std::vector<std::string> one;
     one.push_back(std::move(statements[i]));
-    const auto exec = co_await run_until_done(*console, std::move(one), 5ms);
+    const auto exec = co_await run_until_done(*console, std::move(one));
     const auto results = exec->results();
     for (const auto& r : results)
       if (auto error = r->error()) co_return Executed{i, std::move(error)};
@@ -175,7 +171,7 @@ asio::awaitable<Executed> execute_built_on(Lease& lease, ServerInfo server, cons
 asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {
   std::vector<std::string> one;
   one.push_back(std::move(statement));
-  const auto exec = co_await run_until_done(*console, std::move(one), 3ms);
+  const auto exec = co_await run_until_done(*console, std::move(one));
   if (auto error = exec->error()) co_return Error::message(std::move(*error));
   const auto results = exec->results();
   driver::TextRows out;

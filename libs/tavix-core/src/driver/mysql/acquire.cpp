@@ -1,6 +1,8 @@
 // Taking connections from the pool, a session's first connection, and a
 // console's dedicated one.
 
+#include <poll.h>
+
 #include <exception>
 
 #include "link.hpp"
@@ -9,6 +11,7 @@
 
 namespace tavix_core::driver::mysql {
 
+using detail::Clock;
 using detail::Link;
 using detail::PoolState;
 
@@ -29,6 +32,19 @@ asio::awaitable<std::optional<T>> within(std::shared_ptr<detail::SocketWatch> wa
   auto outcome = co_await race(std::move(work), sleep_for(limit));
   if (outcome.index() != 0) co_return std::nullopt;
   co_return std::move(std::get<0>(outcome));
+}
+
+// How long a connection that just went back to the pool is taken again
+// without a ping, when its socket shows nothing.
+constexpr auto kFreshIdle = std::chrono::milliseconds(500);
+
+// An idle connection's socket has nothing to read: a server that killed
+// it or timed it out has sent its error or closed the socket.
+bool quiet_socket(Link& link) {
+  pollfd p{};
+  p.fd = static_cast<int>(mysql_get_socket(link.handle()));
+  p.events = POLLIN | POLLRDHUP;
+  return p.fd >= 0 && ::poll(&p, 1, 0) == 0;
 }
 
 }  // namespace
@@ -56,6 +72,10 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
       link = std::move(waiter->link);
       open_new = std::exchange(waiter->may_open, false);
       if (!link && !open_new) continue;  // woken by close(): the next take says so
+    }
+    if (link && Clock::now() - link->idle_since < kFreshIdle && quiet_socket(*link)) {
+      // Back in the pool a moment ago and the server has closed nothing since.
+      co_return std::make_shared<Connection>(state, std::move(link));
     }
     if (link) {
       // An idle connection may have been killed or timed out meanwhile.

@@ -89,6 +89,14 @@ void Execution::finish() {
   elapsed_us_.store(static_cast<std::uint64_t>(std::max<decltype(us)>(us, 1)), std::memory_order_relaxed);
   done_.store(true, std::memory_order_release);
   version_.fetch_add(1, std::memory_order_release);
+  ended_.notify_one();
+}
+
+asio::awaitable<void> Execution::wait_done() {
+  if (done()) co_return;
+  co_await ended_.wait();
+  // Passed on to the next waiter; the permit left over is never consumed.
+  ended_.notify_one();
 }
 
 }  // namespace tavix_core

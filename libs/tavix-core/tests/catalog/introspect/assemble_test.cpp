@@ -75,6 +75,31 @@ TEST(BuildCatalog, MysqlAndMssqlRows) {
   EXPECT_EQ(ms.foreign_keys[0].ref_table, "t");
 }
 
+TEST(BuildCatalog, MysqlRulesJoinedByTableAndConstraint) {
+  auto keys = rows({
+      {"fk", "a", "x", "shop", "p", "id", "", "", "1"},
+      {"fk", "a", "y", "shop", "p", "id2", "", "", "2"},
+      {"fk", "b", "x", "shop", "p", "id", "", "", "1"},
+      {"lost", "c", "x", "shop", "p", "id", "", "", "1"},
+      {"short", "d", "x"},
+  });
+  with_foreign_key_rules(keys, rows({{"fk", "b", "RESTRICT", "SET NULL"},
+                                     {"fk", "a", "CASCADE", "NO ACTION"},
+                                     {"short", "d", null, "CASCADE"}}));
+  const auto c = build_catalog(Driver::Mysql, "shop", rows({}), keys);
+  ASSERT_EQ(c.foreign_keys.size(), 4u);
+  EXPECT_EQ(c.foreign_keys[0].columns, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(c.foreign_keys[0].on_update, "CASCADE");
+  EXPECT_EQ(c.foreign_keys[0].on_delete, "NO ACTION");
+  EXPECT_EQ(c.foreign_keys[1].on_update, "RESTRICT");
+  EXPECT_EQ(c.foreign_keys[1].on_delete, "SET NULL");
+  // No rule row: the rules stay empty.
+  EXPECT_EQ(c.foreign_keys[2].on_update, "");
+  EXPECT_EQ(c.foreign_keys[2].on_delete, "");
+  EXPECT_EQ(c.foreign_keys[3].on_update, "");
+  EXPECT_EQ(c.foreign_keys[3].on_delete, "CASCADE");
+}
+
 TEST(BuildObjects, PostgresTriggerTypes) {
   const std::tuple<std::uint64_t, const char*, const char*> cases[] = {
       {23, "BEFORE", "INSERT, UPDATE"},
