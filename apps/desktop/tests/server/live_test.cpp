@@ -171,17 +171,19 @@ TEST_P(Live, TabKillsTheLowerCaseSleeperThroughTheDeveloperHook) {
       },
       15000));
   // Other tests on the shared server may sleep too: the hook takes the first
-  // sleeper it lists, so it is asked again until it has reached this one.
+  // sleeper it lists (whose kill may fail when it has just ended), so it is
+  // asked again until it has reached this one.
   bool ended = false;
   for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
     const std::size_t before = toasts.size();
     tab.dev_kill_sleep();
     ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() > before; }, 15000));
-    EXPECT_EQ(toasts[before].rfind("Killed query on connection ", 0), 0u) << toasts[before];
     ended = eventually([&] { return sleeper.run->done(); }, 3000);
     if (!ended) tab.refresh();
   }
   EXPECT_TRUE(ended);
+  const std::string killed = "Killed query on connection " + std::to_string(sleeper.id);
+  EXPECT_NE(std::find(toasts.begin(), toasts.end(), killed), toasts.end()) << testing::PrintToString(toasts);
   tab.timer()->stop();
   EXPECT_TRUE(QTest::qWaitFor([&] { return tab.ticker().idle(Ticker::Kind::List); }, 10000));
 }

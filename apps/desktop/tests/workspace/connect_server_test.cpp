@@ -354,8 +354,10 @@ TEST(StatusRunState, FetchingWhileRowsArriveThenRunning) {
   std::shared_ptr<tavix_core::Session> s = session->value();
   auto console = tavix_core::block_on(s->console(std::nullopt));
   ASSERT_TRUE(console.ok() && console->ok());
+  // pg_sleep_for: the server tab's developer kill, tested beside this,
+  // takes any "SLEEP(" it lists.
   auto exec = console->value()->run(
-      {"SELECT g, repeat('x', 40) FROM generate_series(1, 4000000) g", "SELECT pg_sleep(1.5)"}, {});
+      {"SELECT g, repeat('x', 40) FROM generate_series(1, 4000000) g", "SELECT pg_sleep_for('1.5 seconds')"}, {});
 
   WorkspaceState state;
   Conn conn = workspace_test::offline_conn("pg");
