@@ -48,8 +48,8 @@ struct Rsvg {
 // Null when either library or one of its calls is missing. Loaded once, kept.
 const Rsvg* rsvg() {
   static const std::optional<Rsvg> loaded = []() -> std::optional<Rsvg> {
-    void* svg = tavix_core::open_library("librsvg-2.so.2");
-    void* cairo = tavix_core::open_library("libcairo.so.2");
+    void* svg = tavix_core::open_library("rsvg-2", "2");
+    void* cairo = tavix_core::open_library("cairo", "2");
     Rsvg r{};
     if (!tavix_core::bind_function(svg, "rsvg_handle_new_from_data", r.new_from_data) ||
         !tavix_core::bind_function(svg, "rsvg_handle_get_intrinsic_size_in_pixels", r.intrinsic_size_in_pixels) ||

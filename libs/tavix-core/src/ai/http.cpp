@@ -39,7 +39,7 @@ struct Curl {
 // Null when the library or one of its calls is missing. Loaded once, kept.
 const Curl* curl() {
   static const std::optional<Curl> loaded = []() -> std::optional<Curl> {
-    void* lib = open_library("libcurl.so.4");
+    void* lib = open_library("curl", "4");
     Curl c{};
     const bool all = bind_function(lib, "curl_global_init", c.global_init) &&
                      bind_function(lib, "curl_easy_strerror", c.easy_strerror) &&

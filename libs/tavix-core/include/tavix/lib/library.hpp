@@ -4,11 +4,25 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace tavix_core {
 
-/// The library of `soname` ("libcurl.so.4"), loaded now and kept for the
+/// The platform's file name of library `name` at major version `major`:
+/// "libcurl.so.4" here, "libcurl.4.dylib" on macOS.
+inline std::string library_file(const char* name, const char* major) {
+#ifdef __APPLE__
+  return std::string("lib") + name + "." + major + ".dylib";
+#else
+  return std::string("lib") + name + ".so." + major;
+#endif
+}
+
+/// The library `name` at major version `major`, loaded now and kept for the
 /// life of the process; null when it cannot be loaded. Any thread.
-inline void* open_library(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
+inline void* open_library(const char* name, const char* major) {
+  return dlopen(library_file(name, major).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 /// Points `f` at the function `name` of `library`; false when it has none.
 template <class F>
