@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "engine.hpp"
 #include "lists.hpp"
@@ -26,17 +27,31 @@ bool is_alias_token(const Tok& a, Driver d) {
   return a.is_quoted() || (a.is_word() && !is_stop_word(lowered(a.text)) && !is_list_keyword(d, a.text));
 }
 
-// A subquery in a FROM list, `(SELECT ...) [AS] t`: its alias names a table
-// of no known columns, on the level around the parentheses.
-void read_derived(const std::vector<Tok>& toks, std::size_t open, Driver d, StatementNames& out) {
+// The ")" that closes the "(" at `open`, or the end of the tokens.
+std::size_t closing(const std::vector<Tok>& toks, std::size_t open) {
   std::size_t k = open + 1;
   for (int depth = 1; k < toks.size(); ++k) {
     if (toks[k].is_sym('(')) ++depth;
     if (toks[k].is_sym(')') && --depth == 0) break;
   }
-  std::size_t a = k + 1;
+  return k;
+}
+
+// The alias after the ")" at `close`, `[AS] name`, if one is there.
+std::optional<std::size_t> alias_after(const std::vector<Tok>& toks, std::size_t close, Driver d) {
+  std::size_t a = close + 1;
   if (a < toks.size() && toks[a].is_word() && iequals(toks[a].text, "as")) ++a;
-  if (a >= toks.size() || !is_alias_token(toks[a], d)) return;
+  if (a >= toks.size() || !is_alias_token(toks[a], d)) return std::nullopt;
+  return a;
+}
+
+// A subquery in a FROM list, `(SELECT ...) [AS] t`: its alias names a table
+// of no known columns, on the level around the parentheses.
+void read_derived(const std::vector<Tok>& toks, std::size_t open, Driver d, StatementNames& out) {
+  const std::size_t k = closing(toks, open);
+  const auto found = alias_after(toks, k, d);
+  if (!found) return;
+  const std::size_t a = *found;
   TableRef ref;
   ref.pos = toks[open].start;
   ref.alias = std::string(toks[a].text);
@@ -168,17 +183,9 @@ StatementNames statement_names(const std::vector<Tok>& toks, Driver d) {
     grouping[j] = grouping[j - 1] || (prev.is_word() && (iequals(prev.text, "from") || iequals(prev.text, "join") ||
                                                          iequals(prev.text, "straight_join")));
     if (!grouping[j]) continue;
-    std::size_t k = j + 1;
-    for (int depth = 1; k < toks.size(); ++k) {
-      if (toks[k].is_sym('(')) ++depth;
-      if (toks[k].is_sym(')') && --depth == 0) break;
-    }
-    std::size_t a = k + 1;
-    if (a < toks.size() && toks[a].is_word() && iequals(toks[a].text, "as")) ++a;
-    if (a >= toks.size()) continue;
-    const Tok& alias = toks[a];
-    if (is_alias_token(alias, d))
-      names.groups.push_back({std::string(alias.text), as_sql(alias, d), toks[j].start, toks[k].start});
+    const std::size_t k = closing(toks, j);
+    if (const auto a = alias_after(toks, k, d))
+      names.groups.push_back({std::string(toks[*a].text), as_sql(toks[*a], d), toks[j].start, toks[k].start});
   }
   std::stable_sort(names.groups.begin(), names.groups.end(),
                    [](const JoinGroup& a, const JoinGroup& b) { return a.open < b.open; });
