@@ -57,7 +57,7 @@ double time_scan(const std::string& text) {
 }
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-  const auto p = std::filesystem::temp_directory_path() / ::fmt::format("tavix-bench-{}-{}", ::getpid(), name);
+  auto p = std::filesystem::temp_directory_path() / ::fmt::format("tavix-bench-{}-{}", ::getpid(), name);
   std::ofstream(p, std::ios::binary) << text;
   return p;
 }
