@@ -229,7 +229,7 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(30, y));
   press(text, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 0) << copied;
-  EXPECT_NE(copied.find("0"), std::string::npos);
+  EXPECT_NE(copied.find('0'), std::string::npos);
   // Copy all writes the whole table in the background and says so.
   std::vector<std::string> toasts;
   auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
