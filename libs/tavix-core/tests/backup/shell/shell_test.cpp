@@ -31,6 +31,7 @@ fs::path write_script(const fs::path& dir, const std::string& name, const std::s
 
 std::vector<std::string> as_strings(const std::vector<fs::path>& paths) {
   std::vector<std::string> out;
+  out.reserve(paths.size());
   for (const auto& p : paths) out.push_back(p.string());
   return out;
 }
