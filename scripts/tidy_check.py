@@ -17,7 +17,8 @@ Prints what counts and exits 1 when a finding is left:
 A finding in a header that several files include is printed once.
 
 Usage: tidy_check.py BUILD_DIR ROOT HEADER_FILTER FILE...
-TAVIX_TIDY_JOBS sets how many files are read at once (default 4).
+TAVIX_TIDY_JOBS sets how many files are read at once (default: every core
+under CI=true, else 4).
 """
 
 import concurrent.futures
@@ -184,8 +185,9 @@ def main(argv):
     build, root, header_filter, files = argv[0], os.path.realpath(argv[1]), argv[2], argv[3:]
     status = 0
     shown = set()
-    # Four at a time by default: the machine is shared with other builds.
-    jobs = max(1, int(os.environ.get("TAVIX_TIDY_JOBS", "4")))
+    # Outside CI, four at a time: the machine is shared with other builds.
+    default_jobs = (os.cpu_count() or 4) if os.environ.get("CI") == "true" else 4
+    jobs = max(1, int(os.environ.get("TAVIX_TIDY_JOBS") or default_jobs))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         runs = pool.map(lambda f: check_file(build, root, header_filter, f), files)
         for f, (run, found) in zip(files, runs):

@@ -33,7 +33,7 @@ std::string reply() {
              std::to_string(line) + "\n";
     out += "```\n";
   }
-  out.resize(std::min<std::size_t>(out.size(), 64 * 1024));
+  out.resize(std::min<std::size_t>(out.size(), std::size_t{64} * 1024));
   return out;
 }
 

@@ -35,7 +35,7 @@ std::string make_text(const std::string& probe, std::size_t& probe_at, bool alon
   }
   std::string before;
   std::string after;
-  for (int i = 0; before.size() < 512 * 1024; ++i)
+  for (int i = 0; before.size() < std::size_t{512} * 1024; ++i)
     before += "SELECT c.id, c.col_4_account, o.col_5_payment\nFROM customers_" + std::to_string(i % 5000) +
               " c\nJOIN orders_1 o ON o.customer_id = c.id\nWHERE c.col_6_shipment = 'x' AND o.id > " +
               std::to_string(i) + ";\n\n";

@@ -166,6 +166,7 @@ Timed timed_child(const std::vector<std::string>& argv, const std::string& out_p
       (void)f;
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+  return v[static_cast<std::size_t>(std::lround(static_cast<double>(v.size() - 1) * q))];
 }
 
 }  // namespace

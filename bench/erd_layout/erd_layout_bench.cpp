@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +34,7 @@ double ms_since(Clock::time_point start) {
 
 double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+  return v[static_cast<std::size_t>(std::lround(static_cast<double>(v.size() - 1) * q))];
 }
 
 struct Timed {

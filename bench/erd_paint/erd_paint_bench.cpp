@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ double ms_since(Clock::time_point start) {
 
 double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+  return v[static_cast<std::size_t>(std::lround(static_cast<double>(v.size() - 1) * q))];
 }
 
 void report(const std::string& name, const std::vector<double>& ms, double budget) {
@@ -170,6 +171,7 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
       tab->hover = lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, h, 0} : tavix::erd::Hit{};
       painter.paint(*tab);  // warms the text and icon caches
       std::vector<double> ms;
+      ms.reserve(static_cast<std::size_t>(frames));
       for (int k = 0; k < frames; ++k) ms.push_back(painter.paint(*tab));
       report("paint_" + c.name + (lit ? "_lit" : "") + tag, ms, 16.7);
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -42,7 +43,7 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 
 double pct(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)];
+  return v.empty() ? 0 : v[static_cast<std::size_t>(std::lround(static_cast<double>(v.size() - 1) * q))];
 }
 
 // Background jobs on threads; posts run when the loop drains them.

@@ -94,8 +94,8 @@ int main() {
   std::vector<std::shared_ptr<BenchTab>> open;
   for (int i = 0; i < 50; ++i) {
     auto t = std::make_shared<BenchTab>();
-    t->entity = static_cast<std::uint64_t>(i + 1);
-    t->sql = big_sql(100 * 1024, i * 1000);
+    t->entity = static_cast<std::uint64_t>(i) + 1;
+    t->sql = big_sql(std::size_t{100} * 1024, i * 1000);
     open.push_back(t);
     tabs::register_tab(t->entity, "bench", t);
   }
@@ -107,7 +107,8 @@ int main() {
   fmt::print("ratio library_idle_tick_vs_0_5ms {:.2f}\n", 0.5 / pct(idle, 0.5));
 
   std::vector<std::string> edits;
-  for (int i = 0; i < 40; ++i) edits.push_back(big_sql(100 * 1024, 7 + i));
+  edits.reserve(40);
+  for (int i = 0; i < 40; ++i) edits.push_back(big_sql(std::size_t{100} * 1024, 7 + i));
   // Interleaved, so that both see the same disk.
   const fs::path peer = home / "peer.json";
   std::vector<double> changed;

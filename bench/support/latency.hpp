@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct Stats {
 inline Stats stats(std::vector<double> v) {
   if (v.empty()) return {};
   std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[static_cast<std::size_t>(static_cast<double>(v.size() - 1) * q + 0.5)]; };
+  auto at = [&](double q) { return v[static_cast<std::size_t>(std::lround(static_cast<double>(v.size() - 1) * q))]; };
   return {at(0.5), at(0.99), v.back()};
 }
 

@@ -69,7 +69,8 @@ void make_dump(const fs::path& dir, std::size_t chunk_bytes, int copies, const f
   dumpkit::write(dir, d);
   tavix_core::json::Object sizes;
   for (int i = 0; i < kChunks * copies; ++i) {
-    const std::string name = dumpkit::chunk_name("bench@t", i, kChunks * copies, dumpkit::Codec::Zstd);
+    const std::string name =
+        dumpkit::chunk_name("bench@t", i, static_cast<std::size_t>(kChunks) * copies, dumpkit::Codec::Zstd);
     const std::string src = dumpkit::chunk_name("bench@t", i % kChunks, kChunks, dumpkit::Codec::Zstd);
     fs::remove(dir / name);
     fs::remove(dir / (name + ".idx"));

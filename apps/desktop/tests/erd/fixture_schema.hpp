@@ -10,6 +10,7 @@ namespace erd_test {
 inline std::vector<std::string> fixture_schema() {
   return {
       "CREATE TABLE regions (id INT PRIMARY KEY, name VARCHAR(60) NOT NULL)",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): long statements span lines
       "CREATE TABLE customers (id INT PRIMARY KEY, email VARCHAR(120) NOT NULL UNIQUE, name VARCHAR(80), "
       "region_id INT, referred_by INT, created_at TIMESTAMP NULL, "
       "CONSTRAINT customers_region FOREIGN KEY (region_id) REFERENCES regions (id), "

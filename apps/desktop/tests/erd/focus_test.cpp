@@ -101,6 +101,7 @@ TEST(Focus, ALayoutPassLaysTheNeighbourhoodOutAgain) {
 
 tavix::erd::CatalogPtr named(const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::vector<tavix_core::ColumnInfo>>> t;
+  t.reserve(names.size());
   for (const auto& n : names) t.push_back({n, {col("id", "int", "PRI")}});
   return erd_test::catalog(t);
 }

@@ -190,7 +190,7 @@ TEST(Inline, Placement) {
       {"a group", {K::Group, 0, {}, {}, false}, tavix::erd::canvas::RectF{-44, 2 * (-18 - 26) - 2, 220, 28}},
       {"a column name",
        {K::ColumnName, 0, "users", "EMAIL", false},
-       tavix::erd::canvas::RectF{44, 2 * (34 + 22) + (44 - 26) / 2, std::max(2 * (tx - 26), 150.0f), 26}},
+       tavix::erd::canvas::RectF{44, 2 * (34 + 22) + (44 - 26) / 2.0f, std::max(2 * (tx - 26), 150.0f), 26}},
       {"a group without a placed member", {K::Group, 1, {}, {}, false}, std::nullopt},
       {"a missing table", {K::Table, 0, "gone", {}, false}, std::nullopt},
       {"a missing column", {K::ColumnType, 0, "users", "gone", false}, std::nullopt},

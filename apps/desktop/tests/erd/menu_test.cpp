@@ -74,6 +74,7 @@ TEST(Menus, EntriesByObjectAndMode) {
        false,
        nullptr,
        {410, 40},
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split where the hex escape ends
        join({"Copy \xE2\x80\x9C"
              "id\xE2\x80\x9D",
              "-", "Focus Neighbours", "Open Data", "Open Structure"},
@@ -89,6 +90,7 @@ TEST(Menus, EntriesByObjectAndMode) {
        true,
        nullptr,
        {410, 40},
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split where the hex escape ends
        join({"Rename \xE2\x80\x9C"
              "id\xE2\x80\x9D",
              "Change Type\xE2\x80\xA6", "Allow NULL", "Drop Column", "-", "Focus Neighbours", "Open Data",

@@ -36,6 +36,7 @@ std::shared_ptr<ResultSet> table(std::size_t rows, std::size_t cols, std::uint8_
 
 std::shared_ptr<ResultSet> column(const std::vector<const char*>& values, std::uint8_t kind) {
   std::vector<std::vector<const char*>> rows;
+  rows.reserve(values.size());
   for (const char* v : values) rows.push_back({v});
   return test::finished_result({test::column_meta("v", kind)}, rows);
 }

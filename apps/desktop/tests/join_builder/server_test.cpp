@@ -95,6 +95,7 @@ TEST_P(JoinBuilderServer, LoadChoosesBaseAndSecondTables) {
   setup_all({
       "CREATE TABLE a_plain (x INT)",
       "CREATE TABLE b_target (id INT PRIMARY KEY, label VARCHAR(10))",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
       "CREATE TABLE c_child (id INT PRIMARY KEY, target INT, CONSTRAINT fk_c FOREIGN KEY (target) REFERENCES "
       "b_target (id))",
       "CREATE TABLE emp (id INT PRIMARY KEY, boss INT, CONSTRAINT fk_boss FOREIGN KEY (boss) REFERENCES emp (id))",

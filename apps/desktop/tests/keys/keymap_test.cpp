@@ -26,6 +26,7 @@ keys::Keymap full_map() {
 
 std::vector<std::string> names(const std::vector<Action>& actions) {
   std::vector<std::string> out;
+  out.reserve(actions.size());
   for (Action a : actions) out.emplace_back(keys::action_name(a));
   return out;
 }

@@ -36,6 +36,7 @@ const menus::MenuItem* find(const std::vector<menus::Menu>& bar, const std::stri
 
 std::vector<std::string> labels(const std::vector<menus::MenuItem>& items) {
   std::vector<std::string> out;
+  out.reserve(items.size());
   for (const auto& i : items) out.push_back(i.kind == menus::MenuItem::Kind::Separator ? "-" : i.label);
   return out;
 }
@@ -46,6 +47,7 @@ TEST(MenuModel, EightMenusPerPlatform) {
   auto mac = menus::build_menus({}, appearance(0, true, 0, 9), menus::Platform::Mac);
   auto other = menus::build_menus({}, appearance(0, true, 0, 9), menus::Platform::Other);
   std::vector<std::string> titles;
+  titles.reserve(other.size());
   for (const auto& m : other) titles.push_back(m.title);
   EXPECT_EQ(titles, (std::vector<std::string>{"Tavix", "File", "Edit", "View", "Query", "Database", "Window", "Help"}));
   EXPECT_EQ(labels(mac[0].items),

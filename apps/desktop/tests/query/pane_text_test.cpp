@@ -37,6 +37,7 @@ struct Tab {
   void run(std::vector<std::shared_ptr<ResultSet>> results, bool done) {
     exec = Execution::create();
     std::vector<std::string> sql;
+    sql.reserve(results.size());
     for (auto& r : results) sql.push_back(r->sql());
     tab->observe(exec, {sql, {}});
     for (auto& r : results) exec->push(r);

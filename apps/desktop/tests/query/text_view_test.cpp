@@ -30,7 +30,7 @@ TEST(TextView, LinesForZeroOneAndTwoRows) {
     for (std::uint64_t l = 0; l < n + 5; ++l) lines.push_back(text_line(*v.table, *r, *rows, nullptr, n, l));
     EXPECT_EQ(lines[0], lines[2]) << n;
     EXPECT_EQ(lines[n + 3], lines[0]) << n;
-    EXPECT_NE(lines[1].find("a"), std::string::npos) << n;
+    EXPECT_NE(lines[1].find('a'), std::string::npos) << n;
     EXPECT_EQ(lines.back(), n == 1 ? "1 row in set" : std::to_string(n) + " rows in set");
     if (n == 2) {
       EXPECT_NE(lines[4].find("v1"), std::string::npos);

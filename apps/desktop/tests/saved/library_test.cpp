@@ -142,6 +142,7 @@ TEST(SavedLibraryHistory, Entries) {
   h->record(entry("  SELECT 1 ;; "), tavix_core::Driver::Mysql);
   auto sqls = [](const std::vector<HistoryEntry>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const auto& e : list) out.push_back(e.sql);
     return out;
   };

@@ -152,6 +152,7 @@ TEST(SavedTabsRegistry, RunLists) {
   tabs::record_runs(1, {"SELECT 1;", "  SELECT 1  ", " ; ", "SELECT 2;;", "SELECT 1"});
   EXPECT_EQ(*tabs::runs_of(1), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
   std::vector<std::string> many;
+  many.reserve(501);
   for (int i = 0; i < 501; ++i) many.push_back("SELECT " + std::to_string(i + 10));
   tabs::record_runs(1, many);
   auto* runs = tabs::runs_of(1);

@@ -54,7 +54,7 @@ TEST(SchedulerLoop, PassesRunSeriallyAndEndWithTheOwner) {
   EXPECT_GE(events[2].second, events[1].second) << "b only after a ended";
   EXPECT_EQ(events[3].first, "end b");
   ASSERT_TRUE(QTest::qWaitFor([&] { return passes >= 3; }, 5000));
-  EXPECT_GE(clock.elapsed(), events[3].second + 2 * 200 - 20) << "each wait counts from the end of its pass";
+  EXPECT_GE(clock.elapsed(), events[3].second + qint64{2} * 200 - 20) << "each wait counts from the end of its pass";
 
   owner.reset();
   QTest::qWait(300);  // a pass already under way may still ask once

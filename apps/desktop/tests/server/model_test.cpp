@@ -192,6 +192,7 @@ TEST(ServerModel, UptimeText) {
 TEST(ServerModel, CardsPerEngine) {
   auto labels = [](const std::vector<Card>& cards) {
     std::vector<std::string> out;
+    out.reserve(cards.size());
     for (const auto& c : cards) out.push_back(c.label);
     return out;
   };

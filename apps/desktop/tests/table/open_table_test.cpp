@@ -15,7 +15,8 @@ using workspace_test::settle;
 
 table::TableTabView* active_table(Workspace& ws) {
   auto view = ws.active_conn()->active_view();
-  return view ? view->as<table::TableTabView>() : nullptr;
+  return view ? view->as<table::TableTabView>()
+              : nullptr;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
 }
 
 TEST(OpenTableTab, FocusesPlainTabsAndOpensTheRest) {

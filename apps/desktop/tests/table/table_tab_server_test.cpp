@@ -147,7 +147,7 @@ TEST_P(TableTabTest, StagedEditsBlockReloadsUntilCommitted) {
   ASSERT_TRUE(settled(*tab));
   ASSERT_TRUE(tab->grid()->editable) << tab->grid()->readonly_reason.value_or("");
   tab->grid()->stage(0, 1, "renamed");
-  for (auto reload :
+  for (const auto& reload :
        std::vector<std::function<void()>>{[&] { tab->go_next(); }, [&] { tab->refresh(); },
                                           [&] { tab->apply_filters(); }, [&] { tab->set_page_size(100); }}) {
     events_.clear();

@@ -23,6 +23,7 @@ ConnectionConfig profile(std::string name, std::string host, std::string user, s
 
 std::vector<std::string> names(const std::vector<ListRow>& rows) {
   std::vector<std::string> out;
+  out.reserve(rows.size());
   for (const auto& r : rows) out.push_back(r.kind == ListRow::Kind::Group ? "#" + r.group.name : r.profile.name);
   return out;
 }

@@ -123,7 +123,7 @@ HttpCall::HttpCall(const std::string& url, const sse::Headers& headers, std::str
     return;
   }
   for (const auto& [name, value] : headers)
-    i.header_list = curl()->slist_append(i.header_list, (name + ": " + value).c_str());
+    i.header_list = curl()->slist_append(i.header_list, std::string(name).append(": ").append(value).c_str());
   i.header_list = curl()->slist_append(i.header_list, "Expect:");
   curl()->easy_setopt(i.easy, CURLOPT_URL, url.c_str());
   curl()->easy_setopt(i.easy, CURLOPT_HTTPHEADER, i.header_list);

@@ -21,6 +21,7 @@ std::vector<JoinTarget> join_targets(const Catalog& catalog, const std::vector<T
   }
 
   std::vector<const TableRef*> order;
+  order.reserve(refs.size());
   for (const auto& r : refs) order.push_back(&r);
   std::stable_sort(order.begin(), order.end(), [](const TableRef* a, const TableRef* b) { return a->pos > b->pos; });
 

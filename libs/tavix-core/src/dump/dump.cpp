@@ -114,7 +114,7 @@ struct Dumper {
       if (plan.key) {
         const std::string qkey = sql::quote_ident_for(d, *plan.key);
         const std::string cond = last ? ::fmt::format("WHERE {} > {}\n", qkey, *last) : std::string();
-        query = sql::select_top(d, plan.select_list, qtable, cond + "ORDER BY " + qkey, page);
+        query = sql::select_top(d, plan.select_list, qtable, ::fmt::format("{}ORDER BY {}", cond, qkey), page);
       } else {
         query = "SELECT " + plan.select_list + " FROM " + qtable;
       }
@@ -321,6 +321,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   std::string functions;
   if (d == Driver::Mysql && settings.structure) {
     std::vector<std::string> view_names;
+    view_names.reserve(views.size());
     for (const auto& v : views) view_names.push_back(v.first);
     auto found = co_await unless_cancelled(
         progress, detail::my_functions(session, database, table_names, view_names, settings.drop));

@@ -109,6 +109,7 @@ std::string dbml_endpoint(const ErdTable& t, const std::vector<std::string>& col
   std::string out = dbml_name(t.name) + ".";
   if (columns.size() == 1) return out + dbml_name(columns.front());
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const auto& c : columns) names.push_back(dbml_name(c));
   return out + "(" + joined(names, ", ") + ")";
 }

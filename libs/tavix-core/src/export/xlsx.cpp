@@ -130,7 +130,7 @@ class Xlsx final : public detail::FormatOut {
     // to grow, so the sheet costs its own size in memory and no more.
     if (blocks_.empty() || blocks_.back().size() >= kBlock) {
       blocks_.emplace_back();
-      blocks_.back().reserve(kBlock + 64 * 1024);
+      blocks_.back().reserve(kBlock + std::size_t{64} * 1024);
     }
     std::string& sheet = blocks_.back();
     std::string num;

@@ -24,7 +24,7 @@ std::string reindent(std::string_view text, int indent) {
   int depth = 0;
   auto newline = [&] {
     out += '\n';
-    out.append(static_cast<std::size_t>(depth * indent), ' ');
+    out.append(static_cast<std::size_t>(depth) * static_cast<std::size_t>(indent), ' ');
   };
   auto next_solid = [&](std::size_t i) {
     while (i < text.size() && blank(text[i])) ++i;
@@ -153,7 +153,7 @@ class Canonical {
     std::string out = "{";
     for (const auto& [k, v] : members) {
       if (out.size() > 1) out += ',';
-      out += k + ':' + v;
+      out.append(k).append(1, ':').append(v);
     }
     return out + '}';
   }

@@ -58,7 +58,7 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
     for (const auto& [key, value] : overrides) replaced = replaced || key == name;
     if (!replaced) out.emplace_back(entry);
   }
-  for (const auto& [key, value] : overrides) out.push_back(key + "=" + value);
+  for (const auto& [key, value] : overrides) out.push_back(std::string(key).append("=").append(value));
   return out;
 }
 
@@ -138,10 +138,12 @@ Result<std::unique_ptr<Child>> Child::spawn(const std::filesystem::path& program
   std::vector<std::string> argv_text = args;
   argv_text.insert(argv_text.begin(), path);
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_text = environment_with(options.env);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 

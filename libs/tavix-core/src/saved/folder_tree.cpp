@@ -44,7 +44,7 @@ std::vector<std::string> moved_folders(const std::vector<std::string>& listed, s
 
 std::string unique_name(const std::vector<SavedQuery>& queries, std::string_view wanted, std::string_view folder,
                         const std::optional<std::string>& except) {
-  const std::string name(chars::trim_white_space(wanted));
+  std::string name(chars::trim_white_space(wanted));
   std::set<std::string> taken;
   for (const auto& q : queries)
     if (q.folder == folder && (!except || q.id != *except)) taken.insert(fold_case(q.name));

@@ -17,9 +17,9 @@ using detail::DialectScan;
 using detail::MysqlScan;
 
 // Scripts below this size are scanned from their start every time.
-constexpr std::size_t kMemoMin = 32 * 1024;
+constexpr std::size_t kMemoMin = std::size_t{32} * 1024;
 // Bytes between two kept scanner copies.
-constexpr std::size_t kMarkEvery = 4 * 1024;
+constexpr std::size_t kMarkEvery = std::size_t{4} * 1024;
 
 struct Span {
   std::size_t start = 0;

@@ -126,8 +126,9 @@ TEST(SchemaContext, BudgetOmitsByNameAndLaterShortLinesStillFit) {
   EXPECT_EQ(tiny_summary.tables, 0u);
 
   std::vector<std::string> ten;
+  ten.reserve(10);
   for (int i = 0; i < 10; ++i) ten.push_back("t" + std::to_string(i));
-  auto [seven, s7] = tavix_core::ai::schema_context(catalog_of(ten), {}, "", 7 * 29);
+  auto [seven, s7] = tavix_core::ai::schema_context(catalog_of(ten), {}, "", std::uint64_t{7} * 29);
   EXPECT_EQ(s7.tables, 7u);
   EXPECT_EQ(s7.omitted, 3u);
   EXPECT_NE(tavix_core::ai::privacy_line((Task{Task::Ask{"q"}}), s7, false, "h").find("; 3 more by name only"),

@@ -41,6 +41,7 @@ CREATE TRIGGER orders_touch BEFORE INSERT OR UPDATE ON sales.orders FOR EACH ROW
 
 /// MariaDB: the same shapes where the engine has them, plus an event.
 inline const std::vector<std::string> kMysql = {
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): long statements span lines
     "CREATE TABLE customers (id INT AUTO_INCREMENT PRIMARY KEY, region VARCHAR(20) NOT NULL, code INT NOT NULL, "
     "email VARCHAR(50), kind ENUM('a','b') DEFAULT 'a', UNIQUE KEY uq (region, code), KEY email_prefix (email(10))) "
     "COMMENT 'people'",

@@ -56,7 +56,7 @@ class HostileValues : public FixtureTest {
   void round_trip(const std::shared_ptr<Session>& s, const std::string& label) {
     for (std::size_t i = 0; i < std::size(kValues); ++i) {
       const std::string& value = kValues[i];
-      SCOPED_TRACE(label + ": " + value);
+      SCOPED_TRACE(::testing::Message() << label << ": " << value);
       const std::string id = std::to_string(i + 1);
       auto inserted = sync(edit::apply_changes(s, db_, "vals", {RowChange::insert({{"id", id}, {"v", value}})}));
       ASSERT_TRUE(inserted.ok()) << inserted.error().text();
@@ -116,7 +116,7 @@ class HostileValues : public FixtureTest {
     const auto table = catalog::table_ref(engine(), "vals");
     for (std::size_t i = 0; i < std::size(kValues); ++i) {
       const std::string& value = kValues[i];
-      SCOPED_TRACE(set + ": " + value);
+      SCOPED_TRACE(::testing::Message() << set << ": " << value);
       const std::string id = std::to_string(i + 1);
       const std::string insert =
           edit::change_sql_for(engine(), db_, table, RowChange::insert({{"id", id}, {"v", value}}));

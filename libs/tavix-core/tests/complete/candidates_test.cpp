@@ -42,7 +42,7 @@ TEST(Candidates, SameAsSortingEverything) {
       const std::string label = "n" + std::to_string(rng() % labels);
       const auto kind = static_cast<CompletionKind>(rng() % 3);
       const std::int32_t score = static_cast<std::int32_t>(rng() % spread);
-      const std::string insert = "i" + std::to_string(i);
+      std::string insert = "i" + std::to_string(i);
       all.push_back({label, insert, "", score, kind});
       list.offer(
           label, kind, score, [&] { return insert; }, [] { return std::string(); });

@@ -151,6 +151,7 @@ TEST(CatalogIndex, EachCatalogValueHasItsOwn) {
 TEST(CatalogIndex, PreparedTablesStayWithTheirCatalog) {
   std::mt19937 rng(5);
   std::vector<Catalog> loaded;
+  loaded.reserve(6);
   for (int i = 0; i < 6; ++i) loaded.push_back(random_catalog(rng));
   std::vector<std::shared_ptr<const detail::CatalogIndex>> prepared;
   for (const Catalog& cat : loaded) {

@@ -305,6 +305,7 @@ TEST(Complete, SqlServerTokens) {
   DialectGuard g(Ms);
   auto toks = tokenize("SELECT @var, #temp FROM [Order Details] WHERE x = 1.5 -- c\n/* d */ `q`");
   std::vector<std::pair<Tok::Kind, std::string>> got;
+  got.reserve(toks.size());
   for (const auto& t : toks) got.emplace_back(t.kind, std::string(t.text));
   using TK = Tok::Kind;
   EXPECT_EQ(got, (std::vector<std::pair<TK, std::string>>{{TK::Word, "SELECT"},

@@ -98,6 +98,7 @@ TEST(JoinSuggest, RelatedTablesAlreadyJoinedAndPlaces) {
   auto cat = shop();
   auto r = joins(at("SELECT * FROM users u JOIN orders o ON o.user_id = u.id JOIN |", &cat));
   std::vector<std::pair<std::string, std::int32_t>> got;
+  got.reserve(r.size());
   for (const auto& c : r) got.emplace_back(c.label, c.score);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::int32_t>>{
                      {"order_items oi ON oi.order_id = o.id", 1600},

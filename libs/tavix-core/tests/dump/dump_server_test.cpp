@@ -27,6 +27,7 @@ const std::vector<std::string> kPgSchema = {
     "CREATE TABLE bin_keyed (k bytea PRIMARY KEY, v text)",
     "CREATE TABLE composite (a int, b int, v text, PRIMARY KEY (a, b))",
     "CREATE TABLE nokey (v text, n numeric, f double precision, bits bit varying(8))",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
     "CREATE TABLE ident (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v text, "
     "twice int GENERATED ALWAYS AS (length(v) * 2) STORED)",
     "INSERT INTO b_parent VALUES (9007199254740993, E'it''s'), (9007199254740994, E'back\\\\slash'), "
@@ -84,6 +85,7 @@ const std::vector<std::string> kPgSchema = {
 
 const std::vector<std::string> kMysqlSchema = {
     "CREATE TABLE b_parent (id BIGINT PRIMARY KEY, name TEXT)",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
     "CREATE TABLE a_child (id INT AUTO_INCREMENT PRIMARY KEY, parent BIGINT, note TEXT, "
     "FOREIGN KEY (parent) REFERENCES b_parent (id))",
     "CREATE TABLE bin_keyed (k VARBINARY(8) PRIMARY KEY, v BLOB, flags BIT(5))",
@@ -158,7 +160,7 @@ class DumpServerTest : public EngineTest {
 
   // A fresh database with the script run into it by the engine's client.
   std::string restore(const std::filesystem::path& script) {
-    const std::string db = tavix_test::make_name("tx_restore");
+    std::string db = tavix_test::make_name("tx_restore");
     restored_.push_back(db);
     auto made = sync(admin_->query_text(
         "", "CREATE DATABASE " + db + (is_mysql() ? " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin" : "")));
@@ -366,7 +368,7 @@ TEST_P(DumpServerTest, HostileNamesRestoreWithoutTouchingOtherObjects) {
   setup("CREATE VIEW " + q(view) + " AS SELECT v FROM " + q(kHostileNames[0]));
   // A restore target that holds an object the dump does not name.
   auto target = [&] {
-    const std::string db = tavix_test::make_name("tx_hostile");
+    std::string db = tavix_test::make_name("tx_hostile");
     restored_.push_back(db);
     auto made = sync(admin_->query_text("", "CREATE DATABASE " + db));
     EXPECT_TRUE(made.ok()) << made.error().text();

@@ -47,6 +47,7 @@ std::vector<std::string> mysql_fixture(const std::string& other) {
           other +
           ".regions (id), "
           "CONSTRAINT users_manager FOREIGN KEY (manager_id) REFERENCES users (id))",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
       "CREATE TABLE profiles (user_id BIGINT PRIMARY KEY, bio TEXT, "
       "CONSTRAINT profiles_user FOREIGN KEY (user_id) REFERENCES users (id) ON DELETE CASCADE)",
       "CREATE TABLE passports (id INT PRIMARY KEY, user_id BIGINT NULL UNIQUE, "

@@ -36,7 +36,7 @@ TEST(Layout, UnrelatedTablesFormAGrid) {
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     EXPECT_FLOAT_EQ(pos[i].first, static_cast<float>(cell * static_cast<double>(i % per_row))) << i;
     // The first row holds the 140-high card.
-    const float row = static_cast<float>(i / per_row);
+    const float row = static_cast<float>(i / per_row);  // NOLINT(bugprone-integer-division): a whole row index
     EXPECT_FLOAT_EQ(pos[i].second, i < per_row ? 0.0f : 176.0f + (row - 1) * 136.0f) << i;
   }
 }
@@ -200,8 +200,10 @@ TEST(PlaceNew, RandomPlacementsNeverOverlap) {
   std::uniform_real_distribution<float> coord(-500, 1500), len(20, 600);
   for (int round = 0; round < 100; ++round) {
     std::vector<Rect> existing;
+    existing.reserve(static_cast<std::size_t>(round % 6));
     for (int i = 0; i < round % 6; ++i) existing.push_back({coord(rng), coord(rng), len(rng), len(rng)});
     std::vector<Size> sizes;
+    sizes.reserve(static_cast<std::size_t>(1 + round % 15));
     for (int i = 0; i < 1 + round % 15; ++i) sizes.push_back({len(rng), len(rng)});
     const auto pos = place_new(existing, sizes, kFull);
     for (std::size_t i = 0; i < pos.size(); ++i) {

@@ -62,7 +62,7 @@ std::filesystem::path write_book(const Book& b, const std::filesystem::path& dir
   ex::ExportOptions o;
   o.format = ex::Format::Xlsx;
   o.header = b.header;
-  const auto path = dir / (std::string(b.name) + ".xlsx");
+  auto path = dir / (std::string(b.name) + ".xlsx");
   std::ofstream out(path, std::ios::binary);
   auto n = ex::write_progress(
       *rs, o, {},

@@ -399,6 +399,7 @@ TEST(History, ConcurrentRecordsKeepEveryLineWhole) {
   const fs::path path = tmp.path() / "history.jsonl";
   auto h = History::open(path);
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([h, t] {
       for (int i = 0; i < 200; ++i)

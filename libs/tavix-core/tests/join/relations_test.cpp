@@ -154,6 +154,7 @@ TEST(JoinRelations, StemSpellingsAndSeveralTargets) {
                           {"t", {{"id", "PRI"}, {"order_item_id"}, {"orderitemid"}, {"orderItemId"}, {"user_id"}}}});
   auto out = relations(cat, "t");
   std::vector<std::pair<std::string, std::string>> got;
+  got.reserve(out.size());
   for (const auto& r : out) got.emplace_back(r.to, r.pairs[0].first);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"order_items", "order_item_id"},
                                                                    {"order_items", "orderitemid"},

@@ -94,6 +94,7 @@ TEST(ProcessChild, ConcurrentWaitersAndSignallersAgree) {
   auto child = sh("sleep 0.2");
   ASSERT_TRUE(child);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::atomic<int> codes{0};
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([&] {

@@ -81,6 +81,7 @@ TEST(Utf8, ValidityAndLossyDecoding) {
   const tavix_core::CellText invalid("a\xFF");
   EXPECT_FALSE(invalid.borrowed());
   EXPECT_EQ(invalid.view(), "a\uFFFD");
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
   const tavix_core::CellText copy = invalid;  // an owned copy keeps its own text
   EXPECT_EQ(copy.view(), "a\uFFFD");
 }

@@ -68,6 +68,7 @@ TEST(ResultSetConcurrency, ReadersSeeWholeBatchesAndOrderedEnd) {
   };
 
   std::vector<std::thread> readers;
+  readers.reserve(3);
   for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
   std::thread writer([&] {
     RowBatch batch(kCols);

@@ -70,6 +70,7 @@ TEST(Runtime, ConcurrentFirstUsesBuildOne) {
   std::latch start(kThreads);
   std::vector<asio::io_context*> seen(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();

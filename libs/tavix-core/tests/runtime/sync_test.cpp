@@ -85,6 +85,7 @@ TEST(AsyncMutex, ExcludesAcrossRuntimeWorkers) {
   bool overlapped = false;
   constexpr int kTasks = 8, kRounds = 200;
   std::vector<JoinHandle<void>> tasks;
+  tasks.reserve(kTasks);
   for (int t = 0; t < kTasks; ++t) {
     tasks.push_back(spawn([](AsyncMutex& m, int& counter, int& inside, bool& overlapped) -> asio::awaitable<void> {
       for (int r = 0; r < kRounds; ++r) {
@@ -182,6 +183,7 @@ TEST(CancelToken, CancelWakesEveryWaiterAndStays) {
   CancelToken token;
   int woken = 0;
   std::vector<JoinHandle<void>> waiters;
+  waiters.reserve(3);
   for (int i = 0; i < 3; ++i) {
     waiters.push_back(spawn(io.get_executor(), [](CancelToken t, int& woken) -> asio::awaitable<void> {
       co_await t.wait();
@@ -190,6 +192,7 @@ TEST(CancelToken, CancelWakesEveryWaiterAndStays) {
   }
   io.poll();
   EXPECT_EQ(woken, 0);
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy cancels the waiters of the original
   CancelToken copy = token;
   copy.cancel();
   copy.cancel();

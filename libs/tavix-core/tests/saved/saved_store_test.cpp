@@ -54,6 +54,7 @@ std::string file_of(std::vector<SavedQuery> queries, std::vector<std::string> fo
 
 std::vector<std::string> names(const std::vector<SavedQuery>& qs) {
   std::vector<std::string> out;
+  out.reserve(qs.size());
   for (const auto& q : qs) out.push_back(q.name);
   return out;
 }

@@ -140,8 +140,8 @@ TEST(WriteAtomic, UnwritableFolderReturnsTheError) {
 TEST(WriteAtomic, ReadersSeeTheOldOrTheNewFileNeverAMixture) {
   tavix_test::TempDir tmp;
   fs::path target = tmp.path() / "store.json";
-  const std::string a(512 * 1024, 'a');
-  const std::string b(300 * 1024, 'b');
+  const std::string a(std::size_t{512} * 1024, 'a');
+  const std::string b(std::size_t{300} * 1024, 'b');
   ASSERT_TRUE(saved::write_atomic(target, a).ok());
 
   std::thread writer([&] {
@@ -203,8 +203,8 @@ TEST(WriteAtomic, ThreadsSharingATemporaryFileTakeTurns) {
       {"one target", tmp.path() / "diagram.json", tmp.path() / "." / "diagram.json"},
       {"same stem", tmp.path() / "tabs.json", tmp.path() / "tabs.bak"},
   };
-  const std::string a(256 * 1024, 'a');
-  const std::string b(192 * 1024, 'b');
+  const std::string a(std::size_t{256} * 1024, 'a');
+  const std::string b(std::size_t{192} * 1024, 'b');
   for (const auto& c : kCases) {
     auto loop = [](const fs::path& target, const std::string& bytes, int* failures) {
       for (int k = 0; k < 60; ++k)

@@ -78,6 +78,7 @@ TEST(DatabaseOrder, SystemLastStableAndStartingDatabase) {
                                  db("sys", true)};
   order_databases(list);
   std::vector<std::string> names;
+  names.reserve(list.size());
   for (const auto& d : list) names.push_back(d.name);
   EXPECT_EQ(names, (std::vector<std::string>{"app", "shop", "information_schema", "mysql", "sys"}));
   EXPECT_EQ(initial_database("", list), "app");

@@ -45,6 +45,7 @@ const std::string kHostile[] = {
     "line\nbreak\r\n",
     std::string("nul\0byte", 8),
     "ctrl\x1a",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split where the hex escape ends
     "\xC3\xBCn\xC3\xAF c\xC3\xB8"
     "d\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80",
     "\\",
@@ -298,6 +299,7 @@ constexpr std::string_view kHostileScripts[] = {
     "SELECT 1 AS \xC3\xB1$$; DROP TABLE y; SELECT 1 AS \xC3\xB1$$",
     "SELECT 1 AS \xE6\x97\xA5$t$; DELETE FROM y; SELECT 1 AS \xE6\x97\xA5$t$",
     "SELECT 1 AS \"\xC3\xBC$a$\"; DROP TABLE y; SELECT 1 AS \"$a$\"",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split where the hex escape ends
     "SELECT 1 AS \xC3\xBC"
     "case; DROP TABLE y; SELECT 1 AS \xC3\xBC"
     "end",

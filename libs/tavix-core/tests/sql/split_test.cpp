@@ -172,6 +172,7 @@ TEST(Split, CaseTable) {
     SCOPED_TRACE(c.name);
     const auto got = split_for(c.script, c.d);
     std::vector<std::string> texts;
+    texts.reserve(got.size());
     for (const auto& s : got) texts.push_back(s.text);
     EXPECT_EQ(texts, std::vector<std::string>(c.texts.begin(), c.texts.end()));
     std::size_t last = 0;

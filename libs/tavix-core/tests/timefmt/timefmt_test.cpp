@@ -230,6 +230,7 @@ TEST(Timefmt, ThreadsShareOneLocalZone) {
   std::vector<int> same(kThreads, 1);
   {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] {
         const tf::Zone first = tf::Zone::local();

@@ -49,6 +49,7 @@ class CatalogDerived {
   CatalogDerived() = default;
   CatalogDerived(const CatalogDerived&) {}
   CatalogDerived(CatalogDerived&& from) noexcept { from.clear(); }
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): empties, as a copy does
   CatalogDerived& operator=(const CatalogDerived&) {
     clear();
     return *this;

@@ -34,7 +34,7 @@ struct RaceState {
   using Out = std::variant<Value<A>, Value<B>>;
   using Done = UniqueFunction<void(std::exception_ptr, std::optional<Out>)>;
 
-  explicit RaceState(asio::any_io_executor ex) : strand(asio::make_strand(std::move(ex))) {}
+  explicit RaceState(asio::any_io_executor ex) : strand(asio::make_strand(ex)) {}
 
   // Everything below runs on the strand.
   template <std::size_t I, class V>

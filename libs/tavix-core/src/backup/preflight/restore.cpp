@@ -109,6 +109,7 @@ void disk_checks(const types::Credentials& credentials, const dump_info::DumpInf
 
 std::vector<TargetSchema> schemas_of(const std::vector<db::Row>& rows) {
   std::vector<TargetSchema> out;
+  out.reserve(rows.size());
   for (const auto& r : rows)
     out.push_back({cell(r, 0), r.size() > 1 ? db::parse_count(r[1]) : 0, r.size() > 2 ? db::parse_count(r[2]) : 0});
   return out;

@@ -143,7 +143,7 @@ std::string suggested_name(std::string_view base, const std::vector<std::string>
     const std::size_t room = len + extra + 3 > kMaxName ? 0 : kMaxName - 3 - len - extra;
     return first_chars(base, room) + suffix;
   };
-  const std::string plain = cut(0);
+  std::string plain = cut(0);
   if (!among(server_names, plain)) return plain;
   for (unsigned n = 2;; ++n) {
     const std::string number = ::fmt::format("_{}", n);

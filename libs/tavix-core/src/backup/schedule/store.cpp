@@ -125,7 +125,7 @@ fs::path locks_dir() {
 }
 
 // The log starts again once it has grown past this.
-constexpr std::uintmax_t kLogLimit = 1024 * 1024;
+constexpr std::uintmax_t kLogLimit = std::uintmax_t{1024} * 1024;
 
 void log_line(std::string_view text) {
   const fs::path dir = config::data_dir() / "backup-logs";

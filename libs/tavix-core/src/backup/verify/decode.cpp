@@ -11,7 +11,7 @@ namespace tavix_core::backup::verify::detail {
 
 namespace {
 
-constexpr std::size_t kOutBlock = 8 * 1024;
+constexpr std::size_t kOutBlock = std::size_t{8} * 1024;
 
 bool ends_with(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -76,7 +76,7 @@ std::optional<std::string> slurp(const std::filesystem::path& path) {
   if (!file.ok()) return std::nullopt;
   std::string out;
   out.reserve(file.value().size());
-  std::string block(64 * 1024, '\0');
+  std::string block(std::size_t{64} * 1024, '\0');
   for (;;) {
     auto n = file.value().read(block.data(), block.size());
     if (!n.ok()) return std::nullopt;
@@ -113,7 +113,7 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
   EVP_DigestFinal_ex(ctx.get(), digest, &len);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(len * 2);
+  out.reserve(std::size_t{len} * 2);
   for (unsigned i = 0; i < len; ++i) {
     out.push_back(kHex[digest[i] >> 4]);
     out.push_back(kHex[digest[i] & 15]);

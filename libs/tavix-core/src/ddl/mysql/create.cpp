@@ -28,14 +28,14 @@ std::string default_text(const ColumnDef& c, const sql::ValueQuoting& quoting) {
       return "NULL";
     case DefaultValue::Kind::Literal: {
       const Family f = mysql::family_of(c.ty);
-      const std::string trimmed(chars::trim_white_space(d.text));
+      std::string trimmed(chars::trim_white_space(d.text));
       if ((f == Family::Integer || f == Family::FixedPoint || f == Family::FloatingPoint) && mysql::is_number(d.text))
         return trimmed;
       if (f == Family::Bit && (mysql::is_bit_literal(d.text) || mysql::is_integer_text(trimmed))) return trimmed;
       return mysql::literal(d.text, quoting);
     }
     case DefaultValue::Kind::Expression: {
-      const std::string e(chars::trim_white_space(d.text));
+      std::string e(chars::trim_white_space(d.text));
       if (mysql::is_now_expr(e) || (e.starts_with('(') && e.ends_with(')'))) return e;
       return "(" + e + ")";
     }

@@ -67,7 +67,8 @@ void StatementRun::push(std::shared_ptr<ResultSet> rs) {
 
 std::string StatementRun::failure_text(const Error& error, std::optional<std::string> shown) const {
   if (cancelled()) return std::string(kStoppedText);
-  return shown ? std::move(*shown) : error.text();
+  if (shown) return std::move(*shown);
+  return error.text();
 }
 
 std::shared_ptr<ResultSet> StatementRun::stopped_result() const {

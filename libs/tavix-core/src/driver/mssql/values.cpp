@@ -56,9 +56,9 @@ void put_float(std::string& out, F v) {
     out += digits;
     out.append(static_cast<std::size_t>(exp - (n - 1)), '0');
   } else if (exp >= 0) {
-    out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+    out.append(digits, 0, static_cast<std::size_t>(exp) + 1);
     out += '.';
-    out.append(digits, static_cast<std::size_t>(exp + 1));
+    out.append(digits, static_cast<std::size_t>(exp) + 1);
   } else {
     out += "0.";
     out.append(static_cast<std::size_t>(-exp - 1), '0');

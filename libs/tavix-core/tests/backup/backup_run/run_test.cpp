@@ -350,7 +350,7 @@ TEST_F(BackupRun, FailedRenameKeepsTheSealedDump) {
   EXPECT_TRUE(s.error.value_or("").starts_with("Couldn't rename the verified dump: ")) << s.error.value_or("");
   const auto left = folders();
   ASSERT_EQ(left.size(), 2u);
-  const fs::path working = left[1];
+  const fs::path& working = left[1];
   ASSERT_TRUE(working.string().ends_with(".partial"));
   EXPECT_TRUE(fs::exists(working / tavix_core::backup::verify::kManifestName));
   EXPECT_EQ(s.notice, "Kept the verified dump at " + working.string() + ": renaming it failed.");

@@ -41,6 +41,7 @@ RunRecord record(std::string id, std::string started_at, RunStatus status = RunS
 
 std::vector<std::string> ids(const std::vector<RunRecord>& runs) {
   std::vector<std::string> out;
+  out.reserve(runs.size());
   for (const auto& r : runs) out.push_back(r.id);
   return out;
 }
@@ -248,7 +249,7 @@ TEST_F(HistoryTest, ABadRecordIsLeftOutAndTheOthersRewrittenAtOnce) {
   history::HistoryFile good;
   good.runs = {record("a", "2025-01-01T00:00:00Z"), record("b", "2025-01-02T00:00:00Z")};
   std::string text = history::history_text(good);
-  text.replace(text.find("[") + 1, 0, R"({"bytes": -1},)");
+  text.replace(text.find('[') + 1, 0, R"({"bytes": -1},)");
   spit(file, text);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ids(history::load()), (std::vector<std::string>{"b", "a"}));

@@ -34,7 +34,7 @@ struct Listener {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::listen(fd, 4);
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -79,7 +79,7 @@ class BackupPreflight : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << sql << ": " << r.error().text();
   }
   std::string make_db(const std::string& suffix) {
-    const std::string n = name_ + suffix;
+    std::string n = name_ + suffix;
     dbs_.push_back(n);
     exec("CREATE DATABASE " + db::ident(n));
     return n;

@@ -19,7 +19,7 @@ using tavix_core::backup::types::RestoreOptions;
 
 // A fake MySQL Shell on its own, found through TAVIX_MYSQLSH.
 fs::path fake_shell(const fs::path& dir) {
-  const fs::path p = dir / "mysqlsh";
+  fs::path p = dir / "mysqlsh";
   std::ofstream(p) << "#!/bin/sh\n";
   fs::permissions(p, fs::perms::owner_all);
   return p;

@@ -50,6 +50,7 @@ TEST(UniqueDumpDir, RacingReservationsNeverShareAName) {
   std::vector<fs::path> got(kRuns);
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
+  threads.reserve(kRuns);
   for (int i = 0; i < kRuns; ++i) {
     threads.emplace_back([&, i] {
       while (!go) std::this_thread::yield();

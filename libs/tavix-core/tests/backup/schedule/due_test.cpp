@@ -236,8 +236,8 @@ TEST(DueTimes, HourlyDueSlotsMatchTheSlotBySlotWalk) {
     const tf::Zone z = zone(name);
     for (int i = 0; i < 200; ++i) {
       SCOPED_TRACE(::testing::Message() << name << " seed " << seed << " case " << i);
-      const tf::Instant now_i = base + std::chrono::minutes(rng() % (366 * 24 * 60));
-      const tf::Instant anchor_i = now_i - std::chrono::minutes(rng() % (45 * 24 * 60));
+      const tf::Instant now_i = base + std::chrono::minutes(rng() % (std::uint64_t{366} * 24 * 60));
+      const tf::Instant anchor_i = now_i - std::chrono::minutes(rng() % (std::uint64_t{45} * 24 * 60));
       const Repeat rule = hourly(rng() % 60);
       const auto window = std::chrono::hours(1 + rng() % 3);
       const tf::ZonedTime anchor = z.at(anchor_i), now = z.at(now_i);

@@ -92,7 +92,7 @@ TEST(Decode, AZstdChunkOfSeveralFramesIsWhole) {
 
 TEST(Decode, ADecodedSizeOfWholeOutputBlocks) {
   // The last output block is full exactly when a frame or member ends.
-  const std::string data(4 * 8192, 'q');
+  const std::string data(std::size_t{4} * 8192, 'q');
   for (Codec c : {Codec::Zstd, Codec::Gzip, Codec::None}) {
     tavix_test::TempDir tmp;
     dumpkit::Dump d;

@@ -277,7 +277,7 @@ TEST(Parallel, WorkerCountsAndCompletionOfEveryItem) {
 
 TEST(Manifest, RoundTripsAndLeavesOutItselfLinksAndFolders) {
   tavix_test::TempDir tmp;
-  const fs::path dir = tmp.path();
+  const fs::path& dir = tmp.path();
   dumpkit::write_file(dir / "b.txt", "hello");
   dumpkit::write_file(dir / "a.txt", "");
   fs::create_directory(dir / "sub");
@@ -303,7 +303,7 @@ TEST(Manifest, RoundTripsAndLeavesOutItselfLinksAndFolders) {
 
 TEST(Manifest, TemporariesOfItsWriteAreNotDumpFiles) {
   tavix_test::TempDir tmp;
-  const fs::path dir = tmp.path();
+  const fs::path& dir = tmp.path();
   const std::string gone = "@.tavix-manifest.tmp-" + std::to_string(tavix_test::gone_pid());
   const std::string live = "@.tavix-manifest.tmp-" + std::to_string(::getppid());
   for (const auto& name : {std::string("a.txt"), gone, live}) dumpkit::write_file(dir / name, "x");

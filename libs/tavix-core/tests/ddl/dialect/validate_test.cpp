@@ -26,6 +26,7 @@ TableDesign table(std::vector<ColumnDef> columns) {
 
 std::vector<std::string> messages(const std::vector<Issue>& issues) {
   std::vector<std::string> out;
+  out.reserve(issues.size());
   for (const auto& i : issues) out.push_back(i.message + (i.severity == Severity::Warning ? " (warning)" : ""));
   return out;
 }

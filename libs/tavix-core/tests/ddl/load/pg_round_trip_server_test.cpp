@@ -25,9 +25,7 @@ std::vector<std::string> base_with(std::vector<std::string> more) {
   return out;
 }
 
-void rename(TableDesign& d, std::string_view from, std::string to) {
-  d.rename_column(column(d, from).id, std::move(to));
-}
+void rename(TableDesign& d, std::string_view from, std::string to) { d.rename_column(column(d, from).id, to); }
 
 ColumnDef plain(std::string name, ColumnType t) { return ColumnDef::create(std::move(name), std::move(t)); }
 
@@ -167,14 +165,14 @@ std::vector<Row> index_rows() {
   };
 }
 
-const std::vector<std::string> kWithParent = {"CREATE SCHEMA audit",
-                                              "CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY)",
-                                              "CREATE TABLE audit.p (id INTEGER NOT NULL PRIMARY KEY)",
-                                              "INSERT INTO p VALUES (100), (200), (300)",
-                                              "INSERT INTO audit.p VALUES (100), (200), (300)",
-                                              "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, c INTEGER, "
-                                              "CONSTRAINT fk_c FOREIGN KEY (c) REFERENCES p (id) ON DELETE RESTRICT)",
-                                              "INSERT INTO t VALUES (1, 1, 100), (2, 2, 200), (3, NULL, 300)"};
+const std::vector<std::string> kWithParent = {
+    "CREATE SCHEMA audit", "CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY)",
+    "CREATE TABLE audit.p (id INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO p VALUES (100), (200), (300)",
+    "INSERT INTO audit.p VALUES (100), (200), (300)",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over two lines
+    "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, c INTEGER, "
+    "CONSTRAINT fk_c FOREIGN KEY (c) REFERENCES p (id) ON DELETE RESTRICT)",
+    "INSERT INTO t VALUES (1, 1, 100), (2, 2, 200), (3, NULL, 300)"};
 
 std::vector<Row> fk_rows() {
   return {

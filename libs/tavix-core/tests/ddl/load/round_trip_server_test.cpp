@@ -47,9 +47,7 @@ void move_column(TableDesign& d, std::size_t from, std::size_t to) {
   d.columns.insert(d.columns.begin() + static_cast<std::ptrdiff_t>(to), c);
 }
 
-void rename(TableDesign& d, std::string_view from, std::string to) {
-  d.rename_column(column(d, from).id, std::move(to));
-}
+void rename(TableDesign& d, std::string_view from, std::string to) { d.rename_column(column(d, from).id, to); }
 
 ColumnDef with_default(ColumnDef c, DefaultValue v) {
   c.default_value = std::move(v);

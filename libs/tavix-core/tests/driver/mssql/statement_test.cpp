@@ -456,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, MssqlStopIgnored,
 
 TEST_F(MssqlStatement, BatchesOfManyRowsAndLargeValues) {
   std::vector<std::vector<Value>> rows;
+  rows.reserve(5000);
   for (int i = 0; i < 5000; ++i) rows.push_back({Value::integer(i), Value::text(std::string(i % 300, 'v'))});
   peer_.server.on("many", tds::Response().result({{"i", Type::intn(4)}, {"s", Type::nvarchar_max()}}, rows));
   Runner runner(client_);

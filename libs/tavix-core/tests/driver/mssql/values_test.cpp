@@ -76,11 +76,11 @@ std::vector<CellCase> cell_cases() {
       {"datetime midnight", mssql::DateTime{kJan2_2024, 0}, false, "2024-01-02 00:00:00"},
       {"datetimeoffset", mssql::DateTimeOffset{{kJan2_2024 - 1, (21 * 3600 + 34 * 60 + 5) * kSecond}, 330}, false,
        "2024-01-02 03:04:05 +05:30"},
-      {"datetimeoffset west", mssql::DateTimeOffset{{kJan2_2024, 2 * 3600 * kSecond}, -480}, false,
+      {"datetimeoffset west", mssql::DateTimeOffset{{kJan2_2024, std::uint64_t{2} * 3600 * kSecond}, -480}, false,
        "2024-01-01 18:00:00 -08:00"},
       {"datetimeoffset utc", mssql::DateTimeOffset{{kJan2_2024, k030405 + 1'000'000}, 0}, false,
        "2024-01-02 03:04:05.001 +00:00"},
-      {"datetimeoffset past 9999", mssql::DateTimeOffset{{3652058, 23 * 3600 * kSecond}, 840}, false,
+      {"datetimeoffset past 9999", mssql::DateTimeOffset{{3652058, std::uint64_t{23} * 3600 * kSecond}, 840}, false,
        "+10000-01-01 13:00:00 +14:00"},
       {"offset of a day", mssql::DateTimeOffset{{kJan2_2024, 0}, 1440}, false, std::nullopt},
   };
