@@ -110,7 +110,9 @@ void paint_tooltip(PaintCtx& c) {
 
 void paint_minimap(PaintCtx& c) {
   const Frame& f = c.f;
-  const auto& [box, m] = *f.minimap;
+  // Named, not bound: a lambda below uses them.
+  const auto& box = f.minimap->first;
+  const auto& m = f.minimap->second;
   c.s.shadow(box, 8, {0, 0, 0, 0.2f}, 2, 10);
   Quad q = rounded(box, 8, c.p().bg_panel());
   q.border = c.p().border_strong();
