@@ -115,6 +115,8 @@ TEST(Routes, AViewDropsOnlyRoutesOutsideIt) {
   std::vector<ErdTable> tables;
   std::vector<tavix_core::erd::FkSpec> specs;
   constexpr int kTables = 40;
+  tables.reserve(kTables);
+  specs.reserve(120);
   for (int i = 0; i < kTables; ++i) tables.push_back({"t" + std::to_string(i), {{"id", "int"}, {"p", "int"}}});
   std::uint32_t x = 12345;
   auto next = [&] {
@@ -128,6 +130,7 @@ TEST(Routes, AViewDropsOnlyRoutesOutsideIt) {
   ErdModel m = ErdModel::build("s", tables, specs);
   std::vector<CardGeom> geoms(kTables, shown({0, 1}));
   std::vector<Rect> cards;
+  cards.reserve(kTables);
   for (int i = 0; i < kTables; ++i)
     cards.push_back({static_cast<float>(next() % 3000), static_cast<float>(next() % 2000), 180, 78});
   const auto all = routes(m, geoms, cards, {});

@@ -435,6 +435,7 @@ TEST(Highlighter, PreparedQueryStylesAsOneCompiledInPlace) {
   const auto in_place = full_styles("sql", text);
   std::vector<std::vector<unsigned char>> got(4);
   std::vector<std::thread> threads;
+  threads.reserve(got.size());
   for (auto& out : got)
     threads.emplace_back([&] {
       auto h = Highlighter::create(sql, keywords_only);

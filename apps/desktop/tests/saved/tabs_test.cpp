@@ -139,8 +139,10 @@ TEST(SavedTabsFile, AFlushKeepsAnotherInstancesTabs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> fragments;
+    fragments.reserve(c.mine.size());
     for (const auto& t : c.mine) fragments.push_back(tabs::tab_fragment(t));
     std::vector<const std::string*> mine;
+    mine.reserve(fragments.size());
     for (const auto& f : fragments) mine.push_back(&f);
     EXPECT_EQ(tabs::merged_tabs_text(mine, c.base, c.on_disk), text(c.want));
   }
