@@ -177,7 +177,7 @@ std::string saved_file_text(std::uint32_t version, const std::vector<const std::
   SavedFile shell;
   shell.version = version;
   shell.folders = folders;
-  const std::string outer = saved_file_text(shell);
+  std::string outer = saved_file_text(shell);
   if (fragments.empty()) return outer;
   // The empty list of the shell ("queries": []) opened up for the fragments.
   const std::size_t at = outer.find(kQueriesKey) + kQueriesKey.size();

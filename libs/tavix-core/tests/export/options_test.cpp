@@ -99,7 +99,7 @@ TEST(ExportPrefs, TwoProcessesSavingAtOnceLoseNothing) {
     for (int i = 0; i < kEach; ++i) {
       if (child == 0) {
         p.csv.null_text = "null " + std::to_string(i);
-        p.sql.batch = static_cast<std::uint64_t>(i + 1);
+        p.sql.batch = static_cast<std::uint64_t>(i) + 1;
       } else {
         p.tsv.null_text = "tsv " + std::to_string(i);
         p.sql.structure = i % 2 == 1;

@@ -174,8 +174,10 @@ TEST(SavedFile, FragmentsMakeTheSameBytes) {
   files.push_back(many);
   for (const auto& file : files) {
     std::vector<std::string> fragments;
+    fragments.reserve(file.queries.size());
     for (const auto& q : file.queries) fragments.push_back(saved::saved_query_fragment(q));
     std::vector<const std::string*> pieces;
+    pieces.reserve(fragments.size());
     for (const auto& f : fragments) pieces.push_back(&f);
     EXPECT_EQ(saved::saved_file_text(file.version, pieces, file.folders), saved::saved_file_text(file))
         << file.queries.size() << " queries";

@@ -428,7 +428,8 @@ TEST_P(ConsoleTest, FirstRowTimeCoversTheServersWait) {
                                 : "SELECT n FROM (VALUES (1), (2)) AS t(n) ORDER BY pg_sleep(0.2)::text || n";
   auto exec = run_done(*console, {"SELECT 1", waits});
   ASSERT_EQ(exec->results().size(), 2U);
-  const auto& r = exec->results()[1];
+  // A copy: results() returns the list by value.
+  const auto r = exec->results()[1];
   ASSERT_EQ(r->status(), kStatusDone) << r->error().value_or("");
   EXPECT_EQ(r->row_count(), 2U);
   EXPECT_GE(r->first_row_us(), 400'000U);
