@@ -43,7 +43,7 @@ constexpr auto kFreshIdle = std::chrono::milliseconds(500);
 bool quiet_socket(Link& link) {
   pollfd p{};
   p.fd = static_cast<int>(mysql_get_socket(link.handle()));
-  p.events = POLLIN | POLLRDHUP;
+  p.events = POLLIN;  // a closed socket reads as ready too (end of file)
   return p.fd >= 0 && ::poll(&p, 1, 0) == 0;
 }
 
