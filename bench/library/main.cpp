@@ -1,7 +1,7 @@
 // Measures the library panel's work on the UI thread:
 // - an autosave tick with 50 tabs of 100 KB and nothing changed (limit 0.5 ms);
 // - a tick with one tab changed, beside write_atomic of the same file text;
-// - one `set_prefs` (a write of library.json), and one resize move that keeps
+// - one preferences change (a write of library.json), and one resize move that keeps
 //   the preferences in memory, beside 8.3 ms;
 // - the History rows (entries, meta, preview, tooltip) of 5,000 entries, beside 4 ms.
 
@@ -18,6 +18,7 @@
 
 #include "saved/library_prefs.hpp"
 #include "saved/library_text.hpp"
+#include "saved/links.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "tavix/history/history.hpp"
@@ -91,17 +92,19 @@ int main() {
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
 
+  tavix::saved::Links links;
+  tabs::Registry registry(links);
   std::vector<std::shared_ptr<BenchTab>> open;
   for (int i = 0; i < 50; ++i) {
     auto t = std::make_shared<BenchTab>();
     t->entity = static_cast<std::uint64_t>(i) + 1;
     t->sql = big_sql(std::size_t{100} * 1024, i * 1000);
     open.push_back(t);
-    tabs::register_tab(t->entity, "bench", t);
+    registry.register_tab(t->entity, "bench", t);
   }
-  tabs::flush_all();
+  registry.flush_all();
 
-  const auto idle = times_ms(400, [](int) { tabs::flush_all(); });
+  const auto idle = times_ms(400, [&](int) { registry.flush_all(); });
   fmt::print("figure library_idle_tick_p50 {:.4f} ms\n", pct(idle, 0.5));
   fmt::print("figure library_idle_tick_p99 {:.4f} ms\n", pct(idle, 0.99));
   fmt::print("ratio library_idle_tick_vs_0_5ms {:.2f}\n", 0.5 / pct(idle, 0.5));
@@ -115,8 +118,8 @@ int main() {
   std::vector<double> bare;
   for (int i = 0; i < 40; ++i) {
     open[static_cast<std::size_t>(i % 50)]->set_text(edits[static_cast<std::size_t>(i)]);
-    changed.push_back(times_ms(1, [](int) { tabs::flush_all(); })[0]);
-    const std::string text = tabs::WRITTEN.at("bench");
+    changed.push_back(times_ms(1, [&](int) { registry.flush_all(); })[0]);
+    const std::string text = registry.written().at("bench");
     bare.push_back(times_ms(1, [&](int) { (void)tavix_core::saved::write_atomic(peer, text); })[0]);
   }
   std::sort(changed.begin(), changed.end());
@@ -125,12 +128,13 @@ int main() {
   fmt::print("figure library_bare_write_atomic_p50 {:.3f} ms\n", pct(bare, 0.5));
   fmt::print("ratio library_changed_tick_vs_bare_write {:.2f}\n", pct(bare, 0.5) / pct(changed, 0.5));
 
-  const auto resize = times_ms(200, [](int i) { lib::set_prefs([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
+  lib::PrefsCache prefs;
+  const auto resize = times_ms(200, [&](int i) { prefs.set([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
   fmt::print("figure library_set_prefs_p50 {:.3f} ms\n", pct(resize, 0.5));
   fmt::print("figure library_set_prefs_p99 {:.3f} ms\n", pct(resize, 0.99));
   fmt::print("ratio library_set_prefs_p99_vs_8_3ms {:.2f}\n", 8.3 / pct(resize, 0.99));
   // What a drag does on each move instead: the preferences kept in memory.
-  const auto move = times_ms(200, [](int i) { lib::keep_prefs([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
+  const auto move = times_ms(200, [&](int i) { prefs.keep([&](lib::Prefs& p) { p.width = 300.0F + i; }); });
   fmt::print("figure library_resize_move_p99 {:.4f} ms\n", pct(move, 0.99));
   fmt::print("ratio library_resize_move_p99_vs_8_3ms {:.1f}\n", 8.3 / pct(move, 0.99));
 

@@ -20,9 +20,8 @@
 #include "perf/frame_clock.hpp"
 #include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
-#include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
-#include "saved/tabs_registry.hpp"
+#include "saved/saved.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -43,13 +42,7 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   theme::install_app_theme();
   ai_panel::wire_app_hooks();
   ai_panel::wire_query_hooks();
-  // The query toolbar's Save, Library and Join buttons.
-  query::model::QueryTab::save_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::save_dialog(w->window(), w);
-  };
-  query::model::QueryTab::library_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::toggle_library(saved::ref_of(w), w->window());
-  };
+  // The query toolbar's Join button (Save and Library come with the workspace).
   query::model::QueryTab::join_hook = [](query::model::QueryTab& m) {
     if (auto* w = query::QueryTab::showing(m)) join_builder::open_for_tab(w);
   };
@@ -60,7 +53,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   keys::bind();
   keys::install_keymap_filter();
   keys::keymap().add(keys::saved_bindings());
-  saved::tabs::start_autosave();
   keys::keymap().add(keys::ai_bindings());
   menus::init();
   // Appearance changes rebuild the menus from now on.
@@ -79,6 +71,16 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   }
   perf::install_frame_clock(window.get());
   auto* root = new app::Workspace(window.get());
+  // The query toolbar's Save and Library buttons and the tabs' autosave work
+  // on the workspace's saved side.
+  saved::Saved* side = &root->saved();
+  query::model::QueryTab::save_hook = [side](query::model::QueryTab& m) {
+    if (auto* w = query::QueryTab::showing(m)) saved::save_dialog(*side, w->window(), w);
+  };
+  query::model::QueryTab::library_hook = [side](query::model::QueryTab& m) {
+    if (auto* w = query::QueryTab::showing(m)) saved::toggle_library(*side, saved::ref_of(w), w->window());
+  };
+  side->tabs.start_autosave();
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();

@@ -22,6 +22,7 @@
 #include "saved/library_text.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
+#include "saved/saved.hpp"
 #include "saved/tabs_registry.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/icons.hpp"
@@ -36,9 +37,6 @@ using theme::PaletteEntry;
 using widgets::Paint;
 
 namespace {
-
-thread_local std::shared_ptr<tavix_core::history::History> HISTORY;
-thread_local std::map<std::uint64_t, QPointer<LibrarySide>> SIDES;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -68,14 +66,17 @@ QWidget* segment_head(QWidget* view) {
   return head;
 }
 
-std::shared_ptr<tavix_core::history::History> history() {
-  return HISTORY ? HISTORY : tavix_core::history::SHARED.get();
+Library::Library(Saved& saved, std::shared_ptr<tavix_core::history::History> history)
+    : saved_(saved), history_(std::move(history)) {}
+
+Library::~Library() = default;
+
+std::shared_ptr<tavix_core::history::History> Library::history() const {
+  return history_ ? history_ : tavix_core::history::SHARED.get();
 }
 
-void set_history(std::shared_ptr<tavix_core::history::History> replacement) { HISTORY = std::move(replacement); }
-
-LibraryPanel::LibraryPanel(std::shared_ptr<TabRef> owner, QWidget* parent)
-    : QWidget(parent), tab(std::move(owner)), store(saved::store()) {
+LibraryPanel::LibraryPanel(Saved& saved, std::shared_ptr<TabRef> owner, QWidget* parent)
+    : QWidget(parent), tab(std::move(owner)), store(saved.links.store()), saved_(saved) {
   setObjectName("library-panel");
   tab_id = tab->id();
   conn_id = tab->connection_id();
@@ -98,17 +99,17 @@ LibraryPanel::LibraryPanel(std::shared_ptr<TabRef> owner, QWidget* parent)
   hr->addWidget(close);
   column->addWidget(header);
   connect(h, &QAbstractButton::clicked, this, [this] {
-    set_prefs([](Prefs& p) { p.seg = "history"; });
+    saved_.library.prefs.set([](Prefs& p) { p.seg = "history"; });
     focus_search();
     render();
   });
   connect(s, &QAbstractButton::clicked, this, [this] {
-    set_prefs([](Prefs& p) { p.seg = "saved"; });
+    saved_.library.prefs.set([](Prefs& p) { p.seg = "saved"; });
     focus_search();
     render();
   });
   connect(close, &QAbstractButton::clicked, this, [this] {
-    if (tab->alive()) toggle(tab_id);
+    if (tab->alive()) saved_.library.toggle(tab_id);
   });
 
   history_search = new QLineEdit(this);
@@ -128,7 +129,7 @@ LibraryPanel::LibraryPanel(std::shared_ptr<TabRef> owner, QWidget* parent)
   body_ = stack;
   column->addWidget(stack, 1);
 
-  poll_ = timers().every(std::chrono::milliseconds(400), [this] {
+  poll_ = saved_.links.timers().every(std::chrono::milliseconds(400), [this] {
     poll();
     return true;
   });
@@ -153,7 +154,7 @@ QWidget* LibraryPanel::render_history() {
     auto* b = widgets::seg_sized(sc.id, sc.label, false, 30, scopes);
     scopes->add(b);
     connect(b, &QAbstractButton::clicked, this, [this, value = std::string(sc.value)] {
-      set_prefs([&](Prefs& p) { p.scope = value; });
+      saved_.library.prefs.set([&](Prefs& p) { p.scope = value; });
       render();
     });
   }
@@ -194,7 +195,7 @@ QWidget* LibraryPanel::render_history() {
 
 void LibraryPanel::render() {
   ++renders_;
-  const Prefs p = prefs();
+  const Prefs p = saved_.library.prefs.current();
   const bool saved = p.seg == "saved";
   if (auto* h = findChild<widgets::Button*>("lib-h")) h->set_look(widgets::seg_look(!saved, 30));
   if (auto* s = findChild<widgets::Button*>("lib-s")) s->set_look(widgets::seg_look(saved, 30));
@@ -227,22 +228,24 @@ void LibraryPanel::render() {
   }
 }
 
-void LibraryPanel::focus_search() { (prefs().seg == "saved" ? saved_search : history_search)->setFocus(); }
+void LibraryPanel::focus_search() {
+  (saved_.library.prefs.current().seg == "saved" ? saved_search : history_search)->setFocus();
+}
 
 void LibraryPanel::poll() {
-  const std::uint64_t h = history()->revision();
+  const std::uint64_t h = saved_.library.history()->revision();
   store->sync();
   const std::uint64_t s = store->revision();
   if (h == seen_history_rev && s == seen_saved_rev) return;
-  if (!prefs().open) return;
+  if (!saved_.library.prefs.current().open) return;
   seen_history_rev = h;
   seen_saved_rev = s;
   render();
 }
 
 std::vector<HistoryEntry> LibraryPanel::history_entries() const {
-  return library::history_entries(*history(), history_search->text().toStdString(), prefs().scope, conn_id,
-                                  tabs::runs_of(tab_id));
+  return library::history_entries(*saved_.library.history(), history_search->text().toStdString(),
+                                  saved_.library.prefs.current().scope, conn_id, saved_.tabs.runs_of(tab_id));
 }
 
 void LibraryPanel::history_menu(QMenu& menu, const HistoryEntry& entry) {
@@ -258,7 +261,7 @@ void LibraryPanel::history_menu(QMenu& menu, const HistoryEntry& entry) {
   item("Run", [sql](LibraryPanel& p) {
     if (p.tab->alive()) p.tab->run_statements({sql});
   });
-  item("Open in New Tab", [sql](LibraryPanel& p) { open_new_tab(sql, std::nullopt, false, p.window()); });
+  item("Open in New Tab", [sql](LibraryPanel& p) { p.saved().open_new_tab(sql, std::nullopt, false); });
   menu.addSeparator();
   item("Save to Folder…", [sql](LibraryPanel& p) {
     SaveRequest r;
@@ -266,7 +269,7 @@ void LibraryPanel::history_menu(QMenu& menu, const HistoryEntry& entry) {
     r.connection_id = p.conn_id;
     r.connection_name = p.conn_name;
     r.database = p.tab->alive() ? p.tab->database() : std::string();
-    open_save(std::move(r), p.window());
+    open_save(p.saved().links, std::move(r), p.window());
   });
   item("Add to Favourites", [sql](LibraryPanel& p) {
     auto q = tavix_core::saved::SavedQuery::create(one_line(sql, 40), sql, "Favourites");
@@ -288,17 +291,17 @@ void LibraryPanel::open_here(const std::string& saved_id) {
   auto q = store->get(saved_id);
   if (!q) return;
   std::optional<std::string> linked_sql;
-  if (auto linked = saved_id_for(tab_id))
+  if (auto linked = saved_.links.saved_id_for(tab_id))
     if (auto l = store->get(*linked)) linked_sql = l->sql;
   if (reuse_tab(tab->text(), q->sql, linked_sql)) {
     q = store->get(saved_id);
     if (!q) return;
-    link(tab_id, q->id);
+    saved_.links.link(tab_id, q->id);
     load_into_tab(*tab, q->name, q->sql);
-    if (q->database && !q->database->empty()) ensure_database(tab, *q->database);
+    if (q->database && !q->database->empty()) saved_.links.ensure_database(tab, *q->database);
     return;
   }
-  open_new_tab(q->sql, q->id, false, window());
+  saved_.open_new_tab(q->sql, q->id, false);
   widgets::toast(window(), qs(fmt::format("Opened “{}” in a new tab (this tab has unsaved SQL)", q->name)));
 }
 
@@ -316,37 +319,29 @@ void LibraryPanel::insert_at_cursor(const std::string& sql) {
   tab->focus_editor();
 }
 
-void attach_side(query::QueryTab* tab) {
-  auto* side = new LibrarySide(tab);
-  SIDES[side->ref->id()] = side;
-  std::erase_if(SIDES, [](const auto& kv) { return kv.second.isNull(); });
-  if (prefs().open) QTimer::singleShot(0, side, [side] { side->sync(); });
+void Library::attach_side(query::QueryTab* tab) {
+  auto* side = new LibrarySide(saved_, tab);
+  sides_[side->ref->id()] = side;
+  std::erase_if(sides_, [](const auto& kv) { return kv.second.isNull(); });
+  if (prefs.current().open) QTimer::singleShot(0, side, [side] { side->sync(); });
 }
 
-LibraryPanel* ensure(std::uint64_t tab_id) {
-  auto it = SIDES.find(tab_id);
-  if (it == SIDES.end() || !it->second) return nullptr;
+LibraryPanel* Library::ensure(std::uint64_t tab_id) {
+  auto it = sides_.find(tab_id);
+  if (it == sides_.end() || !it->second) return nullptr;
   return it->second->ensure_panel();
 }
 
-void toggle(std::uint64_t tab_id) {
-  const bool was_open = prefs().open;
-  set_prefs([](Prefs& p) { p.open = !p.open; });
+void Library::toggle(std::uint64_t tab_id) {
+  const bool was_open = prefs.current().open;
+  prefs.set([](Prefs& p) { p.open = !p.open; });
   sync_sides();
   if (!was_open)
     if (LibraryPanel* panel = ensure(tab_id)) panel->focus_search();
 }
 
-QWidget* panel_for(std::uint64_t tab_id) {
-  if (!prefs().open) return nullptr;
-  auto it = SIDES.find(tab_id);
-  if (it == SIDES.end() || !it->second) return nullptr;
-  it->second->sync();
-  return it->second;
-}
-
-void sync_sides() {
-  for (auto& [id, side] : SIDES)
+void Library::sync_sides() {
+  for (auto& [id, side] : sides_)
     if (side) side->sync();
 }
 
@@ -377,10 +372,6 @@ QWidget* empty_state(std::string_view icon, const std::string& text, QWidget* pa
   color_label(label, PaletteEntry::TextDim, 12);
   column->addWidget(label);
   return box;
-}
-
-void install() {
-  saved::library::toggle_hook() = [](TabRef& tab, QWidget*) { toggle(tab.id()); };
 }
 
 }  // namespace tavix::saved::library

@@ -1,8 +1,9 @@
 #pragma once
 // The library side panel of a query tab: a History/Saved header over the
 // body of the current segment, its 400 ms poll, and the resizable side
-// container the tab shows it in. The preferences are global; each panel
-// keeps its own search texts, collapsed folders and selection.
+// container the tab shows it in, and the library state of the workspace. The
+// preferences are shared by every panel; each panel keeps its own search
+// texts, collapsed folders and selection.
 
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "saved/library_prefs.hpp"
 #include "saved/tab_ref.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_query.hpp"
@@ -31,15 +33,21 @@ namespace tavix::query {
 class QueryTab;
 }
 
+namespace tavix::saved {
+class Saved;
+}
+
 namespace tavix::saved::library {
 
 class HistoryList;
+class LibrarySide;
 class SavedList;
 
 class LibraryPanel : public QWidget {
   Q_OBJECT
  public:
-  LibraryPanel(std::shared_ptr<TabRef> tab, QWidget* parent = nullptr);
+  /// The saved side outlives the panel.
+  LibraryPanel(Saved& saved, std::shared_ptr<TabRef> tab, QWidget* parent = nullptr);
   ~LibraryPanel() override;
 
   std::string conn_id;
@@ -62,6 +70,7 @@ class LibraryPanel : public QWidget {
   void poll();
   /// How many times the panel was drawn.
   std::size_t renders() const { return renders_; }
+  Saved& saved() const { return saved_; }
 
   // The History segment.
   std::vector<tavix_core::history::HistoryEntry> history_entries() const;
@@ -91,6 +100,7 @@ class LibraryPanel : public QWidget {
   QWidget* render_saved();
   void refresh_saved();
 
+  Saved& saved_;
   QWidget* body_ = nullptr;
   HistoryList* list_ = nullptr;
   SavedList* saved_list_ = nullptr;
@@ -98,25 +108,36 @@ class LibraryPanel : public QWidget {
   std::size_t renders_ = 0;
 };
 
-/// Tab entity id -> its panel. UI thread.
-inline thread_local std::map<std::uint64_t, QPointer<LibraryPanel>> PANELS;
+/// The library of one workspace: its preferences, the history it lists and
+/// the side container of each query tab. UI thread.
+class Library {
+ public:
+  /// A null history is the shared one.
+  Library(Saved& saved, std::shared_ptr<tavix_core::history::History> history = nullptr);
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
 
-/// The history the panels list: the shared one unless a test replaced it.
-std::shared_ptr<tavix_core::history::History> history();
-void set_history(std::shared_ptr<tavix_core::history::History> replacement);
+  PrefsCache prefs;
 
-/// Gives the tab its side container (hidden while the library is).
-void attach_side(query::QueryTab* tab);
-/// The tab's panel, created (and registered) when it has none; null for a
-/// tab without a side container.
-LibraryPanel* ensure(std::uint64_t tab_id);
-/// Shows or hides the library in every tab; showing focuses the tab's search.
-void toggle(std::uint64_t tab_id);
-/// The tab's side container while the library is shown (its panel created
-/// on demand), else null.
-QWidget* panel_for(std::uint64_t tab_id);
-/// Brings every tab's side container up to the preferences.
-void sync_sides();
+  /// The history the panels list.
+  std::shared_ptr<tavix_core::history::History> history() const;
+
+  /// Gives the tab its side container (hidden while the library is).
+  void attach_side(query::QueryTab* tab);
+  /// The tab's panel, created when it has none; null for a tab without a
+  /// side container.
+  LibraryPanel* ensure(std::uint64_t tab_id);
+  /// Shows or hides the library in every tab; showing focuses the tab's search.
+  void toggle(std::uint64_t tab_id);
+  /// Brings every tab's side container up to the preferences.
+  void sync_sides();
+
+ private:
+  Saved& saved_;
+  std::shared_ptr<tavix_core::history::History> history_;
+  std::map<std::uint64_t, QPointer<LibrarySide>> sides_;
+};
 
 /// The header block of a segment body: a column with 8 px sides and bottom.
 QWidget* segment_head(QWidget* view);
@@ -125,8 +146,5 @@ QWidget* segment_head(QWidget* view);
 QWidget* footer(const std::string& text, QWidget* parent);
 /// The block a segment shows instead of an empty list.
 QWidget* empty_state(std::string_view icon, const std::string& text, QWidget* parent);
-
-/// Fills the `library::toggle` hook and TAVIX_DEV_LIBRARY's first draw.
-void install();
 
 }  // namespace tavix::saved::library

@@ -19,8 +19,6 @@ namespace json = tavix_core::json;
 
 namespace {
 
-thread_local std::optional<Prefs> PREFS;
-
 std::filesystem::path file() { return tavix_core::config::data_dir() / "library.json"; }
 
 }  // namespace
@@ -70,8 +68,8 @@ Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::stri
   return p;
 }
 
-Prefs prefs() {
-  if (!PREFS) {
+Prefs PrefsCache::current() {
+  if (!prefs_) {
     std::optional<std::string> text;
     tavix_core::saved::remove_stale_temporaries_once(file());
     if (auto bytes = tavix_core::saved::read_data_text(file()))
@@ -79,22 +77,18 @@ Prefs prefs() {
     const auto view = text ? std::optional<std::string_view>(*text) : std::nullopt;
     tavix_core::saved::note_seen(file(), prefs_text(loaded_prefs(view, std::nullopt)));
     auto dev = app::dev_env("TAVIX_DEV_LIBRARY");
-    PREFS = loaded_prefs(view, dev ? std::optional<std::string_view>(*dev) : std::nullopt);
+    prefs_ = loaded_prefs(view, dev ? std::optional<std::string_view>(*dev) : std::nullopt);
   }
-  return *PREFS;
+  return *prefs_;
 }
 
-void store_prefs(Prefs next) {
+void PrefsCache::store(Prefs next) {
   // Another instance's change since this one read the file stays.
   (void)tavix_core::saved::write_json_merged(file(), prefs_text(next), [](std::string_view merged) {
     auto read = read_prefs(merged);
     return read ? std::optional<std::string>(prefs_text(*read)) : std::nullopt;
   });
-  PREFS = std::move(next);
+  prefs_ = std::move(next);
 }
-
-void install_prefs(Prefs next) { PREFS = std::move(next); }
-
-void reset_prefs() { PREFS.reset(); }
 
 }  // namespace tavix::saved::library

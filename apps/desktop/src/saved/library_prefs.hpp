@@ -1,8 +1,8 @@
 #pragma once
 // The library panel's preferences, global to every query tab: shown or not,
 // the segment, the width, the History scope and the Saved segment's
-// all-connections switch. Kept in memory on the UI thread and in
-// library.json in the data folder.
+// all-connections switch. Kept in memory and in library.json in the data
+// folder.
 
 #include <optional>
 #include <string>
@@ -37,29 +37,37 @@ tavix_core::Result<Prefs> read_prefs(std::string_view text);
 /// "saved" also picks the segment.
 Prefs loaded_prefs(std::optional<std::string_view> text, std::optional<std::string_view> dev_library);
 
-/// The current preferences, read once per process. UI thread.
-Prefs prefs();
-/// Writes and installs the preferences (what `set_prefs` ends with).
-void store_prefs(Prefs next);
-/// Applies the change, writes library.json (a failed write is dropped) and
-/// makes the result current. UI thread.
-template <class F>
-void set_prefs(F change) {
-  Prefs next = prefs();
-  change(next);
-  store_prefs(std::move(next));
-}
-/// Installs them without writing.
-void install_prefs(Prefs next);
-/// Applies the change in memory only: a resize drag keeps the preferences
-/// current on every move and writes them once when it ends.
-template <class F>
-void keep_prefs(F change) {
-  Prefs next = prefs();
-  change(next);
-  install_prefs(std::move(next));
-}
-/// Forgets the loaded preferences (tests).
-void reset_prefs();
+/// The preferences in memory, read from library.json on first use and
+/// written on every change. UI thread.
+class PrefsCache {
+ public:
+  /// The current preferences.
+  Prefs current();
+  /// Applies the change, writes library.json (a failed write is dropped) and
+  /// makes the result current.
+  template <class F>
+  void set(F change) {
+    Prefs next = current();
+    change(next);
+    store(std::move(next));
+  }
+  /// Writes and installs the preferences (what `set` ends with).
+  void store(Prefs next);
+  /// Installs them without writing.
+  void install(Prefs next) { prefs_ = std::move(next); }
+  /// Applies the change in memory only: a resize drag keeps the preferences
+  /// current on every move and writes them once when it ends.
+  template <class F>
+  void keep(F change) {
+    Prefs next = current();
+    change(next);
+    install(std::move(next));
+  }
+  /// Forgets the loaded preferences: the next use reads the file again.
+  void reset() { prefs_.reset(); }
+
+ private:
+  std::optional<Prefs> prefs_;
+};
 
 }  // namespace tavix::saved::library

@@ -18,6 +18,7 @@
 #include "saved/library_panel.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/links.hpp"
+#include "saved/saved.hpp"
 #include "saved/saved_list.hpp"
 #include "saved/small_dialogs.hpp"
 #include "tavix/lib/error_convert.hpp"
@@ -76,11 +77,11 @@ QWidget* LibraryPanel::render_saved() {
   column->addWidget(head);
 
   connect(mine, &QAbstractButton::clicked, this, [this] {
-    set_prefs([](Prefs& p) { p.saved_all = false; });
+    saved_.library.prefs.set([](Prefs& p) { p.saved_all = false; });
     render();
   });
   connect(all, &QAbstractButton::clicked, this, [this] {
-    set_prefs([](Prefs& p) { p.saved_all = true; });
+    saved_.library.prefs.set([](Prefs& p) { p.saved_all = true; });
     render();
   });
   connect(add, &QAbstractButton::clicked, this, [this] {
@@ -145,7 +146,7 @@ QWidget* LibraryPanel::render_saved() {
 }
 
 void LibraryPanel::refresh_saved() {
-  const Prefs p = prefs();
+  const Prefs p = saved_.library.prefs.current();
   if (auto* b = findChild<widgets::Button*>("ss-this")) b->set_look(widgets::seg_look(!p.saved_all, 30));
   if (auto* b = findChild<widgets::Button*>("ss-all")) b->set_look(widgets::seg_look(p.saved_all, 30));
   std::optional<std::string> conn;
@@ -153,7 +154,7 @@ void LibraryPanel::refresh_saved() {
   const std::string search = saved_search->text().toStdString();
   SavedRows rows = saved_rows(*store, search, conn, collapsed);
   std::optional<std::string> highlighted = selected;
-  if (!highlighted) highlighted = saved_id_for(tab_id);
+  if (!highlighted) highlighted = saved_.links.saved_id_for(tab_id);
   const bool none = rows.rows.empty();
   saved_list_->set_rows(std::move(rows.rows), std::move(highlighted), conn_id);
   saved_list_->set_empty(none ? saved_empty_text(search, rows.store_empty, keys::label("shift-cmd-s")) : "");
@@ -176,8 +177,8 @@ void LibraryPanel::query_menu(QMenu& menu, const SavedQuery& query, const std::v
   };
   const SavedQuery q = query;
   item(menu, "Open in This Tab", [q](LibraryPanel& p) { p.open_here(q.id); });
-  item(menu, "Open in New Tab", [q](LibraryPanel& p) { open_new_tab(q.sql, q.id, false, p.window()); });
-  item(menu, "Run in New Tab", [q](LibraryPanel& p) { open_new_tab(q.sql, q.id, true, p.window()); });
+  item(menu, "Open in New Tab", [q](LibraryPanel& p) { p.saved().open_new_tab(q.sql, q.id, false); });
+  item(menu, "Run in New Tab", [q](LibraryPanel& p) { p.saved().open_new_tab(q.sql, q.id, true); });
   menu.addSeparator();
   item(menu, "Rename…", [q](LibraryPanel& p) {
     auto target = p.store;
@@ -283,7 +284,7 @@ void LibraryPanel::folder_menu(QMenu& menu, const std::string& path) {
   });
   menu.addSeparator();
   item("Delete Folder…", [path](LibraryPanel& p) {
-    delete_folder(p.window(), path, &p);
+    delete_folder(p.window(), p.store, path, &p);
     p.render();
   });
 }

@@ -9,6 +9,7 @@
 #include "query/query_tab.hpp"
 #include "saved/library_panel.hpp"
 #include "saved/library_prefs.hpp"
+#include "saved/saved.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/palette_now.hpp"
 
@@ -17,7 +18,7 @@ namespace tavix::saved::library {
 using theme::PaletteEntry;
 using widgets::Paint;
 
-ResizeHandle::ResizeHandle(QWidget* parent) : QWidget(parent) {
+ResizeHandle::ResizeHandle(Library& library, QWidget* parent) : QWidget(parent), library_(library) {
   setObjectName("lib-resize");
   setFixedWidth(5);
   setCursor(Qt::SplitHCursor);
@@ -51,24 +52,24 @@ void ResizeHandle::mousePressEvent(QMouseEvent* e) {
 void ResizeHandle::mouseMoveEvent(QMouseEvent* e) {
   if (!dragging_) return;
   // The pointer moving left by one pixel widens the panel by one.
-  const float w = drawn_width(prefs().width);
+  const float w = drawn_width(library_.prefs.current().width);
   const float next = drawn_width(w - static_cast<float>(e->position().x()));
-  if (next == prefs().width) return;
+  if (next == library_.prefs.current().width) return;
   // Kept current on every move, written when the drag ends: bench/library
   // measures a full-synced write beyond a 120 Hz frame on a busy disk.
-  keep_prefs([&](Prefs& p) { p.width = next; });
-  sync_sides();
+  library_.prefs.keep([&](Prefs& p) { p.width = next; });
+  library_.sync_sides();
 }
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
-  set_prefs([](Prefs&) {});
+  library_.prefs.set([](Prefs&) {});
   update();
 }
 
-LibrarySide::LibrarySide(query::QueryTab* tab)
-    : QWidget(tab), ref(ref_of(tab)), tab_(tab), handle_(new ResizeHandle(this)) {
+LibrarySide::LibrarySide(Saved& saved, query::QueryTab* tab)
+    : QWidget(tab), ref(ref_of(tab)), saved_(saved), tab_(tab), handle_(new ResizeHandle(saved.library, this)) {
   setObjectName("lib-side");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -81,17 +82,15 @@ LibrarySide::LibrarySide(query::QueryTab* tab)
 
 LibraryPanel* LibrarySide::ensure_panel() {
   if (!panel_) {
-    panel_ = new LibraryPanel(ref, this);
+    panel_ = new LibraryPanel(saved_, ref, this);
     static_cast<QHBoxLayout*>(layout())->addWidget(panel_, 1);
-    PANELS[ref->id()] = panel_;
-    std::erase_if(PANELS, [](const auto& kv) { return kv.second.isNull(); });
   }
   return panel_;
 }
 
 void LibrarySide::sync() {
   if (!tab_) return;
-  const Prefs p = prefs();
+  const Prefs p = saved_.library.prefs.current();
   QLayout* host = tab_->layout();
   if (!p.open) {
     hide();
@@ -109,7 +108,7 @@ void LibrarySide::sync() {
 
 bool LibrarySide::eventFilter(QObject* watched, QEvent* e) {
   if (watched == tab_ && e->type() == QEvent::Resize && isVisible()) {
-    const int w = static_cast<int>(drawn_width(prefs().width));
+    const int w = static_cast<int>(drawn_width(saved_.library.prefs.current().width));
     setGeometry(tab_->width() - w, 0, w, tab_->height());
   }
   return QWidget::eventFilter(watched, e);

@@ -14,14 +14,19 @@ namespace tavix::query {
 class QueryTab;
 }
 
+namespace tavix::saved {
+class Saved;
+}
+
 namespace tavix::saved::library {
 
+class Library;
 class LibraryPanel;
 
 class ResizeHandle : public QWidget {
   Q_OBJECT
  public:
-  explicit ResizeHandle(QWidget* parent = nullptr);
+  ResizeHandle(Library& library, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -32,6 +37,7 @@ class ResizeHandle : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  Library& library_;
   bool hover_ = false;
   bool dragging_ = false;
 };
@@ -39,7 +45,8 @@ class ResizeHandle : public QWidget {
 class LibrarySide : public QWidget {
   Q_OBJECT
  public:
-  explicit LibrarySide(query::QueryTab* tab);
+  /// The saved side outlives the container.
+  LibrarySide(Saved& saved, query::QueryTab* tab);
 
   std::shared_ptr<TabRef> ref;
   LibraryPanel* panel() const { return panel_; }
@@ -52,6 +59,7 @@ class LibrarySide : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  Saved& saved_;
   QPointer<query::QueryTab> tab_;
   ResizeHandle* handle_;
   LibraryPanel* panel_ = nullptr;

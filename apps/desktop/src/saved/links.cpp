@@ -1,12 +1,11 @@
 #include "saved/links.hpp"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <fmt/format.h>
 
 #include "grid/qt_foreground.hpp"
-#include "saved/workspace_slot.hpp"
+#include "saved/saved.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/toast.hpp"
 
@@ -14,30 +13,19 @@ namespace tavix::saved {
 
 using tavix_core::saved::SavedStore;
 
-namespace {
+Links::Links(std::shared_ptr<SavedStore> store, grid::Foreground* timers) : store_(std::move(store)), timers_(timers) {}
 
-thread_local std::shared_ptr<SavedStore> STORE;
-thread_local grid::Foreground* TIMERS = nullptr;
+Links::~Links() = default;
 
-// The running `ensure_database` tasks, by a number of their own.
-thread_local std::unordered_map<std::uint64_t, std::unique_ptr<grid::Loop>> TASKS;
-thread_local std::uint64_t NEXT_TASK = 0;
+std::shared_ptr<SavedStore> Links::store() const { return store_ ? store_ : tavix_core::saved::SHARED.get(); }
 
-}  // namespace
+grid::Foreground& Links::timers() const { return timers_ ? *timers_ : grid::ui_foreground(); }
 
-std::shared_ptr<SavedStore> store() { return STORE ? STORE : tavix_core::saved::SHARED.get(); }
+void Links::link(std::uint64_t tab, std::string saved_id) { tab_saved_[tab] = std::move(saved_id); }
 
-void set_store(std::shared_ptr<SavedStore> replacement) { STORE = std::move(replacement); }
-
-grid::Foreground& timers() { return TIMERS ? *TIMERS : grid::ui_foreground(); }
-
-void set_timers(grid::Foreground* replacement) { TIMERS = replacement; }
-
-void link(std::uint64_t tab, std::string saved_id) { TAB_SAVED[tab] = std::move(saved_id); }
-
-std::optional<std::string> saved_id_for(std::uint64_t tab) {
-  auto it = TAB_SAVED.find(tab);
-  if (it == TAB_SAVED.end()) return std::nullopt;
+std::optional<std::string> Links::saved_id_for(std::uint64_t tab) const {
+  auto it = tab_saved_.find(tab);
+  if (it == tab_saved_.end()) return std::nullopt;
   if (!store()->get(it->second)) return std::nullopt;
   return it->second;
 }
@@ -46,7 +34,7 @@ void report(const tavix_core::Error* error, QWidget* window) {
   if (error && window) widgets::toast(window, QString::fromStdString(error->text()));
 }
 
-void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::function<void(bool)> done) {
+void Links::ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::function<void(bool)> done) {
   struct Task {
     std::shared_ptr<TabRef> tab;
     std::string database;
@@ -70,22 +58,17 @@ void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::fun
   };
   auto task = std::make_shared<Task>(Task{std::move(tab), std::move(database), std::move(done)});
   if (!task->step()) return;
-  const std::uint64_t key = NEXT_TASK++;
-  // Qt's timers go while the application still exists.
-  static thread_local bool hooked = false;
-  if (!hooked && !TIMERS)
-    if (auto* app = QCoreApplication::instance()) {
-      hooked = true;
-      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { TASKS.clear(); });
-    }
-  TASKS[key] = timers().every(std::chrono::milliseconds(kDatabaseWaitMs), [task, key] {
+  const std::uint64_t key = next_task_++;
+  // The loop is owned here: it stops when the links go.
+  tasks_[key] = timers().every(std::chrono::milliseconds(kDatabaseWaitMs), [this, task, key] {
     if (task->step()) return true;
-    TASKS.erase(key);
+    tasks_.erase(key);
     return false;
   });
 }
 
-std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::optional<std::string> saved_id, bool run) {
+std::shared_ptr<TabRef> Links::open_in_workspace(Host& host, std::string sql, std::optional<std::string> saved_id,
+                                                 bool run) {
   std::optional<tavix_core::saved::SavedQuery> found;
   if (saved_id) found = store()->get(*saved_id);
   auto tab = host.new_query(std::move(sql));
@@ -100,9 +83,9 @@ std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::opti
   const std::string database = found && found->database ? *found->database : std::string();
   std::optional<std::string> counted;
   if (found) counted = found->id;
-  auto run_now = [counted](TabRef& t) {
+  auto run_now = [counted, store = store()](TabRef& t) {
     t.run_all();
-    if (counted) (void)store()->mark_run(*counted);
+    if (counted) (void)store->mark_run(*counted);
   };
   if (!database.empty()) {
     std::function<void(bool)> then;
@@ -125,16 +108,6 @@ std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::opti
   return tab;
 }
 
-std::function<std::unique_ptr<Host>(QWidget*)>& host_factory() {
-  static std::function<std::unique_ptr<Host>(QWidget*)> factory;
-  return factory;
-}
-
-void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget*) {
-  if (!WORKSPACE || !host_factory()) return;
-  if (auto host = host_factory()(WORKSPACE.data())) open_in_workspace(*host, std::move(sql), std::move(saved_id), run);
-}
-
 void load_into_tab(TabRef& tab, std::string name, std::string sql) {
   tab.set_text(std::move(sql));
   tab.set_title(std::move(name));
@@ -143,22 +116,11 @@ void load_into_tab(TabRef& tab, std::string name, std::string sql) {
   tab.redraw();
 }
 
-void toggle_library(std::shared_ptr<TabRef> tab, QWidget* window) {
+void toggle_library(Saved& saved, std::shared_ptr<TabRef> tab, QWidget* window) {
   if (!window) return;
-  QTimer::singleShot(0, window, [tab = std::move(tab), guard = QPointer<QWidget>(window)] {
-    if (guard) library::toggle(*tab, guard);
+  QTimer::singleShot(0, window, [&saved, tab = std::move(tab), guard = QPointer<QWidget>(window)] {
+    if (guard) saved.library.toggle(tab->id());
   });
 }
-
-namespace library {
-
-std::function<void(TabRef&, QWidget*)>& toggle_hook() {
-  static std::function<void(TabRef&, QWidget*)> hook = [](TabRef&, QWidget*) {};
-  return hook;
-}
-
-void toggle(TabRef& tab, QWidget* window) { toggle_hook()(tab, window); }
-
-}  // namespace library
 
 }  // namespace tavix::saved

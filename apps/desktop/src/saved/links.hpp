@@ -14,29 +14,62 @@
 
 namespace tavix::grid {
 class Foreground;
-}
+class Loop;
+}  // namespace tavix::grid
 namespace tavix_core::saved {
 class SavedStore;
 }
 
 namespace tavix::saved {
 
-/// Tab entity id -> linked saved-query id. Entries are never removed.
-inline thread_local std::unordered_map<std::uint64_t, std::string> TAB_SAVED;
+class Saved;
 
-/// The store the glue works on: the shared one unless a test replaced it.
-std::shared_ptr<tavix_core::saved::SavedStore> store();
-/// Replaces the store (null: the shared one again). Tests.
-void set_store(std::shared_ptr<tavix_core::saved::SavedStore> replacement);
+/// How many tries `ensure_database` makes, and the wait after each.
+inline constexpr int kDatabaseTries = 25;
+inline constexpr int kDatabaseWaitMs = 250;
 
-/// The timers of `ensure_database`: Qt's unless a test replaced them.
-grid::Foreground& timers();
-void set_timers(grid::Foreground* replacement);
+/// The links of tabs to saved queries, and the database switches running
+/// for them. UI thread.
+class Links {
+ public:
+  /// A null store is the shared one; null timers are Qt's.
+  explicit Links(std::shared_ptr<tavix_core::saved::SavedStore> store = nullptr, grid::Foreground* timers = nullptr);
+  ~Links();
+  Links(const Links&) = delete;
+  Links& operator=(const Links&) = delete;
 
-/// Links the tab to the saved query, replacing an earlier link.
-void link(std::uint64_t tab, std::string saved_id);
-/// The linked id while a saved query with it exists (the store syncs first).
-std::optional<std::string> saved_id_for(std::uint64_t tab);
+  /// The store the glue works on.
+  std::shared_ptr<tavix_core::saved::SavedStore> store() const;
+  /// The timers of `ensure_database`.
+  grid::Foreground& timers() const;
+
+  /// Links the tab to the saved query, replacing an earlier link.
+  void link(std::uint64_t tab, std::string saved_id);
+  /// The linked id while a saved query with it exists (the store syncs first).
+  std::optional<std::string> saved_id_for(std::uint64_t tab) const;
+  /// Tab entity id -> linked saved-query id. Entries are never removed.
+  const std::unordered_map<std::uint64_t, std::string>& tab_links() const { return tab_saved_; }
+
+  /// Brings the tab onto the database: a try now, then every 250 ms, up to 25
+  /// tries, asking the tab to switch while its database differs. `done` gets
+  /// true once the tab shows the database, false after the last try; it is
+  /// not called when the tab closes first, nor after the links are gone.
+  void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::function<void(bool)> done = {});
+
+  /// Opens the SQL in a new tab of the host; with a saved query of that id, the
+  /// tab is linked to it, titled with its name and brought onto its database.
+  /// With `run`, all statements run (after the switch, when there is one; none
+  /// when the switch gives up) and the run is counted. Returns the tab.
+  std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::optional<std::string> saved_id, bool run);
+
+ private:
+  std::shared_ptr<tavix_core::saved::SavedStore> store_;
+  grid::Foreground* timers_;
+  std::unordered_map<std::uint64_t, std::string> tab_saved_;
+  // The running `ensure_database` tasks, by a number of their own.
+  std::unordered_map<std::uint64_t, std::unique_ptr<grid::Loop>> tasks_;
+  std::uint64_t next_task_ = 0;
+};
 
 /// Shows an error's message as a notification on the window; a success
 /// shows nothing.
@@ -46,34 +79,12 @@ void report(const tavix_core::Result<T>& outcome, QWidget* window) {
   report(outcome.ok() ? nullptr : &outcome.error(), window);
 }
 
-/// How many tries `ensure_database` makes, and the wait after each.
-inline constexpr int kDatabaseTries = 25;
-inline constexpr int kDatabaseWaitMs = 250;
-
-/// Brings the tab onto the database: a try now, then every 250 ms, up to 25
-/// tries, asking the tab to switch while its database differs. `done` gets
-/// true once the tab shows the database, false after the last try; it is
-/// not called when the tab closes first.
-void ensure_database(std::shared_ptr<TabRef> tab, std::string database, std::function<void(bool)> done = {});
-
-/// Opens the SQL in a new tab of the host; with a saved query of that id, the
-/// tab is linked to it, titled with its name and brought onto its database.
-/// With `run`, all statements run (after the switch, when there is one; none
-/// when the switch gives up) and the run is counted. Returns the tab.
-std::shared_ptr<TabRef> open_in_workspace(Host& host, std::string sql, std::optional<std::string> saved_id, bool run);
-
 /// Replaces the tab's editor text, titles it and clears its modified flag.
 void load_into_tab(TabRef& tab, std::string name, std::string sql);
 
-/// Calls `library::toggle` for the tab after the current event, unless the
-/// window has gone by then.
-void toggle_library(std::shared_ptr<TabRef> tab, QWidget* window);
-
-namespace library {
-/// Shows or hides the tab's library panel (the library panel fills it).
-std::function<void(TabRef&, QWidget*)>& toggle_hook();
-void toggle(TabRef& tab, QWidget* window);
-}  // namespace library
+/// Shows or hides the library for the tab after the current event, unless
+/// the window has gone by then.
+void toggle_library(Saved& saved, std::shared_ptr<TabRef> tab, QWidget* window);
 
 }  // namespace tavix::saved
 
@@ -87,10 +98,5 @@ namespace tavix::saved {
 /// defines it). The command palette opens saved queries through it.
 std::shared_ptr<TabRef> open_in_workspace(app::Workspace& workspace, std::string sql,
                                           std::optional<std::string> saved_id, bool run, QWidget* window);
-/// The host of the workspace held in `WORKSPACE` (the workspace sets it when
-/// it is created; tests may set their own).
-std::function<std::unique_ptr<Host>(QWidget* workspace)>& host_factory();
-/// `open_in_workspace` on the workspace held in `WORKSPACE`; nothing without one.
-void open_new_tab(std::string sql, std::optional<std::string> saved_id, bool run, QWidget* window);
 
 }  // namespace tavix::saved

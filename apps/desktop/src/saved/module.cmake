@@ -1,12 +1,13 @@
-# saved: the workspace slot, the registry of open query tabs, the links from
-# query tabs to saved queries, the Save Query dialog and the library's small
-# dialogs.
+# saved: the saved-query side of a workspace (the registry of open query
+# tabs, the links from query tabs to saved queries, the library panels), the
+# Save Query dialog and the library's small dialogs.
 tavix_app_module(saved
   SOURCES
     ${TAVIX_MODULE_DIR}/tabs_file.cpp
     ${TAVIX_MODULE_DIR}/tabs_registry.cpp
     ${TAVIX_MODULE_DIR}/restore.cpp
     ${TAVIX_MODULE_DIR}/links.cpp
+    ${TAVIX_MODULE_DIR}/saved.cpp
     ${TAVIX_MODULE_DIR}/query_tab_ref.cpp
     ${TAVIX_MODULE_DIR}/actions.cpp
     ${TAVIX_MODULE_DIR}/save_form.cpp

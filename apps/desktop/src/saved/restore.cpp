@@ -44,12 +44,12 @@ Read read_file(const fs::path& file) {
 
 }  // namespace
 
-void restore(Host& host, std::string_view key) {
+void Registry::restore(Host& host, std::string_view key) {
   const fs::path file = path(key);
   Read read = read_file(file);
   std::vector<TabSnapshot> snapshots;
   if (!read.text.empty()) {
-    WRITTEN[std::string(key)] = read.text;
+    written_[std::string(key)] = read.text;
     auto parsed = read_tabs_file(read.text);
     if (parsed)
       snapshots = std::move(parsed->tabs);
@@ -68,12 +68,12 @@ void restore(Host& host, std::string_view key) {
   for (auto& s : snapshots) {
     auto tab = host.new_query(s.sql);
     if (!tab) return;
-    if (s.saved_id && store()->get(*s.saved_id)) link(tab->id(), *s.saved_id);
+    if (s.saved_id && links_.store()->get(*s.saved_id)) links_.link(tab->id(), *s.saved_id);
     if (!s.title.empty()) tab->set_title(s.title);
     if (auto caret = restored_caret(s.sql, s.cursor)) tab->set_cursor(*caret);
     tab->set_modified(false);
     tab->redraw();
-    if (!s.database.empty()) ensure_database(tab, s.database);
+    if (!s.database.empty()) links_.ensure_database(tab, s.database);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "saved/check_row.hpp"
 #include "saved/dialog_parts.hpp"
 #include "saved/links.hpp"
+#include "saved/saved.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/ui.hpp"
@@ -218,16 +219,16 @@ void SaveDialog::commit() {
   }
 }
 
-SaveDialog* open_save(SaveRequest request, QWidget* window) {
-  auto* dialog = new SaveDialog(SaveForm(std::move(request), store()), window);
+SaveDialog* open_save(Links& links, SaveRequest request, QWidget* window) {
+  auto* dialog = new SaveDialog(SaveForm(std::move(request), links), window);
   dialog->open();
   dialog->activateWindow();
   return dialog;
 }
 
-void save_dialog(QWidget* window, std::shared_ptr<TabRef> tab) {
+void save_dialog(Saved& saved, QWidget* window, std::shared_ptr<TabRef> tab) {
   if (!window || !tab) return;
-  QTimer::singleShot(0, window, [guard = QPointer<QWidget>(window), tab = std::move(tab)] {
+  QTimer::singleShot(0, window, [&saved, guard = QPointer<QWidget>(window), tab = std::move(tab)] {
     if (!guard || !tab->alive()) return;
     std::string sql = tab->text();
     if (tavix_core::chars::trim_white_space(sql).empty()) {
@@ -241,10 +242,10 @@ void save_dialog(QWidget* window, std::shared_ptr<TabRef> tab) {
     request.database = tab->database();
     request.title = tab->title();
     request.tab = tab;
-    open_save(std::move(request), guard);
+    open_save(saved.links, std::move(request), guard);
   });
 }
 
-void save_dialog(QWidget* window, query::QueryTab* tab) { save_dialog(window, ref_of(tab)); }
+void save_dialog(Saved& saved, QWidget* window, query::QueryTab* tab) { save_dialog(saved, window, ref_of(tab)); }
 
 }  // namespace tavix::saved

@@ -25,6 +25,8 @@ class QPlainTextEdit;
 namespace tavix::saved {
 
 class CheckRowView;
+class Links;
+class Saved;
 
 class SaveDialog : public QDialog {
   Q_OBJECT
@@ -64,11 +66,12 @@ class SaveDialog : public QDialog {
 
 /// The query tab's Save Query: after the current event, the dialog for the
 /// tab's whole editor text, or "Nothing to save: the editor is empty.".
-void save_dialog(QWidget* window, query::QueryTab* tab);
+/// The saved side outlives the dialog.
+void save_dialog(Saved& saved, QWidget* window, query::QueryTab* tab);
 /// The same for any tab handle.
-void save_dialog(QWidget* window, std::shared_ptr<TabRef> tab);
+void save_dialog(Saved& saved, QWidget* window, std::shared_ptr<TabRef> tab);
 
-/// Builds the dialog and opens it on the window; returns it.
-SaveDialog* open_save(SaveRequest request, QWidget* window);
+/// Builds the dialog on the links' store and opens it on the window; returns it.
+SaveDialog* open_save(Links& links, SaveRequest request, QWidget* window);
 
 }  // namespace tavix::saved

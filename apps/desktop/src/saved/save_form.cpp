@@ -71,11 +71,11 @@ std::vector<FolderItem> folder_menu(const std::vector<std::string>& folders) {
 
 std::string name_from_sql(const std::string& sql) { return library::one_line(sql, kNameChars); }
 
-SaveForm::SaveForm(SaveRequest request, std::shared_ptr<tavix_core::saved::SavedStore> store)
-    : request_(std::move(request)), store_(std::move(store)) {
+SaveForm::SaveForm(SaveRequest request, Links& links)
+    : request_(std::move(request)), links_(&links), store_(links.store()) {
   if (request_.tab) {
-    auto it = TAB_SAVED.find(request_.tab->id());
-    if (it != TAB_SAVED.end()) existing_ = store_->get(it->second);
+    auto it = links.tab_links().find(request_.tab->id());
+    if (it != links.tab_links().end()) existing_ = store_->get(it->second);
   }
   if (existing_) {
     scope_connection = existing_->connection_id.has_value();
@@ -155,7 +155,7 @@ std::optional<std::string> SaveForm::commit(const SaveInputs& inputs) {
     return std::nullopt;
   }
   if (request_.tab) {
-    link(request_.tab->id(), stored->id);
+    links_->link(request_.tab->id(), stored->id);
     if (request_.tab->alive()) {
       request_.tab->set_title(stored->name);
       request_.tab->set_modified(false);

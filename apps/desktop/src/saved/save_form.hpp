@@ -16,6 +16,8 @@ class SavedStore;
 
 namespace tavix::saved {
 
+class Links;
+
 /// The four inputs' texts.
 struct SaveInputs {
   std::string name;
@@ -62,8 +64,9 @@ std::string name_from_sql(const std::string& sql);
 
 class SaveForm {
  public:
-  /// `existing` is read through the tab's link; `store` is the one saved to.
-  SaveForm(SaveRequest request, std::shared_ptr<tavix_core::saved::SavedStore> store);
+  /// `existing` is read through the tab's link; the links' store is the one
+  /// saved to. The links outlive the form.
+  SaveForm(SaveRequest request, Links& links);
 
   const SaveRequest& request() const { return request_; }
   const std::optional<tavix_core::saved::SavedQuery>& existing() const { return existing_; }
@@ -96,6 +99,7 @@ class SaveForm {
 
  private:
   SaveRequest request_;
+  Links* links_;
   std::shared_ptr<tavix_core::saved::SavedStore> store_;
   std::optional<tavix_core::saved::SavedQuery> existing_;
 };

@@ -97,13 +97,14 @@ std::string DeleteFolder::message() const {
 std::string DeleteFolder::keep_label() const { return fmt::format("Move to {}", parent_label(folder)); }
 
 void DeleteFolder::choose(bool delete_queries, QWidget* window) const {
-  report(store()->delete_folder(folder, delete_queries), window);
+  report(store->delete_folder(folder, delete_queries), window);
   if (panel) panel->update();
 }
 
-QDialog* delete_folder(QWidget* window, std::string folder, QWidget* panel) {
-  DeleteFolder job{tavix_core::saved::normalize(folder), panel, 0};
-  job.count = store()->count_in(job.folder, std::nullopt);
+QDialog* delete_folder(QWidget* window, std::shared_ptr<tavix_core::saved::SavedStore> store, std::string folder,
+                       QWidget* panel) {
+  DeleteFolder job{tavix_core::saved::normalize(folder), panel, 0, std::move(store)};
+  job.count = job.store->count_in(job.folder, std::nullopt);
   if (job.count == 0) {
     job.choose(false, window);
     return nullptr;

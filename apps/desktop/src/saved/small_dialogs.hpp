@@ -9,8 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace tavix_core::saved {
+class SavedStore;
+}
 
 namespace tavix::saved {
 
@@ -46,6 +51,8 @@ struct DeleteFolder {
   std::string folder;
   QPointer<QWidget> panel;
   std::uint64_t count = 0;
+  /// The store the folder is deleted from.
+  std::shared_ptr<tavix_core::saved::SavedStore> store{};
 
   /// "“{folder}” holds {n} saved quer{y|ies}. What should happen to them?"
   std::string message() const;
@@ -58,6 +65,7 @@ struct DeleteFolder {
 
 /// Deletes a folder from the library: at once when no saved query is in or
 /// below it, else after asking in the 460 px "Delete folder" dialog (returned).
-QDialog* delete_folder(QWidget* window, std::string folder, QWidget* panel);
+QDialog* delete_folder(QWidget* window, std::shared_ptr<tavix_core::saved::SavedStore> store, std::string folder,
+                       QWidget* panel);
 
 }  // namespace tavix::saved

@@ -1,12 +1,10 @@
 #include "saved/tabs_registry.hpp"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <set>
 
 #include "app/env.hpp"
-#include "grid/qt_foreground.hpp"
+#include "grid/foreground.hpp"
 #include "query/core/run_rules.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/merge_write.hpp"
@@ -15,60 +13,57 @@
 
 namespace tavix::saved::tabs {
 
-namespace {
-thread_local std::unique_ptr<grid::Loop> AUTOSAVE;
-// Per key, the entries whose snapshots match the text in WRITTEN.
-thread_local std::map<std::string, std::vector<std::uint64_t>, std::less<>> FLUSHED;
-
-Entry* find(std::uint64_t id) {
-  for (auto& e : REG)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
-}  // namespace
-
 std::string key_for(std::string_view profile_id) {
   auto v = app::dev_env("TAVIX_DEV_TABS_KEY");
   if (v && !v->empty()) return *v;
   return std::string(profile_id);
 }
 
-void register_tab(std::uint64_t id, std::string key, std::shared_ptr<TabRef> tab) {
+Registry::Registry(Links& links) : links_(links) {}
+
+Registry::~Registry() = default;
+
+Entry* Registry::find(std::uint64_t id) {
+  for (auto& e : entries_)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+void Registry::register_tab(std::uint64_t id, std::string key, std::shared_ptr<TabRef> tab) {
   Entry e;
   e.id = id;
   e.key = std::move(key);
   e.tab = std::move(tab);
-  REG.push_back(std::move(e));
+  entries_.push_back(std::move(e));
 }
 
-std::optional<std::string> unregister_tab(std::uint64_t id) {
+std::optional<std::string> Registry::unregister_tab(std::uint64_t id) {
   std::optional<std::string> key;
   if (const Entry* e = find(id)) key = e->key;
-  std::erase_if(REG, [&](const Entry& e) { return e.id == id; });
+  std::erase_if(entries_, [&](const Entry& e) { return e.id == id; });
   return key;
 }
 
-void record_runs(std::uint64_t id, const std::vector<std::string>& statements) {
+void Registry::record_runs(std::uint64_t id, const std::vector<std::string>& statements) {
   if (Entry* e = find(id)) query::model::record_statements(e->statements, statements);
 }
 
-std::vector<std::string>* runs_of(std::uint64_t id) {
+std::vector<std::string>* Registry::runs_of(std::uint64_t id) {
   Entry* e = find(id);
   return e ? &e->statements : nullptr;
 }
 
-void prune(std::string_view key) {
-  std::erase_if(REG, [&](const Entry& e) { return e.key == key && (!e.tab || !e.tab->alive()); });
+void Registry::prune(std::string_view key) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.key == key && (!e.tab || !e.tab->alive()); });
 }
 
-void flush_key(std::string_view key) {
-  auto& written_ids = FLUSHED[std::string(key)];
-  store()->sync();
-  const std::uint64_t revision = store()->revision();
+void Registry::flush_key(std::string_view key) {
+  auto& written_ids = flushed_[std::string(key)];
+  links_.store()->sync();
+  const std::uint64_t revision = links_.store()->revision();
   std::vector<std::uint64_t> ids;
   bool changed = false;
-  for (auto& e : REG) {
+  for (auto& e : entries_) {
     if (e.key != key) continue;
     ids.push_back(e.id);
     if (!e.tab || !e.tab->alive()) continue;
@@ -79,12 +74,12 @@ void flush_key(std::string_view key) {
     s.cursor = e.tab->cursor();
     s.database = e.tab->database();
     const std::pair<std::uint64_t, std::uint64_t> now{e.tab->edits(), revision};
-    auto link = TAB_SAVED.find(e.id);
+    auto link = links_.tab_links().find(e.id);
     const std::optional<std::string> linked =
-        link == TAB_SAVED.end() ? std::nullopt : std::optional<std::string>(link->second);
+        link == links_.tab_links().end() ? std::nullopt : std::optional<std::string>(link->second);
     if (!e.last || e.seen != now || e.linked != linked) {
       s.sql = e.tab->text();
-      s.saved_id = saved_id_for(e.id);
+      s.saved_id = links_.saved_id_for(e.id);
       e.seen = now;
       e.linked = linked;
     }
@@ -94,17 +89,17 @@ void flush_key(std::string_view key) {
       changed = true;
     }
   }
-  if (!changed && written_ids == ids && WRITTEN.count(key) != 0) return;
+  if (!changed && written_ids == ids && written_.count(key) != 0) return;
 
   std::vector<const std::string*> fragments;
-  for (const auto& e : REG)
+  for (const auto& e : entries_)
     if (e.key == key && e.last && !tavix_core::chars::trim_white_space(e.last->sql).empty())
       fragments.push_back(&e.fragment);
   std::string text = file_of_fragments(fragments);
-  auto it = WRITTEN.find(key);
-  if (it == WRITTEN.end() || it->second != text) {
+  auto it = written_.find(key);
+  if (it == written_.end() || it->second != text) {
     // Another instance's tabs of the key, written since, stay in the file.
-    const auto base = it == WRITTEN.end() ? std::nullopt : std::optional<std::string>(it->second);
+    const auto base = it == written_.end() ? std::nullopt : std::optional<std::string>(it->second);
     const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
       return merged_tabs_text(fragments, base, on_disk);
     };
@@ -112,30 +107,25 @@ void flush_key(std::string_view key) {
       written_ids.clear();
       return;
     }
-    if (it != WRITTEN.end())
+    if (it != written_.end())
       it->second = std::move(text);
     else
-      WRITTEN.emplace(std::string(key), std::move(text));
+      written_.emplace(std::string(key), std::move(text));
   }
   written_ids = std::move(ids);
 }
 
-void flush_all() {
+void Registry::flush_all() {
   std::set<std::string> keys;
-  for (const auto& e : REG) keys.insert(e.key);
+  for (const auto& e : entries_) keys.insert(e.key);
   for (const auto& k : keys) flush_key(k);
 }
 
-void start_autosave(grid::Foreground* timers) {
-  grid::Foreground& fg = timers ? *timers : grid::ui_foreground();
-  AUTOSAVE = fg.every(std::chrono::seconds(1), [] {
+void Registry::start_autosave() {
+  autosave_ = links_.timers().every(std::chrono::seconds(1), [this] {
     flush_all();
     return true;
   });
-  // Qt's timers go while the application still exists.
-  if (!timers)
-    if (auto* app = QCoreApplication::instance())
-      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AUTOSAVE.reset(); });
 }
 
 }  // namespace tavix::saved::tabs

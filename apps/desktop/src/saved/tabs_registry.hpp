@@ -1,5 +1,5 @@
 #pragma once
-// The UI thread's registry of open query tabs for tab restore: each entry
+// The registry of open query tabs for tab restore: each entry
 // holds the tab's entity id, its restore key, a weak handle of the tab, the
 // statements it ran and its last snapshot; the autosave writes one file per
 // key when its text changed.
@@ -20,6 +20,10 @@ class Foreground;
 class Loop;
 }  // namespace tavix::grid
 
+namespace tavix::saved {
+class Links;
+}
+
 namespace tavix::saved::tabs {
 
 struct Entry {
@@ -39,38 +43,65 @@ struct Entry {
   std::string fragment;
 };
 
-/// The open query tabs in registration order. UI thread.
-inline thread_local std::vector<Entry> REG;
-/// Restore key -> the text last written to (or read from) its file. UI thread.
-inline thread_local std::map<std::string, std::string, std::less<>> WRITTEN;
-
 /// The restore key of a profile: TAVIX_DEV_TABS_KEY when set and not empty,
 /// else the profile id.
 std::string key_for(std::string_view profile_id);
 
-/// Appends an entry with an empty statement list.
-void register_tab(std::uint64_t id, std::string key, std::shared_ptr<TabRef> tab);
+/// The open query tabs in registration order, their restore files and the
+/// autosave. UI thread.
+class Registry {
+ public:
+  /// The links give the store, the timers and each tab's saved query.
+  explicit Registry(Links& links);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
 
-/// Removes every entry of the id; returns the key of the first one removed.
-std::optional<std::string> unregister_tab(std::uint64_t id);
+  /// Appends an entry with an empty statement list.
+  void register_tab(std::uint64_t id, std::string key, std::shared_ptr<TabRef> tab);
 
-/// Adds statements about to run to the tab's list (nothing without an entry).
-void record_runs(std::uint64_t id, const std::vector<std::string>& statements);
-/// The tab's statement list, null without an entry.
-std::vector<std::string>* runs_of(std::uint64_t id);
+  /// Removes every entry of the id; returns the key of the first one removed.
+  std::optional<std::string> unregister_tab(std::uint64_t id);
 
-/// Drops the entries of `key` whose tab no longer exists.
-void prune(std::string_view key);
+  /// Adds statements about to run to the tab's list (nothing without an entry).
+  void record_runs(std::uint64_t id, const std::vector<std::string>& statements);
+  /// The tab's statement list, null without an entry.
+  std::vector<std::string>* runs_of(std::uint64_t id);
 
-/// Brings the snapshots of the key's entries up to date and writes its file
-/// when the text differs from the one last written; a failed write is tried
-/// again at the next flush.
-void flush_key(std::string_view key);
-/// One autosave step: `flush_key` for every registered key, in byte order.
-void flush_all();
+  /// Drops the entries of `key` whose tab no longer exists.
+  void prune(std::string_view key);
 
-/// Starts the once-a-second autosave on the timers (the UI's by default);
-/// it runs until the process ends.
-void start_autosave(grid::Foreground* timers = nullptr);
+  /// Brings the snapshots of the key's entries up to date and writes its file
+  /// when the text differs from the one last written; a failed write is tried
+  /// again at the next flush.
+  void flush_key(std::string_view key);
+  /// One autosave step: `flush_key` for every registered key, in byte order.
+  void flush_all();
+
+  /// Starts the once-a-second autosave on the links' timers; it runs until
+  /// the registry goes.
+  void start_autosave();
+
+  /// Reopens the tabs of the key's file through the host, in file order, with
+  /// their titles, carets, links and databases; one empty tab when the file is
+  /// missing, rejected or empty. A file that exists but is rejected or cannot
+  /// be read is kept aside first.
+  void restore(Host& host, std::string_view key);
+
+  /// The entries in registration order.
+  const std::vector<Entry>& entries() const { return entries_; }
+  /// Restore key -> the text last written to (or read from) its file.
+  const std::map<std::string, std::string, std::less<>>& written() const { return written_; }
+
+ private:
+  Entry* find(std::uint64_t id);
+
+  Links& links_;
+  std::vector<Entry> entries_;
+  std::map<std::string, std::string, std::less<>> written_;
+  // Per key, the entries whose snapshots match the text in `written_`.
+  std::map<std::string, std::vector<std::uint64_t>, std::less<>> flushed_;
+  std::unique_ptr<grid::Loop> autosave_;
+};
 
 }  // namespace tavix::saved::tabs

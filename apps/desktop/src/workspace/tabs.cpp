@@ -3,8 +3,8 @@
 #include "erd/erd_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
+#include "saved/saved.hpp"
 #include "saved/tab_ref.hpp"
-#include "saved/tabs_registry.hpp"
 #include "server/server_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "widgets/toast.hpp"
@@ -29,8 +29,8 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   tab->open_console();
   TabView view{TabKind::Query, next_tab_id(), tab};
   tab->set_entity_id(view.id);
-  saved::attach(tab);
-  saved::tabs::register_tab(view.id, saved::tabs::key_for(conn.profile.id), saved::ref_of(tab));
+  saved::attach(*saved_, tab);
+  saved_->tabs.register_tab(view.id, saved::tabs::key_for(conn.profile.id), saved::ref_of(tab));
   add_tab(view);
   tab->editor()->setFocus();
   return tab;
@@ -66,7 +66,7 @@ void Workspace::close_tab(std::size_t index) {
       q->cancel();
       q->update();
     }
-    if (auto key = saved::tabs::unregister_tab(view.id)) saved::tabs::flush_key(*key);
+    if (auto key = saved_->tabs.unregister_tab(view.id)) saved_->tabs.flush_key(*key);
   }
   remove_tab(index);
   sync_visibility();

@@ -22,8 +22,7 @@
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
 #include "query/query_tab.hpp"
-#include "saved/links.hpp"
-#include "saved/workspace_slot.hpp"
+#include "saved/saved.hpp"
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/perf/resident.hpp"
@@ -83,12 +82,12 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
     show_connection_list();
     welcome->open_form();
   };
-  // 6: the saved-queries slot.
-  saved::WORKSPACE = this;
-  saved::host_factory() = [](QWidget* w) -> std::unique_ptr<saved::Host> {
-    auto* workspace = qobject_cast<Workspace*>(w);
-    return workspace ? std::make_unique<SavedHost>(*workspace) : nullptr;
-  };
+  // 6: the saved-query side, opening its tabs here.
+  saved::SavedEnv saved_env;
+  saved_env.store = saved_store;
+  saved_env.history = history_store;
+  saved_env.host = [this] { return std::make_unique<SavedHost>(*this); };
+  saved_ = std::make_unique<saved::Saved>(std::move(saved_env));
   build();
   bind_actions();
   start(options);

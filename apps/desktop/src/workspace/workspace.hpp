@@ -51,6 +51,9 @@ class DesignerView;
 namespace tavix::join_builder {
 struct JoinDevSettings;
 }
+namespace tavix::saved {
+class Saved;
+}
 
 namespace tavix::app {
 
@@ -97,6 +100,8 @@ class Workspace : public QWidget, public WorkspaceState {
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
   std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
   std::shared_ptr<tavix_core::history::History> history_store;
+  /// The saved-query side: tab links, the registry of open query tabs, the library.
+  saved::Saved& saved() const { return *saved_; }
   /// The command palette while it is open.
   std::optional<Palette> palette;
   welcome::Welcome* welcome = nullptr;
@@ -334,6 +339,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void export_result(std::shared_ptr<tavix_core::ResultSet> result, std::shared_ptr<tavix_core::Session> session,
                      const std::string& database, const std::string& table);
 
+  std::unique_ptr<saved::Saved> saved_;
   EnvReader dev_env_;
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;

@@ -16,10 +16,11 @@
 #include "saved/actions.hpp"
 #include "saved/check_row.hpp"
 #include "saved/drag.hpp"
+#include "saved/library_side.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
+#include "saved/saved.hpp"
 #include "saved/small_dialogs.hpp"
-#include "scoped_hook.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
 #include "widgets/look.hpp"
@@ -36,20 +37,19 @@ using tavix::saved::SaveRequest;
 struct Window {
   tavix_test::TempDir tmp;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(tmp.path() / "lib" / "saved_queries.json");
+  tavix::saved::Saved saved{tavix::saved::SavedEnv{store}};
   QWidget window;
   Window() {
-    tavix::saved::set_store(store);
     window.resize(900, 700);
     window.show();
   }
-  ~Window() { tavix::saved::set_store(nullptr); }
   SaveDialog* open(std::string sql = "SELECT 1") {
     SaveRequest r;
     r.sql = std::move(sql);
     r.connection_id = "p1";
     r.connection_name = "Local";
     r.title = "Query 1";
-    return tavix::saved::open_save(std::move(r), &window);
+    return tavix::saved::open_save(saved.links, std::move(r), &window);
   }
   template <class W = QWidget>
   W* find(QWidget* in, const char* id) {
@@ -125,7 +125,7 @@ TEST(SavedDialogView, ChecksScopeAndFolderMenu) {
   r.connection_name = "Local";
   r.database = "shop";
   r.title = "Query 1";
-  QPointer<SaveDialog> dialog = tavix::saved::open_save(std::move(r), &w.window);
+  QPointer<SaveDialog> dialog = tavix::saved::open_save(w.saved.links, std::move(r), &w.window);
   EXPECT_EQ(w.find<QLabel>(dialog, "sd-params")->text(), "Asks for :a each time it runs.");
   EXPECT_EQ(dialog->findChild<QWidget*>("sd-new"), nullptr);
   auto* db = w.find<tavix::saved::CheckRowView>(dialog, "sd-db");
@@ -159,14 +159,14 @@ TEST(SavedDialogView, FromATabBlankEditorAndRetitle) {
   init.title = "Query 4";
   auto* tab = new tavix::query::QueryTab(std::move(init), &w.window);
   tab->set_entity_id(4242);
-  tavix::saved::save_dialog(&w.window, tab);
+  tavix::saved::save_dialog(w.saved, &w.window, tab);
   QApplication::processEvents();
   EXPECT_EQ(w.toast(), "Nothing to save: the editor is empty.");
   EXPECT_EQ(w.window.findChild<SaveDialog*>(), nullptr);
 
   tab->editor()->set_text_utf8("SELECT 42");
   EXPECT_TRUE(tab->modified());
-  tavix::saved::save_dialog(&w.window, tab);
+  tavix::saved::save_dialog(w.saved, &w.window, tab);
   EXPECT_EQ(w.window.findChild<SaveDialog*>(), nullptr);  // deferred
   QApplication::processEvents();
   auto* dialog = w.window.findChild<SaveDialog*>();
@@ -175,13 +175,13 @@ TEST(SavedDialogView, FromATabBlankEditorAndRetitle) {
   QTest::keyClick(w.find<QLineEdit>(dialog, "sd-name"), Qt::Key_Return);
   EXPECT_EQ(tab->title(), "Answer");
   EXPECT_FALSE(tab->modified());
-  auto linked = tavix::saved::saved_id_for(4242);
+  auto linked = w.saved.links.saved_id_for(4242);
   ASSERT_TRUE(linked);
   EXPECT_EQ(w.store->get(*linked)->sql, "SELECT 42");
   QApplication::processEvents();
 
   // The next save from the tab updates.
-  tavix::saved::save_dialog(&w.window, tab);
+  tavix::saved::save_dialog(w.saved, &w.window, tab);
   QApplication::processEvents();
   QPointer<SaveDialog> update;
   for (auto* d : w.window.findChildren<SaveDialog*>())
@@ -194,18 +194,26 @@ TEST(SavedDialogView, FromATabBlankEditorAndRetitle) {
 }
 
 TEST(SavedActions, ToggleLibraryRunsAfterTheEvent) {
+  tavix_test::TempHome home;
+  tavix::saved::Saved saved{tavix::saved::SavedEnv{core::SavedStore::open_at(home.path() / "saved_queries.json"),
+                                                   tavix_core::history::History::open(home.path() / "history.jsonl")}};
   QWidget window;
   tavix::query::QueryTabInit init;
   auto* tab = new tavix::query::QueryTab(std::move(init), &window);
   tab->set_entity_id(77);
-  tavix::saved::attach(tab);
-  std::vector<std::uint64_t> toggled;
-  tavix_test::ScopedHook toggle(tavix::saved::library::toggle_hook(),
-                                [&](tavix::saved::TabRef& t, QWidget*) { toggled.push_back(t.id()); });
+  tavix::saved::attach(saved, tab);
+  // The tabs whose library the toggle showed.
+  auto toggled = [&] {
+    std::vector<std::uint64_t> ids;
+    if (saved.library.prefs.current().open)
+      if (auto* side = tab->findChild<tavix::saved::library::LibrarySide*>(); side && side->panel())
+        ids.push_back(side->ref->id());
+    return ids;
+  };
   EXPECT_TRUE(tavix::keys::dispatcher().dispatch(tavix::keys::Action::ToggleLibrary, tab->editor()));
-  EXPECT_TRUE(toggled.empty());
+  EXPECT_TRUE(toggled().empty());
   QApplication::processEvents();
-  EXPECT_EQ(toggled, std::vector<std::uint64_t>{77});
+  EXPECT_EQ(toggled(), std::vector<std::uint64_t>{77});
 }
 
 TEST(SavedTextPromptView, RefusalsStayInThePrompt) {
@@ -240,10 +248,10 @@ TEST(SavedDeleteFolderView, AsksOnlyWhenQueriesAreInside) {
   ASSERT_TRUE(w.store->create_folder("Empty").ok());
   ASSERT_TRUE(w.store->upsert(core::SavedQuery::create("Q", "SELECT 1", "Reports/2024")).ok());
   QWidget panel;
-  EXPECT_EQ(tavix::saved::delete_folder(&w.window, "Empty", &panel), nullptr);
+  EXPECT_EQ(tavix::saved::delete_folder(&w.window, w.store, "Empty", &panel), nullptr);
   EXPECT_EQ(w.store->folders(), (std::vector<std::string>{"Reports", "Reports/2024"}));
 
-  QPointer<QDialog> dialog = tavix::saved::delete_folder(&w.window, "Reports/2024", &panel);
+  QPointer<QDialog> dialog = tavix::saved::delete_folder(&w.window, w.store, "Reports/2024", &panel);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->windowTitle(), "Delete folder");
   EXPECT_EQ(dialog->width(), 460);
@@ -256,7 +264,7 @@ TEST(SavedDeleteFolderView, AsksOnlyWhenQueriesAreInside) {
   EXPECT_TRUE(!dialog || !dialog->isVisible());
   EXPECT_EQ(w.store->list()[0].folder, "Reports");
 
-  QPointer<QDialog> all = tavix::saved::delete_folder(&w.window, "Reports", &panel);
+  QPointer<QDialog> all = tavix::saved::delete_folder(&w.window, w.store, "Reports", &panel);
   ASSERT_TRUE(all);
   EXPECT_EQ(w.find<QAbstractButton>(all, "df-keep")->text(), "Move to the top level");
   QTest::mouseClick(w.find(all, "df-all"), Qt::LeftButton);

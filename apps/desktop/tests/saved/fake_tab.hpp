@@ -66,7 +66,9 @@ struct FakeTab final : tavix::saved::TabRef {
 
 struct FakeHost final : tavix::saved::Host {
   bool connected = true;
-  /// Registers new tabs under this restore key when set, as the workspace does.
+  /// Registers new tabs in the registry under this restore key when both are
+  /// set, as the workspace does.
+  tavix::saved::tabs::Registry* registry = nullptr;
   std::optional<std::string> key;
   std::string start_db = "a";
   std::uint64_t next_id = 100;
@@ -84,7 +86,7 @@ struct FakeHost final : tavix::saved::Host {
     tab->db = start_db;
     tab->switch_works = switch_works;
     tabs.push_back(tab);
-    if (key) tavix::saved::tabs::register_tab(tab->entity, *key, tab);
+    if (key && registry) registry->register_tab(tab->entity, *key, tab);
     return tab;
   }
   void redraw() override { ++redraws; }

@@ -9,6 +9,7 @@
 #include "saved/library_prefs.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
+#include "saved/saved.hpp"
 #include "saved/small_dialogs.hpp"
 #include "saved/tab_ref.hpp"
 #include "tavix/saved/saved_store.hpp"
@@ -21,7 +22,11 @@ int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "save";
   tavix::app::WorkspaceOptions options;
   options.dev_start = false;
+  if (which == "library")
+    options.history =
+        tavix_core::history::History::open(std::filesystem::temp_directory_path() / "tavix-gallery-history.jsonl");
   tavix::app::Workspace ws(nullptr, options);
+  tavix::saved::Saved& saved = ws.saved();
   ws.resize(1280, 800);
   tavix::app::Conn conn;
   conn.profile.name = "shop-local";
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
       "SELECT country, SUM(total) AS revenue\nFROM orders\nWHERE created_at BETWEEN :from AND :to\n"
       "GROUP BY country\nORDER BY revenue DESC;");
   ws.show();
-  auto store = tavix::saved::store();
+  auto store = saved.links.store();
   (void)store->create_folder("Reports/2024");
   (void)store->create_folder("Ops");
   QTimer::singleShot(200, &ws, [&] {
@@ -51,17 +56,16 @@ int main(int argc, char** argv) {
       add("Churned customers", "Reports/2024", false, std::nullopt, std::nullopt);
       add("Slow queries", "Ops", false, std::string("other-id"), std::string("Prod"));
       add("Find order", "", false, std::nullopt, std::nullopt);
-      tavix::saved::library::set_prefs([](tavix::saved::library::Prefs& p) {
+      saved.library.prefs.set([](tavix::saved::library::Prefs& p) {
         p.open = true;
         p.seg = "saved";
         p.saved_all = true;
       });
-      tavix::saved::library::sync_sides();
+      saved.library.sync_sides();
       return;
     }
     if (which == "library") {
-      auto h =
-          tavix_core::history::History::open(std::filesystem::temp_directory_path() / "tavix-gallery-history.jsonl");
+      auto h = saved.library.history();
       tavix_core::config::ConnectionConfig profile;
       profile.name = "shop-local";
       const char* statements[] = {
@@ -78,12 +82,11 @@ int main(int argc, char** argv) {
                       i == 1 ? std::optional<std::uint64_t>(1) : std::nullopt, error, "editor"),
                   tavix_core::Driver::Mysql);
       }
-      tavix::saved::library::set_history(h);
-      tavix::saved::library::set_prefs([](tavix::saved::library::Prefs& p) {
+      saved.library.prefs.set([](tavix::saved::library::Prefs& p) {
         p.open = true;
         p.scope = "all";
       });
-      tavix::saved::library::sync_sides();
+      saved.library.sync_sides();
       return;
     }
     if (which == "prompt") {
@@ -91,13 +94,13 @@ int main(int argc, char** argv) {
                                 [](const std::string&, QWidget*) { return std::optional<std::string>(); });
     } else if (which == "delete") {
       (void)store->upsert(tavix_core::saved::SavedQuery::create("Monthly", "SELECT 1", "Reports/2024"));
-      tavix::saved::delete_folder(window, "Reports/2024", nullptr);
+      tavix::saved::delete_folder(window, store, "Reports/2024", nullptr);
     } else {
       if (which == "update") {
         auto q = tavix_core::saved::SavedQuery::create("Revenue by country", tab->editor()->text_utf8(), "Reports");
         q.tags = {"finance", "weekly"};
         q.database = "shop";
-        tavix::saved::link(tab->entity_id(), store->upsert(q)->id);
+        saved.links.link(tab->entity_id(), store->upsert(q)->id);
       }
       // The offline connection has no session: name its profile here.
       tavix::saved::SaveRequest r;
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
       r.connection_name = "shop-local";
       r.database = tab->database();
       r.title = tab->title();
-      tavix::saved::open_save(std::move(r), window);
+      tavix::saved::open_save(saved.links, std::move(r), window);
     }
   });
   return QApplication::exec();

@@ -24,9 +24,8 @@
 #include "saved/library_prefs.hpp"
 #include "saved/library_side.hpp"
 #include "saved/links.hpp"
+#include "saved/saved.hpp"
 #include "saved/tabs_registry.hpp"
-#include "saved/workspace_slot.hpp"
-#include "scoped_hook.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
 
@@ -48,21 +47,31 @@ HistoryEntry entry(std::string sql) {
   return e;
 }
 
+// Opens the tabs the panels ask for in a fake workspace.
+struct Forward final : tavix::saved::Host {
+  saved_test::FakeHost& to;
+  explicit Forward(saved_test::FakeHost& h) : to(h) {}
+  std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override { return to.new_query(sql); }
+  void redraw() override {}
+};
+
 struct SavedLibraryPanel : testing::Test {
   tavix_test::TempHome home;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(home.path() / "saved_queries.json");
   std::shared_ptr<tavix_core::history::History> hist =
       tavix_core::history::History::open(home.path() / "history.jsonl");
   tavix::grid::ManualForeground fg;
+  /// Where new tabs open; none: no workspace.
+  saved_test::FakeHost* workspace = nullptr;
+  tavix::saved::Saved saved{tavix::saved::SavedEnv{store, hist, &fg, [this]() -> std::unique_ptr<tavix::saved::Host> {
+                                                     if (!workspace) return nullptr;
+                                                     return std::make_unique<Forward>(*workspace);
+                                                   }}};
   QWidget window;
   QueryTab* a = nullptr;
   QueryTab* b = nullptr;
 
   void SetUp() override {
-    lib::reset_prefs();
-    tavix::saved::set_store(store);
-    tavix::saved::set_timers(&fg);
-    lib::set_history(hist);
     window.resize(1000, 600);
     a = tab(501);
     b = tab(502);
@@ -71,11 +80,6 @@ struct SavedLibraryPanel : testing::Test {
   void TearDown() override {
     delete a;
     delete b;
-    lib::PANELS.clear();
-    lib::reset_prefs();
-    tavix::saved::set_store(nullptr);
-    tavix::saved::set_timers(nullptr);
-    lib::set_history(nullptr);
   }
   QueryTab* tab(std::uint64_t id) {
     tavix::query::QueryTabInit init;
@@ -83,7 +87,7 @@ struct SavedLibraryPanel : testing::Test {
     auto* t = new QueryTab(std::move(init), &window);
     t->setGeometry(0, 0, 1000, 600);
     t->set_entity_id(id);
-    tavix::saved::attach(t);
+    tavix::saved::attach(saved, t);
     return t;
   }
   lib::LibrarySide* side(QueryTab* t) { return t->findChild<lib::LibrarySide*>("lib-side"); }
@@ -92,7 +96,7 @@ struct SavedLibraryPanel : testing::Test {
     QApplication::processEvents();
   }
   lib::LibraryPanel* shown() {
-    if (!lib::prefs().open) toggle_from(a);
+    if (!saved.library.prefs.current().open) toggle_from(a);
     return side(a)->panel();
   }
 };
@@ -100,7 +104,7 @@ struct SavedLibraryPanel : testing::Test {
 TEST_F(SavedLibraryPanel, ToggleHidesEveryPanelAndKeepsTheirSearches) {
   EXPECT_FALSE(side(a)->isVisible());
   toggle_from(a);
-  EXPECT_TRUE(lib::prefs().open);
+  EXPECT_TRUE(saved.library.prefs.current().open);
   ASSERT_TRUE(side(a)->isVisible() && side(b)->isVisible());
   EXPECT_EQ(side(a)->width(), 320);
   EXPECT_EQ(QApplication::focusWidget(), side(a)->panel()->history_search);
@@ -127,19 +131,19 @@ TEST_F(SavedLibraryPanel, TheHandleClampsAndWritesWhenTheDragEnds) {
   };
   send(QEvent::MouseButtonPress, 2, Qt::LeftButton);
   send(QEvent::MouseMove, -50, Qt::LeftButton);
-  EXPECT_EQ(lib::prefs().width, 370);
+  EXPECT_EQ(saved.library.prefs.current().width, 370);
   EXPECT_EQ(side(b)->width(), 370);
   send(QEvent::MouseMove, -5000, Qt::LeftButton);
-  EXPECT_EQ(lib::prefs().width, 720);
+  EXPECT_EQ(saved.library.prefs.current().width, 720);
   send(QEvent::MouseMove, 5000, Qt::LeftButton);
-  EXPECT_EQ(lib::prefs().width, 240);
-  const lib::Prefs during = lib::prefs();
-  lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().width, 320);  // nothing written while dragging
-  lib::install_prefs(during);
+  EXPECT_EQ(saved.library.prefs.current().width, 240);
+  const lib::Prefs during = saved.library.prefs.current();
+  saved.library.prefs.reset();
+  EXPECT_EQ(saved.library.prefs.current().width, 320);  // nothing written while dragging
+  saved.library.prefs.install(during);
   send(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
-  lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().width, 240);  // written when the drag ended
+  saved.library.prefs.reset();
+  EXPECT_EQ(saved.library.prefs.current().width, 240);  // written when the drag ended
 }
 
 TEST_F(SavedLibraryPanel, ThePollShowsOtherThreadsAndProcesses) {
@@ -184,17 +188,7 @@ TEST_F(SavedLibraryPanel, ClicksInsertAndDoubleClicksReplace) {
 TEST_F(SavedLibraryPanel, RowMenu) {
   auto* panel = shown();
   saved_test::FakeHost host;
-  QWidget workspace;
-  tavix_test::ScopedHook workspace_hook(tavix::saved::WORKSPACE, &workspace);
-  tavix_test::ScopedHook factory(tavix::saved::host_factory(), [&](QWidget*) {
-    struct Forward final : tavix::saved::Host {
-      saved_test::FakeHost& to;
-      explicit Forward(saved_test::FakeHost& h) : to(h) {}
-      std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override { return to.new_query(sql); }
-      void redraw() override {}
-    };
-    return std::make_unique<Forward>(host);
-  });
+  workspace = &host;
   QMenu menu;
   panel->history_menu(menu, entry("SELECT 'menu'"));
   QStringList labels;
@@ -232,19 +226,19 @@ TEST_F(SavedLibraryPanel, OpenHere) {
   panel->open_here(q1.id);
   EXPECT_EQ(a->editor()->text_utf8(), "SELECT 1");
   EXPECT_EQ(a->title(), "One");
-  EXPECT_EQ(tavix::saved::saved_id_for(501), q1.id);
+  EXPECT_EQ(saved.links.saved_id_for(501), q1.id);
   // Still showing its linked query: replaced in place.
   panel->open_here(q2.id);
   EXPECT_EQ(a->title(), "Two");
-  EXPECT_EQ(tavix::saved::saved_id_for(501), q2.id);
+  EXPECT_EQ(saved.links.saved_id_for(501), q2.id);
   // Edited: the tab keeps its text; without a workspace nothing else opens.
   a->editor()->set_text_utf8("SELECT 2 -- edited");
   panel->open_here(q1.id);
   EXPECT_EQ(a->editor()->text_utf8(), "SELECT 2 -- edited");
-  EXPECT_EQ(tavix::saved::saved_id_for(501), q2.id);
+  EXPECT_EQ(saved.links.saved_id_for(501), q2.id);
   // A replace keeps the link.
   panel->replace_editor("SELECT 3");
-  EXPECT_EQ(tavix::saved::saved_id_for(501), q2.id);
+  EXPECT_EQ(saved.links.saved_id_for(501), q2.id);
 }
 
 }  // namespace

@@ -76,22 +76,22 @@ TEST(SavedLibraryPrefs, Layout) {
 
 TEST(SavedLibraryPrefs, SetPrefsWritesEveryTime) {
   tavix_test::TempHome home;
-  lib::reset_prefs();
-  EXPECT_EQ(lib::prefs(), lib::Prefs{});
-  lib::set_prefs([](lib::Prefs& p) { p.seg = "saved"; });
-  EXPECT_EQ(lib::prefs().seg, "saved");
-  lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().seg, "saved");  // read back from library.json
-  lib::reset_prefs();
+  lib::PrefsCache prefs;
+  EXPECT_EQ(prefs.current(), lib::Prefs{});
+  prefs.set([](lib::Prefs& p) { p.seg = "saved"; });
+  EXPECT_EQ(prefs.current().seg, "saved");
+  prefs.reset();
+  EXPECT_EQ(prefs.current().seg, "saved");  // read back from library.json
+  EXPECT_EQ(lib::PrefsCache().current().seg, "saved");
 }
 
 TEST(SavedLibraryPrefs, TwoInstancesChangingItAtOnceLoseNothing) {
   tavix_test::TempHome home;
   constexpr int kEach = 40;
   const int good = tavix_test::race_children(2, [&](int child) {
-    lib::reset_prefs();
+    lib::PrefsCache prefs;
     for (int i = 0; i < kEach; ++i)
-      lib::set_prefs([&](lib::Prefs& p) {
+      prefs.set([&](lib::Prefs& p) {
         if (child == 0)
           p.width = static_cast<float>(300 + i);
         else
@@ -100,10 +100,9 @@ TEST(SavedLibraryPrefs, TwoInstancesChangingItAtOnceLoseNothing) {
     return true;
   });
   ASSERT_EQ(good, 2);
-  lib::reset_prefs();
-  EXPECT_EQ(lib::prefs().width, static_cast<float>(300 + kEach - 1));
-  EXPECT_EQ(lib::prefs().scope, "all");
-  lib::reset_prefs();
+  lib::PrefsCache prefs;
+  EXPECT_EQ(prefs.current().width, static_cast<float>(300 + kEach - 1));
+  EXPECT_EQ(prefs.current().scope, "all");
 }
 
 TEST(SavedLibraryPrefs, ASpecialFileReadsAsTheDefaults) {
@@ -114,11 +113,10 @@ TEST(SavedLibraryPrefs, ASpecialFileReadsAsTheDefaults) {
     std::filesystem::remove_all(file);
     std::filesystem::create_directories(file.parent_path());
     tavix_test::make_special(file, kind);
-    lib::reset_prefs();
+    lib::PrefsCache prefs;
     tavix_test::Deadline bound(30);
-    EXPECT_EQ(lib::prefs(), lib::Prefs{});
+    EXPECT_EQ(prefs.current(), lib::Prefs{});
   }
-  lib::reset_prefs();
 }
 
 HistoryEntry entry(std::string sql, std::string conn = "c1", std::string origin = "editor") {

@@ -20,16 +20,9 @@ struct SavedLinks : testing::Test {
   tavix_test::TempDir tmp;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(tmp.path() / "saved_queries.json");
   tavix::grid::ManualForeground fg;
+  tavix::saved::Links links{store, &fg};
   FakeHost host;
 
-  void SetUp() override {
-    tavix::saved::set_store(store);
-    tavix::saved::set_timers(&fg);
-  }
-  void TearDown() override {
-    tavix::saved::set_store(nullptr);
-    tavix::saved::set_timers(nullptr);
-  }
   std::string add(std::string name, std::optional<std::string> database) {
     auto q = core::SavedQuery::create(name, "INSERT INTO t VALUES (1)", "");
     q.database = std::move(database);
@@ -50,15 +43,15 @@ struct SavedLinks : testing::Test {
 TEST_F(SavedLinks, LinksAnswerOnlyWhileTheQueryExists) {
   const auto a = add("A", std::nullopt);
   const auto b = add("B", std::nullopt);
-  tavix::saved::link(7, a);
-  tavix::saved::link(7, b);
-  EXPECT_EQ(tavix::saved::saved_id_for(7), b);
-  EXPECT_EQ(tavix::saved::saved_id_for(8), std::nullopt);
+  links.link(7, a);
+  links.link(7, b);
+  EXPECT_EQ(links.saved_id_for(7), b);
+  EXPECT_EQ(links.saved_id_for(8), std::nullopt);
   // Deleted by another process: the store reloads the changed file.
   auto other = core::SavedStore::open_at(store->path());
   ASSERT_TRUE(other->remove(b).ok());
-  EXPECT_EQ(tavix::saved::saved_id_for(7), std::nullopt);
-  EXPECT_EQ(tavix::saved::TAB_SAVED.at(7), b);
+  EXPECT_EQ(links.saved_id_for(7), std::nullopt);
+  EXPECT_EQ(links.tab_links().at(7), b);
 }
 
 TEST_F(SavedLinks, OpeningASavedQuery) {
@@ -89,14 +82,14 @@ TEST_F(SavedLinks, OpeningASavedQuery) {
       ASSERT_TRUE(store->remove(id).ok());
     }
     const int redraws = host.redraws;
-    auto tab = tavix::saved::open_in_workspace(host, "INSERT INTO t VALUES (1)", id, c.run);
+    auto tab = links.open_in_workspace(host, "INSERT INTO t VALUES (1)", id, c.run);
     ASSERT_TRUE(tab);
     waits();
     FakeTab& t = last();
     EXPECT_EQ(t.title_text, c.title);
     EXPECT_FALSE(t.modified);
     EXPECT_EQ(t.sql, "INSERT INTO t VALUES (1)");
-    EXPECT_EQ(tavix::saved::saved_id_for(t.entity), c.linked ? std::optional<std::string>(id) : std::nullopt);
+    EXPECT_EQ(links.saved_id_for(t.entity), c.linked ? std::optional<std::string>(id) : std::nullopt);
     EXPECT_EQ(t.switches, c.switches);
     std::vector<std::string> runs;
     for (const auto& l : t.log)
@@ -111,14 +104,14 @@ TEST_F(SavedLinks, OpeningASavedQuery) {
 
 TEST_F(SavedLinks, NoConnectionOpensNothing) {
   host.connected = false;
-  EXPECT_EQ(tavix::saved::open_in_workspace(host, "SELECT 1", add("A", "b"), true), nullptr);
+  EXPECT_EQ(links.open_in_workspace(host, "SELECT 1", add("A", "b"), true), nullptr);
   EXPECT_EQ(fg.loops(), 0U);
 }
 
 TEST_F(SavedLinks, TheRunWaitsForTheSwitchAndNeverRunsWhenItGivesUp) {
   const auto id = add("Delete old rows", "b");
   host.switch_works = false;
-  tavix::saved::open_in_workspace(host, "DELETE FROM t", id, true);
+  links.open_in_workspace(host, "DELETE FROM t", id, true);
   FakeTab& t = last();
   // A console still opening: the switch only takes effect at the third try.
   EXPECT_EQ(t.switches.size(), 1U);
@@ -133,7 +126,7 @@ TEST_F(SavedLinks, TheRunWaitsForTheSwitchAndNeverRunsWhenItGivesUp) {
   EXPECT_EQ(store->get(id)->run_count, 1U);
 
   // A database that never comes: 25 requests, then the notice and no run.
-  tavix::saved::open_in_workspace(host, "DELETE FROM t", id, true);
+  links.open_in_workspace(host, "DELETE FROM t", id, true);
   FakeTab& never = last();
   EXPECT_EQ(waits(), 25);
   EXPECT_EQ(never.switches, std::vector<std::string>(25, "b"));
@@ -147,7 +140,7 @@ TEST_F(SavedLinks, EnsureDatabaseEndsWithTheTab) {
   tab->db = "a";
   tab->switch_works = false;
   int done = 0;
-  tavix::saved::ensure_database(tab, "b", [&](bool) { ++done; });
+  links.ensure_database(tab, "b", [&](bool) { ++done; });
   fg.tick(250ms);
   EXPECT_EQ(tab->switches.size(), 2U);
   tab->open = false;
@@ -159,8 +152,24 @@ TEST_F(SavedLinks, EnsureDatabaseEndsWithTheTab) {
   // Case matters: "B" is another database.
   auto other = std::make_shared<FakeTab>();
   other->db = "b";
-  tavix::saved::ensure_database(other, "B");
+  links.ensure_database(other, "B");
   EXPECT_EQ(other->switches, std::vector<std::string>{"B"});
+}
+
+TEST_F(SavedLinks, SwitchesStopWhenTheLinksGo) {
+  auto tab = std::make_shared<FakeTab>();
+  tab->db = "a";
+  tab->switch_works = false;
+  bool done = false;
+  {
+    tavix::saved::Links own(store, &fg);
+    own.ensure_database(tab, "b", [&](bool) { done = true; });
+    EXPECT_EQ(fg.loops(), 1U);
+  }
+  EXPECT_EQ(fg.loops(), 0U);
+  fg.tick(250ms);
+  EXPECT_EQ(tab->switches, std::vector<std::string>{"b"});
+  EXPECT_FALSE(done);
 }
 
 TEST_F(SavedLinks, LoadIntoTab) {

@@ -11,9 +11,8 @@
 #include "saved/library_panel.hpp"
 #include "saved/library_text.hpp"
 #include "saved/links.hpp"
-#include "saved/restore.hpp"
+#include "saved/saved.hpp"
 #include "saved/tabs_registry.hpp"
-#include "saved/workspace_slot.hpp"
 #include "session_test_support.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
@@ -78,12 +77,22 @@ class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
     ASSERT_TRUE(sync(admin_->query_text(other_, "CREATE TABLE t (x INT)")).ok());
     session_ = connect(profile_);
     store_ = core::SavedStore::open_at(tmp_.path() / "saved_queries.json");
-    tavix::saved::set_store(store_);
-    tavix::saved::set_timers(&fg_);
+    // New tabs of the library open here.
+    saved_.emplace(
+        tavix::saved::SavedEnv{store_, nullptr, &fg_, [this] {
+                                 struct Forward final : tavix::saved::Host {
+                                   tavix::saved::Host& to;
+                                   explicit Forward(tavix::saved::Host& h) : to(h) {}
+                                   std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override {
+                                     return to.new_query(std::move(sql));
+                                   }
+                                   void redraw() override {}
+                                 };
+                                 return std::make_unique<Forward>(*this);
+                               }});
   }
   void TearDown() override {
-    tavix::saved::set_store(nullptr);
-    tavix::saved::set_timers(nullptr);
+    saved_.reset();
     tabs_.clear();
     if (admin_ && !other_.empty()) {
       const std::string drop =
@@ -141,6 +150,7 @@ class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
   tavix::grid::ManualForeground fg_;
   std::shared_ptr<Session> session_;
   std::shared_ptr<core::SavedStore> store_;
+  std::optional<tavix::saved::Saved> saved_;
   std::vector<std::shared_ptr<ModelTab>> tabs_;
   std::string other_;
   std::vector<std::string> modals_;
@@ -148,7 +158,7 @@ class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
 
 TEST_P(SavedRunServerTest, RunsOnTheSavedDatabase) {
   const auto id = save("INSERT INTO t VALUES (7)", other_);
-  auto opened = tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (7)", id, true);
+  auto opened = saved_->links.open_in_workspace(*this, "INSERT INTO t VALUES (7)", id, true);
   ASSERT_TRUE(opened);
   auto& tab = *tabs_.back();
   ASSERT_TRUE(
@@ -164,7 +174,7 @@ TEST_P(SavedRunServerTest, RunsOnTheSavedDatabase) {
 TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
   const std::string missing = db_ + "_missing";
   const auto id = save("INSERT INTO t VALUES (8)", missing);
-  tavix::saved::open_in_workspace(*this, "INSERT INTO t VALUES (8)", id, true);
+  saved_->links.open_in_workspace(*this, "INSERT INTO t VALUES (8)", id, true);
   auto& tab = *tabs_.back();
   ASSERT_TRUE(until([&] { return !tab.toasts.empty(); }));
   EXPECT_EQ(tab.toasts, std::vector<std::string>{"Couldn't switch to " + missing + ", so the query was not run"});
@@ -176,28 +186,14 @@ TEST_P(SavedRunServerTest, NoRunWhenTheSwitchGivesUp) {
 
 TEST_P(SavedRunServerTest, RunInNewTabFromTheLibraryMenu) {
   const auto id = save("INSERT INTO t VALUES (11)", other_);
-  QWidget workspace;
-  tavix::saved::WORKSPACE = &workspace;
-  auto old = tavix::saved::host_factory();
-  tavix::saved::host_factory() = [this](QWidget*) {
-    struct Forward final : tavix::saved::Host {
-      tavix::saved::Host& to;
-      explicit Forward(tavix::saved::Host& h) : to(h) {}
-      std::shared_ptr<tavix::saved::TabRef> new_query(std::string sql) override { return to.new_query(std::move(sql)); }
-      void redraw() override {}
-    };
-    return std::make_unique<Forward>(*this);
-  };
   auto owner = std::static_pointer_cast<ModelTab>(new_query(""));
   {
-    tavix::saved::library::LibraryPanel panel(owner);
+    tavix::saved::library::LibraryPanel panel(*saved_, owner);
     QMenu menu;
     panel.query_menu(menu, *store_->get(id), {});
     for (auto* a : menu.actions())
       if (a->text() == "Run in New Tab") a->trigger();
   }
-  tavix::saved::host_factory() = old;
-  tavix::saved::WORKSPACE = nullptr;
   ASSERT_EQ(tabs_.size(), 2U);
   auto& tab = *tabs_.back();
   ASSERT_TRUE(
@@ -210,16 +206,15 @@ TEST_P(SavedRunServerTest, RunsReachTheTabsHistory) {
   auto tab_ref =
       std::static_pointer_cast<ModelTab>(new_query("INSERT INTO t VALUES (5);\nSELECT x FROM t;\nSELECT nope FROM t"));
   const std::uint64_t id = tab_ref->id();
-  tavix::saved::tabs::register_tab(id, "k", tab_ref);
-  tab_ref->model().registry_list = [id] { return tavix::saved::tabs::runs_of(id); };
+  saved_->tabs.register_tab(id, "k", tab_ref);
+  tab_ref->model().registry_list = [this, id] { return saved_->tabs.runs_of(id); };
   tab_ref->run_all();
   ASSERT_TRUE(until([&] {
     return tab_ref->model().idle() && !tab_ref->model().pending() && !tab_ref->model().polling() &&
            !tab_ref->model().statements().empty();
   }));
   auto entries = tavix::saved::library::history_entries(*tavix_core::history::SHARED.get(), "", "tab", profile_.id,
-                                                        tavix::saved::tabs::runs_of(id));
-  tavix::saved::tabs::REG.clear();
+                                                        saved_->tabs.runs_of(id));
   ASSERT_EQ(entries.size(), 3U);
   // The console adds the auto limit: the entries begin with what the tab ran.
   EXPECT_EQ(entries[0].sql.rfind("SELECT nope FROM t", 0), 0U) << entries[0].sql;
@@ -237,7 +232,7 @@ TEST_P(SavedRunServerTest, ARestoredTabEndsOnItsDatabase) {
   tavix::saved::tabs::TabsFile file{1, {{"Mine", "SELECT 1", 0, other_, std::nullopt}}};
   ASSERT_TRUE(
       tavix_core::saved::write_atomic(tavix::saved::tabs::path(key), tavix::saved::tabs::tabs_file_text(file)).ok());
-  tavix::saved::tabs::restore(*this, key);
+  saved_->tabs.restore(*this, key);
   ASSERT_EQ(tabs_.size(), 1U);
   auto& tab = *tabs_.back();
   ASSERT_TRUE(until([&] { return tab.database() == other_; }));
@@ -247,7 +242,6 @@ TEST_P(SavedRunServerTest, ARestoredTabEndsOnItsDatabase) {
     return tab.model().idle() && !tab.model().pending() && !tab.model().polling() && !tab.model().views().empty();
   }));
   EXPECT_EQ(tab.model().views()[0].grid->cell_value(0, 0), other_);
-  tavix::saved::tabs::REG.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SavedRunServerTest, testing::Values(Driver::Mysql, Driver::Postgres),

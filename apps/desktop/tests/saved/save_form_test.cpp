@@ -23,8 +23,7 @@ using tavix::saved::SaveRequest;
 struct Library {
   tavix_test::TempDir tmp;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(tmp.path() / "saved_queries.json");
-  Library() { tavix::saved::set_store(store); }
-  ~Library() { tavix::saved::set_store(nullptr); }
+  tavix::saved::Links links{store};
   core::SavedQuery add(std::string name, std::string folder = "", std::string sql = "SELECT 1") {
     auto q = core::SavedQuery::create(name, std::move(sql), folder);
     return *store->upsert(q);
@@ -57,7 +56,7 @@ TEST(SavedForm, Prefill) {
   };
   for (const Case& c : {Case{"Query 3", ""}, Case{"Query", "Query"}, Case{"query 3", "query 3"}}) {
     SCOPED_TRACE(c.title);
-    SaveForm form(request("SELECT 1", c.title, tab_with_id(1)), lib.store);
+    SaveForm form(request("SELECT 1", c.title, tab_with_id(1)), lib.links);
     EXPECT_EQ(form.initial().name, c.name);
     EXPECT_EQ(form.title(), "Save Query");
     EXPECT_EQ(form.save_label(), "Save");
@@ -71,8 +70,8 @@ TEST(SavedForm, Prefill) {
   q.database = "old";
   q = *lib.store->upsert(q);
   auto linked = tab_with_id(2);
-  tavix::saved::link(2, q.id);
-  SaveForm form(request("SELECT 2", "Revenue", linked), lib.store);
+  lib.links.link(2, q.id);
+  SaveForm form(request("SELECT 2", "Revenue", linked), lib.links);
   EXPECT_EQ(form.title(), "Update Saved Query");
   EXPECT_EQ(form.initial(), (SaveInputs{"Revenue", "Reports", "d", "a, b"}));
   EXPECT_TRUE(form.scope_connection);
@@ -86,7 +85,7 @@ TEST(SavedForm, Prefill) {
 
   // The linked query deleted meanwhile: a new save, named from the title.
   ASSERT_TRUE(lib.store->remove(q.id).ok());
-  SaveForm gone(request("SELECT 2", "Query 7", linked), lib.store);
+  SaveForm gone(request("SELECT 2", "Query 7", linked), lib.links);
   EXPECT_EQ(gone.title(), "Save Query");
   EXPECT_EQ(gone.initial().name, "");
 }
@@ -197,7 +196,7 @@ TEST(SavedForm, CommitBuildsTheRecord) {
     SCOPED_TRACE(c.what);
     Library lib;
     auto tab = tab_with_id(10);
-    SaveForm form(request(c.sql, "Query 1", tab, c.database), lib.store);
+    SaveForm form(request(c.sql, "Query 1", tab, c.database), lib.links);
     form.scope_connection = c.scope;
     form.remember_database = c.remember;
     auto toast = form.commit(c.in);
@@ -212,7 +211,7 @@ TEST(SavedForm, CommitBuildsTheRecord) {
     EXPECT_EQ(all[0].connection_id, c.conn);
     EXPECT_EQ(all[0].connection_name, c.conn ? std::optional<std::string>("Local") : std::nullopt);
     EXPECT_EQ(all[0].database, c.db);
-    EXPECT_EQ(tavix::saved::saved_id_for(10), all[0].id);
+    EXPECT_EQ(lib.links.saved_id_for(10), all[0].id);
     EXPECT_EQ(tab->title_text, c.name);
     EXPECT_FALSE(tab->modified);
   }
@@ -223,28 +222,28 @@ TEST(SavedForm, UpdateKeepsSaveAsNewRelinksAndNamesStayUnique) {
   lib.add("Report", "R");
   auto tab = tab_with_id(20);
   // A new query whose name is taken in its folder, in another case.
-  SaveForm first(request("SELECT 2", "report", tab), lib.store);
+  SaveForm first(request("SELECT 2", "report", tab), lib.links);
   ASSERT_TRUE(first.commit({"report", "R", "", ""}));
-  auto linked = tavix::saved::saved_id_for(20);
+  auto linked = lib.links.saved_id_for(20);
   ASSERT_TRUE(linked);
   EXPECT_EQ(lib.store->get(*linked)->name, "report 2");
 
   // An update keeps its own name and id, takes the current profile.
-  SaveForm update(request("SELECT 3", "report 2", tab), lib.store);
+  SaveForm update(request("SELECT 3", "report 2", tab), lib.links);
   ASSERT_TRUE(update.existing());
   update.scope_connection = true;
   ASSERT_TRUE(update.commit(update.initial()));
-  EXPECT_EQ(tavix::saved::saved_id_for(20), linked);
+  EXPECT_EQ(lib.links.saved_id_for(20), linked);
   auto updated = lib.store->get(*linked);
   EXPECT_EQ(updated->name, "report 2");
   EXPECT_EQ(updated->sql, "SELECT 3");
   EXPECT_EQ(updated->connection_id, "p1");
 
   // Save as new: the original stays, the tab follows the copy.
-  SaveForm copy(request("SELECT 4", "report 2", tab), lib.store);
+  SaveForm copy(request("SELECT 4", "report 2", tab), lib.links);
   copy.save_as_new = true;
   ASSERT_TRUE(copy.commit(copy.initial()));
-  auto relinked = tavix::saved::saved_id_for(20);
+  auto relinked = lib.links.saved_id_for(20);
   ASSERT_TRUE(relinked);
   EXPECT_NE(*relinked, *linked);
   EXPECT_EQ(lib.store->get(*linked)->sql, "SELECT 3");
@@ -256,7 +255,7 @@ TEST(SavedForm, UpdateKeepsSaveAsNewRelinksAndNamesStayUnique) {
 TEST(SavedForm, ATabClosedMeanwhileIsNotRetitled) {
   Library lib;
   auto tab = tab_with_id(30);
-  SaveForm form(request("SELECT 1", "Query 1", tab), lib.store);
+  SaveForm form(request("SELECT 1", "Query 1", tab), lib.links);
   tab->open = false;
   auto toast = form.commit({"Kept", "", "", ""});
   ASSERT_TRUE(toast);
@@ -286,10 +285,10 @@ TEST(SavedForm, Texts) {
   EXPECT_EQ(lines.back(), "line 40");
 
   Library lib;
-  SaveForm form(request("SELECT 1", "Query 1", nullptr, ""), lib.store);
+  SaveForm form(request("SELECT 1", "Query 1", nullptr, ""), lib.links);
   EXPECT_EQ(form.database_label(), "Remember the database (none selected)");
   EXPECT_TRUE(form.database_dimmed());
-  SaveForm on_db(request("SELECT 1", "Query 1"), lib.store);
+  SaveForm on_db(request("SELECT 1", "Query 1"), lib.links);
   EXPECT_EQ(on_db.database_label(), "Open on database `shop`");
   EXPECT_EQ(on_db.scope_label(), "Only Local");
 }

@@ -26,6 +26,7 @@
 #include "saved/library_prefs.hpp"
 #include "saved/library_side.hpp"
 #include "saved/links.hpp"
+#include "saved/saved.hpp"
 #include "saved/saved_list.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
@@ -49,38 +50,32 @@ struct SavedSegment : testing::Test {
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(home.path() / "saved_queries.json");
   tavix::grid::ManualForeground fg;
   tavix::widgets::ScriptedSavePrompt dialogs;
+  tavix::saved::Saved saved{tavix::saved::SavedEnv{store, nullptr, &fg, {}}};
   QWidget window;
   QueryTab* tab = nullptr;
   lib::LibraryPanel* panel = nullptr;
 
   void SetUp() override {
-    lib::reset_prefs();
-    tavix::saved::set_store(store);
-    tavix::saved::set_timers(&fg);
     tavix::widgets::set_save_prompt(&dialogs);
     window.resize(1000, 700);
     tavix::query::QueryTabInit init;
     tab = new QueryTab(std::move(init), &window);
     tab->setGeometry(0, 0, 1000, 700);
     tab->set_entity_id(900);
-    tavix::saved::attach(tab);
+    tavix::saved::attach(saved, tab);
     window.show();
-    lib::set_prefs([](lib::Prefs& p) {
+    saved.library.prefs.set([](lib::Prefs& p) {
       p.open = true;
       p.seg = "saved";
       p.saved_all = true;
     });
-    lib::sync_sides();
-    panel = lib::ensure(900);
+    saved.library.sync_sides();
+    panel = saved.library.ensure(900);
     ASSERT_TRUE(panel);
   }
   void TearDown() override {
     delete tab;
-    lib::PANELS.clear();
-    lib::reset_prefs();
     tavix::widgets::set_save_prompt(nullptr);
-    tavix::saved::set_store(nullptr);
-    tavix::saved::set_timers(nullptr);
   }
   core::SavedQuery add(std::string name, std::string folder, std::string sql = "SELECT 1") {
     return *store->upsert(core::SavedQuery::create(name, std::move(sql), folder));

@@ -10,7 +10,7 @@
 #include "fake_tab.hpp"
 #include "grid/foreground.hpp"
 #include "saved/links.hpp"
-#include "saved/restore.hpp"
+#include "saved/saved.hpp"
 #include "saved/tabs_file.hpp"
 #include "saved/tabs_registry.hpp"
 #include "tavix/saved/saved_store.hpp"
@@ -149,21 +149,21 @@ TEST(SavedTabsFile, AFlushKeepsAnotherInstancesTabs) {
 }
 
 TEST(SavedTabsRegistry, RunLists) {
-  tabs::REG.clear();
-  tabs::register_tab(1, "k", nullptr);
-  tabs::record_runs(1, {"SELECT 1;", "  SELECT 1  ", " ; ", "SELECT 2;;", "SELECT 1"});
-  EXPECT_EQ(*tabs::runs_of(1), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
+  tavix::saved::Links links;
+  tabs::Registry registry(links);
+  registry.register_tab(1, "k", nullptr);
+  registry.record_runs(1, {"SELECT 1;", "  SELECT 1  ", " ; ", "SELECT 2;;", "SELECT 1"});
+  EXPECT_EQ(*registry.runs_of(1), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
   std::vector<std::string> many;
   many.reserve(501);
   for (int i = 0; i < 501; ++i) many.push_back("SELECT " + std::to_string(i + 10));
-  tabs::record_runs(1, many);
-  auto* runs = tabs::runs_of(1);
+  registry.record_runs(1, many);
+  auto* runs = registry.runs_of(1);
   ASSERT_EQ(runs->size(), 500U);
   EXPECT_EQ(runs->back(), "SELECT 510");
   EXPECT_EQ(runs->front(), "SELECT 11");
-  tabs::record_runs(2, {"x"});
-  EXPECT_EQ(tabs::runs_of(2), nullptr);
-  tabs::REG.clear();
+  registry.record_runs(2, {"x"});
+  EXPECT_EQ(registry.runs_of(2), nullptr);
 }
 
 struct SavedAutosave : testing::Test {
@@ -171,21 +171,14 @@ struct SavedAutosave : testing::Test {
   std::shared_ptr<tavix_core::saved::SavedStore> store =
       tavix_core::saved::SavedStore::open_at(home.path() / "saved_queries.json");
   tavix::grid::ManualForeground fg;
+  std::optional<tavix::saved::Saved> saved{std::in_place, tavix::saved::SavedEnv{store, nullptr, &fg, {}}};
   FakeHost host;
   const std::string key = "conn-1";
 
   void SetUp() override {
-    tabs::REG.clear();
-    tabs::WRITTEN.clear();
-    tavix::saved::set_store(store);
-    tavix::saved::set_timers(&fg);
+    host.registry = &saved->tabs;
     host.key = key;
     fs::remove_all(tabs::path(key).parent_path());
-  }
-  void TearDown() override {
-    tabs::REG.clear();
-    tavix::saved::set_store(nullptr);
-    tavix::saved::set_timers(nullptr);
   }
   FakeTab& open(std::string sql) {
     host.new_query(std::move(sql));
@@ -205,7 +198,7 @@ TEST_F(SavedAutosave, WritesOnlyWhatChangedAndLeavesBlankTabsOut) {
   a.db = "shop";
   FakeTab& blank = open(" \n ");
   (void)blank;
-  tabs::start_autosave(&fg);
+  saved->tabs.start_autosave();
   fg.tick(1s);
   auto f = on_disk();
   ASSERT_TRUE(f);
@@ -219,7 +212,7 @@ TEST_F(SavedAutosave, WritesOnlyWhatChangedAndLeavesBlankTabsOut) {
   // A title change alone is seen; so is a new link.
   a.title_text = "Report";
   auto id = store->upsert(tavix_core::saved::SavedQuery::create("R", "SELECT 1", ""))->id;
-  tavix::saved::link(a.entity, id);
+  saved->links.link(a.entity, id);
   fg.tick(1s);
   f = on_disk();
   ASSERT_TRUE(f);
@@ -235,11 +228,11 @@ TEST_F(SavedAutosave, TwoInstancesSavingTabsAtOnceLoseNone) {
   const int good = tavix_test::race_children(2, [&](int child) {
     for (int i = 0; i < kEach; ++i) {
       open("SELECT " + std::to_string(child * 1000 + i));
-      tabs::flush_all();
+      saved->tabs.flush_all();
     }
     // Closing a tab here takes it out of the file, and only it.
-    auto closed = tabs::unregister_tab(host.tabs[0]->entity);
-    if (closed) tabs::flush_key(*closed);
+    auto closed = saved->tabs.unregister_tab(host.tabs[0]->entity);
+    if (closed) saved->tabs.flush_key(*closed);
     return closed.has_value();
   });
   ASSERT_EQ(good, 2);
@@ -259,10 +252,10 @@ TEST_F(SavedAutosave, AFailedWriteIsTriedAgain) {
   const fs::path folder = tabs::path(key).parent_path();
   fs::create_directories(folder.parent_path());
   std::ofstream(folder) << "in the way";
-  tabs::flush_all();
-  EXPECT_FALSE(tabs::WRITTEN.count(key));
+  saved->tabs.flush_all();
+  EXPECT_FALSE(saved->tabs.written().count(key));
   fs::remove(folder);
-  tabs::flush_all();
+  saved->tabs.flush_all();
   ASSERT_TRUE(on_disk());
   EXPECT_EQ(on_disk()->tabs.size(), 1U);
 }
@@ -273,16 +266,16 @@ TEST_F(SavedAutosave, CloseAndReconnectRestoreInOrder) {
   a.title_text = "First";
   FakeTab& b = open("SELECT 'b'");
   b.db = "other";
-  tabs::flush_all();
+  saved->tabs.flush_all();
 
   // The connection goes: its tabs are gone, their entries stay.
   auto saved_tabs = host.tabs;
   host.tabs.clear();
   for (auto& t : saved_tabs) t->open = false;
-  tabs::flush_all();
+  saved->tabs.flush_all();
   EXPECT_EQ(on_disk()->tabs.size(), 2U);
 
-  tabs::restore(host, key);
+  saved->tabs.restore(host, key);
   ASSERT_EQ(host.tabs.size(), 2U);
   EXPECT_EQ(host.tabs[0]->title_text, "First");
   EXPECT_EQ(host.tabs[0]->caret, 4U);
@@ -291,16 +284,16 @@ TEST_F(SavedAutosave, CloseAndReconnectRestoreInOrder) {
   EXPECT_EQ(host.tabs[1]->title_text, "Query 2");
   EXPECT_EQ(host.tabs[1]->switches, std::vector<std::string>{"other"});
   // Only the new tabs are registered: the file does not list them twice.
-  EXPECT_EQ(tabs::REG.size(), 2U);
-  tabs::flush_all();
+  EXPECT_EQ(saved->tabs.entries().size(), 2U);
+  saved->tabs.flush_all();
   EXPECT_EQ(on_disk()->tabs.size(), 2U);
 
   // Closing the last tabs writes an empty list; the next restore opens one empty tab.
   for (auto& t : host.tabs)
-    if (auto k = tabs::unregister_tab(t->entity)) tabs::flush_key(*k);
+    if (auto k = saved->tabs.unregister_tab(t->entity)) saved->tabs.flush_key(*k);
   EXPECT_TRUE(on_disk()->tabs.empty());
   host.tabs.clear();
-  tabs::restore(host, key);
+  saved->tabs.restore(host, key);
   ASSERT_EQ(host.tabs.size(), 1U);
   EXPECT_EQ(host.tabs[0]->sql, "");
 }
@@ -309,7 +302,7 @@ TEST_F(SavedAutosave, ARejectedFileIsKeptAsideBeforeItIsReplaced) {
   const std::string bad = R"({"tabs": [{"title": "Mine", "sql": "SELECT 'keep me'", "database": null}]})";
   fs::create_directories(tabs::path(key).parent_path());
   std::ofstream(tabs::path(key)) << bad;
-  tabs::restore(host, key);
+  saved->tabs.restore(host, key);
   ASSERT_EQ(host.tabs.size(), 1U);
   EXPECT_EQ(host.tabs[0]->sql, "");
   std::vector<fs::path> kept;
@@ -318,7 +311,7 @@ TEST_F(SavedAutosave, ARejectedFileIsKeptAsideBeforeItIsReplaced) {
   ASSERT_EQ(kept.size(), 1U);
   EXPECT_EQ(slurp(kept[0]), bad);
   host.tabs[0]->set_text("SELECT 3");
-  tabs::flush_all();
+  saved->tabs.flush_all();
   EXPECT_EQ(on_disk()->tabs.size(), 1U);
   EXPECT_EQ(slurp(kept[0]), bad);
 }
@@ -330,16 +323,16 @@ TEST_F(SavedAutosave, ASpecialFileRestoresOneEmptyTabAndIsReplaced) {
     fs::create_directories(tabs::path(key).parent_path());
     tavix_test::make_special(tabs::path(key), kind);
     host.tabs.clear();
-    tabs::REG.clear();
-    tabs::WRITTEN.clear();
+    saved.emplace(tavix::saved::SavedEnv{store, nullptr, &fg, {}});
+    host.registry = &saved->tabs;
     {
       tavix_test::Deadline bound(30);
-      tabs::restore(host, key);
+      saved->tabs.restore(host, key);
     }
     ASSERT_EQ(host.tabs.size(), 1U);
     EXPECT_EQ(host.tabs[0]->sql, "");
     host.tabs[0]->set_text("SELECT 3");
-    tabs::flush_all();
+    saved->tabs.flush_all();
     ASSERT_TRUE(on_disk());
     EXPECT_EQ(on_disk()->tabs.size(), 1U);
   }
@@ -349,7 +342,7 @@ TEST_F(SavedAutosave, ARestoreWithoutConnectionStops) {
   fs::create_directories(tabs::path(key).parent_path());
   std::ofstream(tabs::path(key)) << tabs::tabs_file_text(TabsFile{1, {{"", "SELECT 1", 0, "", std::nullopt}}});
   host.connected = false;
-  tabs::restore(host, key);
+  saved->tabs.restore(host, key);
   EXPECT_TRUE(host.tabs.empty());
 }
 

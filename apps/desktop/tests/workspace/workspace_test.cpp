@@ -12,8 +12,7 @@
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
-#include "saved/tabs_registry.hpp"
-#include "saved/workspace_slot.hpp"
+#include "saved/saved.hpp"
 #include "scoped_hook.hpp"
 #include "table/table_tab_view.hpp"
 #include "welcome/welcome.hpp"
@@ -55,7 +54,11 @@ TEST(WorkspaceStart, Defaults) {
   EXPECT_FALSE(ws.hud_open);
   EXPECT_TRUE(ws.inspector_open);
   EXPECT_EQ(ws.tree_filter->placeholderText(), "Filter objects");
-  EXPECT_EQ(saved::WORKSPACE.data(), &ws);
+  // Saved queries open their tabs in this workspace.
+  ws.add_conn(offline_conn("one"));
+  ws.saved().open_new_tab("SELECT 9", std::nullopt, false);
+  ASSERT_EQ(ws.conns[0].tabs.size(), 1U);
+  EXPECT_EQ(ws.conns[0].tabs[0].view.as<tavix::query::QueryTab>()->editor()->text_utf8(), "SELECT 9");
 }
 
 TEST(WorkspaceStart, SwitchVariablesAreExact) {
@@ -125,7 +128,8 @@ TEST(WorkspaceTabs, QueryTabsAreNumberedAndRegistered) {
   EXPECT_EQ(ws.conns[0].active_tab, 2u);
   TabId third = ws.conns[0].tabs[2].view.id;
   auto registered = [&](TabId id) {
-    return std::count_if(saved::tabs::REG.begin(), saved::tabs::REG.end(), [&](const auto& e) { return e.id == id; });
+    const auto& entries = ws.saved().tabs.entries();
+    return std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; });
   };
   EXPECT_EQ(registered(third), 1);
   ws.close_tab(2);
