@@ -1,8 +1,8 @@
 #pragma once
-// The registry of open query tabs for tab restore: each entry
-// holds the tab's entity id, its restore key, a weak handle of the tab, the
-// statements it ran and its last snapshot; the autosave writes one file per
-// key when its text changed.
+// The registry of open query tabs for tab restore: each entry holds the
+// tab's entity id, its restore key, a weak handle of the tab, the statements
+// it ran and its last snapshot; the autosave writes one file per key when its
+// text changed.
 
 #include <cstdint>
 #include <map>
@@ -16,9 +16,8 @@
 #include "saved/tabs_file.hpp"
 
 namespace tavix::grid {
-class Foreground;
 class Loop;
-}  // namespace tavix::grid
+}
 
 namespace tavix::saved {
 class Links;
