@@ -120,10 +120,11 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
 int main() {
   auto result = build(kRows);
   tavix::grid::ManualForeground fg;
-  auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
-  grid->set_result(result);
   std::string clip;
-  tavix::grid::DataGrid::clipboard_hook = [&](const std::string& t) { clip = t; };
+  tavix::grid::GridServices services;
+  services.clipboard = [&](const std::string& t) { clip = t; };
+  auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg, std::move(services));
+  grid->set_result(result);
 
   grid->select_all();
   std::string bare, table;

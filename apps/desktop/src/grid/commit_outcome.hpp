@@ -1,11 +1,16 @@
 #pragma once
-// What the owners of an editable grid say when a commit fails: whether rows
-// may have changed decides the title.
+// What the owners of a grid tell the workspace: the grid events they pass on
+// as they are, and what a commit came to. Whether rows may have changed
+// decides a failed commit's title.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/tab_event.hpp"
+#include "grid/grid_event.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix::grid {
@@ -19,5 +24,16 @@ bool keeps_statements(std::string_view engine);
 /// before COMMIT; otherwise "Commit failed" and a sentence that earlier
 /// changes may already be applied.
 std::pair<std::string, std::string> commit_failure(const tavix_core::Error& error, bool keeps_statements);
+
+/// The tab event of a finished commit (the outer error: the task ended
+/// without an outcome): the toast "Committed · N row(s) affected", the
+/// message of `commit_failure`, or "Commit failed" with the task's error.
+app::TabEvent commit_event(const tavix_core::Result<tavix_core::Result<std::uint64_t>>& outcome, bool keeps_statements);
+
+/// The tab event of a grid event that the query and table tabs pass on
+/// unchanged: SelectionChanged, Changed (EditsChanged), the JSON text
+/// window of ShowText, Toast, the hosted dialog of ShowView, OpenQuery.
+/// None for the events each owner decides on itself.
+std::optional<app::TabEvent> passed_on(const GridEvent& event);
 
 }  // namespace tavix::grid

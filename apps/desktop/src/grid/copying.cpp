@@ -22,8 +22,6 @@
 
 namespace tavix::grid {
 
-DataGrid::ExportFactory DataGrid::export_factory;
-
 void DataGrid::copy_tsv(bool headers) {
   if (!result_ || !sel.has_cursor) return;
   const auto rows = sel.rows();
@@ -83,12 +81,12 @@ void DataGrid::copy_tsv(bool headers) {
       }
     }
   }
-  clipboard_hook(out);
+  services_.clipboard(out);
 }
 
 void DataGrid::copy_value() {
   if (!result_ || !sel.has_cursor) return;
-  clipboard_hook(cell_value(sel.cursor.row, sel.cursor.col).value_or("NULL"));
+  services_.clipboard(cell_value(sel.cursor.row, sel.cursor.col).value_or("NULL"));
 }
 
 void DataGrid::copy_column_values() {
@@ -104,7 +102,7 @@ void DataGrid::copy_column_values() {
     if (i) out += '\n';
     out += cell_value(rows[i], sel.cursor.col).value_or("NULL");
   }
-  clipboard_hook(out);
+  services_.clipboard(out);
   emit(grid_event::Toast{"Copied " + tavix_core::fmt::count(rows.size()) + " values"});
 }
 
@@ -171,7 +169,7 @@ void DataGrid::write_copy_as(std::uint8_t format, const std::vector<std::uint32_
     emit(grid_event::Toast{"Couldn't copy the selection as " + std::string(format_label(f))});
     return;
   }
-  clipboard_hook(text);
+  services_.clipboard(text);
   static constexpr const char* kNames[] = {"CSV", "TSV", "JSON", "NDJSON", "Markdown", "HTML", "Excel"};
   static constexpr const char* kStatements[] = {"INSERT", "UPDATE", "DELETE"};
   const std::string n = tavix_core::fmt::count(rows.size());
@@ -265,7 +263,7 @@ void DataGrid::refresh_summary() {
   std::optional<SummaryShape> shape;
   if (result_ && sel.has_cursor) shape = summary_shape(sel, *result_);
   if (!shape || shape->cells() <= kForegroundSummaryCells || shape->cells() > kSummaryCellLimit) {
-    auto summary = summary_hook ? summary_hook(*this) : std::nullopt;
+    auto summary = services_.summary ? services_.summary(*this) : std::nullopt;
     summary_ = summary ? std::make_shared<const SelectionSummary>(*summary) : nullptr;
     return;
   }
@@ -349,8 +347,8 @@ tavix_core::export_::ExportRequest DataGrid::export_request(bool sql_mode, bool 
 
 void DataGrid::open_export(bool sql_mode, bool selected) {
   Update update(*this);
-  if (!result_ || !export_factory) return;
-  emit(export_factory(export_request(sql_mode, selected)));
+  if (!result_ || !services_.export_dialog) return;
+  emit(services_.export_dialog(export_request(sql_mode, selected)));
 }
 
 }  // namespace tavix::grid

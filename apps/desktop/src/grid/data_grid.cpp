@@ -15,26 +15,34 @@ namespace tavix::grid {
 
 using tavix_core::ResultSet;
 
-std::function<std::optional<SelectionSummary>(const DataGrid&)> DataGrid::summary_hook = [](const DataGrid& grid) {
-  return grid.compute_summary();
-};
-std::function<void(DataGrid&)> DataGrid::search_hook = [](DataGrid& grid) { grid.refresh_search(); };
-std::function<void(DataGrid&, std::optional<std::string>)> DataGrid::begin_edit_hook =
-    [](DataGrid& grid, std::optional<std::string> text) { grid.begin_edit(std::move(text)); };
-std::function<bool(DataGrid&)> DataGrid::commit_editor_hook = [](DataGrid& grid) { return grid.commit_editor(); };
-std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid& grid) {
-  if (!grid.cell_editor()) return false;
-  grid.cancel_editor();
-  return true;
-};
-std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
-std::function<void(const std::string&)> DataGrid::open_url_hook = [](const std::string&) {};
+GridServices::GridServices()
+    : summary([](const DataGrid& grid) { return grid.compute_summary(); }),
+      search([](DataGrid& grid) { grid.refresh_search(); }),
+      begin_edit([](DataGrid& grid, std::optional<std::string> text) { grid.begin_edit(std::move(text)); }),
+      commit_editor([](DataGrid& grid) { return grid.commit_editor(); }),
+      cancel_editor([](DataGrid& grid) {
+        if (!grid.cell_editor()) return false;
+        grid.cancel_editor();
+        return true;
+      }),
+      clipboard([](const std::string&) {}),
+      open_url([](const std::string&) {}),
+      describe([](const DataGrid& grid, std::size_t col) {
+        const auto& c = grid.result()->columns()[col];
+        return c.type_name.empty() ? c.name : c.name + " · " + c.type_name;
+      }),
+      copy([](DataGrid& grid, bool headers) { grid.copy_tsv(headers); }),
+      copy_value([](DataGrid& grid) { grid.copy_value(); }),
+      delete_rows([](DataGrid& grid) { grid.delete_selected(); }),
+      set_null([](DataGrid& grid) { grid.set_null_selected(); }),
+      edit_long([](DataGrid& grid) { grid.open_value_editor(); }) {}
 
-std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
-  return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
+std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg, GridServices services) {
+  return std::shared_ptr<DataGrid>(new DataGrid(owner, fg, std::move(services)));
 }
 
-DataGrid::DataGrid(OwnerKind owner, Foreground& fg) : owner_kind_(owner), fg_(fg) {}
+DataGrid::DataGrid(OwnerKind owner, Foreground& fg, GridServices services)
+    : owner_kind_(owner), fg_(fg), services_(std::move(services)) {}
 
 DataGrid::~DataGrid() = default;
 
@@ -71,7 +79,7 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
   filter_rows.reset();
   sort_asc.reset();
   poll_.reset();
-  if (!find_text.empty()) search_hook(*this);
+  if (!find_text.empty()) services_.search(*this);
   const std::size_t ncols = result_ ? result_->columns().size() : 0;
   if (same_shape) {
     const bool keep = keep_scroll;

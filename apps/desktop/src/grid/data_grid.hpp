@@ -69,42 +69,65 @@ struct StaticColumn {
 /// The cursor row as the inspector reads it: (column, type text, value).
 using RowValues = std::vector<std::tuple<std::string, std::string, std::optional<std::string>>>;
 
+class DataGrid;
+
+/// Builds the export dialog for a request and says how wide to show it:
+/// (view, focus, width).
+using ExportFactory = std::function<grid_event::ShowView(tavix_core::export_::ExportRequest)>;
+
+/// What a grid and its widget call outside themselves, handed to the grid
+/// when it is made. The defaults do the grid's own work and reach nothing
+/// outside it: no clipboard, no URL opening, no export dialog.
+struct GridServices {
+  GridServices();
+
+  /// Computes the summary of a selection of at most
+  /// `DataGrid::kForegroundSummaryCells` numeric cells: `compute_summary`.
+  std::function<std::optional<SelectionSummary>(const DataGrid&)> summary;
+  /// Starts a search of `find_text` over the new result: `refresh_search`.
+  std::function<void(DataGrid&)> search;
+  /// Begins editing the cursor cell with the typed text (none: Enter):
+  /// `begin_edit`.
+  std::function<void(DataGrid&, std::optional<std::string>)> begin_edit;
+  /// Commits an open inline editor; false when its value was rejected.
+  std::function<bool(DataGrid&)> commit_editor;
+  /// Closes an open inline editor without committing; false when none was open.
+  std::function<bool(DataGrid&)> cancel_editor;
+  /// Puts text on the clipboard.
+  std::function<void(const std::string&)> clipboard;
+  /// Opens a checked http(s) URL with the platform.
+  std::function<void(const std::string&)> open_url;
+  /// The export dialog's factory; without it `open_export` builds the
+  /// request and stops.
+  ExportFactory export_dialog;
+
+  // The widget's.
+  /// The header tooltip's text for a column: its name and type.
+  std::function<std::string(const DataGrid&, std::size_t col)> describe;
+  /// Copy (with headers when asked), copy the cursor value, delete the
+  /// selected rows, set NULL, open the long value editor.
+  std::function<void(DataGrid&, bool headers)> copy;
+  std::function<void(DataGrid&)> copy_value;
+  std::function<void(DataGrid&)> delete_rows;
+  std::function<void(DataGrid&)> set_null;
+  std::function<void(DataGrid&)> edit_long;
+};
+
 class DataGrid : public std::enable_shared_from_this<DataGrid> {
  public:
   using Handler = std::function<void(const GridEvent&)>;
   /// Keeps a subscription; dropping it unsubscribes.
   using Subscription = std::shared_ptr<void>;
 
-  /// Computes the summary of a selection of at most
-  /// `kForegroundSummaryCells` numeric cells: `compute_summary`.
-  static std::function<std::optional<SelectionSummary>(const DataGrid&)> summary_hook;
   /// Above this many numeric cells the statistics are read in the
   /// background; the counts are there at once.
   static constexpr std::uint64_t kForegroundSummaryCells = 100'000;
   /// Numeric cells past which the summary has no statistics.
   static constexpr std::uint64_t kSummaryCellLimit = 3'000'000;
-  /// Builds the export dialog for a request and says how wide to show it:
-  /// (view, focus, width). Set at start-up to the export dialog's factory;
-  /// without it `open_export` builds the request and stops.
-  using ExportFactory = std::function<grid_event::ShowView(tavix_core::export_::ExportRequest)>;
-  static ExportFactory export_factory;
-  /// Starts a search of `find_text` over the new result: `refresh_search`.
-  static std::function<void(DataGrid&)> search_hook;
-  /// Editing seams, filled by the editing support; until then nothing is
-  /// edited, committing succeeds and there is no editor to cancel.
-  /// Begins editing the cursor cell with the typed text (none: Enter).
-  static std::function<void(DataGrid&, std::optional<std::string>)> begin_edit_hook;
-  /// Commits an open inline editor; false when its value was rejected.
-  static std::function<bool(DataGrid&)> commit_editor_hook;
-  /// Closes an open inline editor without committing; false when none was open.
-  static std::function<bool(DataGrid&)> cancel_editor_hook;
-  /// Puts text on the clipboard (the widget module fills it).
-  static std::function<void(const std::string&)> clipboard_hook;
-  /// Opens a checked http(s) URL with the platform (the widget module fills it).
-  static std::function<void(const std::string&)> open_url_hook;
 
-  /// A grid with no result, row 26, header 30, gutter 44, "No results".
-  static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg);
+  /// A grid with no result, row 26, header 30, gutter 44, "No results",
+  /// calling out through `services`.
+  static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg, GridServices services = {});
 
   DataGrid(const DataGrid&) = delete;
   DataGrid& operator=(const DataGrid&) = delete;
@@ -238,7 +261,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> selection_rows_src() const;
   /// The request for the export dialog.
   tavix_core::export_::ExportRequest export_request(bool sql_mode, bool selected) const;
-  /// Opens the export dialog through `export_factory` (ShowView to the owner).
+  /// Opens the export dialog through the services' `export_dialog` (ShowView
+  /// to the owner).
   void open_export(bool sql_mode, bool selected);
 
   // What menus ask of the owner.
@@ -339,9 +363,11 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Repaints asked for so far; the widget sets `on_repaint` to draw.
   std::uint64_t repaints() const { return repaints_; }
   std::function<void()> on_repaint;
+  /// What the grid and its widget call outside themselves.
+  const GridServices& services() const { return services_; }
 
  private:
-  DataGrid(OwnerKind owner, Foreground& fg);
+  DataGrid(OwnerKind owner, Foreground& fg, GridServices services);
   class Update;
   void emit(GridEvent event);
   void repaint();
@@ -349,6 +375,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   const OwnerKind owner_kind_;
   Foreground& fg_;
+  const GridServices services_;
   std::shared_ptr<tavix_core::ResultSet> result_;
   std::uint64_t seen_version_ = 0;
   std::vector<float> col_widths_;

@@ -1,6 +1,7 @@
 #pragma once
 // A tab view that shows a result grid: the workspace reads the grid of the
-// active tab through this (the inspector, the status line).
+// active tab through this (the inspector, the status line) and commits its
+// staged edits (CommitEdits).
 
 #include <memory>
 
@@ -13,6 +14,9 @@ class GridOwner {
   virtual ~GridOwner() = default;
   /// The grid shown now; null when the view shows none.
   virtual std::shared_ptr<DataGrid> shown_grid() const = 0;
+  /// Commits the staged edits of the tab's editable grid (after a
+  /// confirmation when the profile asks for one); nothing without edits.
+  virtual void commit() = 0;
 };
 
 }  // namespace tavix::grid

@@ -91,7 +91,7 @@ std::vector<MenuItem> header_menu(DataGrid& g, std::size_t col) {
   m.push_back(item("Sort Descending", on([col](DataGrid& s) { s.sort_by(col, false); })));
   m.push_back(item("Clear Sort", on([col](DataGrid& s) { s.sort_by(col, std::nullopt); })));
   m.push_back(separator());
-  m.push_back(item("Copy Column Name", on([name = meta.name](DataGrid&) { DataGrid::clipboard_hook(name); })));
+  m.push_back(item("Copy Column Name", on([name = meta.name](DataGrid& s) { s.services().clipboard(name); })));
   m.push_back(item("Copy Column Values", on([col](DataGrid& s) {
                      s.select_column(col);
                      s.copy_column_values();
@@ -198,7 +198,7 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
   }
   if (v) {
     const std::string url = link_of(*v);
-    if (!url.empty()) middle.push_back(item("Open Link", [url] { DataGrid::open_url_hook(url); }));
+    if (!url.empty()) middle.push_back(item("Open Link", [open = g.services().open_url, url] { open(url); }));
   }
   if (!middle.empty()) {
     m.push_back(separator());

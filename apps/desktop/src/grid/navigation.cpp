@@ -72,7 +72,7 @@ void DataGrid::select_cell(std::uint64_t row, std::size_t col, bool extend, bool
   if ((add && sel.has_cursor) || !(extend && sel.has_cursor)) sel.anchor = {row, col};
   sel.cursor = {row, col};
   sel.has_cursor = true;
-  commit_editor_hook(*this);
+  services_.commit_editor(*this);
   scroll_into_view(row, col);
   selection_changed();
   repaint();
@@ -143,7 +143,7 @@ std::int64_t DataGrid::page_step() const {
 
 bool DataGrid::escape() {
   Update update(*this);
-  if (cancel_editor_hook(*this)) {
+  if (services_.cancel_editor(*this)) {
     repaint();
     return true;
   }
@@ -165,7 +165,7 @@ bool DataGrid::on_key(const std::string& text, bool modified) {
   }
   if (control) return false;
   if (editable) {
-    begin_edit_hook(*this, text);
+    services_.begin_edit(*this, text);
     return true;
   }
   if (sel.has_cursor) explain_readonly();
@@ -175,7 +175,7 @@ bool DataGrid::on_key(const std::string& text, bool modified) {
 void DataGrid::edit_key() {
   Update update(*this);
   if (editable) {
-    begin_edit_hook(*this, std::nullopt);
+    services_.begin_edit(*this, std::nullopt);
   } else if (sel.has_cursor && owner_kind_ == OwnerKind::List) {
     emit(grid_event::RowActivated{sel.cursor.row});
   } else if (sel.has_cursor) {

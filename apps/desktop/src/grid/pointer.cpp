@@ -91,7 +91,7 @@ void DataGrid::on_down(const PointerDown& e) {
     }
     sel.has_cursor = true;
     drag = drag::Rows{};
-    commit_editor_hook(*this);
+    services_.commit_editor(*this);
     selection_changed();
     repaint();
   } else if (auto* cell = std::get_if<hit::Cell>(&h)) {
@@ -114,7 +114,7 @@ void DataGrid::on_down(const PointerDown& e) {
       const float into = e.x - g.x - g.gutter_width + scroll.first - g.edges[k];
       if (into < 26 && cell_value(r, k)) {
         select_cell(r, k, false, false);
-        begin_edit_hook(*this, std::nullopt);
+        services_.begin_edit(*this, std::nullopt);
         return;
       }
     }
@@ -123,11 +123,11 @@ void DataGrid::on_down(const PointerDown& e) {
     if (e.clicks < 2) return;
     drag = std::monostate{};
     if (editable) {
-      begin_edit_hook(*this, std::nullopt);
+      services_.begin_edit(*this, std::nullopt);
     } else if (owner_kind_ == OwnerKind::List) {
       emit(grid_event::RowActivated{r});
     } else {
-      clipboard_hook(cell_value(r, k).value_or("NULL"));
+      services_.clipboard(cell_value(r, k).value_or("NULL"));
       std::string reason = "read-only";
       if (readonly_reason) {
         reason = strip_all(strip_all(*readonly_reason, "This result can't be edited: "), " — editing is off");
@@ -242,7 +242,7 @@ bool DataGrid::wheel(float dx, float dy) {
   scroll.second -= dy;
   clamp_scroll();
   if (scroll == before) return false;
-  commit_editor_hook(*this);
+  services_.commit_editor(*this);
   repaint();
   return true;
 }

@@ -79,6 +79,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   m.databases = init.databases;
   m.editor = std::make_unique<EditorAdapter>(editor_);
   m.result_mode = init.mode == ResultMode::Text ? model::ResultMode::Text : model::ResultMode::Grid;
+  m.grid = std::move(init.grid);
   model_ = model::QueryTab::create(std::move(m), grid::ui_foreground());
   QPointer<QueryTab> self(this);
   model_->on_event = [self](app::TabEvent e) {
@@ -218,6 +219,8 @@ std::shared_ptr<grid::DataGrid> QueryTab::shown_grid() const {
   if (model_->result_mode != model::ResultMode::Grid || model_->active >= views.size()) return nullptr;
   return views[model_->active].grid;
 }
+
+void QueryTab::commit() { model_->commit(); }
 
 QueryTab* QueryTab::showing(const model::QueryTab& model) {
   for (QWidget* w : QApplication::allWidgets())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tab_event.hpp"
+#include "grid/data_grid.hpp"
 #include "grid/grid_owner.hpp"
 #include "widgets/code_editor.hpp"
 
@@ -43,6 +44,8 @@ struct QueryTabInit {
   std::vector<std::string> databases;
   std::string sql;
   ResultMode mode = ResultMode::Grid;
+  /// What the tab's grids call outside themselves.
+  grid::GridServices grid;
 };
 
 class QueryTab : public QWidget, public grid::GridOwner {
@@ -55,6 +58,8 @@ class QueryTab : public QWidget, public grid::GridOwner {
   /// The grid of the active result (the row inspector reads it); null in
   /// text mode and without a result.
   std::shared_ptr<grid::DataGrid> shown_grid() const override;
+  /// Commits the active result's staged edits (the model's `commit`).
+  void commit() override;
   /// The widget that shows a tab model; null when none does.
   static QueryTab* showing(const model::QueryTab& model);
   /// Runs the first time each tab is shown (the assistant attaches there).

@@ -257,16 +257,19 @@ void TextResult::copy_selection() {
   if (b < a) std::swap(a, b);
   // Exactly the selected lines; a large selection is assembled off the UI thread.
   const auto order = order_of(grid_.get());
+  // The text goes where the grid's own copies go.
+  auto clipboard = grid_ ? grid_->services().clipboard : nullptr;
+  if (!clipboard) return;
   if (b.line - a.line <= 20000) {
-    grid::DataGrid::clipboard_hook(model::selected_text(*view_, *result_, order.get()));
+    clipboard(model::selected_text(*view_, *result_, order.get()));
     return;
   }
   QPointer<TextResult> self(this);
   auto view = std::make_shared<model::TextView>(*view_);
-  QThreadPool::globalInstance()->start([self, view, result = result_, order] {
+  QThreadPool::globalInstance()->start([self, view, result = result_, order, clipboard] {
     auto text = std::make_shared<std::string>(model::selected_text(*view, *result, order.get()));
-    QMetaObject::invokeMethod(qApp, [self, text] {
-      if (self) grid::DataGrid::clipboard_hook(*text);
+    QMetaObject::invokeMethod(qApp, [self, text, clipboard] {
+      if (self) clipboard(*text);
     });
   });
 }

@@ -51,7 +51,7 @@ class TableTabView : public QWidget, public grid::GridOwner {
 
   // What the workspace and the developer hooks call.
   void refresh();
-  void commit();
+  void commit() override;
   void toggle_filters();
   void set_section(Section section);
   /// Puts the keyboard focus on the data grid (the tab's keys need it inside).

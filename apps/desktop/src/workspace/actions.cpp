@@ -6,23 +6,13 @@
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/hooks.hpp"
+#include "grid/grid_owner.hpp"
 #include "keys/dispatch.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
-#include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
 
 using keys::Action;
-
-std::function<void(QWidget*)>& commit_hook() {
-  static std::function<void(QWidget*)> hook = [](QWidget* view) {
-    if (auto* t = qobject_cast<table::TableTabView*>(view)) t->commit();
-    if (auto* q = qobject_cast<query::QueryTab*>(view)) q->model()->commit();
-  };
-  return hook;
-}
 
 void Workspace::bind_actions() {
   keys::on_action(this, Action::NewQuery, [this] { new_query(std::string()); });
@@ -83,7 +73,7 @@ void Workspace::bind_actions() {
     Conn* conn = active_conn();
     if (!conn) return;  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
     if (auto view = conn->active_view(); view && (view->kind == TabKind::Query || view->kind == TabKind::Table))
-      if (view->view) commit_hook()(view->view.data());
+      if (auto* owner = dynamic_cast<grid::GridOwner*>(view->view.data())) owner->commit();
   });
 }
 

@@ -3,6 +3,7 @@
 #include "app/env.hpp"
 #include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
+#include "grid/view/grid_view.hpp"
 #include "table/core/texts.hpp"
 #include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
@@ -37,6 +38,7 @@ void Workspace::open_table(std::string database, tavix_core::catalog::TableRef t
   init.filter = std::move(filter);
   init.origin = back;
   init.id = next_tab_id();
+  init.grid = grid::desktop_services();
   const TabId id = init.id;
   auto* view = new table::TableTabView(std::move(init), tab_body_);
   view->hide();

@@ -1,6 +1,8 @@
 // Tabs of the active connection and the events their views send.
 
 #include "erd/erd_view.hpp"
+#include "grid/data_grid.hpp"
+#include "grid/view/grid_view.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
 #include "saved/saved.hpp"
@@ -24,6 +26,7 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   for (const auto& db : conn.databases) init.databases.push_back(db.name);
   init.sql = std::move(sql);
   init.mode = query::result_mode_from_env();
+  init.grid = grid::desktop_services();
   auto* tab = new query::QueryTab(std::move(init), tab_body_);
   tab->hide();
   tab->open_console();

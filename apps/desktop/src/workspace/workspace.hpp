@@ -66,9 +66,6 @@ class PaletteView;
 class RailView;
 class SettingsView;
 
-/// What CommitEdits does with a query or table tab's view (the tab modules
-/// fill it; until then it does nothing).
-std::function<void(QWidget*)>& commit_hook();
 class ModalLayer;
 
 /// A connect's result: the session and the ordered database list.

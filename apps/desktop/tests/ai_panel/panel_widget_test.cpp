@@ -94,7 +94,7 @@ class AiPanelView : public ::testing::Test {
 };
 
 TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}});
   tab.resize(900, 600);
   tab.show();
   attach(41, &tab);
@@ -113,7 +113,7 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
 
 // Saving other settings re-reads "Sends to …" in the open panel.
 TEST_F(AiPanelView, SavedSettingsShowInTheOpenPanel) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}});
   tab.resize(900, 600);
   tab.show();
   attach(42, &tab);
@@ -143,7 +143,7 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
   for (const auto& c : cases) {
     reply_with({"Because."});
     tavix_test::ScopedEnv dev("TAVIX_DEV_AI", std::string(c.value));
-    tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 7", nullptr, "shop", {}, "SELECT 1", {}});
+    tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 7", nullptr, "shop", {}, "SELECT 1", {}, {}});
     tab.set_entity_id(++id);
     tab.resize(900, 600);
     tab.show();
@@ -173,7 +173,7 @@ TEST_F(AiPanelView, CmdJOpensThePanelThroughTheKeyMap) {
   tavix_test::install_app_keys();
   tavix::keys::keymap().add(tavix::keys::ai_bindings());
   wire_query_hooks();
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 8", nullptr, "shop", {}, "SELECT 1", {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 8", nullptr, "shop", {}, "SELECT 1", {}, {}});
   tab.set_entity_id(90);
   tab.resize(900, 600);
   tab.show();
@@ -227,7 +227,7 @@ TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
 
 TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
   reply_with({"```sql\nSELECT 42\n```"});
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}, {}});
   tab.show();
   QPointer<tavix::query::QueryTab> t(&tab);
   TabLink link;
@@ -256,7 +256,7 @@ TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
 }
 
 TEST_F(AiPanelView, AskAiToFixOpensThePanelWithAFix) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}, {}});
   tab.show();
   ask_fix(52, &tab, "SELEC 1", "You have an error in your SQL syntax");
   ASSERT_TRUE(pump_until([&] { return is_open(52); }));

@@ -30,11 +30,9 @@ class CopyAsServer : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    DataGrid::clipboard_hook = [this](const std::string& text) { clipboard_ = text; };
     set_structure(false);
   }
   void TearDown() override {
-    DataGrid::clipboard_hook = [](const std::string&) {};
     set_structure(false);
     EngineTest::TearDown();
   }
@@ -64,7 +62,9 @@ class CopyAsServer : public EngineTest {
     auto exec = run_done(*console, {"SELECT * FROM " + sql::quote_ident_for(engine(), table) + " ORDER BY id"});
     auto result = exec->results().at(0);
     EXPECT_EQ(result->error(), std::nullopt);
-    auto grid = DataGrid::create(OwnerKind::Table, fg_);
+    tavix::grid::GridServices services;
+    services.clipboard = [this](const std::string& text) { clipboard_ = text; };
+    auto grid = DataGrid::create(OwnerKind::Table, fg_, std::move(services));
     grid->set_result(result);
     grid->session = session;
     grid->target = std::pair<std::string, std::string>{db_, table};

@@ -28,16 +28,15 @@ struct Fixture {
   std::string clipboard;
   std::vector<std::string> toasts;
   DataGrid::Subscription sub;
-  explicit Fixture(std::shared_ptr<ResultSet> r) {
-    grid = DataGrid::create(OwnerKind::Query, fg);
+  explicit Fixture(std::shared_ptr<ResultSet> r, ExportFactory export_dialog = nullptr) {
+    GridServices services;
+    services.clipboard = [this](const std::string& t) { clipboard = t; };
+    services.export_dialog = std::move(export_dialog);
+    grid = DataGrid::create(OwnerKind::Query, fg, std::move(services));
     grid->set_result(std::move(r));
-    DataGrid::clipboard_hook = [this](const std::string& t) { clipboard = t; };
     sub = grid->subscribe([this](const GridEvent& e) {
       if (auto* t = std::get_if<grid_event::Toast>(&e)) toasts.push_back(t->text);
     });
-  }
-  ~Fixture() {
-    DataGrid::clipboard_hook = [](const std::string&) {};
   }
   void select(CellPos anchor, CellPos cursor, std::vector<SelRect> added = {}) {
     grid->sel = Sel{std::move(added), anchor, cursor, true};
@@ -327,18 +326,19 @@ TEST(GridExport, RequestsOfTheCallers) {
   EXPECT_TRUE(f.grid->export_request(true, true).sql_only);
   // Without a factory nothing is shown; with one the owner gets the view.
   std::vector<float> widths;
-  auto sub = f.grid->subscribe([&](const GridEvent& e) {
+  auto shown = [&](const GridEvent& e) {
     if (auto* v = std::get_if<grid_event::ShowView>(&e)) widths.push_back(v->width);
-  });
+  };
+  auto sub = f.grid->subscribe(shown);
   f.grid->open_export(false, false);
   EXPECT_TRUE(widths.empty());
-  DataGrid::export_factory = [](tavix_core::export_::ExportRequest req) {
+  Fixture with(r, [](tavix_core::export_::ExportRequest req) {
     grid_event::ShowView v;
     v.width = req.sql_only ? 860 : 980;
     return v;
-  };
-  f.grid->open_export(true, false);
-  DataGrid::export_factory = nullptr;
+  });
+  auto with_sub = with.grid->subscribe(shown);
+  with.grid->open_export(true, false);
   EXPECT_EQ(widths, std::vector<float>{860});
 }
 

@@ -46,7 +46,7 @@ class GridViewKeys : public testing::Test {
     }
     r->append(batch);
     r->complete(tavix_core::kStatusDone);
-    grid = DataGrid::create(OwnerKind::Query, ui_foreground());
+    grid = DataGrid::create(OwnerKind::Query, ui_foreground(), desktop_services());
     grid->set_result(r);
     parent.resize(600, 400);
     view = new GridView(grid, &parent);

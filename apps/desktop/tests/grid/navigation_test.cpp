@@ -7,7 +7,6 @@
 
 #include "grid/data_grid.hpp"
 #include "grid_results.hpp"
-#include "scoped_hook.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 
@@ -48,8 +47,8 @@ struct Fixture {
   std::shared_ptr<DataGrid> grid;
   std::vector<std::string> toasts;
   DataGrid::Subscription sub;
-  explicit Fixture(std::shared_ptr<ResultSet> r, OwnerKind owner = OwnerKind::Query) {
-    grid = DataGrid::create(owner, fg);
+  explicit Fixture(std::shared_ptr<ResultSet> r, OwnerKind owner = OwnerKind::Query, GridServices services = {}) {
+    grid = DataGrid::create(owner, fg, std::move(services));
     grid->set_result(std::move(r));
     for (auto& w : grid->col_widths()) w = 100;
     layout();
@@ -152,16 +151,14 @@ TEST(GridKeys, TypedTextEditsOrExplains) {
       {"control, read-only", false, "\x7F", false, false, false, false},
   };
   for (const auto& c : cases) {
-    Fixture f(table(3, 2));
+    std::optional<std::string> began;
+    GridServices services;
+    services.begin_edit = [&](DataGrid&, std::optional<std::string> t) { began = t.value_or("<enter>"); };
+    Fixture f(table(3, 2), OwnerKind::Query, services);
     f.grid->editable = c.editable;
     f.grid->readonly_reason = "This result can't be edited";
     f.grid->select_cell(0, 0, false, false);
-    std::optional<std::string> began;
-    {
-      tavix_test::ScopedHook begin_edit(
-          DataGrid::begin_edit_hook, [&](DataGrid&, std::optional<std::string> t) { began = t.value_or("<enter>"); });
-      EXPECT_EQ(f.grid->on_key(c.text, c.modified), c.stops) << c.name;
-    }
+    EXPECT_EQ(f.grid->on_key(c.text, c.modified), c.stops) << c.name;
     EXPECT_EQ(began.has_value(), c.edits) << c.name;
     if (began) {
       EXPECT_EQ(*began, c.text) << c.name;
@@ -269,7 +266,10 @@ TEST(GridHover, TooltipAfter450Ms) {
 }
 
 TEST(GridMouse, GutterCellsThumbAndCopy) {
-  Fixture f(table(100, 3));
+  std::string copied;
+  GridServices services;
+  services.clipboard = [&](const std::string& t) { copied = t; };
+  Fixture f(table(100, 3), OwnerKind::Query, services);
   auto& g = *f.grid;
   g.on_down({10, 30 + 26 * 10 + 1});  // gutter row 10
   g.on_down({10, 30 + 26 * 3 + 1, false, true});
@@ -300,13 +300,10 @@ TEST(GridMouse, GutterCellsThumbAndCopy) {
   EXPECT_FLOAT_EQ(g.scroll.second, 52);
   g.end_drag();
   // A double-click on a read-only cell copies its text.
-  std::string copied;
-  {
-    tavix_test::ScopedHook clipboard(DataGrid::clipboard_hook, [&](const std::string& t) { copied = t; });
-    g.readonly_reason = "This result can't be edited: no key";
-    g.scroll = {0, 0};
-    g.on_down({40 + 50, 30 + 1, false, false, false, false, 2});
-  }
+  EXPECT_TRUE(copied.empty());
+  g.readonly_reason = "This result can't be edited: no key";
+  g.scroll = {0, 0};
+  g.on_down({40 + 50, 30 + 1, false, false, false, false, 2});
   EXPECT_EQ(copied, "r0c0");
   ASSERT_FALSE(f.toasts.empty());
   EXPECT_EQ(f.toasts.back(), "Copied · read-only (no key)");

@@ -53,6 +53,8 @@ class QueryView : public testing::Test {
     QueryTabInit init;
     init.title = "Query 1";
     init.sql = std::move(sql);
+    init.grid = grid::desktop_services();
+    init.grid.clipboard = [this](const std::string& t) { copied = t; };
     tab = std::make_unique<QueryTab>(std::move(init));
     tab->resize(900, 700);
     tab->show();
@@ -68,6 +70,8 @@ class QueryView : public testing::Test {
     tab->editor()->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(at));
     settle();
   }
+  /// What the tab's grids and text results put on the clipboard.
+  std::string copied;
   std::unique_ptr<QueryTab> tab;
 };
 
@@ -254,8 +258,6 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   auto* text = tab->results()->text_result();
   ASSERT_EQ(tab->results()->current_body(), text);
   text->repaint();
-  std::string copied;
-  tavix_test::ScopedHook clipboard(grid::DataGrid::clipboard_hook, [&](const std::string& t) { copied = t; });
   press(text, Qt::Key_A, Qt::ControlModifier);  // TextSelectAll
   press(text, Qt::Key_C, Qt::ControlModifier);  // TextCopy
   EXPECT_NE(copied.find("| a "), std::string::npos) << copied;

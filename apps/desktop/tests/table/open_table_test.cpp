@@ -1,11 +1,20 @@
 // Opening table tabs through the workspace: focus or a new tab, the section
-// asked for, the tab's events, Refresh and CommitEdits on the active tab.
+// asked for, the tab's events, Refresh and CommitEdits on the active tab; the
+// desktop that the grids of the tabs it opens reach.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 
+#include "grid/data_grid.hpp"
+#include "query/core/query_tab.hpp"
+#include "query/query_tab.hpp"
 #include "table/table_tab_view.hpp"
+#include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
+#include "tavix/session/execution.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -65,6 +74,61 @@ TEST(OpenTableTab, FocusesPlainTabsAndOpensTheRest) {
   active_table(ws)->findChild<QAbstractButton*>("back")->click();
   settle();
   EXPECT_EQ(conn.tabs.size(), 3U);
+}
+
+// The grids of the query and table tabs the workspace opens copy to the
+// system clipboard and open the export dialog as the workspace's modal.
+TEST(OpenTableTab, GridsOfOpenedTabsReachTheDesktop) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.add_conn(workspace_test::offline_conn("one"));
+  std::vector<tavix_core::ColumnMeta> metas(1);
+  metas[0].name = "v";
+  auto rows = [&](const char* sql, const char* cell) {
+    auto r = tavix_core::ResultSet::create(sql, metas);
+    tavix_core::RowBatch batch(1);
+    batch.add(cell);
+    r->append(batch);
+    r->complete(tavix_core::kStatusDone);
+    return r;
+  };
+  auto query_grid = [&]() -> std::shared_ptr<grid::DataGrid> {
+    auto* tab = ws.new_query("");
+    auto exec = tavix_core::Execution::create();
+    tab->model()->observe(exec, {{"SELECT v"}, {}});
+    exec->push(rows("SELECT v", "from a query"));
+    exec->finish();
+    tab->model()->sync();
+    return tab->shown_grid();
+  };
+  auto table_grid = [&]() -> std::shared_ptr<grid::DataGrid> {
+    ws.open_table_key("app", "orders");
+    auto* tab = active_table(ws);
+    if (!tab) return nullptr;
+    tab->model()->grid()->set_result(rows("SELECT * FROM orders", "from a table"));
+    return tab->shown_grid();
+  };
+  const std::pair<const char*, std::function<std::shared_ptr<grid::DataGrid>()>> cases[] = {
+      {"from a query", query_grid},
+      {"from a table", table_grid},
+  };
+  for (const auto& [cell, make] : cases) {
+    SCOPED_TRACE(cell);
+    auto g = make();
+    settle();
+    ASSERT_TRUE(g);
+    QApplication::clipboard()->clear();
+    g->select_cell(0, 0, false, false);
+    g->copy_value();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), cell);
+    g->open_export(false, false);
+    settle();
+    ASSERT_TRUE(ws.modal);
+    EXPECT_EQ(ws.modal->modal.kind, Modal::Kind::View);
+    EXPECT_EQ(ws.modal->modal.width, 980);
+    ws.close_modal();
+    settle();
+  }
 }
 
 }  // namespace

@@ -3,22 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include "grid/foreground.hpp"
 #include "table/core/table_tab.hpp"
 #include "table/core/texts.hpp"
+#include "tavix/export/request.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/result/row_batch.hpp"
 
 namespace tavix::table {
 namespace {
 
 using tavix_core::Driver;
 
-std::shared_ptr<TableTab> offline_tab(grid::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt) {
+std::shared_ptr<TableTab> offline_tab(grid::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt,
+                                      grid::GridServices services = {}) {
   TableTab::Init init;
   init.database = "shop";
   init.table = tavix_core::catalog::table_ref(Driver::Mysql, "orders");
   init.filter = std::move(filter);
   init.id = 7;
+  init.grid = std::move(services);
   return TableTab::create(std::move(init), fg);
 }
 
@@ -115,6 +121,52 @@ TEST(TableTabModel, MetadataSectionsAndKeyLinks) {
   EXPECT_EQ(tab->fks_grid()->cell_value(0, 2), "customers");
   EXPECT_EQ(tab->fks_grid()->cell_value(1, 2), "geo.regions");
   EXPECT_TRUE(tab->ddl().starts_with("-- "));
+}
+
+// What the data grid's menu asks for reaches the workspace: the export
+// dialog, the text window and a new query.
+TEST(TableTabModel, GridRequestsReachTheWorkspace) {
+  grid::ManualForeground fg;
+  QObject dialog;
+  grid::GridServices services;
+  services.export_dialog = [&dialog](tavix_core::export_::ExportRequest request) {
+    grid::grid_event::ShowView show;
+    show.width = request.sql_only ? 860 : 980;
+    show.view = std::shared_ptr<void>(static_cast<QObject*>(&dialog), [](void*) {});
+    show.focus = show.view;
+    return show;
+  };
+  auto tab = offline_tab(fg, std::nullopt, services);
+  std::vector<tavix_core::ColumnMeta> metas(1);
+  metas[0].name = "id";
+  auto rows = tavix_core::ResultSet::create("SELECT", metas);
+  tavix_core::RowBatch batch(1);
+  batch.add("1");
+  rows->append(batch);
+  rows->complete(tavix_core::kStatusDone);
+  tab->grid()->set_result(rows);
+  std::vector<app::TabEvent> events;
+  tab->on_event = [&](app::TabEvent e) { events.push_back(std::move(e)); };
+
+  tab->grid()->open_export(false, false);
+  tab->grid()->show_text("doc", "{\"a\":1}");
+  tab->grid()->open_query("SELECT 2");
+  ASSERT_EQ(events.size(), 3U);
+  const auto* dialog_modal = std::get_if<app::tab_event::ShowModal>(&events[0]);
+  ASSERT_TRUE(dialog_modal);
+  EXPECT_EQ(dialog_modal->modal.kind, app::Modal::Kind::View);
+  EXPECT_EQ(dialog_modal->modal.width, 980);
+  EXPECT_EQ(dialog_modal->modal.view.data(), &dialog);
+  EXPECT_EQ(dialog_modal->modal.focus.data(), &dialog);
+  const auto* text = std::get_if<app::tab_event::ShowModal>(&events[1]);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->modal.kind, app::Modal::Kind::Text);
+  EXPECT_EQ(text->modal.title, "doc");
+  EXPECT_EQ(text->modal.text, "{\"a\":1}");
+  EXPECT_TRUE(text->modal.json);
+  const auto* query = std::get_if<app::tab_event::OpenQuery>(&events[2]);
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->sql, "SELECT 2");
 }
 
 }  // namespace

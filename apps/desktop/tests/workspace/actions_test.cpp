@@ -12,6 +12,7 @@
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/hooks.hpp"
+#include "grid/grid_owner.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"
@@ -38,9 +39,6 @@ class Actions : public testing::Test {
     ws.show();
     ws.activateWindow();
     settle();
-  }
-  ~Actions() override {
-    commit_hook() = [](QWidget*) {};
   }
   // A keystroke on the focused widget.
   void press(QWidget* focus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
@@ -93,10 +91,23 @@ TEST_F(Actions, CmdWWithoutATabDoesNothing) {
   EXPECT_TRUE(ws.conns[0].tabs.empty());
 }
 
+// A tab view that records the commits asked of it.
+class CommitRecorder : public QWidget, public grid::GridOwner {
+ public:
+  explicit CommitRecorder(std::vector<QWidget*>& committed) : committed_(committed) {}
+  std::shared_ptr<grid::DataGrid> shown_grid() const override { return nullptr; }
+  void commit() override { committed_.push_back(this); }
+
+ private:
+  std::vector<QWidget*>& committed_;
+};
+
 TEST_F(Actions, CmdSInTheSidebarCommitsTheActiveQueryTab) {
-  with_tabs(2);
   std::vector<QWidget*> committed;
-  tavix_test::ScopedHook commit(commit_hook(), [&](QWidget* w) { committed.push_back(w); });
+  ws.add_conn(offline_conn("one"));
+  for (int i = 0; i < 2; ++i) ws.add_tab(TabView{TabKind::Query, next_tab_id(), new CommitRecorder(committed)});
+  ws.activate_tab(0);
+  settle();
   press(ws.tree_filter, Qt::Key_S);
   ASSERT_EQ(committed.size(), 1u);
   EXPECT_EQ(committed[0], ws.conns[0].tabs[0].view.view.data());

@@ -33,6 +33,7 @@ class GridView : public QWidget, public tavix::grid::GridOwner {
  public:
   explicit GridView(std::shared_ptr<tavix::grid::DataGrid> g) : grid(std::move(g)) {}
   std::shared_ptr<tavix::grid::DataGrid> shown_grid() const override { return grid; }
+  void commit() override {}
   std::shared_ptr<tavix::grid::DataGrid> grid;
 };
 

@@ -63,14 +63,6 @@ class GridView::Tip : public QWidget {
   QString text_;
 };
 
-std::function<std::string(const DataGrid&, std::size_t)>& GridView::describe() {
-  static std::function<std::string(const DataGrid&, std::size_t)> f = [](const DataGrid& g, std::size_t col) {
-    const auto& c = g.result()->columns()[col];
-    return c.type_name.empty() ? c.name : c.name + " · " + c.type_name;
-  };
-  return f;
-}
-
 QWidget* GridView::tooltip() const { return tip_; }
 
 void GridView::sync_tooltip() {
@@ -80,7 +72,7 @@ void GridView::sync_tooltip() {
     tip_->hide();
     return;
   }
-  const QString text = QString::fromStdString(describe()(*grid_, *col));
+  const QString text = QString::fromStdString(grid_->services().describe(*grid_, *col));
   if (tip_->text() != text) tip_->set_text(text);
   tip_->move(static_cast<int>(g.gutter_width + g.edges[*col] - grid_->scroll.first + 4),
              static_cast<int>(g.header_height + 2));
@@ -96,24 +88,6 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
   keys::declare_context(this, keys::kDataGrid);
   setMouseTracking(true);
   bind_actions();
-  static const bool clipboard = [] {
-    DataGrid::clipboard_hook = [](const std::string& text) {
-      QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    };
-    // Only checked http(s) URLs reach here (link_of); never through a shell.
-    DataGrid::open_url_hook = [](const std::string& url) { app::desktop().open_url(url); };
-    // The dialog is owned by the modal layer that shows it.
-    DataGrid::export_factory = [](tavix_core::export_::ExportRequest request) {
-      auto* view = export_dialog::make_export_dialog(std::move(request));
-      grid_event::ShowView show;
-      show.width = static_cast<float>(view->modal_width());
-      show.view = std::shared_ptr<void>(static_cast<QObject*>(view), [](void*) {});
-      show.focus = show.view;
-      return show;
-    };
-    return true;
-  }();
-  (void)clipboard;
   cell_editor_ = new CellEditorOverlay(grid_, this);
   value_editor_ = new ValueEditorPanel(grid_, this);
   QPointer<GridView> self(this);
@@ -123,27 +97,6 @@ GridView::GridView(std::shared_ptr<DataGrid> grid, QWidget* parent)
     self->cell_editor_->sync();
     self->value_editor_->sync();
   };
-}
-
-std::function<void(DataGrid&, bool)>& GridActions::copy() {
-  static std::function<void(DataGrid&, bool)> f = [](DataGrid& g, bool headers) { g.copy_tsv(headers); };
-  return f;
-}
-std::function<void(DataGrid&)>& GridActions::copy_value() {
-  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.copy_value(); };
-  return f;
-}
-std::function<void(DataGrid&)>& GridActions::delete_rows() {
-  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.delete_selected(); };
-  return f;
-}
-std::function<void(DataGrid&)>& GridActions::set_null() {
-  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.set_null_selected(); };
-  return f;
-}
-std::function<void(DataGrid&)>& GridActions::edit_long() {
-  static std::function<void(DataGrid&)> f = [](DataGrid& g) { g.open_value_editor(); };
-  return f;
 }
 
 void GridView::bind_actions() {
@@ -174,7 +127,7 @@ void GridView::bind_actions() {
   move(Action::GridLastCol, 0, kFar, false);
   auto tab = [this, g](Action a, std::int64_t dc) {
     keys::on_action(this, a, [this, g, dc] {
-      if (!DataGrid::commit_editor_hook(*g)) return;
+      if (!g->services().commit_editor(*g)) return;
       setFocus();
       g->move_by(0, dc, false);
     });
@@ -182,14 +135,14 @@ void GridView::bind_actions() {
   tab(Action::GridTab, 1);
   tab(Action::GridShiftTab, -1);
   keys::on_action(this, Action::GridSelectAll, [g] { g->select_all(); });
-  keys::on_action(this, Action::GridCopy, [g] { GridActions::copy()(*g, false); });
-  keys::on_action(this, Action::GridCopyHeaders, [g] { GridActions::copy()(*g, true); });
-  keys::on_action(this, Action::GridCopyValue, [g] { GridActions::copy_value()(*g); });
+  keys::on_action(this, Action::GridCopy, [g] { g->services().copy(*g, false); });
+  keys::on_action(this, Action::GridCopyHeaders, [g] { g->services().copy(*g, true); });
+  keys::on_action(this, Action::GridCopyValue, [g] { g->services().copy_value(*g); });
   keys::on_action(this, Action::GridEdit, [g] { g->edit_key(); });
-  keys::on_action(this, Action::GridEditLong, [g] { GridActions::edit_long()(*g); });
-  keys::on_action(this, Action::GridDelete, [g] { GridActions::delete_rows()(*g); });
+  keys::on_action(this, Action::GridEditLong, [g] { g->services().edit_long(*g); });
+  keys::on_action(this, Action::GridDelete, [g] { g->services().delete_rows(*g); });
   keys::on_action(this, Action::GridSetNull, [g] {
-    if (g->editable) GridActions::set_null()(*g);
+    if (g->editable) g->services().set_null(*g);
   });
   keys::on_action_flow(this, Action::GridEscape, [this, g] {
     if (!g->escape()) return keys::Flow::Propagate;
@@ -336,6 +289,25 @@ void GridView::update_cursor(const QPointF& at) {
 }
 
 GridView::~GridView() { grid_->on_repaint = nullptr; }
+
+GridServices desktop_services() {
+  GridServices services;
+  services.clipboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  // Only checked http(s) URLs reach here (link_of); never through a shell.
+  services.open_url = [](const std::string& url) { app::desktop().open_url(url); };
+  // The dialog is owned by the modal layer that shows it.
+  services.export_dialog = [](tavix_core::export_::ExportRequest request) {
+    auto* view = export_dialog::make_export_dialog(std::move(request));
+    grid_event::ShowView show;
+    show.width = static_cast<float>(view->modal_width());
+    show.view = std::shared_ptr<void>(static_cast<QObject*>(view), [](void*) {});
+    show.focus = show.view;
+    return show;
+  };
+  return services;
+}
 
 Snapshot GridView::snapshot() const {
   static const std::string fallback_mono = "monospace";

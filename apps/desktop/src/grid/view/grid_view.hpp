@@ -6,17 +6,18 @@
 // Owners create one per DataGrid and put it in their layout:
 //   auto* view = new grid::GridView(grid, parent);
 // The view keeps the grid alive; the grid's `on_repaint` belongs to the view.
+// Tooltips and key actions go through the grid's services.
 
 #include <QWidget>
 
 class QMenu;
 
-#include <functional>
 #include <memory>
 
 namespace tavix::grid {
 
 class DataGrid;
+struct GridServices;
 struct Snapshot;
 class CellEditorOverlay;
 class ValueEditorPanel;
@@ -34,9 +35,6 @@ class GridView : public QWidget {
   QMenu* open_menu(const QPoint& global);
   /// The header tooltip; hidden unless the grid has a tooltip column.
   QWidget* tooltip() const;
-  /// The tooltip's text for a column: what the editing support describes,
-  /// else the column's name and type.
-  static std::function<std::string(const DataGrid&, std::size_t)>& describe();
   /// The snapshot the next frame paints (theme, zoom and focus of now).
   Snapshot snapshot() const;
 
@@ -66,15 +64,8 @@ class GridView : public QWidget {
   Tip* tip_;
 };
 
-/// Seams of the copying and editing support; each does nothing until filled.
-/// Copy (with headers when asked), copy the cursor value, delete the
-/// selected rows, set NULL, open the long value editor.
-struct GridActions {
-  static std::function<void(DataGrid&, bool headers)>& copy();
-  static std::function<void(DataGrid&)>& copy_value();
-  static std::function<void(DataGrid&)>& delete_rows();
-  static std::function<void(DataGrid&)>& set_null();
-  static std::function<void(DataGrid&)>& edit_long();
-};
+/// The services of the window's grids: the system clipboard, the desktop's
+/// URL opening and the export dialog (UI thread).
+GridServices desktop_services();
 
 }  // namespace tavix::grid

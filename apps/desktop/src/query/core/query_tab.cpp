@@ -38,6 +38,7 @@ std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
 
 QueryTab::QueryTab(Init init, grid::Foreground& fg)
     : fg_(fg),
+      grid_services_(std::move(init.grid)),
       session_(std::move(init.session)),
       title_(std::move(init.title)),
       editor_(init.editor ? std::move(init.editor) : std::make_unique<TextEditor>()),
@@ -286,7 +287,7 @@ void QueryTab::copy_all_text() {
     fg->post([weak, text, n, started] {
       auto self = weak.lock();
       if (!self) return;
-      grid::DataGrid::clipboard_hook(*text);
+      self->grid_services_.clipboard(*text);
       self->send(app::tab_event::Toast{"Copied " + tavix_core::fmt::count(n) + " rows as text · " +
                                        tavix_core::fmt::bytes(text->size()) + " · " +
                                        tavix_core::fmt::duration(std::chrono::steady_clock::now() - started)});
@@ -314,7 +315,7 @@ void QueryTab::find_changed(const std::string& text) {
     auto& grid = *views_[active].grid;
     if (grid.find_text != text) {
       grid.find_text = text;
-      grid::DataGrid::search_hook(grid);
+      grid.services().search(grid);
     }
   }
   redraw();

@@ -77,6 +77,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
     std::vector<std::string> databases;
     std::unique_ptr<Editor> editor;
     ResultMode result_mode = ResultMode::Grid;
+    /// What the result views' grids call outside themselves.
+    grid::GridServices grid;
   };
 
   /// Seams that other parts of the application fill; each does nothing
@@ -202,6 +204,8 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   bool committing = false;
   float split = 0.4F;
   bool polling() const { return poll_ != nullptr; }
+  /// The services of the tab's grids.
+  const grid::GridServices& grid_services() const { return grid_services_; }
   /// Console opens asked for so far.
   std::uint32_t opens() const { return opens_; }
 
@@ -214,6 +218,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   void ask_run_anyway(const std::string& confirmation);
 
   grid::Foreground& fg_;
+  const grid::GridServices grid_services_;
   std::shared_ptr<tavix_core::Session> session_;
   std::string title_;
   std::unique_ptr<Editor> editor_;

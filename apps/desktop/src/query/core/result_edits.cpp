@@ -227,19 +227,15 @@ void QueryTab::apply_commit(std::vector<tavix_core::RowChange> changes, std::str
       tavix_core::edit::apply_changes(session_, std::move(database), std::move(table), std::move(changes)),
       [grid, non_transactional](QueryTab& tab, Result<Result<std::uint64_t>> outcome) {
         tab.committing = false;
-        if (outcome.ok() && outcome->ok()) {
-          grid->discard_edits();
-          tab.send(app::tab_event::Toast{fmt::format("Committed · {} row(s) affected", outcome->value())});
+        const bool committed = outcome.ok() && outcome->ok();
+        if (committed) grid->discard_edits();
+        tab.send(grid::commit_event(outcome, non_transactional));
+        if (committed) {
           Request again;
           for (const auto& s : tab.statements_)
             if (tavix_core::sql::classify_for(s, tab.dialect()).kind == tavix_core::sql::Kind::Read)
               again.statements.push_back(s);
           if (!again.statements.empty()) tab.execute(std::move(again), false, false);
-        } else if (outcome.ok()) {
-          auto [title, text] = grid::commit_failure(outcome->error(), non_transactional);
-          tab.send(app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))});
-        } else {
-          tab.send(app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())});
         }
         tab.redraw();
       });

@@ -1,6 +1,7 @@
 // The poll of a run: result views for new result sets, the confirmation the
 // run stopped at, editability of finished views and the end of the run.
 
+#include "grid/commit_outcome.hpp"
 #include "query/core/query_tab.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/console.hpp"
@@ -20,7 +21,7 @@ void QueryTab::make_view(const std::shared_ptr<tavix_core::ResultSet>& result) {
   ResultView view;
   view.result = result;
   view.plan = is_plan_view(*result, dialect());
-  view.grid = grid::DataGrid::create(grid::OwnerKind::Query, fg_);
+  view.grid = grid::DataGrid::create(grid::OwnerKind::Query, fg_, grid_services_);
   view.grid->session = session_;
   view.grid->set_result(result);
   view.grid->table_name = result->columns().front().org_table;
@@ -96,33 +97,13 @@ bool QueryTab::sync() {
 }
 
 void QueryTab::on_grid(const grid::GridEvent& event) {
-  namespace ge = grid::grid_event;
-  std::visit(
-      [this](const auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, ge::SelectionChanged>) {
-          send(app::tab_event::SelectionChanged{});
-          redraw();  // a new search list changes the match count
-        } else if constexpr (std::is_same_v<E, ge::EditsChanged>) {
-          send(app::tab_event::Changed{});
-          redraw();
-        } else if constexpr (std::is_same_v<E, ge::ShowText>) {
-          app::Modal m;
-          m.kind = app::Modal::Kind::Text;
-          m.title = e.column;
-          m.text = e.text;
-          m.json = true;
-          send(app::tab_event::ShowModal{std::move(m)});
-        } else if constexpr (std::is_same_v<E, ge::Toast>) {
-          send(app::tab_event::Toast{e.text});
-        } else if constexpr (std::is_same_v<E, ge::ShowView>) {
-          send(app::tab_event::ShowModal{
-              app::Modal::hosted(static_cast<QObject*>(e.view.get()), static_cast<QObject*>(e.focus.get()), e.width)});
-        } else if constexpr (std::is_same_v<E, ge::OpenQuery>) {
-          send(app::tab_event::OpenQuery{e.sql});
-        }
-      },
-      event);
+  auto passed = grid::passed_on(event);
+  if (!passed) return;
+  send(std::move(*passed));
+  // The edit bar shows the new count; a new search list changes the match count.
+  if (std::holds_alternative<grid::grid_event::SelectionChanged>(event) ||
+      std::holds_alternative<grid::grid_event::EditsChanged>(event))
+    redraw();
 }
 
 }  // namespace tavix::query::model

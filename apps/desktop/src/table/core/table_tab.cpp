@@ -97,12 +97,12 @@ TableTab::TableTab(Init init, grid::Foreground& fg)
   const auto dialect = session_ ? session_->driver() : tavix_core::Driver::Mysql;
   key_ = tavix_core::catalog::key_of(dialect, table_);
   is_view_ = info_ && info_->is_view;
-  grid_ = grid::DataGrid::create(grid::OwnerKind::Table, fg_);
+  grid_ = grid::DataGrid::create(grid::OwnerKind::Table, fg_, init.grid);
   grid_->table_name = key_;
   grid_->session = session_;
-  columns_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_);
-  indexes_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_);
-  fks_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_);
+  columns_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_, init.grid);
+  indexes_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_, init.grid);
+  fks_grid_ = grid::DataGrid::create(grid::OwnerKind::List, fg_, init.grid);
   *fks_grid_->empty_text = "No foreign keys";
   if (init.filter) {
     filters.push_back(FilterRow{init.filter->column, init.filter->value, true, init.filter->op, true});
@@ -497,16 +497,10 @@ void TableTab::commit_now() {
       [keeps_statements](TableTab& tab, Result<Result<std::uint64_t>> outcome) {
         tab.committing_ = false;
         tab.grid_->editable = tab.grid_->edits.has_value();
-        if (outcome.ok() && outcome->ok()) {
-          tab.grid_->discard_edits();
-          tab.send(app::tab_event::Toast{fmt::format("Committed · {} row(s) affected", outcome->value())});
-          tab.reload(true);
-        } else if (outcome.ok()) {
-          auto [title, text] = grid::commit_failure(outcome->error(), keeps_statements);
-          tab.send(app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))});
-        } else {
-          tab.send(app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())});
-        }
+        const bool committed = outcome.ok() && outcome->ok();
+        if (committed) tab.grid_->discard_edits();
+        tab.send(grid::commit_event(outcome, keeps_statements));
+        if (committed) tab.reload(true);
         tab.redraw();
       });
   redraw();
@@ -585,11 +579,9 @@ void TableTab::open_referencing(const std::string& column, const std::string& va
 void TableTab::on_grid(const grid::GridEvent& event) {
   namespace ge = grid::grid_event;
   std::visit(
-      [this](const auto& e) {
+      [this, &event](const auto& e) {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, ge::SelectionChanged>) {
-          send(app::tab_event::SelectionChanged{});
-        } else if constexpr (std::is_same_v<E, ge::SortChanged>) {
+        if constexpr (std::is_same_v<E, ge::SortChanged>) {
           if (data_reload_refused()) {
             grid_->sort_list = sort;  // the header keeps the sort that is shown
             return;
@@ -609,19 +601,8 @@ void TableTab::on_grid(const grid::GridEvent& event) {
           offset = 0;
           exact_count.reset();
           reload();
-        } else if constexpr (std::is_same_v<E, ge::EditsChanged>) {
-          send(app::tab_event::Changed{});
-        } else if constexpr (std::is_same_v<E, ge::ShowText>) {
-          app::Modal m;
-          m.kind = app::Modal::Kind::Text;
-          m.title = e.column;
-          m.text = e.text;
-          m.json = true;
-          send(app::tab_event::ShowModal{std::move(m)});
-        } else if constexpr (std::is_same_v<E, ge::Toast>) {
-          send(app::tab_event::Toast{e.text});
-        } else if constexpr (std::is_same_v<E, ge::OpenQuery>) {
-          send(app::tab_event::OpenQuery{e.sql});
+        } else if (auto passed = grid::passed_on(event)) {
+          send(std::move(*passed));
         }
       },
       event);

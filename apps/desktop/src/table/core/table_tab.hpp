@@ -76,6 +76,8 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
     std::optional<app::TableFilter> filter;
     std::optional<app::TabId> origin;
     app::TabId id = 0;
+    /// What the tab's grids call outside themselves.
+    grid::GridServices grid;
   };
 
   /// A tab that has not loaded anything yet; call `open` to load metadata
