@@ -119,7 +119,7 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
 
 int main() {
   auto result = build(kRows);
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
   grid->set_result(result);
   std::string clip;

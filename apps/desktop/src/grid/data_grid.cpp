@@ -30,11 +30,11 @@ std::function<bool(DataGrid&)> DataGrid::cancel_editor_hook = [](DataGrid& grid)
 std::function<void(const std::string&)> DataGrid::clipboard_hook = [](const std::string&) {};
 std::function<void(const std::string&)> DataGrid::open_url_hook = [](const std::string&) {};
 
-std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg) {
+std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, ui::Foreground& fg) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg));
 }
 
-DataGrid::DataGrid(OwnerKind owner, Foreground& fg) : owner_kind_(owner), fg_(fg) {}
+DataGrid::DataGrid(OwnerKind owner, ui::Foreground& fg) : owner_kind_(owner), fg_(fg) {}
 
 DataGrid::~DataGrid() = default;
 
@@ -287,7 +287,7 @@ std::pair<std::string, std::string> DataGrid::sql_target() const {
 
 void DataGrid::explain_readonly() {
   if (!readonly_reason) return;
-  const Instant now = fg_.now();
+  const ui::Instant now = fg_.now();
   if (last_readonly_notice && now - *last_readonly_notice < std::chrono::seconds(3)) return;
   last_readonly_notice = now;
   emit(grid_event::Toast{*readonly_reason});

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 #include "saved/workspace_slot.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/toast.hpp"
@@ -17,10 +17,10 @@ using tavix_core::saved::SavedStore;
 namespace {
 
 thread_local std::shared_ptr<SavedStore> STORE;
-thread_local grid::Foreground* TIMERS = nullptr;
+thread_local ui::Foreground* TIMERS = nullptr;
 
 // The running `ensure_database` tasks, by a number of their own.
-thread_local std::unordered_map<std::uint64_t, std::unique_ptr<grid::Loop>> TASKS;
+thread_local std::unordered_map<std::uint64_t, std::unique_ptr<ui::Loop>> TASKS;
 thread_local std::uint64_t NEXT_TASK = 0;
 
 }  // namespace
@@ -29,9 +29,9 @@ std::shared_ptr<SavedStore> store() { return STORE ? STORE : tavix_core::saved::
 
 void set_store(std::shared_ptr<SavedStore> replacement) { STORE = std::move(replacement); }
 
-grid::Foreground& timers() { return TIMERS ? *TIMERS : grid::ui_foreground(); }
+ui::Foreground& timers() { return TIMERS ? *TIMERS : ui::foreground(); }
 
-void set_timers(grid::Foreground* replacement) { TIMERS = replacement; }
+void set_timers(ui::Foreground* replacement) { TIMERS = replacement; }
 
 void link(std::uint64_t tab, std::string saved_id) { TAB_SAVED[tab] = std::move(saved_id); }
 

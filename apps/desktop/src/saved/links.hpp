@@ -12,7 +12,7 @@
 #include "saved/tab_ref.hpp"
 #include "tavix/lib/error.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Foreground;
 }
 namespace tavix_core::saved {
@@ -30,8 +30,8 @@ std::shared_ptr<tavix_core::saved::SavedStore> store();
 void set_store(std::shared_ptr<tavix_core::saved::SavedStore> replacement);
 
 /// The timers of `ensure_database`: Qt's unless a test replaced them.
-grid::Foreground& timers();
-void set_timers(grid::Foreground* replacement);
+ui::Foreground& timers();
+void set_timers(ui::Foreground* replacement);
 
 /// Links the tab to the saved query, replacing an earlier link.
 void link(std::uint64_t tab, std::string saved_id);

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/env.hpp"
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 #include "query/core/run_rules.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/merge_write.hpp"
@@ -16,7 +16,7 @@
 namespace tavix::saved::tabs {
 
 namespace {
-thread_local std::unique_ptr<grid::Loop> AUTOSAVE;
+thread_local std::unique_ptr<ui::Loop> AUTOSAVE;
 // Per key, the entries whose snapshots match the text in WRITTEN.
 thread_local std::map<std::string, std::vector<std::uint64_t>, std::less<>> FLUSHED;
 
@@ -126,8 +126,8 @@ void flush_all() {
   for (const auto& k : keys) flush_key(k);
 }
 
-void start_autosave(grid::Foreground* timers) {
-  grid::Foreground& fg = timers ? *timers : grid::ui_foreground();
+void start_autosave(ui::Foreground* timers) {
+  ui::Foreground& fg = timers ? *timers : ui::foreground();
   AUTOSAVE = fg.every(std::chrono::seconds(1), [] {
     flush_all();
     return true;

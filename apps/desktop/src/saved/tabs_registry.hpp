@@ -15,10 +15,10 @@
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_file.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Foreground;
 class Loop;
-}  // namespace tavix::grid
+}  // namespace tavix::ui
 
 namespace tavix::saved::tabs {
 
@@ -71,6 +71,6 @@ void flush_all();
 
 /// Starts the once-a-second autosave on the timers (the UI's by default);
 /// it runs until the process ends.
-void start_autosave(grid::Foreground* timers = nullptr);
+void start_autosave(ui::Foreground* timers = nullptr);
 
 }  // namespace tavix::saved::tabs

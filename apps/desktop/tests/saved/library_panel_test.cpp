@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foreground.hpp"
 #include "fake_tab.hpp"
-#include "grid/foreground.hpp"
 #include "keys/dispatch.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
@@ -53,7 +53,7 @@ struct SavedLibraryPanel : testing::Test {
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(home.path() / "saved_queries.json");
   std::shared_ptr<tavix_core::history::History> hist =
       tavix_core::history::History::open(home.path() / "history.jsonl");
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   QWidget window;
   QueryTab* a = nullptr;
   QueryTab* b = nullptr;

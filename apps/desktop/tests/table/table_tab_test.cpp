@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "table/core/table_tab.hpp"
 #include "table/core/texts.hpp"
 #include "tavix/result/result_set.hpp"
@@ -13,7 +13,7 @@ namespace {
 
 using tavix_core::Driver;
 
-std::shared_ptr<TableTab> offline_tab(grid::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt) {
+std::shared_ptr<TableTab> offline_tab(ui::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt) {
   TableTab::Init init;
   init.database = "shop";
   init.table = tavix_core::catalog::table_ref(Driver::Mysql, "orders");
@@ -37,7 +37,7 @@ TEST(TableTabModel, DdlFailureKeepsEveryLineInAComment) {
 }
 
 TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg, app::TableFilter{"status", "paid", 1});
   EXPECT_TRUE(tab->show_filters);
   tab->raw_where = "   ";
@@ -54,7 +54,7 @@ TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {
 // A row the bar adds empty filters nothing until its value is edited;
 // "Filters •" counts the rows that give a condition.
 TEST(TableTabModel, EmptyAddedRowsGiveNoCondition) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   tab->toggle_filters();
   ASSERT_EQ(tab->filters.size(), 1U);
@@ -80,13 +80,13 @@ TEST(TableTabModel, PagerArithmetic) {
   };
   const Case cases[] = {{12345, 300, 12300}, {1000, 300, 900}, {0, 300, 0}, {300, 300, 0}, {301, 100, 300}};
   for (const auto& c : cases) EXPECT_EQ(last_page_offset(c.total, c.page), c.want) << c.total;
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   EXPECT_EQ(tab->total(), 0U);  // no catalog entry, no filter: the estimate 0
 }
 
 TEST(TableTabModel, MetadataSectionsAndKeyLinks) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   auto catalog = std::make_shared<tavix_core::Catalog>();
   catalog->database = "shop";
