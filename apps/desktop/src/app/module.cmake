@@ -1,6 +1,7 @@
 # app: application-wide services: the process entry's decision and headless
-# run, foreground tasks on the runtime, the desktop seam, build facts and the
-# hooks into subsystems wired at start-up.
+# run, the UI thread's foreground and the way back to it from the runtime and
+# the background pool, the desktop seam, build facts and the hooks into
+# subsystems wired at start-up.
 execute_process(COMMAND git rev-list --count HEAD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   OUTPUT_VARIABLE tavix_build_number OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(NOT tavix_build_number)
