@@ -15,8 +15,8 @@
 #include <fmt/format.h>
 
 #include "../support/short.hpp"
+#include "app/foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/edit/apply.hpp"
 #include "tavix/result/result_set.hpp"
@@ -110,7 +110,7 @@ void commit_bench(const config::ConnectionConfig& profile, const std::string& pa
   double best_tavix = 1e18, best_bare = 1e18;
   for (int run = 0; run < kRuns; ++run) {
     if (!reset_table(c)) break;
-    tavix::grid::ManualForeground fg;
+    tavix::ui::ManualForeground fg;
     auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
     grid->set_result(table_result());
     grid->edits = tavix::grid::Edits{};
@@ -157,7 +157,7 @@ void staging_bench() {
   }
   rs->append(batch);
   rs->complete(kStatusDone);
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   auto grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
   grid->set_result(rs);
   grid->edits = tavix::grid::Edits{};

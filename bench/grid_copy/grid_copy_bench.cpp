@@ -119,7 +119,7 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
 
 int main() {
   auto result = build(kRows);
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   std::string clip;
   tavix::grid::GridServices services;
   services.clipboard = [&](const std::string& t) { clip = t; };

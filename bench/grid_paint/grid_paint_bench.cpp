@@ -120,7 +120,7 @@ struct Painter {
   }
 };
 
-std::shared_ptr<DataGrid> editable_grid(tavix::grid::Foreground& fg, std::shared_ptr<ResultSet> result) {
+std::shared_ptr<DataGrid> editable_grid(tavix::ui::Foreground& fg, std::shared_ptr<ResultSet> result) {
   auto grid = DataGrid::create(tavix::grid::OwnerKind::Table, fg);
   grid->set_result(std::move(result));
   grid->editable = true;
@@ -167,7 +167,7 @@ std::size_t heap_now() { return mallinfo2().uordblks; }
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   Painter painter;
   std::vector<double> grid_scroll_p99;
   // The short mode: fewer rows, frames and widths.

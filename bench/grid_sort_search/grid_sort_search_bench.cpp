@@ -47,15 +47,13 @@ double pct(std::vector<double> v, double q) {
 }
 
 // Background jobs on threads; posts run when the loop drains them.
-class BenchForeground final : public tavix::grid::Foreground {
+class BenchForeground final : public tavix::ui::Foreground {
  public:
   ~BenchForeground() override {
     for (auto& t : threads_) t.join();
   }
-  tavix::grid::Instant now() const override { return Clock::now(); }
-  std::unique_ptr<tavix::grid::Loop> every(std::chrono::milliseconds, std::function<bool()>) override {
-    return nullptr;
-  }
+  tavix::ui::Instant now() const override { return Clock::now(); }
+  std::unique_ptr<tavix::ui::Loop> every(std::chrono::milliseconds, std::function<bool()>) override { return nullptr; }
   void post(std::function<void()> fn) override {
     std::lock_guard lock(m_);
     q_.push_back(std::move(fn));
@@ -234,7 +232,7 @@ int main(int argc, char** argv) {
 
   // Key press to painted frame on 1,000,000 rows.
   auto million = build(bench_short::pick<std::uint64_t>(1'000'000, 50'000));
-  tavix::grid::ManualForeground manual;
+  tavix::ui::ManualForeground manual;
   auto g = DataGrid::create(tavix::grid::OwnerKind::Query, manual);
   g->set_result(million);
   {

@@ -89,7 +89,7 @@ struct TabRun {
 };
 
 std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const char* sql) {
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   QueryTab::Init init;
   init.session = session;
   init.editor = std::make_unique<tavix::query::model::TextEditor>(sql);

@@ -147,16 +147,15 @@ About::About(QWidget* parent, AboutOptions options) : QWidget(parent), options_(
   row->addStretch();
   column->addLayout(row);
 
-  ui::spawn(this, shell::info(options_.probe_timeout),
-            [this](tavix_core::Result<tavix_core::Result<shell::ShellInfo>> outcome) {
-              if (outcome.ok() && outcome->ok()) {
-                const shell::ShellInfo& found = outcome->value();
-                mysqlsh_ = found.version.empty() ? found.text : found.version;
-              } else {
-                mysqlsh_ = "Not installed";
-              }
-              update();
-            });
+  ui::spawn(this, shell::info(options_.probe_timeout), [this](tavix_core::Result<shell::ShellInfo> outcome) {
+    if (outcome.ok()) {
+      const shell::ShellInfo& found = outcome.value();
+      mysqlsh_ = found.version.empty() ? found.text : found.version;
+    } else {
+      mysqlsh_ = "Not installed";
+    }
+    update();
+  });
 }
 
 std::string About::system_info() const {

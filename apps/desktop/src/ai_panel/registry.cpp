@@ -108,18 +108,13 @@ PanelServices live_services(QObject* owner, std::shared_ptr<tavix_core::Session>
   s.check = [owner, session](std::string db, std::string sql,
                              std::function<void(tavix_core::Result<std::string>)> done) {
     if (!session) return done(tavix_core::Error::message("No connection"));
-    ui::spawn<tavix_core::Result<std::string>>(
-        owner, ai::context::explain(session, std::move(db), std::move(sql), false),
-        [done](tavix_core::Result<tavix_core::Result<std::string>> r) {
-          done(r.ok() ? std::move(*r) : tavix_core::Result<std::string>(r.error()));
-        });
+    ui::spawn(owner, ai::context::explain(session, std::move(db), std::move(sql), false), done);
   };
   s.summary = [owner, session](std::string db, std::function<void(ai::SchemaSummary)> done) {
     if (!session) return;
-    ui::spawn<tavix_core::Result<ai::SchemaSummary>>(
-        owner, summary_of(session, std::move(db)), [done](tavix_core::Result<tavix_core::Result<ai::SchemaSummary>> r) {
-          if (r.ok() && r->ok()) done(r->value());
-        });
+    ui::spawn(owner, summary_of(session, std::move(db)), [done](tavix_core::Result<ai::SchemaSummary> r) {
+      if (r.ok()) done(std::move(r).value());
+    });
   };
   s.now = [] { return Clock::now(); };
   return s;

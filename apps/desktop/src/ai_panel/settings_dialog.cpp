@@ -322,11 +322,7 @@ FormServices live_form_services(QObject* owner) {
     return ai::stream(std::move(c), std::move(system), std::move(m));
   };
   s.list = [owner](ai::AiConfig c, std::function<void(tavix_core::Result<std::vector<std::string>>)> done) {
-    ui::spawn<tavix_core::Result<std::vector<std::string>>>(
-        owner, ai::list_models(std::move(c)),
-        [done](tavix_core::Result<tavix_core::Result<std::vector<std::string>>> r) {
-          done(r.ok() ? std::move(*r) : tavix_core::Result<std::vector<std::string>>(r.error()));
-        });
+    ui::spawn(owner, ai::list_models(std::move(c)), done);
   };
   s.save = [](const ai::AiSettings& settings) { return settings.save(); };
   s.now = [] { return std::chrono::steady_clock::now(); };

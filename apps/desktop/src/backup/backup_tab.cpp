@@ -39,13 +39,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Flattens a task's result that is itself a Result.
-template <class T>
-Result<T> flat(Result<Result<T>> r) {
-  if (!r) return std::move(r).error();
-  return std::move(*r);
-}
-
 // The real timers, runtime and platform, tied to the tab's life.
 class QtExec : public BackupExec {
  public:
@@ -57,9 +50,7 @@ class QtExec : public BackupExec {
     if (tab_) QTimer::singleShot(delay, tab_.data(), std::move(fn));
   }
   void shell_info(std::function<void(Result<tavix_core::backup::shell::ShellInfo>)> done) override {
-    ui::spawn(
-        tab_.data(), tavix_core::backup::shell::info(),
-        [done = std::move(done)](Result<Result<tavix_core::backup::shell::ShellInfo>> r) { done(flat(std::move(r))); });
+    ui::spawn(tab_.data(), tavix_core::backup::shell::info(), std::move(done));
   }
   void password(std::string id, std::function<void(std::optional<std::string>)> done) override {
     ui::spawn_blocking(
@@ -77,13 +68,11 @@ class QtExec : public BackupExec {
     });
   }
   void schemas(types::Credentials creds, std::function<void(Result<std::vector<bdb::SchemaSize>>)> done) override {
-    ui::spawn(tab_.data(), bdb::schemas(std::move(creds)),
-              [done = std::move(done)](Result<Result<std::vector<bdb::SchemaSize>>> r) { done(flat(std::move(r))); });
+    ui::spawn(tab_.data(), bdb::schemas(std::move(creds)), std::move(done));
   }
   void tables(types::Credentials creds, std::string schema,
               std::function<void(Result<std::vector<bdb::TableSize>>)> done) override {
-    ui::spawn(tab_.data(), bdb::tables(std::move(creds), std::move(schema)),
-              [done = std::move(done)](Result<Result<std::vector<bdb::TableSize>>> r) { done(flat(std::move(r))); });
+    ui::spawn(tab_.data(), bdb::tables(std::move(creds), std::move(schema)), std::move(done));
   }
   void backup_preflight(BackupPreflightArgs a, std::function<void(Result<preflight::Preflight>)> done) override {
     ui::spawn(tab_.data(),
@@ -104,9 +93,7 @@ class QtExec : public BackupExec {
       if (!r) return std::move(r).error();
       return std::make_pair(std::move(*r), ot::status());
     };
-    ui::spawn_blocking(
-        tab_.data(), std::move(work),
-        [done = std::move(done)](Result<Result<std::pair<std::string, ot::Status>>> r) { done(flat(std::move(r))); });
+    ui::spawn_blocking(tab_.data(), std::move(work), std::move(done));
   }
   void run_schedule(std::string id, std::function<void()> done) override {
     if (!tab_) return;
@@ -127,10 +114,7 @@ class QtExec : public BackupExec {
   }
   void inspect(fs::path dir, std::function<void(Result<tavix_core::backup::dump_info::DumpInfo>)> done) override {
     ui::spawn_blocking(
-        tab_.data(), [dir] { return tavix_core::backup::dump_info::inspect(dir); },
-        [done = std::move(done)](Result<Result<tavix_core::backup::dump_info::DumpInfo>> r) {
-          done(flat(std::move(r)));
-        });
+        tab_.data(), [dir] { return tavix_core::backup::dump_info::inspect(dir); }, std::move(done));
   }
   void pick_folder(std::string confirm, std::function<void(std::optional<fs::path>)> done) override {
     if (tab_) widgets::choose_folder(tab_.data(), confirm, std::move(done));
@@ -146,8 +130,7 @@ class QtExec : public BackupExec {
   }
   void apply_fix(types::Credentials credentials, preflight::CheckFix fix,
                  std::function<void(tavix_core::Status)> done) override {
-    ui::spawn(tab_.data(), preflight::apply_fix(std::move(credentials), fix),
-              [done = std::move(done)](Result<tavix_core::Status> r) { done(flat(std::move(r))); });
+    ui::spawn(tab_.data(), preflight::apply_fix(std::move(credentials), fix), std::move(done));
   }
   std::shared_ptr<job::Job> start_restore(types::RestoreRequest request) override {
     return tavix_core::backup::start_restore(std::move(request));

@@ -130,10 +130,7 @@ const tavix_core::Catalog* DesignerView::other_catalog(const std::string& databa
   if (init_.load_catalog) {
     init_.load_catalog(database, std::move(done));
   } else if (init_.session) {
-    ui::spawn(this, tavix_core::catalog::load(init_.session, database, false), [done = std::move(done)](auto outcome) {
-      if (!outcome.ok()) return done(outcome.error());
-      done(std::move(outcome).value());
-    });
+    ui::spawn(this, tavix_core::catalog::load(init_.session, database, false), std::move(done));
   }
   return nullptr;
 }
@@ -156,11 +153,7 @@ void DesignerView::start_load() {
   if (!init_.session) return done(tavix_core::Error::friendly("Not connected."));
   std::optional<std::string> table;
   if (!init_.table.empty()) table = init_.table;
-  ui::spawn(this, ddl::load(init_.session, init_.database, std::move(table)),
-            [done = std::move(done)](tavix_core::Result<LoadOutcome> outcome) {
-              if (!outcome.ok()) return done(outcome.error());
-              done(std::move(outcome).value());
-            });
+  ui::spawn(this, ddl::load(init_.session, init_.database, std::move(table)), std::move(done));
 }
 
 void DesignerView::loaded(LoadOutcome outcome) {

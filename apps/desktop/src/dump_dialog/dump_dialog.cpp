@@ -179,14 +179,12 @@ void DumpDialogView::start() {
                                                           job.path, progress, self->session_->value_quoting());
                        self->model_.job = std::move(job);
                        ui::spawn(self.data(), std::move(work),
-                                 [self, progress](tavix_core::Result<tavix_core::Result<DumpSummary>> outcome) {
+                                 [self, progress](tavix_core::Result<DumpSummary> outcome) {
                                    // A later job replaced this one: its outcome is not ours.
                                    if (!self || !self->model_.job || self->model_.job->progress != progress) return;
                                    std::variant<DumpSummary, std::string> result =
-                                       !outcome ? std::variant<DumpSummary, std::string>(outcome.error().text())
-                                       : outcome.value()
-                                           ? std::variant<DumpSummary, std::string>(outcome.value().value())
-                                           : std::variant<DumpSummary, std::string>(outcome.value().error().text());
+                                       outcome ? std::variant<DumpSummary, std::string>(std::move(outcome).value())
+                                               : std::variant<DumpSummary, std::string>(outcome.error().text());
                                    self->model_.job->finish(std::move(result), Clock::now());
                                    self->sync();
                                  });

@@ -57,14 +57,6 @@ class StatusPlacer : public QObject {
   QWidget* box_;
 };
 
-// The text of a foreground task's failure: the runtime's, else the work's own.
-template <class T>
-std::optional<std::string> failure_of(const tavix_core::Result<tavix_core::Result<T>>& r) {
-  if (!r.ok()) return r.error().text();
-  if (!r.value().ok()) return r.value().error().text();
-  return std::nullopt;
-}
-
 // Holds the session until the console opened.
 asio::awaitable<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> open_console(
     std::shared_ptr<tavix_core::Session> session, std::string schema) {
@@ -235,11 +227,7 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
     env.load = [this, session = init.session, schema = init.schema](
                    bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done) {
       if (!session) return done(tavix_core::Error::friendly("Not connected."));
-      ui::spawn(this, tavix_core::catalog::load(session, schema, refresh),
-                [done = std::move(done)](tavix_core::Result<tavix_core::Result<CatalogPtr>> r) {
-                  if (!r.ok()) return done(r.error());
-                  done(std::move(r).value());
-                });
+      ui::spawn(this, tavix_core::catalog::load(session, schema, refresh), std::move(done));
     };
   }
   env.store = [profile = init.profile_id, schema = init.schema](const tavix_core::erd::ErdSaved& s) {
@@ -266,35 +254,34 @@ ErdView::ErdView(ErdViewInit init, QWidget* parent)
       de.catalog = tab_->catalog;
       de.meta.server.quoting = session->value_quoting();
       de.open_console = [this, session, schema](std::function<void(designer::Opened)> done) {
-        ui::spawn(
-            this, open_console(session, schema),
-            [done = std::move(done)](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> r) {
-              designer::Opened out;
-              if (auto error = failure_of(r))
-                out.error = std::move(*error);
-              else
-                out.console = std::move(r).value().value();
-              done(std::move(out));
-            });
+        ui::spawn(this, open_console(session, schema),
+                  [done = std::move(done)](tavix_core::Result<std::shared_ptr<tavix_core::Console>> r) {
+                    designer::Opened out;
+                    if (!r.ok())
+                      out.error = r.error().text();
+                    else
+                      out.console = std::move(r).value();
+                    done(std::move(out));
+                  });
       };
       de.load = [this, session, schema, server = de.meta.server](std::shared_ptr<tavix_core::Console> console,
                                                                  std::optional<std::string> table,
                                                                  std::function<void(designer::Loaded)> done) {
-        ui::spawn(this, tavix_core::ddl::load_on(session, std::move(console), schema, std::move(table), server),
-                  [done = std::move(done)](
-                      tavix_core::Result<tavix_core::Result<
-                          std::pair<tavix_core::ddl::ServerMeta, std::optional<tavix_core::ddl::TableDesign>>>>
-                          r) {
-                    designer::Loaded out;
-                    if (auto error = failure_of(r)) {
-                      out.error = std::move(*error);
-                    } else {
-                      auto read = std::move(r).value().value();
-                      out.meta = std::move(read.first);
-                      out.design = std::move(read.second);
-                    }
-                    done(std::move(out));
-                  });
+        ui::spawn(
+            this, tavix_core::ddl::load_on(session, std::move(console), schema, std::move(table), server),
+            [done = std::move(done)](
+                tavix_core::Result<std::pair<tavix_core::ddl::ServerMeta, std::optional<tavix_core::ddl::TableDesign>>>
+                    r) {
+              designer::Loaded out;
+              if (!r.ok()) {
+                out.error = r.error().text();
+              } else {
+                auto read = std::move(r).value();
+                out.meta = std::move(read.first);
+                out.design = std::move(read.second);
+              }
+              done(std::move(out));
+            });
       };
       de.apply = [this, server = de.meta.server](
                      std::shared_ptr<tavix_core::Console> console, std::vector<std::string> statements,

@@ -55,8 +55,7 @@ void ErdView::start_export(std::optional<std::string> path, bool png) {
     std::filesystem::path shown = target ? *target : job->folder / job->name;
     ui::spawn_blocking(
         self.data(), [job, target] { return run_job(*job, target); },
-        [self, shown, dev](tavix_core::Result<Outcome> done) {
-          Outcome outcome = done.ok() ? std::move(done).value() : Outcome(done.error());
+        [self, shown, dev](Outcome outcome) {
           if (dev) std::fputs(export_line(outcome.ok() ? outcome.value() : shown, outcome).c_str(), stderr);
           if (!self) return;
           std::string text =

@@ -243,11 +243,10 @@ void ExportDialogView::fetch_ddl_if_needed() {
     columns_fetching_ = true;
     const auto& [db, table] = *model_.request.target;
     ui::spawn(this, tavix_core::catalog::load(model_.request.session, db, false),
-              [this, table = table](
-                  tavix_core::Result<tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>>> outcome) {
+              [this, table = table](tavix_core::Result<std::shared_ptr<const tavix_core::Catalog>> outcome) {
                 columns_fetching_ = false;
-                if (outcome && outcome.value()) {
-                  model_.set_table_columns(outcome.value().value()->columns(table));
+                if (outcome) {
+                  model_.set_table_columns(outcome.value()->columns(table));
                   sync();
                 }
               });
@@ -256,10 +255,10 @@ void ExportDialogView::fetch_ddl_if_needed() {
   ddl_fetching_ = true;
   const auto& [db, table] = *model_.request.target;
   ui::spawn(this, tavix_core::catalog::ddl(model_.request.session, db, tavix_core::ObjectKind::Table, table),
-            [this](tavix_core::Result<tavix_core::Result<std::string>> outcome) {
+            [this](tavix_core::Result<std::string> outcome) {
               ddl_fetching_ = false;
-              if (outcome && outcome.value()) {
-                model_.set_ddl(outcome.value().value());
+              if (outcome) {
+                model_.set_ddl(outcome.value());
                 sync();
               }
             });

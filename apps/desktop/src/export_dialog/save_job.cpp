@@ -1,9 +1,7 @@
 #include "export_dialog/save_job.hpp"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <system_error>
@@ -79,18 +77,6 @@ class FileSink {
   std::string error_;
 };
 
-template <class F>
-void on_ui(QPointer<QObject> owner, F f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  QMetaObject::invokeMethod(
-      app,
-      [owner, f = std::move(f)]() mutable {
-        if (owner) f();
-      },
-      Qt::QueuedConnection);
-}
-
 struct Shared {
   QPointer<QObject> owner;
   SaveRequest request;
@@ -109,11 +95,14 @@ void write_in_background(const std::shared_ptr<Shared>& s, std::shared_ptr<tavix
   auto quoting = s->request.session ? s->request.session->value_quoting() : tavix_core::sql::ValueQuoting{};
   const bool rerun = s->request.scope == ExportScope::AllRows;
   // The worker owns copies of everything it reads; the console lives until the file is closed.
-  QThreadPool::globalInstance()->start([s, source, console, quoting, rerun, rows = job.rows, cancel = job.cancel] {
-    Outcome outcome = write_file(*source, s->request.options, quoting, s->path, *rows, *cancel, rerun);
-    on_ui(s->owner, [s, outcome = std::move(outcome)]() mutable { s->callbacks.ended(std::move(outcome)); });
-    (void)console;
-  });
+  ui::spawn_blocking(
+      s->owner.data(),
+      [s, source, console, quoting, rerun, rows = job.rows, cancel = job.cancel] {
+        return write_file(*source, s->request.options, quoting, s->path, *rows, *cancel, rerun);
+      },
+      [s](tavix_core::Result<Outcome> outcome) {
+        s->callbacks.ended(outcome ? std::move(outcome).value() : Outcome(outcome.error().text()));
+      });
 }
 
 void fail_at_once(const std::shared_ptr<Shared>& s, std::string text) {
@@ -160,13 +149,13 @@ void run_save(QObject* owner, SaveRequest request, std::filesystem::path path, w
     database = s->request.options.database;
   // Owned by the application, so that a closed dialog still gets its file.
   ui::spawn(QCoreApplication::instance(), session->console(database),
-            [s, &ticks](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> task) {
+            [s, &ticks](tavix_core::Result<std::shared_ptr<tavix_core::Console>> task) {
               // A console that cannot be opened ends the save as failed, with its sentence.
-              if (!task || !task.value()) {
-                fail_at_once(s, task ? task.value().error().text() : task.error().text());
+              if (!task) {
+                fail_at_once(s, task.error().text());
                 return;
               }
-              auto console = std::move(task).value().value();
+              auto console = std::move(task).value();
               tavix_core::RunOptions options;
               auto exec = console->run({s->request.statement}, options);
               ticks.every(QCoreApplication::instance(), kRerunPollMs, [s, console, exec] {

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/spawn.hpp"
 #include "tavix/edit/apply.hpp"
 #include "tavix/text/ascii.hpp"
 
@@ -22,13 +23,13 @@ std::pair<std::string, std::string> commit_failure(const tavix_core::Error& erro
   return {"Commit failed", text + "\n\nEarlier changes may already be applied."};
 }
 
-app::TabEvent commit_event(const tavix_core::Result<tavix_core::Result<std::uint64_t>>& outcome, bool keeps) {
-  if (!outcome.ok()) return app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())};
-  if (!outcome->ok()) {
-    auto [title, text] = commit_failure(outcome->error(), keeps);
-    return app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))};
-  }
-  return app::tab_event::Toast{fmt::format("Committed · {} row(s) affected", outcome->value())};
+app::TabEvent commit_event(const tavix_core::Result<std::uint64_t>& outcome, bool keeps) {
+  if (outcome.ok()) return app::tab_event::Toast{fmt::format("Committed · {} row(s) affected", outcome.value())};
+  // A task that died says nothing of what the server kept.
+  if (ui::task_died(outcome.error()))
+    return app::tab_event::ShowModal{app::Modal::message("Commit failed", outcome.error().text())};
+  auto [title, text] = commit_failure(outcome.error(), keeps);
+  return app::tab_event::ShowModal{app::Modal::message(std::move(title), std::move(text))};
 }
 
 std::optional<app::TabEvent> passed_on(const GridEvent& event) {

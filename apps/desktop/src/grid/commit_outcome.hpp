@@ -25,10 +25,10 @@ bool keeps_statements(std::string_view engine);
 /// changes may already be applied.
 std::pair<std::string, std::string> commit_failure(const tavix_core::Error& error, bool keeps_statements);
 
-/// The tab event of a finished commit (the outer error: the task ended
-/// without an outcome): the toast "Committed · N row(s) affected", the
-/// message of `commit_failure`, or "Commit failed" with the task's error.
-app::TabEvent commit_event(const tavix_core::Result<tavix_core::Result<std::uint64_t>>& outcome, bool keeps_statements);
+/// The tab event of a finished commit: the toast "Committed · N row(s)
+/// affected", the message of `commit_failure`, or "Commit failed" with the
+/// error of a task that died without an outcome.
+app::TabEvent commit_event(const tavix_core::Result<std::uint64_t>& outcome, bool keeps_statements);
 
 /// The tab event of a grid event that the query and table tabs pass on
 /// unchanged: SelectionChanged, Changed (EditsChanged), the JSON text

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/spawn.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/ddl_task.hpp"
-#include "grid/spawn_for.hpp"
 #include "grid/update.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/export/options.hpp"
@@ -124,7 +124,7 @@ void DataGrid::copy_as(std::uint8_t format) {
   const auto [database, table] = sql_target();
   if (is_sql_format(static_cast<Format>(format)) && sql.structure && session && !table.empty()) {
     // The CREATE statement first; a failed fetch copies without it.
-    spawn_for<DataGrid, std::optional<std::string>>(
+    ui::spawn_for<DataGrid, std::optional<std::string>>(
         shared_from_this(), fg_, ddl_task(session, database, table),
         [format, rows = std::move(rows), cols = std::move(cols), sql](
             DataGrid& grid, tavix_core::Result<std::optional<std::string>> ddl) {
@@ -289,7 +289,7 @@ void DataGrid::refresh_summary() {
   const Sel read_sel = sel;
   const std::size_t staged = edits ? edits->count() : 0;
   std::weak_ptr<DataGrid> weak = weak_from_this();
-  Foreground* fg = &fg_;
+  ui::Foreground* fg = &fg_;
   fg_.background([job, seq, read_sel, staged, weak, fg] {
     const ViewRows view{job->result.get(), job->filter.get(), job->perm.get(), job->edits ? &*job->edits : nullptr};
     auto summary = std::make_shared<SelectionSummary>(job->counts);

@@ -37,11 +37,11 @@ GridServices::GridServices()
       set_null([](DataGrid& grid) { grid.set_null_selected(); }),
       edit_long([](DataGrid& grid) { grid.open_value_editor(); }) {}
 
-std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, Foreground& fg, GridServices services) {
+std::shared_ptr<DataGrid> DataGrid::create(OwnerKind owner, ui::Foreground& fg, GridServices services) {
   return std::shared_ptr<DataGrid>(new DataGrid(owner, fg, std::move(services)));
 }
 
-DataGrid::DataGrid(OwnerKind owner, Foreground& fg, GridServices services)
+DataGrid::DataGrid(OwnerKind owner, ui::Foreground& fg, GridServices services)
     : owner_kind_(owner), fg_(fg), services_(std::move(services)) {}
 
 DataGrid::~DataGrid() = default;
@@ -295,7 +295,7 @@ std::pair<std::string, std::string> DataGrid::sql_target() const {
 
 void DataGrid::explain_readonly() {
   if (!readonly_reason) return;
-  const Instant now = fg_.now();
+  const ui::Instant now = fg_.now();
   if (last_readonly_notice && now - *last_readonly_notice < std::chrono::seconds(3)) return;
   last_readonly_notice = now;
   emit(grid_event::Toast{*readonly_reason});

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/foreground.hpp"
 #include "grid/cell_editor.hpp"
 #include "grid/edits.hpp"
-#include "grid/foreground.hpp"
 #include "grid/geom.hpp"
 #include "grid/grid_event.hpp"
 #include "grid/hit.hpp"
@@ -127,7 +127,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   /// A grid with no result, row 26, header 30, gutter 44, "No results",
   /// calling out through `services`.
-  static std::shared_ptr<DataGrid> create(OwnerKind owner, Foreground& fg, GridServices services = {});
+  static std::shared_ptr<DataGrid> create(OwnerKind owner, ui::Foreground& fg, GridServices services = {});
 
   DataGrid(const DataGrid&) = delete;
   DataGrid& operator=(const DataGrid&) = delete;
@@ -352,7 +352,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   bool editable = false;
   std::optional<std::pair<std::string, std::string>> target;
   std::optional<std::string> readonly_reason;
-  std::optional<Instant> last_readonly_notice;
+  std::optional<ui::Instant> last_readonly_notice;
   std::shared_ptr<tavix_core::Session> session;
   std::shared_ptr<std::string> empty_text = std::make_shared<std::string>("No results");
   std::pair<float, float> scroll{0, 0};
@@ -367,14 +367,14 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   const GridServices& services() const { return services_; }
 
  private:
-  DataGrid(OwnerKind owner, Foreground& fg, GridServices services);
+  DataGrid(OwnerKind owner, ui::Foreground& fg, GridServices services);
   class Update;
   void emit(GridEvent event);
   void repaint();
   bool poll_tick();
 
   const OwnerKind owner_kind_;
-  Foreground& fg_;
+  ui::Foreground& fg_;
   const GridServices services_;
   std::shared_ptr<tavix_core::ResultSet> result_;
   std::uint64_t seen_version_ = 0;
@@ -388,7 +388,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// Copy As of captured rows and columns, with the CREATE statement when given.
   void write_copy_as(std::uint8_t format, const std::vector<std::uint32_t>& rows, const std::vector<std::size_t>& cols,
                      const tavix_core::export_::SqlOptions& sql, const std::optional<std::string>& ddl);
-  std::unique_ptr<Loop> poll_;
+  std::unique_ptr<ui::Loop> poll_;
   std::uint64_t repaints_ = 0;
   std::optional<CellEditor> cell_editor_;
   std::optional<ValueEditor> value_editor_;
@@ -398,7 +398,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   bool row_deleted(std::uint64_t view_row) const;
   std::optional<std::size_t> hovered_header_;
   std::optional<std::size_t> tooltip_col_;
-  std::unique_ptr<Loop> hover_task_;
+  std::unique_ptr<ui::Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();

@@ -1,8 +1,6 @@
 # grid: the result grid's model (no widgets).
 tavix_app_module(grid NO_WIDGETS
   SOURCES
-    ${TAVIX_MODULE_DIR}/foreground.cpp
-    ${TAVIX_MODULE_DIR}/qt_foreground.cpp
     ${TAVIX_MODULE_DIR}/edits.cpp
     ${TAVIX_MODULE_DIR}/col_edit.cpp
     ${TAVIX_MODULE_DIR}/data_grid.cpp
@@ -14,14 +12,13 @@ tavix_app_module(grid NO_WIDGETS
     ${TAVIX_MODULE_DIR}/sort_search.cpp
     ${TAVIX_MODULE_DIR}/copying.cpp
     ${TAVIX_MODULE_DIR}/menu.cpp
-  DEPS keys
+  DEPS keys app
   LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session tavix_core_sql tavix_core_json
     tavix_core_edit tavix_core_catalog tavix_core_timefmt)
 
 tavix_app_test(grid
   SOURCES
     ${TAVIX_APP_TESTS}/grid/data_grid_test.cpp
-    ${TAVIX_APP_TESTS}/grid/qt_foreground_test.cpp
     ${TAVIX_APP_TESTS}/grid/edits_test.cpp
     ${TAVIX_APP_TESTS}/grid/editors_test.cpp
     ${TAVIX_APP_TESTS}/grid/navigation_test.cpp

@@ -58,7 +58,7 @@ void DataGrid::header_clicked(std::size_t col, bool shift) {
   std::weak_ptr<DataGrid> weak = weak_from_this();
   auto result = result_;
   const bool asc = *next;
-  Foreground* fg = &fg_;
+  ui::Foreground* fg = &fg_;
   fg_.background([weak, result, col, asc, fg] {
     auto order = std::make_shared<const std::vector<std::uint32_t>>(result->sort_order(col, asc));
     fg->post([weak, order, col, asc] {
@@ -109,7 +109,7 @@ void DataGrid::refresh_search() {
   }
   std::weak_ptr<DataGrid> weak = weak_from_this();
   auto result = result_;
-  Foreground* fg = &fg_;
+  ui::Foreground* fg = &fg_;
   // The order is shared with the job and copied there, off the UI thread.
   search_stop_ = std::make_shared<std::atomic<bool>>(false);
   fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg, stop = search_stop_] {

@@ -16,13 +16,6 @@ namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(40);
 
-// The task's own failure (crash, cancellation) or the work's outcome.
-template <class T>
-tavix_core::Result<T> flat(tavix_core::Result<tavix_core::Result<T>> outcome) {
-  if (!outcome.ok()) return outcome.error();
-  return std::move(outcome).value();
-}
-
 void report(const std::weak_ptr<JoinBuilder>& weak, const std::string& key, Count count) {
   if (auto builder = weak.lock()) builder->counted(key, std::move(count));
 }
@@ -72,8 +65,8 @@ std::shared_ptr<JoinBuilder> JoinBuilder::open(Options options, QObject* view) {
 void JoinBuilder::load(QObject* view) {
   std::weak_ptr<JoinBuilder> weak = weak_from_this();
   ui::spawn(view, tavix_core::catalog::load(session, database, false),
-            [weak](tavix_core::Result<tavix_core::Result<std::shared_ptr<const Catalog>>> result) {
-              if (auto builder = weak.lock()) builder->loaded(flat(std::move(result)));
+            [weak](tavix_core::Result<std::shared_ptr<const Catalog>> result) {
+              if (auto builder = weak.lock()) builder->loaded(std::move(result));
             });
 }
 
@@ -85,9 +78,7 @@ void JoinBuilder::count_regions() {
   std::weak_ptr<JoinBuilder> weak = weak_from_this();
   // Not bound to the view: a count runs to its end after the builder closes.
   ui::spawn(QCoreApplication::instance(), session->console(database),
-            [weak, key = *key, limit = count_limit](
-                tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> outcome) {
-              auto console = flat(std::move(outcome));
+            [weak, key = *key, limit = count_limit](tavix_core::Result<std::shared_ptr<tavix_core::Console>> console) {
               if (!console.ok()) return report(weak, key, {Count::Message{console.error().text()}});
               watch(weak, key, limit, std::move(console).value());
             });

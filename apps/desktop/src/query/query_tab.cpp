@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/env.hpp"
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
@@ -80,7 +80,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   m.editor = std::make_unique<EditorAdapter>(editor_);
   m.result_mode = init.mode == ResultMode::Text ? model::ResultMode::Text : model::ResultMode::Grid;
   m.grid = std::move(init.grid);
-  model_ = model::QueryTab::create(std::move(m), grid::ui_foreground());
+  model_ = model::QueryTab::create(std::move(m), ui::foreground());
   QPointer<QueryTab> self(this);
   model_->on_event = [self](app::TabEvent e) {
     if (self) Q_EMIT self->tab_event(e);

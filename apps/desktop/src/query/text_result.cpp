@@ -4,14 +4,13 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 
+#include "app/spawn.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/mono_text.hpp"
 #include "grid/view/paint.hpp"
@@ -264,14 +263,10 @@ void TextResult::copy_selection() {
     clipboard(model::selected_text(*view_, *result_, order.get()));
     return;
   }
-  QPointer<TextResult> self(this);
   auto view = std::make_shared<model::TextView>(*view_);
-  QThreadPool::globalInstance()->start([self, view, result = result_, order, clipboard] {
-    auto text = std::make_shared<std::string>(model::selected_text(*view, *result, order.get()));
-    QMetaObject::invokeMethod(qApp, [self, text, clipboard] {
-      if (self) clipboard(*text);
-    });
-  });
+  ui::spawn_background(
+      this, [view, result = result_, order] { return model::selected_text(*view, *result, order.get()); },
+      [clipboard](std::string text) { clipboard(text); });
 }
 
 }  // namespace tavix::query

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "keys/label.hpp"
 #include "saved/dialog_parts.hpp"
 #include "saved/history_list.hpp"

@@ -23,7 +23,7 @@
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_query.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Loop;
 }
 namespace tavix_core::saved {
@@ -104,7 +104,7 @@ class LibraryPanel : public QWidget {
   QWidget* body_ = nullptr;
   HistoryList* list_ = nullptr;
   SavedList* saved_list_ = nullptr;
-  std::unique_ptr<grid::Loop> poll_;
+  std::unique_ptr<ui::Loop> poll_;
   std::size_t renders_ = 0;
 };
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 #include "saved/saved.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "widgets/toast.hpp"
@@ -13,13 +13,13 @@ namespace tavix::saved {
 
 using tavix_core::saved::SavedStore;
 
-Links::Links(std::shared_ptr<SavedStore> store, grid::Foreground* timers) : store_(std::move(store)), timers_(timers) {}
+Links::Links(std::shared_ptr<SavedStore> store, ui::Foreground* timers) : store_(std::move(store)), timers_(timers) {}
 
 Links::~Links() = default;
 
 std::shared_ptr<SavedStore> Links::store() const { return store_ ? store_ : tavix_core::saved::SHARED.get(); }
 
-grid::Foreground& Links::timers() const { return timers_ ? *timers_ : grid::ui_foreground(); }
+ui::Foreground& Links::timers() const { return timers_ ? *timers_ : ui::foreground(); }
 
 void Links::link(std::uint64_t tab, std::string saved_id) { tab_saved_[tab] = std::move(saved_id); }
 

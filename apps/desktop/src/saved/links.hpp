@@ -12,10 +12,10 @@
 #include "saved/tab_ref.hpp"
 #include "tavix/lib/error.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Foreground;
 class Loop;
-}  // namespace tavix::grid
+}  // namespace tavix::ui
 namespace tavix_core::saved {
 class SavedStore;
 }
@@ -33,7 +33,7 @@ inline constexpr int kDatabaseWaitMs = 250;
 class Links {
  public:
   /// A null store is the shared one; null timers are Qt's.
-  explicit Links(std::shared_ptr<tavix_core::saved::SavedStore> store = nullptr, grid::Foreground* timers = nullptr);
+  explicit Links(std::shared_ptr<tavix_core::saved::SavedStore> store = nullptr, ui::Foreground* timers = nullptr);
   ~Links();
   Links(const Links&) = delete;
   Links& operator=(const Links&) = delete;
@@ -41,7 +41,7 @@ class Links {
   /// The store the glue works on.
   std::shared_ptr<tavix_core::saved::SavedStore> store() const;
   /// The timers of `ensure_database`.
-  grid::Foreground& timers() const;
+  ui::Foreground& timers() const;
 
   /// Links the tab to the saved query, replacing an earlier link.
   void link(std::uint64_t tab, std::string saved_id);
@@ -64,10 +64,10 @@ class Links {
 
  private:
   std::shared_ptr<tavix_core::saved::SavedStore> store_;
-  grid::Foreground* timers_;
+  ui::Foreground* timers_;
   std::unordered_map<std::uint64_t, std::string> tab_saved_;
   // The running `ensure_database` tasks, by a number of their own.
-  std::unordered_map<std::uint64_t, std::unique_ptr<grid::Loop>> tasks_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<ui::Loop>> tasks_;
   std::uint64_t next_task_ = 0;
 };
 

@@ -13,7 +13,7 @@
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Foreground;
 }
 namespace tavix_core::history {
@@ -33,7 +33,7 @@ struct SavedEnv {
   std::shared_ptr<tavix_core::history::History> history{};
   /// The timers of the database switches, the autosave and the library's
   /// poll; null: Qt's.
-  grid::Foreground* timers = nullptr;
+  ui::Foreground* timers = nullptr;
   /// The workspace new tabs open in; empty or returning null: none opens.
   std::function<std::unique_ptr<Host>()> host{};
 };

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/env.hpp"
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "query/core/run_rules.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/merge_write.hpp"

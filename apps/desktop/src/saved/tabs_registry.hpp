@@ -15,7 +15,7 @@
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_file.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Loop;
 }
 
@@ -100,7 +100,7 @@ class Registry {
   std::map<std::string, std::string, std::less<>> written_;
   // Per key, the entries whose snapshots match the text in `written_`.
   std::map<std::string, std::vector<std::uint64_t>, std::less<>> flushed_;
-  std::unique_ptr<grid::Loop> autosave_;
+  std::unique_ptr<ui::Loop> autosave_;
 };
 
 }  // namespace tavix::saved::tabs

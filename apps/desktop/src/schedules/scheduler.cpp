@@ -85,21 +85,21 @@ void run_one(const std::string& id, std::shared_ptr<tavix_core::config::Connecti
   auto take = [id, by, force] { return sch::claim(id, local_now(), by, force); };
   QPointer<QObject> keep(guard);
   ui::spawn_blocking(
-      guard, std::move(take), [store, keep, toast, by, done](Result<Result<std::optional<sch::Claim>>> got) mutable {
-        if (!got || (got->ok() && !got->value())) {
+      guard, std::move(take), [store, keep, toast, by, done](Result<std::optional<sch::Claim>> got) mutable {
+        if (got ? !got->has_value() : ui::task_died(got.error())) {
           if (by == sch::RunBy::Manual) toast("That schedule is already running.");
           return done();
         }
-        if (!got->ok()) {
+        if (!got) {
           // The store or a lock file could not be used: not "already running".
-          const std::string why = got->error().text();
+          const std::string why = got.error().text();
           if (by == sch::RunBy::Manual)
             toast(why);
           else
             report_once(why);
           return done();
         }
-        sch::Claim claim = std::move(*std::move(*got).value());
+        sch::Claim claim = std::move(*std::move(got).value());
         const std::string name = claim.schedule.name;
         toast(fmt::format("Scheduled backup \u201c{}\u201d started.", name));
         ui::spawn(keep.data(), sch::execute(store, std::move(claim)), [toast, done](Result<sch::Outcome> outcome) {

@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "app/qt_foreground.hpp"
 #include "app/spawn.hpp"
-#include "grid/qt_foreground.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/flow_layout.hpp"
@@ -42,30 +42,16 @@ QLabel* text(const std::string& t, int px, PaletteEntry color, QWidget* parent, 
   return l;
 }
 
-// Unwraps a task's result: a failed task is its error.
-template <class T>
-tavix_core::Result<T> flat(tavix_core::Result<tavix_core::Result<T>> r) {
-  if (!r.ok()) return std::move(r).error();
-  return std::move(r).value();
-}
-
 }  // namespace
 
 ServerWork ServerWork::of(std::shared_ptr<tavix_core::Session> session) {
   ServerWork w;
   w.processlist = [session](QObject* owner, ListDone done) {
-    ui::spawn<tavix_core::Result<std::vector<ProcessInfo>>>(
-        owner, session->processlist(),
-        [done = std::move(done)](auto r) { done(flat<std::vector<ProcessInfo>>(std::move(r))); });
+    ui::spawn(owner, session->processlist(), std::move(done));
   };
-  w.status = [session](QObject* owner, StatusDone done) {
-    ui::spawn<tavix_core::Result<ServerStatus>>(
-        owner, session->status(), [done = std::move(done)](auto r) { done(flat<ServerStatus>(std::move(r))); });
-  };
+  w.status = [session](QObject* owner, StatusDone done) { ui::spawn(owner, session->status(), std::move(done)); };
   w.kill = [session](QObject* owner, std::uint64_t id, bool connection, KillDone done) {
-    ui::spawn<tavix_core::Status>(owner, session->kill(id, connection), [done = std::move(done)](auto r) {
-      done(r.ok() ? std::move(*r) : tavix_core::Status(std::move(r).error()));
-    });
+    ui::spawn(owner, session->kill(id, connection), std::move(done));
   };
   return w;
 }
@@ -184,7 +170,7 @@ ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
   setStyleSheet(QString("QWidget#server-tab { background: %1; }"
                         "QWidget#server-toolbar { background: %2; border-bottom: 1px solid %3; }")
                     .arg(rgba(PaletteEntry::BgApp), rgba(PaletteEntry::BgPanel), rgba(PaletteEntry::Border)));
-  grid_ = grid::DataGrid::create(grid::OwnerKind::List, grid::ui_foreground());
+  grid_ = grid::DataGrid::create(grid::OwnerKind::List, ui::foreground());
   QPointer<ServerTab> self(this);
   grid_subscription_ = grid_->subscribe([self](const grid::GridEvent& e) {
     if (self && std::holds_alternative<grid::grid_event::SelectionChanged>(e))

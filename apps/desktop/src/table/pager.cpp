@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "table/core/texts.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "widgets/palette_now.hpp"
@@ -53,7 +53,7 @@ class Link : public widgets::Button {
 
 }  // namespace
 
-Pager::Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* parent)
+Pager::Pager(std::shared_ptr<TableTab> tab, ui::Foreground& fg, QWidget* parent)
     : Band(Edge::Top, parent), tab_(std::move(tab)), fg_(fg) {
   setObjectName("pager");
   setFixedHeight(36);

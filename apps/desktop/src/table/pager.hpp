@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace tavix::grid {
+namespace tavix::ui {
 class Foreground;
 }
 namespace tavix::widgets {
@@ -25,7 +25,7 @@ class TableTab;
 class Pager : public Band {
   Q_OBJECT
  public:
-  Pager(std::shared_ptr<TableTab> tab, grid::Foreground& fg, QWidget* parent = nullptr);
+  Pager(std::shared_ptr<TableTab> tab, ui::Foreground& fg, QWidget* parent = nullptr);
 
   void sync();
 
@@ -33,7 +33,7 @@ class Pager : public Band {
 
  private:
   std::shared_ptr<TableTab> tab_;
-  grid::Foreground& fg_;
+  ui::Foreground& fg_;
   widgets::Chip* range_;
   widgets::Chip* total_;
   widgets::Button* count_;

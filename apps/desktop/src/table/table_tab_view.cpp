@@ -10,8 +10,8 @@
 
 #include <cmath>
 
+#include "app/qt_foreground.hpp"
 #include "designer/registry.hpp"
-#include "grid/qt_foreground.hpp"
 #include "grid/view/grid_view.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
@@ -59,9 +59,9 @@ QWidget* filled(QWidget* child, QWidget* parent) {
 
 }  // namespace
 
-grid::Foreground& TableTabView::default_foreground() { return grid::ui_foreground(); }
+ui::Foreground& TableTabView::default_foreground() { return ui::foreground(); }
 
-TableTabView::TableTabView(TableTab::Init init, QWidget* parent, grid::Foreground& fg)
+TableTabView::TableTabView(TableTab::Init init, QWidget* parent, ui::Foreground& fg)
     : QWidget(parent), fg_(fg), model_(TableTab::create(std::move(init), fg)) {
   setObjectName("table-tab");
   keys::declare_context(this, keys::kTableTab);

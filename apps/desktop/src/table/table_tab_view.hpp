@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/foreground.hpp"
 #include "app/tab_event.hpp"
-#include "grid/foreground.hpp"
 #include "grid/grid_owner.hpp"
 #include "table/core/table_tab.hpp"
 
@@ -36,10 +36,10 @@ class TableTabView : public QWidget, public grid::GridOwner {
   Q_OBJECT
  public:
   /// The view of a new tab; `open` starts its loads. `fg` outlives the view.
-  TableTabView(TableTab::Init init, QWidget* parent = nullptr, grid::Foreground& fg = default_foreground());
+  TableTabView(TableTab::Init init, QWidget* parent = nullptr, ui::Foreground& fg = default_foreground());
   ~TableTabView() override;
 
-  static grid::Foreground& default_foreground();
+  static ui::Foreground& default_foreground();
 
   const std::shared_ptr<TableTab>& model() const { return model_; }
   /// Loads the metadata and the first page.
@@ -83,7 +83,7 @@ class TableTabView : public QWidget, public grid::GridOwner {
   void sync_data();
   void show_section_page();
 
-  grid::Foreground& fg_;
+  ui::Foreground& fg_;
   std::shared_ptr<TableTab> model_;
   bool notify_pending_ = false;
   QWidget* toolbar_ = nullptr;

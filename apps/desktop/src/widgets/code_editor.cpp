@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/spawn.hpp"
 #include "highlight/grammar.hpp"
 #include "keys/editor_keys.hpp"
 #include "theme/editor_style.hpp"
@@ -154,16 +153,8 @@ void CodeEditor::start_parse() {
   std::shared_ptr<highlight::ParseJob> job = highlighter_->start_parse(std::string(document()));
   in_flight_ = job;
   if (!executor_)
-    executor_ = [self = QPointer<CodeEditor>(this)](std::function<void()> work, std::function<void()> done) {
-      QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done), self]() mutable {
-        work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [done = std::move(done), self] {
-              if (self) done();
-            },
-            Qt::QueuedConnection);
-      });
+    executor_ = [this](std::function<void()> work, std::function<void()> done) {
+      ui::spawn_background(this, std::move(work), std::move(done));
     };
   executor_([job] { job->run(); }, [this, job] { parse_done(job); });
 }

@@ -20,7 +20,7 @@ tavix_app_module(widgets
     ${TAVIX_MODULE_DIR}/overflow_row.cpp
     ${TAVIX_MODULE_DIR}/progress_track.cpp
     ${CMAKE_SOURCE_DIR}/apps/desktop/resources/icons/icons.qrc
-  DEPS theme highlight
+  DEPS app theme highlight
   LIBS Qt6::Svg)
 
 tavix_app_test(widgets

@@ -40,27 +40,27 @@ void Workspace::connect(ConnectionConfig profile, std::string password) {
   welcome->sync();
   ConnectionConfig copy = profile;
   ui::spawn<Result<Connected>>(this, open_and_list(std::move(copy), std::move(password)),
-                               [this, profile = std::move(profile)](Result<Result<Connected>> outcome) mutable {
+                               [this, profile = std::move(profile)](Result<Connected> outcome) mutable {
                                  connect_done(std::move(profile), std::move(outcome));
                                });
   notify();
 }
 
-void Workspace::connect_done(ConnectionConfig profile, Result<Result<Connected>> outcome) {
+void Workspace::connect_done(ConnectionConfig profile, Result<Connected> outcome) {
   connecting = false;
   welcome->connecting_id.reset();
   bool dev = dev_hooks_pending && !dev_conn;
-  if (!outcome.ok() || !outcome->ok()) {
+  if (!outcome.ok()) {
     // A failed auto-connect drops the hooks: they never act on a connection
     // the user opens later.
     if (dev) dev_hooks_pending = false;
-    welcome->error =
-        !outcome.ok() ? outcome.error().text() : fmt::format("{}: {}", profile.name, outcome->error().text());
+    welcome->error = ui::task_died(outcome.error()) ? outcome.error().text()
+                                                    : fmt::format("{}: {}", profile.name, outcome.error().text());
     welcome->sync();
     notify();
     return;
   }
-  Connected connected = std::move(*outcome).value();
+  Connected connected = std::move(outcome).value();
   store->touch(profile.id);
   welcome->open_ids.insert(profile.id);
   welcome->error.reset();
@@ -105,22 +105,22 @@ void Workspace::load_sizes(std::uint64_t conn_id, std::vector<std::string> pendi
   std::string name = std::move(pending.back());
   pending.pop_back();
   auto work = tavix_core::database_size(conn->session, name);
-  ui::spawn<Result<DatabaseSize>>(this, std::move(work),
-                                  [this, conn_id, name = std::move(name),
-                                   pending = std::move(pending)](Result<Result<DatabaseSize>> outcome) mutable {
-                                    Conn* conn = conn_by_id(conn_id);
-                                    if (!conn) return;
-                                    // A database that cannot be measured keeps its zeros.
-                                    if (outcome.ok() && outcome->ok()) {
-                                      for (auto& db : conn->databases)
-                                        if (db.name == name) {
-                                          db.tables = (*outcome)->tables;
-                                          db.bytes = (*outcome)->bytes;
-                                        }
-                                      notify();
-                                    }
-                                    load_sizes(conn_id, std::move(pending));
-                                  });
+  ui::spawn<Result<DatabaseSize>>(
+      this, std::move(work),
+      [this, conn_id, name = std::move(name), pending = std::move(pending)](Result<DatabaseSize> outcome) mutable {
+        Conn* conn = conn_by_id(conn_id);
+        if (!conn) return;
+        // A database that cannot be measured keeps its zeros.
+        if (outcome.ok()) {
+          for (auto& db : conn->databases)
+            if (db.name == name) {
+              db.tables = outcome->tables;
+              db.bytes = outcome->bytes;
+            }
+          notify();
+        }
+        load_sizes(conn_id, std::move(pending));
+      });
 }
 
 void Workspace::disconnect(std::size_t index) {

@@ -42,11 +42,9 @@ void Workspace::load_objects() {
   auto ticket = begin_load();
   if (!ticket) return;
   ui::spawn<Result<SchemaObjects>>(this, objects_then_catalog(std::move(session), ticket->database),
-                                   [this, ticket = *ticket](Result<Result<SchemaObjects>> outcome) {
-                                     bool aborted = !outcome.ok();
-                                     Result<SchemaObjects> result =
-                                         aborted ? Result<SchemaObjects>(outcome.error()) : std::move(outcome).value();
-                                     auto done = finish_load(ticket, std::move(result), aborted);
+                                   [this, ticket = *ticket](Result<SchemaObjects> outcome) {
+                                     const bool aborted = !outcome.ok() && ui::task_died(outcome.error());
+                                     auto done = finish_load(ticket, std::move(outcome), aborted);
                                      if (Conn* c = conn_by_id(ticket.conn); c && !c->sizes_pending.empty())
                                        load_sizes(c->id, std::exchange(c->sizes_pending, {}));
                                      if (done.toast) toast(*done.toast);

@@ -201,14 +201,12 @@ void Workspace::export_table(std::string database, tavix_core::catalog::TableRef
   auto session = conn->session;
   ui::spawn<tavix_core::Result<std::shared_ptr<tavix_core::Console>>>(
       this, session->console(database),
-      [this, session, database, name,
-       sql](tavix_core::Result<tavix_core::Result<std::shared_ptr<tavix_core::Console>>> opened) mutable {
-        if (!opened.ok() || !opened->ok()) {
-          toast(
-              fmt::format("Couldn't open {}: {}", name, !opened.ok() ? opened.error().text() : opened->error().text()));
+      [this, session, database, name, sql](tavix_core::Result<std::shared_ptr<tavix_core::Console>> opened) mutable {
+        if (!opened.ok()) {
+          toast(fmt::format("Couldn't open {}: {}", name, opened.error().text()));
           return;
         }
-        std::shared_ptr<tavix_core::Console> console = std::move(*opened).value();
+        std::shared_ptr<tavix_core::Console> console = std::move(opened).value();
         tavix_core::RunOptions options;
         auto execution = console->run({sql}, options);
         auto* timer = new QTimer(this);

@@ -311,8 +311,7 @@ class Workspace : public QWidget, public WorkspaceState {
   PaletteView* made_palette_view();
   void bind_actions();
   void start(const WorkspaceOptions& options);
-  void connect_done(tavix_core::config::ConnectionConfig profile,
-                    tavix_core::Result<tavix_core::Result<Connected>> outcome);
+  void connect_done(tavix_core::config::ConnectionConfig profile, tavix_core::Result<Connected> outcome);
   /// Reads the counts and sizes of connection `conn_id`'s databases that
   /// the list left out, the last of `pending` first, one at a time; each is
   /// shown as it arrives. Stops when the connection is gone.

@@ -18,9 +18,9 @@ namespace {
 using tavix::grid::DataGrid;
 using tavix::grid::Edits;
 using tavix::grid::GridEvent;
-using tavix::grid::ManualForeground;
 using tavix::grid::OwnerKind;
 using tavix::grid::Sel;
+using tavix::ui::ManualForeground;
 
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 

@@ -23,7 +23,7 @@ std::shared_ptr<ResultSet> result_of(std::vector<std::pair<const char*, std::uin
 }
 
 struct Fixture {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<DataGrid> grid;
   std::string clipboard;
   std::vector<std::string> toasts;

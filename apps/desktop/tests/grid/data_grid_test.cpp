@@ -51,7 +51,7 @@ struct Recorder {
 };
 
 TEST(DataGrid, StartsEmpty) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   EXPECT_EQ(*grid->empty_text, "No results");
   EXPECT_EQ(grid->geom()->row_height, 26);
@@ -68,7 +68,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
     bool keeps;
   };
   for (const Case& c : std::vector<Case>{{{"id", "name"}, true}, {{"id", "title"}, false}, {{"id"}, false}}) {
-    ManualForeground fg;
+    ui::ManualForeground fg;
     auto grid = DataGrid::create(OwnerKind::Query, fg);
     grid->set_result(result_of({"id", "name"}, {{"1", "a"}, {"2", "b"}, {"3", "c"}}));
     grid->col_widths()[1] = 300;
@@ -97,7 +97,7 @@ TEST(DataGrid, SameShapeKeepsWidthsAndClampsTheCursorOtherShapesReset) {
 }
 
 TEST(DataGrid, KeepScrollHoldsTheVerticalOffsetOnce) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Table, fg);
   grid->set_result(result_of({"a"}, {{"1"}}));
   grid->scroll = {0, 80};
@@ -110,7 +110,7 @@ TEST(DataGrid, KeepScrollHoldsTheVerticalOffsetOnce) {
 }
 
 TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   grid->set_result(result_of({"id", "name"}, {{"1", "a"}, {"2", nullptr}, {"3", "c"}}));
   grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
@@ -160,7 +160,7 @@ TEST(DataGrid, EditsCountsEachChangedRowOnce) {
 }
 
 TEST(DataGrid, ReadonlyNoticeAtMostEveryThreeSeconds) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   Recorder rec(*grid);
   grid->explain_readonly();
@@ -176,7 +176,7 @@ TEST(DataGrid, ReadonlyNoticeAtMostEveryThreeSeconds) {
 
 TEST(DataGrid, FillPollRepaintsOnChangeAndEndsWithTheResult) {
   for (std::uint8_t end : {tavix_core::kStatusDone, tavix_core::kStatusStopped, tavix_core::kStatusFailed}) {
-    ManualForeground fg;
+    ui::ManualForeground fg;
     auto grid = DataGrid::create(OwnerKind::Query, fg);
     auto result = result_of({"v"}, {}, false);
     grid->set_result(result);
@@ -210,7 +210,7 @@ TEST(DataGrid, FillPollRepaintsOnChangeAndEndsWithTheResult) {
 }
 
 TEST(DataGrid, ReleasedGridEndsItsPoll) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   grid->set_result(result_of({"v"}, {}, false));
   grid.reset();
@@ -237,7 +237,7 @@ TEST(DataGrid, AutosizeNumbers) {
       {"ünï", "", 3, "", false, 60},                                 // characters, not bytes
   };
   for (const auto& c : cases) {
-    ManualForeground fg;
+    ui::ManualForeground fg;
     auto grid = DataGrid::create(OwnerKind::Query, fg);
     ColumnMeta m;
     m.name = c.name;
@@ -262,7 +262,7 @@ TEST(DataGrid, AutosizeNumbers) {
 }
 
 TEST(DataGrid, AutosizeNeverShrinksAndSkipsUserSizedColumns) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   grid->set_result(result_of({"a", "b"}, {{"x", "y"}}));
   grid->col_widths() = {200, 10};
@@ -272,7 +272,7 @@ TEST(DataGrid, AutosizeNeverShrinksAndSkipsUserSizedColumns) {
 }
 
 TEST(DataGrid, EventsReachTheOwnerAfterTheUpdateInOrder) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Query, fg);
   grid->readonly_reason = "no";
   std::vector<std::string> seen;
@@ -290,7 +290,7 @@ TEST(DataGrid, EventsReachTheOwnerAfterTheUpdateInOrder) {
 }
 
 TEST(DataGrid, StaticRowsKeepScrollAndSelectionForTheSameColumnCount) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::List, fg);
   grid->set_static({{"id", 0}, {"user", 3}}, {{"1", "root"}, {"2", std::nullopt}});
   EXPECT_EQ(grid->cell_value(1, 0), "2");
@@ -306,7 +306,7 @@ TEST(DataGrid, StaticRowsKeepScrollAndSelectionForTheSameColumnCount) {
 }
 
 TEST(DataGrid, SqlTargetFallsBackToTheFirstColumnsDatabase) {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Table, fg);
   ColumnMeta m;
   m.name = "id";

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/qt_foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/qt_foreground.hpp"
 #include "grid/view/editor_overlay.hpp"
 #include "grid/view/grid_view.hpp"
 #include "keys/defaults.hpp"
@@ -47,7 +47,7 @@ class EditorOverlays : public testing::Test {
     }
     r->append(batch);
     r->complete(tavix_core::kStatusDone);
-    grid = DataGrid::create(OwnerKind::Query, ui_foreground());
+    grid = DataGrid::create(OwnerKind::Query, ui::foreground());
     grid->set_result(r);
     ColEdit integer, size, doc;
     integer.value_class = static_cast<std::uint8_t>(ValueClass::Integer);

@@ -5,8 +5,8 @@
 
 #include "keys/label.hpp"
 
+#include "app/foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 
@@ -18,7 +18,7 @@ using tavix_core::ResultSet;
 using tavix_core::RowBatch;
 
 struct Grid {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<DataGrid> g = DataGrid::create(OwnerKind::Query, fg);
 
   // One row; each column gets a rule of the given class.

@@ -5,8 +5,8 @@
 
 #include "keys/label.hpp"
 
+#include "app/foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -45,7 +45,7 @@ std::shared_ptr<ResultSet> result(std::vector<ColumnMeta> cols, const std::vecto
 }
 
 struct Fixture {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<DataGrid> grid = DataGrid::create(OwnerKind::Query, fg);
   int edits_changed = 0;
   std::vector<std::string> toasts;

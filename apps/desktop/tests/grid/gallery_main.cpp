@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
+#include "app/qt_foreground.hpp"
 #include "gallery.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/qt_foreground.hpp"
 #include "grid/view/editor_overlay.hpp"
 #include "grid/view/grid_view.hpp"
 #include "tavix/result/result_set.hpp"
@@ -43,7 +43,7 @@ std::shared_ptr<DataGrid> orders() {
   }
   rs->append(batch);
   rs->complete(tavix_core::kStatusDone);
-  auto grid = DataGrid::create(OwnerKind::Query, ui_foreground());
+  auto grid = DataGrid::create(OwnerKind::Query, tavix::ui::foreground());
   grid->set_result(rs);
   ColEdit id, status, total, meta;
   id.value_class = 1;

@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/qt_foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/qt_foreground.hpp"
 #include "grid/view/grid_view.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
@@ -46,7 +46,7 @@ class GridViewKeys : public testing::Test {
     }
     r->append(batch);
     r->complete(tavix_core::kStatusDone);
-    grid = DataGrid::create(OwnerKind::Query, ui_foreground(), desktop_services());
+    grid = DataGrid::create(OwnerKind::Query, ui::foreground(), desktop_services());
     grid->set_result(r);
     parent.resize(600, 400);
     view = new GridView(grid, &parent);

@@ -33,7 +33,7 @@ const MenuItem* find(const std::vector<MenuItem>& items, const std::string& labe
 }
 
 struct Fixture {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<DataGrid> grid;
   std::vector<GridEvent> events;
   DataGrid::Subscription sub;

@@ -43,7 +43,7 @@ std::shared_ptr<ResultSet> column(const std::vector<const char*>& values, std::u
 // A grid as painted in a 500 x 500 frame at the origin: gutter 40, header 30,
 // rows 26, columns 100 wide.
 struct Fixture {
-  ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<DataGrid> grid;
   std::vector<std::string> toasts;
   DataGrid::Subscription sub;

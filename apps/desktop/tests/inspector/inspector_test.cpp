@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "inspector/inspector.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -15,7 +15,7 @@ namespace {
 using tavix_core::ColumnMeta;
 
 struct Grid {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<grid::DataGrid> g = grid::DataGrid::create(grid::OwnerKind::Query, fg);
   Grid(std::vector<std::uint8_t> kinds, std::vector<const char*> cells, bool editable = true) {
     std::vector<ColumnMeta> metas(kinds.size());

@@ -38,7 +38,7 @@ TEST(ToggleComment, LinesOfTheSelectionOrTheCursor) {
 }
 
 TEST(ToggleComment, ThroughTheTabCollapsesTheSelection) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   QueryTab::Init init;
   auto editor = std::make_unique<TextEditor>("SELECT 1\nSELECT 2");
   TextEditor* ed = editor.get();

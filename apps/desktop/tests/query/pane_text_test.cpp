@@ -27,7 +27,7 @@ std::shared_ptr<ResultSet> selecting(std::string sql, std::size_t rows) {
 }
 
 struct Tab {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<QueryTab> tab;
   std::shared_ptr<Execution> exec;
   Tab() {
@@ -218,7 +218,7 @@ TEST(Toolbar, LimitAndDatabaseLabels) {
 }
 
 TEST(Toolbar, RunningTextOnlyWhileTheExecutionRuns) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = QueryTab::create(QueryTab::Init{}, fg);
   EXPECT_FALSE(running_text(*tab, PaneClock::now()));
   auto exec = tavix_core::Execution::create();

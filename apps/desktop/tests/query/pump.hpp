@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 
 namespace tavix::query::model {
 
 template <class F>
-bool pump_until(grid::ManualForeground& fg, F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+bool pump_until(ui::ManualForeground& fg, F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     fg.drain();

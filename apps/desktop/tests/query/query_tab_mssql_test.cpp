@@ -94,7 +94,7 @@ class MssqlQueryTab : public testing::Test {
   }
 
   tds::Responder server_;
-  tavix::grid::ManualForeground fg_;
+  tavix::ui::ManualForeground fg_;
   std::vector<tavix::app::TabEvent> events_;
 };
 

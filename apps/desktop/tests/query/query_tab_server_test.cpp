@@ -74,7 +74,7 @@ class QueryTabServerTest : public EngineTest {
     tab.run_all();
   }
 
-  tavix::grid::ManualForeground fg_;
+  tavix::ui::ManualForeground fg_;
   std::shared_ptr<Session> session_;
   std::vector<TabEvent> events_;
 };

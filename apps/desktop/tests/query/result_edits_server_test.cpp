@@ -83,7 +83,7 @@ class ResultEditsTest : public EngineTest {
     for (const char* sql : statements) setup(sql);
   }
 
-  tavix::grid::ManualForeground fg_;
+  tavix::ui::ManualForeground fg_;
   std::vector<TabEvent> events_;
 };
 

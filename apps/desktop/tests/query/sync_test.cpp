@@ -16,7 +16,7 @@ using tavix_core::Execution;
 using tavix_core::ResultSet;
 
 struct Harness {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   std::shared_ptr<QueryTab> tab;
   std::vector<app::TabEvent> events;
   TextEditor* editor = nullptr;
@@ -223,7 +223,7 @@ TEST(QueryTabModel, ClosedTabStopsItsLoopAndSendsNothing) {
   auto exec = Execution::create();
   h->tab->observe(exec, {{"SELECT 1"}, {}});
   h->events.clear();
-  grid::ManualForeground& fg = h->fg;
+  ui::ManualForeground& fg = h->fg;
   h->tab.reset();
   exec->finish();
   fg.tick();

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foreground.hpp"
 #include "fake_tab.hpp"
-#include "grid/foreground.hpp"
 #include "keys/dispatch.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
@@ -60,7 +60,7 @@ struct SavedLibraryPanel : testing::Test {
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(home.path() / "saved_queries.json");
   std::shared_ptr<tavix_core::history::History> hist =
       tavix_core::history::History::open(home.path() / "history.jsonl");
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   /// Where new tabs open; none: no workspace.
   saved_test::FakeHost* workspace = nullptr;
   tavix::saved::Saved saved{tavix::saved::SavedEnv{store, hist, &fg, [this]() -> std::unique_ptr<tavix::saved::Host> {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foreground.hpp"
 #include "fake_tab.hpp"
-#include "grid/foreground.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "test_support.hpp"
@@ -19,7 +19,7 @@ using saved_test::FakeTab;
 struct SavedLinks : testing::Test {
   tavix_test::TempDir tmp;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(tmp.path() / "saved_queries.json");
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   tavix::saved::Links links{store, &fg};
   FakeHost host;
 

@@ -147,7 +147,7 @@ class SavedRunServerTest : public EngineTest, public tavix::saved::Host {
   }
 
   tavix_test::TempDir tmp_;
-  tavix::grid::ManualForeground fg_;
+  tavix::ui::ManualForeground fg_;
   std::shared_ptr<Session> session_;
   std::shared_ptr<core::SavedStore> store_;
   std::optional<tavix::saved::Saved> saved_;

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
 #include "saved/drag.hpp"
@@ -48,7 +48,7 @@ std::string slurp(const fs::path& p) {
 struct SavedSegment : testing::Test {
   tavix_test::TempHome home;
   std::shared_ptr<core::SavedStore> store = core::SavedStore::open_at(home.path() / "saved_queries.json");
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   tavix::widgets::ScriptedSavePrompt dialogs;
   tavix::saved::Saved saved{tavix::saved::SavedEnv{store, nullptr, &fg, {}}};
   QWidget window;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foreground.hpp"
 #include "fake_tab.hpp"
-#include "grid/foreground.hpp"
 #include "saved/links.hpp"
 #include "saved/saved.hpp"
 #include "saved/tabs_file.hpp"
@@ -170,7 +170,7 @@ struct SavedAutosave : testing::Test {
   tavix_test::TempHome home;
   std::shared_ptr<tavix_core::saved::SavedStore> store =
       tavix_core::saved::SavedStore::open_at(home.path() / "saved_queries.json");
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   std::optional<tavix::saved::Saved> saved{std::in_place, tavix::saved::SavedEnv{store, nullptr, &fg, {}}};
   FakeHost host;
   const std::string key = "conn-1";

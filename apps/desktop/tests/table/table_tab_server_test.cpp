@@ -75,7 +75,7 @@ class TableTabTest : public EngineTest {
     return out;
   }
 
-  tavix::grid::ManualForeground fg_;
+  tavix::ui::ManualForeground fg_;
   std::vector<TabEvent> events_;
 };
 

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 #include "table/core/table_tab.hpp"
 #include "table/core/texts.hpp"
 #include "tavix/export/request.hpp"
@@ -17,7 +17,7 @@ namespace {
 
 using tavix_core::Driver;
 
-std::shared_ptr<TableTab> offline_tab(grid::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt,
+std::shared_ptr<TableTab> offline_tab(ui::Foreground& fg, std::optional<app::TableFilter> filter = std::nullopt,
                                       grid::GridServices services = {}) {
   TableTab::Init init;
   init.database = "shop";
@@ -43,7 +43,7 @@ TEST(TableTabModel, DdlFailureKeepsEveryLineInAComment) {
 }
 
 TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg, app::TableFilter{"status", "paid", 1});
   EXPECT_TRUE(tab->show_filters);
   tab->raw_where = "   ";
@@ -60,7 +60,7 @@ TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {
 // A row the bar adds empty filters nothing until its value is edited;
 // "Filters •" counts the rows that give a condition.
 TEST(TableTabModel, EmptyAddedRowsGiveNoCondition) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   tab->toggle_filters();
   ASSERT_EQ(tab->filters.size(), 1U);
@@ -86,13 +86,13 @@ TEST(TableTabModel, PagerArithmetic) {
   };
   const Case cases[] = {{12345, 300, 12300}, {1000, 300, 900}, {0, 300, 0}, {300, 300, 0}, {301, 100, 300}};
   for (const auto& c : cases) EXPECT_EQ(last_page_offset(c.total, c.page), c.want) << c.total;
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   EXPECT_EQ(tab->total(), 0U);  // no catalog entry, no filter: the estimate 0
 }
 
 TEST(TableTabModel, MetadataSectionsAndKeyLinks) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   auto tab = offline_tab(fg);
   auto catalog = std::make_shared<tavix_core::Catalog>();
   catalog->database = "shop";
@@ -126,7 +126,7 @@ TEST(TableTabModel, MetadataSectionsAndKeyLinks) {
 // What the data grid's menu asks for reaches the workspace: the export
 // dialog, the text window and a new query.
 TEST(TableTabModel, GridRequestsReachTheWorkspace) {
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   QObject dialog;
   grid::GridServices services;
   services.export_dialog = [&dialog](tavix_core::export_::ExportRequest request) {

@@ -103,7 +103,7 @@ class TableView : public testing::Test {
     view->sync();
   }
 
-  grid::ManualForeground fg;
+  ui::ManualForeground fg;
   std::unique_ptr<TableTabView> view;
   std::vector<app::TabEvent> events;
   int designers = 0;

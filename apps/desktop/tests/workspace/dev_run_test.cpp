@@ -201,7 +201,7 @@ TEST(DevRun, DemonstrationEdit) {
        std::vector<grid::InsertCell>{unset, fresh, unset}},
   };
   for (const auto& c : cases) {
-    grid::ManualForeground fg;
+    ui::ManualForeground fg;
     auto g = grid::DataGrid::create(grid::OwnerKind::Table, fg);
     fill(*g, c.rows, c.cols);
     g->editable = c.editable;

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/foreground.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "grid/grid_owner.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
@@ -67,7 +67,7 @@ class InspectorPanelTest : public testing::Test {
  protected:
   tavix_test::TempHome home;
   tavix::app::Workspace ws{nullptr, options(home)};
-  tavix::grid::ManualForeground fg;
+  tavix::ui::ManualForeground fg;
   std::shared_ptr<tavix::grid::DataGrid> grid = tavix::grid::DataGrid::create(tavix::grid::OwnerKind::Query, fg);
 
   void SetUp() override {

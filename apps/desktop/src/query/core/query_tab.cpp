@@ -1,7 +1,7 @@
 #include "query/core/query_tab.hpp"
 
+#include "app/spawn.hpp"
 #include "query/core/editor_actions.hpp"
-#include "query/core/spawn_for.hpp"
 #include "tavix/export/text_table.hpp"
 #include "tavix/fmt/fmt.hpp"
 
@@ -32,11 +32,11 @@ std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](Quer
   tab.show_preview(grid);
 };
 
-std::shared_ptr<QueryTab> QueryTab::create(Init init, grid::Foreground& fg) {
+std::shared_ptr<QueryTab> QueryTab::create(Init init, ui::Foreground& fg) {
   return std::shared_ptr<QueryTab>(new QueryTab(std::move(init), fg));
 }
 
-QueryTab::QueryTab(Init init, grid::Foreground& fg)
+QueryTab::QueryTab(Init init, ui::Foreground& fg)
     : fg_(fg),
       grid_services_(std::move(init.grid)),
       session_(std::move(init.session)),
@@ -66,12 +66,12 @@ void QueryTab::open_console() {
   ++opens_;
   std::optional<std::string> db;
   if (!database_->empty()) db = *database_;
-  spawn_for<Result<std::shared_ptr<Console>>>(
+  ui::spawn_for<QueryTab, Result<std::shared_ptr<Console>>>(
       shared_from_this(), fg_, session_->console(std::move(db)),
-      [](QueryTab& tab, Result<Result<std::shared_ptr<Console>>> outcome) {
+      [](QueryTab& tab, Result<std::shared_ptr<Console>> outcome) {
         tab.opening_ = false;
-        if (outcome.ok() && outcome->ok()) {
-          tab.console_ = std::move(*outcome).value();
+        if (outcome.ok()) {
+          tab.console_ = std::move(outcome).value();
           *tab.database_ = tab.console_->database();
           if (auto run = std::move(tab.pending_)) {
             tab.pending_.reset();
@@ -80,23 +80,19 @@ void QueryTab::open_console() {
           tab.send(app::tab_event::Changed{});
           return;
         }
-        std::string text = outcome.ok() ? outcome->error().text() : outcome.error().text();
-        tab.send(app::tab_event::ShowModal{app::Modal::message("Couldn't open a console", std::move(text))});
+        tab.send(app::tab_event::ShowModal{app::Modal::message("Couldn't open a console", outcome.error().text())});
       });
 }
 
 void QueryTab::use_database(std::string name) {
   if (!console_) return;
   auto console = console_;
-  spawn_for<Status>(
-      shared_from_this(), fg_, console->use_database(name), [name](QueryTab& tab, Result<Status> outcome) {
+  ui::spawn_for<QueryTab, Status>(
+      shared_from_this(), fg_, console->use_database(name), [name](QueryTab& tab, Status outcome) {
         if (outcome.ok()) {
-          if (outcome->ok()) {
-            *tab.database_ = name;
-          } else {
-            tab.send(
-                app::tab_event::ShowModal{app::Modal::message("Couldn't switch database", outcome->error().text())});
-          }
+          *tab.database_ = name;
+        } else if (!ui::task_died(outcome.error())) {
+          tab.send(app::tab_event::ShowModal{app::Modal::message("Couldn't switch database", outcome.error().text())});
         }
         tab.send(app::tab_event::Changed{});
         tab.redraw();
@@ -276,7 +272,7 @@ void QueryTab::copy_all_text() {
   const auto& grid = *views_[active].grid;
   auto order = grid.row_order();
   std::weak_ptr<QueryTab> weak = weak_from_this();
-  grid::Foreground* fg = &fg_;
+  ui::Foreground* fg = &fg_;
   fg_.background([weak, result, order, started, fg] {
     std::optional<std::span<const std::uint32_t>> rows;
     if (order) rows = std::span<const std::uint32_t>(*order);

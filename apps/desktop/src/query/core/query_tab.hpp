@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/foreground.hpp"
 #include "app/tab_event.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "query/core/editor.hpp"
 #include "query/core/run_rules.hpp"
 #include "query/core/text_view.hpp"
@@ -97,7 +97,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
 
   /// A tab in the Opening state; call open_console to open its console.
   /// `fg` outlives the tab and the runtime work it starts.
-  static std::shared_ptr<QueryTab> create(Init init, grid::Foreground& fg);
+  static std::shared_ptr<QueryTab> create(Init init, ui::Foreground& fg);
 
   QueryTab(const QueryTab&) = delete;
   QueryTab& operator=(const QueryTab&) = delete;
@@ -210,14 +210,14 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   std::uint32_t opens() const { return opens_; }
 
  private:
-  QueryTab(Init init, grid::Foreground& fg);
+  QueryTab(Init init, ui::Foreground& fg);
   void send(app::TabEvent event);
   void redraw();
   void make_view(const std::shared_ptr<tavix_core::ResultSet>& result);
   void on_grid(const grid::GridEvent& event);
   void ask_run_anyway(const std::string& confirmation);
 
-  grid::Foreground& fg_;
+  ui::Foreground& fg_;
   const grid::GridServices grid_services_;
   std::shared_ptr<tavix_core::Session> session_;
   std::string title_;
@@ -235,7 +235,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   std::vector<std::shared_ptr<tavix_core::ResultSet>> skipped_;
   std::vector<ResultView> views_;
   std::uint64_t seen_ = UINT64_MAX;
-  std::unique_ptr<grid::Loop> poll_;
+  std::unique_ptr<ui::Loop> poll_;
   std::uint64_t edits_ = 0;
   bool edited_ = false;
   bool confirm_shown_ = false;

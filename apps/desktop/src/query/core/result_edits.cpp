@@ -8,8 +8,8 @@
 
 #include "query/core/query_tab.hpp"
 
+#include "app/spawn.hpp"
 #include "grid/commit_outcome.hpp"
-#include "query/core/spawn_for.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -111,19 +111,19 @@ void QueryTab::setup_result_edits(std::size_t index) {
   view.editability.state = Editability::State::Checking;
   view.editability.reason.clear();
   std::weak_ptr<tavix_core::ResultSet> shown = result;
-  spawn_for<Result<KeyLookup>>(
+  ui::spawn_for<QueryTab, Result<KeyLookup>>(
       shared_from_this(), fg_, look_up_keys(session_, database, table),
-      [index, shown, table](QueryTab& tab, Result<Result<KeyLookup>> outcome) {
+      [index, shown, table](QueryTab& tab, Result<KeyLookup> outcome) {
         if (index >= tab.views_.size() || tab.views_[index].result != shown.lock()) return;
-        if (!outcome.ok()) return;  // the task died without an outcome
+        if (!outcome.ok() && ui::task_died(outcome.error())) return;
         ResultView& v = tab.views_[index];
         auto finish = [&](Editability e) {
           v.editability = std::move(e);
           tab.sync_readonly_reasons();
           tab.redraw();
         };
-        if (!outcome->ok()) return finish(Editability::read_only("couldn't read the table's keys"));
-        const KeyLookup& found = outcome->value();
+        if (!outcome.ok()) return finish(Editability::read_only("couldn't read the table's keys"));
+        const KeyLookup& found = outcome.value();
         const auto& catalog_cols = found.catalog->columns(table);
         // The catalog lists a view's columns too: the table type tells.
         if (catalog_cols.empty() || found.is_view)
@@ -222,12 +222,12 @@ void QueryTab::apply_commit(std::vector<tavix_core::RowChange> changes, std::str
                             std::shared_ptr<grid::DataGrid> grid, bool non_transactional) {
   if (committing) return;
   committing = true;
-  spawn_for<Result<std::uint64_t>>(
+  ui::spawn_for<QueryTab, Result<std::uint64_t>>(
       shared_from_this(), fg_,
       tavix_core::edit::apply_changes(session_, std::move(database), std::move(table), std::move(changes)),
-      [grid, non_transactional](QueryTab& tab, Result<Result<std::uint64_t>> outcome) {
+      [grid, non_transactional](QueryTab& tab, Result<std::uint64_t> outcome) {
         tab.committing = false;
-        const bool committed = outcome.ok() && outcome->ok();
+        const bool committed = outcome.ok();
         if (committed) grid->discard_edits();
         tab.send(grid::commit_event(outcome, non_transactional));
         if (committed) {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "app/spawn.hpp"
 #include "grid/commit_outcome.hpp"
-#include "grid/spawn_for.hpp"
 #include "keys/label.hpp"
 #include "table/core/texts.hpp"
 #include "tavix/browse/run.hpp"
@@ -61,7 +61,7 @@ bool non_transactional(const std::optional<tavix_core::TableInfo>& info) {
 
 bool op_takes_value(std::uint8_t op) { return op < 15 || op > 17; }
 
-std::shared_ptr<TableTab> TableTab::create(Init init, grid::Foreground& fg) {
+std::shared_ptr<TableTab> TableTab::create(Init init, ui::Foreground& fg) {
   auto tab = std::shared_ptr<TableTab>(new TableTab(std::move(init), fg));
   std::weak_ptr<TableTab> weak = tab;
   tab->subscriptions_.push_back(tab->grid_->subscribe([weak](const grid::GridEvent& e) {
@@ -86,7 +86,7 @@ std::shared_ptr<TableTab> TableTab::create(Init init, grid::Foreground& fg) {
   return tab;
 }
 
-TableTab::TableTab(Init init, grid::Foreground& fg)
+TableTab::TableTab(Init init, ui::Foreground& fg)
     : fg_(fg),
       session_(std::move(init.session)),
       database_(std::move(init.database)),
@@ -232,7 +232,7 @@ void TableTab::refresh() {
     return;
   }
   send(app::tab_event::Toast{fmt::format("Reloaded {}", key_)});
-  grid::spawn_for<TableTab, Result<std::shared_ptr<const tavix_core::Catalog>>>(
+  ui::spawn_for<TableTab, Result<std::shared_ptr<const tavix_core::Catalog>>>(
       shared_from_this(), fg_, tavix_core::catalog::load(session_, database_, true),
       [](TableTab& tab, auto) { tab.load_meta(); });
 }
@@ -240,16 +240,14 @@ void TableTab::refresh() {
 void TableTab::count_exact() {
   if (counting_ || !session_) return;
   counting_ = true;
-  grid::spawn_for<TableTab, Result<std::uint64_t>>(
+  ui::spawn_for<TableTab, Result<std::uint64_t>>(
       shared_from_this(), fg_, tavix_core::browse::count(session_, database_, table_, count_spec_),
-      [](TableTab& tab, Result<Result<std::uint64_t>> outcome) {
+      [](TableTab& tab, Result<std::uint64_t> outcome) {
         tab.counting_ = false;
         if (outcome.ok()) {
-          if (outcome->ok()) {
-            tab.exact_count = outcome->value();
-          } else {
-            tab.send(app::tab_event::ShowModal{app::Modal::message("Count failed", outcome->error().text())});
-          }
+          tab.exact_count = outcome.value();
+        } else if (!ui::task_died(outcome.error())) {
+          tab.send(app::tab_event::ShowModal{app::Modal::message("Count failed", outcome.error().text())});
         }
         tab.redraw();
       });
@@ -492,12 +490,12 @@ void TableTab::commit_now() {
   // No new edits while the commit runs.
   grid_->editable = false;
   const bool keeps_statements = non_transactional(info_);
-  grid::spawn_for<TableTab, Result<std::uint64_t>>(
+  ui::spawn_for<TableTab, Result<std::uint64_t>>(
       shared_from_this(), fg_, tavix_core::edit::apply_changes(session_, database_, table_, std::move(changes)),
-      [keeps_statements](TableTab& tab, Result<Result<std::uint64_t>> outcome) {
+      [keeps_statements](TableTab& tab, Result<std::uint64_t> outcome) {
         tab.committing_ = false;
         tab.grid_->editable = tab.grid_->edits.has_value();
-        const bool committed = outcome.ok() && outcome->ok();
+        const bool committed = outcome.ok();
         if (committed) tab.grid_->discard_edits();
         tab.send(grid::commit_event(outcome, keeps_statements));
         if (committed) tab.reload(true);
@@ -508,16 +506,16 @@ void TableTab::commit_now() {
 
 void TableTab::load_meta() {
   if (!session_) return;
-  grid::spawn_for<TableTab, Result<Meta>>(
+  ui::spawn_for<TableTab, Result<Meta>>(
       shared_from_this(), fg_, load_meta_task(session_, database_, table_, key_, is_view_),
-      [](TableTab& tab, Result<Result<Meta>> outcome) {
-        if (!outcome.ok()) return;
-        if (!outcome->ok()) {
-          tab.send(
-              app::tab_event::ShowModal{app::Modal::message("Couldn't load table metadata", outcome->error().text())});
+      [](TableTab& tab, Result<Meta> outcome) {
+        if (!outcome.ok()) {
+          if (!ui::task_died(outcome.error()))
+            tab.send(
+                app::tab_event::ShowModal{app::Modal::message("Couldn't load table metadata", outcome.error().text())});
           return;
         }
-        tab.apply_meta(std::move(*outcome).value());
+        tab.apply_meta(std::move(outcome).value());
       });
 }
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/foreground.hpp"
 #include "app/tab_event.hpp"
 #include "grid/data_grid.hpp"
-#include "grid/foreground.hpp"
 #include "tavix/browse/browse.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/table_ref.hpp"
@@ -82,7 +82,7 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
 
   /// A tab that has not loaded anything yet; call `open` to load metadata
   /// and the first page. `fg` outlives the tab and its work.
-  static std::shared_ptr<TableTab> create(Init init, grid::Foreground& fg);
+  static std::shared_ptr<TableTab> create(Init init, ui::Foreground& fg);
   TableTab(const TableTab&) = delete;
   TableTab& operator=(const TableTab&) = delete;
   ~TableTab();
@@ -188,7 +188,7 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
   Section section = Section::Data;
 
  private:
-  TableTab(Init init, grid::Foreground& fg);
+  TableTab(Init init, ui::Foreground& fg);
   void send(app::TabEvent event);
   void redraw();
   bool data_reload_refused();
@@ -197,7 +197,7 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
   void drop_edits();
   void open_referencing(const std::string& column, const std::string& value);
 
-  grid::Foreground& fg_;
+  ui::Foreground& fg_;
   std::shared_ptr<tavix_core::Session> session_;
   std::string database_;
   tavix_core::catalog::TableRef table_;
@@ -211,7 +211,7 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
   std::string ddl_;
   std::shared_ptr<tavix_core::Execution> browse_;
   bool shown_ = false;
-  std::unique_ptr<grid::Loop> poll_;
+  std::unique_ptr<ui::Loop> poll_;
   std::optional<std::string> where_clause_;
   tavix_core::BrowseSpec count_spec_;
   bool counting_ = false;

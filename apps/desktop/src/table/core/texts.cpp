@@ -23,7 +23,7 @@ std::string total_text(const TableTab& tab) {
   return "of ?";
 }
 
-std::string elapsed_text(const TableTab& tab, grid::Instant now) {
+std::string elapsed_text(const TableTab& tab, ui::Instant now) {
   const auto& run = tab.browse();
   if (!run || !run->done()) return {};
   if (const auto us = run->elapsed_us(); us != 0)

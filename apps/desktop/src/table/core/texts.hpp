@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/foreground.hpp"
 #include "app/tab_event.hpp"
-#include "grid/foreground.hpp"
 #include "table/core/table_tab.hpp"
 
 namespace tavix::table {
@@ -18,7 +18,7 @@ std::string range_text(const TableTab& tab);
 /// "of {}": the exact count, "~{estimate}" when nothing filters, else "?".
 std::string total_text(const TableTab& tab);
 /// The run time of the finished page; empty while loading or without one.
-std::string elapsed_text(const TableTab& tab, grid::Instant now);
+std::string elapsed_text(const TableTab& tab, ui::Instant now);
 /// "Counting…" or "Count".
 std::string count_label(const TableTab& tab);
 /// "{} / page".

@@ -2,9 +2,9 @@
 // The application's foreground: Qt's monotonic clock, QTimer loops and the
 // event loop of the UI thread.
 
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 
 class QtForeground final : public Foreground {
  public:
@@ -15,6 +15,6 @@ class QtForeground final : public Foreground {
 };
 
 /// The UI thread's one QtForeground.
-Foreground& ui_foreground();
+Foreground& foreground();
 
-}  // namespace tavix::grid
+}  // namespace tavix::ui

@@ -1,8 +1,8 @@
-#include "grid/foreground.hpp"
+#include "app/foreground.hpp"
 
 #include <algorithm>
 
-namespace tavix::grid {
+namespace tavix::ui {
 
 class ManualForeground::Handle final : public Loop {
  public:
@@ -81,4 +81,4 @@ std::size_t ManualForeground::run_background(bool newest_first) {
   return jobs.size();
 }
 
-}  // namespace tavix::grid
+}  // namespace tavix::ui

@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 
-namespace tavix::grid {
+namespace tavix::ui {
 namespace {
 
 void spin(int ms) {
@@ -46,4 +46,4 @@ TEST(QtForeground, PostedWorkRunsOnTheUiThread) {
 }
 
 }  // namespace
-}  // namespace tavix::grid
+}  // namespace tavix::ui

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-namespace tavix::grid {
+namespace tavix::ui {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -78,4 +78,4 @@ class ManualForeground final : public Foreground {
   std::deque<std::function<void()>> jobs_;
 };
 
-}  // namespace tavix::grid
+}  // namespace tavix::ui

@@ -1,4 +1,4 @@
-#include "grid/qt_foreground.hpp"
+#include "app/qt_foreground.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -6,7 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace tavix::grid {
+namespace tavix::ui {
 
 namespace {
 
@@ -45,11 +45,11 @@ void QtForeground::post(std::function<void()> fn) {
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-Foreground& ui_foreground() {
+Foreground& foreground() {
   static QtForeground fg;
   return fg;
 }
 
 void QtForeground::background(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
 
-}  // namespace tavix::grid
+}  // namespace tavix::ui
