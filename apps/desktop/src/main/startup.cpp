@@ -11,17 +11,10 @@
 
 #include <fmt/format.h>
 
-#include "ai_panel/registry.hpp"
-#include "ai_panel/settings_cache.hpp"
-#include "join_builder/open.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
-#include "saved/links.hpp"
-#include "saved/save_dialog.hpp"
 #include "saved/tabs_registry.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
@@ -41,18 +34,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
-  ai_panel::wire_app_hooks();
-  ai_panel::wire_query_hooks();
-  // The query toolbar's Save, Library and Join buttons.
-  query::model::QueryTab::save_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::save_dialog(w->window(), w);
-  };
-  query::model::QueryTab::library_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::toggle_library(saved::ref_of(w), w->window());
-  };
-  query::model::QueryTab::join_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) join_builder::open_for_tab(w);
-  };
 
   // The frame clock exists before the window: every repaint finds it.
   perf::frame_clock();

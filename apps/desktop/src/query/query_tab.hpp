@@ -15,6 +15,7 @@
 
 #include "app/tab_event.hpp"
 #include "grid/grid_owner.hpp"
+#include "query/core/query_tab_env.hpp"
 #include "widgets/code_editor.hpp"
 
 namespace tavix_core {
@@ -35,6 +36,8 @@ class EditorCompletion;
 /// How results are shown.
 enum class ResultMode : std::uint8_t { Grid, Text };
 
+class QueryTab;
+
 /// What a query tab is built with.
 struct QueryTabInit {
   std::string title;
@@ -43,6 +46,9 @@ struct QueryTabInit {
   std::vector<std::string> databases;
   std::string sql;
   ResultMode mode = ResultMode::Grid;
+  /// Makes the model's env for the widget being built (its callbacks reach
+  /// that widget); none: the env's defaults.
+  std::function<model::QueryTabEnv(QueryTab& view)> env;
 };
 
 class QueryTab : public QWidget, public grid::GridOwner {
@@ -55,10 +61,6 @@ class QueryTab : public QWidget, public grid::GridOwner {
   /// The grid of the active result (the row inspector reads it); null in
   /// text mode and without a result.
   std::shared_ptr<grid::DataGrid> shown_grid() const override;
-  /// The widget that shows a tab model; null when none does.
-  static QueryTab* showing(const model::QueryTab& model);
-  /// Runs the first time each tab is shown (the assistant attaches there).
-  static std::function<void(QueryTab&)> shown_hook;
   const std::string& title() const { return title_; }
   void set_title(std::string title);
   /// Set at the first change of the editor text; cleared by its owner.

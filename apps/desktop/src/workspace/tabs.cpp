@@ -1,8 +1,14 @@
 // Tabs of the active connection and the events their views send.
 
+#include <QPointer>
+
+#include "ai_panel/registry.hpp"
 #include "erd/erd_view.hpp"
+#include "join_builder/open.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
+#include "saved/links.hpp"
+#include "saved/save_dialog.hpp"
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_registry.hpp"
 #include "server/server_tab.hpp"
@@ -12,6 +18,23 @@
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
+
+query::model::QueryTabEnv Workspace::query_env(query::QueryTab& view) {
+  QPointer<query::QueryTab> w(&view);
+  query::model::QueryTabEnv env;
+  env.save = [w] {
+    if (w) saved::save_dialog(w->window(), w);
+  };
+  env.library = [w] {
+    if (w) saved::toggle_library(saved::ref_of(w), w->window());
+  };
+  env.join = [w] {
+    if (w) join_builder::open_for_tab(w);
+  };
+  ai_panels_->wire_tab(view, env);
+  env.params = query_params_;
+  return env;
+}
 
 query::QueryTab* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
@@ -24,6 +47,7 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   for (const auto& db : conn.databases) init.databases.push_back(db.name);
   init.sql = std::move(sql);
   init.mode = query::result_mode_from_env();
+  init.env = [this](query::QueryTab& view) { return query_env(view); };
   auto* tab = new query::QueryTab(std::move(init), tab_body_);
   tab->hide();
   tab->open_console();

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "about/about.hpp"
+#include "ai_panel/registry.hpp"
+#include "ai_panel/settings_cache.hpp"
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/env.hpp"
@@ -83,6 +85,8 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
     show_connection_list();
     welcome->open_form();
   };
+  ai_panels_ = options.ai_panels ? options.ai_panels : std::make_shared<ai_panel::Registry>();
+  hooks().ai_text = [cache = ai_panels_->settings()] { return cache->about_text(); };
   // 6: the saved-queries slot.
   saved::WORKSPACE = this;
   saved::host_factory() = [](QWidget* w) -> std::unique_ptr<saved::Host> {

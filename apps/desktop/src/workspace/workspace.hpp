@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/tab_event.hpp"
+#include "query/core/query_tab_env.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/history/history.hpp"
@@ -50,6 +51,9 @@ class DesignerView;
 }
 namespace tavix::join_builder {
 struct JoinDevSettings;
+}
+namespace tavix::ai_panel {
+class Registry;
 }
 
 namespace tavix::app {
@@ -86,6 +90,8 @@ struct WorkspaceOptions {
   /// Saved queries and history for the palette; null: the process-wide ones.
   std::shared_ptr<tavix_core::saved::SavedStore> saved;
   std::shared_ptr<tavix_core::history::History> history;
+  /// The query tabs' assistant panels; null: the workspace's own.
+  std::shared_ptr<ai_panel::Registry> ai_panels;
 };
 
 class Workspace : public QWidget, public WorkspaceState {
@@ -334,7 +340,13 @@ class Workspace : public QWidget, public WorkspaceState {
   void export_result(std::shared_ptr<tavix_core::ResultSet> result, std::shared_ptr<tavix_core::Session> session,
                      const std::string& database, const std::string& table);
 
+  /// What a new query tab asks of the application, reaching `view`.
+  query::model::QueryTabEnv query_env(query::QueryTab& view);
+
   EnvReader dev_env_;
+  std::shared_ptr<ai_panel::Registry> ai_panels_;
+  /// The parameter values every query tab starts from and remembers.
+  std::shared_ptr<query::model::ParamMemory> query_params_ = std::make_shared<query::model::ParamMemory>();
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;
