@@ -43,9 +43,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   keys::keymap().add(keys::saved_bindings());
   saved::tabs::start_autosave();
   keys::keymap().add(keys::ai_bindings());
-  menus::init();
-  // Appearance changes rebuild the menus from now on.
-  theme::set_menus_refresh(menus::refresh);
 
   // The window icon; About shows it too. Painted once the window is up:
   // nothing in the first frame shows it.
@@ -59,7 +56,12 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
     window->move(area.center() - window->rect().center());
   }
   perf::install_frame_clock(window.get());
-  auto* root = new app::Workspace(window.get());
+  // Appearance changes rebuild the menus.
+  app::WorkspaceOptions options;
+  theme::fill_appearance(options.services, menus::refresh);
+  auto* root = new app::Workspace(window.get(), std::move(options));
+  // The menus' handlers reach the workspace (New Connection) and the appearance.
+  menus::init(root->services());
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();

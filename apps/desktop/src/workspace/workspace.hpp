@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services.hpp"
 #include "app/tab_event.hpp"
 #include "query/core/query_tab_env.hpp"
 #include "tavix/catalog/table_ref.hpp"
@@ -92,6 +93,9 @@ struct WorkspaceOptions {
   std::shared_ptr<tavix_core::history::History> history;
   /// The query tabs' assistant panels; null: the workspace's own.
   std::shared_ptr<ai_panel::Registry> ai_panels;
+  /// The appearance calls of the menus, the palette and the settings; the
+  /// workspace fills in its own new_connection and ai_text.
+  AppServices services;
 };
 
 class Workspace : public QWidget, public WorkspaceState {
@@ -99,6 +103,9 @@ class Workspace : public QWidget, public WorkspaceState {
  public:
   explicit Workspace(QWidget* parent = nullptr, WorkspaceOptions options = {});
   ~Workspace() override;
+
+  /// The services the workspace hands to what it builds (and the menus).
+  AppServices& services() { return services_; }
 
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
   std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
@@ -345,6 +352,7 @@ class Workspace : public QWidget, public WorkspaceState {
 
   EnvReader dev_env_;
   std::shared_ptr<ai_panel::Registry> ai_panels_;
+  AppServices services_;
   /// The parameter values every query tab starts from and remembers.
   std::shared_ptr<query::model::ParamMemory> query_params_ = std::make_shared<query::model::ParamMemory>();
   bool notify_pending_ = false;

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
@@ -206,7 +206,7 @@ TEST(WorkspaceGroups, ToggleTwiceRestores) {
 TEST(WorkspaceMenus, RebuiltOnlyWhenAFlagChanges) {
   if (!menus::initialized()) {
     keys::bind();
-    menus::init();
+    menus::init(AppServices{});
   }
   tavix_test::TempHome home;
   Workspace ws(nullptr, workspace_test::options(home));
@@ -298,14 +298,15 @@ TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
   tavix_test::TempHome home;
   std::vector<std::pair<int, bool>> calls;
   bool dark = true;
-  tavix_test::ScopedHook appearance(hooks().appearance, [&] {
+  WorkspaceOptions options = workspace_test::options(home);
+  options.services.appearance = [&] {
     Appearance a;
     a.is_dark = dark;
     a.mode = 2;
     return a;
-  });
-  tavix_test::ScopedHook set_pref(hooks().set_pref, [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); });
-  Workspace ws(nullptr, workspace_test::options(home));
+  };
+  options.services.set_pref = [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); };
+  Workspace ws(nullptr, std::move(options));
   auto* theme = ws.findChild<QAbstractButton*>("theme");
   ASSERT_TRUE(theme);
   theme->click();
