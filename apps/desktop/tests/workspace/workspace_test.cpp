@@ -355,5 +355,28 @@ TEST(WorkspaceFollow, SidebarFollowsTheQueryTabsDatabase) {
   EXPECT_EQ(ws.conns[0].current_database, "logs");
 }
 
+// The parameter values typed in one query tab are the next tab's start, in
+// this workspace only.
+TEST(WorkspaceQueryTabs, ShareTheirParameterValues) {
+  tavix_test::TempHome home;
+  const auto prompted = [](Workspace& ws, const std::string& sql) -> std::vector<Param> {
+    ws.new_query(sql)->run_all();
+    workspace_test::settle();
+    if (!ws.modal || ws.modal->modal.kind != Modal::Kind::Params) return {};
+    return ws.modal->modal.params;
+  };
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.add_conn(workspace_test::offline_conn("one"));
+  ASSERT_EQ(prompted(ws, "SELECT :id"), (std::vector<Param>{{"id", "", false}}));
+  (*ws.modal->modal.on_run)({{"id", "7", true}});
+  ws.close_modal();
+  workspace_test::settle();
+  EXPECT_EQ(prompted(ws, "SELECT :id"), (std::vector<Param>{{"id", "7", true}}));
+
+  Workspace other(nullptr, workspace_test::options(home));
+  other.add_conn(workspace_test::offline_conn("two"));
+  EXPECT_EQ(prompted(other, "SELECT :id"), (std::vector<Param>{{"id", "", false}}));
+}
+
 }  // namespace
 }  // namespace tavix::app
