@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ai::AiSettings s;
   s.provider = ai::Provider::Ollama;
-  set_settings(s);
+  auto cache = std::make_shared<SettingsCache>();
+  cache->set(s);
 
   std::shared_ptr<ai::AiRun> run;
   PanelServices services;
-  services.settings = [] { return settings(); };
+  services.settings = [cache] { return cache->settings(); };
   services.prepare = [](ai::context::PrepareInput in, std::function<void(ai::context::PrepareResult)> done) {
     ai::context::Prepared p;
     p.task = std::move(in.task);

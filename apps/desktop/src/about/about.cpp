@@ -13,7 +13,6 @@
 #include "about/info.hpp"
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
-#include "app/hooks.hpp"
 #include "app/spawn.hpp"
 #include "keys/dispatch.hpp"
 
@@ -72,11 +71,12 @@ QLabel* link(const QString& id, const QString& label, const QString& address, co
   return text;
 }
 
-About::About(QWidget* parent, AboutOptions options) : QWidget(parent), options_(options) {
+About::About(QWidget* parent, AboutOptions options, app::AppServices services)
+    : QWidget(parent), options_(options), services_(std::move(services)) {
   setObjectName("about");
   keys::declare_context(this, "About");
   setFocusPolicy(Qt::StrongFocus);
-  const auto& color = app::hooks().color;
+  const auto& color = services_.color;
   const app::BuildInfo build = app::build_info();
 
   auto* column = new QVBoxLayout(this);
@@ -160,7 +160,7 @@ About::About(QWidget* parent, AboutOptions options) : QWidget(parent), options_(
 
 std::string About::system_info() const {
   app::BuildInfo build = app::build_info();
-  return system_info_text(build, current_os_line(build.arch), mysqlsh_, app::hooks().ai_text());
+  return system_info_text(build, current_os_line(build.arch), mysqlsh_, services_.ai_text());
 }
 
 void About::copy_info() {
@@ -175,7 +175,7 @@ void About::copy_info() {
 }
 
 void About::show_copied() {
-  const auto& color = app::hooks().color;
+  const auto& color = services_.color;
   copy_->setText(copied_ ? "Copied" : "Copy System Info");
   style_text(copy_, copied_ ? color("success") : color("accent"), 11.5);
 }

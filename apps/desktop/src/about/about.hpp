@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/services.hpp"
 #include "tavix/backup/shell.hpp"
 
 namespace tavix::about {
@@ -22,10 +23,11 @@ struct AboutOptions {
 
 /// The About view (element "about", key context "About"). Starts the MySQL
 /// Shell probe on the runtime when created; its Close button dispatches
-/// `MenuCancel`, which the hosting modal handles. UI thread.
+/// `MenuCancel`, which the hosting modal handles. Its colours and AI line
+/// come from `services`. UI thread.
 class About : public QWidget {
  public:
-  explicit About(QWidget* parent = nullptr, AboutOptions options = {});
+  explicit About(QWidget* parent = nullptr, AboutOptions options = {}, app::AppServices services = {});
 
   /// "Checking…" until the probe ends, then its version text or "Not installed".
   const std::string& mysqlsh() const { return mysqlsh_; }
@@ -41,6 +43,7 @@ class About : public QWidget {
   void show_copied();
 
   AboutOptions options_;
+  app::AppServices services_;
   std::string mysqlsh_ = "Checking\u2026";
   bool copied_ = false;
   QLabel* copy_ = nullptr;

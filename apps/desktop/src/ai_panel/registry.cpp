@@ -1,21 +1,14 @@
 #include "ai_panel/registry.hpp"
-#include "query/core/query_tab.hpp"
-
-#include <QApplication>
 
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <map>
-#include <set>
 
 #include "ai_panel/panel_widget.hpp"
 #include "ai_panel/settings_cache.hpp"
 #include "ai_panel/settings_dialog.hpp"
 #include "app/env.hpp"
 #include "app/spawn.hpp"
-#include "query/core/query_tab.hpp"
 #include "query/query_tab.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/session/session.hpp"
@@ -25,10 +18,6 @@ namespace tavix::ai_panel {
 namespace {
 
 namespace ai = tavix_core::ai;
-
-thread_local std::set<app::TabId> OPEN;
-thread_local std::map<app::TabId, QPointer<PanelWidget>> PANELS;
-thread_local std::function<void(QWidget*)> OPEN_SETTINGS;
 
 // The editor's text, selection and cursor in bytes (the editor is UTF-8).
 std::optional<EditorView> view_of(const QPointer<query::QueryTab>& tab) {
@@ -74,27 +63,12 @@ TabLink link_of(query::QueryTab* tab) {
   return link;
 }
 
-void show(app::TabId id, query::QueryTab* tab, bool open) {
-  PanelWidget* p = ensure(id, tab);
-  if (open) {
-    OPEN.insert(id);
-    p->show();
-    p->model().refresh_schema();
-    p->question()->setFocus();
-  } else {
-    OPEN.erase(id);
-    p->model().cancel();
-    p->refresh();
-    p->hide();
-    tab->editor()->setFocus();
-  }
-}
-
 }  // namespace
 
-PanelServices live_services(QObject* owner, std::shared_ptr<tavix_core::Session> session) {
+PanelServices live_services(QObject* owner, std::shared_ptr<tavix_core::Session> session,
+                            std::shared_ptr<SettingsCache> cache) {
   PanelServices s;
-  s.settings = [] { return settings(); };
+  s.settings = [cache = std::move(cache)] { return cache->settings(); };
   s.prepare = [owner](ai::context::PrepareInput in, std::function<void(ai::context::PrepareResult)> done) {
     if (!in.session) return done(ai::context::PrepareResult(std::string("This tab has no connection.")));
     ui::spawn<ai::context::PrepareResult>(owner, ai::context::prepare(std::move(in)),
@@ -120,59 +94,78 @@ PanelServices live_services(QObject* owner, std::shared_ptr<tavix_core::Session>
   return s;
 }
 
-bool is_open(app::TabId id) { return OPEN.count(id) > 0; }
+Registry::Registry(std::shared_ptr<SettingsCache> cache)
+    : settings_(cache ? std::move(cache) : std::make_shared<SettingsCache>()) {}
 
-PanelWidget* ensure(app::TabId id, query::QueryTab* tab) {
-  if (auto it = PANELS.find(id); it != PANELS.end() && it->second) return it->second;
-  std::erase_if(PANELS, [](const auto& entry) { return entry.second.isNull(); });
+Registry::~Registry() = default;
+
+bool Registry::is_open(app::TabId id) const { return open_.count(id) > 0; }
+
+void Registry::show(app::TabId id, query::QueryTab* tab, bool open) {
+  PanelWidget* p = ensure(id, tab);
+  if (open) {
+    open_.insert(id);
+    p->show();
+    p->model().refresh_schema();
+    p->question()->setFocus();
+  } else {
+    open_.erase(id);
+    p->model().cancel();
+    p->refresh();
+    p->hide();
+    tab->editor()->setFocus();
+  }
+}
+
+PanelWidget* Registry::ensure(app::TabId id, query::QueryTab* tab) {
+  if (auto it = panels_.find(id); it != panels_.end() && it->second) return it->second;
+  std::erase_if(panels_, [](const auto& entry) { return entry.second.isNull(); });
   QPointer<query::QueryTab> t(tab);
-  auto on_close = [id, t] {
-    if (t) show(id, t, false);
+  std::weak_ptr<Registry> weak = weak_from_this();
+  auto on_close = [weak, id, t] {
+    if (auto self = weak.lock(); self && t) self->show(id, t, false);
   };
-  auto on_settings = [t] {
-    if (!t) return;
-    if (OPEN_SETTINGS)
-      OPEN_SETTINGS(t->window());
-    else
-      open_settings(t->window());
+  auto on_settings = [t, cache = settings_] {
+    if (t) open_settings(t->window(), cache);
   };
-  auto* panel = new PanelWidget(live_services(tab, tab->session()), link_of(tab), on_close, on_settings, tab);
+  auto* panel =
+      new PanelWidget(live_services(tab, tab->session(), settings_), link_of(tab), on_close, on_settings, tab);
   if (auto* layout = qobject_cast<QVBoxLayout*>(tab->layout())) {
     const int at = layout->indexOf(tab->editor());
     layout->insertWidget(at < 0 ? 0 : at, panel);
   }
   panel->hide();
-  PANELS[id] = panel;
+  panels_[id] = panel;
   return panel;
 }
 
-void toggle(app::TabId id, query::QueryTab* tab) {
+void Registry::toggle(app::TabId id, query::QueryTab* tab) {
   QPointer<query::QueryTab> t(tab);
-  QTimer::singleShot(0, tab, [id, t] {
-    if (t) show(id, t, !is_open(id));
+  QTimer::singleShot(0, tab, [self = shared_from_this(), id, t] {
+    if (t) self->show(id, t, !self->is_open(id));
   });
 }
 
-void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string error) {
+void Registry::ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string error) {
   QPointer<query::QueryTab> t(tab);
-  QTimer::singleShot(0, tab, [id, t, sql = std::move(sql), error = std::move(error)] {
+  QTimer::singleShot(0, tab, [self = shared_from_this(), id, t, sql = std::move(sql), error = std::move(error)] {
     if (!t) return;
-    show(id, t, true);
-    auto* p = ensure(id, t);
+    self->show(id, t, true);
+    auto* p = self->ensure(id, t);
     p->model().start(ai::Task{ai::Task::Fix{sql, error}});
     p->follow();
   });
 }
 
-void attach(app::TabId id, query::QueryTab* tab) {
+void Registry::attach(app::TabId id, query::QueryTab* tab) {
   // cmd-j reaches the panel through the key map (ToggleAi); no shortcut here.
   QPointer<query::QueryTab> t(tab);
   const auto dev = app::dev_env("TAVIX_DEV_AI");
   if (!dev) return;
-  QTimer::singleShot(0, tab, [id, t, question = *dev] {
-    if (!t || PANELS.count(id)) return;
-    show(id, t, true);
-    auto* p = ensure(id, t);
+  QTimer::singleShot(0, tab, [self = shared_from_this(), id, t, question = *dev] {
+    if (!t || self->panels_.count(id)) return;
+    self->show(id, t, true);
+    auto* p = self->ensure(id, t);
     if (question.size() >= 2) {
       p->question()->setText(QString::fromStdString(question));
       p->model().ask(question);
@@ -181,17 +174,18 @@ void attach(app::TabId id, query::QueryTab* tab) {
   });
 }
 
-void wire_query_hooks() {
-  query::QueryTab::shown_hook = [](query::QueryTab& w) { attach(w.entity_id(), &w); };
-  query::model::QueryTab::ai_hook = [](query::model::QueryTab& model) {
-    if (auto* w = query::QueryTab::showing(model)) toggle(w->entity_id(), w);
+void Registry::wire_tab(query::QueryTab& view, query::model::QueryTabEnv& env) {
+  QPointer<query::QueryTab> w(&view);
+  std::weak_ptr<Registry> weak = weak_from_this();
+  env.ai = [weak, w] {
+    if (auto self = weak.lock(); self && w) self->toggle(w->entity_id(), w);
   };
-  query::model::QueryTab::ask_fix_hook = [](query::model::QueryTab& model, const std::string& sql,
-                                            const std::string& error) {
-    if (auto* w = query::QueryTab::showing(model)) ask_fix(w->entity_id(), w, sql, error);
+  env.ask_fix = [weak, w](const std::string& sql, const std::string& error) {
+    if (auto self = weak.lock(); self && w) self->ask_fix(w->entity_id(), w, sql, error);
+  };
+  env.shown = [weak, w] {
+    if (auto self = weak.lock(); self && w) self->attach(w->entity_id(), w);
   };
 }
-
-void set_settings_opener(std::function<void(QWidget*)> open) { OPEN_SETTINGS = std::move(open); }
 
 }  // namespace tavix::ai_panel

@@ -2,18 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <optional>
-
 #include "app/env.hpp"
-#include "app/hooks.hpp"
 
 namespace tavix::ai_panel {
 
 namespace ai = tavix_core::ai;
 
 namespace {
-
-thread_local std::optional<ai::AiSettings> SETTINGS;
 
 // The developer overrides of the provider, its model and its base URL.
 void apply_dev_overrides(ai::AiSettings& s) {
@@ -32,25 +27,23 @@ void apply_dev_overrides(ai::AiSettings& s) {
 
 }  // namespace
 
-const ai::AiSettings& settings() {
-  if (!SETTINGS) {
-    SETTINGS = ai::AiSettings::load();
-    apply_dev_overrides(*SETTINGS);
+const ai::AiSettings& SettingsCache::settings() {
+  if (!settings_) {
+    settings_ = ai::AiSettings::load();
+    apply_dev_overrides(*settings_);
   }
-  return *SETTINGS;
+  return *settings_;
 }
 
-void set_settings(ai::AiSettings s) { SETTINGS = std::move(s); }
+void SettingsCache::set(ai::AiSettings s) { settings_ = std::move(s); }
 
-void reset_settings() { SETTINGS.reset(); }
+void SettingsCache::reset() { settings_.reset(); }
 
-std::string about_text() {
+std::string SettingsCache::about_text() {
   const auto& s = settings();
   if (!s.enabled) return "Off";
   const ai::AiConfig c = s.config_for(s.provider);
   return ::fmt::format("{} \u00b7 {}", s.provider.label(), c.model);
 }
-
-void wire_app_hooks() { app::hooks().ai_text = about_text; }
 
 }  // namespace tavix::ai_panel

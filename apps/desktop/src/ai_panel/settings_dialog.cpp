@@ -67,9 +67,11 @@ QWidget* SettingsDialog::form_row(const QString& label, QWidget* control) {
   return row;
 }
 
-SettingsDialog::SettingsDialog(ai::AiSettings settings, const std::function<FormServices(QObject*)>& services,
-                               QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<SettingsForm>(std::move(settings), services(this))) {
+SettingsDialog::SettingsDialog(std::shared_ptr<SettingsCache> cache,
+                               const std::function<FormServices(QObject*)>& services, QWidget* parent)
+    : QDialog(parent),
+      cache_(std::move(cache)),
+      form_(std::make_unique<SettingsForm>(cache_->settings(), services(this))) {
   setObjectName("ai-settings-dialog");
   setWindowTitle("AI Assistant");
   setWindowModality(Qt::WindowModal);
@@ -252,7 +254,7 @@ SettingsDialog::SettingsDialog(ai::AiSettings settings, const std::function<Form
   connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(done, &QAbstractButton::clicked, this, [this, fields] {
     fields();
-    const bool closed = form_->save([](const ai::AiSettings& s) { set_settings(s); });
+    const bool closed = form_->save([this](const ai::AiSettings& s) { cache_->set(s); });
     if (!closed) return refresh();
     if (auto* w = parentWidget()) {
       // The open panels name the provider they send to.
@@ -329,11 +331,11 @@ FormServices live_form_services(QObject* owner) {
   return s;
 }
 
-void open_settings(QWidget* window) {
+void open_settings(QWidget* window, std::shared_ptr<SettingsCache> cache) {
   QPointer<QWidget> w(window);
-  QTimer::singleShot(0, window, [w] {
+  QTimer::singleShot(0, window, [w, cache = std::move(cache)] {
     if (!w) return;
-    auto* dialog = new SettingsDialog(settings(), live_form_services, w);
+    auto* dialog = new SettingsDialog(cache, live_form_services, w);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
   });

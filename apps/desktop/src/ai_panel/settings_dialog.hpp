@@ -23,11 +23,14 @@ class Spinner;
 
 namespace tavix::ai_panel {
 
+class SettingsCache;
+
 class SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  /// `services` is called once with the dialog, whose life bounds the answers.
-  SettingsDialog(ai::AiSettings settings, const std::function<FormServices(QObject*)>& services,
+  /// Starts from the cache's settings; Save replaces them there. `services`
+  /// is called once with the dialog, whose life bounds the answers.
+  SettingsDialog(std::shared_ptr<SettingsCache> cache, const std::function<FormServices(QObject*)>& services,
                  QWidget* parent = nullptr);
 
   SettingsForm& form() { return *form_; }
@@ -43,6 +46,7 @@ class SettingsDialog : public QDialog {
   void from_fields();
   QWidget* form_row(const QString& label, QWidget* control);
 
+  std::shared_ptr<SettingsCache> cache_;
   std::unique_ptr<SettingsForm> form_;
   QTimer test_poll_;
   widgets::CheckRow* enabled_;
@@ -68,7 +72,7 @@ class SettingsDialog : public QDialog {
 FormServices live_form_services(QObject* owner);
 
 /// Opens the dialog on the window once the current event is handled,
-/// window-modal; Save replaces the settings cache and redraws the window.
-void open_settings(QWidget* window);
+/// window-modal; Save replaces the cache's settings and redraws the window.
+void open_settings(QWidget* window, std::shared_ptr<SettingsCache> cache);
 
 }  // namespace tavix::ai_panel

@@ -9,7 +9,7 @@
 
 namespace tavix::app {
 
-/// The appearance modes (Appearance::mode, Hooks::set_pref).
+/// The appearance modes (Appearance::mode, AppServices::set_pref).
 inline constexpr std::uint8_t kModeDark = 0;
 inline constexpr std::uint8_t kModeLight = 1;
 inline constexpr std::uint8_t kModeSystem = 2;

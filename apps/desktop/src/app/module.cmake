@@ -1,7 +1,7 @@
 # app: application-wide services: the process entry's decision and headless
 # run, the UI thread's foreground and the way back to it from the runtime and
-# the background pool, the desktop seam, build facts and the hooks into
-# subsystems wired at start-up.
+# the background pool, the desktop seam, build facts and the services the
+# application's modules are handed.
 execute_process(COMMAND git rev-list --count HEAD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   OUTPUT_VARIABLE tavix_build_number OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(NOT tavix_build_number)
@@ -10,7 +10,7 @@ endif()
 
 tavix_app_module(app
   SOURCES
-    ${TAVIX_MODULE_DIR}/hooks.cpp
+    ${TAVIX_MODULE_DIR}/services.cpp
     ${TAVIX_MODULE_DIR}/desktop.cpp
     ${TAVIX_MODULE_DIR}/entry.cpp
     ${TAVIX_MODULE_DIR}/build_info.cpp

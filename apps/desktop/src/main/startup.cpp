@@ -11,16 +11,10 @@
 
 #include <fmt/format.h>
 
-#include "ai_panel/registry.hpp"
-#include "ai_panel/settings_cache.hpp"
-#include "join_builder/open.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
-#include "saved/save_dialog.hpp"
 #include "saved/saved.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
@@ -40,12 +34,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
-  ai_panel::wire_app_hooks();
-  ai_panel::wire_query_hooks();
-  // The query toolbar's Join button (Save and Library come with the workspace).
-  query::model::QueryTab::join_hook = [](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) join_builder::open_for_tab(w);
-  };
 
   // The frame clock exists before the window: every repaint finds it.
   perf::frame_clock();
@@ -54,9 +42,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   keys::install_keymap_filter();
   keys::keymap().add(keys::saved_bindings());
   keys::keymap().add(keys::ai_bindings());
-  menus::init();
-  // Appearance changes rebuild the menus from now on.
-  theme::set_menus_refresh(menus::refresh);
 
   // The window icon; About shows it too. Painted once the window is up:
   // nothing in the first frame shows it.
@@ -70,17 +55,14 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
     window->move(area.center() - window->rect().center());
   }
   perf::install_frame_clock(window.get());
-  auto* root = new app::Workspace(window.get());
-  // The query toolbar's Save and Library buttons and the tabs' autosave work
-  // on the workspace's saved side.
-  saved::Saved* side = &root->saved();
-  query::model::QueryTab::save_hook = [side](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::save_dialog(*side, w->window(), w);
-  };
-  query::model::QueryTab::library_hook = [side](query::model::QueryTab& m) {
-    if (auto* w = query::QueryTab::showing(m)) saved::toggle_library(*side, saved::ref_of(w), w->window());
-  };
-  side->tabs.start_autosave();
+  // Appearance changes rebuild the menus.
+  app::WorkspaceOptions options;
+  theme::fill_appearance(options.services, menus::refresh);
+  auto* root = new app::Workspace(window.get(), std::move(options));
+  // The menus' handlers reach the workspace (New Connection) and the appearance.
+  menus::init(root->services());
+  // The open tabs' autosave works on the workspace's saved side.
+  root->saved().tabs.start_autosave();
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
 
-#include "app/hooks.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"
@@ -21,6 +21,8 @@ using keys::Action;
 
 struct Globals {
   bool initialized = false;
+  /// Set once by init; the handlers hold it too.
+  std::shared_ptr<const app::AppServices> services;
   MenuState state;
   std::vector<Menu> stored;
   QPointer<QMenuBar> platform_bar;
@@ -39,8 +41,7 @@ void hide_application() {
     if (w->isWindow() && w->isVisible()) w->showMinimized();
 }
 
-void choose_theme(std::size_t number) {
-  app::Hooks& h = app::hooks();
+void choose_theme(const app::AppServices& h, std::size_t number) {
   if (number <= app::kLastDarkTheme) {
     h.set_dark_theme(number);
     h.set_pref(app::kModeDark, false);
@@ -50,30 +51,30 @@ void choose_theme(std::size_t number) {
   }
 }
 
-void register_handlers(keys::Dispatcher& d) {
+void register_handlers(keys::Dispatcher& d, const std::shared_ptr<const app::AppServices>& services) {
+  const auto& h = services;
   d.on_app_action(Action::Quit, [] { QApplication::quit(); });
   d.on_app_action(Action::Hide, hide_application);
   // Hiding other applications, and showing them again, has no meaning here.
   d.on_app_action(Action::HideOthers, [] {});
   d.on_app_action(Action::ShowAll, [] {});
-  d.on_app_action(Action::ThemeModeDark, [] { app::hooks().set_pref(app::kModeDark, false); });
-  d.on_app_action(Action::ThemeModeLight, [] { app::hooks().set_pref(app::kModeLight, false); });
-  d.on_app_action(Action::ThemeModeSystem,
-                  [] { app::hooks().set_pref(app::kModeSystem, app::hooks().system_is_dark()); });
-  for (std::size_t n = 0; n < 16; ++n) d.on_app_action(keys::theme_action(n), [n] { choose_theme(n); });
+  d.on_app_action(Action::ThemeModeDark, [h] { h->set_pref(app::kModeDark, false); });
+  d.on_app_action(Action::ThemeModeLight, [h] { h->set_pref(app::kModeLight, false); });
+  d.on_app_action(Action::ThemeModeSystem, [h] { h->set_pref(app::kModeSystem, h->system_is_dark()); });
+  for (std::size_t n = 0; n < 16; ++n) d.on_app_action(keys::theme_action(n), [h, n] { choose_theme(*h, n); });
   // The two menu items that name a palette command do that command.
-  d.on_app_action(Action::NewConnection, [] { app::hooks().new_connection(); });
-  d.on_app_action(Action::ToggleTheme, [] {
-    app::hooks().set_pref(app::hooks().appearance().is_dark ? app::kModeLight : app::kModeDark, false);
-  });
+  d.on_app_action(Action::NewConnection, [h] { h->new_connection(); });
+  d.on_app_action(Action::ToggleTheme,
+                  [h] { h->set_pref(h->appearance().is_dark ? app::kModeLight : app::kModeDark, false); });
 }
 
 }  // namespace
 
-void init() {
+void init(app::AppServices services) {
   Globals& g = globals();
   g.state = MenuState{};
-  register_handlers(keys::dispatcher());
+  g.services = std::make_shared<const app::AppServices>(std::move(services));
+  register_handlers(keys::dispatcher(), g.services);
   keys::keymap().add(keys::app_bindings());
   g.initialized = true;
   refresh();
@@ -84,7 +85,7 @@ bool initialized() { return globals().initialized; }
 void refresh() {
   Globals& g = globals();
   if (!g.initialized) return;
-  g.stored = build_menus(g.state, app::hooks().appearance());
+  g.stored = build_menus(g.state, g.services->appearance());
   ++g.builds;
   if (tavix_core::dev_env("TAVIX_DEV_MENUBAR")) {
     if (g.in_window_bar) fill_menu_bar(*g.in_window_bar, g.stored, keys::keymap());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/services.hpp"
 #include "menus/model.hpp"
 
 class QMenuBar;
@@ -14,9 +15,10 @@ namespace tavix::menus {
 /// Registers the menu state (sidebar shown, nothing else), the application
 /// handlers (Quit, Hide, HideOthers, ShowAll, the theme modes, Theme0 to
 /// Theme15, and NewConnection and ToggleTheme), the five application key
-/// bindings, and installs the menus. Start-up, once, after the default key
-/// bindings and before the main window opens.
-void init();
+/// bindings, and installs the menus. The handlers and the appearance of the
+/// menus go through `services`. Start-up, once, after the default key
+/// bindings.
+void init(app::AppServices services);
 
 /// Whether `init` has run.
 bool initialized();

@@ -1,7 +1,5 @@
 #include "query/query_tab.hpp"
 
-#include <QApplication>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -80,7 +78,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   m.editor = std::make_unique<EditorAdapter>(editor_);
   m.result_mode = init.mode == ResultMode::Text ? model::ResultMode::Text : model::ResultMode::Grid;
   m.grid = std::move(init.grid);
-  model_ = model::QueryTab::create(std::move(m), ui::foreground());
+  model_ = model::QueryTab::create(std::move(m), ui::foreground(), init.env ? init.env(*this) : model::QueryTabEnv{});
   QPointer<QueryTab> self(this);
   model_->on_event = [self](app::TabEvent e) {
     if (self) Q_EMIT self->tab_event(e);
@@ -155,11 +153,9 @@ void QueryTab::bind_actions() {
     search_->setFocus();
     search_->selectAll();
   });
-  keys::on_action(this, Action::SaveQuery,
-                  [this] { later([](model::QueryTab& t) { model::QueryTab::save_hook(t); }); });
-  keys::on_action(this, Action::ToggleLibrary,
-                  [this] { later([](model::QueryTab& t) { model::QueryTab::library_hook(t); }); });
-  keys::on_action(this, Action::ToggleAi, [this] { later([](model::QueryTab& t) { model::QueryTab::ai_hook(t); }); });
+  keys::on_action(this, Action::SaveQuery, [this] { later([](model::QueryTab& t) { t.env().save(); }); });
+  keys::on_action(this, Action::ToggleLibrary, [this] { later([](model::QueryTab& t) { t.env().library(); }); });
+  keys::on_action(this, Action::ToggleAi, [this] { later([](model::QueryTab& t) { t.env().ai(); }); });
 }
 
 void QueryTab::layout_body() {
@@ -170,13 +166,11 @@ void QueryTab::layout_body() {
   results_->setGeometry(0, editor_h + 5, w, std::max(0, h - editor_h - 5));
 }
 
-std::function<void(QueryTab&)> QueryTab::shown_hook;
-
 void QueryTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_once_) return;
   shown_once_ = true;
-  if (shown_hook) shown_hook(*this);
+  model_->env().shown();
 }
 
 bool QueryTab::eventFilter(QObject* watched, QEvent* event) {
@@ -221,12 +215,6 @@ std::shared_ptr<grid::DataGrid> QueryTab::shown_grid() const {
 }
 
 void QueryTab::commit() { model_->commit(); }
-
-QueryTab* QueryTab::showing(const model::QueryTab& model) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* q = qobject_cast<QueryTab*>(w); q && q->model().get() == &model) return q;
-  return nullptr;
-}
 
 const std::string& QueryTab::database() const { return model_->database(); }
 

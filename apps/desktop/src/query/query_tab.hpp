@@ -16,6 +16,7 @@
 #include "app/tab_event.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/grid_owner.hpp"
+#include "query/core/query_tab_env.hpp"
 #include "widgets/code_editor.hpp"
 
 namespace tavix_core {
@@ -36,6 +37,8 @@ class EditorCompletion;
 /// How results are shown.
 enum class ResultMode : std::uint8_t { Grid, Text };
 
+class QueryTab;
+
 /// What a query tab is built with.
 struct QueryTabInit {
   std::string title;
@@ -46,6 +49,9 @@ struct QueryTabInit {
   ResultMode mode = ResultMode::Grid;
   /// What the tab's grids call outside themselves.
   grid::GridServices grid;
+  /// Makes the model's env for the widget being built (its callbacks reach
+  /// that widget); none: the env's defaults.
+  std::function<model::QueryTabEnv(QueryTab& view)> env;
 };
 
 class QueryTab : public QWidget, public grid::GridOwner {
@@ -60,10 +66,6 @@ class QueryTab : public QWidget, public grid::GridOwner {
   std::shared_ptr<grid::DataGrid> shown_grid() const override;
   /// Commits the active result's staged edits (the model's `commit`).
   void commit() override;
-  /// The widget that shows a tab model; null when none does.
-  static QueryTab* showing(const model::QueryTab& model);
-  /// Runs the first time each tab is shown (the assistant attaches there).
-  static std::function<void(QueryTab&)> shown_hook;
   const std::string& title() const { return title_; }
   void set_title(std::string title);
   /// Set at the first change of the editor text; cleared by its owner.

@@ -151,7 +151,7 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
   export_ = widgets::tbtn("export", "share-2", "Export", PaletteEntry::Accent, footer_row);
   export_->setToolTip("Export or copy this result: CSV, Excel, JSON, SQL…");
   connect(export_, &QAbstractButton::clicked, this, [this] {
-    if (tab_->active < tab_->views().size()) model::QueryTab::export_hook(*tab_, *tab_->views()[tab_->active].grid);
+    if (tab_->active < tab_->views().size()) tab_->env().export_grid(*tab_->views()[tab_->active].grid);
   });
   foot->addWidget(export_);
   column->addWidget(footer_row);
@@ -271,7 +271,7 @@ void ResultsPane::build_strip(const Shape& s) {
   if (s.mode == static_cast<int>(model::ResultMode::Text)) {
     auto* copy = widgets::tbtn("copy-all", "copy", "Copy all", PaletteEntry::TextMuted, strip_);
     copy->setToolTip("Copy the whole result as a text table");
-    connect(copy, &QAbstractButton::clicked, this, [this] { model::QueryTab::copy_all_hook(*tab_); });
+    connect(copy, &QAbstractButton::clicked, this, [this] { tab_->env().copy_all(); });
     strip_row_->addWidget(copy);
   }
   matches_ = new widgets::Chip(matches_look(false), QString(), strip_);
@@ -312,7 +312,7 @@ void ResultsPane::build_edit_bar(std::size_t changes) {
   auto* row = static_cast<QHBoxLayout*>(edit_bar_->layout());
   auto* preview = widgets::obtn("e-preview", "Preview SQL", edit_bar_);
   connect(preview, &QAbstractButton::clicked, this, [this] {
-    if (tab_->active < tab_->views().size()) model::QueryTab::preview_hook(*tab_, *tab_->views()[tab_->active].grid);
+    if (tab_->active < tab_->views().size()) tab_->env().preview(*tab_->views()[tab_->active].grid);
   });
   auto* discard = widgets::obtn("e-discard", "Discard", edit_bar_);
   connect(discard, &QAbstractButton::clicked, this, [this] { tab_->discard_edits(); });

@@ -67,20 +67,16 @@ Toolbar::Toolbar(std::shared_ptr<model::QueryTab> tab, QWidget* parent) : QWidge
   connect(explain, &QAbstractButton::clicked, this, [this] { tab_->explain(); });
   auto* join = button("join-builder", "combine", "Join", PaletteEntry::TextMuted,
                       "Join Builder: build a join visually, with diagrams of every join kind");
-  connect(join, &QAbstractButton::clicked, this,
-          [this] { later([](model::QueryTab& t) { model::QueryTab::join_hook(t); }); });
+  connect(join, &QAbstractButton::clicked, this, [this] { later([](model::QueryTab& t) { t.env().join(); }); });
   auto* save = button("save-query", "bookmark", "Save…", PaletteEntry::TextMuted,
                       tip_with("Save query to a folder", "shift-cmd-s"));
-  connect(save, &QAbstractButton::clicked, this,
-          [this] { later([](model::QueryTab& t) { model::QueryTab::save_hook(t); }); });
+  connect(save, &QAbstractButton::clicked, this, [this] { later([](model::QueryTab& t) { t.env().save(); }); });
   auto* library =
       button("library", "clock", "History", PaletteEntry::TextMuted, tip_with("History and saved queries", "cmd-y"));
-  connect(library, &QAbstractButton::clicked, this,
-          [this] { later([](model::QueryTab& t) { model::QueryTab::library_hook(t); }); });
+  connect(library, &QAbstractButton::clicked, this, [this] { later([](model::QueryTab& t) { t.env().library(); }); });
   auto* ai = button("ask-ai", "sparkles", "Ask AI", PaletteEntry::Accent,
                     tip_with("AI assistant: write, explain, optimize or fix SQL", "cmd-j"));
-  connect(ai, &QAbstractButton::clicked, this,
-          [this] { later([](model::QueryTab& t) { model::QueryTab::ai_hook(t); }); });
+  connect(ai, &QAbstractButton::clicked, this, [this] { later([](model::QueryTab& t) { t.env().ai(); }); });
   row->addWidget(widgets::vsep(strip));
   limit_ = widgets::tbtn("limit", "", QString(), PaletteEntry::TextMuted, strip);
   limit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

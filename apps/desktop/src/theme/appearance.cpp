@@ -8,11 +8,6 @@ namespace tavix::theme {
 
 namespace {
 
-std::function<void()>& menus_refresh() {
-  static std::function<void()> refresh;
-  return refresh;
-}
-
 void set_zoom(float zoom) {
   ui_mut().zoom = zoom;
   apply();
@@ -21,7 +16,7 @@ void set_zoom(float zoom) {
 
 }  // namespace
 
-void set_pref(Mode mode, bool dark) {
+void set_pref(Mode mode, bool dark, const std::function<void()>& refresh_menus) {
   Ui& state = ui_mut();
   std::size_t index;
   switch (mode) {
@@ -44,21 +39,23 @@ void set_pref(Mode mode, bool dark) {
   state.palette = THEMES[index].palette();
   apply();
   save_prefs();
-  if (menus_refresh()) menus_refresh()();
+  if (refresh_menus) refresh_menus();
 }
 
-void choose_theme(std::size_t index) {
+void choose_theme(std::size_t index, const std::function<void()>& refresh_menus) {
   Ui& state = ui_mut();
   if (THEMES[index].dark) {
     state.dark = index;
-    set_pref(Mode::Dark, true);
+    set_pref(Mode::Dark, true, refresh_menus);
   } else {
     state.light = index;
-    set_pref(Mode::Light, false);
+    set_pref(Mode::Light, false, refresh_menus);
   }
 }
 
-void toggle_dark_light() { set_pref(ui().is_dark ? Mode::Light : Mode::Dark, !ui().is_dark); }
+void toggle_dark_light(const std::function<void()>& refresh_menus) {
+  set_pref(ui().is_dark ? Mode::Light : Mode::Dark, !ui().is_dark, refresh_menus);
+}
 
 void zoom_in() { set_zoom(zoom_step(ui().zoom, +1)); }
 void zoom_out() { set_zoom(zoom_step(ui().zoom, -1)); }
@@ -67,7 +64,5 @@ void zoom_reset() { set_zoom(1.0f); }
 std::filesystem::path prefs_path() { return tavix_core::config::data_dir() / "ui.json"; }
 
 void save_prefs() { (void)tavix_core::saved::write_atomic(prefs_path(), prefs_text(ui())); }
-
-void set_menus_refresh(std::function<void()> refresh) { menus_refresh() = std::move(refresh); }
 
 }  // namespace tavix::theme

@@ -11,16 +11,17 @@
 namespace tavix::theme {
 
 /// Sets the mode (and with it the theme in use), recomputes the palette,
-/// applies it, saves ui.json and rebuilds the menus when a menu refresher is
-/// registered. `dark` is the system's darkness, read only for Mode::System.
-void set_pref(Mode mode, bool dark);
+/// applies it, saves ui.json, then calls `refresh_menus` when given (what
+/// rebuilds the menus). `dark` is the system's darkness, read only for
+/// Mode::System.
+void set_pref(Mode mode, bool dark, const std::function<void()>& refresh_menus = {});
 
 /// Chooses a built-in theme: it becomes the dark or the light choice, and the
 /// mode follows its kind.
-void choose_theme(std::size_t index);
+void choose_theme(std::size_t index, const std::function<void()>& refresh_menus = {});
 
 /// Light when the dark theme is in use, dark otherwise (also from system mode).
-void toggle_dark_light();
+void toggle_dark_light(const std::function<void()>& refresh_menus = {});
 
 /// One zoom step in or out, or back to 1.0; then apply and save.
 void zoom_in();
@@ -33,9 +34,5 @@ void save_prefs();
 
 /// Path of ui.json in the data folder.
 std::filesystem::path prefs_path();
-
-/// Registers what rebuilds the menus after a theme or mode change (the menu
-/// bar does so once its state exists); an empty function unregisters.
-void set_menus_refresh(std::function<void()> refresh);
 
 }  // namespace tavix::theme

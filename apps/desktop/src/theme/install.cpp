@@ -47,7 +47,6 @@ void install_app_theme() {
   std::optional<std::string> dev = dev_theme();
   install_ui(build_ui(read_prefs(read_prefs_file()), dev ? std::optional<std::string_view>(*dev) : std::nullopt,
                       std::move(mono), system_is_dark));
-  wire_app_hooks();
   apply();
 }
 

@@ -1,18 +1,23 @@
 #pragma once
-// Start-up hook of the theme module.
+// Start-up of the theme module.
+
+#include <functional>
+
+namespace tavix::app {
+struct AppServices;
+}
 
 namespace tavix::theme {
 
 /// Builds the appearance state from ui.json in the data folder and
 /// TAVIX_DEV_THEME (without writing ui.json), picks the monospace family,
-/// switches the application to the Fusion style, wires the application
-/// hooks and applies the theme.
+/// switches the application to the Fusion style and applies the theme.
 /// UI thread, once, after the QApplication exists.
 void install_app_theme();
 
-/// Points the application hooks (app/hooks.hpp) of the appearance at this
-/// module: snapshot, set_pref, theme choices, system darkness, zoom and
-/// palette colours by name. Called by install_app_theme.
-void wire_app_hooks();
+/// Points the appearance members of `services` at this module: snapshot,
+/// set_pref (which then calls `refresh_menus`, when given), theme choices,
+/// system darkness, zoom and palette colours by name.
+void fill_appearance(app::AppServices& services, std::function<void()> refresh_menus = {});
 
 }  // namespace tavix::theme

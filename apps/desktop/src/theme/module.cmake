@@ -12,7 +12,7 @@ tavix_app_module(theme
     ${TAVIX_MODULE_DIR}/font_px.cpp
     ${TAVIX_MODULE_DIR}/system_appearance.cpp
     ${TAVIX_MODULE_DIR}/appearance.cpp
-    ${TAVIX_MODULE_DIR}/app_hooks.cpp
+    ${TAVIX_MODULE_DIR}/app_services.cpp
     ${TAVIX_MODULE_DIR}/install.cpp
   DEPS app
   LIBS tavix_core_json tavix_core_saved tavix_core_config tavix_core_text tavix_qscintilla Qt6::DBus)

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "app/spawn.hpp"
 #include "welcome/editor.hpp"
 #include "widgets/spinner.hpp"
@@ -71,9 +71,11 @@ const QImage& app_icon() {
   return image;
 }
 
-Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent)
+Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent,
+                 std::function<QColor(std::string_view)> color)
     : QWidget(parent),
       store_(std::move(store)),
+      color_(color ? std::move(color) : app::AppServices::default_color),
       stack_(new QStackedWidget(this)),
       page_(new QWidget(stack_)),
       search_(new QLineEdit(page_)),
@@ -204,7 +206,7 @@ QWidget* Welcome::row_widget(const ListRow& row, std::size_t index) {
   h->addWidget(name);
   h->addWidget(text(qs(row.address), "welcome-address", w));
   if (!p.database.empty()) h->addWidget(text(qs(p.database), "welcome-database", w));
-  QColor muted = app::hooks().color("text.muted");
+  QColor muted = color_("text.muted");
   for (const char* id : {"welcome-address", "welcome-database"})
     if (auto* l = w->findChild<QLabel*>(id)) l->setStyleSheet(QString("color: %1;").arg(muted.name()));
   h->addWidget(widgets::badge(qs(std::string(environment_label(p.environment))), widgets::env_entry(p.environment), w));

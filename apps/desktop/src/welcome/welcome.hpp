@@ -3,6 +3,7 @@
 // with the marks the workspace keeps (the profile being connected, the open
 // ones, the last error), and the connection editor shown in its place.
 
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,10 +12,12 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tavix/config/connection_config.hpp"
@@ -37,7 +40,10 @@ const QImage& app_icon();
 class Welcome : public QWidget {
   Q_OBJECT
  public:
-  explicit Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent = nullptr);
+  /// `color` names the palette's colours (app::AppServices::color); none:
+  /// the application palette's.
+  explicit Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent = nullptr,
+                   std::function<QColor(std::string_view name)> color = {});
 
   /// Members the workspace writes, then calls `sync`.
   std::optional<std::string> connecting_id;
@@ -76,6 +82,7 @@ class Welcome : public QWidget {
   void toggle_group(const std::string& name);
 
   std::shared_ptr<tavix_core::config::ConnectionStore> store_;
+  std::function<QColor(std::string_view)> color_;
   QStackedWidget* stack_;
   QWidget* page_;
   QLineEdit* search_;

@@ -5,7 +5,7 @@
 
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "grid/grid_owner.hpp"
 #include "keys/dispatch.hpp"
 #include "workspace/workspace.hpp"
@@ -56,9 +56,9 @@ void Workspace::bind_actions() {
     if (hud_open) start_hud();
     notify();
   });
-  keys::on_action(this, Action::ZoomIn, [this] { zoom_step([] { hooks().zoom_in(); }); });
-  keys::on_action(this, Action::ZoomOut, [this] { zoom_step([] { hooks().zoom_out(); }); });
-  keys::on_action(this, Action::ZoomReset, [this] { zoom_step([] { hooks().zoom_reset(); }); });
+  keys::on_action(this, Action::ZoomIn, [this] { zoom_step([this] { services_.zoom_in(); }); });
+  keys::on_action(this, Action::ZoomOut, [this] { zoom_step([this] { services_.zoom_out(); }); });
+  keys::on_action(this, Action::ZoomReset, [this] { zoom_step([this] { services_.zoom_reset(); }); });
   keys::on_action(this, Action::OpenSettings, [this] {
     show_modal(Modal::of_kind(Modal::Kind::Settings));
     notify();

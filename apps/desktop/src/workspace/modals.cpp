@@ -169,7 +169,7 @@ void Workspace::confirm_modal() {
 }
 
 void Workspace::show_about() {
-  auto* view = new about::About(this);
+  auto* view = new about::About(this, {}, services_);
   view->hide();
   show_modal(Modal::hosted(view, view, 340));
 }

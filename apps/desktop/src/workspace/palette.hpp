@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/hooks.hpp"
+#include "app/appearance.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_config.hpp"

@@ -2,7 +2,7 @@
 // refiltering, confirming an item, and the commands it shares with the menus
 // and key bindings.
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "app/spawn.hpp"
 #include "query/query_tab.hpp"
 #include "saved/links.hpp"
@@ -22,7 +22,7 @@ PaletteSources Workspace::palette_sources() const {
     src.objects = conn->objects ? &*conn->objects : nullptr;
     src.databases = &conn->databases;
   }
-  src.themes = hooks().appearance().themes;
+  src.themes = services_.appearance().themes;
   src.profiles = store->list();
   if (saved_store) {
     saved_store->sync();
@@ -105,14 +105,14 @@ void Workspace::open_saved(std::string sql, std::string id, bool run) {
 void Workspace::run_cmd(int command, std::size_t argument) {
   switch (command) {
     case 0: {
-      Appearance look = hooks().appearance();
+      Appearance look = services_.appearance();
       if (argument >= look.themes.size()) break;
       if (look.themes[argument].dark) {
-        hooks().set_dark_theme(argument);
-        hooks().set_pref(0, true);
+        services_.set_dark_theme(argument);
+        services_.set_pref(0, true);
       } else {
-        hooks().set_light_theme(argument);
-        hooks().set_pref(1, false);
+        services_.set_light_theme(argument);
+        services_.set_pref(1, false);
       }
       break;
     }
@@ -123,7 +123,7 @@ void Workspace::run_cmd(int command, std::size_t argument) {
       open_palette(2);
       break;
     case 3:
-      hooks().set_pref(hooks().appearance().is_dark ? 1 : 0, true);
+      services_.set_pref(services_.appearance().is_dark ? 1 : 0, true);
       break;
     case 4:
       inspector_open = !inspector_open;
@@ -163,13 +163,13 @@ void Workspace::run_cmd(int command, std::size_t argument) {
       refresh();
       break;
     case 15:
-      zoom_step([] { hooks().zoom_in(); });
+      zoom_step([this] { services_.zoom_in(); });
       break;
     case 16:
-      zoom_step([] { hooks().zoom_out(); });
+      zoom_step([this] { services_.zoom_out(); });
       break;
     case 17:
-      zoom_step([] { hooks().zoom_reset(); });
+      zoom_step([this] { services_.zoom_reset(); });
       break;
     default:
       break;

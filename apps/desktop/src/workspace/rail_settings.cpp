@@ -2,7 +2,7 @@
 // the workspace.
 
 #include "app/desktop.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/ui.hpp"
@@ -91,7 +91,7 @@ void Workspace::sync_overlays() {
   if (SettingsView* view = settings_view()) {
     SettingsState state;
     state.section = settings_section;
-    state.look = hooks().appearance();
+    state.look = services_.appearance();
     state.zoom = theme::ui_installed() ? theme::ui().zoom : 1.0f;
     state.hud_open = hud_open;
     state.data_dir = tavix_core::chars::utf8_lossy(tavix_core::config::data_dir().string());
@@ -107,17 +107,17 @@ QWidget* Workspace::render_settings(QWidget* parent) {
     notify();
   };
   actions.mode = [this](std::uint8_t mode) {
-    hooks().set_pref(mode, hooks().system_is_dark());
+    services_.set_pref(mode, services_.system_is_dark());
     notify();
   };
   actions.theme = [this](std::size_t i) { run_cmd(0, i); };
   actions.zoom = [this](int step) {
     if (step < 0)
-      hooks().zoom_out();
+      services_.zoom_out();
     else if (step > 0)
-      hooks().zoom_in();
+      services_.zoom_in();
     else
-      hooks().zoom_reset();
+      services_.zoom_reset();
     notify();
   };
   actions.hud = [this](bool on) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/hooks.hpp"
+#include "app/appearance.hpp"
 
 class QVBoxLayout;
 

@@ -1,10 +1,15 @@
 // Tabs of the active connection and the events their views send.
 
+#include <QPointer>
+
+#include "ai_panel/registry.hpp"
 #include "erd/erd_view.hpp"
 #include "grid/data_grid.hpp"
 #include "grid/view/grid_view.hpp"
+#include "join_builder/open.hpp"
 #include "query/query_tab.hpp"
 #include "saved/actions.hpp"
+#include "saved/save_dialog.hpp"
 #include "saved/saved.hpp"
 #include "saved/tab_ref.hpp"
 #include "server/server_tab.hpp"
@@ -14,6 +19,24 @@
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
+
+query::model::QueryTabEnv Workspace::query_env(query::QueryTab& view) {
+  QPointer<query::QueryTab> w(&view);
+  query::model::QueryTabEnv env;
+  saved::Saved* side = saved_.get();
+  env.save = [w, side] {
+    if (w) saved::save_dialog(*side, w->window(), w);
+  };
+  env.library = [w, side] {
+    if (w) saved::toggle_library(*side, saved::ref_of(w), w->window());
+  };
+  env.join = [w] {
+    if (w) join_builder::open_for_tab(w);
+  };
+  ai_panels_->wire_tab(view, env);
+  env.params = query_params_;
+  return env;
+}
 
 query::QueryTab* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
@@ -27,6 +50,7 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   init.sql = std::move(sql);
   init.mode = query::result_mode_from_env();
   init.grid = grid::desktop_services();
+  init.env = [this](query::QueryTab& view) { return query_env(view); };
   auto* tab = new query::QueryTab(std::move(init), tab_body_);
   tab->hide();
   tab->open_console();

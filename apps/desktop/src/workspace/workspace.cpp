@@ -12,10 +12,12 @@
 #include <fmt/format.h>
 
 #include "about/about.hpp"
+#include "ai_panel/registry.hpp"
+#include "ai_panel/settings_cache.hpp"
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/env.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/label.hpp"
@@ -69,7 +71,8 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   store = options.store ? options.store : ConnectionStore::open_at(tavix_core::config::data_dir() / "connections.json");
   saved_store = options.saved ? options.saved : tavix_core::saved::SHARED.get();
   history_store = options.history ? options.history : tavix_core::history::SHARED.get();
-  welcome = new welcome::Welcome(store, this);
+  services_ = options.services;
+  welcome = new welcome::Welcome(store, this, services_.color);
   // 3-4: the sidebar's filter; the two editors come when first needed.
   tree_filter = new QLineEdit(this);
   tree_filter->setObjectName("tree-filter");
@@ -78,10 +81,12 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
                    [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
   QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
-  hooks().new_connection = [this] {
+  services_.new_connection = [this] {
     show_connection_list();
     welcome->open_form();
   };
+  ai_panels_ = options.ai_panels ? options.ai_panels : std::make_shared<ai_panel::Registry>();
+  services_.ai_text = [cache = ai_panels_->settings()] { return cache->about_text(); };
   // 6: the saved-query side, opening its tabs here.
   saved::SavedEnv saved_env;
   saved_env.store = saved_store;
@@ -192,7 +197,7 @@ void Workspace::build() {
   status_bar_ = new StatusBar(this);
   column->addWidget(status_bar_);
   QObject::connect(status_bar_, &StatusBar::zoom_reset_clicked, this,
-                   [this] { zoom_step([] { hooks().zoom_reset(); }); });
+                   [this] { zoom_step([this] { services_.zoom_reset(); }); });
 
   // The zoom toast floats over the bottom of the window.
   zoom_toast_ = new QFrame(this);
@@ -239,9 +244,9 @@ void Workspace::build() {
     inspector_open = !inspector_open;
     notify();
   });
-  QObject::connect(title_bar_, &TitleBar::theme_clicked, this, [] {
-    Appearance look = hooks().appearance();
-    hooks().set_pref(look.is_dark ? 1 : 0, look.is_dark);
+  QObject::connect(title_bar_, &TitleBar::theme_clicked, this, [this] {
+    Appearance look = services_.appearance();
+    services_.set_pref(look.is_dark ? 1 : 0, look.is_dark);
   });
   QObject::connect(tab_strip_, &TabStrip::tab_clicked, this, [this](std::size_t k) { activate_tab(k); });
   QObject::connect(tab_strip_, &TabStrip::tab_closed, this, [this](std::size_t k) { close_tab(k); });

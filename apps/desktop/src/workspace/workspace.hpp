@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "app/services.hpp"
 #include "app/tab_event.hpp"
+#include "query/core/query_tab_env.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_store.hpp"
 #include "tavix/history/history.hpp"
@@ -53,6 +55,9 @@ struct JoinDevSettings;
 }
 namespace tavix::saved {
 class Saved;
+}  // namespace tavix::saved
+namespace tavix::ai_panel {
+class Registry;
 }
 
 namespace tavix::app {
@@ -86,6 +91,11 @@ struct WorkspaceOptions {
   /// Saved queries and history for the palette; null: the process-wide ones.
   std::shared_ptr<tavix_core::saved::SavedStore> saved;
   std::shared_ptr<tavix_core::history::History> history;
+  /// The query tabs' assistant panels; null: the workspace's own.
+  std::shared_ptr<ai_panel::Registry> ai_panels;
+  /// The appearance calls of the menus, the palette and the settings; the
+  /// workspace fills in its own new_connection and ai_text.
+  AppServices services;
 };
 
 class Workspace : public QWidget, public WorkspaceState {
@@ -93,6 +103,9 @@ class Workspace : public QWidget, public WorkspaceState {
  public:
   explicit Workspace(QWidget* parent = nullptr, WorkspaceOptions options = {});
   ~Workspace() override;
+
+  /// The services the workspace hands to what it builds (and the menus).
+  AppServices& services() { return services_; }
 
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
   std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
@@ -336,7 +349,14 @@ class Workspace : public QWidget, public WorkspaceState {
                      const std::string& database, const std::string& table);
 
   std::unique_ptr<saved::Saved> saved_;
+  /// What a new query tab asks of the application, reaching `view`.
+  query::model::QueryTabEnv query_env(query::QueryTab& view);
+
   EnvReader dev_env_;
+  std::shared_ptr<ai_panel::Registry> ai_panels_;
+  AppServices services_;
+  /// The parameter values every query tab starts from and remembers.
+  std::shared_ptr<query::model::ParamMemory> query_params_ = std::make_shared<query::model::ParamMemory>();
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;

@@ -60,13 +60,23 @@ class AiPanelView : public ::testing::Test {
     ai::AiSettings s;
     s.provider = ai::Provider::OpenAi;
     s.set_model(ai::Provider::OpenAi, "gpt-test", server_.url("/v1"));
-    set_settings(s);
+    panels_->settings()->set(s);
   }
   void TearDown() override { ai::use_key_store(nullptr); }
 
+  // A tab whose assistant calls reach the test's registry.
+  tavix::query::QueryTabInit wired(tavix::query::QueryTabInit init) {
+    init.env = [this](tavix::query::QueryTab& view) {
+      tavix::query::model::QueryTabEnv env;
+      panels_->wire_tab(view, env);
+      return env;
+    };
+    return init;
+  }
+
   // Services with the real streaming client and a preparation that needs no database.
   PanelServices services() {
-    PanelServices s = live_services(&owner_, nullptr);
+    PanelServices s = live_services(&owner_, nullptr, panels_->settings());
     s.prepare = [](ai::context::PrepareInput in, std::function<void(ai::context::PrepareResult)> done) {
       ai::context::Prepared p;
       p.task = std::move(in.task);
@@ -89,36 +99,37 @@ class AiPanelView : public ::testing::Test {
     server_.script("/v1/chat/completions", script);
   }
 
+  std::shared_ptr<Registry> panels_ = std::make_shared<Registry>();
   tavix_test::AiServer server_;
   QObject owner_;
 };
 
 TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
   tab.resize(900, 600);
   tab.show();
-  attach(41, &tab);
-  toggle(41, &tab);
-  ASSERT_TRUE(pump_until([&] { return is_open(41); }));
+  panels_->attach(41, &tab);
+  panels_->toggle(41, &tab);
+  ASSERT_TRUE(pump_until([&] { return panels_->is_open(41); }));
   auto* panel = tab.findChild<PanelWidget*>("ai-panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_LT(panel->mapTo(&tab, QPoint(0, 0)).y(), tab.editor()->mapTo(&tab, QPoint(0, 0)).y()) << "above the editor";
   EXPECT_TRUE(pump_until([&] { return panel->question()->hasFocus(); }));
-  toggle(41, &tab);
-  ASSERT_TRUE(pump_until([&] { return !is_open(41); }));
+  panels_->toggle(41, &tab);
+  ASSERT_TRUE(pump_until([&] { return !panels_->is_open(41); }));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
 }
 
 // Saving other settings re-reads "Sends to …" in the open panel.
 TEST_F(AiPanelView, SavedSettingsShowInTheOpenPanel) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
   tab.resize(900, 600);
   tab.show();
-  attach(42, &tab);
-  toggle(42, &tab);
-  ASSERT_TRUE(pump_until([&] { return is_open(42); }));
+  panels_->attach(42, &tab);
+  panels_->toggle(42, &tab);
+  ASSERT_TRUE(pump_until([&] { return panels_->is_open(42); }));
   auto* privacy = tab.findChild<QLabel*>("ai-privacy");
   ASSERT_NE(privacy, nullptr);
   EXPECT_EQ(privacy->text().indexOf("other.example"), -1);
@@ -126,14 +137,13 @@ TEST_F(AiPanelView, SavedSettingsShowInTheOpenPanel) {
   quiet.save = [](const ai::AiSettings&) { return tavix_core::Status{}; };
   quiet.now = [] { return std::chrono::steady_clock::now(); };
   SettingsDialog dialog(
-      settings(), [quiet](QObject*) { return quiet; }, &tab);
+      panels_->settings(), [quiet](QObject*) { return quiet; }, &tab);
   dialog.findChild<QLineEdit*>("ai-base")->setText("http://other.example/v1");
   dialog.findChild<QAbstractButton*>("ai-done")->click();
   EXPECT_NE(privacy->text().indexOf("other.example"), -1) << privacy->text().toStdString();
 }
 
 TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
-  wire_query_hooks();
   struct Case {
     const char* name;
     const char* value;
@@ -143,11 +153,11 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
   for (const auto& c : cases) {
     reply_with({"Because."});
     tavix_test::ScopedEnv dev("TAVIX_DEV_AI", std::string(c.value));
-    tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 7", nullptr, "shop", {}, "SELECT 1", {}, {}});
+    tavix::query::QueryTab tab(wired({"Query 7", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
     tab.set_entity_id(++id);
     tab.resize(900, 600);
     tab.show();
-    ASSERT_TRUE(pump_until([&] { return is_open(id); })) << c.name;
+    ASSERT_TRUE(pump_until([&] { return panels_->is_open(id); })) << c.name;
     auto* panel = tab.findChild<PanelWidget*>("ai-panel");
     ASSERT_NE(panel, nullptr) << c.name;
     EXPECT_TRUE(panel->isVisible()) << c.name;
@@ -159,12 +169,12 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
       EXPECT_FALSE(panel->model().task().has_value()) << c.name;
     }
     // Closed by the user, it stays closed when the tab shows again.
-    toggle(id, &tab);
-    ASSERT_TRUE(pump_until([&] { return !is_open(id); })) << c.name;
+    panels_->toggle(id, &tab);
+    ASSERT_TRUE(pump_until([&] { return !panels_->is_open(id); })) << c.name;
     tab.hide();
     tab.show();
     pump_until([] { return false; }, 100ms);
-    EXPECT_FALSE(is_open(id)) << c.name;
+    EXPECT_FALSE(panels_->is_open(id)) << c.name;
     EXPECT_FALSE(panel->isVisible()) << c.name;
   }
 }
@@ -172,8 +182,7 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
 TEST_F(AiPanelView, CmdJOpensThePanelThroughTheKeyMap) {
   tavix_test::install_app_keys();
   tavix::keys::keymap().add(tavix::keys::ai_bindings());
-  wire_query_hooks();
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 8", nullptr, "shop", {}, "SELECT 1", {}, {}});
+  tavix::query::QueryTab tab(wired({"Query 8", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
   tab.set_entity_id(90);
   tab.resize(900, 600);
   tab.show();
@@ -181,9 +190,9 @@ TEST_F(AiPanelView, CmdJOpensThePanelThroughTheKeyMap) {
   tab.editor()->setFocus();
   ASSERT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
   QTest::keyClick(tab.editor(), Qt::Key_J, Qt::ControlModifier);
-  ASSERT_TRUE(pump_until([&] { return is_open(90); }));
+  ASSERT_TRUE(pump_until([&] { return panels_->is_open(90); }));
   pump_until([] { return false; }, 100ms);
-  EXPECT_TRUE(is_open(90)) << "one press opens it, and nothing else toggles it back";
+  EXPECT_TRUE(panels_->is_open(90)) << "one press opens it, and nothing else toggles it back";
   auto* panel = tab.findChild<PanelWidget*>("ai-panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
@@ -227,7 +236,7 @@ TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
 
 TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
   reply_with({"```sql\nSELECT 42\n```"});
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}, {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}, {}, {}});
   tab.show();
   QPointer<tavix::query::QueryTab> t(&tab);
   TabLink link;
@@ -256,10 +265,10 @@ TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
 }
 
 TEST_F(AiPanelView, AskAiToFixOpensThePanelWithAFix) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}, {}});
+  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}, {}, {}});
   tab.show();
-  ask_fix(52, &tab, "SELEC 1", "You have an error in your SQL syntax");
-  ASSERT_TRUE(pump_until([&] { return is_open(52); }));
+  panels_->ask_fix(52, &tab, "SELEC 1", "You have an error in your SQL syntax");
+  ASSERT_TRUE(pump_until([&] { return panels_->is_open(52); }));
   auto* panel = tab.findChild<PanelWidget*>("ai-panel");
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->model().task().has_value());

@@ -48,10 +48,16 @@ class AiSettingsDialogView : public ::testing::Test {
  public:
   void SetUp() override { ai::use_key_store(tavix_core::memory_secret_store()); }
   void TearDown() override { ai::use_key_store(nullptr); }
+  // A cache holding `s`, as the dialog starts from it.
+  static std::shared_ptr<SettingsCache> holding(const ai::AiSettings& s) {
+    auto cache = std::make_shared<SettingsCache>();
+    cache->set(s);
+    return cache;
+  }
 };
 
 TEST_F(AiSettingsDialogView, RowsPerProvider) {
-  SettingsDialog d(ai::AiSettings{}, quiet);
+  SettingsDialog d(holding(ai::AiSettings{}), quiet);
   EXPECT_EQ(d.windowTitle(), "AI Assistant");
   EXPECT_EQ(d.width(), 620);
   EXPECT_EQ(d.findChild<QLineEdit*>("ai-key")->echoMode(), QLineEdit::Password);
@@ -85,7 +91,7 @@ TEST_F(AiSettingsDialogView, RowsPerProvider) {
   }
   if (const char* dir = std::getenv("TAVIX_SHOT_DIR")) {
     tavix::widgets::use_theme(tavix::theme::kTavixDark);
-    SettingsDialog shot(ai::AiSettings{}, quiet);
+    SettingsDialog shot(holding(ai::AiSettings{}), quiet);
     shot.choose_provider(Provider::Gemini);
     shot.show();
     QApplication::processEvents();
@@ -96,7 +102,7 @@ TEST_F(AiSettingsDialogView, RowsPerProvider) {
 TEST_F(AiSettingsDialogView, KeyButtonsModelsAndTheKeyPage) {
   tavix::app::RecordingDesktop desktop;
   tavix::app::set_desktop(&desktop);
-  SettingsDialog d(ai::AiSettings{}, quiet);
+  SettingsDialog d(holding(ai::AiSettings{}), quiet);
   d.findChild<QLineEdit*>("ai-key")->setText("sk-1");
   d.findChild<QAbstractButton*>("ai-savekey")->click();
   EXPECT_TRUE(shown(&d, "ai-delkey")) << "a stored key shows Remove";
@@ -118,11 +124,11 @@ TEST_F(AiSettingsDialogView, KeyButtonsModelsAndTheKeyPage) {
 
 TEST_F(AiSettingsDialogView, SaveReplacesTheCache) {
   ai::AiSettings s;
-  set_settings(s);
-  SettingsDialog d(s, quiet);
+  auto cache = holding(s);
+  SettingsDialog d(cache, quiet);
   d.findChild<QLineEdit*>("ai-timeout")->setText("5");
   d.findChild<QAbstractButton*>("ai-done")->click();
-  EXPECT_EQ(settings().timeout_secs, 10u);
+  EXPECT_EQ(cache->settings().timeout_secs, 10u);
   EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
@@ -153,15 +159,14 @@ TEST_F(AiSettingsDialogView, DeveloperOverrides) {
     ASSERT_TRUE(off.save().ok());
     std::vector<std::unique_ptr<tavix_test::ScopedEnv>> env;
     for (const auto& [k, v] : c.env) env.push_back(std::make_unique<tavix_test::ScopedEnv>(k, v));
-    reset_settings();
-    const auto& got = settings();
+    SettingsCache cache;
+    const auto& got = cache.settings();
     EXPECT_EQ(got.provider, c.provider);
     EXPECT_EQ(got.enabled, c.enabled);
     const auto cfg = got.config_for(got.provider);
     EXPECT_EQ(cfg.model, c.model.empty() ? std::string(c.provider.default_model()) : c.model);
     EXPECT_EQ(cfg.base_url, c.base.empty() ? std::string(c.provider.default_base_url()) : c.base);
   }
-  reset_settings();
 }
 #endif
 

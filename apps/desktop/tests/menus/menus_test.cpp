@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "menus/menus.hpp"
@@ -34,32 +34,32 @@ QAction* find_action(QMenuBar& bar, const QString& menu, const QString& label) {
   return nullptr;
 }
 
-// The menus once per process, as start-up sets them up, with recording hooks.
+// The menus once per process, as start-up sets them up, with services that
+// record into the running test.
 class MenuBarTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     keys::bind();
-    menus::init();
+    app::AppServices h;
+    h.appearance = [] { return current_ ? current_->appearance() : app::Appearance{}; };
+    h.set_pref = [](std::uint8_t mode, bool dark) {
+      if (current_) current_->calls_.push_back("set_pref " + std::to_string(mode) + (dark ? " dark" : ""));
+    };
+    h.set_dark_theme = [](std::size_t i) {
+      if (current_) current_->calls_.push_back("dark " + std::to_string(i));
+    };
+    h.set_light_theme = [](std::size_t i) {
+      if (current_) current_->calls_.push_back("light " + std::to_string(i));
+    };
+    h.system_is_dark = [] { return true; };
+    h.new_connection = [] {
+      if (current_) current_->calls_.push_back("new connection");
+    };
+    menus::init(std::move(h));
   }
 
   void SetUp() override {
-    saved_ = app::hooks();
-    app::Hooks& h = app::hooks();
-    h.appearance = [this] {
-      app::Appearance a;
-      a.is_dark = is_dark_;
-      a.mode = is_dark_ ? 0 : 1;
-      a.light = 9;
-      for (int i = 0; i < 12; ++i) a.themes.push_back({"Theme " + std::to_string(i), i < 9});
-      return a;
-    };
-    h.set_pref = [this](std::uint8_t mode, bool dark) {
-      calls_.push_back("set_pref " + std::to_string(mode) + (dark ? " dark" : ""));
-    };
-    h.set_dark_theme = [this](std::size_t i) { calls_.push_back("dark " + std::to_string(i)); };
-    h.set_light_theme = [this](std::size_t i) { calls_.push_back("light " + std::to_string(i)); };
-    h.system_is_dark = [] { return true; };
-    h.new_connection = [this] { calls_.push_back("new connection"); };
+    current_ = this;
     menus::set_state({});
     menus::refresh();
     window_.menuBar();
@@ -68,10 +68,19 @@ class MenuBarTest : public ::testing::Test {
 
   void TearDown() override {
     menus::attach_platform_bar(nullptr);
-    app::hooks() = saved_;
+    current_ = nullptr;
   }
 
-  app::Hooks saved_;
+  app::Appearance appearance() const {
+    app::Appearance a;
+    a.is_dark = is_dark_;
+    a.mode = is_dark_ ? 0 : 1;
+    a.light = 9;
+    for (int i = 0; i < 12; ++i) a.themes.push_back({"Theme " + std::to_string(i), i < 9});
+    return a;
+  }
+
+  static inline MenuBarTest* current_ = nullptr;
   bool is_dark_ = true;
   std::vector<std::string> calls_;
   QMainWindow window_;

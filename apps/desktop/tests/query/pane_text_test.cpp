@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "query/core/pane_text.hpp"
-#include "scoped_hook.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"
@@ -30,9 +29,9 @@ struct Tab {
   ui::ManualForeground fg;
   std::shared_ptr<QueryTab> tab;
   std::shared_ptr<Execution> exec;
-  Tab() {
+  explicit Tab(QueryTabEnv env = {}) {
     QueryTab::Init init;
-    tab = QueryTab::create(std::move(init), fg);
+    tab = QueryTab::create(std::move(init), fg, std::move(env));
   }
   void run(std::vector<std::shared_ptr<ResultSet>> results, bool done) {
     exec = Execution::create();
@@ -181,14 +180,14 @@ TEST(MessagesPane, EntriesTellStatusCountAndError) {
 }
 
 TEST(MessagesPane, AskFixGetsTheWholeStatement) {
-  Tab t;
+  std::vector<std::pair<std::string, std::string>> asked;
+  QueryTabEnv env;
+  env.ask_fix = [&](const std::string& s, const std::string& e) { asked.emplace_back(s, e); };
+  Tab t(std::move(env));
   std::string long_sql = "SELECT\n  " + std::string(300, 'y') + "\nFROM t";
   auto failed = ResultSet::finished(long_sql, std::string("syntax error"));
   auto fine = ResultSet::finished("SELECT 1", std::nullopt);
   t.run({fine, failed}, true);
-  std::vector<std::pair<std::string, std::string>> asked;
-  tavix_test::ScopedHook ask_fix(
-      QueryTab::ask_fix_hook, [&](QueryTab&, const std::string& s, const std::string& e) { asked.emplace_back(s, e); });
   t.tab->ask_fix(0);  // no error: nothing
   t.tab->ask_fix(1);
   t.tab->ask_fix(7);

@@ -55,6 +55,13 @@ class QueryView : public testing::Test {
     init.sql = std::move(sql);
     init.grid = grid::desktop_services();
     init.grid.clipboard = [this](const std::string& t) { copied = t; };
+    // The tab reaches the test's callbacks as they are when it calls them.
+    init.env = [this](QueryTab&) {
+      model::QueryTabEnv env;
+      env.library = [this] { on_library(); };
+      env.ask_fix = [this](const std::string& s, const std::string& e) { on_ask_fix(s, e); };
+      return env;
+    };
     tab = std::make_unique<QueryTab>(std::move(init));
     tab->resize(900, 700);
     tab->show();
@@ -72,6 +79,9 @@ class QueryView : public testing::Test {
   }
   /// What the tab's grids and text results put on the clipboard.
   std::string copied;
+  std::function<void()> on_library = [] {};
+  std::function<void(const std::string&, const std::string&)> on_ask_fix = [](const std::string&, const std::string&) {
+  };
   std::unique_ptr<QueryTab> tab;
 };
 
@@ -183,7 +193,7 @@ TEST_F(QueryView, ToolbarOverflowMenuReachesTheCutOffButtons) {
   EXPECT_NE(std::find(cut.begin(), cut.end(), "library"), cut.end());
   EXPECT_NE(std::find(cut.begin(), cut.end(), "limit"), cut.end());
   int opened = 0;
-  tavix_test::ScopedHook library(model::QueryTab::library_hook, [&](model::QueryTab&) { ++opened; });
+  on_library = [&] { ++opened; };
   QMenu* menu = bar->open_more_menu();
   ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(cut.size()));
   for (QAction* a : menu->actions())
@@ -389,8 +399,7 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   EXPECT_EQ(pane->footer()->text(), "Running…");
   // The fix button hands over the whole statement after the click.
   std::string asked;
-  tavix_test::ScopedHook ask_fix(model::QueryTab::ask_fix_hook,
-                                 [&](model::QueryTab&, const std::string& s, const std::string&) { asked = s; });
+  on_ask_fix = [&](const std::string& s, const std::string&) { asked = s; };
   pane->messages()->verticalScrollBar()->setValue(0);
   QTest::mouseClick(pane->messages()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     pane->messages()->fix_button(1).center());

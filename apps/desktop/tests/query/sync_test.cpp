@@ -21,13 +21,15 @@ struct Harness {
   std::vector<app::TabEvent> events;
   TextEditor* editor = nullptr;
 
-  explicit Harness(std::string text = {}) {
+  explicit Harness(std::string text = {}, std::shared_ptr<ParamMemory> params = nullptr) {
     QueryTab::Init init;
     auto ed = std::make_unique<TextEditor>(std::move(text));
     editor = ed.get();
     init.editor = std::move(ed);
     init.title = "Query 1";
-    tab = QueryTab::create(std::move(init), fg);
+    QueryTabEnv env;
+    if (params) env.params = std::move(params);
+    tab = QueryTab::create(std::move(init), fg, std::move(env));
     tab->on_event = [this](app::TabEvent e) { events.push_back(std::move(e)); };
   }
   std::vector<std::size_t> kinds() const {
@@ -61,8 +63,8 @@ void add_row(ResultSet& r, const char* value) {
 constexpr std::size_t kChanged = 0, kSelection = 1, kModal = 2;
 
 TEST(QueryTabModel, ParametersArePromptedOnceRememberedAndBound) {
-  PARAMS.clear();
-  Harness h("SELECT :id, :Id FROM t WHERE a = :id; SELECT :id");
+  auto params = std::make_shared<ParamMemory>();
+  Harness h("SELECT :id, :Id FROM t WHERE a = :id; SELECT :id", params);
   h.tab->run_all();
   const app::Modal* prompt = h.last_modal();
   ASSERT_TRUE(prompt);
@@ -73,13 +75,17 @@ TEST(QueryTabModel, ParametersArePromptedOnceRememberedAndBound) {
   ASSERT_TRUE(h.tab->pending());
   EXPECT_EQ(h.tab->pending()->request.statements,
             (std::vector<std::string>{"SELECT 7, 'o''k' FROM t WHERE a = 7", "SELECT 7"}));
-  EXPECT_EQ(PARAMS["id"], (std::pair<std::string, bool>{"7", true}));
+  EXPECT_EQ((*params)["id"], (std::pair<std::string, bool>{"7", true}));
 
-  Harness other("SELECT :id");
+  Harness other("SELECT :id", params);
   other.tab->run_statement();
   ASSERT_TRUE(other.last_modal());
   EXPECT_EQ(other.last_modal()->params, (std::vector<app::Param>{{"id", "7", true}}));
-  PARAMS.clear();
+  // A tab handed other memory starts from nothing.
+  Harness apart("SELECT :id");
+  apart.tab->run_statement();
+  ASSERT_TRUE(apart.last_modal());
+  EXPECT_EQ(apart.last_modal()->params, (std::vector<app::Param>{{"id", "", false}}));
 }
 
 TEST(QueryTabModel, ALaterRequestReplacesThePendingOne) {
@@ -100,16 +106,15 @@ TEST(QueryTabModel, ALaterRequestReplacesThePendingOne) {
 }
 
 TEST(QueryTabModel, AnsweredPromptForAGoneTabIsDropped) {
-  PARAMS.clear();
+  auto params = std::make_shared<ParamMemory>();
   app::Modal::RunParams answer;
   {
-    Harness h("SELECT :x");
+    Harness h("SELECT :x", params);
     h.tab->run_all();
     answer = h.last_modal()->on_run;
   }
   (*answer)({{"x", "1", false}});  // no tab: nothing happens, the value is kept
-  EXPECT_EQ(PARAMS["x"].first, "1");
-  PARAMS.clear();
+  EXPECT_EQ((*params)["x"].first, "1");
 }
 
 TEST(QueryTabModel, FirstEditSendsChangedOnce) {

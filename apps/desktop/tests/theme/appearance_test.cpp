@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "test_support.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
@@ -50,7 +50,6 @@ class AppearanceTest : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("TAVIX_DEV_THEME");
-    set_menus_refresh({});
     set_system_appearance(nullptr);
   }
   void start() { install_app_theme(); }
@@ -125,9 +124,9 @@ TEST_F(AppearanceTest, SystemModeAsksTheDesktop) {
 TEST_F(AppearanceTest, SetPrefSwitchesThemeSavesAndRefreshesMenus) {
   start();
   int refreshed = 0;
-  set_menus_refresh([&refreshed] { ++refreshed; });
+  const std::function<void()> refresh = [&refreshed] { ++refreshed; };
 
-  set_pref(Mode::System, false);
+  set_pref(Mode::System, false, refresh);
   EXPECT_EQ(ui().mode, Mode::System);
   EXPECT_FALSE(ui().is_dark);
   EXPECT_EQ(ui().palette, THEMES[9].palette());
@@ -135,15 +134,15 @@ TEST_F(AppearanceTest, SetPrefSwitchesThemeSavesAndRefreshesMenus) {
   EXPECT_NE(slurp(prefs_path()).find("\"mode\": \"system\""), std::string::npos);
 
   // Toggling leaves system mode for the opposite of what is shown.
-  toggle_dark_light();
+  toggle_dark_light(refresh);
   EXPECT_EQ(ui().mode, Mode::Dark);
   EXPECT_TRUE(ui().is_dark);
 
-  choose_theme(10);
+  choose_theme(10, refresh);
   EXPECT_EQ(ui().light, 10u);
   EXPECT_EQ(ui().mode, Mode::Light);
   EXPECT_EQ(ui().palette, THEMES[10].palette());
-  choose_theme(6);
+  choose_theme(6, refresh);
   EXPECT_EQ(ui().dark, 6u);
   EXPECT_EQ(ui().light, 10u);
   EXPECT_EQ(ui().mode, Mode::Dark);
@@ -153,8 +152,7 @@ TEST_F(AppearanceTest, SetPrefSwitchesThemeSavesAndRefreshesMenus) {
             "{\n  \"dark_theme\": \"Forest\",\n  \"light_theme\": \"Paper\",\n  \"mode\": \"dark\",\n"
             "  \"zoom\": 1.0\n}");
 
-  // Without a registered refresher nothing is rebuilt and nothing fails.
-  set_menus_refresh({});
+  // Without a refresher nothing is rebuilt and nothing fails.
   set_pref(Mode::Light, true);
   EXPECT_EQ(refreshed, 4);
   EXPECT_FALSE(ui().is_dark);
@@ -173,9 +171,10 @@ TEST_F(AppearanceTest, ZoomStepsApplyAndSave) {
   EXPECT_EQ(ui().zoom, 1.0f);
 }
 
-TEST_F(AppearanceTest, ApplicationHooksReachTheState) {
+TEST_F(AppearanceTest, ApplicationServicesReachTheState) {
   start();
-  app::Hooks& h = app::hooks();
+  app::AppServices h;
+  fill_appearance(h);
   app::Appearance a = h.appearance();
   EXPECT_EQ(a.themes.size(), 12u);
   EXPECT_EQ(a.themes[9].name, "Tavix Light");

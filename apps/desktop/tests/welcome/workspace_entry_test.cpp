@@ -8,7 +8,7 @@
 #include <QLabel>
 
 #include "about/about.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "home_environment.hpp"
 #include "welcome/editor.hpp"
 #include "welcome/welcome.hpp"
@@ -26,7 +26,7 @@ TEST(WelcomeInWorkspace, NewConnectionShowsTheListWithAnEmptyForm) {
   Conn conn = workspace_test::offline_conn("Other");
   ws->add_conn(std::move(conn));
   ws->show_connections = false;
-  hooks().new_connection();
+  ws->services().new_connection();
   workspace_test::settle();
   EXPECT_TRUE(ws->show_connections);
   ASSERT_TRUE(ws->welcome->form_open());

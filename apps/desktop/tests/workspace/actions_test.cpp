@@ -11,7 +11,7 @@
 
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "grid/grid_owner.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
@@ -199,10 +199,10 @@ TEST_F(Actions, HudToggledTwiceQuicklyKeepsOneLoop) {
 TEST_F(Actions, ZoomToastStaysUntilTheDelayAfterTheLastStep) {
   ws.zoom_flash_ms = 140;
   int steps = 0;
-  tavix_test::ScopedHook zoom_in(hooks().zoom_in, [&] { ++steps; });
-  ws.zoom_step([] { hooks().zoom_in(); });
+  tavix_test::ScopedHook zoom_in(ws.services().zoom_in, [&] { ++steps; });
+  ws.zoom_step([this] { ws.services().zoom_in(); });
   QTest::qWait(100);
-  ws.zoom_step([] { hooks().zoom_in(); });
+  ws.zoom_step([this] { ws.services().zoom_in(); });
   QTest::qWait(80);
   // 180 ms after the first step, 80 after the second: still shown.
   EXPECT_TRUE(ws.zoom_flash);
@@ -213,7 +213,7 @@ TEST_F(Actions, ZoomToastStaysUntilTheDelayAfterTheLastStep) {
 
 TEST_F(Actions, ZoomChipResetsTheZoom) {
   int resets = 0;
-  tavix_test::ScopedHook zoom_reset(hooks().zoom_reset, [&] { ++resets; });
+  tavix_test::ScopedHook zoom_reset(ws.services().zoom_reset, [&] { ++resets; });
   StatusInfo info;
   info.zoom = 110;
   ws.status_bar()->show_info(info, widgets::palette_now());

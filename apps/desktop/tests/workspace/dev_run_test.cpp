@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "grid/data_grid.hpp"
 #include "grid_results.hpp"
 #include "table/table_tab_view.hpp"

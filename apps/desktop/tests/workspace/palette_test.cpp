@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "query/query_tab.hpp"
 #include "table/core/table_tab.hpp"
 #include "table/table_tab_view.hpp"
@@ -258,7 +258,6 @@ class PaletteWorkspace : public testing::Test {
     ws.activateWindow();
     settle();
   }
-  ~PaletteWorkspace() override { hooks() = Hooks{}; }
   WorkspaceOptions opts() {
     WorkspaceOptions o = workspace_test::options(home);
     saved = tavix_core::saved::SavedStore::open_at(home.path() / "saved_queries.json");
@@ -369,7 +368,7 @@ TEST_F(PaletteWorkspace, EnterOnAnEmptyListClosesAndRunsNothing) {
 
 TEST_F(PaletteWorkspace, Commands) {
   theme::install_ui(theme::Ui{});
-  theme::wire_app_hooks();
+  theme::fill_appearance(ws.services());
   connect_offline();
   struct Case {
     const char* what;

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/desktop.hpp"
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "join_builder/view.hpp"
 #include "keys/label.hpp"
 #include "query/query_tab.hpp"
@@ -116,7 +116,6 @@ class Settings : public testing::Test {
     ws.activateWindow();
     settle();
   }
-  ~Settings() override { hooks() = Hooks{}; }
   void open(std::size_t section) {
     ws.settings_section = section;
     ws.show_modal(Modal::of_kind(Modal::Kind::Settings));
@@ -164,7 +163,7 @@ TEST_F(Settings, RailDrawsItsButtonsAndActs) {
 // new palette without reopening.
 TEST_F(Settings, AThemeChangeRepaintsTheOpenDialog) {
   theme::install_ui(theme::Ui{});
-  theme::wire_app_hooks();
+  theme::fill_appearance(ws.services());
   theme::apply();
   open(0);
   const auto hint_color = [&] { return find<QLabel>("set-hint")->palette().color(QPalette::WindowText).name(); };
@@ -197,7 +196,7 @@ TEST_F(Settings, SectionIsRememberedAcrossOpenings) {
 
 TEST_F(Settings, ZoomButtonsAndPercentage) {
   theme::install_ui(theme::Ui{});
-  theme::wire_app_hooks();
+  theme::fill_appearance(ws.services());
   struct Step {
     const char* button;
     float before;
@@ -225,9 +224,9 @@ TEST_F(Settings, ThemeCardsAndModes) {
   theme::Ui ui;
   ui.mode = theme::Mode::System;
   install_ui(ui);
-  theme::wire_app_hooks();
+  theme::fill_appearance(ws.services());
   bool system_dark = true;
-  tavix_test::ScopedHook system_is_dark(hooks().system_is_dark, [&] { return system_dark; });
+  tavix_test::ScopedHook system_is_dark(ws.services().system_is_dark, [&] { return system_dark; });
   open(0);
   EXPECT_TRUE(seg_on("th-sys"));
   auto cards = [&](const char* box) { return find(box)->findChildren<ThemeCard*>(); };

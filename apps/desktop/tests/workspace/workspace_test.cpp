@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
@@ -210,7 +210,7 @@ TEST(WorkspaceGroups, ToggleTwiceRestores) {
 TEST(WorkspaceMenus, RebuiltOnlyWhenAFlagChanges) {
   if (!menus::initialized()) {
     keys::bind();
-    menus::init();
+    menus::init(AppServices{});
   }
   tavix_test::TempHome home;
   Workspace ws(nullptr, workspace_test::options(home));
@@ -302,14 +302,15 @@ TEST(WorkspaceChrome, ThemeButtonFlipsTheLook) {
   tavix_test::TempHome home;
   std::vector<std::pair<int, bool>> calls;
   bool dark = true;
-  tavix_test::ScopedHook appearance(hooks().appearance, [&] {
+  WorkspaceOptions options = workspace_test::options(home);
+  options.services.appearance = [&] {
     Appearance a;
     a.is_dark = dark;
     a.mode = 2;
     return a;
-  });
-  tavix_test::ScopedHook set_pref(hooks().set_pref, [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); });
-  Workspace ws(nullptr, workspace_test::options(home));
+  };
+  options.services.set_pref = [&](std::uint8_t mode, bool d) { calls.emplace_back(mode, d); };
+  Workspace ws(nullptr, std::move(options));
   auto* theme = ws.findChild<QAbstractButton*>("theme");
   ASSERT_TRUE(theme);
   theme->click();
@@ -356,6 +357,29 @@ TEST(WorkspaceFollow, SidebarFollowsTheQueryTabsDatabase) {
   second->use_database("logs");
   workspace_test::settle();
   EXPECT_EQ(ws.conns[0].current_database, "logs");
+}
+
+// The parameter values typed in one query tab are the next tab's start, in
+// this workspace only.
+TEST(WorkspaceQueryTabs, ShareTheirParameterValues) {
+  tavix_test::TempHome home;
+  const auto prompted = [](Workspace& ws, const std::string& sql) -> std::vector<Param> {
+    ws.new_query(sql)->run_all();
+    workspace_test::settle();
+    if (!ws.modal || ws.modal->modal.kind != Modal::Kind::Params) return {};
+    return ws.modal->modal.params;
+  };
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.add_conn(workspace_test::offline_conn("one"));
+  ASSERT_EQ(prompted(ws, "SELECT :id"), (std::vector<Param>{{"id", "", false}}));
+  (*ws.modal->modal.on_run)({{"id", "7", true}});
+  ws.close_modal();
+  workspace_test::settle();
+  EXPECT_EQ(prompted(ws, "SELECT :id"), (std::vector<Param>{{"id", "7", true}}));
+
+  Workspace other(nullptr, workspace_test::options(home));
+  other.add_conn(workspace_test::offline_conn("two"));
+  EXPECT_EQ(prompted(other, "SELECT :id"), (std::vector<Param>{{"id", "", false}}));
 }
 
 }  // namespace

@@ -18,27 +18,14 @@ using tavix_core::Console;
 using tavix_core::Result;
 using tavix_core::Status;
 
-std::function<void(QueryTab&, const std::string&, const std::string&)> QueryTab::ask_fix_hook =
-    [](QueryTab&, const std::string&, const std::string&) {};
-std::function<void(QueryTab&)> QueryTab::save_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::library_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::ai_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::join_hook = [](QueryTab&) {};
-std::function<void(QueryTab&)> QueryTab::copy_all_hook = [](QueryTab& tab) { tab.copy_all_text(); };
-std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::export_hook = [](QueryTab&, grid::DataGrid& grid) {
-  grid.open_export(false, false);
-};
-std::function<void(QueryTab&, grid::DataGrid&)> QueryTab::preview_hook = [](QueryTab& tab, grid::DataGrid& grid) {
-  tab.show_preview(grid);
-};
-
-std::shared_ptr<QueryTab> QueryTab::create(Init init, ui::Foreground& fg) {
-  return std::shared_ptr<QueryTab>(new QueryTab(std::move(init), fg));
+std::shared_ptr<QueryTab> QueryTab::create(Init init, ui::Foreground& fg, QueryTabEnv env) {
+  return std::shared_ptr<QueryTab>(new QueryTab(std::move(init), fg, std::move(env)));
 }
 
-QueryTab::QueryTab(Init init, ui::Foreground& fg)
+QueryTab::QueryTab(Init init, ui::Foreground& fg, QueryTabEnv env)
     : fg_(fg),
       grid_services_(std::move(init.grid)),
+      env_(std::move(env)),
       session_(std::move(init.session)),
       title_(std::move(init.title)),
       editor_(init.editor ? std::move(init.editor) : std::make_unique<TextEditor>()),
@@ -46,6 +33,14 @@ QueryTab::QueryTab(Init init, ui::Foreground& fg)
       databases_(std::make_shared<std::vector<std::string>>(std::move(init.databases))) {
   limit = session_ ? session_->config().auto_limit : 0;
   result_mode = init.result_mode;
+  // The env lives in the tab: these defaults never outlive it.
+  if (!env_.export_grid) env_.export_grid = [](grid::DataGrid& grid) { grid.open_export(false, false); };
+  if (!env_.copy_all) env_.copy_all = [this] { copy_all_text(); };
+  if (!env_.preview) env_.preview = [this](grid::DataGrid& grid) { show_preview(grid); };
+  if (!env_.params) env_.params = std::make_shared<ParamMemory>();
+  if (!env_.ask_fix) env_.ask_fix = [](const std::string&, const std::string&) {};
+  for (auto* call : {&env_.save, &env_.library, &env_.ai, &env_.join, &env_.shown})
+    if (!*call) *call = [] {};
 }
 
 QueryTab::~QueryTab() = default;
@@ -138,14 +133,14 @@ void QueryTab::run(Request request) {
   app::Modal modal;
   modal.kind = app::Modal::Kind::Params;
   for (const auto& name : names) {
-    auto known = PARAMS.find(name);
-    modal.params.push_back(known == PARAMS.end() ? app::Param{name, "", false}
-                                                 : app::Param{name, known->second.first, known->second.second});
+    auto known = env_.params->find(name);
+    modal.params.push_back(known == env_.params->end() ? app::Param{name, "", false}
+                                                       : app::Param{name, known->second.first, known->second.second});
   }
   std::weak_ptr<QueryTab> weak = shared_from_this();
   modal.on_run = std::make_shared<const std::function<void(std::vector<app::Param>)>>(
-      [weak, request](std::vector<app::Param> entries) {
-        for (const auto& e : entries) PARAMS[e.name] = {e.value, e.raw};
+      [weak, request, params = env_.params](std::vector<app::Param> entries) {
+        for (const auto& e : entries) (*params)[e.name] = {e.value, e.raw};
         auto self = weak.lock();
         if (!self) return;
         Request bound = request;
@@ -262,7 +257,7 @@ void QueryTab::ask_fix(std::size_t index) {
   const auto& result = results_[index];
   auto error = result->error();
   if (!error) return;
-  ask_fix_hook(*this, result->sql(), *error);
+  env_.ask_fix(result->sql(), *error);
 }
 
 void QueryTab::copy_all_text() {

@@ -19,6 +19,7 @@
 #include "app/tab_event.hpp"
 #include "grid/data_grid.hpp"
 #include "query/core/editor.hpp"
+#include "query/core/query_tab_env.hpp"
 #include "query/core/run_rules.hpp"
 #include "query/core/text_view.hpp"
 
@@ -64,10 +65,6 @@ struct PendingRun {
   bool explain = false;
 };
 
-/// Name -> (last value, raw): the parameter values of every query tab of
-/// the UI thread, for the life of the process.
-inline thread_local std::map<std::string, std::pair<std::string, bool>> PARAMS;
-
 class QueryTab : public std::enable_shared_from_this<QueryTab> {
  public:
   struct Init {
@@ -81,27 +78,17 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
     grid::GridServices grid;
   };
 
-  /// Seams that other parts of the application fill; each does nothing
-  /// until then. The widget calls them after the current event.
-  /// Opens the assistant on the tab with a statement and its error.
-  static std::function<void(QueryTab&, const std::string& statement, const std::string& error)> ask_fix_hook;
-  /// Save Query, the library panel, the assistant panel, the join builder.
-  static std::function<void(QueryTab&)> save_hook, library_hook, ai_hook, join_hook;
-  /// Export of the active result's grid (all rows, not as SQL): the grid's
-  /// `open_export`.
-  static std::function<void(QueryTab&, grid::DataGrid&)> export_hook;
-  /// Copy all of the active result as a text table.
-  static std::function<void(QueryTab&)> copy_all_hook;
-  /// The SQL preview of the active grid's staged edits.
-  static std::function<void(QueryTab&, grid::DataGrid&)> preview_hook;
-
   /// A tab in the Opening state; call open_console to open its console.
-  /// `fg` outlives the tab and the runtime work it starts.
-  static std::shared_ptr<QueryTab> create(Init init, ui::Foreground& fg);
+  /// `fg` outlives the tab and the runtime work it starts; `env` is what the
+  /// tab asks of the application (the members left empty do the tab's own).
+  static std::shared_ptr<QueryTab> create(Init init, ui::Foreground& fg, QueryTabEnv env = {});
 
   QueryTab(const QueryTab&) = delete;
   QueryTab& operator=(const QueryTab&) = delete;
   ~QueryTab();
+
+  /// The calls into the rest of the application, every member filled.
+  const QueryTabEnv& env() const { return env_; }
 
   /// What the tab asks of the workspace, and its own redraws.
   std::function<void(app::TabEvent)> on_event;
@@ -210,7 +197,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
   std::uint32_t opens() const { return opens_; }
 
  private:
-  QueryTab(Init init, ui::Foreground& fg);
+  QueryTab(Init init, ui::Foreground& fg, QueryTabEnv env);
   void send(app::TabEvent event);
   void redraw();
   void make_view(const std::shared_ptr<tavix_core::ResultSet>& result);
@@ -219,6 +206,7 @@ class QueryTab : public std::enable_shared_from_this<QueryTab> {
 
   ui::Foreground& fg_;
   const grid::GridServices grid_services_;
+  QueryTabEnv env_;
   std::shared_ptr<tavix_core::Session> session_;
   std::string title_;
   std::unique_ptr<Editor> editor_;

@@ -1,6 +1,6 @@
 #include <QColor>
 
-#include "app/hooks.hpp"
+#include "app/services.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "theme/system_appearance.hpp"
@@ -41,11 +41,10 @@ QColor color_named(std::string_view name) {
 
 }  // namespace
 
-void wire_app_hooks() {
-  app::Hooks& h = app::hooks();
+void fill_appearance(app::AppServices& h, std::function<void()> refresh_menus) {
   h.appearance = snapshot;
-  h.set_pref = [](std::uint8_t mode, bool dark) {
-    set_pref(mode <= app::kModeSystem ? static_cast<Mode>(mode) : Mode::System, dark);
+  h.set_pref = [refresh = std::move(refresh_menus)](std::uint8_t mode, bool dark) {
+    set_pref(mode <= app::kModeSystem ? static_cast<Mode>(mode) : Mode::System, dark, refresh);
   };
   h.set_dark_theme = [](std::size_t index) { set_choice(index, true); };
   h.set_light_theme = [](std::size_t index) { set_choice(index, false); };

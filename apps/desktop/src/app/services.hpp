@@ -1,6 +1,8 @@
 #pragma once
-// Calls from the application's own modules into subsystems that are wired in
-// at start-up (appearance, workspace, assistant). Each has a harmless default.
+// Calls from the application's own modules (menus, About, the connection
+// list, the workspace's palette and settings) into the appearance, the
+// workspace and the assistant. Start-up and the workspace fill one value and
+// hand it to the modules they build; each member has a harmless default.
 
 #include <QColor>
 
@@ -15,7 +17,7 @@
 
 namespace tavix::app {
 
-struct Hooks {
+struct AppServices {
   /// A snapshot of the appearance state.
   std::function<Appearance()> appearance = [] { return Appearance{}; };
   /// Sets the mode (0, 1, 2; `dark` is the system's darkness for 2), applies,
@@ -40,8 +42,5 @@ struct Hooks {
   /// Colours of the application palette standing in for the theme's.
   static QColor default_color(std::string_view name);
 };
-
-/// The process-wide hooks. UI thread only; set them before the window opens.
-Hooks& hooks();
 
 }  // namespace tavix::app
