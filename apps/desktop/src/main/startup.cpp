@@ -28,6 +28,9 @@
 #include "welcome/welcome.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/workspace.hpp"
+#ifdef TAVIX_DEV_HOOKS
+#include "dev/runner.hpp"
+#endif
 
 namespace tavix::startup {
 
@@ -78,7 +81,12 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
     window->move(area.center() - window->rect().center());
   }
   perf::install_frame_clock(window.get());
-  auto* root = new app::Workspace(window.get());
+  app::WorkspaceOptions options;
+#ifdef TAVIX_DEV_HOOKS
+  // Only a developer build links the dev module.
+  options.dev_runner = app::dev::make_runner;
+#endif
+  auto* root = new app::Workspace(window.get(), std::move(options));
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();

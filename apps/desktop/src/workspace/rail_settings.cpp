@@ -49,12 +49,12 @@ void Workspace::build_overlays() {
       if (active_conn()) show_connections = false;
       notify();
     } else if (id == "rail-search") {
-      open_palette(0);
+      open_palette(PaletteMode::Everything);
     } else if (id == "rail-diagram") {
       const Conn* conn = active_conn();
       open_diagram(conn ? conn->current_database : std::string());
     } else if (id == "rail-backup") {
-      open_backup(0);
+      open_backup(BackupPage::BackUp);
     } else if (id == "rail-server") {
       open_server();
     } else if (id == "rail-hud") {
@@ -110,7 +110,7 @@ QWidget* Workspace::render_settings(QWidget* parent) {
     hooks().set_pref(mode, hooks().system_is_dark());
     notify();
   };
-  actions.theme = [this](std::size_t i) { run_cmd(0, i); };
+  actions.theme = [this](std::size_t i) { run_cmd(PaletteCommand::Theme, i); };
   actions.zoom = [this](int step) {
     if (step < 0)
       hooks().zoom_out();

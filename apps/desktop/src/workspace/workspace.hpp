@@ -24,7 +24,7 @@
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
 #include "workspace/bench.hpp"
-#include "workspace/dev_start.hpp"
+#include "workspace/dev_runner.hpp"
 #include "workspace/palette.hpp"
 #include "workspace/state.hpp"
 #include "workspace/status.hpp"
@@ -78,11 +78,11 @@ struct Connected {
 struct WorkspaceOptions {
   /// The connection store; null opens connections.json in the data folder.
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
-  /// Read the developer auto-connect variables (off in tests that build
-  /// several workspaces).
+  /// Run the developer auto-connect (off in tests that build several workspaces).
   bool dev_start = true;
-  /// Where the developer variables are read; empty: the environment.
-  EnvReader env;
+  /// Makes the developer hooks' runner (a developer build's); empty: none,
+  /// and no developer variable is read.
+  DevRunnerFactory dev_runner;
   /// Saved queries and history for the palette; null: the process-wide ones.
   std::shared_ptr<tavix_core::saved::SavedStore> saved;
   std::shared_ptr<tavix_core::history::History> history;
@@ -186,9 +186,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void toast(const std::string& text);
 
   // Panels and timers.
-  /// The command palette in a mode (0 everything, 1 tables, 2 databases),
-  /// replacing an open one; its input takes the focus.
-  void open_palette(int mode);
+  /// The command palette in a mode, replacing an open one; its input takes the focus.
+  void open_palette(PaletteMode mode);
   /// Refilters the open palette by its input's text.
   void filter_palette();
   /// Closes the palette and runs the selected item's action (none on an empty list).
@@ -196,7 +195,7 @@ class Workspace : public QWidget, public WorkspaceState {
   /// Closes the palette without running anything.
   void close_palette();
   /// One command of the palette, menus and keys (see palette_commands).
-  void run_cmd(int command, std::size_t argument = 0);
+  void run_cmd(PaletteCommand command, std::size_t argument = 0);
   /// What the palette collects from, as it is now.
   PaletteSources palette_sources() const;
   /// The palette overlay; null until the palette first opens.
@@ -240,8 +239,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The same for a table key as the object tree shows it ("schema.name").
   void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
                       std::optional<TabId> back = std::nullopt, std::optional<std::uint8_t> section = std::nullopt);
-  /// The backup tab on a page (0 Back Up, 1 Restore, 2 History, 3 Schedules); MySQL only.
-  void open_backup(int page = 0);
+  /// The backup tab on a page; MySQL only.
+  void open_backup(BackupPage page = BackupPage::BackUp);
   /// The backup tab preset for a database or one table of it.
   void backup_object(std::string database, std::optional<std::string> table);
   /// The connection's server tab, opened once and then re-activated.
@@ -267,15 +266,12 @@ class Workspace : public QWidget, public WorkspaceState {
   /// same one until the host goes. Null when no connection has the tab and
   /// none is active.
   designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
-  /// The developer hooks after the first load of an auto-connect.
+  /// The developer hooks after the first load of an auto-connect (none without a runner).
   void run_dev_hooks();
-  /// One step of the developer grid script on the active grid.
-  void dev_grid_step(const std::string& step);
-  /// Whether the active connection is the developer auto-connect's.
-  bool dev_bound() const;
-  /// Runs `fn` once after `ms` (tests set their own; default a single-shot
-  /// timer that does nothing once the workspace is gone).
-  std::function<void(int ms, std::function<void()> fn)> dev_timer;
+  /// The developer hooks' runner; null in a release build.
+  DevRunner* dev_runner() const { return dev_.get(); }
+  /// Replaces the runner (null: none).
+  void set_dev_runner(std::unique_ptr<DevRunner> runner);
 
   /// Asks for one sync on the next turn of the event loop (coalesced).
   void notify();
@@ -334,7 +330,7 @@ class Workspace : public QWidget, public WorkspaceState {
   void export_result(std::shared_ptr<tavix_core::ResultSet> result, std::shared_ptr<tavix_core::Session> session,
                      const std::string& database, const std::string& table);
 
-  EnvReader dev_env_;
+  std::unique_ptr<DevRunner> dev_;
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;

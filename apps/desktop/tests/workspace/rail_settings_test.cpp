@@ -330,10 +330,12 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
   tavix_test::ScopedHook kept(view_factories());
   std::vector<std::string> calls;
   view_factories().backup_view = [&](BackupViewInit init, QWidget* parent) -> QWidget* {
-    calls.push_back("backup page " + std::to_string(init.page));
+    calls.push_back("backup page " + std::to_string(static_cast<int>(init.page)));
     return new QWidget(parent);
   };
-  view_factories().backup_page = [&](QWidget*, int page) { calls.push_back("page " + std::to_string(page)); };
+  view_factories().backup_page = [&](QWidget*, BackupPage page) {
+    calls.push_back("page " + std::to_string(static_cast<int>(page)));
+  };
   view_factories().backup_preset = [&](QWidget*, const BackupPreset& p) {
     calls.push_back("preset " + p.profile_id + " " + p.database + " " + p.table.value_or("-"));
   };
@@ -400,7 +402,7 @@ TEST_F(Settings, JoinBuilderFromTheWorkspace) {
   ws.activate_conn(0);
   settle();
   // No current database: only the notification.
-  ws.run_cmd(12);
+  ws.run_cmd(PaletteCommand::JoinBuilder);
   settle();
   EXPECT_FALSE(ws.modal);
   auto* t = widgets::current_toast(&ws);
