@@ -8,7 +8,6 @@
 #include "saved/links.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/overload.hpp"
-#include "workspace/palette_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -34,32 +33,25 @@ PaletteSources Workspace::palette_sources() const {
 
 void Workspace::open_palette(PaletteMode mode) {
   PaletteSources src = palette_sources();
-  palette = open_palette_model(mode, collect_palette(mode, src));
-  made_palette_view()->input()->clear();
-  palette_view_->show_palette(*palette);
-  palette_view_->input()->setFocus();
+  palette_.open(mode, collect_palette(mode, src));
   notify();
 }
 
 void Workspace::filter_palette() {
-  if (!palette) return;
-  app::filter_palette(*palette, palette_view_->input()->text().toStdString());
-  palette_view_->show_palette(*palette);
+  if (!palette_.filter()) return;
   notify();
 }
 
 void Workspace::close_palette() {
-  palette.reset();
-  if (palette_view_) palette_view_->dismiss();
+  palette_.close();
   refocus();
   notify();
 }
 
 void Workspace::palette_confirm() {
-  if (!palette) return;
-  Palette closed = std::move(*palette);
-  palette.reset();
-  palette_view_->dismiss();
+  std::optional<Palette> taken = palette_.take();
+  if (!taken) return;
+  const Palette& closed = *taken;
   const PItem* item = closed.selected();
   if (!item) {
     refocus();

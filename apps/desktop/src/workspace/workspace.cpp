@@ -218,6 +218,7 @@ void Workspace::build() {
   modal_layer_ = new ModalLayer(this);
   build_overlays();
   hud_ = new PerfHud(this);
+  palette_.stack_under(hud_);
   hud_timer_ = new QTimer(this);
   QObject::connect(hud_timer_, &QTimer::timeout, this, [this] {
     if (!hud_open) {
@@ -357,7 +358,7 @@ void Workspace::sync_zoom_toast() {
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   modal_layer_->setGeometry(rect());
-  if (palette && palette_view_) palette_view_->setGeometry(rect());
+  palette_.place();
   hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }

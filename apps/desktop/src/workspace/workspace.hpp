@@ -23,7 +23,8 @@
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
-#include "workspace/bench.hpp"
+#include "workspace/bench_runner.hpp"
+#include "workspace/command_palette.hpp"
 #include "workspace/dev_runner.hpp"
 #include "workspace/palette.hpp"
 #include "workspace/state.hpp"
@@ -94,26 +95,6 @@ class Workspace : public QWidget, public WorkspaceState {
   explicit Workspace(QWidget* parent = nullptr, WorkspaceOptions options = {});
   ~Workspace() override;
 
-  std::shared_ptr<tavix_core::config::ConnectionStore> store;
-  std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
-  std::shared_ptr<tavix_core::history::History> history_store;
-  /// The command palette while it is open.
-  std::optional<Palette> palette;
-  welcome::Welcome* welcome = nullptr;
-  /// The inspector's value editor and the text dialog's viewer; each made
-  /// when first needed (null until then).
-  widgets::CodeEditor* inspector_editor = nullptr;
-  QLineEdit* tree_filter = nullptr;
-  widgets::CodeEditor* text_viewer = nullptr;
-  /// The in-window menu bar of TAVIX_DEV_MENUBAR.
-  QPointer<QMenuBar> menu_bar;
-  /// The dialog being shown.
-  std::optional<ActiveModal> modal;
-  /// The benchmark dialog's table and rows inputs while it is shown.
-  std::optional<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>> bench_form;
-  /// Whether the in-app scheduler was started.
-  bool scheduler_started = false;
-
   // Connecting. (These names hide QObject::connect and QObject::disconnect
   // inside the class: write QObject::connect there.)
   /// Opens a session for the profile and lists its databases; the outcome
@@ -168,20 +149,14 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* render_settings(QWidget* parent);
   /// Starts the grid benchmark on a table ("db.table", or a table of the
   /// current database) with a row limit; nothing without an active connection.
-  void start_bench(std::string table, std::uint64_t rows);
+  void start_bench(std::string table, std::uint64_t rows) { bench_.start(std::move(table), rows); }
   /// One benchmark step; whether a benchmark is still running.
-  bool step_bench();
-  /// Runs one benchmark step at the window's next frame, rescheduling while
-  /// the benchmark runs; stops once the workspace is gone.
-  static void schedule_bench_tick(QPointer<Workspace> workspace, QWindow* window);
-  /// The running benchmark.
-  std::optional<Bench> bench;
+  bool step_bench() { return bench_.step(); }
   /// The running benchmark's phase name, none without one.
-  std::optional<std::string> bench_phase() const;
-  /// The benchmark's clock (tests set their own).
-  std::function<Bench::Clock::time_point()> bench_clock = [] { return Bench::Clock::now(); };
-  /// Whether start_bench schedules frame ticks (tests step by hand).
-  bool bench_ticks = true;
+  std::optional<std::string> bench_phase() const { return bench_.phase(); }
+  /// The benchmark runner: the running benchmark, its clock and ticks.
+  BenchRunner& benchmark() { return bench_; }
+  const BenchRunner& benchmark() const { return bench_; }
   ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
@@ -199,19 +174,20 @@ class Workspace : public QWidget, public WorkspaceState {
   /// What the palette collects from, as it is now.
   PaletteSources palette_sources() const;
   /// The palette overlay; null until the palette first opens.
-  PaletteView* palette_view() const { return palette_view_; }
+  PaletteView* palette_view() const { return palette_.view(); }
+  /// The command palette: its state while open and its overlay.
+  CommandPalette& command_palette() { return palette_; }
+  const CommandPalette& command_palette() const { return palette_; }
   RailView* rail() const { return rail_; }
   /// The settings dialog's content while it is shown.
   SettingsView* settings_view() const;
-  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms`
+  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms` (WorkspaceState)
   /// while the HUD is open.
   void start_hud();
   /// Hides the zoom toast `zoom_flash_ms` after the last zoom change.
   void flash_zoom();
   /// A text-size step: runs it, then shows the zoom toast.
   void zoom_step(const std::function<void()>& step);
-  int hud_interval_ms = 500;
-  int zoom_flash_ms = 1400;
   StatusBar* status_bar() const { return status_bar_; }
   PerfHud* hud() const { return hud_; }
   /// How many times the HUD loop redrew.
@@ -258,8 +234,6 @@ class Workspace : public QWidget, public WorkspaceState {
                          std::optional<join_builder::JoinDevSettings> dev);
   /// A saved query in a query tab (run when `run`).
   void open_saved(std::string sql, std::string id, bool run);
-  /// The export poll's interval.
-  int export_poll_ms = 20;
   void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
   /// The table designer of a tab's Structure section: made for `host` (the
   /// tab's view, id `tab`) on the tab's connection on first use, then the
@@ -301,8 +275,6 @@ class Workspace : public QWidget, public WorkspaceState {
   void build_sidebar();
   // `editor`, made hidden with `language` and `id` if not yet.
   widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);
-  // The palette's overlay, made when first opened.
-  PaletteView* made_palette_view();
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile,
@@ -317,8 +289,6 @@ class Workspace : public QWidget, public WorkspaceState {
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();
   void sync_status();
-  /// Drops the benchmark and releases the latency hold.
-  void end_bench();
   void style();
   void sync_rail();
   void sync_overlays();
@@ -331,12 +301,17 @@ class Workspace : public QWidget, public WorkspaceState {
                      const std::string& database, const std::string& table);
 
   std::unique_ptr<DevRunner> dev_;
+  BenchRunner bench_{*this};
+  CommandPalette palette_{this,
+                          {.filter = [this] { filter_palette(); },
+                           .confirm = [this] { palette_confirm(); },
+                           .close = [this] { close_palette(); },
+                           .moved = [this] { notify(); }}};
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;
   TabStrip* tab_strip_ = nullptr;
   RailView* rail_ = nullptr;
-  PaletteView* palette_view_ = nullptr;
   QPointer<QWidget> settings_view_;
   QWidget* sidebar_ = nullptr;
   sidebar::Sidebar* tree_ = nullptr;

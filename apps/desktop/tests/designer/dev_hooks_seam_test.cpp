@@ -32,14 +32,15 @@ TEST(DesignerHooksOff, NothingIsReadOrChanged) {
   ASSERT_TRUE(finish);
   finish(loaded(users()));
   const Designer& d = view.model();
-  const auto before = designer_with(users(), d.profile).draft;
-  EXPECT_EQ(d.draft, before);
+  ASSERT_TRUE(d.original);
+  EXPECT_EQ(d.draft, *d.original);
+  EXPECT_TRUE(d.statements.empty());
   EXPECT_EQ(d.apply.kind, ApplyState::Kind::Idle);
   EXPECT_EQ(d.section, Section::Columns);
   EXPECT_TRUE(runs.empty());
 }
 
-TEST(DesignerHooksOff, GivenHooksRunOnTheLoadedModel) {
+TEST(DesignerHooksSeam, GivenHooksRunOnTheLoadedModel) {
   std::function<void(LoadOutcome)> finish;
   std::vector<ApplyRun> runs;
   auto init = init_on(3307, finish, runs);
@@ -48,9 +49,11 @@ TEST(DesignerHooksOff, GivenHooksRunOnTheLoadedModel) {
     ++calls;
     EXPECT_TRUE(d.original) << "the hooks see the loaded design";
     d.section = Section::Options;
-    d.draft.remove_column(d.draft.columns[1].id);
+    d.draft.rename_column(d.draft.columns[1].id, "contact_email");
     d.refresh();
-    return d.request_apply();
+    auto run = d.request_apply();
+    if (!run && d.apply.kind == ApplyState::Kind::Confirm) run = d.confirm_run();
+    return run;
   };
   DesignerView view(std::move(init));
   finish(loaded(users()));

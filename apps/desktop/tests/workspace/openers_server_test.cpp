@@ -186,7 +186,7 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
     ++made;
     return new QWidget(parent);
   };
-  view_factories().backup_page = [&](QWidget*, int page) { pages = page + 10; };
+  view_factories().backup_page = [&](QWidget*, BackupPage page) { pages = static_cast<int>(page) + 10; };
   std::size_t before = ws->conns[0].tabs.size();
   ws->open_server();
   ws->new_query("");

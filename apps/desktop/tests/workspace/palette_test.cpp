@@ -280,11 +280,12 @@ class PaletteWorkspace : public testing::Test {
     ws.open_palette(mode);
     ws.palette_view()->input()->setText(QString::fromStdString(query));
     ws.filter_palette();
-    ASSERT_TRUE(ws.palette);
-    auto it = std::find_if(ws.palette->filtered.begin(), ws.palette->filtered.end(),
-                           [&](std::uint32_t i) { return ws.palette->items[i].label == label; });
-    ASSERT_NE(it, ws.palette->filtered.end()) << label;
-    ws.palette->selection = static_cast<std::size_t>(it - ws.palette->filtered.begin());
+    ASSERT_TRUE(ws.command_palette().state());
+    auto it = std::find_if(ws.command_palette().state()->filtered.begin(), ws.command_palette().state()->filtered.end(),
+                           [&](std::uint32_t i) { return ws.command_palette().state()->items[i].label == label; });
+    ASSERT_NE(it, ws.command_palette().state()->filtered.end()) << label;
+    ws.command_palette().state()->selection =
+        static_cast<std::size_t>(it - ws.command_palette().state()->filtered.begin());
   }
   std::string tab_sql(std::size_t k) {
     auto* q = ws.conns[0].tabs.at(k).view.as<query::QueryTab>();
@@ -306,7 +307,7 @@ TEST_F(PaletteWorkspace, EachActionKind) {
   // A table opens its rows; a database switches.
   choose(PaletteMode::Tables, "t001", "t001");
   ws.palette_confirm();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
   EXPECT_EQ(tab_table(0), "shop.t001");
   choose(PaletteMode::Databases, "arch", "archive");
@@ -320,10 +321,10 @@ TEST_F(PaletteWorkspace, EachActionKind) {
   history->record(tavix_core::history::HistoryEntry::create(ws.conns[0].profile, "shop", sql, {}, {}, {}, {}, "editor"),
                   Driver::Mysql);
   ws.open_palette(PaletteMode::Everything);
-  const PItem& last = ws.palette->items.back();
+  const PItem& last = ws.command_palette().state()->items.back();
   ASSERT_EQ(last.action.index(), 3u);
   EXPECT_EQ(tavix_core::chars::count_chars(last.label), 90u);
-  ws.palette->selection = ws.palette->filtered.size() - 1;
+  ws.command_palette().state()->selection = ws.command_palette().state()->filtered.size() - 1;
   ws.palette_confirm();
   ASSERT_EQ(ws.conns[0].tabs.size(), 2u);
   EXPECT_EQ(tab_sql(1), sql);
@@ -358,11 +359,11 @@ TEST_F(PaletteWorkspace, EnterOnAnEmptyListClosesAndRunsNothing) {
   connect_offline();
   ws.open_palette(PaletteMode::Everything);
   QTest::keyClicks(ws.palette_view()->input(), "zzzzzzzz");
-  ASSERT_TRUE(ws.palette);
-  EXPECT_TRUE(ws.palette->filtered.empty());
+  ASSERT_TRUE(ws.command_palette().state());
+  EXPECT_TRUE(ws.command_palette().state()->filtered.empty());
   QTest::keyClick(ws.palette_view()->input(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_FALSE(ws.palette_view()->isVisible());
   EXPECT_TRUE(ws.conns[0].tabs.empty());
 }
@@ -398,8 +399,8 @@ TEST_F(PaletteWorkspace, Commands) {
       {"new query", 1, 0, 1.0f, [](Workspace& w) { EXPECT_EQ(w.conns[0].tabs.size(), 1u); }},
       {"switch database reopens as mode 2", 2, 0, 1.0f,
        [](Workspace& w) {
-         ASSERT_TRUE(w.palette);
-         EXPECT_EQ(w.palette->mode, PaletteMode::Databases);
+         ASSERT_TRUE(w.command_palette().state());
+         EXPECT_EQ(w.command_palette().state()->mode, PaletteMode::Databases);
          w.close_palette();
        }},
       {"toggle theme", 3, 0, 1.0f, [](Workspace&) { EXPECT_FALSE(theme::ui().is_dark); }},
@@ -476,18 +477,18 @@ TEST_F(PaletteWorkspace, UpAndDownWrapAndScrollIntoView) {
   EXPECT_EQ(bar->value(), 0);
   QTest::keyClick(input, Qt::Key_Up);
   settle();
-  EXPECT_EQ(ws.palette->selection, 29u);
+  EXPECT_EQ(ws.command_palette().state()->selection, 29u);
   // The last row's bottom is the list's bottom.
   EXPECT_EQ(bar->value(), 30 * kPaletteRow - ws.palette_view()->list()->viewport()->height());
   QTest::keyClick(input, Qt::Key_Down);
   settle();
-  EXPECT_EQ(ws.palette->selection, 0u);
+  EXPECT_EQ(ws.command_palette().state()->selection, 0u);
   EXPECT_EQ(bar->value(), 0);
   // The input kept the keys' text unchanged; Escape closes without running.
   EXPECT_TRUE(input->text().isEmpty());
   QTest::keyClick(input, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_FALSE(ws.palette_view()->isVisible());
   EXPECT_TRUE(ws.conns[0].tabs.empty());
 }
@@ -502,19 +503,19 @@ TEST_F(PaletteWorkspace, PressesOnThePanelKeepItAndOnTheBackdropClose) {
   QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(4, 4));
   QTest::mouseClick(footer, Qt::LeftButton, {}, QPoint(4, 4));
   settle();
-  EXPECT_TRUE(ws.palette);
+  EXPECT_TRUE(ws.command_palette().state());
   // A click on a row confirms that row.
   auto* list = view->list();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, kPaletteRow + 10));
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
   EXPECT_EQ(tab_table(0), "shop.t001");
   ws.open_palette(PaletteMode::Everything);
   settle();
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_EQ(ws.conns[0].tabs.size(), 1u);
 }
 

@@ -152,7 +152,7 @@ TEST_F(Settings, RailDrawsItsButtonsAndActs) {
   ASSERT_TRUE(ws.rail()->findChild<QWidget*>("rail-open-sidebar"));
   QTest::mouseClick(ws.rail()->findChild<QWidget*>("rail-search"), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(ws.palette);
+  EXPECT_TRUE(ws.command_palette().state());
   ws.close_palette();
   QTest::mouseClick(ws.rail()->findChild<QWidget*>("rail-settings"), Qt::LeftButton);
   settle();
@@ -373,8 +373,8 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
     return -1;
   };
   ASSERT_TRUE(run(-1, "Search…"));
-  ASSERT_TRUE(ws.palette);
-  EXPECT_EQ(ws.palette->mode, 0);
+  ASSERT_TRUE(ws.command_palette().state());
+  EXPECT_EQ(ws.command_palette().state()->mode, PaletteMode::Everything);
   ws.close_palette();
   EXPECT_TRUE(run(-1, "Restore…"));
   EXPECT_TRUE(run(-1, "Back Up Database…"));
