@@ -181,7 +181,7 @@ class Workspace : public QWidget, public WorkspaceState {
   RailView* rail() const { return rail_; }
   /// The settings dialog's content while it is shown.
   SettingsView* settings_view() const;
-  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms` (WorkspaceState)
+  /// Starts (or restarts) the HUD loop: a redraw every `hud_interval_ms`
   /// while the HUD is open.
   void start_hud();
   /// Hides the zoom toast `zoom_flash_ms` after the last zoom change.
