@@ -89,7 +89,7 @@ void measure(std::size_t tables) {
   std::vector<double> opens, keys;
   for (int run = 0; run < kRuns; ++run) {
     auto t0 = Clock::now();
-    Palette p = open_palette_model(0, collect_palette(0, f.sources));
+    Palette p = open_palette_model(PaletteMode::Everything, collect_palette(PaletteMode::Everything, f.sources));
     view.show_palette(p);
     paint(view, canvas);
     opens.push_back(ms_since(t0));

@@ -158,7 +158,7 @@ void DesignerView::start_load() {
 
 void DesignerView::loaded(LoadOutcome outcome) {
   model_.on_loaded(std::move(outcome));
-  auto run = run_dev_hooks(model_, init_.env);
+  auto run = init_.dev_hooks ? init_.dev_hooks(model_) : std::nullopt;
   sync();
   start_apply(std::move(run));
 }

@@ -12,11 +12,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "designer/designer.hpp"
-#include "designer/dev_hooks.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -52,8 +52,9 @@ struct DesignerInit {
   std::string version;
   std::string database;
   std::string table;
-  /// The developer hooks' variables; empty reads none.
-  EnvReader env;
+  /// The developer hooks, run on the model after each load; the apply run
+  /// they start, if any. Empty: none.
+  std::function<std::optional<ApplyRun>(Designer&)> dev_hooks;
   /// Stand-ins for the tasks; empty runs the real ones on the session.
   std::function<void(std::function<void(LoadOutcome)>)> load;
   std::function<void(ApplyRun, std::function<void(tavix_core::Result<ApplyOutcome>)>)> apply;

@@ -13,7 +13,6 @@ tavix_app_module(designer_model NO_WIDGETS
 
 tavix_app_module(designer
   SOURCES
-    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
     ${TAVIX_MODULE_DIR}/tasks.cpp
     ${TAVIX_MODULE_DIR}/bits.cpp
     ${TAVIX_MODULE_DIR}/controls.cpp
@@ -38,20 +37,8 @@ tavix_app_test(designer
     ${TAVIX_APP_TESTS}/designer/columns_view_test.cpp
     ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
     ${TAVIX_APP_TESTS}/designer/keys_view_test.cpp
+    ${TAVIX_APP_TESTS}/designer/dev_hooks_seam_test.cpp
   DEPS designer)
-
-# The developer hooks, compiled with the hooks on and with them off.
-foreach(variant IN ITEMS "hooks;-DTAVIX_DEV_HOOKS;dev_hooks_test" "hooks_off;-UTAVIX_DEV_HOOKS;dev_hooks_off_test")
-  list(GET variant 0 name)
-  list(GET variant 1 hooks)
-  list(GET variant 2 source)
-  tavix_app_test(designer_${name}
-    SOURCES
-      ${TAVIX_MODULE_DIR}/dev_hooks.cpp
-      ${TAVIX_APP_TESTS}/designer/${source}.cpp
-    DEPS designer_model)
-  target_compile_options(tavix_app_designer_${name}_tests PRIVATE ${hooks})
-endforeach()
 
 # The designer on a real session of the test servers, through a host stand-in.
 tavix_app_test(designer_server

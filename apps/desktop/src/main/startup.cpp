@@ -21,6 +21,9 @@
 #include "welcome/welcome.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/workspace.hpp"
+#ifdef TAVIX_DEV_HOOKS
+#include "dev/runner.hpp"
+#endif
 
 namespace tavix::startup {
 
@@ -58,6 +61,10 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   // Appearance changes rebuild the menus.
   app::WorkspaceOptions options;
   theme::fill_appearance(options.services, menus::refresh);
+#ifdef TAVIX_DEV_HOOKS
+  // Only a developer build links the dev module.
+  options.dev_runner = app::dev::make_runner;
+#endif
   auto* root = new app::Workspace(window.get(), std::move(options));
   // The menus' handlers reach the workspace (New Connection) and the appearance.
   menus::init(root->services());

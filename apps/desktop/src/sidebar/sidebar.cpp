@@ -210,8 +210,8 @@ std::vector<std::pair<std::string, std::function<void()>>> Sidebar::menu_for(int
   items.emplace_back("Refresh", [this] { actions_.refresh(); });
   std::string db = shown_.current_database;
   if (index < 0) {
-    items.emplace_back("Search…", [this] { actions_.open_palette(0); });
-    items.emplace_back("Restore…", [this] { actions_.open_backup(1); });
+    items.emplace_back("Search…", [this] { actions_.open_palette(app::PaletteMode::Everything); });
+    items.emplace_back("Restore…", [this] { actions_.open_backup(app::BackupPage::Restore); });
     items.emplace_back("Back Up Database…", [this, db] { actions_.backup_object(db, std::nullopt); });
     items.emplace_back("Dump to SQL File…", [this, db] { actions_.dump_object(db, std::nullopt); });
   } else if (object) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages.hpp"
 #include "sidebar/tree_model.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/session/databases.hpp"
@@ -46,10 +47,10 @@ struct SidebarActions {
       [](std::string, tavix_core::catalog::TableRef) {};
   std::function<void(std::string sql)> new_query = [](std::string) {};
   std::function<void()> refresh = [] {};
-  /// The command palette in a mode (0 everything).
-  std::function<void(int mode)> open_palette = [](int) {};
-  /// The backup tab on a page (1 Restore).
-  std::function<void(int page)> open_backup = [](int) {};
+  /// The command palette in a mode.
+  std::function<void(app::PaletteMode mode)> open_palette = [](app::PaletteMode) {};
+  /// The backup tab on a page.
+  std::function<void(app::BackupPage page)> open_backup = [](app::BackupPage) {};
   /// Backup, dump and export of a database (no table) or one object of it.
   std::function<void(std::string database, std::optional<std::string> table)> backup_object =
       [](std::string, std::optional<std::string>) {};

@@ -34,15 +34,15 @@ void Workspace::bind_actions() {
       notify();
     });
   }
-  keys::on_action(this, Action::OpenPalette, [this] { open_palette(0); });
+  keys::on_action(this, Action::OpenPalette, [this] { open_palette(PaletteMode::Everything); });
   keys::on_action(this, Action::ShowConnections, [this] { show_connection_list(); });
   keys::on_action(this, Action::Minimize, [this] { window()->showMinimized(); });
   keys::on_action(this, Action::Zoom, [this] {
     QWidget* w = window();
     w->isMaximized() ? w->showNormal() : w->showMaximized();
   });
-  keys::on_action(this, Action::OpenTable, [this] { open_palette(1); });
-  keys::on_action(this, Action::SwitchDatabase, [this] { open_palette(2); });
+  keys::on_action(this, Action::OpenTable, [this] { open_palette(PaletteMode::Tables); });
+  keys::on_action(this, Action::SwitchDatabase, [this] { open_palette(PaletteMode::Databases); });
   keys::on_action(this, Action::ToggleSidebar, [this] {
     sidebar_open = !sidebar_open;
     notify();

@@ -10,7 +10,6 @@
 #include "tavix/session/databases.hpp"
 #include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
-#include "workspace/dev_start.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -86,8 +85,8 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Connected> outcome
   // first load, which they would slow.
   if (Conn* c = conn_by_id(added_id); c && !c->loading) load_sizes(added_id, std::exchange(c->sizes_pending, {}));
   saved::tabs::restore(*this, profile.id);
-  if (dev) {
-    if (auto page = dev_backup_page(profile.driver, dev_env_)) open_backup(*page);
+  if (dev && dev_) {
+    if (auto page = dev_->backup_page(profile.driver)) open_backup(*page);
   }
   set_title_from(profile);
   notify();

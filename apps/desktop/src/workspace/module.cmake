@@ -4,7 +4,6 @@ tavix_app_module(workspace
   SOURCES
     ${TAVIX_MODULE_DIR}/conn.cpp
     ${TAVIX_MODULE_DIR}/state.cpp
-    ${TAVIX_MODULE_DIR}/dev_start.cpp
     ${TAVIX_MODULE_DIR}/chrome_items.cpp
     ${TAVIX_MODULE_DIR}/chrome_style.cpp
     ${TAVIX_MODULE_DIR}/title_bar.cpp
@@ -28,16 +27,13 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/palette.cpp
     ${TAVIX_MODULE_DIR}/palette_view.cpp
     ${TAVIX_MODULE_DIR}/palette_run.cpp
+    ${TAVIX_MODULE_DIR}/command_palette.cpp
     ${TAVIX_MODULE_DIR}/rail.cpp
     ${TAVIX_MODULE_DIR}/settings_view.cpp
     ${TAVIX_MODULE_DIR}/rail_settings.cpp
     ${TAVIX_MODULE_DIR}/openers.cpp
     ${TAVIX_MODULE_DIR}/bench.cpp
-    ${TAVIX_MODULE_DIR}/bench_run.cpp
-    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
-    ${TAVIX_MODULE_DIR}/dev_table.cpp
-    ${TAVIX_MODULE_DIR}/dev_join.cpp
-    ${TAVIX_MODULE_DIR}/dev_run.cpp
+    ${TAVIX_MODULE_DIR}/bench_runner.cpp
   DEPS widgets menus keys about query welcome sidebar saved ai_panel schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table/view
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
@@ -59,29 +55,11 @@ tavix_app_test(workspace
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
   ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
-# The hook runner of a developer build: the module itself has the hooks only then.
-if(TAVIX_DEV_HOOKS)
-  tavix_app_test(workspace_dev_run
-    SOURCES ${TAVIX_APP_TESTS}/workspace/dev_run_test.cpp
-    DEPS workspace)
-  target_include_directories(tavix_app_workspace_dev_run_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
-    ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
-endif()
-
-# The auto-connect rules, compiled with the hooks on and with them off.
-foreach(variant IN ITEMS "dev;-DTAVIX_DEV_HOOKS;dev_start_test" "dev_off;-UTAVIX_DEV_HOOKS;dev_start_off_test")
-  list(GET variant 0 name)
-  list(GET variant 1 hooks)
-  list(GET variant 2 source)
-  tavix_app_test(workspace_${name}
-    SOURCES
-      ${TAVIX_MODULE_DIR}/dev_start.cpp
-      ${TAVIX_APP_TESTS}/workspace/${source}.cpp
-    LIBS tavix_core_config)
-  # After the build's own definitions, so that the option does not decide here.
-  target_compile_options(tavix_app_workspace_${name}_tests PRIVATE ${hooks})
-  target_include_directories(tavix_app_workspace_${name}_tests PRIVATE ${TAVIX_APP_SRC})
-endforeach()
+# The workspace without a developer runner, as every release build has it.
+tavix_app_test(workspace_dev_off
+  SOURCES ${TAVIX_APP_TESTS}/workspace/dev_start_off_test.cpp
+  DEPS workspace)
+target_include_directories(tavix_app_workspace_dev_off_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # Connecting to the test servers and the SQL Server responder.
 tavix_app_test(workspace_server
@@ -91,14 +69,11 @@ tavix_app_test(workspace_server
     ${TAVIX_APP_TESTS}/workspace/bench_server_test.cpp
   DEPS workspace
   LIBS tavix_tds_responder)
-
-# The developer hooks' parsers (developer builds only).
-tavix_app_test(workspace_dev_hooks
-  SOURCES
-    ${TAVIX_MODULE_DIR}/dev_hooks.cpp
-    ${TAVIX_APP_TESTS}/workspace/dev_hooks_test.cpp)
-target_compile_options(tavix_app_workspace_dev_hooks_tests PRIVATE -DTAVIX_DEV_HOOKS)
-target_include_directories(tavix_app_workspace_dev_hooks_tests PRIVATE ${TAVIX_APP_SRC})
+# The developer hooks through the workspace, where the build has them.
+if(TAVIX_DEV_HOOKS)
+  target_link_libraries(tavix_app_workspace_server_tests PRIVATE tavix_app_dev)
+  target_link_libraries(tavix_app_workspace_tests PRIVATE tavix_app_dev)
+endif()
 
 # A window for looking at the dialogs, the status bar and the HUD.
 add_executable(tavix_workspace_gallery ${TAVIX_APP_TESTS}/workspace/gallery_main.cpp)

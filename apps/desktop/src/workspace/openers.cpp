@@ -28,6 +28,13 @@ namespace tavix::app {
 
 using tavix_core::Driver;
 
+namespace {
+
+// The pages are numbered alike.
+backup::BackupTab backup_tab(BackupPage page) { return static_cast<backup::BackupTab>(page); }
+
+}  // namespace
+
 ViewFactories default_view_factories() {
   ViewFactories v;
   v.dump_dialog = [](std::shared_ptr<tavix_core::Session> session, std::string database,
@@ -37,7 +44,7 @@ ViewFactories default_view_factories() {
   v.backup_view = [](BackupViewInit init, QWidget* parent) -> QWidget* {
     auto* view = backup::make_backup_view(init.store, init.session, parent);
     if (!view) return nullptr;
-    view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(init.page, 0, 3)));
+    view->view().set_tab(backup_tab(init.page));
     view->view().open_database = std::move(init.open_restored);
     if (init.notify)
       QObject::connect(view, &backup::BackupTabView::backup_event, view,
@@ -45,9 +52,9 @@ ViewFactories default_view_factories() {
     view->sync();
     return view;
   };
-  v.backup_page = [](QWidget* w, int page) {
+  v.backup_page = [](QWidget* w, BackupPage page) {
     if (auto* view = qobject_cast<backup::BackupTabView*>(w)) {
-      view->view().set_tab(static_cast<backup::BackupTab>(std::clamp(page, 0, 3)));
+      view->view().set_tab(backup_tab(page));
       view->sync();
     }
   };
@@ -98,7 +105,7 @@ std::optional<std::size_t> first_tab(const Conn& conn, TabKind kind) {
 
 }  // namespace
 
-void Workspace::open_backup(int page) {
+void Workspace::open_backup(BackupPage page) {
   Conn* conn = active_conn();
   if (!conn) return;
   if (auto refusal = backup_refusal(conn->profile.driver)) {
@@ -154,7 +161,7 @@ void Workspace::backup_object(std::string database, std::optional<std::string> t
   Conn* conn = active_conn();
   if (!conn) return;
   std::string profile_id = conn->profile.id;
-  open_backup(0);
+  open_backup(BackupPage::BackUp);
   conn = active_conn();
   if (!conn) return;
   auto k = first_tab(*conn, TabKind::Backup);

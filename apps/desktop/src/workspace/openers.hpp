@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/pages.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/export/request.hpp"
 
@@ -27,8 +28,7 @@ namespace tavix::app {
 struct BackupViewInit {
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
   std::shared_ptr<tavix_core::Session> session;
-  /// 0 Back Up, 1 Restore, 2 History, 3 Schedules.
-  int page = 0;
+  BackupPage page = BackupPage::BackUp;
   /// "Open restored database": (profile id, database).
   std::function<void(std::string, std::string)> open_restored;
   /// A BackupEvent's text, shown as a notification.
@@ -46,7 +46,7 @@ struct ViewFactories {
   /// make_backup_view: the backup tab's view (empty until the backup view lands).
   std::function<QWidget*(BackupViewInit, QWidget* parent)> backup_view;
   /// BackupView::set_tab on a view the factory made.
-  std::function<void(QWidget* view, int page)> backup_page = [](QWidget*, int) {};
+  std::function<void(QWidget* view, BackupPage page)> backup_page = [](QWidget*, BackupPage) {};
   /// BackupView::backup_schema, or the table preset, on a view the factory made.
   std::function<void(QWidget* view, const BackupPreset&)> backup_preset = [](QWidget*, const BackupPreset&) {};
   /// make_server_tab: the server tab's view, its first refresh started.

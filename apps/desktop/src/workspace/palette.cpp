@@ -13,24 +13,24 @@ namespace tavix::app {
 
 namespace {
 
-constexpr std::array<PaletteCommand, 17> kCommands{{
-    {"ER Diagram of Current Database", "", "icons/network.svg", 11},
-    {"New Query", "cmd-t", "icons/square-pen.svg", 1},
-    {"Join Builder…", "", "icons/combine.svg", 12},
-    {"Switch Database…", "shift-cmd-d", "icons/database.svg", 2},
-    {"Toggle Theme", "", "icons/sun-moon.svg", 3},
-    {"Toggle Inspector", "alt-cmd-i", "icons/panel-right.svg", 4},
-    {"Toggle Sidebar", "cmd-b", "icons/panel-left.svg", 6},
-    {"Toggle Perf HUD", "alt-cmd-p", "icons/gauge.svg", 5},
-    {"Run Benchmark…", "", "icons/timer.svg", 7},
-    {"Server: Processes & Dashboard", "", "icons/server.svg", 10},
-    {"Refresh", "cmd-r", "icons/refresh-cw.svg", 14},
-    {"New Connection…", "", "icons/plug.svg", 9},
-    {"Disconnect", "", "icons/unplug.svg", 8},
-    {"Settings…", "cmd-,", "icons/settings.svg", 13},
-    {"Increase Text Size", "cmd-=", "icons/zoom-in.svg", 15},
-    {"Decrease Text Size", "cmd--", "icons/zoom-out.svg", 16},
-    {"Reset Text Size", "cmd-0", "icons/search.svg", 17},
+constexpr std::array<PaletteCommandItem, 17> kCommands{{
+    {"ER Diagram of Current Database", "", "icons/network.svg", PaletteCommand::ErDiagram},
+    {"New Query", "cmd-t", "icons/square-pen.svg", PaletteCommand::NewQuery},
+    {"Join Builder…", "", "icons/combine.svg", PaletteCommand::JoinBuilder},
+    {"Switch Database…", "shift-cmd-d", "icons/database.svg", PaletteCommand::SwitchDatabase},
+    {"Toggle Theme", "", "icons/sun-moon.svg", PaletteCommand::ToggleTheme},
+    {"Toggle Inspector", "alt-cmd-i", "icons/panel-right.svg", PaletteCommand::ToggleInspector},
+    {"Toggle Sidebar", "cmd-b", "icons/panel-left.svg", PaletteCommand::ToggleSidebar},
+    {"Toggle Perf HUD", "alt-cmd-p", "icons/gauge.svg", PaletteCommand::ToggleHud},
+    {"Run Benchmark…", "", "icons/timer.svg", PaletteCommand::RunBenchmark},
+    {"Server: Processes & Dashboard", "", "icons/server.svg", PaletteCommand::Server},
+    {"Refresh", "cmd-r", "icons/refresh-cw.svg", PaletteCommand::Refresh},
+    {"New Connection…", "", "icons/plug.svg", PaletteCommand::NewConnection},
+    {"Disconnect", "", "icons/unplug.svg", PaletteCommand::Disconnect},
+    {"Settings…", "cmd-,", "icons/settings.svg", PaletteCommand::Settings},
+    {"Increase Text Size", "cmd-=", "icons/zoom-in.svg", PaletteCommand::ZoomIn},
+    {"Decrease Text Size", "cmd--", "icons/zoom-out.svg", PaletteCommand::ZoomOut},
+    {"Reset Text Size", "cmd-0", "icons/search.svg", PaletteCommand::ZoomReset},
 }};
 
 std::int32_t kind_bonus(std::size_t kind, bool typed) {
@@ -62,28 +62,30 @@ bool Palette::move(int delta) {
   return true;
 }
 
-const std::array<PaletteCommand, 17>& palette_commands() { return kCommands; }
+const std::array<PaletteCommandItem, 17>& palette_commands() { return kCommands; }
 
-std::string_view palette_title(std::uint8_t mode) {
+std::string_view palette_title(PaletteMode mode) {
   switch (mode) {
-    case 1:
+    case PaletteMode::Tables:
       return "Tables";
-    case 2:
+    case PaletteMode::Databases:
       return "Databases";
-    default:
-      return "Everything";
+    case PaletteMode::Everything:
+      break;
   }
+  return "Everything";
 }
 
-std::string_view palette_placeholder(std::uint8_t mode) {
+std::string_view palette_placeholder(PaletteMode mode) {
   switch (mode) {
-    case 1:
+    case PaletteMode::Tables:
       return "Open table…";
-    case 2:
+    case PaletteMode::Databases:
       return "Switch database…";
-    default:
-      return "Search tables, databases, connections, history and actions…";
+    case PaletteMode::Everything:
+      break;
   }
+  return "Search tables, databases, connections, history and actions…";
 }
 
 std::string_view engine_name(tavix_core::Driver driver) {
@@ -128,11 +130,11 @@ std::string history_label(std::string_view sql) {
   return out;
 }
 
-std::vector<PItem> collect_palette(std::uint8_t mode, const PaletteSources& src) {
+std::vector<PItem> collect_palette(PaletteMode mode, const PaletteSources& src) {
   std::vector<PItem> items;
-  bool everything = mode == 0;
-  const bool tables = (mode == 0 || mode == 1) && src.connected && src.objects;
-  const bool databases = (mode == 0 || mode == 2) && src.connected && src.databases;
+  bool everything = mode == PaletteMode::Everything;
+  const bool tables = (everything || mode == PaletteMode::Tables) && src.connected && src.objects;
+  const bool databases = (everything || mode == PaletteMode::Databases) && src.connected && src.databases;
   // Reserved once: tens of thousands of items are never moved to grow.
   items.reserve((tables ? src.objects->tables.size() : 0) + (databases ? src.databases->size() : 0) +
                 (everything ? std::size(kCommands) + src.themes.size() + src.profiles.size() + src.saved.size() +
@@ -176,7 +178,7 @@ std::vector<PItem> collect_palette(std::uint8_t mode, const PaletteSources& src)
     PItem item;
     item.label = "Theme: " + src.themes[i].name;
     item.detail = src.themes[i].dark ? "Dark theme" : "Light theme";
-    item.action = paction::Command{0, i};
+    item.action = paction::Command{PaletteCommand::Theme, i};
     item.icon = "icons/palette.svg";
     items.push_back(std::move(item));
   }
@@ -211,7 +213,7 @@ std::vector<PItem> collect_palette(std::uint8_t mode, const PaletteSources& src)
   return items;
 }
 
-Palette open_palette_model(std::uint8_t mode, std::vector<PItem> items) {
+Palette open_palette_model(PaletteMode mode, std::vector<PItem> items) {
   Palette p;
   p.mode = mode;
   p.items = std::move(items);

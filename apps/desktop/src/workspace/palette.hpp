@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/appearance.hpp"
+#include "app/pages.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -22,6 +23,29 @@
 #include "theme/color.hpp"
 
 namespace tavix::app {
+
+/// The commands of the palette, menus and keys (Workspace::run_cmd).
+enum class PaletteCommand : std::uint8_t {
+  /// The theme of the argument's index.
+  Theme = 0,
+  NewQuery = 1,
+  SwitchDatabase = 2,
+  ToggleTheme = 3,
+  ToggleInspector = 4,
+  ToggleHud = 5,
+  ToggleSidebar = 6,
+  RunBenchmark = 7,
+  Disconnect = 8,
+  NewConnection = 9,
+  Server = 10,
+  ErDiagram = 11,
+  JoinBuilder = 12,
+  Settings = 13,
+  Refresh = 14,
+  ZoomIn = 15,
+  ZoomOut = 16,
+  ZoomReset = 17,
+};
 
 namespace paction {
 struct Table {
@@ -42,7 +66,7 @@ struct Saved {
   std::string id;
 };
 struct Command {
-  int command = 0;
+  PaletteCommand command = PaletteCommand::Theme;
   std::size_t argument = 0;
 };
 }  // namespace paction
@@ -71,8 +95,7 @@ inline constexpr std::size_t kHistoryLabelChars = 90;
 
 /// The palette's state while it is open.
 struct Palette {
-  /// 0 everything, 1 tables, 2 databases.
-  std::uint8_t mode = 0;
+  PaletteMode mode = PaletteMode::Everything;
   /// The query as last filtered.
   std::string query;
   std::vector<PItem> items;
@@ -98,16 +121,16 @@ struct Palette {
   bool move(int delta);
 };
 
-/// One of the palette's commands.
-struct PaletteCommand {
+/// One of the palette's command items.
+struct PaletteCommandItem {
   std::string_view label;
   std::string_view key;  // empty: none
   std::string_view icon;
-  int command = 0;
+  PaletteCommand command = PaletteCommand::Theme;
 };
 
-/// The seventeen commands in list order.
-const std::array<PaletteCommand, 17>& palette_commands();
+/// The seventeen command items in list order.
+const std::array<PaletteCommandItem, 17>& palette_commands();
 
 /// What the items are collected from. Pointers may be null (no source).
 struct PaletteSources {
@@ -123,9 +146,9 @@ struct PaletteSources {
 };
 
 /// "Everything", "Tables", "Databases".
-std::string_view palette_title(std::uint8_t mode);
+std::string_view palette_title(PaletteMode mode);
 /// The query input's placeholder of a mode.
-std::string_view palette_placeholder(std::uint8_t mode);
+std::string_view palette_placeholder(PaletteMode mode);
 /// "MySQL", "SQL Server", "PostgreSQL".
 std::string_view engine_name(tavix_core::Driver driver);
 
@@ -134,10 +157,10 @@ std::string_view engine_name(tavix_core::Driver driver);
 std::string history_label(std::string_view sql);
 
 /// The items of a mode, in collection order.
-std::vector<PItem> collect_palette(std::uint8_t mode, const PaletteSources& sources);
+std::vector<PItem> collect_palette(PaletteMode mode, const PaletteSources& sources);
 
 /// A new palette of the mode over the items, filtered by the empty query.
-Palette open_palette_model(std::uint8_t mode, std::vector<PItem> items);
+Palette open_palette_model(PaletteMode mode, std::vector<PItem> items);
 
 /// Filters and ranks the items by the query (lower-cased, full Unicode
 /// mapping; not trimmed): fuzzy score plus the kind's bonus, a stable sort

@@ -8,7 +8,6 @@
 #include "saved/links.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/overload.hpp"
-#include "workspace/palette_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -32,35 +31,27 @@ PaletteSources Workspace::palette_sources() const {
   return src;
 }
 
-void Workspace::open_palette(int mode) {
-  auto m = static_cast<std::uint8_t>(mode < 0 || mode > 2 ? 0 : mode);
+void Workspace::open_palette(PaletteMode mode) {
   PaletteSources src = palette_sources();
-  palette = open_palette_model(m, collect_palette(m, src));
-  made_palette_view()->input()->clear();
-  palette_view_->show_palette(*palette);
-  palette_view_->input()->setFocus();
+  palette_.open(mode, collect_palette(mode, src));
   notify();
 }
 
 void Workspace::filter_palette() {
-  if (!palette) return;
-  app::filter_palette(*palette, palette_view_->input()->text().toStdString());
-  palette_view_->show_palette(*palette);
+  if (!palette_.filter()) return;
   notify();
 }
 
 void Workspace::close_palette() {
-  palette.reset();
-  if (palette_view_) palette_view_->dismiss();
+  palette_.close();
   refocus();
   notify();
 }
 
 void Workspace::palette_confirm() {
-  if (!palette) return;
-  Palette closed = std::move(*palette);
-  palette.reset();
-  palette_view_->dismiss();
+  std::optional<Palette> taken = palette_.take();
+  if (!taken) return;
+  const Palette& closed = *taken;
   const PItem* item = closed.selected();
   if (!item) {
     refocus();
@@ -102,9 +93,9 @@ void Workspace::open_saved(std::string sql, std::string id, bool run) {
                            window());
 }
 
-void Workspace::run_cmd(int command, std::size_t argument) {
+void Workspace::run_cmd(PaletteCommand command, std::size_t argument) {
   switch (command) {
-    case 0: {
+    case PaletteCommand::Theme: {
       Appearance look = services_.appearance();
       if (argument >= look.themes.size()) break;
       if (look.themes[argument].dark) {
@@ -116,62 +107,60 @@ void Workspace::run_cmd(int command, std::size_t argument) {
       }
       break;
     }
-    case 1:
+    case PaletteCommand::NewQuery:
       new_query(std::string());
       break;
-    case 2:
-      open_palette(2);
+    case PaletteCommand::SwitchDatabase:
+      open_palette(PaletteMode::Databases);
       break;
-    case 3:
+    case PaletteCommand::ToggleTheme:
       services_.set_pref(services_.appearance().is_dark ? 1 : 0, true);
       break;
-    case 4:
+    case PaletteCommand::ToggleInspector:
       inspector_open = !inspector_open;
       break;
-    case 5:
+    case PaletteCommand::ToggleHud:
       hud_open = !hud_open;
       if (hud_open) start_hud();
       break;
-    case 6:
+    case PaletteCommand::ToggleSidebar:
       sidebar_open = !sidebar_open;
       break;
-    case 7:
+    case PaletteCommand::RunBenchmark:
       if (active_conn()) show_modal(Modal::of_kind(Modal::Kind::RunBench));
       break;
-    case 8:
+    case PaletteCommand::Disconnect:
       if (active_conn() && active) disconnect(*active);
       break;
-    case 9:
+    case PaletteCommand::NewConnection:
       show_connections = true;
       welcome->open_form();
       break;
-    case 10:
+    case PaletteCommand::Server:
       open_server();
       break;
-    case 11: {
+    case PaletteCommand::ErDiagram: {
       const Conn* conn = active_conn();
       open_diagram(conn ? conn->current_database : std::string());
       break;
     }
-    case 12:
+    case PaletteCommand::JoinBuilder:
       open_join_builder();
       break;
-    case 13:
+    case PaletteCommand::Settings:
       show_modal(Modal::of_kind(Modal::Kind::Settings));
       break;
-    case 14:
+    case PaletteCommand::Refresh:
       refresh();
       break;
-    case 15:
+    case PaletteCommand::ZoomIn:
       zoom_step([this] { services_.zoom_in(); });
       break;
-    case 16:
+    case PaletteCommand::ZoomOut:
       zoom_step([this] { services_.zoom_out(); });
       break;
-    case 17:
+    case PaletteCommand::ZoomReset:
       zoom_step([this] { services_.zoom_reset(); });
-      break;
-    default:
       break;
   }
   notify();

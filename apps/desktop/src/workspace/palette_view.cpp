@@ -55,7 +55,7 @@ int palette_list_height(std::size_t entries) {
   return kPaletteRow * static_cast<int>(std::clamp<std::size_t>(entries, 1, kPaletteVisibleRows));
 }
 
-std::string palette_count_text(std::uint8_t mode, std::size_t entries) {
+std::string palette_count_text(PaletteMode mode, std::size_t entries) {
   return fmt::format("{} · {} results", palette_title(mode), entries);
 }
 

@@ -20,7 +20,7 @@ inline constexpr int kPaletteVisibleRows = 12;
 /// The list's height for a number of entries: 34 × min(n, 12), at least 34.
 int palette_list_height(std::size_t entries);
 /// The footer's count: "{title} · {n} results".
-std::string palette_count_text(std::uint8_t mode, std::size_t entries);
+std::string palette_count_text(PaletteMode mode, std::size_t entries);
 
 /// The painted list over `filtered`: only the visible rows are drawn.
 class PaletteList : public QAbstractScrollArea {

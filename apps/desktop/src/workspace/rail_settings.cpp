@@ -8,36 +8,11 @@
 #include "theme/ui.hpp"
 #include "workspace/hud.hpp"
 #include "workspace/modal_layer.hpp"
-#include "workspace/palette_view.hpp"
 #include "workspace/rail.hpp"
 #include "workspace/settings_view.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
-
-PaletteView* Workspace::made_palette_view() {
-  if (palette_view_) return palette_view_;
-  palette_view_ = new PaletteView(this);
-  QObject::connect(palette_view_, &PaletteView::query_changed, this, [this] { filter_palette(); });
-  QObject::connect(palette_view_, &PaletteView::confirm_requested, this, [this] { palette_confirm(); });
-  QObject::connect(palette_view_, &PaletteView::close_requested, this, [this] { close_palette(); });
-  QObject::connect(palette_view_, &PaletteView::move_requested, this, [this](int delta) {
-    if (palette && palette->move(delta)) {
-      palette->scroll_reset = false;
-      palette_view_->show_palette(*palette);
-      palette_view_->list()->reveal_selection();
-    }
-    notify();
-  });
-  QObject::connect(palette_view_, &PaletteView::row_clicked, this, [this](int row) {
-    if (!palette || row < 0) return;
-    palette->selection = static_cast<std::size_t>(row);
-    palette_confirm();
-  });
-  // Where it stood when the workspace was built: under the HUD.
-  palette_view_->stackUnder(hud_);
-  return palette_view_;
-}
 
 void Workspace::build_overlays() {
   QObject::connect(rail_, &RailView::clicked, this, [this](const QString& id) {
@@ -49,12 +24,12 @@ void Workspace::build_overlays() {
       if (active_conn()) show_connections = false;
       notify();
     } else if (id == "rail-search") {
-      open_palette(0);
+      open_palette(PaletteMode::Everything);
     } else if (id == "rail-diagram") {
       const Conn* conn = active_conn();
       open_diagram(conn ? conn->current_database : std::string());
     } else if (id == "rail-backup") {
-      open_backup(0);
+      open_backup(BackupPage::BackUp);
     } else if (id == "rail-server") {
       open_server();
     } else if (id == "rail-hud") {
@@ -83,10 +58,7 @@ void Workspace::sync_rail() {
 SettingsView* Workspace::settings_view() const { return qobject_cast<SettingsView*>(settings_view_.data()); }
 
 void Workspace::sync_overlays() {
-  if (palette)
-    made_palette_view()->show_palette(*palette);
-  else if (palette_view_ && palette_view_->isVisible())
-    palette_view_->dismiss();
+  palette_.sync();
   if (modal_layer_->isVisible()) modal_layer_->raise();
   if (SettingsView* view = settings_view()) {
     SettingsState state;
@@ -110,7 +82,7 @@ QWidget* Workspace::render_settings(QWidget* parent) {
     services_.set_pref(mode, services_.system_is_dark());
     notify();
   };
-  actions.theme = [this](std::size_t i) { run_cmd(0, i); };
+  actions.theme = [this](std::size_t i) { run_cmd(PaletteCommand::Theme, i); };
   actions.zoom = [this](int step) {
     if (step < 0)
       services_.zoom_out();

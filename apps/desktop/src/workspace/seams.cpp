@@ -1,6 +1,5 @@
 // Views opened from the workspace whose own tabs are not there yet.
 
-#include "app/env.hpp"
 #include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
 #include "grid/view/grid_view.hpp"
@@ -80,10 +79,10 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
   init.focus = std::move(focus);
   if (conn->objects && conn->objects->database == database)
     for (const auto& t : conn->objects->tables) init.table_stats[t.name] = erd::TableStat{t.rows, t.is_view};
-#ifdef TAVIX_DEV_HOOKS
-  init.env = [](const char* name) { return dev_env(name); };
-  init.dev_connection = dev_conn && *dev_conn == conn->id;
-#endif
+  if (dev_) {
+    init.env = dev_->env();
+    init.dev_connection = dev_conn && *dev_conn == conn->id;
+  }
   auto* view = new erd::ErdView(std::move(init), tab_body_);
   view->hide();
   add_tab(TabView{TabKind::Erd, next_tab_id(), view});
@@ -101,10 +100,12 @@ designer::DesignerView* Workspace::table_designer(QWidget* host, TabId tab, std:
   init.session = conn->session;
   init.database = std::move(database);
   init.table = std::move(table);
-#ifdef TAVIX_DEV_HOOKS
   // The hooks act only on the developer auto-connect's connection.
-  if (dev_conn && *dev_conn == conn->id) init.env = dev_env_;
-#endif
+  if (dev_ && dev_conn && *dev_conn == conn->id)
+    init.dev_hooks = [self = QPointer<Workspace>(this)](designer::Designer& d) -> std::optional<designer::ApplyRun> {
+      if (!self || !self->dev_runner()) return std::nullopt;
+      return self->dev_runner()->designer_hooks(d);
+    };
   return designer::embedded(host, tab, std::move(init));
 }
 

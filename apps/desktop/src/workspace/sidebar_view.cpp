@@ -24,8 +24,8 @@ void Workspace::build_sidebar() {
   actions.refresh = [this] {
     if (active_conn()) load_objects();
   };
-  actions.open_palette = [this](int mode) { open_palette(mode); };
-  actions.open_backup = [this](int page) { open_backup(page); };
+  actions.open_palette = [this](PaletteMode mode) { open_palette(mode); };
+  actions.open_backup = [this](BackupPage page) { open_backup(page); };
   actions.backup_object = [this](std::string database, std::optional<std::string> table) {
     backup_object(std::move(database), std::move(table));
   };

@@ -11,9 +11,33 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+
 #include "menus/model.hpp"
 #include "tavix/lib/error.hpp"
+#include "workspace/active_modal.hpp"
 #include "workspace/conn.hpp"
+
+namespace tavix_core::config {
+class ConnectionStore;
+}
+namespace tavix_core::saved {
+class SavedStore;
+}
+namespace tavix_core::history {
+class History;
+}
+namespace tavix::welcome {
+class Welcome;
+}
+namespace tavix::widgets {
+class CodeEditor;
+}
 
 namespace tavix::app {
 
@@ -64,6 +88,30 @@ struct WorkspaceState {
   bool dev_hooks_pending = false;
   /// The Conn id the developer auto-connect opened; developer hooks act only on it.
   std::optional<std::uint64_t> dev_conn;
+
+  std::shared_ptr<tavix_core::config::ConnectionStore> store;
+  std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
+  std::shared_ptr<tavix_core::history::History> history_store;
+  /// The connection list (a child of the workspace; null without one).
+  welcome::Welcome* welcome = nullptr;
+  /// The inspector's value editor and the text dialog's viewer; each made
+  /// when first needed (null until then).
+  widgets::CodeEditor* inspector_editor = nullptr;
+  QLineEdit* tree_filter = nullptr;
+  widgets::CodeEditor* text_viewer = nullptr;
+  /// The in-window menu bar of TAVIX_DEV_MENUBAR.
+  QPointer<QMenuBar> menu_bar;
+  /// The dialog being shown.
+  std::optional<ActiveModal> modal;
+  /// The benchmark dialog's table and rows inputs while it is shown.
+  std::optional<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>> bench_form;
+  /// Whether the in-app scheduler was started.
+  bool scheduler_started = false;
+  /// The HUD loop's redraw interval and the zoom toast's time on screen.
+  int hud_interval_ms = 500;
+  int zoom_flash_ms = 1400;
+  /// The export poll's interval.
+  int export_poll_ms = 20;
 
   /// The active connection, or null.
   Conn* active_conn();

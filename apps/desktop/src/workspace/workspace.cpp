@@ -37,7 +37,6 @@
 #include "widgets/widgets.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/chrome_style.hpp"
-#include "workspace/dev_start.hpp"
 #include "workspace/hud.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace/palette_view.hpp"
@@ -134,15 +133,21 @@ void Workspace::start(const WorkspaceOptions& options) {
   if (dev_env("TAVIX_DEV_INSPECTOR") == "0") inspector_open = false;
   if (title_bar_) title_bar_->set_menu_bar(menu_bar);
   // 14-15: the developer auto-connect.
-  dev_env_ = options.env ? options.env : EnvReader([](const char* name) { return dev_env(name); });
-  if (!options.dev_start) return;
-  DevStart dev = dev_start(dev_env_);
+  if (options.dev_runner) dev_ = options.dev_runner(*this);
+  if (!options.dev_start || !dev_) return;
+  DevStart dev = dev_->start();
   if (dev.connect) {
     dev_hooks_pending = true;
     connect(std::move(dev.connect->first), std::move(dev.connect->second));
   } else if (dev.open_form) {
     welcome->open_form();
   }
+}
+
+void Workspace::set_dev_runner(std::unique_ptr<DevRunner> runner) { dev_ = std::move(runner); }
+
+void Workspace::run_dev_hooks() {
+  if (dev_) dev_->run_hooks();
 }
 
 void Workspace::build() {
@@ -217,6 +222,7 @@ void Workspace::build() {
   modal_layer_ = new ModalLayer(this);
   build_overlays();
   hud_ = new PerfHud(this);
+  palette_.stack_under(hud_);
   hud_timer_ = new QTimer(this);
   QObject::connect(hud_timer_, &QTimer::timeout, this, [this] {
     if (!hud_open) {
@@ -239,7 +245,7 @@ void Workspace::build() {
   QObject::connect(title_bar_, &TitleBar::conn_clicked, this, [this](std::size_t i) { activate_conn(i); });
   QObject::connect(title_bar_, &TitleBar::conn_closed, this, [this](std::size_t i) { disconnect(i); });
   QObject::connect(title_bar_, &TitleBar::plus_clicked, this, [this] { show_connection_list(); });
-  QObject::connect(title_bar_, &TitleBar::search_clicked, this, [this] { open_palette(0); });
+  QObject::connect(title_bar_, &TitleBar::search_clicked, this, [this] { open_palette(PaletteMode::Everything); });
   QObject::connect(title_bar_, &TitleBar::inspector_clicked, this, [this] {
     inspector_open = !inspector_open;
     notify();
@@ -356,7 +362,7 @@ void Workspace::sync_zoom_toast() {
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   modal_layer_->setGeometry(rect());
-  if (palette && palette_view_) palette_view_->setGeometry(rect());
+  palette_.place();
   hud_->place();
   if (zoom_flash) sync_zoom_toast();
 }

@@ -25,8 +25,9 @@
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
-#include "workspace/bench.hpp"
-#include "workspace/dev_start.hpp"
+#include "workspace/bench_runner.hpp"
+#include "workspace/command_palette.hpp"
+#include "workspace/dev_runner.hpp"
 #include "workspace/palette.hpp"
 #include "workspace/state.hpp"
 #include "workspace/status.hpp"
@@ -83,11 +84,11 @@ struct Connected {
 struct WorkspaceOptions {
   /// The connection store; null opens connections.json in the data folder.
   std::shared_ptr<tavix_core::config::ConnectionStore> store;
-  /// Read the developer auto-connect variables (off in tests that build
-  /// several workspaces).
+  /// Run the developer auto-connect (off in tests that build several workspaces).
   bool dev_start = true;
-  /// Where the developer variables are read; empty: the environment.
-  EnvReader env;
+  /// Makes the developer hooks' runner (a developer build's); empty: none,
+  /// and no developer variable is read.
+  DevRunnerFactory dev_runner;
   /// Saved queries and history for the palette; null: the process-wide ones.
   std::shared_ptr<tavix_core::saved::SavedStore> saved;
   std::shared_ptr<tavix_core::history::History> history;
@@ -106,28 +107,8 @@ class Workspace : public QWidget, public WorkspaceState {
 
   /// The services the workspace hands to what it builds (and the menus).
   AppServices& services() { return services_; }
-
-  std::shared_ptr<tavix_core::config::ConnectionStore> store;
-  std::shared_ptr<tavix_core::saved::SavedStore> saved_store;
-  std::shared_ptr<tavix_core::history::History> history_store;
   /// The saved-query side: tab links, the registry of open query tabs, the library.
   saved::Saved& saved() const { return *saved_; }
-  /// The command palette while it is open.
-  std::optional<Palette> palette;
-  welcome::Welcome* welcome = nullptr;
-  /// The inspector's value editor and the text dialog's viewer; each made
-  /// when first needed (null until then).
-  widgets::CodeEditor* inspector_editor = nullptr;
-  QLineEdit* tree_filter = nullptr;
-  widgets::CodeEditor* text_viewer = nullptr;
-  /// The in-window menu bar of TAVIX_DEV_MENUBAR.
-  QPointer<QMenuBar> menu_bar;
-  /// The dialog being shown.
-  std::optional<ActiveModal> modal;
-  /// The benchmark dialog's table and rows inputs while it is shown.
-  std::optional<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>> bench_form;
-  /// Whether the in-app scheduler was started.
-  bool scheduler_started = false;
 
   // Connecting. (These names hide QObject::connect and QObject::disconnect
   // inside the class: write QObject::connect there.)
@@ -183,27 +164,20 @@ class Workspace : public QWidget, public WorkspaceState {
   QWidget* render_settings(QWidget* parent);
   /// Starts the grid benchmark on a table ("db.table", or a table of the
   /// current database) with a row limit; nothing without an active connection.
-  void start_bench(std::string table, std::uint64_t rows);
+  void start_bench(std::string table, std::uint64_t rows) { bench_.start(std::move(table), rows); }
   /// One benchmark step; whether a benchmark is still running.
-  bool step_bench();
-  /// Runs one benchmark step at the window's next frame, rescheduling while
-  /// the benchmark runs; stops once the workspace is gone.
-  static void schedule_bench_tick(QPointer<Workspace> workspace, QWindow* window);
-  /// The running benchmark.
-  std::optional<Bench> bench;
+  bool step_bench() { return bench_.step(); }
   /// The running benchmark's phase name, none without one.
-  std::optional<std::string> bench_phase() const;
-  /// The benchmark's clock (tests set their own).
-  std::function<Bench::Clock::time_point()> bench_clock = [] { return Bench::Clock::now(); };
-  /// Whether start_bench schedules frame ticks (tests step by hand).
-  bool bench_ticks = true;
+  std::optional<std::string> bench_phase() const { return bench_.phase(); }
+  /// The benchmark runner: the running benchmark, its clock and ticks.
+  BenchRunner& benchmark() { return bench_; }
+  const BenchRunner& benchmark() const { return bench_; }
   ModalLayer* modal_layer() const { return modal_layer_; }
   void toast(const std::string& text);
 
   // Panels and timers.
-  /// The command palette in a mode (0 everything, 1 tables, 2 databases),
-  /// replacing an open one; its input takes the focus.
-  void open_palette(int mode);
+  /// The command palette in a mode, replacing an open one; its input takes the focus.
+  void open_palette(PaletteMode mode);
   /// Refilters the open palette by its input's text.
   void filter_palette();
   /// Closes the palette and runs the selected item's action (none on an empty list).
@@ -211,11 +185,14 @@ class Workspace : public QWidget, public WorkspaceState {
   /// Closes the palette without running anything.
   void close_palette();
   /// One command of the palette, menus and keys (see palette_commands).
-  void run_cmd(int command, std::size_t argument = 0);
+  void run_cmd(PaletteCommand command, std::size_t argument = 0);
   /// What the palette collects from, as it is now.
   PaletteSources palette_sources() const;
   /// The palette overlay; null until the palette first opens.
-  PaletteView* palette_view() const { return palette_view_; }
+  PaletteView* palette_view() const { return palette_.view(); }
+  /// The command palette: its state while open and its overlay.
+  CommandPalette& command_palette() { return palette_; }
+  const CommandPalette& command_palette() const { return palette_; }
   RailView* rail() const { return rail_; }
   /// The settings dialog's content while it is shown.
   SettingsView* settings_view() const;
@@ -226,8 +203,6 @@ class Workspace : public QWidget, public WorkspaceState {
   void flash_zoom();
   /// A text-size step: runs it, then shows the zoom toast.
   void zoom_step(const std::function<void()>& step);
-  int hud_interval_ms = 500;
-  int zoom_flash_ms = 1400;
   StatusBar* status_bar() const { return status_bar_; }
   PerfHud* hud() const { return hud_; }
   /// How many times the HUD loop redrew.
@@ -255,8 +230,8 @@ class Workspace : public QWidget, public WorkspaceState {
   /// The same for a table key as the object tree shows it ("schema.name").
   void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
                       std::optional<TabId> back = std::nullopt, std::optional<std::uint8_t> section = std::nullopt);
-  /// The backup tab on a page (0 Back Up, 1 Restore, 2 History, 3 Schedules); MySQL only.
-  void open_backup(int page = 0);
+  /// The backup tab on a page; MySQL only.
+  void open_backup(BackupPage page = BackupPage::BackUp);
   /// The backup tab preset for a database or one table of it.
   void backup_object(std::string database, std::optional<std::string> table);
   /// The connection's server tab, opened once and then re-activated.
@@ -274,23 +249,18 @@ class Workspace : public QWidget, public WorkspaceState {
                          std::optional<join_builder::JoinDevSettings> dev);
   /// A saved query in a query tab (run when `run`).
   void open_saved(std::string sql, std::string id, bool run);
-  /// The export poll's interval.
-  int export_poll_ms = 20;
   void open_diagram(std::string database, std::optional<std::string> focus = std::nullopt);
   /// The table designer of a tab's Structure section: made for `host` (the
   /// tab's view, id `tab`) on the tab's connection on first use, then the
   /// same one until the host goes. Null when no connection has the tab and
   /// none is active.
   designer::DesignerView* table_designer(QWidget* host, TabId tab, std::string database, std::string table);
-  /// The developer hooks after the first load of an auto-connect.
+  /// The developer hooks after the first load of an auto-connect (none without a runner).
   void run_dev_hooks();
-  /// One step of the developer grid script on the active grid.
-  void dev_grid_step(const std::string& step);
-  /// Whether the active connection is the developer auto-connect's.
-  bool dev_bound() const;
-  /// Runs `fn` once after `ms` (tests set their own; default a single-shot
-  /// timer that does nothing once the workspace is gone).
-  std::function<void(int ms, std::function<void()> fn)> dev_timer;
+  /// The developer hooks' runner; null in a release build.
+  DevRunner* dev_runner() const { return dev_.get(); }
+  /// Replaces the runner (null: none).
+  void set_dev_runner(std::unique_ptr<DevRunner> runner);
 
   /// Asks for one sync on the next turn of the event loop (coalesced).
   void notify();
@@ -320,8 +290,6 @@ class Workspace : public QWidget, public WorkspaceState {
   void build_sidebar();
   // `editor`, made hidden with `language` and `id` if not yet.
   widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);
-  // The palette's overlay, made when first opened.
-  PaletteView* made_palette_view();
   void bind_actions();
   void start(const WorkspaceOptions& options);
   void connect_done(tavix_core::config::ConnectionConfig profile, tavix_core::Result<Connected> outcome);
@@ -335,8 +303,6 @@ class Workspace : public QWidget, public WorkspaceState {
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();
   void sync_status();
-  /// Drops the benchmark and releases the latency hold.
-  void end_bench();
   void style();
   void sync_rail();
   void sync_overlays();
@@ -352,17 +318,22 @@ class Workspace : public QWidget, public WorkspaceState {
   /// What a new query tab asks of the application, reaching `view`.
   query::model::QueryTabEnv query_env(query::QueryTab& view);
 
-  EnvReader dev_env_;
   std::shared_ptr<ai_panel::Registry> ai_panels_;
   AppServices services_;
   /// The parameter values every query tab starts from and remembers.
   std::shared_ptr<query::model::ParamMemory> query_params_ = std::make_shared<query::model::ParamMemory>();
+  std::unique_ptr<DevRunner> dev_;
+  BenchRunner bench_{*this};
+  CommandPalette palette_{this,
+                          {.filter = [this] { filter_palette(); },
+                           .confirm = [this] { palette_confirm(); },
+                           .close = [this] { close_palette(); },
+                           .moved = [this] { notify(); }}};
   bool notify_pending_ = false;
   std::size_t sync_count_ = 0;
   TitleBar* title_bar_ = nullptr;
   TabStrip* tab_strip_ = nullptr;
   RailView* rail_ = nullptr;
-  PaletteView* palette_view_ = nullptr;
   QPointer<QWidget> settings_view_;
   QWidget* sidebar_ = nullptr;
   sidebar::Sidebar* tree_ = nullptr;

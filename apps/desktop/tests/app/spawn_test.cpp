@@ -98,7 +98,9 @@ bool delivered(tavix::ui::ManualForeground& fg) { return fg.wait_posted(std::chr
 TEST(Spawn, DoneGetsOneResultWithTheRuntimesFailureFoldedIn) {
   QWidget view;
   std::vector<tavix_core::Result<int>> got;
+  // One at a time: the runtime may finish two tasks in either order.
   tavix::ui::spawn(&view, counted(false), [&](tavix_core::Result<int> r) { got.push_back(std::move(r)); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }));
   tavix::ui::spawn(&view, counted(true), [&](tavix_core::Result<int> r) { got.push_back(std::move(r)); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }));
   tavix::ui::spawn(&view, throws(), [&](tavix_core::Result<int> r) { got.push_back(std::move(r)); });

@@ -43,8 +43,8 @@ class BenchServer : public testing::TestWithParam<const char*> {
     }
     admin(url, db, insert);
     ws = std::make_unique<Workspace>(&window, workspace_test::options(home));
-    ws->bench_ticks = false;
-    ws->bench_clock = [this] { return now; };
+    ws->benchmark().ticks = false;
+    ws->benchmark().clock = [this] { return now; };
     window.resize(900, 600);
     window.show();
     auto [profile, password] = profile_of(url);
@@ -54,7 +54,7 @@ class BenchServer : public testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     if (ws) {
-      ws->bench.reset();
+      ws->benchmark().stop();
       wait_for([&] {
         for (const auto& conn : ws->conns)
           for (const auto& tab : conn.tabs)
@@ -95,10 +95,10 @@ TEST_P(BenchServer, FetchesScrollsAndRecords) {
   const auto jsonl = tavix_core::config::data_dir() / "bench.jsonl";
   std::filesystem::remove(jsonl);
   ws->start_bench(table(), 150);
-  ASSERT_TRUE(ws->bench);
+  ASSERT_TRUE(ws->benchmark().current());
   EXPECT_EQ(ws->bench_phase(), "Fetching");
   EXPECT_TRUE(ws->hud_open);
-  auto* tab = ws->bench->tab.data();
+  auto* tab = ws->benchmark().current()->tab.data();
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(tab->title(), "Benchmark");
   EXPECT_EQ(tab->model()->limit, 0U);
@@ -106,7 +106,7 @@ TEST_P(BenchServer, FetchesScrollsAndRecords) {
   testing::internal::CaptureStderr();
   run_steps(100000);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(ws->bench);
+  EXPECT_FALSE(ws->benchmark().current());
   ASSERT_TRUE(ws->modal) << "the results modal shows the record";
   ASSERT_EQ(ws->modal->modal.kind, Modal::Kind::BenchResults);
   const auto& rec = ws->modal->modal.bench;
@@ -126,21 +126,21 @@ TEST_P(BenchServer, FetchesScrollsAndRecords) {
 
 TEST_P(BenchServer, AbandonsWithoutAResultAfterFiveSeconds) {
   ws->start_bench(pg ? "public.missing" : db + ".missing", 10);
-  ASSERT_TRUE(ws->bench);
-  auto* tab = ws->bench->tab.data();
+  ASSERT_TRUE(ws->benchmark().current());
+  auto* tab = ws->benchmark().current()->tab.data();
   ASSERT_TRUE(settled(tab));
   now += std::chrono::milliseconds(4900);
   EXPECT_TRUE(ws->step_bench()) << "waits up to 5 s";
   now += std::chrono::milliseconds(200);
   EXPECT_FALSE(ws->step_bench());
-  EXPECT_FALSE(ws->bench);
+  EXPECT_FALSE(ws->benchmark().current());
   EXPECT_FALSE(ws->modal) << "nothing is shown";
 }
 
 TEST_P(BenchServer, AbandonsAtOnceOnAStoppedFetch) {
   // A long fetch, stopped once its first rows are in.
   ws->start_bench(table(), 10);
-  auto* tab = ws->bench->tab.data();
+  auto* tab = ws->benchmark().current()->tab.data();
   ASSERT_TRUE(settled(tab));
   tab->run({pg ? "SELECT g FROM generate_series(1, 50000000) g" : "SELECT a.id FROM nums a, nums b, nums c, nums d"});
   ASSERT_TRUE(wait_for([&] { return !tab->model()->views().empty(); }));
@@ -149,19 +149,19 @@ TEST_P(BenchServer, AbandonsAtOnceOnAStoppedFetch) {
   const auto status = tab->model()->views().back().result->status();
   ASSERT_TRUE(status == tavix_core::kStatusStopped || status == tavix_core::kStatusFailed);
   EXPECT_FALSE(ws->step_bench()) << "no wait for a done result that never comes";
-  EXPECT_FALSE(ws->bench);
+  EXPECT_FALSE(ws->benchmark().current());
   EXPECT_FALSE(ws->modal);
 }
 
 TEST_P(BenchServer, AClosedBenchmarkTabEndsIt) {
   ws->start_bench(table(), 10);
-  ASSERT_TRUE(ws->bench);
-  auto* tab = ws->bench->tab.data();
+  ASSERT_TRUE(ws->benchmark().current());
+  auto* tab = ws->benchmark().current()->tab.data();
   ASSERT_TRUE(settled(tab));
   ws->close_tab(ws->conns[0].active_tab);
-  ASSERT_TRUE(wait_for([&] { return !ws->bench->tab; }));
+  ASSERT_TRUE(wait_for([&] { return !ws->benchmark().current()->tab; }));
   EXPECT_FALSE(ws->step_bench());
-  EXPECT_FALSE(ws->bench);
+  EXPECT_FALSE(ws->benchmark().current());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BenchServer, testing::Values("mysql", "pg"),

@@ -58,12 +58,12 @@ TEST_F(Chrome, ASearchFieldClickOpensThePaletteOnlyForTheLeftButton) {
   ASSERT_TRUE(label);
   QTest::mouseClick(search, Qt::RightButton, {}, QPoint(4, 10));
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   for (QWidget* target : {search, label}) {
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
     settle();
-    ASSERT_TRUE(ws.palette) << target->metaObject()->className();
-    EXPECT_EQ(ws.palette->mode, 0);
+    ASSERT_TRUE(ws.command_palette().state()) << target->metaObject()->className();
+    EXPECT_EQ(ws.command_palette().state()->mode, PaletteMode::Everything);
     ws.close_palette();
   }
 }

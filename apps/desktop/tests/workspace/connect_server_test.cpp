@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "dev_support.hpp"
 #include "home_environment.hpp"
 #include "query/query_tab.hpp"
 #include "server_support.hpp"
@@ -19,7 +20,6 @@
 #include "tds/responder.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
-#include "workspace/dev_start.hpp"
 #include "workspace/status.hpp"
 #include "workspace_support.hpp"
 
@@ -191,8 +191,8 @@ TEST_P(ServerConnect, DeveloperUrlConnectsOnlyInADeveloperBuild) {
     if (std::string(name) == "TAVIX_DEV_ENV") return std::string("staging");
     return std::nullopt;
   };
-  Workspace ws(nullptr, workspace_test::options(home, true, env));
-  if (!dev_hooks_built()) {
+  Workspace ws(nullptr, workspace_test::dev_options(home, true, env));
+  if (!workspace_test::dev_hooks_built()) {
     EXPECT_FALSE(ws.connecting);
     EXPECT_FALSE(ws.dev_hooks_pending);
     return;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   else if (std::strcmp(kind, "message") == 0)
     ws.show_modal(Modal::message("Count failed", "ERROR: canceling statement due to statement timeout"));
   else if (std::strcmp(kind, "palette") == 0) {
-    ws.open_palette(0);
+    ws.open_palette(tavix::app::PaletteMode::Everything);
     ws.palette_view()->input()->setText("or");
     ws.filter_palette();
   } else if (std::strcmp(kind, "join") == 0) {

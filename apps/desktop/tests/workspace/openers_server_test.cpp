@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "dev_support.hpp"
 #include "join_builder/view.hpp"
 #include "query/query_tab.hpp"
 #include "server_support.hpp"
@@ -155,7 +156,7 @@ TEST_P(Openers, ExportFailuresEndInOneNotification) {
 
 TEST_P(Openers, TheBackupTabOpensOnItsPageTakesPresetsAndToasts) {
   view_factories() = default_view_factories();
-  ws->open_backup(1);
+  ws->open_backup(BackupPage::Restore);
   settle();
   if (pg) {
     EXPECT_NE(active(ws->conns[0]).kind, TabKind::Backup) << "MySQL only";
@@ -185,7 +186,7 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
     ++made;
     return new QWidget(parent);
   };
-  view_factories().backup_page = [&](QWidget*, int page) { pages = page + 10; };
+  view_factories().backup_page = [&](QWidget*, BackupPage page) { pages = static_cast<int>(page) + 10; };
   std::size_t before = ws->conns[0].tabs.size();
   ws->open_server();
   ws->new_query("");
@@ -195,8 +196,8 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
   EXPECT_EQ(ws->conns[0].tabs.size(), before + 2);
   ASSERT_EQ(active(ws->conns[0]).kind, TabKind::Server);
   EXPECT_TRUE(active(ws->conns[0]).view->property("shown").toBool());
-  ws->open_backup(0);
-  ws->open_backup(1);
+  ws->open_backup(BackupPage::BackUp);
+  ws->open_backup(BackupPage::Restore);
   settle();
   if (pg) {
     EXPECT_EQ(made, 1);
@@ -258,6 +259,7 @@ TEST_P(Openers, DeveloperJoinHookInsertsAndRunsItsSql) {
   tavix_test::ScopedEnv join("TAVIX_DEV_JOIN", std::string("1, orders"));
   tavix_test::ScopedEnv pick("TAVIX_DEV_JOIN_PICK", std::string("1"));
   tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string("run"));
+  ws->set_dev_runner(workspace_test::dev_runner(*ws));
   ws->dev_conn = ws->conns[0].id;
   auto* tab = active(ws->conns[0]).as<query::QueryTab>();
   ASSERT_TRUE(tab);
@@ -297,6 +299,7 @@ TEST_P(PostgresOpeners, DeveloperJoinHookSetsTheKindAndKeepsTheBuilderOpen) {
   tavix_test::ScopedEnv join("TAVIX_DEV_JOIN", std::string("orders,a"));
   tavix_test::ScopedEnv kind("TAVIX_DEV_JOIN_KIND", std::string("Left-Anti"));
   tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string(""));
+  ws->set_dev_runner(workspace_test::dev_runner(*ws));
   ws->dev_conn = ws->conns[0].id;
   ws->run_dev_hooks();
   ASSERT_TRUE(ws->modal);

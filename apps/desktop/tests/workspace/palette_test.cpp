@@ -84,7 +84,7 @@ PaletteSources sources(bool connected) {
 TEST(PaletteModel, ItemsPerModeWithAndWithoutAConnection) {
   struct Case {
     const char* what;
-    std::uint8_t mode;
+    PaletteMode mode;
     bool connected;
     std::size_t count;
     // The item kinds in collection order, one entry per run of a kind.
@@ -92,12 +92,12 @@ TEST(PaletteModel, ItemsPerModeWithAndWithoutAConnection) {
   };
   // 2 tables, 2 databases, 17 commands + 2 themes (both commands), 1 profile, 1 saved, 1 history.
   const Case cases[] = {
-      {"everything, connected", 0, true, 26, {0, 1, 5, 2, 4, 3}},
-      {"everything, no connection: no history", 0, false, 21, {5, 2, 4}},
-      {"tables", 1, true, 2, {0}},
-      {"tables, no connection: empty", 1, false, 0, {}},
-      {"databases", 2, true, 2, {1}},
-      {"databases, no connection: empty", 2, false, 0, {}},
+      {"everything, connected", PaletteMode::Everything, true, 26, {0, 1, 5, 2, 4, 3}},
+      {"everything, no connection: no history", PaletteMode::Everything, false, 21, {5, 2, 4}},
+      {"tables", PaletteMode::Tables, true, 2, {0}},
+      {"tables, no connection: empty", PaletteMode::Tables, false, 0, {}},
+      {"databases", PaletteMode::Databases, true, 2, {1}},
+      {"databases, no connection: empty", PaletteMode::Databases, false, 0, {}},
   };
   for (const auto& c : cases) {
     auto items = collect_palette(c.mode, sources(c.connected));
@@ -107,7 +107,7 @@ TEST(PaletteModel, ItemsPerModeWithAndWithoutAConnection) {
       if (runs.empty() || runs.back() != item.action.index()) runs.push_back(item.action.index());
     EXPECT_EQ(runs, c.runs) << c.what;
   }
-  auto items = collect_palette(0, sources(true));
+  auto items = collect_palette(PaletteMode::Everything, sources(true));
   EXPECT_EQ(items[0].detail, "shop · ~12.5K rows");
   EXPECT_EQ(items[0].icon, "icons/table.svg");
   EXPECT_EQ(items[1].icon, "icons/eye.svg");
@@ -129,7 +129,7 @@ TEST(PaletteModel, ConnectionIconsTakeTheEngineColour) {
   src.profiles[0].driver = Driver::Mysql;
   src.profiles[1].driver = Driver::Mssql;
   src.profiles[2].driver = Driver::Postgres;
-  auto items = collect_palette(0, src);
+  auto items = collect_palette(PaletteMode::Everything, src);
   std::vector<theme::Rgba8> colours;
   for (const auto& item : items) {
     if (item.action.index() != 2) {
@@ -164,7 +164,7 @@ TEST(PaletteModel, TypingRanksByKindAndClearingRestoresTheOrder) {
   src.profiles[0].name = "new query";
   src.history.resize(1);
   src.history[0].sql = "new query";
-  Palette p = open_palette_model(0, collect_palette(0, src));
+  Palette p = open_palette_model(PaletteMode::Everything, collect_palette(PaletteMode::Everything, src));
   std::vector<std::size_t> collected;
   for (auto i : p.filtered) collected.push_back(i);
   filter_palette(p, "q");
@@ -191,7 +191,7 @@ TEST(PaletteModel, ListIsCutAtFourHundred) {
   PaletteSources src;
   src.connected = true;
   src.objects = &objects;
-  Palette p = open_palette_model(1, collect_palette(1, src));
+  Palette p = open_palette_model(PaletteMode::Tables, collect_palette(PaletteMode::Tables, src));
   EXPECT_EQ(p.items.size(), 450u);
   ASSERT_EQ(p.filtered.size(), 400u);
   EXPECT_EQ(p.items[p.filtered.back()].label, "t399");
@@ -207,10 +207,10 @@ TEST(PaletteModel, TypingKeyByKeyMatchesAFreshFilter) {
   src.connected = true;
   src.objects = &objects;
   const std::vector<std::string> steps = {"t", "t0", "t08", "t0", "t", "t5", "t59", "t599", "x", ""};
-  Palette typed = open_palette_model(1, collect_palette(1, src));
+  Palette typed = open_palette_model(PaletteMode::Tables, collect_palette(PaletteMode::Tables, src));
   for (const auto& q : steps) {
     filter_palette(typed, q);
-    Palette fresh = open_palette_model(1, collect_palette(1, src));
+    Palette fresh = open_palette_model(PaletteMode::Tables, collect_palette(PaletteMode::Tables, src));
     filter_palette(fresh, q);
     EXPECT_EQ(typed.filtered, fresh.filtered) << q;
   }
@@ -240,7 +240,7 @@ TEST(PaletteModel, HistoryLabelIsOneLineOfNinetyCharacters) {
 }
 
 TEST(PaletteModel, SelectionWraps) {
-  Palette p = open_palette_model(1, collect_palette(1, sources(true)));
+  Palette p = open_palette_model(PaletteMode::Tables, collect_palette(PaletteMode::Tables, sources(true)));
   ASSERT_EQ(p.filtered.size(), 2u);
   EXPECT_TRUE(p.move(-1));
   EXPECT_EQ(p.selection, 1u);
@@ -275,15 +275,16 @@ class PaletteWorkspace : public testing::Test {
     settle();
   }
   // The palette, opened and filtered, with the selection on the item labelled so.
-  void choose(int mode, const std::string& query, const std::string& label) {
+  void choose(PaletteMode mode, const std::string& query, const std::string& label) {
     ws.open_palette(mode);
     ws.palette_view()->input()->setText(QString::fromStdString(query));
     ws.filter_palette();
-    ASSERT_TRUE(ws.palette);
-    auto it = std::find_if(ws.palette->filtered.begin(), ws.palette->filtered.end(),
-                           [&](std::uint32_t i) { return ws.palette->items[i].label == label; });
-    ASSERT_NE(it, ws.palette->filtered.end()) << label;
-    ws.palette->selection = static_cast<std::size_t>(it - ws.palette->filtered.begin());
+    ASSERT_TRUE(ws.command_palette().state());
+    auto it = std::find_if(ws.command_palette().state()->filtered.begin(), ws.command_palette().state()->filtered.end(),
+                           [&](std::uint32_t i) { return ws.command_palette().state()->items[i].label == label; });
+    ASSERT_NE(it, ws.command_palette().state()->filtered.end()) << label;
+    ws.command_palette().state()->selection =
+        static_cast<std::size_t>(it - ws.command_palette().state()->filtered.begin());
   }
   std::string tab_sql(std::size_t k) {
     auto* q = ws.conns[0].tabs.at(k).view.as<query::QueryTab>();
@@ -303,12 +304,12 @@ class PaletteWorkspace : public testing::Test {
 TEST_F(PaletteWorkspace, EachActionKind) {
   connect_offline();
   // A table opens its rows; a database switches.
-  choose(1, "t001", "t001");
+  choose(PaletteMode::Tables, "t001", "t001");
   ws.palette_confirm();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
   EXPECT_EQ(tab_table(0), "shop.t001");
-  choose(2, "arch", "archive");
+  choose(PaletteMode::Databases, "arch", "archive");
   ws.palette_confirm();
   EXPECT_EQ(ws.conns[0].current_database, "archive");
   // History: the full, unaltered SQL of a long multi-line entry.
@@ -318,22 +319,22 @@ TEST_F(PaletteWorkspace, EachActionKind) {
   ASSERT_GT(tavix_core::chars::count_chars(sql), 300u);
   history->record(tavix_core::history::HistoryEntry::create(ws.conns[0].profile, "shop", sql, {}, {}, {}, {}, "editor"),
                   Driver::Mysql);
-  ws.open_palette(0);
-  const PItem& last = ws.palette->items.back();
+  ws.open_palette(PaletteMode::Everything);
+  const PItem& last = ws.command_palette().state()->items.back();
   ASSERT_EQ(last.action.index(), 3u);
   EXPECT_EQ(tavix_core::chars::count_chars(last.label), 90u);
-  ws.palette->selection = ws.palette->filtered.size() - 1;
+  ws.command_palette().state()->selection = ws.command_palette().state()->filtered.size() - 1;
   ws.palette_confirm();
   ASSERT_EQ(ws.conns[0].tabs.size(), 2u);
   EXPECT_EQ(tab_sql(1), sql);
   // A saved query opens its SQL; one deleted meanwhile does nothing.
   auto q = tavix_core::saved::SavedQuery::create("weekly", "SELECT 42;", "");
   ASSERT_TRUE(saved->upsert(q).ok());
-  choose(0, "weekly", "weekly");
+  choose(PaletteMode::Everything, "weekly", "weekly");
   ws.palette_confirm();
   ASSERT_EQ(ws.conns[0].tabs.size(), 3u);
   EXPECT_EQ(tab_sql(2), "SELECT 42;");
-  choose(0, "weekly", "weekly");
+  choose(PaletteMode::Everything, "weekly", "weekly");
   ASSERT_TRUE(saved->remove(q.id).ok());
   ws.palette_confirm();
   EXPECT_EQ(ws.conns[0].tabs.size(), 3u);
@@ -341,27 +342,27 @@ TEST_F(PaletteWorkspace, EachActionKind) {
   tavix_core::config::ConnectionConfig gone;
   gone.name = "gone soon";
   ASSERT_TRUE(ws.store->save(gone).ok());
-  choose(0, "gone soon", "gone soon");
+  choose(PaletteMode::Everything, "gone soon", "gone soon");
   ASSERT_TRUE(ws.store->delete_many({gone.id}).ok());
   ws.palette_confirm();
   settle();
   EXPECT_FALSE(ws.connecting);
   EXPECT_EQ(ws.conns.size(), 1u);
   // A command: New Query.
-  choose(0, "new query", "New Query");
+  choose(PaletteMode::Everything, "new query", "New Query");
   ws.palette_confirm();
   EXPECT_EQ(ws.conns[0].tabs.size(), 4u);
 }
 
 TEST_F(PaletteWorkspace, EnterOnAnEmptyListClosesAndRunsNothing) {
   connect_offline();
-  ws.open_palette(0);
+  ws.open_palette(PaletteMode::Everything);
   QTest::keyClicks(ws.palette_view()->input(), "zzzzzzzz");
-  ASSERT_TRUE(ws.palette);
-  EXPECT_TRUE(ws.palette->filtered.empty());
+  ASSERT_TRUE(ws.command_palette().state());
+  EXPECT_TRUE(ws.command_palette().state()->filtered.empty());
   QTest::keyClick(ws.palette_view()->input(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_FALSE(ws.palette_view()->isVisible());
   EXPECT_TRUE(ws.conns[0].tabs.empty());
 }
@@ -397,8 +398,8 @@ TEST_F(PaletteWorkspace, Commands) {
       {"new query", 1, 0, 1.0f, [](Workspace& w) { EXPECT_EQ(w.conns[0].tabs.size(), 1u); }},
       {"switch database reopens as mode 2", 2, 0, 1.0f,
        [](Workspace& w) {
-         ASSERT_TRUE(w.palette);
-         EXPECT_EQ(w.palette->mode, 2);
+         ASSERT_TRUE(w.command_palette().state());
+         EXPECT_EQ(w.command_palette().state()->mode, PaletteMode::Databases);
          w.close_palette();
        }},
       {"toggle theme", 3, 0, 1.0f, [](Workspace&) { EXPECT_FALSE(theme::ui().is_dark); }},
@@ -430,7 +431,7 @@ TEST_F(PaletteWorkspace, Commands) {
     SCOPED_TRACE(c.what);
     theme::ui_mut().zoom = c.zoom_before;
     ws.zoom_flash.reset();
-    ws.run_cmd(c.command, c.argument);
+    ws.run_cmd(static_cast<PaletteCommand>(c.command), c.argument);
     settle();
     c.check(ws);
     // The text-size commands show the toast.
@@ -454,7 +455,7 @@ TEST_F(PaletteWorkspace, OverlayListHeightsAndCount) {
   };
   connect_offline(30);
   for (const auto& c : cases) {
-    ws.open_palette(1);
+    ws.open_palette(PaletteMode::Tables);
     QTest::keyClicks(ws.palette_view()->input(), c.query);
     settle();
     auto* list = ws.palette_view()->list();
@@ -463,37 +464,37 @@ TEST_F(PaletteWorkspace, OverlayListHeightsAndCount) {
     EXPECT_EQ(count->text().toStdString(), c.count);
     EXPECT_EQ(ws.palette_view()->findChild<QLabel*>("palette-empty")->isVisible(), c.empty_text) << c.query;
   }
-  EXPECT_EQ(palette_count_text(0, 1), "Everything · 1 results");
+  EXPECT_EQ(palette_count_text(PaletteMode::Everything, 1), "Everything · 1 results");
 }
 
 TEST_F(PaletteWorkspace, UpAndDownWrapAndScrollIntoView) {
   connect_offline(30);
-  ws.open_palette(1);
+  ws.open_palette(PaletteMode::Tables);
   settle();
   QLineEdit* input = ws.palette_view()->input();
   QScrollBar* bar = ws.palette_view()->list()->verticalScrollBar();
   EXPECT_EQ(bar->value(), 0);
   QTest::keyClick(input, Qt::Key_Up);
   settle();
-  EXPECT_EQ(ws.palette->selection, 29u);
+  EXPECT_EQ(ws.command_palette().state()->selection, 29u);
   // The last row's bottom is the list's bottom.
   EXPECT_EQ(bar->value(), 30 * kPaletteRow - ws.palette_view()->list()->viewport()->height());
   QTest::keyClick(input, Qt::Key_Down);
   settle();
-  EXPECT_EQ(ws.palette->selection, 0u);
+  EXPECT_EQ(ws.command_palette().state()->selection, 0u);
   EXPECT_EQ(bar->value(), 0);
   // The input kept the keys' text unchanged; Escape closes without running.
   EXPECT_TRUE(input->text().isEmpty());
   QTest::keyClick(input, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_FALSE(ws.palette_view()->isVisible());
   EXPECT_TRUE(ws.conns[0].tabs.empty());
 }
 
 TEST_F(PaletteWorkspace, PressesOnThePanelKeepItAndOnTheBackdropClose) {
   connect_offline(3);
-  ws.open_palette(0);
+  ws.open_palette(PaletteMode::Everything);
   settle();
   PaletteView* view = ws.palette_view();
   QWidget* header = view->findChild<QWidget*>("palette-header");
@@ -501,19 +502,19 @@ TEST_F(PaletteWorkspace, PressesOnThePanelKeepItAndOnTheBackdropClose) {
   QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(4, 4));
   QTest::mouseClick(footer, Qt::LeftButton, {}, QPoint(4, 4));
   settle();
-  EXPECT_TRUE(ws.palette);
+  EXPECT_TRUE(ws.command_palette().state());
   // A click on a row confirms that row.
   auto* list = view->list();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, kPaletteRow + 10));
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
   EXPECT_EQ(tab_table(0), "shop.t001");
-  ws.open_palette(0);
+  ws.open_palette(PaletteMode::Everything);
   settle();
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
   settle();
-  EXPECT_FALSE(ws.palette);
+  EXPECT_FALSE(ws.command_palette().state());
   EXPECT_EQ(ws.conns[0].tabs.size(), 1u);
 }
 

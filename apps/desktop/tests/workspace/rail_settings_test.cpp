@@ -151,7 +151,7 @@ TEST_F(Settings, RailDrawsItsButtonsAndActs) {
   ASSERT_TRUE(ws.rail()->findChild<QWidget*>("rail-open-sidebar"));
   QTest::mouseClick(ws.rail()->findChild<QWidget*>("rail-search"), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(ws.palette);
+  EXPECT_TRUE(ws.command_palette().state());
   ws.close_palette();
   QTest::mouseClick(ws.rail()->findChild<QWidget*>("rail-settings"), Qt::LeftButton);
   settle();
@@ -329,10 +329,12 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
   tavix_test::ScopedHook kept(view_factories());
   std::vector<std::string> calls;
   view_factories().backup_view = [&](BackupViewInit init, QWidget* parent) -> QWidget* {
-    calls.push_back("backup page " + std::to_string(init.page));
+    calls.push_back("backup page " + std::to_string(static_cast<int>(init.page)));
     return new QWidget(parent);
   };
-  view_factories().backup_page = [&](QWidget*, int page) { calls.push_back("page " + std::to_string(page)); };
+  view_factories().backup_page = [&](QWidget*, BackupPage page) {
+    calls.push_back("page " + std::to_string(static_cast<int>(page)));
+  };
   view_factories().backup_preset = [&](QWidget*, const BackupPreset& p) {
     calls.push_back("preset " + p.profile_id + " " + p.database + " " + p.table.value_or("-"));
   };
@@ -370,8 +372,8 @@ TEST_F(Settings, SidebarMenusReachTheOpeners) {
     return -1;
   };
   ASSERT_TRUE(run(-1, "Search…"));
-  ASSERT_TRUE(ws.palette);
-  EXPECT_EQ(ws.palette->mode, 0);
+  ASSERT_TRUE(ws.command_palette().state());
+  EXPECT_EQ(ws.command_palette().state()->mode, PaletteMode::Everything);
   ws.close_palette();
   EXPECT_TRUE(run(-1, "Restore…"));
   EXPECT_TRUE(run(-1, "Back Up Database…"));
@@ -399,7 +401,7 @@ TEST_F(Settings, JoinBuilderFromTheWorkspace) {
   ws.activate_conn(0);
   settle();
   // No current database: only the notification.
-  ws.run_cmd(12);
+  ws.run_cmd(PaletteCommand::JoinBuilder);
   settle();
   EXPECT_FALSE(ws.modal);
   auto* t = widgets::current_toast(&ws);

@@ -20,13 +20,11 @@ inline std::shared_ptr<tavix_core::config::ConnectionStore> temp_store(const tav
                                                       tavix_core::memory_secret_store());
 }
 
-/// A workspace over the home's store; `dev_start` reads the developer variables.
-inline tavix::app::WorkspaceOptions options(const tavix_test::TempHome& home, bool dev_start = false,
-                                            tavix::app::EnvReader env = {}) {
+/// A workspace over the home's store, without developer hooks (see dev_support.hpp).
+inline tavix::app::WorkspaceOptions options(const tavix_test::TempHome& home) {
   tavix::app::WorkspaceOptions o;
   o.store = temp_store(home);
-  o.dev_start = dev_start;
-  o.env = std::move(env);
+  o.dev_start = false;
   return o;
 }
 

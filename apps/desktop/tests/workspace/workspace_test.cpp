@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/services.hpp"
+#include "dev_support.hpp"
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
 #include "query/query_tab.hpp"
@@ -17,12 +18,12 @@
 #include "table/table_tab_view.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/toast.hpp"
-#include "workspace/dev_start.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
 namespace {
 
+using workspace_test::dev_hooks_built;
 using workspace_test::offline_conn;
 using workspace_test::settle;
 
@@ -90,13 +91,13 @@ TEST(WorkspaceStart, DeveloperFormOnlyInADeveloperBuild) {
   tavix_test::TempHome home;
   Var form("TAVIX_DEV_FORM", "1");
   {
-    Workspace ws(nullptr, workspace_test::options(home, true));
+    Workspace ws(nullptr, workspace_test::dev_options(home, true));
     EXPECT_EQ(ws.welcome->form_open(), dev_hooks_built());
     EXPECT_FALSE(ws.connecting);
   }
   // A URL that from_url rejects: no connect and no form either.
   Var url("TAVIX_DEV_URL", "oracle://scott@127.0.0.1/x");
-  Workspace ws(nullptr, workspace_test::options(home, true));
+  Workspace ws(nullptr, workspace_test::dev_options(home, true));
   EXPECT_FALSE(ws.welcome->form_open());
   EXPECT_FALSE(ws.connecting);
   EXPECT_FALSE(ws.dev_hooks_pending);

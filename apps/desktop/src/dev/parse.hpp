@@ -1,9 +1,6 @@
 #pragma once
 // The values of the developer hooks (TAVIX_DEV_SELECT, _GRID, _ZOOM,
-// _BENCH_ROWS, _JOIN and its options, _SEG, _DUMP) as plain parsers. Only
-// developer builds (TAVIX_DEV_HOOKS) have them.
-
-#ifdef TAVIX_DEV_HOOKS
+// _BENCH_ROWS, _JOIN and its options, _SEG, _DUMP) as plain parsers.
 
 #include <array>
 #include <cstdint>
@@ -49,5 +46,3 @@ std::uint8_t seg_section(std::string_view text);
 std::pair<std::string, std::optional<std::string>> split_dump(std::string_view text);
 
 }  // namespace tavix::app::dev
-
-#endif

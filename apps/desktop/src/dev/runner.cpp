@@ -1,14 +1,17 @@
-// The developer hooks a freshly started developer build runs once its
-// auto-connect's first schema load has completed. They act only on that
-// connection; the ones that change data never on port 3306.
+// The developer hooks of a workspace, bound to its auto-connect's connection.
+
+#include "dev/runner.hpp"
 
 #include <QTimer>
 
-#include "workspace/workspace.hpp"
-
-#ifdef TAVIX_DEV_HOOKS
 #include <algorithm>
 
+#include "dev/designer.hpp"
+#include "dev/join.hpp"
+#include "dev/parse.hpp"
+#include "dev/start.hpp"
+#include "dev/table.hpp"
+#include "dev/vars.hpp"
 #include "grid/data_grid.hpp"
 #include "join_builder/open.hpp"
 #include "query/core/query_tab.hpp"
@@ -17,25 +20,10 @@
 #include "table/table_tab_view.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "widgets/code_editor.hpp"
-#include "workspace/dev_hooks.hpp"
-#include "workspace/dev_join.hpp"
-#include "workspace/dev_table.hpp"
 #include "workspace/modal_rules.hpp"
-#endif
+#include "workspace/workspace.hpp"
 
-namespace tavix::app {
-
-bool Workspace::dev_bound() const {
-  const Conn* conn = active_conn();
-  return conn && dev_conn && conn->id == *dev_conn;
-}
-
-#ifndef TAVIX_DEV_HOOKS
-
-void Workspace::run_dev_hooks() {}
-void Workspace::dev_grid_step(const std::string&) {}
-
-#else
+namespace tavix::app::dev {
 
 namespace {
 
@@ -58,22 +46,41 @@ std::uint64_t shown_rows(const grid::DataGrid& grid) { return grid.total_rows();
 
 }  // namespace
 
-void Workspace::run_dev_hooks() {
-  if (!dev_bound()) return;
-  const auto env = [this](const char* name) { return dev_env_ ? dev_env_(name) : std::nullopt; };
-  const auto flag = [&](const char* name) { return env(name) == std::optional<std::string>("1"); };
-  const auto current = [this] { return active_conn() ? active_conn()->current_database : std::string(); };
-  const auto later = [this](int ms, std::function<void()> fn) {
-    auto guarded = [this, fn = std::move(fn)] {
-      // The binding holds when the task acts, not only when it was started.
-      if (dev_bound()) fn();
-    };
-    if (dev_timer)
-      dev_timer(ms, std::move(guarded));
-    else
-      QTimer::singleShot(ms, this, std::move(guarded));
+WorkspaceDevRunner::WorkspaceDevRunner(Workspace& workspace, EnvReader env, Timer timer)
+    : ws_(workspace), env_(std::move(env)), timer_(std::move(timer)) {}
+
+DevStart WorkspaceDevRunner::start() { return env_ ? dev_start(env_) : DevStart{}; }
+
+std::optional<BackupPage> WorkspaceDevRunner::backup_page(tavix_core::Driver engine) {
+  return env_ ? dev_backup_page(engine, env_) : std::nullopt;
+}
+
+std::optional<designer::ApplyRun> WorkspaceDevRunner::designer_hooks(designer::Designer& d) {
+  return run_designer_hooks(d, env_);
+}
+
+bool WorkspaceDevRunner::bound() const {
+  const Conn* conn = ws_.active_conn();
+  return conn && ws_.dev_conn && conn->id == *ws_.dev_conn;
+}
+
+void WorkspaceDevRunner::later(int ms, std::function<void()> fn) {
+  auto guarded = [this, fn = std::move(fn)] {
+    // The binding holds when the task acts, not only when it was started.
+    if (bound()) fn();
   };
-  const auto active_query = [this] { return active_as<query::QueryTab>(active_conn()); };
+  if (timer_)
+    timer_(ms, std::move(guarded));
+  else
+    QTimer::singleShot(ms, &ws_, std::move(guarded));
+}
+
+void WorkspaceDevRunner::run_hooks() {
+  if (!bound()) return;
+  const auto env = [this](const char* name) { return var(name); };
+  const auto flag = [&](const char* name) { return env(name) == std::optional<std::string>("1"); };
+  const auto current = [this] { return ws_.active_conn() ? ws_.active_conn()->current_database : std::string(); };
+  const auto active_query = [this] { return active_as<query::QueryTab>(ws_.active_conn()); };
 
   if (auto sql = env("TAVIX_DEV_SQL"))
     if (auto* q = active_query()) {
@@ -82,10 +89,10 @@ void Workspace::run_dev_hooks() {
     }
   if (auto table = env("TAVIX_DEV_TABLE")) {
     auto [db, name] = bench_split(*table, current());
-    const auto engine = active_conn() ? active_conn()->profile.driver : tavix_core::Driver::Mysql;
-    open_table(db, tavix_core::catalog::table_ref(engine, "", name));
+    const auto engine = ws_.active_conn() ? ws_.active_conn()->profile.driver : tavix_core::Driver::Mysql;
+    ws_.open_table(db, tavix_core::catalog::table_ref(engine, "", name));
   }
-  if (Conn* conn = active_conn()) {
+  if (Conn* conn = ws_.active_conn()) {
     if (auto* tab = active_as<table::TableTabView>(conn)) {
       dev::TableTask task;
       task.section = env("TAVIX_DEV_SEG");
@@ -97,17 +104,17 @@ void Workspace::run_dev_hooks() {
       }
       // A tab closed meanwhile is left alone: its edits are neither staged nor committed.
       later(1800, [this, tab = QPointer<table::TableTabView>(tab), id = active_tab_of(conn)->view.id, task] {
-        if (tab && has_tab(id)) dev::run_table_task(*tab, task);
+        if (tab && ws_.has_tab(id)) dev::run_table_task(*tab, task);
       });
     }
   }
   if (auto erd = env("TAVIX_DEV_ERD")) {
     const std::string schema = erd->empty() || *erd == "1" ? current() : *erd;
-    open_diagram(schema, env("TAVIX_DEV_ERD_FOCUS"));
+    ws_.open_diagram(schema, env("TAVIX_DEV_ERD_FOCUS"));
   }
   if (auto server = env("TAVIX_DEV_SERVER")) {
-    open_server();
-    Conn* conn = active_conn();
+    ws_.open_server();
+    Conn* conn = ws_.active_conn();
     if (auto* tab = active_as<server::ServerTab>(conn)) {
       if (*server == "kill" && !guarded_port(conn)) {
         later(1500, [tab = QPointer<server::ServerTab>(tab)] {
@@ -120,19 +127,19 @@ void Workspace::run_dev_hooks() {
       }
     }
   }
-  if (flag("TAVIX_DEV_PALETTE")) open_palette(0);
+  if (flag("TAVIX_DEV_PALETTE")) ws_.open_palette(PaletteMode::Everything);
   if (flag("TAVIX_DEV_BENCH")) {
     auto table = env("TAVIX_DEV_BENCH_TABLE");
     if (!table) {
-      const std::string fallback = bench_default_table(active_conn() ? active_conn()->objects : std::nullopt);
+      const std::string fallback = bench_default_table(ws_.active_conn() ? ws_.active_conn()->objects : std::nullopt);
       if (!fallback.empty()) table = fallback;
     }
-    if (table) start_bench(*table, dev::parse_bench_rows(env("TAVIX_DEV_BENCH_ROWS")));
+    if (table) ws_.start_bench(*table, dev::parse_bench_rows(env("TAVIX_DEV_BENCH_ROWS")));
   }
   if (auto select = env("TAVIX_DEV_SELECT"))
     if (auto n = dev::parse_select(*select))
       later(2500, [this, n = *n] {
-        if (auto grid = active_grid()) {
+        if (auto grid = ws_.active_grid()) {
           const std::uint64_t rows = shown_rows(*grid);
           const std::size_t cols = grid->result() ? grid->result()->columns().size() : 0;
           if (rows > 0 && cols > 0) {
@@ -146,44 +153,44 @@ void Workspace::run_dev_hooks() {
             if (grid->on_repaint) grid->on_repaint();
           }
         }
-        sync_inspector();
-        notify();
+        ws_.sync_inspector();
+        ws_.notify();
       });
   if (auto script = env("TAVIX_DEV_GRID")) {
     int at = 3200;
     for (auto& step : dev::parse_grid(*script)) {
-      later(at, [this, step] { dev_grid_step(step); });
+      later(at, [this, step] { grid_step(step); });
       at += 900;
     }
   }
-  if (flag("TAVIX_DEV_SETTINGS")) show_modal(Modal::of_kind(Modal::Kind::Settings));
+  if (flag("TAVIX_DEV_SETTINGS")) ws_.show_modal(Modal::of_kind(Modal::Kind::Settings));
   if (auto zoom = env("TAVIX_DEV_ZOOM"))
     if (auto n = dev::parse_zoom(*zoom))
       later(1000, [this, n = *n] {
         const std::int64_t times = n < 0 ? -static_cast<std::int64_t>(n) : n;
-        for (std::int64_t i = 0; i < times; ++i) run_cmd(n > 0 ? 15 : 16);
+        for (std::int64_t i = 0; i < times; ++i) ws_.run_cmd(n > 0 ? PaletteCommand::ZoomIn : PaletteCommand::ZoomOut);
       });
   if (flag("TAVIX_DEV_JOIN_TOOLBAR"))
     if (auto* q = active_query()) join_builder::open_for_tab(q);
-  if (flag("TAVIX_DEV_ABOUT")) show_about();
+  if (flag("TAVIX_DEV_ABOUT")) ws_.show_about();
   if (auto dump = env("TAVIX_DEV_DUMP")) {
     auto [schema, table] = dev::split_dump(*dump);
-    dump_object(schema, table);
+    ws_.dump_object(schema, table);
   }
   if (auto join = env("TAVIX_DEV_JOIN")) {
     auto [first, second] = dev::join_names(*join);
-    open_join_builder(first, second, dev::join_settings(env));
+    ws_.open_join_builder(first, second, dev::join_settings(env));
   }
   if (auto table = env("TAVIX_DEV_EXPORT_TABLE")) {
-    const auto engine = active_conn() ? active_conn()->profile.driver : tavix_core::Driver::Mysql;
-    export_table(current(), tavix_core::catalog::table_ref(engine, "", *table));
+    const auto engine = ws_.active_conn() ? ws_.active_conn()->profile.driver : tavix_core::Driver::Mysql;
+    ws_.export_table(current(), tavix_core::catalog::table_ref(engine, "", *table));
   }
 }
 
-void Workspace::dev_grid_step(const std::string& step) {
-  if (!dev_bound()) return;
-  Conn* conn = active_conn();
-  auto grid = active_grid();
+void WorkspaceDevRunner::grid_step(const std::string& step) {
+  if (!bound()) return;
+  Conn* conn = ws_.active_conn();
+  auto grid = ws_.active_grid();
   if (!active_tab_of(conn) || !grid) return;
   auto [name, arg] = dev::split_step(step);
   if (name == "export") {
@@ -204,11 +211,13 @@ void Workspace::dev_grid_step(const std::string& step) {
       if (auto* t = active_as<table::TableTabView>(conn)) t->commit();
     }
   } else if (name == "confirm") {
-    confirm_modal();
+    ws_.confirm_modal();
   }
-  notify();
+  ws_.notify();
 }
 
-#endif
+std::unique_ptr<DevRunner> make_runner(Workspace& workspace) {
+  return std::make_unique<WorkspaceDevRunner>(workspace, DevVars::from_environment().reader());
+}
 
-}  // namespace tavix::app
+}  // namespace tavix::app::dev

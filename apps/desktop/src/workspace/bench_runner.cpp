@@ -1,6 +1,3 @@
-// The workspace's side of the grid benchmark: the query tab it runs in, one
-// step per frame, the record at the end.
-
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -11,6 +8,8 @@
 #include "query/query_tab.hpp"
 #include "tavix/perf/resident.hpp"
 #include "tavix/result/result_set.hpp"
+#include "workspace/bench_runner.hpp"
+
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -43,114 +42,114 @@ class NextFrame : public QObject {
 
 }  // namespace
 
-std::optional<std::string> Workspace::bench_phase() const {
-  if (!bench) return std::nullopt;
-  return bench_phase_name(bench->phase);
+std::optional<std::string> BenchRunner::phase() const {
+  if (!bench_) return std::nullopt;
+  return bench_phase_name(bench_->phase);
 }
 
-void Workspace::end_bench() {
-  bench.reset();
+void BenchRunner::stop() {
+  bench_.reset();
   perf::hold_latency_critical(false);
 }
 
-void Workspace::start_bench(std::string table, std::uint64_t rows) {
-  const Conn* conn = active_conn();
+void BenchRunner::start(std::string table, std::uint64_t rows) {
+  const Conn* conn = ws_.active_conn();
   auto [database, name] = bench_split(table, conn ? conn->current_database : std::string());
   const auto engine = conn ? conn->profile.driver : tavix_core::Driver::Mysql;
   const std::string sql = bench_statement(engine, database, name, rows);
   if (!conn) return;
-  auto* tab = new_query(sql);
+  auto* tab = ws_.new_query(sql);
   if (!tab) return;
   tab->model()->limit = 0;
   tab->set_title("Benchmark");
   tab->run({sql});
-  hud_open = true;
-  start_hud();
+  ws_.hud_open = true;
+  ws_.start_hud();
   perf::hold_latency_critical(true);
   Bench b;
   b.label = database + "." + name;
   b.tab = tab;
-  b.phase_start = bench_clock();
-  bench = std::move(b);
-  if (modal) close_modal();
+  b.phase_start = clock();
+  bench_ = std::move(b);
+  if (ws_.modal) ws_.close_modal();
   // The platform may refuse activation (Wayland always does): carry on.
-  activateWindow();
-  raise();
-  if (bench_ticks && window()->windowHandle()) schedule_bench_tick(this, window()->windowHandle());
-  notify();
+  ws_.activateWindow();
+  ws_.raise();
+  if (ticks && ws_.window()->windowHandle()) schedule_tick(&ws_, ws_.window()->windowHandle());
+  ws_.notify();
 }
 
-void Workspace::schedule_bench_tick(QPointer<Workspace> workspace, QWindow* window) {
+void BenchRunner::schedule_tick(QPointer<Workspace> workspace, QWindow* window) {
   if (!window) return;
   QPointer<QWindow> w(window);
   new NextFrame(window, [workspace, w] {
     if (!workspace) return;
-    if (workspace->step_bench() && w) schedule_bench_tick(workspace, w);
+    if (workspace->step_bench() && w) schedule_tick(workspace, w);
   });
   window->requestUpdate();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
 }
 
-bool Workspace::step_bench() {
-  if (!bench) return false;
-  const auto now = bench_clock();
-  query::QueryTab* tab = bench->tab.data();
+bool BenchRunner::step() {
+  if (!bench_) return false;
+  const auto now = clock();
+  query::QueryTab* tab = bench_->tab.data();
   if (!tab) {
     // The benchmark's tab was closed: nothing left to measure.
-    end_bench();
-    notify();
+    stop();
+    ws_.notify();
     return false;
   }
   auto& model = *tab->model();
   // A run waiting for the tab's console has not finished either.
   const bool unfinished = tab->running() || model.pending().has_value() || model.polling();
-  if (bench->phase == BenchPhase::Fetching) {
+  if (bench_->phase == BenchPhase::Fetching) {
     if (model.views().empty()) {
-      if (!unfinished && now - bench->phase_start > kBenchNoResultWait) {
-        end_bench();
-        notify();
+      if (!unfinished && now - bench_->phase_start > kBenchNoResultWait) {
+        stop();
+        ws_.notify();
         return false;
       }
-      notify();
+      ws_.notify();
       return true;
     }
     const std::shared_ptr<ResultSet> result = model.views().back().result;
     const auto status = result->status();
     if (status == tavix_core::kStatusStopped || status == tavix_core::kStatusFailed) {
       // A stopped or failed fetch never completes: give up at once.
-      end_bench();
-      notify();
+      stop();
+      ws_.notify();
       return false;
     }
     if (unfinished || status != tavix_core::kStatusDone) {
-      notify();
+      ws_.notify();
       return true;
     }
-    bench->first_row_ms = static_cast<double>(result->first_row_us()) / 1000.0;
-    bench->fetch_ms = static_cast<double>(result->elapsed_us()) / 1000.0;
-    if (bench->fetch_ms == 0)
-      bench->fetch_ms = std::chrono::duration<double, std::milli>(ResultSet::Clock::now() - result->started()).count();
-    bench->rows = result->row_count();
-    bench->cols = result->columns().size();
-    bench->phase = BenchPhase::ScrollV;
-    bench->phase_start = now;
+    bench_->first_row_ms = static_cast<double>(result->first_row_us()) / 1000.0;
+    bench_->fetch_ms = static_cast<double>(result->elapsed_us()) / 1000.0;
+    if (bench_->fetch_ms == 0)
+      bench_->fetch_ms = std::chrono::duration<double, std::milli>(ResultSet::Clock::now() - result->started()).count();
+    bench_->rows = result->row_count();
+    bench_->cols = result->columns().size();
+    bench_->phase = BenchPhase::ScrollV;
+    bench_->phase_start = now;
     perf::frame_clock().bench_stats.emplace(1'000'000);
-    notify();
+    ws_.notify();
     return true;
   }
   if (model.views().empty()) return true;
   auto& grid = model.views()[std::min(model.active, model.views().size() - 1)].grid;
   if (!grid) return true;
-  const float elapsed = std::chrono::duration<float>(now - bench->phase_start).count();
+  const float elapsed = std::chrono::duration<float>(now - bench_->phase_start).count();
   const auto [max_x, max_y] = grid->max_scroll();
-  if (bench->phase == BenchPhase::ScrollV) {
+  if (bench_->phase == BenchPhase::ScrollV) {
     const auto v = bench_offset(elapsed, kBenchRowsPerSecond * grid->geom()->row_height, max_y);
     grid->scroll = {0, v.offset};
     grid->clamp_scroll();
     if (grid->on_repaint) grid->on_repaint();
     if (v.reached) {
-      bench->phase = BenchPhase::ScrollH;
-      bench->phase_start = now;
+      bench_->phase = BenchPhase::ScrollH;
+      bench_->phase_start = now;
     }
     return true;
   }
@@ -165,15 +164,15 @@ bool Workspace::step_bench() {
   if (clock.bench_stats) frames = clock.bench_stats->summary();
   clock.bench_stats.reset();
   const auto record =
-      bench_record(*bench, frames, tavix_core::perf::resident_bytes(), "qt", tavix_core::perf::BenchRecord::now());
+      bench_record(*bench_, frames, tavix_core::perf::resident_bytes(), "qt", tavix_core::perf::BenchRecord::now());
   record.save();
   const std::string line = bench_line(record);
   std::fputs(line.c_str(), stderr);
-  end_bench();
+  stop();
   Modal results = Modal::of_kind(Modal::Kind::BenchResults);
   results.bench = record;
-  show_modal(std::move(results));
-  notify();
+  ws_.show_modal(std::move(results));
+  ws_.notify();
   return false;
 }
 

@@ -1,14 +1,12 @@
-#include "designer/dev_hooks.hpp"
+#include "dev/designer.hpp"
 
 #include <algorithm>
 
 #include "tavix/text/ascii.hpp"
 
-namespace tavix::designer {
+namespace tavix::app::dev {
 
-#ifdef TAVIX_DEV_HOOKS
-
-bool dev_hooks_built() { return true; }
+using namespace designer;
 
 namespace {
 
@@ -50,7 +48,7 @@ void demo_edits(Designer& d) {
 
 }  // namespace
 
-std::optional<ApplyRun> run_dev_hooks(Designer& d, const EnvReader& env) {
+std::optional<ApplyRun> run_designer_hooks(Designer& d, const EnvReader& env) {
   if (!env) return std::nullopt;
   if (auto value = env("TAVIX_DEV_DESIGNER")) select(d, *value);
   if (env("TAVIX_DEV_DESIGNER_EDIT") && d.original) demo_edits(d);
@@ -61,12 +59,4 @@ std::optional<ApplyRun> run_dev_hooks(Designer& d, const EnvReader& env) {
   return run;
 }
 
-#else
-
-bool dev_hooks_built() { return false; }
-
-std::optional<ApplyRun> run_dev_hooks(Designer&, const EnvReader&) { return std::nullopt; }
-
-#endif
-
-}  // namespace tavix::designer
+}  // namespace tavix::app::dev

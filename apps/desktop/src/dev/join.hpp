@@ -1,11 +1,9 @@
 #pragma once
 // The join builder's options of the TAVIX_DEV_JOIN hook, from its six
-// TAVIX_DEV_JOIN_ variables. Only developer builds (TAVIX_DEV_HOOKS) have it.
-
-#ifdef TAVIX_DEV_HOOKS
+// TAVIX_DEV_JOIN_ variables.
 
 #include "join_builder/join_builder.hpp"
-#include "workspace/dev_start.hpp"
+#include "workspace/dev_runner.hpp"
 
 namespace tavix::app::dev {
 
@@ -14,5 +12,3 @@ namespace tavix::app::dev {
 join_builder::JoinDevSettings join_settings(const EnvReader& env);
 
 }  // namespace tavix::app::dev
-
-#endif

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "workspace/dev_hooks.hpp"
+#include "dev/parse.hpp"
 
 namespace tavix::app::dev {
 namespace {

@@ -1,9 +1,6 @@
 #pragma once
 // What the developer hooks do to a table tab after it has had time to load:
 // its section, its filter panel and a demonstration edit of its data grid.
-// Only developer builds (TAVIX_DEV_HOOKS) have them.
-
-#ifdef TAVIX_DEV_HOOKS
 
 #include <optional>
 #include <string>
@@ -37,5 +34,3 @@ void demo_edit(grid::DataGrid& grid, bool update_only);
 void run_table_task(table::TableTabView& tab, const TableTask& task);
 
 }  // namespace tavix::app::dev
-
-#endif

@@ -1,17 +1,9 @@
-#include "workspace/dev_start.hpp"
+#include "dev/start.hpp"
 
-namespace tavix::app {
+namespace tavix::app::dev {
 
 using tavix_core::config::ConnectionConfig;
 using tavix_core::config::Environment;
-
-#ifdef TAVIX_DEV_HOOKS
-bool dev_hooks_built() { return true; }
-#else
-bool dev_hooks_built() { return false; }
-#endif
-
-#ifdef TAVIX_DEV_HOOKS
 
 DevStart dev_start(const EnvReader& env) {
   DevStart start;
@@ -43,22 +35,14 @@ DevStart dev_start(const EnvReader& env) {
   return start;
 }
 
-std::optional<int> dev_backup_page(tavix_core::Driver engine, const EnvReader& env) {
+std::optional<BackupPage> dev_backup_page(tavix_core::Driver engine, const EnvReader& env) {
   if (engine != tavix_core::Driver::Mysql) return std::nullopt;
   auto v = env("TAVIX_DEV_BACKUP");
   if (!v || v->empty() || *v == "0") return std::nullopt;
-  if (*v == "restore") return 1;
-  if (*v == "history") return 2;
-  if (*v == "schedules") return 3;
-  return 0;
+  if (*v == "restore") return BackupPage::Restore;
+  if (*v == "history") return BackupPage::History;
+  if (*v == "schedules") return BackupPage::Schedules;
+  return BackupPage::BackUp;
 }
 
-#else
-
-DevStart dev_start(const EnvReader&) { return {}; }
-
-std::optional<int> dev_backup_page(tavix_core::Driver, const EnvReader&) { return std::nullopt; }
-
-#endif
-
-}  // namespace tavix::app
+}  // namespace tavix::app::dev

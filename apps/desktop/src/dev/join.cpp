@@ -1,8 +1,6 @@
-#include "workspace/dev_join.hpp"
+#include "dev/join.hpp"
 
-#ifdef TAVIX_DEV_HOOKS
-
-#include "workspace/dev_hooks.hpp"
+#include "dev/parse.hpp"
 
 namespace tavix::app::dev {
 
@@ -29,5 +27,3 @@ join_builder::JoinDevSettings join_settings(const EnvReader& env) {
 }
 
 }  // namespace tavix::app::dev
-
-#endif

@@ -4,13 +4,17 @@
 
 #include <map>
 
-#include "designer/dev_hooks.hpp"
+#include "dev/designer.hpp"
+#include "dev_support.hpp"
 #include "fixtures.hpp"
 
 namespace tavix::designer {
 namespace {
 
 using namespace designer_test;
+using app::EnvReader;
+using app::dev::run_designer_hooks;
+using workspace_test::dev_hooks_built;
 
 EnvReader env(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
@@ -47,7 +51,7 @@ TEST(DesignerHooks, SectionAndSelection) {
     design.indexes.resize(c.indexes);
     auto d = designer_with(design);
     d.selected_column = 424242;
-    EXPECT_FALSE(run_dev_hooks(d, env({{"TAVIX_DEV_DESIGNER", c.value}})));
+    EXPECT_FALSE(run_designer_hooks(d, env({{"TAVIX_DEV_DESIGNER", c.value}})));
     EXPECT_EQ(d.section, c.section);
     if (c.section == Section::Columns) {
       EXPECT_EQ(d.selected_column, c.column < 0 ? std::nullopt : std::optional(d.draft.columns[c.column].id));
@@ -65,7 +69,7 @@ TEST(DesignerHooks, DemonstrationEdits) {
   auto design = users();
   design.columns.push_back(col("age"));
   auto d = designer_with(design);
-  run_dev_hooks(d, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
+  run_designer_hooks(d, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
   std::vector<std::string> names;
   for (const auto& c : d.draft.columns) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"id", "contact_email", "nickname", "name"}));
@@ -77,7 +81,7 @@ TEST(DesignerHooks, DemonstrationEdits) {
   // last and removed afterwards on a four-column table); with five it stays.
   design.columns.push_back(col("score"));
   auto five = designer_with(design);
-  run_dev_hooks(five, env({{"TAVIX_DEV_DESIGNER_EDIT", ""}}));
+  run_designer_hooks(five, env({{"TAVIX_DEV_DESIGNER_EDIT", ""}}));
   ASSERT_EQ(five.draft.columns.size(), 5u);
   EXPECT_EQ(five.draft.columns[4].name, "age");
   EXPECT_EQ(five.draft.columns[4].ty.name, "SMALLINT");
@@ -89,14 +93,14 @@ TEST(DesignerHooks, DemonstrationEdits) {
   one.indexes.resize(1);
   one.foreign_keys.clear();
   auto small = designer_with(one);
-  run_dev_hooks(small, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
+  run_designer_hooks(small, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
   ASSERT_EQ(small.draft.columns.size(), 1u);
   EXPECT_EQ(small.draft.columns[0].name, "id");
 
   // No edits on a new table.
   auto fresh = designer_with(std::nullopt);
   const auto before = fresh.draft;
-  run_dev_hooks(fresh, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
+  run_designer_hooks(fresh, env({{"TAVIX_DEV_DESIGNER_EDIT", "1"}}));
   EXPECT_EQ(fresh.draft, before);
 }
 
@@ -108,20 +112,20 @@ TEST(DesignerHooks, ApplyHookAndItsPortRule) {
     return d;
   };
   auto on_3306 = changed(on_port(3306));
-  EXPECT_FALSE(run_dev_hooks(on_3306, env({{"TAVIX_DEV_DESIGNER_APPLY", "run"}})));
+  EXPECT_FALSE(run_designer_hooks(on_3306, env({{"TAVIX_DEV_DESIGNER_APPLY", "run"}})));
   EXPECT_EQ(on_3306.apply.kind, ApplyState::Kind::Idle);
 
   auto asks = changed(on_port(3307, true));
-  EXPECT_FALSE(run_dev_hooks(asks, env({{"TAVIX_DEV_DESIGNER_APPLY", "1"}})));
+  EXPECT_FALSE(run_designer_hooks(asks, env({{"TAVIX_DEV_DESIGNER_APPLY", "1"}})));
   EXPECT_EQ(asks.apply.kind, ApplyState::Kind::Confirm) << "requested, not confirmed";
 
   auto confirmed = changed(on_port(3307, true));
-  auto run = run_dev_hooks(confirmed, env({{"TAVIX_DEV_DESIGNER_APPLY", "run"}}));
+  auto run = run_designer_hooks(confirmed, env({{"TAVIX_DEV_DESIGNER_APPLY", "run"}}));
   ASSERT_TRUE(run);
   EXPECT_EQ(run->statements, confirmed.statements);
 
   auto gate = changed(on_port(3307));
-  EXPECT_FALSE(run_dev_hooks(gate, {})) << "no reader: the gate is shut";
+  EXPECT_FALSE(run_designer_hooks(gate, {})) << "no reader: the gate is shut";
   EXPECT_EQ(gate.apply.kind, ApplyState::Kind::Idle);
 }
 

@@ -5,10 +5,13 @@
 #include <map>
 #include <string>
 
-#include "workspace/dev_start.hpp"
+#include "dev/start.hpp"
+#include "dev_support.hpp"
 
-namespace tavix::app {
+namespace tavix::app::dev {
 namespace {
+
+using workspace_test::dev_hooks_built;
 
 using tavix_core::config::Environment;
 using Vars = std::map<std::string, std::string>;
@@ -92,14 +95,14 @@ TEST(DevStart, BackupPage) {
   struct Case {
     std::optional<std::string> value;
     tavix_core::Driver engine;
-    std::optional<int> page;
+    std::optional<BackupPage> page;
   };
   const Case cases[] = {
-      {"1", tavix_core::Driver::Mysql, 0},
-      {"restore", tavix_core::Driver::Mysql, 1},
-      {"history", tavix_core::Driver::Mysql, 2},
-      {"schedules", tavix_core::Driver::Mysql, 3},
-      {"Restore", tavix_core::Driver::Mysql, 0},
+      {"1", tavix_core::Driver::Mysql, BackupPage::BackUp},
+      {"restore", tavix_core::Driver::Mysql, BackupPage::Restore},
+      {"history", tavix_core::Driver::Mysql, BackupPage::History},
+      {"schedules", tavix_core::Driver::Mysql, BackupPage::Schedules},
+      {"Restore", tavix_core::Driver::Mysql, BackupPage::BackUp},
       {"", tavix_core::Driver::Mysql, std::nullopt},
       {"0", tavix_core::Driver::Mysql, std::nullopt},
       {std::nullopt, tavix_core::Driver::Mysql, std::nullopt},
@@ -113,4 +116,4 @@ TEST(DevStart, BackupPage) {
 }
 
 }  // namespace
-}  // namespace tavix::app
+}  // namespace tavix::app::dev

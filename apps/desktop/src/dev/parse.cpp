@@ -1,6 +1,4 @@
-#include "workspace/dev_hooks.hpp"
-
-#ifdef TAVIX_DEV_HOOKS
+#include "dev/parse.hpp"
 
 #include <charconv>
 #include <limits>
@@ -126,5 +124,3 @@ std::pair<std::string, std::optional<std::string>> split_dump(std::string_view t
 }
 
 }  // namespace tavix::app::dev
-
-#endif

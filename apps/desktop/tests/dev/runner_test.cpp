@@ -6,11 +6,12 @@
 #include <map>
 
 #include "app/services.hpp"
+#include "dev/join.hpp"
+#include "dev/table.hpp"
+#include "dev_support.hpp"
 #include "grid/data_grid.hpp"
 #include "grid_results.hpp"
 #include "table/table_tab_view.hpp"
-#include "workspace/dev_join.hpp"
-#include "workspace/dev_table.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace_support.hpp"
 
@@ -30,8 +31,11 @@ EnvReader reader(Vars vars) {
 
 /// A workspace with two offline connections, the first the developer's.
 struct DevWorkspace {
-  explicit DevWorkspace(Vars vars) : ws(nullptr, workspace_test::options(home, false, reader(std::move(vars)))) {
-    ws.dev_timer = [this](int ms, std::function<void()> fn) { timers.emplace_back(ms, std::move(fn)); };
+  explicit DevWorkspace(Vars vars)
+      : ws(nullptr,
+           workspace_test::dev_options(home, false, reader(std::move(vars)), [this](int ms, std::function<void()> fn) {
+             timers.emplace_back(ms, std::move(fn));
+           })) {
     Conn dev = offline_conn("dev");
     dev.profile.port = 5432;
     dev_id = ws.add_conn(std::move(dev)).id;
@@ -55,7 +59,7 @@ TEST(DevRun, NoUsableUrlArmsNothing) {
   tavix_test::TempHome home;
   Workspace ws(
       nullptr,
-      workspace_test::options(
+      workspace_test::dev_options(
           home, true,
           reader({{"TAVIX_DEV_SQL", "SELECT 1"}, {"TAVIX_DEV_SETTINGS", "1"}, {"TAVIX_DEV_URL", "not a url"}})));
   EXPECT_FALSE(ws.dev_hooks_pending);

@@ -1,11 +1,9 @@
-#include "workspace/dev_table.hpp"
+#include "dev/table.hpp"
 
-#ifdef TAVIX_DEV_HOOKS
-
+#include "dev/parse.hpp"
 #include "grid/data_grid.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/result/result_set.hpp"
-#include "workspace/dev_hooks.hpp"
 
 namespace tavix::app::dev {
 
@@ -37,5 +35,3 @@ void run_table_task(table::TableTabView& tab, const TableTask& task) {
 }
 
 }  // namespace tavix::app::dev
-
-#endif
