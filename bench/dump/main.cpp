@@ -216,6 +216,10 @@ void bench(const std::string& which, const char* self) {
     return;
   }
   const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
+  std::printf(
+      "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix timed in-process "
+      "from after its connect, in a process of its own\n",
+      s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500");
   std::printf("figure dump_%s_peer_seconds %.3f s\n", s.name.c_str(), peer.seconds);
   std::printf("figure dump_%s_peer_rows_per_s %.0f rows/s\n", s.name.c_str(), kRows / peer.seconds);
   std::printf("figure dump_%s_peer_mb_per_s %.1f MB/s\n", s.name.c_str(), peer_mb / peer.seconds);

@@ -115,6 +115,8 @@ void engine(const char* name, const char* env) {
   // MariaDB answers the status from SHOW GLOBAL STATUS (performance schema off).
   std::string status_sql(tavix_core::status_query(d));
   if (d == Driver::Mysql) status_sql = std::string(tavix_core::kMysqlShowStatusQuery);
+  std::printf("%s: peer %s on an open connection, in-process, running the same statement text\n", name,
+              d == Driver::Postgres ? "libpq PQexec" : "Connector/C mysql_real_query + mysql_store_result");
   std::vector<std::unique_ptr<Raw>> idle;
   for (int extra : {10, 80}) {
     while (static_cast<int>(idle.size()) < extra) {
@@ -201,6 +203,7 @@ void ui_side() {
   std::printf("  of which rows and set_static p50 %.3f ms, paint p50 %.3f ms\n", pct(rows_only, 0.5),
               pct(paint_only, 0.5));
   double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  std::printf("UI refresh: in-process, against the limit of one frame (%.0f ms)\n", kFrameMs);
   std::printf("UI refresh of 5,000 processes (rows, set_static, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
   std::printf("figure server_ui_refresh_5000_p99 %.3f ms\n", p99);
   std::printf("ratio server_ui_refresh_5000_vs_frame %.2f\n", kFrameMs / p99);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/export/writer.hpp"
+#include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
@@ -105,11 +107,37 @@ struct Dumper {
     co_return co_await run_blocking(std::move(call));
   }
 
+  // The next page's key: the key column's literal in the page's last row;
+  // none at the end of the table.
+  Result<std::optional<std::string>> key_after(const ResultSet& rs, const std::string& table, const TablePlan& plan,
+                                               const std::optional<std::string>& last) const {
+    std::size_t col = rs.columns().size();
+    for (std::size_t i = 0; i < rs.columns().size(); ++i)
+      if (rs.columns()[i].name == *plan.key) col = i;
+    if (col == rs.columns().size()) return Error::message(::fmt::format("{}: key column {} missing", table, *plan.key));
+    std::optional<std::string> next;
+    {
+      const RowsReader r = rs.rows();
+      if (r->count() == 0) return std::optional<std::string>();
+      const CellRef cell = r->cell(r->count() - 1, col);
+      if (!cell.has_value()) return std::optional<std::string>();
+      next = export_::sql_literal(d, cell.bytes(), rs.columns()[col].kind, quoting);
+    }
+    // Each page must move the key on, or the dump would never end.
+    if (last && *next == *last)
+      return Error::message(
+          ::fmt::format("{}: the key {} did not move past {}; the dump stopped", table, *plan.key, *last));
+    return next;
+  }
+
+  // Pages follow the key. The next page's query starts as soon as a page
+  // has arrived, so that the server reads it while this page is written.
   asio::awaitable<Status> rows(const std::string& table, const TablePlan& plan) {
     const std::string qtable = sql::quote_key(d, table);
     const std::uint64_t page = std::max<std::uint64_t>(settings.page, 1);
-    std::optional<std::string> last;
-    for (;;) {
+    RunOptions options;
+    options.stop_on_error = true;
+    auto start = [&](const std::optional<std::string>& last) {
       std::string query;
       if (plan.key) {
         const std::string qkey = sql::quote_ident_for(d, *plan.key);
@@ -118,9 +146,11 @@ struct Dumper {
       } else {
         query = "SELECT " + plan.select_list + " FROM " + qtable;
       }
-      RunOptions options;
-      options.stop_on_error = true;
-      const auto exec = console->run({query}, options);
+      return console->run({query}, options);
+    };
+    std::optional<std::string> last;
+    auto exec = start(last);
+    for (;;) {
       std::shared_ptr<ResultSet> rs;
       for (;;) {
         rs = pick(*exec);
@@ -133,66 +163,80 @@ struct Dumper {
           console->cancel();
           co_return cancelled();
         }
-        co_await sleep_for(std::chrono::milliseconds(5));
+        co_await sleep_for(std::chrono::milliseconds(2));
       }
 
       std::vector<std::size_t> columns;
       for (std::size_t i = 0; i < rs->columns().size(); ++i)
         if (std::find(plan.skip.begin(), plan.skip.end(), rs->columns()[i].name) == plan.skip.end())
           columns.push_back(i);
-      export_::ExportOptions eo;
-      eo.format = export_::Format::Insert;
-      eo.sql.batch = std::max<std::uint64_t>(settings.batch, 1);
-      eo.driver = d;
-      eo.table = table;
-      eo.database = database;
-      if (!plan.skip.empty()) eo.columns = columns;
-      eo.overriding_system_value = d == Driver::Postgres && plan.identity;
+      auto eo = std::make_shared<export_::ExportOptions>();
+      eo->format = export_::Format::Insert;
+      eo->sql.batch = std::max<std::uint64_t>(settings.batch, 1);
+      eo->driver = d;
+      eo->table = table;
+      eo->database = database;
+      if (!plan.skip.empty()) eo->columns = columns;
+      eo->overriding_system_value = d == Driver::Postgres && plan.identity;
       const std::uint64_t base = progress->rows.load();
-      bool stopped = false;
+      auto stopped = std::make_shared<std::atomic<bool>>(false);
       DumpFile* f = file;
-      DumpProgress* prog = progress.get();
-      const ResultSet* set = rs.get();
-      const sql::ValueQuoting* q = &quoting;
-      bool* stop = &stopped;
-      auto call = [f, prog, set, q, stop, &eo, base] {
+      auto call = [f, prog = progress, rs, q = quoting, stopped, eo, base] {
         return export_::write_progress(
-            *set, eo, *q, [f](std::string_view b) { return f->write(b); },
-            [prog, stop, base](std::uint64_t n) {
+            *rs, *eo, q, [f](std::string_view b) { return f->write(b); },
+            [&prog, &stopped, base](std::uint64_t n) {
               prog->rows.store(base + n);
               if (!prog->cancel.load()) return true;
-              *stop = true;
+              stopped->store(true);
               return false;
             });
       };
-      auto written = co_await run_blocking(std::move(call));
-      if (!written) co_return written.error();
-      if (stopped) {
+      auto writer = spawn(run_blocking(std::move(call)));
+
+      // A whole page that arrived whole: the next one starts now.
+      std::shared_ptr<Execution> next_exec;
+      std::optional<Result<std::optional<std::string>>> next_key;
+      if (plan.key) {
+        while (rs->running() && !writer.is_finished()) co_await sleep_for(std::chrono::milliseconds(2));
+        if (!rs->running() && !rs->error() && rs->row_count() >= page && !progress->cancel.load()) {
+          next_key = key_after(*rs, table, plan, last);
+          if (next_key->ok() && **next_key) next_exec = start(**next_key);
+        }
+      }
+      auto joined = co_await writer.join();
+      auto abandon = [&] {
+        if (next_exec) console->cancel();
+      };
+      if (!joined) {
+        abandon();
+        co_return joined.error();
+      }
+      auto written = std::move(*joined);
+      if (!written) {
+        abandon();
+        co_return written.error();
+      }
+      if (stopped->load()) {
         console->cancel();
         co_return cancelled();
       }
-      if (auto e = rs->error()) co_return Error::message(::fmt::format("{}: {}", table, *e));
-      progress->rows.store(base + *written);
-      if (!plan.key || *written < page) co_return Status{};
-
-      std::size_t col = rs->columns().size();
-      for (std::size_t i = 0; i < rs->columns().size(); ++i)
-        if (rs->columns()[i].name == *plan.key) col = i;
-      if (col == rs->columns().size())
-        co_return Error::message(::fmt::format("{}: key column {} missing", table, *plan.key));
-      std::optional<std::string> next;
-      {
-        const RowsReader r = rs->rows();
-        if (r->count() == 0) co_return Status{};
-        const CellRef cell = r->cell(r->count() - 1, col);
-        if (!cell.has_value()) co_return Status{};
-        next = export_::sql_literal(d, cell.bytes(), rs->columns()[col].kind, quoting);
+      if (auto e = rs->error()) {
+        abandon();
+        co_return Error::message(::fmt::format("{}: {}", table, *e));
       }
-      // Each page must move the key on, or the dump would never end.
-      if (last && *next == *last)
-        co_return Error::message(
-            ::fmt::format("{}: the key {} did not move past {}; the dump stopped", table, *plan.key, *last));
-      last = std::move(next);
+      progress->rows.store(base + *written);
+      if (!plan.key || *written < page) {
+        abandon();
+        co_return Status{};
+      }
+      if (!next_key) next_key = key_after(*rs, table, plan, last);
+      if (!next_key->ok()) {
+        abandon();
+        co_return next_key->error();
+      }
+      if (!**next_key) co_return Status{};
+      last = std::move(**next_key);
+      exec = next_exec ? std::move(next_exec) : start(last);
     }
   }
 

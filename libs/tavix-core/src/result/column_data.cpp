@@ -90,4 +90,33 @@ void ColumnData::push_value(std::string_view bytes) {
   push_end(position());
 }
 
+// The common case inline: a value that fits the last chunk and an end that
+// fits the block's 16 bits; everything else goes the cell-by-cell way.
+void ColumnData::push_column(const RowBatch& batch, std::size_t col, std::size_t nrows) {
+  const std::size_t ncols = batch.ncols();
+  for (std::size_t r = 0, i = col; r < nrows; ++r, i += ncols) {
+    if (batch.is_null(i)) {
+      push_null();
+      continue;
+    }
+    const std::string_view v = batch.bytes(i);
+    const std::uint64_t row = narrow_.size();
+    if (row % kBlockRows == 0 || last_block_->wide != kNarrow || chunks_.empty() ||
+        chunk_sizes_.back() - used_ < v.size()) {
+      push_value(v);
+      continue;
+    }
+    const std::uint64_t end = (((chunks_.size() - 1) << kOffsetBits) | used_) + v.size();
+    if (end - last_block_->base > 0xFFFF) {
+      push_value(v);
+      continue;
+    }
+    if (!v.empty()) std::memcpy(chunks_.back().get() + used_, v.data(), v.size());
+    used_ += v.size();
+    byte_count_ += v.size();
+    widest_ = std::max(widest_, static_cast<std::uint32_t>(std::min<std::size_t>(v.size(), kWidestCap)));
+    narrow_.push_back(static_cast<std::uint16_t>(end - last_block_->base));
+  }
+}
+
 }  // namespace tavix_core

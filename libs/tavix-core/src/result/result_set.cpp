@@ -64,16 +64,7 @@ void ResultSet::append(RowBatch& batch) {
   const std::size_t nrows = batch.rows();
   if (nrows > 0) {
     std::unique_lock lock(rows_mutex_);
-    for (std::size_t c = 0; c < ncols; ++c) {
-      ColumnData& col = rows_.cols_[c];
-      for (std::size_t r = 0, i = c; r < nrows; ++r, i += ncols) {
-        if (batch.is_null(i)) {
-          col.push_null();
-        } else {
-          col.push_value(batch.bytes(i));
-        }
-      }
-    }
+    for (std::size_t c = 0; c < ncols; ++c) rows_.cols_[c].push_column(batch, c, nrows);
     rows_.count_ += nrows;
     published_rows_.store(rows_.count_, std::memory_order_release);
   }

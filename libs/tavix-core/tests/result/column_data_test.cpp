@@ -2,7 +2,8 @@
 // largest end a block's 16-bit offsets hold and the first one past it, a
 // new byte chunk begun inside a block, values larger than a chunk, NULL and
 // empty cells at block starts. Every case is read back through value, cell,
-// scan and for_each_match against the values pushed.
+// scan and for_each_match against the values pushed, and stored again
+// from row batches.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,22 @@ ColumnData store(const Cells& cells) {
       col.push_value(*c);
     } else {
       col.push_null();
+    }
+  }
+  return col;
+}
+
+// The same cells as column 1 of two-column batches of `batch_rows` rows
+// (column 0 holds other bytes), appended batch by batch.
+ColumnData store_by_batches(const Cells& cells, std::size_t batch_rows) {
+  ColumnData col;
+  tavix_core::RowBatch batch(2);
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    batch.add("other");
+    batch.add_or_null(cells[r] ? std::optional<std::string_view>(*cells[r]) : std::nullopt);
+    if (batch.rows() == batch_rows || r + 1 == cells.size()) {
+      col.push_column(batch, 1, batch.rows());
+      batch.clear();
     }
   }
   return col;
@@ -124,6 +141,15 @@ TEST(ColumnData, ReadsBackAtTheEdgesOfItsOffsets) {
     std::uint64_t bytes = 0;
     for (const auto& v : c.cells) bytes += v ? v->size() : 0;
     EXPECT_EQ(col.byte_count(), bytes);
+    // Whole batches store the very same column as cell by cell.
+    for (std::size_t batch_rows : {std::size_t{1}, std::size_t{37}, std::size_t{2048}}) {
+      SCOPED_TRACE(batch_rows);
+      const ColumnData batched = store_by_batches(c.cells, batch_rows);
+      expect_reads_back(batched, c.cells);
+      EXPECT_EQ(batched.byte_count(), bytes);
+      EXPECT_EQ(batched.widest(), col.widest());
+      EXPECT_EQ(batched.allocated_bytes(), col.allocated_bytes());
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tavix/result/row_batch.hpp"
+
 namespace tavix_core {
 
 namespace detail {
@@ -40,7 +42,8 @@ class BlockArray {
   }
 
   void push_back(T value) {
-    if (size_ == capacity_) grow();
+    if (size_ == capacity_) [[unlikely]]
+      grow();
     tail_[size_ - tail_start_] = value;
     ++size_;
   }
@@ -65,7 +68,8 @@ class BlockArray {
 
   static std::uint64_t block_size(std::uint64_t k) { return k < kGrowing ? First << k : Max; }
 
-  void grow() {
+  // Kept out of line so that push_back inlines.
+  [[gnu::noinline]] void grow() {
     const std::uint64_t n = block_size(blocks_.size());
     blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
     tail_ = blocks_.back().get();
@@ -183,6 +187,9 @@ class ColumnData {
   void push_null();
   /// Appends a value, copying its bytes once. Writer only.
   void push_value(std::string_view bytes);
+  /// Appends column `col` of the batch's first `nrows` rows (nrows <=
+  /// batch.rows()), as push_null and push_value would cell by cell. Writer only.
+  void push_column(const RowBatch& batch, std::size_t col, std::size_t nrows);
 
  private:
   // A position is (chunk index << 40) | offset in that chunk; a row's end is
