@@ -15,6 +15,7 @@
 
 #include "app/tab_event.hpp"
 #include "grid/grid_owner.hpp"
+#include "query/core/result_mode.hpp"
 #include "widgets/code_editor.hpp"
 
 namespace tavix_core {
@@ -32,8 +33,7 @@ class Toolbar;
 class StatementBoxOverlay;
 class EditorCompletion;
 
-/// How results are shown.
-enum class ResultMode : std::uint8_t { Grid, Text };
+using model::ResultMode;
 
 /// What a query tab is built with.
 struct QueryTabInit {

@@ -232,14 +232,14 @@ class Workspace : public QWidget, public WorkspaceState {
   // Views opened from the workspace.
   /// Opens a table tab on the active connection, or focuses its open plain
   /// tab (same table, no filter, not opened by navigation); a filter or an
-  /// origin always opens a new one. `section` (a table::Section value; none:
-  /// Data) is shown in the opened or focused tab.
+  /// origin always opens a new one. `section` (none: Data) is shown in the
+  /// opened or focused tab.
   void open_table(std::string database, tavix_core::catalog::TableRef table,
                   std::optional<TableFilter> filter = std::nullopt, std::optional<TabId> back = std::nullopt,
-                  std::optional<std::uint8_t> section = std::nullopt);
+                  std::optional<TableSection> section = std::nullopt);
   /// The same for a table key as the object tree shows it ("schema.name").
   void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
-                      std::optional<TabId> back = std::nullopt, std::optional<std::uint8_t> section = std::nullopt);
+                      std::optional<TabId> back = std::nullopt, std::optional<TableSection> section = std::nullopt);
   /// The backup tab on a page (0 Back Up, 1 Restore, 2 History, 3 Schedules); MySQL only.
   void open_backup(int page = 0);
   /// The backup tab preset for a database or one table of it.
