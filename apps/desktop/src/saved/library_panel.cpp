@@ -337,14 +337,6 @@ void toggle(std::uint64_t tab_id) {
     if (LibraryPanel* panel = ensure(tab_id)) panel->focus_search();
 }
 
-QWidget* panel_for(std::uint64_t tab_id) {
-  if (!prefs().open) return nullptr;
-  auto it = SIDES.find(tab_id);
-  if (it == SIDES.end() || !it->second) return nullptr;
-  it->second->sync();
-  return it->second;
-}
-
 void sync_sides() {
   for (auto& [id, side] : SIDES)
     if (side) side->sync();

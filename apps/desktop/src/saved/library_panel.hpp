@@ -112,9 +112,6 @@ void attach_side(query::QueryTab* tab);
 LibraryPanel* ensure(std::uint64_t tab_id);
 /// Shows or hides the library in every tab; showing focuses the tab's search.
 void toggle(std::uint64_t tab_id);
-/// The tab's side container while the library is shown (its panel created
-/// on demand), else null.
-QWidget* panel_for(std::uint64_t tab_id);
 /// Brings every tab's side container up to the preferences.
 void sync_sides();
 
