@@ -28,7 +28,7 @@
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/types.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix::backup {

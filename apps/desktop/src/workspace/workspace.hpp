@@ -19,7 +19,7 @@
 
 #include "app/tab_event.hpp"
 #include "tavix/catalog/table_ref.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
