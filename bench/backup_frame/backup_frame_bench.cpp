@@ -23,7 +23,7 @@
 #include "backup/backup_tab.hpp"
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "sidebar/sidebar.hpp"
 #include "tavix/catalog/load.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "tavix/session/session.hpp"

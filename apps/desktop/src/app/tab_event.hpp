@@ -8,21 +8,24 @@
 #include <variant>
 
 #include "app/modal.hpp"
+#include "tavix/browse/browse.hpp"
 
 namespace tavix::app {
 
-/// The initial filter a table tab opens with: a column, an operator text and
-/// two flags of the table tab's filter row.
+/// The initial filter a table tab opens with: a column, a value and the
+/// operator of the table tab's filter row.
 struct TableFilter {
   std::string column;
   std::string value;
-  /// The filter operator's number (0 "=", 1 "≠", 15 "IS NULL", ...).
-  std::uint8_t op = 0;
+  tavix_core::FilterOp op = tavix_core::FilterOp::Eq;
   friend bool operator==(const TableFilter&, const TableFilter&) = default;
 };
 
 /// The identity of a tab view: monotonic, never reused in a process.
 using TabId = std::uint64_t;
+
+/// A section of the table tab; a view shows Data, Structure and DDL.
+enum class TableSection : std::uint8_t { Data = 0, Structure = 1, Indexes = 2, ForeignKeys = 3, Ddl = 4 };
 
 namespace tab_event {
 struct Changed {};
@@ -30,15 +33,13 @@ struct SelectionChanged {};
 struct ShowModal {
   Modal modal;
 };
-/// A section of the table tab.
-enum class TableSection : std::uint8_t { Data = 0, Structure = 1, Indexes = 2, ForeignKeys = 3, Ddl = 4 };
 struct OpenTable {
   std::string database;
   std::string table;
   std::optional<TableFilter> filter;
   std::optional<TabId> back;
-  /// The section the table tab shows (its Section value); none: Data.
-  std::optional<std::uint8_t> section;
+  /// The section the table tab shows; none: Data.
+  std::optional<TableSection> section;
 };
 struct Close {
   std::optional<TabId> back;

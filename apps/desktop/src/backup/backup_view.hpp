@@ -28,7 +28,7 @@
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/shell.hpp"
 #include "tavix/backup/types.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix::backup {
@@ -111,6 +111,9 @@ enum class RestoreSwitch : std::uint8_t {
   StartOver
 };
 
+/// The repeat kind the editor's chips choose, in the order of the rule's forms.
+enum class RepeatKind : std::uint8_t { Once = 0, Hourly = 1, Daily = 2, Weekly = 3, Monthly = 4 };
+
 /// The open schedule editor: the copy of the schedule it edits and the
 /// texts of its inputs (kept when the kind changes).
 struct Editor {
@@ -123,7 +126,7 @@ struct Editor {
   std::string day_input;
   std::string keep_input;
   std::set<std::uint32_t> days;
-  std::uint8_t kind = 2;  // 0 once, 1 hourly, 2 daily, 3 weekly, 4 monthly
+  RepeatKind kind = RepeatKind::Daily;
 };
 
 /// Whether a schedule runs: with a job of this process, elsewhere (another

@@ -119,21 +119,21 @@ void BackupView::open_editor(sch::Schedule schedule, bool existing) {
           const auto day = ch::floor<ch::days>(r.at);
           e.date_input = ymd_text(day);
           e.time_input = hhmm(r.at - day);
-          e.kind = 0;
+          e.kind = RepeatKind::Once;
         } else if constexpr (std::is_same_v<R, sch::Repeat::Hourly>) {
           e.minute_input = std::to_string(r.minute);
-          e.kind = 1;
+          e.kind = RepeatKind::Hourly;
         } else if constexpr (std::is_same_v<R, sch::Repeat::Daily>) {
           e.time_input = hhmm(r.time);
-          e.kind = 2;
+          e.kind = RepeatKind::Daily;
         } else if constexpr (std::is_same_v<R, sch::Repeat::Weekly>) {
           e.time_input = hhmm(r.time);
           e.days = {r.days.begin(), r.days.end()};
-          e.kind = 3;
+          e.kind = RepeatKind::Weekly;
         } else {
           e.time_input = hhmm(r.time);
           e.day_input = std::to_string(r.day);
-          e.kind = 4;
+          e.kind = RepeatKind::Monthly;
         }
       },
       schedule.repeat.rule);
@@ -153,7 +153,7 @@ std::variant<sch::Schedule, std::string> BackupView::editor_schedule() const {
   const std::string bad_time = "Time must be HH:MM (24-hour)";
   sch::Repeat repeat;
   switch (e.kind) {
-    case 0: {
+    case RepeatKind::Once: {
       auto date = parse_date(e.date_input);
       if (!date) return std::string("Date must be YYYY-MM-DD");
       auto time = parse_time(e.time_input);
@@ -161,19 +161,19 @@ std::variant<sch::Schedule, std::string> BackupView::editor_schedule() const {
       repeat.rule = sch::Repeat::Once{tf::LocalTime(*date) + *time};
       break;
     }
-    case 1: {
+    case RepeatKind::Hourly: {
       auto minute = parse_u32(trimmed(e.minute_input));
       if (!minute) return std::string("Minute must be 0\u201359");
       repeat.rule = sch::Repeat::Hourly{*minute};
       break;
     }
-    case 3: {
+    case RepeatKind::Weekly: {
       auto time = parse_time(e.time_input);
       if (!time) return bad_time;
       repeat.rule = sch::Repeat::Weekly{{e.days.begin(), e.days.end()}, *time};
       break;
     }
-    case 4: {
+    case RepeatKind::Monthly: {
       auto day = parse_u32(trimmed(e.day_input));
       if (!day) return std::string("Day must be 1\u201331");
       auto time = parse_time(e.time_input);
@@ -181,6 +181,7 @@ std::variant<sch::Schedule, std::string> BackupView::editor_schedule() const {
       repeat.rule = sch::Repeat::Monthly{*day, *time};
       break;
     }
+    case RepeatKind::Daily:
     default: {
       auto time = parse_time(e.time_input);
       if (!time) return bad_time;

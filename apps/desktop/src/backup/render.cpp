@@ -312,11 +312,6 @@ void Primary::set_enabled(bool on) {
   restyle();
 }
 
-void Primary::set_colour(Paint colour) {
-  colour_ = colour;
-  restyle();
-}
-
 void Primary::restyle() {
   Look l;
   l.height = 36;

@@ -163,7 +163,6 @@ class Primary : public Box {
   Primary(const QString& id, const QString& label, std::string_view icon, bool enabled, Paint colour,
           QWidget* parent = nullptr);
   void set_enabled(bool on);
-  void set_colour(Paint colour);
   bool enabled() const { return enabled_; }
 
  private:

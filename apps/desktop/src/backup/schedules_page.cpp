@@ -167,7 +167,7 @@ void SchedulesPage::build_editor() {
   for (int i = 0; i < 5; ++i) {
     kinds_[i] = widgets::seg_sized(ids[i], labels[i], false, 30, kinds);
     connect(kinds_[i], &QAbstractButton::clicked, this, [this, i] {
-      if (view_.schedules.editor) view_.schedules.editor->kind = static_cast<std::uint8_t>(i);
+      if (view_.schedules.editor) view_.schedules.editor->kind = static_cast<RepeatKind>(i);
       sync();
     });
     kinds->add(kinds_[i]);
@@ -364,9 +364,10 @@ void SchedulesPage::sync() {
     for (auto& [edit, field] : inputs_)
       if (edit->text().toStdString() != e.*field) edit->setText(q(e.*field));
     for (int i = 0; i < 5; ++i) {
-      const widgets::Look kl = widgets::seg_look(e.kind == i, 30);
+      const bool chosen = e.kind == static_cast<RepeatKind>(i);
+      const widgets::Look kl = widgets::seg_look(chosen, 30);
       if (kl != kinds_[i]->look()) kinds_[i]->set_look(kl);
-      when_rows_[i]->setVisible(e.kind == i);
+      when_rows_[i]->setVisible(chosen);
     }
     for (int d = 0; d < 7; ++d) {
       const widgets::Look wl = weekday_look(e.days.contains(static_cast<std::uint32_t>(d)));

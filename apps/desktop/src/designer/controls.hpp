@@ -90,7 +90,6 @@ class Check : public QWidget {
  public:
   Check(const QString& id, bool checked, bool enabled, QWidget* parent = nullptr);
   bool checked() const { return checked_; }
-  bool enabled_box() const { return enabled_; }
   void set_state(bool checked, bool enabled);
   QSize sizeHint() const override { return {16, 16}; }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "designer/controls.hpp"
 #include "designer/designer_view.hpp"
@@ -92,12 +93,6 @@ const ddl::ForeignKeyDef* fk_of(const Designer& d, std::uint32_t id) {
   for (const auto& k : d.draft.foreign_keys)
     if (k.id == id) return &k;
   return nullptr;
-}
-
-std::string joined(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
-  return out;
 }
 
 }  // namespace
@@ -312,12 +307,12 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
       ring->set_child(name);
     }
     ring->set_issue(issue(F::Name));
-    row->findChild<QLabel*>(pid("d-fkcols"))->setText(qs(joined(key.columns)));
+    row->findChild<QLabel*>(pid("d-fkcols"))->setText(qs(fmt::format("{}", fmt::join(key.columns, ", "))));
     row->findChild<Ring*>(pid("r-fkc"))->set_issue(issue(F::Columns));
     std::vector<std::string> tables = d.catalog ? d.catalog->tables : std::vector<std::string>{};
     row->findChild<Pick*>(pid("d-fkt"))->set_choices(key.ref_table, tables, key.ref_table);
     row->findChild<Ring*>(pid("r-fkt"))->set_issue(issue(F::RefTable));
-    row->findChild<QLabel*>(pid("d-fkrefs"))->setText(qs("(" + joined(key.ref_columns) + ")"));
+    row->findChild<QLabel*>(pid("d-fkrefs"))->setText(qs(fmt::format("({})", fmt::join(key.ref_columns, ", "))));
     row->findChild<Ring*>(pid("r-fkrc"))->set_issue(issue(F::RefColumns));
     std::vector<std::string> rules;
     for (auto r : d.dialect->fk_rules()) rules.emplace_back(r);
@@ -339,7 +334,8 @@ QString KeysSection::detail_signature(std::uint32_t id) const {
     for (const auto& p : index->parts) s += fmt::format("|{}|{}|{}", p.column, p.descending, is_expression(p));
   }
   if (const auto* key = fk_of(d, id)) {
-    s += "|" + joined(key->columns) + "|" + key->ref_schema + "." + key->ref_table + "|" + joined(key->ref_columns);
+    s += fmt::format("|{}|{}.{}|{}", fmt::join(key->columns, ", "), key->ref_schema, key->ref_table,
+                     fmt::join(key->ref_columns, ", "));
     if (auto other = other_database(d, *key)) s += fmt::format("|{}", view_->other_catalog(*other) != nullptr);
   }
   for (const auto& i : d.issues)

@@ -194,7 +194,7 @@ void ErdTab::run_menu(const MenuAct& a, std::optional<std::string> value) {
     case A::OpenData:
     case A::OpenStructure: {
       app::tab_event::OpenTable open{schema, a.text, std::nullopt, std::nullopt, std::nullopt};
-      if (a.kind == A::OpenStructure) open.section = static_cast<std::uint8_t>(app::tab_event::TableSection::Structure);
+      if (a.kind == A::OpenStructure) open.section = app::TableSection::Structure;
       notify(open);
       break;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "grid/edits.hpp"
 #include "tavix/catalog/catalog.hpp"
@@ -123,15 +124,6 @@ bool is_time(std::string_view s, unsigned long max_hours) {
   return true;
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& s : items) {
-    if (!out.empty()) out += ", ";
-    out += s;
-  }
-  return out;
-}
-
 }  // namespace
 
 ColEdit ColEdit::from_info(const tavix_core::ColumnInfo& info) {
@@ -210,7 +202,7 @@ Validated ColEdit::validate(std::string_view text) const {
       if (members.empty()) return {std::string(text), std::nullopt};
       for (const auto& m : members)
         if (m == text) return {std::string(text), std::nullopt};
-      return fail(fmt::format("Not one of: {}", joined(members)));
+      return fail(fmt::format("Not one of: {}", fmt::join(members, ", ")));
     }
     case VC::Set: {
       if (members.empty()) return {std::string(text), std::nullopt};
@@ -220,7 +212,7 @@ Validated ColEdit::validate(std::string_view text) const {
         if (std::find(members.begin(), members.end(), piece) == members.end()) unknown.emplace_back(piece);
       }
       if (unknown.empty()) return {std::string(text), std::nullopt};
-      return fail(fmt::format("Unknown member: {}", joined(unknown)));
+      return fail(fmt::format("Unknown member: {}", fmt::join(unknown, ", ")));
     }
     case VC::Boolean: {
       const std::string l = lower(t);

@@ -267,8 +267,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   // What menus ask of the owner.
   void open_query(std::string sql) { emit(grid_event::OpenQuery{std::move(sql)}); }
-  void add_filter(std::string op, std::string column, std::string value) {
-    emit(grid_event::AddFilter{std::move(op), std::move(column), std::move(value)});
+  void add_filter(tavix_core::FilterOp op, std::string column, std::string value) {
+    emit(grid_event::AddFilter{op, std::move(column), std::move(value)});
   }
   void open_referenced(const ColRef& ref, std::string value) {
     emit(grid_event::OpenReferenced{ref.database, ref.table, ref.column, std::move(value)});

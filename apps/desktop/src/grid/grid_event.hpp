@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "tavix/browse/browse.hpp"
+
 namespace tavix::grid {
 
 namespace grid_event {
@@ -27,7 +29,7 @@ struct ShowReferencing {
   std::string value;
 };
 struct AddFilter {
-  std::string op;  ///< "=", "<>" or "IS NULL"
+  tavix_core::FilterOp op = tavix_core::FilterOp::Eq;  ///< Eq, Ne or IsNull
   std::string column;
   std::string value;
 };

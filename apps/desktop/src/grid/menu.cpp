@@ -167,13 +167,13 @@ std::vector<MenuItem> cell_menu(DataGrid& g) {
   const bool table = g.owner_kind() == OwnerKind::Table;
   if (table && v) {
     middle.push_back(item("Filter Rows Where " + name + " = " + short_value(*v),
-                          on([name, val = *v](DataGrid& s) { s.add_filter("=", name, val); })));
-    middle.push_back(
-        item("Exclude " + short_value(*v), on([name, val = *v](DataGrid& s) { s.add_filter("<>", name, val); })));
+                          on([name, val = *v](DataGrid& s) { s.add_filter(tavix_core::FilterOp::Eq, name, val); })));
+    middle.push_back(item("Exclude " + short_value(*v),
+                          on([name, val = *v](DataGrid& s) { s.add_filter(tavix_core::FilterOp::Ne, name, val); })));
   }
   if (table && cursor)
-    middle.push_back(
-        item("Filter " + name + " IS NULL", on([name](DataGrid& s) { s.add_filter("IS NULL", name, ""); })));
+    middle.push_back(item("Filter " + name + " IS NULL",
+                          on([name](DataGrid& s) { s.add_filter(tavix_core::FilterOp::IsNull, name, ""); })));
   if (v && col < g.col_refs().size() && g.col_refs()[col]) {
     const ColRef ref = *g.col_refs()[col];
     middle.push_back(

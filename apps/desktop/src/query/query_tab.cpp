@@ -76,7 +76,7 @@ QueryTab::QueryTab(QueryTabInit init, QWidget* parent)
   m.database = init.database;
   m.databases = init.databases;
   m.editor = std::make_unique<EditorAdapter>(editor_);
-  m.result_mode = init.mode == ResultMode::Text ? model::ResultMode::Text : model::ResultMode::Grid;
+  m.result_mode = init.mode;
   m.grid = std::move(init.grid);
   model_ = model::QueryTab::create(std::move(m), ui::foreground(), init.env ? init.env(*this) : model::QueryTabEnv{});
   QPointer<QueryTab> self(this);
@@ -220,9 +220,7 @@ const std::string& QueryTab::database() const { return model_->database(); }
 
 const std::vector<std::string>& QueryTab::databases() const { return model_->databases(); }
 
-ResultMode QueryTab::mode() const {
-  return model_->result_mode == model::ResultMode::Text ? ResultMode::Text : ResultMode::Grid;
-}
+ResultMode QueryTab::mode() const { return model_->result_mode; }
 
 const std::shared_ptr<tavix_core::Console>& QueryTab::console() const { return model_->console(); }
 

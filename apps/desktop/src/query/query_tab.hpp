@@ -17,6 +17,7 @@
 #include "grid/data_grid.hpp"
 #include "grid/grid_owner.hpp"
 #include "query/core/query_tab_env.hpp"
+#include "query/core/result_mode.hpp"
 #include "widgets/code_editor.hpp"
 
 namespace tavix_core {
@@ -34,8 +35,7 @@ class Toolbar;
 class StatementBoxOverlay;
 class EditorCompletion;
 
-/// How results are shown.
-enum class ResultMode : std::uint8_t { Grid, Text };
+using model::ResultMode;
 
 class QueryTab;
 

@@ -172,7 +172,7 @@ ResultsPane::Shape ResultsPane::shape() const {
     s.running.push_back(v.result->running());
   }
   s.active = tab_->active < tab_->views().size() ? tab_->active : SIZE_MAX;
-  s.mode = static_cast<int>(tab_->result_mode);
+  s.mode = tab_->result_mode;
   s.body = static_cast<int>(model::body_of(*tab_));
   s.error = model::any_error(tab_->results());
   if (s.active != SIZE_MAX) {
@@ -268,7 +268,7 @@ void ResultsPane::build_strip(const Shape& s) {
     search_->hide();
     return;
   }
-  if (s.mode == static_cast<int>(model::ResultMode::Text)) {
+  if (s.mode == model::ResultMode::Text) {
     auto* copy = widgets::tbtn("copy-all", "copy", "Copy all", PaletteEntry::TextMuted, strip_);
     copy->setToolTip("Copy the whole result as a text table");
     connect(copy, &QAbstractButton::clicked, this, [this] { tab_->env().copy_all(); });
@@ -279,7 +279,7 @@ void ResultsPane::build_strip(const Shape& s) {
   matches_->hide();
   strip_row_->addWidget(matches_);
   auto* segs = widgets::segs(strip_);
-  const bool grid_mode = s.mode == static_cast<int>(model::ResultMode::Grid);
+  const bool grid_mode = s.mode == model::ResultMode::Grid;
   auto* grid_seg = widgets::seg_sized("mode-grid", "Grid", grid_mode, 30, segs);
   auto* text_seg = widgets::seg_sized("mode-text", "Text", !grid_mode, 30, segs);
   segs->add(grid_seg);

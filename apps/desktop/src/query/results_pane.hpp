@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "query/core/result_mode.hpp"
+
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -69,7 +71,7 @@ class ResultsPane : public QWidget {
   struct Shape {
     std::vector<bool> plans, running;
     std::size_t active = 0;
-    int mode = 0;
+    model::ResultMode mode = model::ResultMode::Grid;
     int body = 0;
     bool error = false;
     std::size_t changes = 0;

@@ -21,8 +21,6 @@ class StatementBoxOverlay : public QWidget {
   StatementBoxOverlay(widgets::CodeEditor* editor, std::function<std::uint64_t()> revision, tavix_core::Driver dialect);
 
   model::StatementBox& cache() { return box_; }
-  /// The box in overlay coordinates as the last paint placed it; empty when none.
-  const QRectF& last_box() const { return last_; }
   /// Computes the box for the current state of the editor.
   QRectF compute();
 

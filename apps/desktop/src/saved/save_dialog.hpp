@@ -40,8 +40,6 @@ class SaveDialog : public QDialog {
   void commit();
   /// Brings every part up to date with the form.
   void render();
-  /// The folder menu's lines as last drawn.
-  const std::vector<FolderItem>& folder_items() const { return folder_items_; }
   /// Opens the folder menu under "Choose".
   void open_folders();
 

@@ -31,9 +31,6 @@ class SavedList : public QWidget {
   /// The rectangle of the row with this element id (empty when none).
   QRect rect_of(const QString& element_id) const;
   int row_at(QPoint p) const;
-  /// The row a drag is over (-1: none), and whether one is over the list.
-  int drag_row() const { return drag_row_; }
-  bool drag_over() const { return drag_over_; }
 
   /// What a drop of `mime` at `at` does (dropEvent's work): true when it
   /// carried a saved query.

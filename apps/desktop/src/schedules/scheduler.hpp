@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tavix/backup/schedule/store.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 
 namespace tavix::schedules {
 

@@ -72,7 +72,8 @@ FilterBar::FilterBar(std::shared_ptr<TableTab> tab, QWidget* parent)
   connect(apply, &QAbstractButton::clicked, this, [this] { tab_->apply_filters(); });
   line->addWidget(apply);
   auto* add0 = widgets::ibtn("f-add0", "plus", sql_line);
-  connect(add0, &QAbstractButton::clicked, this, [this] { tab_->add_filter(std::nullopt, 0, "", false); });
+  connect(add0, &QAbstractButton::clicked, this,
+          [this] { tab_->add_filter(std::nullopt, tavix_core::FilterOp::Eq, "", false); });
   line->addWidget(add0);
   add0_ = add0;
   column->addWidget(sql_line);
@@ -150,15 +151,17 @@ void FilterBar::rebuild(const Shape& s) {
       open_menu(col, names, [this, ix, names](std::size_t k) { tab_->set_filter_column(ix, names[k]); });
     });
     h->addWidget(col);
-    const auto op_label =
-        tavix_core::filter_op_label(tavix_core::filter_op_from(f.op).value_or(tavix_core::FilterOp::Eq));
+    const auto op_label = tavix_core::filter_op_label(f.op);
     auto* op =
         widgets::obtn(id("f-op", ix), QString::fromUtf8(op_label.data(), static_cast<int>(op_label.size())), row);
     connect(op, &QAbstractButton::clicked, this, [this, ix, op] {
       std::vector<std::string> labels;
       for (std::uint8_t k = 0; k < tavix_core::kFilterOpCount; ++k)
         labels.emplace_back(tavix_core::filter_op_label(*tavix_core::filter_op_from(k)));
-      open_menu(op, labels, [this, ix](std::size_t k) { tab_->set_filter_op(ix, static_cast<std::uint8_t>(k)); });
+      open_menu(op, labels, [this, ix](std::size_t k) {
+        if (const auto chosen = tavix_core::filter_op_from(static_cast<std::uint8_t>(k)))
+          tab_->set_filter_op(ix, *chosen);
+      });
     });
     h->addWidget(op);
     QLineEdit* input = inputs_[ix];
@@ -174,7 +177,8 @@ void FilterBar::rebuild(const Shape& s) {
     connect(rm, &QAbstractButton::clicked, this, [this, ix] { remove(ix); });
     h->addWidget(rm);
     auto* add = widgets::ibtn(id("f-add", ix), "plus", row);
-    connect(add, &QAbstractButton::clicked, this, [this] { tab_->add_filter(std::nullopt, 0, "", false); });
+    connect(add, &QAbstractButton::clicked, this,
+            [this] { tab_->add_filter(std::nullopt, tavix_core::FilterOp::Eq, "", false); });
     h->addWidget(add);
     rows_layout_->addWidget(row);
   }

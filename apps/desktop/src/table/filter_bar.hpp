@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tavix/browse/browse.hpp"
+
 class QLineEdit;
 class QVBoxLayout;
 
@@ -44,7 +46,7 @@ class FilterBar : public Band {
  private:
   struct Shape {
     std::vector<std::string> columns;
-    std::vector<std::tuple<std::string, std::uint8_t, bool>> rows;
+    std::vector<std::tuple<std::string, tavix_core::FilterOp, bool>> rows;
     bool operator==(const Shape&) const = default;
   };
   Shape shape() const;

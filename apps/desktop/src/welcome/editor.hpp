@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "welcome/form_model.hpp"
 
 namespace tavix::widgets {

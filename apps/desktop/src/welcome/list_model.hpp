@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tavix/config/connection_config.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 
 namespace tavix::welcome {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tavix/config/connection_config.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "welcome/list_model.hpp"
 
 namespace tavix::welcome {

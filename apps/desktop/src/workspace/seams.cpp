@@ -10,11 +10,11 @@
 namespace tavix::app {
 
 void Workspace::open_table(std::string database, tavix_core::catalog::TableRef table, std::optional<TableFilter> filter,
-                           std::optional<TabId> back, std::optional<std::uint8_t> section) {
+                           std::optional<TabId> back, std::optional<TableSection> section) {
   Conn* conn = active_conn();
   if (!conn) return;
   const std::string key = tavix_core::catalog::key_of(conn->profile.driver, table);
-  const auto shown = section ? static_cast<table::Section>(*section) : table::Section::Data;
+  const auto shown = section.value_or(TableSection::Data);
   for (std::size_t k = 0; k < conn->tabs.size(); ++k) {
     auto* open = conn->tabs[k].view.as<table::TableTabView>();
     if (!open || !table::focuses(*open->model(), database, key, filter)) continue;
@@ -52,7 +52,7 @@ void Workspace::open_table(std::string database, tavix_core::catalog::TableRef t
 }
 
 void Workspace::open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter,
-                               std::optional<TabId> back, std::optional<std::uint8_t> section) {
+                               std::optional<TabId> back, std::optional<TableSection> section) {
   const Conn* conn = active_conn();
   if (!conn) return;
   auto ref = tavix_core::catalog::table_ref(conn->profile.driver, key);

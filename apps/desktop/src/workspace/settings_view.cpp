@@ -97,10 +97,6 @@ QWidget* heading(const QString& t, QWidget* parent) {
 
 const std::array<KeyboardRow, 20>& keyboard_rows() { return kKeys; }
 
-std::string_view settings_section_label(std::size_t index) {
-  return index < kSections.size() ? kSections[index].first : std::string_view();
-}
-
 ThemeCard::ThemeCard(std::size_t index, bool current, QWidget* parent)
     : QAbstractButton(parent), index_(index), current_(current) {
   setObjectName(QString("theme-%1").arg(index));

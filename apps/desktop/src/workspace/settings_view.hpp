@@ -52,9 +52,6 @@ struct KeyboardRow {
 /// The keyboard section's twenty rows (display text only).
 const std::array<KeyboardRow, 20>& keyboard_rows();
 
-/// "Appearance", "Editor & Results", "Keyboard", "General".
-std::string_view settings_section_label(std::size_t index);
-
 /// A theme card: the preview swatch, the name and, on the current theme, the check.
 class ThemeCard : public QAbstractButton {
   Q_OBJECT

@@ -21,7 +21,7 @@
 #include "app/tab_event.hpp"
 #include "query/core/query_tab_env.hpp"
 #include "tavix/catalog/table_ref.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "workspace/active_modal.hpp"
@@ -222,14 +222,14 @@ class Workspace : public QWidget, public WorkspaceState {
   // Views opened from the workspace.
   /// Opens a table tab on the active connection, or focuses its open plain
   /// tab (same table, no filter, not opened by navigation); a filter or an
-  /// origin always opens a new one. `section` (a table::Section value; none:
-  /// Data) is shown in the opened or focused tab.
+  /// origin always opens a new one. `section` (none: Data) is shown in the
+  /// opened or focused tab.
   void open_table(std::string database, tavix_core::catalog::TableRef table,
                   std::optional<TableFilter> filter = std::nullopt, std::optional<TabId> back = std::nullopt,
-                  std::optional<std::uint8_t> section = std::nullopt);
+                  std::optional<TableSection> section = std::nullopt);
   /// The same for a table key as the object tree shows it ("schema.name").
   void open_table_key(std::string database, const std::string& key, std::optional<TableFilter> filter = std::nullopt,
-                      std::optional<TabId> back = std::nullopt, std::optional<std::uint8_t> section = std::nullopt);
+                      std::optional<TabId> back = std::nullopt, std::optional<TableSection> section = std::nullopt);
   /// The backup tab on a page; MySQL only.
   void open_backup(BackupPage page = BackupPage::BackUp);
   /// The backup tab preset for a database or one table of it.

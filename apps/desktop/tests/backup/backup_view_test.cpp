@@ -633,7 +633,7 @@ TEST_F(BackupViewModel, TheEditorReadsItsInputsAndNamesTheFirstProblem) {
   const bk::Editor& e = *v->schedules.editor;
   EXPECT_EQ(v->tab, bk::BackupTab::Schedules);
   EXPECT_EQ(e.name_input, "Alpha \u00b7 shop");
-  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(e.kind, bk::RepeatKind::Daily);
   EXPECT_EQ(e.time_input, "02:00");
   EXPECT_EQ(e.keep_input, "");
   EXPECT_EQ(e.days, (std::set<std::uint32_t>{0, 1, 2, 3, 4}));
@@ -653,32 +653,32 @@ TEST_F(BackupViewModel, TheEditorReadsItsInputsAndNamesTheFirstProblem) {
       {"9h", [](bk::Editor& x) { x.time_input = "9h"; }, "Time must be HH:MM (24-hour)"},
       {"minute 60",
        [](bk::Editor& x) {
-         x.kind = 1;
+         x.kind = bk::RepeatKind::Hourly;
          x.minute_input = "60";
        },
        "Minute must be 0\u201359"},
       {"minute -1",
        [](bk::Editor& x) {
-         x.kind = 1;
+         x.kind = bk::RepeatKind::Hourly;
          x.minute_input = "-1";
        },
        "Minute must be 0\u201359"},
       {"no weekday",
        [](bk::Editor& x) {
-         x.kind = 3;
+         x.kind = bk::RepeatKind::Weekly;
          x.days.clear();
        },
        "Pick at least one weekday"},
       {"day 32",
        [](bk::Editor& x) {
-         x.kind = 4;
+         x.kind = bk::RepeatKind::Monthly;
          x.day_input = "32";
        },
        "Day must be 1\u201331"},
       {"keep x", [](bk::Editor& x) { x.keep_input = "x"; }, "Keep must be a number (empty keeps all)"},
       {"a date problem hides the name's",
        [](bk::Editor& x) {
-         x.kind = 0;
+         x.kind = bk::RepeatKind::Once;
          x.date_input = "2025-13-01";
          x.name_input = " ";
        },
@@ -686,7 +686,7 @@ TEST_F(BackupViewModel, TheEditorReadsItsInputsAndNamesTheFirstProblem) {
       {"then the name", [](bk::Editor& x) { x.name_input = "  "; }, "Give the schedule a name"},
       {"a one-off in the past",
        [](bk::Editor& x) {
-         x.kind = 0;
+         x.kind = bk::RepeatKind::Once;
          x.date_input = "2020-01-02";
          x.time_input = "03:04";
        },

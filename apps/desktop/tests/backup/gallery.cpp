@@ -11,7 +11,7 @@
 #include "tavix/backup/history.hpp"
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/schedule/store.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 
 namespace tavix::backup {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tavix/backup/db.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"

@@ -270,7 +270,7 @@ TEST(Menus, NotesOpenAndCopy) {
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[0].database, "shop");
   EXPECT_EQ(opens[0].table, "orders");
-  EXPECT_EQ(opens[0].section, static_cast<std::uint8_t>(tavix::app::tab_event::TableSection::Structure));
+  EXPECT_EQ(opens[0].section, tavix::app::TableSection::Structure);
   EXPECT_FALSE(opens[1].section);
   EXPECT_EQ(toasts, std::vector<std::string>{"Copied orders"});
   EXPECT_EQ(s.l.h.clipboard, std::vector<std::string>{"orders"});

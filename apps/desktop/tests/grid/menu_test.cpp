@@ -94,7 +94,7 @@ TEST(GridMenu, OwnerEditableAndCursor) {
   find(menu, "Exclude abcdefghijklmnopqrstuvwx…")->run();
   auto* f = std::get_if<grid_event::AddFilter>(&table.events.back());
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->op, "<>");
+  EXPECT_EQ(f->op, tavix_core::FilterOp::Ne);
   EXPECT_EQ(f->value, "abcdefghijklmnopqrstuvwxyz");  // the full value
   table.cursor(0, 0);
   EXPECT_TRUE(has(cell_menu(*table.grid), "Rows Referencing This"));

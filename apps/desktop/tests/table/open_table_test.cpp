@@ -40,16 +40,18 @@ TEST(OpenTableTab, FocusesPlainTabsAndOpensTheRest) {
     std::string table;
     std::optional<TableFilter> filter;
     std::optional<TabId> back;
-    std::optional<std::uint8_t> section;
+    std::optional<TableSection> section;
     std::size_t tabs, active;
   };
   const Step steps[] = {
       {"a first open", "orders", std::nullopt, std::nullopt, std::nullopt, 1, 0},
       {"another table", "users", std::nullopt, std::nullopt, std::nullopt, 2, 1},
       {"the same table focuses", "orders", std::nullopt, std::nullopt, std::nullopt, 2, 0},
-      {"with a filter: a new tab", "orders", TableFilter{"id", "1", 0}, std::nullopt, std::nullopt, 3, 2},
-      {"by navigation: a new tab", "users", TableFilter{"id", "2", 0}, TabId{1}, std::nullopt, 4, 3},
-      {"the plain tab, not the navigated one", "users", std::nullopt, std::nullopt, std::uint8_t{4}, 4, 1},
+      {"with a filter: a new tab", "orders", TableFilter{"id", "1", tavix_core::FilterOp::Eq}, std::nullopt,
+       std::nullopt, 3, 2},
+      {"by navigation: a new tab", "users", TableFilter{"id", "2", tavix_core::FilterOp::Eq}, TabId{1}, std::nullopt, 4,
+       3},
+      {"the plain tab, not the navigated one", "users", std::nullopt, std::nullopt, TableSection::Ddl, 4, 1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -65,7 +67,7 @@ TEST(OpenTableTab, FocusesPlainTabsAndOpensTheRest) {
   }
   // A tab's own OpenTable event comes to the same rules.
   auto* users = active_table(ws);
-  Q_EMIT users->tab_event(tab_event::OpenTable{"app", "orders", std::nullopt, std::nullopt, std::uint8_t{1}});
+  Q_EMIT users->tab_event(tab_event::OpenTable{"app", "orders", std::nullopt, std::nullopt, TableSection::Structure});
   settle();
   EXPECT_EQ(conn.active_tab, 0U);
   EXPECT_EQ(active_table(ws)->model()->section, table::Section::Structure);

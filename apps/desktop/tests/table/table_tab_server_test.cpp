@@ -18,6 +18,7 @@ namespace {
 using tavix::app::Modal;
 using tavix::app::TabEvent;
 using tavix::table::TableTab;
+using tavix_core::FilterOp;
 
 const auto* const kHome = testing::AddGlobalTestEnvironment(new tavix_test::TempHomeEnvironment);
 
@@ -108,22 +109,25 @@ TEST_P(TableTabTest, PagesToTheEndAndCounts) {
 TEST_P(TableTabTest, FilterOperatorsKeepTheRightRows) {
   struct Case {
     const char* column;
-    std::uint8_t op;
+    FilterOp op;
     const char* value;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"name", 6, "%b_c\\", {"1001"}},
-      {"name", 8, "a%", {"1001"}},
-      {"name", 10, "item 99_", {"990", "991", "992", "993", "994", "995", "996", "997", "998", "999"}},
-      {"id", 12, "3, 5 ,7", {"3", "5", "7"}},
-      {"id", 14, "10 and 12", {"10", "11", "12"}},
-      {"id", 14, "998,1000", {"998", "999", "1000"}},
-      {"qty", 17, "", {}},
-      {"made", 17, "", {"1001", "1002"}},
-      {"name", 17, "", {"1002"}},
-      {"id", 6, "00", {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000", "1001", "1002"}},
-      {"id", 18, "id > 1000", {"1001", "1002"}},
+      {"name", FilterOp::Contains, "%b_c\\", {"1001"}},
+      {"name", FilterOp::StartsWith, "a%", {"1001"}},
+      {"name", FilterOp::Like, "item 99_", {"990", "991", "992", "993", "994", "995", "996", "997", "998", "999"}},
+      {"id", FilterOp::In, "3, 5 ,7", {"3", "5", "7"}},
+      {"id", FilterOp::Between, "10 and 12", {"10", "11", "12"}},
+      {"id", FilterOp::Between, "998,1000", {"998", "999", "1000"}},
+      {"qty", FilterOp::IsEmpty, "", {}},
+      {"made", FilterOp::IsEmpty, "", {"1001", "1002"}},
+      {"name", FilterOp::IsEmpty, "", {"1002"}},
+      {"id",
+       FilterOp::Contains,
+       "00",
+       {"100", "200", "300", "400", "500", "600", "700", "800", "900", "1000", "1001", "1002"}},
+      {"id", FilterOp::Sql, "id > 1000", {"1001", "1002"}},
   };
   auto tab = open("items");
   tab->sort = {{"id", true}};
@@ -131,7 +135,7 @@ TEST_P(TableTabTest, FilterOperatorsKeepTheRightRows) {
     tab->filters = {tavix::table::FilterRow{c.column, c.value, true, c.op, true}};
     tab->apply_filters();
     ASSERT_TRUE(settled(*tab));
-    if (std::string(c.column) == "qty" && c.op == 17) {
+    if (std::string(c.column) == "qty" && c.op == FilterOp::IsEmpty) {
       EXPECT_EQ(tab->page_rows(), 0U) << "zeros are not empty";
       continue;
     }
@@ -231,7 +235,7 @@ TEST_P(TableTabTest, KeysFollowedBothWays) {
   parent->on_grid(tavix::grid::grid_event::ShowReferencing{"label", "x"});
   EXPECT_EQ(toasts(), std::vector<std::string>{"No foreign keys reference parent.label"});
   // A followed value holding a quote and a backslash finds its row.
-  auto by_label = open("parent", tavix::app::TableFilter{"label", "it's \\ one", 0});
+  auto by_label = open("parent", tavix::app::TableFilter{"label", "it's \\ one", FilterOp::Eq});
   EXPECT_EQ(ids(*by_label), std::vector<std::string>{"1"});
 }
 

@@ -44,7 +44,7 @@ TEST(TableTabModel, DdlFailureKeepsEveryLineInAComment) {
 
 TEST(TableTabModel, PageRequestOfFiltersSortAndWindow) {
   ui::ManualForeground fg;
-  auto tab = offline_tab(fg, app::TableFilter{"status", "paid", 1});
+  auto tab = offline_tab(fg, app::TableFilter{"status", "paid", tavix_core::FilterOp::Ne});
   EXPECT_TRUE(tab->show_filters);
   tab->raw_where = "   ";
   tab->sort = {{"id", false}};
@@ -66,13 +66,13 @@ TEST(TableTabModel, EmptyAddedRowsGiveNoCondition) {
   ASSERT_EQ(tab->filters.size(), 1U);
   EXPECT_FALSE(tab->spec().where_clause_for(Driver::Postgres));
   EXPECT_EQ(tab->active_filters(), 0U);
-  tab->set_filter_op(0, 15);  // IS NULL takes no value: a condition at once
+  tab->set_filter_op(0, tavix_core::FilterOp::IsNull);  // IS NULL takes no value: a condition at once
   EXPECT_EQ(tab->active_filters(), 1U);
-  tab->set_filter_op(0, 0);
+  tab->set_filter_op(0, tavix_core::FilterOp::Eq);
   tab->set_filter_value(0, "");  // edited, even to empty: an equality
   EXPECT_EQ(tab->active_filters(), 1U);
   EXPECT_EQ(*tab->spec().where_clause_for(Driver::Postgres), "\"\" = ''");
-  tab->add_filter(std::nullopt, 18, "  ");  // a blank SQL row adds nothing
+  tab->add_filter(std::nullopt, tavix_core::FilterOp::Sql, "  ");  // a blank SQL row adds nothing
   EXPECT_EQ(tab->active_filters(), 1U);
   // Hiding keeps the rows; showing again adds none.
   tab->toggle_filters();

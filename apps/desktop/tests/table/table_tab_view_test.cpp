@@ -252,7 +252,7 @@ TEST_F(TableView, FilterBarByClicksAndKeys) {
   EXPECT_LE(menu->list()->maximumHeight(), 360);
   Q_EMIT menu->list()->clicked(15);
   settle();
-  EXPECT_EQ(view->model()->filters[0].op, 15);
+  EXPECT_EQ(view->model()->filters[0].op, tavix_core::FilterOp::IsNull);
   EXPECT_EQ(text("f-op-0"), "IS NULL");
   EXPECT_FALSE(view->filter_bar()->value_input(0)->isVisibleTo(view.get()));
   EXPECT_EQ(view->filter_bar()->value_input(0)->text(), "7");
@@ -301,7 +301,7 @@ TEST_F(TableView, FilterBarByClicksAndKeys) {
 }
 
 TEST_F(TableView, OpenedWithAFilterShowsItsRow) {
-  make(std::nullopt, app::TabId{2}, app::TableFilter{"customer", "O'Brien", 0});
+  make(std::nullopt, app::TabId{2}, app::TableFilter{"customer", "O'Brien", tavix_core::FilterOp::Eq});
   EXPECT_TRUE(find("back"));
   ASSERT_TRUE(view->filter_bar()->isVisibleTo(view.get()));
   EXPECT_EQ(text("f-col-0"), "customer");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"
 #include "welcome/welcome.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"
 #include "workspace/workspace.hpp"

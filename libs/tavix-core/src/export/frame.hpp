@@ -73,9 +73,6 @@ inline std::uint8_t kind_of(const ResultSet& rs, std::size_t col) {
 /// True for an ASCII decimal number literal: sign, digits, fraction, exponent.
 bool is_number_literal(std::string_view s);
 
-/// Appends the text as a JSON string literal (input is valid UTF-8).
-void append_json_string(std::string& out, std::string_view s);
-
 /// Appends html_escape of the text.
 void append_html(std::string& out, std::string_view s);
 

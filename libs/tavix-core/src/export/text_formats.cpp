@@ -127,7 +127,7 @@ void json_number(std::string& out, std::string_view s, bool float_kind) {
     return i == s.size();
   }();
   if (!json_grammar) {
-    append_json_string(out, s);
+    json::append_quoted(out, s);
     return;
   }
   if (s.find_first_of(".eE") == std::string_view::npos) {
@@ -155,7 +155,7 @@ void json_number(std::string& out, std::string_view s, bool float_kind) {
   const double d = std::strtod(copy.c_str(), nullptr);
   const std::string text = json::float_text(d);
   if (text == "null") {
-    append_json_string(out, s);
+    json::append_quoted(out, s);
   } else {
     out += text;
   }
@@ -179,7 +179,7 @@ class JsonRows final : public FormatOut {
       if (seen) continue;
       Member m;
       m.name = ctx.names[i];
-      append_json_string(m.key, ctx.names[i]);
+      json::append_quoted(m.key, ctx.names[i]);
       m.key += ':';
       m.col = ctx.cols[i];
       m.kind = ctx.cols[i] < meta.size() ? meta[ctx.cols[i]].kind : kKindText;
@@ -217,7 +217,7 @@ class JsonRows final : public FormatOut {
         if (v) {
           out += json::to_compact(*v);
         } else {
-          append_json_string(out, s);
+          json::append_quoted(out, s);
         }
         continue;
       }
@@ -225,7 +225,7 @@ class JsonRows final : public FormatOut {
       if (m.kind == kKindInteger || m.kind == kKindFloat || (m.kind == kKindBit && cell.bytes().size() <= 8)) {
         json_number(out, s, m.kind == kKindFloat);
       } else {
-        append_json_string(out, s);
+        json::append_quoted(out, s);
       }
     }
     out += '}';

@@ -76,6 +76,8 @@ constexpr auto kPlain = [] {
 
 constexpr bool plain(unsigned char c) { return kPlain[c]; }
 
+}  // namespace
+
 void append_quoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -129,8 +131,6 @@ void append_quoted(std::string& out, std::string_view s) {
   }
   out += '"';
 }
-
-}  // namespace
 
 std::string quote(std::string_view s) {
   std::string out;

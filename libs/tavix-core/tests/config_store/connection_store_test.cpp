@@ -1,4 +1,4 @@
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 
 #include <chrono>
 #include <csignal>

@@ -35,7 +35,6 @@ class BackupFormView : public QWidget {
   render::Line* blocker() const { return blocker_; }
   render::Line* folder() const { return folder_; }
   QWidget* folder_hint() const { return folder_hint_; }
-  render::Disclosure* options_header() const { return options_header_; }
   render::Primary* start() const { return start_; }
   render::Box* schedule() const { return schedule_; }
   double schedule_opacity() const;

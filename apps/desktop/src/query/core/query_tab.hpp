@@ -20,6 +20,7 @@
 #include "grid/data_grid.hpp"
 #include "query/core/editor.hpp"
 #include "query/core/query_tab_env.hpp"
+#include "query/core/result_mode.hpp"
 #include "query/core/run_rules.hpp"
 #include "query/core/text_view.hpp"
 
@@ -55,8 +56,6 @@ struct ResultView {
   /// MEMORY): a failed commit may have changed rows.
   bool non_transactional = false;
 };
-
-enum class ResultMode : std::uint8_t { Grid, Text };
 
 /// A run waiting for the console.
 struct PendingRun {

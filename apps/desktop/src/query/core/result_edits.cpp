@@ -5,6 +5,7 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "query/core/query_tab.hpp"
 
@@ -60,15 +61,6 @@ asio::awaitable<Result<KeyLookup>> look_up_keys(std::shared_ptr<tavix_core::Sess
   co_return out;
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& s : items) {
-    if (!out.empty()) out += ", ";
-    out += s;
-  }
-  return out;
-}
-
 }  // namespace
 
 void QueryTab::setup_result_edits(std::size_t index) {
@@ -85,8 +77,7 @@ void QueryTab::setup_result_edits(std::size_t index) {
   for (const auto& c : cols)
     if (!c.org_table.empty()) tables.insert(c.org_table);
   if (tables.size() >= 2) {
-    view.editability =
-        Editability::read_only(fmt::format("it joins several tables ({})", joined({tables.begin(), tables.end()})));
+    view.editability = Editability::read_only(fmt::format("it joins several tables ({})", fmt::join(tables, ", ")));
     sync_readonly_reasons();
     return;
   }
@@ -97,7 +88,7 @@ void QueryTab::setup_result_edits(std::size_t index) {
     if ((c.org_table.empty() || c.org_name.empty()) && expressions.size() < 3) expressions.push_back(c.name);
   }
   if (!plain) {
-    view.editability = Editability::read_only(fmt::format("it uses expressions ({})", joined(expressions)));
+    view.editability = Editability::read_only(fmt::format("it uses expressions ({})", fmt::join(expressions, ", ")));
     sync_readonly_reasons();
     return;
   }
@@ -138,7 +129,8 @@ void QueryTab::setup_result_edits(std::size_t index) {
         for (const auto& k : keys) {
           auto it = std::find_if(cols.begin(), cols.end(), [&](const auto& c) { return c.org_name == k; });
           if (it == cols.end())
-            return finish(Editability::read_only(fmt::format("select the key column {} to edit", joined(keys))));
+            return finish(
+                Editability::read_only(fmt::format("select the key column {} to edit", fmt::join(keys, ", "))));
           mapped.push_back(static_cast<std::size_t>(it - cols.begin()));
         }
         std::vector<grid::ColEdit> rules;

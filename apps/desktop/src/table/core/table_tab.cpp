@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/spawn.hpp"
 #include "grid/commit_outcome.hpp"
@@ -23,15 +24,6 @@ namespace tavix::table {
 using tavix_core::Result;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& s : items) {
-    if (!out.empty()) out += ", ";
-    out += s;
-  }
-  return out;
-}
 
 bool blank(std::string_view s) { return tavix_core::chars::trim_space(s).empty(); }
 
@@ -59,7 +51,10 @@ bool non_transactional(const std::optional<tavix_core::TableInfo>& info) {
 
 }  // namespace
 
-bool op_takes_value(std::uint8_t op) { return op < 15 || op > 17; }
+bool op_takes_value(tavix_core::FilterOp op) {
+  using tavix_core::FilterOp;
+  return op != FilterOp::IsNull && op != FilterOp::IsNotNull && op != FilterOp::IsEmpty;
+}
 
 std::shared_ptr<TableTab> TableTab::create(Init init, ui::Foreground& fg) {
   auto tab = std::shared_ptr<TableTab>(new TableTab(std::move(init), fg));
@@ -134,7 +129,7 @@ tavix_core::BrowseSpec TableTab::spec() const {
     f.column = row.column;
     f.value = row.value;
     f.enabled = row.enabled;
-    f.op = tavix_core::filter_op_from(row.op).value_or(tavix_core::FilterOp::Eq);
+    f.op = row.op;
     s.filters.push_back(std::move(f));
   }
   s.where_sql = raw_where;
@@ -297,7 +292,7 @@ void TableTab::set_page_size(std::uint64_t size) {
   reload();
 }
 
-void TableTab::add_filter(std::optional<std::string> column, std::uint8_t op, std::string value, bool touched) {
+void TableTab::add_filter(std::optional<std::string> column, tavix_core::FilterOp op, std::string value, bool touched) {
   std::string name;
   if (column) {
     name = std::move(*column);
@@ -338,8 +333,8 @@ void TableTab::set_filter_column(std::size_t index, std::string column) {
   redraw();
 }
 
-void TableTab::set_filter_op(std::size_t index, std::uint8_t op) {
-  if (index >= filters.size() || op >= tavix_core::kFilterOpCount) return;
+void TableTab::set_filter_op(std::size_t index, tavix_core::FilterOp op) {
+  if (index >= filters.size() || !tavix_core::filter_op_from(static_cast<std::uint8_t>(op))) return;
   filters[index].op = op;
   redraw();
 }
@@ -354,7 +349,7 @@ void TableTab::toggle_filters() {
   section = Section::Data;
   const bool was_hidden = !show_filters;
   show_filters = !show_filters;
-  if (was_hidden && filters.empty()) add_filter(std::nullopt, 0, "", false);
+  if (was_hidden && filters.empty()) add_filter(std::nullopt, tavix_core::FilterOp::Eq, "", false);
   redraw();
 }
 
@@ -362,7 +357,7 @@ std::size_t TableTab::active_filters() const {
   std::size_t n = 0;
   for (const auto& row : filters) {
     if (!row.enabled || (!row.touched && op_takes_value(row.op))) continue;
-    if (row.op == static_cast<std::uint8_t>(tavix_core::FilterOp::Sql) && blank(row.value)) continue;
+    if (row.op == tavix_core::FilterOp::Sql && blank(row.value)) continue;
     ++n;
   }
   return n;
@@ -399,7 +394,7 @@ void TableTab::setup_edits() {
   }
   // A partial key could change many rows.
   if (!reason && !missing.empty())
-    reason = fmt::format("Key column {} isn't in this result — editing is off", joined(missing));
+    reason = fmt::format("Key column {} isn't in this result — editing is off", fmt::join(missing, ", "));
   grid_->readonly_reason = reason;
   grid_->target = std::pair(database_, key_);
   grid_->session = session_;
@@ -531,7 +526,7 @@ void TableTab::apply_meta(TableMeta meta) {
       {{"name"}, {"type"}, {"nullable"}, {"key"}, {"default"}, {"extra"}, {"collation"}, {"comment"}}, columns);
   Rows indexes;
   for (const auto& ix : meta.indexes)
-    indexes.push_back({ix.name, joined(ix.columns), ix.unique ? "YES" : "NO", ix.index_type,
+    indexes.push_back({ix.name, fmt::format("{}", fmt::join(ix.columns, ", ")), ix.unique ? "YES" : "NO", ix.index_type,
                        std::to_string(ix.cardinality), ix.visible ? "YES" : "NO", ix.detail});
   tab.indexes_grid_->set_static({{"name"},
                                  {"columns"},
@@ -547,7 +542,8 @@ void TableTab::apply_meta(TableMeta meta) {
     const std::string target = fk.ref_schema.empty() || fk.ref_schema == tab.database_
                                    ? fk.ref_table
                                    : fmt::format("{}.{}", fk.ref_schema, fk.ref_table);
-    fks.push_back({fk.name, joined(fk.columns), target, joined(fk.ref_columns), fk.on_update, fk.on_delete});
+    fks.push_back({fk.name, fmt::format("{}", fmt::join(fk.columns, ", ")), target,
+                   fmt::format("{}", fmt::join(fk.ref_columns, ", ")), fk.on_update, fk.on_delete});
   }
   tab.fks_grid_->set_static({{"name"}, {"columns"}, {"→ table"}, {"→ columns"}, {"on update"}, {"on delete"}}, fks);
   tab.ddl_ = std::move(meta.ddl);
@@ -570,7 +566,8 @@ void TableTab::open_referencing(const std::string& column, const std::string& va
     return;
   }
   for (std::size_t i = 0; i < keys.size() && i < 4; ++i)
-    send(app::tab_event::OpenTable{database_, keys[i].first, app::TableFilter{keys[i].second, value, 0}, id_,
+    send(app::tab_event::OpenTable{database_, keys[i].first,
+                                   app::TableFilter{keys[i].second, value, tavix_core::FilterOp::Eq}, id_,
                                    std::nullopt});
 }
 
@@ -589,13 +586,13 @@ void TableTab::on_grid(const grid::GridEvent& event) {
           reload();
         } else if constexpr (std::is_same_v<E, ge::OpenReferenced>) {
           send(app::tab_event::OpenTable{e.database.empty() ? database_ : e.database, e.table,
-                                         app::TableFilter{e.column, e.value, 0}, id_, std::nullopt});
+                                         app::TableFilter{e.column, e.value, tavix_core::FilterOp::Eq}, id_,
+                                         std::nullopt});
         } else if constexpr (std::is_same_v<E, ge::ShowReferencing>) {
           open_referencing(e.column, e.value);
         } else if constexpr (std::is_same_v<E, ge::AddFilter>) {
           if (data_reload_refused()) return;
-          const std::uint8_t op = e.op == "<>" ? 1 : e.op == "IS NULL" ? 15 : 0;
-          add_filter(e.column, op, e.value);
+          add_filter(e.column, e.op, e.value);
           offset = 0;
           exact_count.reset();
           reload();

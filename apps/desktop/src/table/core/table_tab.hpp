@@ -27,15 +27,15 @@ class Session;
 
 namespace tavix::table {
 
-/// The sections of the tab; a view shows Data, Structure and DDL.
-enum class Section : std::uint8_t { Data = 0, Structure = 1, Indexes = 2, ForeignKeys = 3, Ddl = 4 };
+/// The sections of the tab.
+using Section = app::TableSection;
 
 /// One filter row of the bar.
 struct FilterRow {
   std::string column;
   std::string value;
   bool enabled = true;
-  std::uint8_t op = 0;
+  tavix_core::FilterOp op = tavix_core::FilterOp::Eq;
   /// False for a row the bar added empty until its value is edited: such a
   /// row gives no condition (an "=" on an empty text would filter every row).
   bool touched = true;
@@ -44,7 +44,7 @@ struct FilterRow {
 
 /// Whether an operator shows a value input (IS NULL, IS NOT NULL and "is
 /// empty" take none).
-bool op_takes_value(std::uint8_t op);
+bool op_takes_value(tavix_core::FilterOp op);
 
 /// The first row of the last page of `total` rows.
 constexpr std::uint64_t last_page_offset(std::uint64_t total, std::uint64_t page_size) {
@@ -120,11 +120,11 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
 
   // Filters.
   /// Appends a row and shows the bar; none: the first column of the shown result.
-  void add_filter(std::optional<std::string> column, std::uint8_t op, std::string value, bool touched = true);
+  void add_filter(std::optional<std::string> column, tavix_core::FilterOp op, std::string value, bool touched = true);
   void remove_filter(std::size_t index);
   void toggle_filter(std::size_t index);
   void set_filter_column(std::size_t index, std::string column);
-  void set_filter_op(std::size_t index, std::uint8_t op);
+  void set_filter_op(std::size_t index, tavix_core::FilterOp op);
   void set_filter_value(std::size_t index, std::string value);
   /// Enter in a value or the raw condition, or Apply: back to the first page.
   void apply_filters();
@@ -176,7 +176,6 @@ class TableTab : public std::enable_shared_from_this<TableTab> {
   bool polling() const { return poll_ != nullptr; }
   bool counting() const { return counting_; }
   bool committing() const { return committing_; }
-  bool allow_edit() const { return allow_edit_; }
 
   std::vector<FilterRow> filters;
   std::string raw_where;

@@ -12,6 +12,7 @@
 
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/table_ref.hpp"
+#include "tavix/ddl/postgres.hpp"
 #include "tavix/ddl/server_info.hpp"
 
 namespace tavix_core::catalog {
@@ -117,20 +118,7 @@ enum class PostgresTableCol : std::size_t {
 enum class PostgresRoutineCol : std::size_t { Schema, Name, Kind, Returns };
 enum class PostgresTriggerCol : std::size_t { Schema, Name, Table, Type };
 /// ddl::postgres::index_rows_sql.
-enum class PostgresIndexCol : std::size_t {
-  Name,
-  Primary,
-  Unique,
-  Column,
-  Expression,
-  Descending,
-  Method,
-  Valid,
-  Predicate,
-  Included,
-  Inherited,
-  Rows
-};
+using PostgresIndexCol = ddl::postgres::IndexRowCol;
 /// PostgreSQL and SQL Server foreign keys alike.
 enum class ForeignKeyCol : std::size_t {
   Name,

@@ -101,6 +101,10 @@ Def& named(std::vector<Def>& list, const std::string& name, bool& added) {
   return def;
 }
 
+/// The cells of a catalogue row of a foreign-key column, in order; an
+/// engine's statement may select more after them.
+enum class ForeignKeyRowCol : std::size_t { Name, Column, RefSchema, RefTable, RefColumn, OnUpdate, OnDelete };
+
 /// Adds catalogue rows of foreign-key columns to the design: per row the
 /// constraint name, the column, the referenced schema, table and column, and
 /// the update and delete rules; rows of one constraint name are its column
@@ -108,16 +112,17 @@ Def& named(std::vector<Def>& list, const std::string& name, bool& added) {
 /// `rule(text)` the normalised rule.
 template <class Rows, class RefTable, class Rule>
 void add_foreign_key_rows(TableDesign& d, const Rows& fks, RefTable&& ref_table, Rule&& rule) {
+  using C = ForeignKeyRowCol;
   for (std::size_t r = 0; r < fks.rows.size(); ++r) {
     bool added = false;
-    ForeignKeyDef& fk = named(d.foreign_keys, fks.s(r, 0), added);
+    ForeignKeyDef& fk = named(d.foreign_keys, fks.s(r, C::Name), added);
     if (added) {
-      fk.ref_table = ref_table(fks.s(r, 2), fks.s(r, 3));
-      fk.on_update = rule(fks.s(r, 5));
-      fk.on_delete = rule(fks.s(r, 6));
+      fk.ref_table = ref_table(fks.s(r, C::RefSchema), fks.s(r, C::RefTable));
+      fk.on_update = rule(fks.s(r, C::OnUpdate));
+      fk.on_delete = rule(fks.s(r, C::OnDelete));
     }
-    fk.columns.push_back(fks.s(r, 1));
-    fk.ref_columns.push_back(fks.s(r, 4));
+    fk.columns.push_back(fks.s(r, C::Column));
+    fk.ref_columns.push_back(fks.s(r, C::RefColumn));
   }
 }
 

@@ -138,13 +138,38 @@ DefaultValue parse_default(std::string_view text);
 /// NULL, "r" RESTRICT, "d" SET DEFAULT, anything else NO ACTION.
 std::string foreign_key_rule(std::string_view code);
 
+/// The cells of a row of `index_rows_sql`, in order.
+enum class IndexRowCol : std::size_t {
+  Name,
+  Primary,
+  Unique,
+  /// The column, or "".
+  Column,
+  /// The key expression, or "".
+  Expression,
+  Descending,
+  /// The access method.
+  Method,
+  Valid,
+  /// The predicate, or "".
+  Predicate,
+  /// An INCLUDE column.
+  Included,
+  /// A partition's copy of its parent's index.
+  Inherited,
+  /// The tuple estimate.
+  Rows,
+  /// The UNIQUE or EXCLUDE constraint's definition, or "".
+  Constraint,
+  /// The index's definition.
+  Definition
+};
+
 /// The one statement that reads a table's indexes, for its design and for
 /// the index list: a row per key part, then one per INCLUDE column, the
-/// primary key first, then by index name. Cells: 0 index name, 1 primary,
-/// 2 unique, 3 column or "", 4 key expression or "", 5 descending, 6 access
-/// method, 7 valid, 8 predicate or "", 9 an INCLUDE column, 10 a partition's
-/// copy of its parent's index, 11 tuple estimate. `relation` is SQL that
-/// gives the table's oid, such as to_regclass('"public"."t"').
+/// primary key first, then by index name; cells as `IndexRowCol`.
+/// `relation` is SQL that gives the table's oid, such as
+/// to_regclass('"public"."t"').
 std::string index_rows_sql(std::string_view relation);
 
 /// The six catalog statements that read a table's design, in order:

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tavix_core::driver {
@@ -24,6 +25,16 @@ struct TextRows {
   /// gives 12, "1e3" 1000, "-5", "abc", NaN and NULL give 0, values past the
   /// u64 range give the largest u64.
   std::uint64_t n(std::size_t row, std::size_t col) const;
+
+  /// `s` and `n` by name: `Col` enumerates a statement's select list in order.
+  template <class Col>
+  std::string s(std::size_t row, Col col) const requires(std::is_enum_v<Col>) {
+    return s(row, static_cast<std::size_t>(col));
+  }
+  template <class Col>
+  std::uint64_t n(std::size_t row, Col col) const requires(std::is_enum_v<Col>) {
+    return n(row, static_cast<std::size_t>(col));
+  }
 
   /// The cell of the first column whose name equals `name` with ASCII letters
   /// compared without case (every other byte exactly); none when no column

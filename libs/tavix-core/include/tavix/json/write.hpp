@@ -73,4 +73,7 @@ std::string float_text(float f);
 /// are not valid UTF-8 become U+FFFD so the output always reads back.
 std::string quote(std::string_view s);
 
+/// Appends quote(s) to `out` without a temporary: for writers that stream.
+void append_quoted(std::string& out, std::string_view s);
+
 }  // namespace tavix_core::json

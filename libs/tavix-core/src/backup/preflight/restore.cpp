@@ -1,6 +1,7 @@
 // The restore preflight: the dump, MySQL Shell, and the target server.
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,12 +30,6 @@ std::optional<std::uint64_t> unsigned_of(std::string_view v) {
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return std::nullopt;
   return n;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
 }
 
 void version_checks(const dump_info::DumpInfo& dump, const TargetInfo& info, const types::RestoreOptions& options,
@@ -82,7 +77,7 @@ void grant_checks(const Result<std::vector<db::Row>>& rows, const std::string& u
     out.emplace_back(2, "Some privileges may be missing",
                      ::fmt::format("No global {} for {}. Database-level grants may still cover the target; otherwise "
                                    "the load stops part-way.",
-                                   joined(missing), user));
+                                   ::fmt::join(missing, ", "), user));
 }
 
 void disk_checks(const types::Credentials& credentials, const dump_info::DumpInfo& dump, const std::string& datadir,
@@ -235,7 +230,7 @@ asio::awaitable<Result<TargetInfo>> run_target_checks(types::Credentials credent
     out.emplace_back(s.tables > 0 ? 2 : 1, ::fmt::format("`{}` already exists", s.name),
                      ::fmt::format("{} tables, {}", s.tables, tavix_core::fmt::bytes(s.bytes)));
   }
-  if (!any) out.emplace_back(0, "Target database is new", joined(targets));
+  if (!any) out.emplace_back(0, "Target database is new", ::fmt::format("{}", ::fmt::join(targets, ", ")));
   if (options.mode == types::RestoreMode::Replace)
     if (auto r = co_await replace_checks(conn, dump, targets, out); !r.ok()) co_return r.error();
   if (same_server(dump, info)) out.emplace_back(1, "Same server as the backup", "The dump was taken from this server.");

@@ -1,6 +1,7 @@
 #include "tavix/backup/safety.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -23,15 +24,6 @@ bool among(const std::vector<std::string>& list, std::string_view name) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return same_ascii(n, name); });
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) {
-    if (!out.empty()) out += ", ";
-    out += n;
-  }
-  return out;
-}
-
 std::string_view trimmed(std::string_view s) { return chars::trim_white_space(s); }
 
 void protected_target(const SafetyInput& in, Verdict& v) {
@@ -51,7 +43,7 @@ void existing_targets(const SafetyInput& in, Verdict& v) {
   for (const auto& t : in.targets)
     if (among(in.server_names, t)) v.existing.push_back(t);
   if (v.existing.empty()) return;
-  const std::string names = joined(v.existing);
+  const std::string names = ::fmt::format("{}", ::fmt::join(v.existing, ", "));
   const bool several = v.existing.size() > 1;
   if (in.mode == types::RestoreMode::Keep && in.resumable) {
     v.notes.push_back(::fmt::format(
@@ -90,7 +82,7 @@ void source_overwrite(const SafetyInput& in, Verdict& v) {
   v.notes.insert(v.notes.begin(),
                  ::fmt::format("This is the server the dump was taken from, and {} {} the original database. "
                                "Restoring overwrites live data with the backup's older copy.",
-                               joined(own), own.size() == 1 ? "is" : "are"));
+                               ::fmt::join(own, ", "), own.size() == 1 ? "is" : "are"));
 }
 
 void preflight_outcome(const SafetyInput& in, Verdict& v) {

@@ -37,6 +37,25 @@ constexpr std::string_view kStatements =
     "SELECT COALESCE(CAST(ep.value AS nvarchar(4000)), '') FROM sys.extended_properties ep WHERE ep.class = 1 AND "
     "ep.major_id = OBJECT_ID({0}) AND ep.minor_id = 0 AND ep.name = 'MS_Description'";
 
+// The select lists of the first two statements, in order (the third's is
+// common::ForeignKeyRowCol).
+enum class ColumnCol : std::size_t {
+  Name,
+  Type,
+  MaxLength,
+  Precision,
+  Scale,
+  Nullable,
+  Identity,
+  Default,
+  Collation,
+  Computed,
+  Persisted,
+  Comment,
+  DatabaseCollation
+};
+enum class IndexCol : std::size_t { Name, Primary, Unique, Column, Descending, Disabled, Type, Filter, Included };
+
 std::string bracket(std::string_view part) { return sql::quote_ident_for(Driver::Mssql, part); }
 
 std::int64_t to_i64(std::string_view text) {
@@ -122,33 +141,36 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
                                      const driver::TextRows& idx, const driver::TextRows& fks,
                                      const driver::TextRows& comment) {
   auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
-    const std::string type = type_text(cols.s(r, 1), to_i64(cols.s(r, 2)), cols.n(r, 3), cols.n(r, 4));
-    ColumnDef c = ColumnDef::create(cols.s(r, 0), MssqlDialect::parse_type(type));
-    c.nullable = cols.s(r, 5) == "1";
-    c.auto_increment = cols.s(r, 6) == "1";
-    const std::string def = cols.s(r, 7);
+    using C = ColumnCol;
+    const std::string type =
+        type_text(cols.s(r, C::Type), to_i64(cols.s(r, C::MaxLength)), cols.n(r, C::Precision), cols.n(r, C::Scale));
+    ColumnDef c = ColumnDef::create(cols.s(r, C::Name), MssqlDialect::parse_type(type));
+    c.nullable = cols.s(r, C::Nullable) == "1";
+    c.auto_increment = cols.s(r, C::Identity) == "1";
+    const std::string def = cols.s(r, C::Default);
     if (!def.empty()) c.default_value = parse_default(def);
-    const std::string collation = cols.s(r, 8);
-    if (collation != cols.s(r, 12)) c.collation = collation;
-    const std::string computed = cols.s(r, 9);
+    const std::string collation = cols.s(r, C::Collation);
+    if (collation != cols.s(r, C::DatabaseCollation)) c.collation = collation;
+    const std::string computed = cols.s(r, C::Computed);
     if (!computed.empty())
-      c.generated =
-          Generated{unwrap_default(computed), cols.s(r, 10) == "1" ? GeneratedKind::Stored : GeneratedKind::Virtual};
-    c.comment = cols.s(r, 11);
+      c.generated = Generated{unwrap_default(computed),
+                              cols.s(r, C::Persisted) == "1" ? GeneratedKind::Stored : GeneratedKind::Virtual};
+    c.comment = cols.s(r, C::Comment);
     return c;
   });
   if (!design) return design;
   TableDesign& d = *design;
+  using I = IndexCol;
   for (std::size_t r = 0; r < idx.rows.size(); ++r)
-    common::add_index_row(d, {.name = idx.s(r, 0),
-                              .kind = idx.s(r, 1) == "1"   ? IndexKind::Primary
-                                      : idx.s(r, 2) == "1" ? IndexKind::Unique
-                                                           : IndexKind::Index,
+    common::add_index_row(d, {.name = idx.s(r, I::Name),
+                              .kind = idx.s(r, I::Primary) == "1"  ? IndexKind::Primary
+                                      : idx.s(r, I::Unique) == "1" ? IndexKind::Unique
+                                                                   : IndexKind::Index,
                               .method = {},
-                              .visible = idx.s(r, 5) != "1",
-                              .predicate = idx.s(r, 7),
-                              .part = IndexPart{idx.s(r, 3), "", std::nullopt, idx.s(r, 4) == "1"},
-                              .included = idx.s(r, 8) == "1"});
+                              .visible = idx.s(r, I::Disabled) != "1",
+                              .predicate = idx.s(r, I::Filter),
+                              .part = IndexPart{idx.s(r, I::Column), "", std::nullopt, idx.s(r, I::Descending) == "1"},
+                              .included = idx.s(r, I::Included) == "1"});
   common::add_foreign_key_rows(
       d, fks,
       [](const std::string& schema, const std::string& table) { return sql::object_key(Driver::Mssql, schema, table); },

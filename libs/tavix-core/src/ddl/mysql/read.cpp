@@ -2,6 +2,8 @@
 // the answers of the catalog statements. Pure; the statements are sent by
 // ddl::load_on.
 
+#include <type_traits>
+
 #include <fmt/format.h>
 
 #include "tavix/ddl/mysql.hpp"
@@ -14,6 +16,30 @@ namespace tavix_core::ddl::mysql {
 namespace {
 
 using Row = std::vector<std::optional<std::string>>;
+
+// The select lists of the statements below, in order (the foreign keys' is
+// common::ForeignKeyRowCol).
+enum class CharsetCol : std::size_t { Name, DefaultCollation, MaxLength, Description };
+enum class CollationCol : std::size_t { Name, Charset, IsDefault };
+enum class SchemaCol : std::size_t { Charset, Collation, Engine };
+enum class TableCol : std::size_t { Engine, Charset, Collation, Comment, AutoIncrement, RowFormat, CreateOptions };
+enum class ColumnCol : std::size_t {
+  Name,
+  ColumnType,
+  DataType,
+  Nullable,
+  Default,
+  Extra,
+  Comment,
+  Charset,
+  Collation,
+  Generation
+};
+
+template <class Col>
+std::string row_str(const Row& row, Col col) requires(std::is_enum_v<Col>) {
+  return mysql::row_str(row, static_cast<std::size_t>(col));
+}
 
 std::string lit(std::string_view text, const ServerInfo& s) { return literal(text, s.quoting); }
 
@@ -73,21 +99,25 @@ Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const R
   if (!schema) return schema.error();
   ServerMeta m;
   for (const Row& r : charsets->rows) {
-    const auto maxlen = common::parse_u32(row_str(r, 2));
-    const std::string raw = row_str(r, 2);
+    using C = CharsetCol;
+    const std::string raw = row_str(r, C::MaxLength);
+    const auto maxlen = common::parse_u32(raw);
     // Only digits with one optional "+": parse_u32 also trims.
     const bool plain = !raw.empty() && raw == chars::trim_white_space(raw);
-    m.charsets.push_back({row_str(r, 0), row_str(r, 1), maxlen && plain ? *maxlen : 4, row_str(r, 3)});
+    m.charsets.push_back({row_str(r, C::Name), row_str(r, C::DefaultCollation), maxlen && plain ? *maxlen : 4,
+                          row_str(r, C::Description)});
   }
-  for (const Row& r : collations->rows) m.collations.push_back({row_str(r, 0), row_str(r, 1), row_str(r, 2) == "Yes"});
+  for (const Row& r : collations->rows)
+    m.collations.push_back({row_str(r, CollationCol::Name), row_str(r, CollationCol::Charset),
+                            row_str(r, CollationCol::IsDefault) == "Yes"});
   if (engines)
     for (std::size_t i = 0; i < engines->rows.size(); ++i)
       m.engines.push_back({cell(*engines, i, "Engine"), cell(*engines, i, "Support"), cell(*engines, i, "Comment")});
   if (!schema->rows.empty()) {
     const Row& r = schema->rows.front();
-    m.default_charset = row_str(r, 0);
-    m.default_collation = row_str(r, 1);
-    m.default_engine = row_str(r, 2);
+    m.default_charset = row_str(r, SchemaCol::Charset);
+    m.default_collation = row_str(r, SchemaCol::Collation);
+    m.default_engine = row_str(r, SchemaCol::Engine);
   }
   m.server = server;
   return m;
@@ -190,46 +220,51 @@ TableDesign build_design(const ServerInfo& server, std::string_view database, st
                          const driver::TextRows& foreign_keys, std::span<const Collation> collations) {
   TableDesign d;
   TableOptions& o = d.options;
-  o.engine = row_str(options, 0);
-  o.charset = row_str(options, 1);
-  o.collation = row_str(options, 2);
+  using T = TableCol;
+  o.engine = row_str(options, T::Engine);
+  o.charset = row_str(options, T::Charset);
+  o.collation = row_str(options, T::Collation);
   if (o.charset.empty() && !o.collation.empty())
     for (const Collation& c : collations)
       if (chars::iequals(c.name, o.collation)) {
         o.charset = c.charset;
         break;
       }
-  o.comment = row_str(options, 3);
+  o.comment = row_str(options, T::Comment);
   {
-    const std::string raw = row_str(options, 4);
+    const std::string raw = row_str(options, T::AutoIncrement);
     if (!raw.empty() && raw == chars::trim_white_space(raw)) o.auto_increment = common::parse_u64(raw);
   }
-  o.row_format = row_format_of(row_str(options, 6));
+  o.row_format = row_format_of(row_str(options, T::CreateOptions));
   d.schema = std::string(database);
   d.name = std::string(table);
   d.original_name = d.name;
 
   for (const Row& r : columns.rows) {
+    using C = ColumnCol;
+    constexpr auto kType = static_cast<std::size_t>(C::ColumnType);
+    constexpr auto kDefault = static_cast<std::size_t>(C::Default);
     ColumnDef c;
-    c.nullable = row_str(r, 3) == "YES";
-    const ExtraFlags flags = parse_extra(row_str(r, 5));
-    c.ty = MySqlDialect::parse_type(row_str(r, 1));
-    if (c.ty.name == "TINYINT" && chars::iequals(row_str(r, 2), "tinyint") && r.size() > 1 && r[1] &&
-        chars::lowered(*r[1]).starts_with("bool"))
+    c.nullable = row_str(r, C::Nullable) == "YES";
+    const ExtraFlags flags = parse_extra(row_str(r, C::Extra));
+    c.ty = MySqlDialect::parse_type(row_str(r, C::ColumnType));
+    if (c.ty.name == "TINYINT" && chars::iequals(row_str(r, C::DataType), "tinyint") && r.size() > kType && r[kType] &&
+        chars::lowered(*r[kType]).starts_with("bool"))
       c.ty.length = 1;
     // COLUMN_TYPE writes a backslash in a member as two, in any sql_mode.
     for (auto& v : c.ty.values) v = decode(v, false);
-    const std::string collation = row_str(r, 8);
+    const std::string collation = row_str(r, C::Collation);
     if (!collation.empty() && !chars::iequals(collation, o.collation)) {
-      c.charset = row_str(r, 7);
+      c.charset = row_str(r, C::Charset);
       c.collation = collation;
     }
     c.id = next_id();
-    c.name = row_str(r, 0);
+    c.name = row_str(r, C::Name);
     c.original_name = c.name;
-    c.default_value = parse_default(r.size() > 4 ? r[4] : std::nullopt, c.nullable, row_str(r, 2), flags, server);
-    c.comment = row_str(r, 6);
-    if (flags.generated) c.generated = Generated{row_str(r, 9), *flags.generated};
+    c.default_value = parse_default(r.size() > kDefault ? r[kDefault] : std::nullopt, c.nullable,
+                                    row_str(r, C::DataType), flags, server);
+    c.comment = row_str(r, C::Comment);
+    if (flags.generated) c.generated = Generated{row_str(r, C::Generation), *flags.generated};
     c.auto_increment = flags.auto_increment;
     c.on_update_now = flags.on_update;
     c.invisible = flags.invisible;
@@ -264,18 +299,19 @@ TableDesign build_design(const ServerInfo& server, std::string_view database, st
     ix.comment = std::string(get("index_comment").value_or(""));
   }
 
+  using K = common::ForeignKeyRowCol;
   for (std::size_t r = 0; r < foreign_keys.rows.size(); ++r) {
     bool added = false;
-    ForeignKeyDef& fk = common::named(d.foreign_keys, foreign_keys.s(r, 0), added);
+    ForeignKeyDef& fk = common::named(d.foreign_keys, foreign_keys.s(r, K::Name), added);
     if (added) {
-      const std::string schema = foreign_keys.s(r, 2);
+      const std::string schema = foreign_keys.s(r, K::RefSchema);
       fk.ref_schema = chars::iequals(schema, database) ? std::string() : schema;
-      fk.ref_table = foreign_keys.s(r, 3);
-      fk.on_update = foreign_keys.s(r, 5);
-      fk.on_delete = foreign_keys.s(r, 6);
+      fk.ref_table = foreign_keys.s(r, K::RefTable);
+      fk.on_update = foreign_keys.s(r, K::OnUpdate);
+      fk.on_delete = foreign_keys.s(r, K::OnDelete);
     }
-    fk.columns.push_back(foreign_keys.s(r, 1));
-    fk.ref_columns.push_back(foreign_keys.s(r, 4));
+    fk.columns.push_back(foreign_keys.s(r, K::Column));
+    fk.ref_columns.push_back(foreign_keys.s(r, K::RefColumn));
   }
   return d;
 }

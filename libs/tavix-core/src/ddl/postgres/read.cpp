@@ -64,6 +64,27 @@ constexpr std::string_view kChecks =
     "SELECT con.conname, pg_get_constraintdef(con.oid), con.convalidated, con.conislocal FROM pg_constraint con "
     "WHERE con.contype = 'c' AND con.conrelid = {} ORDER BY con.conname";
 
+// The select lists of the statements above, in order (the foreign keys'
+// begin with common::ForeignKeyRowCol).
+enum class ColumnCol : std::size_t {
+  Name,
+  Type,
+  Nullable,
+  Default,
+  Identity,
+  Generated,
+  Collation,
+  Comment,
+  Local,
+  SequenceOptions,
+  OwnedSequence
+};
+enum class ForeignKeyCol : std::size_t { Inherited = 7, Timing = 8 };
+enum class PartitionCol : std::size_t { PartitionBy, ParentSchema, Parent, Bound, Unlogged, Inherits };
+enum class CheckCol : std::size_t { Name, Definition, Validated, Local };
+
+constexpr std::size_t at(auto col) { return static_cast<std::size_t>(col); }
+
 std::vector<std::string> statements_for(const std::string& quoted) {
   const std::string rel =
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
@@ -113,57 +134,63 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
                                      const driver::TextRows& comment, const driver::TextRows& partition,
                                      const driver::TextRows& checks) {
   auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
-    ColumnDef c = ColumnDef::create(cols.s(r, 0), PostgresDialect::parse_type(cols.s(r, 1)));
-    c.nullable = cols.s(r, 2) == "t";
-    c.auto_increment = !cols.s(r, 4).empty();
+    using C = ColumnCol;
+    ColumnDef c = ColumnDef::create(cols.s(r, C::Name), PostgresDialect::parse_type(cols.s(r, C::Type)));
+    c.nullable = cols.s(r, C::Nullable) == "t";
+    c.auto_increment = !cols.s(r, C::Identity).empty();
     const auto& row = cols.rows[r];
-    const bool has_default = row.size() > 3 && row[3].has_value();
-    const std::string generated = cols.s(r, 5);
+    const bool has_default = row.size() > at(C::Default) && row[at(C::Default)].has_value();
+    const std::string generated = cols.s(r, C::Generated);
     if (generated.size() == 1 && has_default && generated == "s")
-      c.generated = Generated{*row[3], GeneratedKind::Stored};
+      c.generated = Generated{*row[at(C::Default)], GeneratedKind::Stored};
     else if (has_default)
-      c.default_value = parse_default(*row[3]);
-    c.collation = cols.s(r, 6);
-    c.comment = cols.s(r, 7);
-    c.inherited = cols.s(r, 8) == "f";
-    c.identity_always = cols.s(r, 4) == "a";
-    c.sequence_options = cols.s(r, 9);
-    c.owned_sequence = cols.s(r, 10);
+      c.default_value = parse_default(*row[at(C::Default)]);
+    c.collation = cols.s(r, C::Collation);
+    c.comment = cols.s(r, C::Comment);
+    c.inherited = cols.s(r, C::Local) == "f";
+    c.identity_always = cols.s(r, C::Identity) == "a";
+    c.sequence_options = cols.s(r, C::SequenceOptions);
+    c.owned_sequence = cols.s(r, C::OwnedSequence);
     return c;
   });
   if (!design) return design;
   TableDesign& d = *design;
-  d.partition_by = partition.s(0, 0);
-  if (!partition.s(0, 2).empty()) {
-    d.partition_of = sql::object_key(Driver::Postgres, partition.s(0, 1), partition.s(0, 2));
-    d.partition_bound = partition.s(0, 3);
+  using P = PartitionCol;
+  d.partition_by = partition.s(0, P::PartitionBy);
+  if (!partition.s(0, P::Parent).empty()) {
+    d.partition_of = sql::object_key(Driver::Postgres, partition.s(0, P::ParentSchema), partition.s(0, P::Parent));
+    d.partition_bound = partition.s(0, P::Bound);
   }
-  d.unlogged = partition.s(0, 4) == "t";
-  d.inherits = partition.s(0, 5);
+  d.unlogged = partition.s(0, P::Unlogged) == "t";
+  d.inherits = partition.s(0, P::Inherits);
   // A partition's design holds what it has of its own: the parent gives it
   // the rest when it is created as a partition.
   const bool partition_copy = !d.partition_of.empty();
+  using I = IndexRowCol;
   for (std::size_t r = 0; r < idx.rows.size(); ++r) {
-    if (partition_copy && idx.s(r, 10) == "t") continue;
-    common::add_index_row(d, {.name = idx.s(r, 0),
-                              .kind = idx.s(r, 1) == "t"   ? IndexKind::Primary
-                                      : idx.s(r, 2) == "t" ? IndexKind::Unique
-                                                           : IndexKind::Index,
-                              .method = idx.s(r, 6) == "btree" ? std::string() : idx.s(r, 6),
-                              .visible = idx.s(r, 7) == "t",
-                              .predicate = idx.s(r, 8),
-                              .part = IndexPart{idx.s(r, 3), idx.s(r, 4), std::nullopt, idx.s(r, 5) == "t"},
-                              .included = idx.s(r, 9) == "t"});
+    if (partition_copy && idx.s(r, I::Inherited) == "t") continue;
+    const std::string method = idx.s(r, I::Method);
+    common::add_index_row(d, {.name = idx.s(r, I::Name),
+                              .kind = idx.s(r, I::Primary) == "t"  ? IndexKind::Primary
+                                      : idx.s(r, I::Unique) == "t" ? IndexKind::Unique
+                                                                   : IndexKind::Index,
+                              .method = method == "btree" ? std::string() : method,
+                              .visible = idx.s(r, I::Valid) == "t",
+                              .predicate = idx.s(r, I::Predicate),
+                              .part = IndexPart{idx.s(r, I::Column), idx.s(r, I::Expression), std::nullopt,
+                                                idx.s(r, I::Descending) == "t"},
+                              .included = idx.s(r, I::Included) == "t"});
     // Rows of one index are consecutive: it is the last one added.
     IndexDef& ix = d.indexes.back();
-    ix.constraint = !idx.s(r, 12).empty();
-    ix.definition = ix.constraint ? idx.s(r, 12) : idx.s(r, 13);
+    ix.constraint = !idx.s(r, I::Constraint).empty();
+    ix.definition = ix.constraint ? idx.s(r, I::Constraint) : idx.s(r, I::Definition);
   }
   // A key with a parent is the server's: a partition's copy of its parent's
   // key, or a clone per partition of a referenced partitioned table.
   driver::TextRows own_fks;
   for (const auto& row : fks.rows)
-    if (row.size() <= 7 || row[7] != "t") own_fks.rows.push_back(row);
+    if (row.size() <= at(ForeignKeyCol::Inherited) || row[at(ForeignKeyCol::Inherited)] != "t")
+      own_fks.rows.push_back(row);
   common::add_foreign_key_rows(
       d, own_fks,
       [](const std::string& schema, const std::string& table) {
@@ -172,10 +199,11 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
       [](const std::string& text) { return foreign_key_rule(text); });
   for (std::size_t r = 0; r < own_fks.rows.size(); ++r)
     for (auto& fk : d.foreign_keys)
-      if (fk.name == own_fks.s(r, 0)) fk.timing = own_fks.s(r, 8);
+      if (fk.name == own_fks.s(r, common::ForeignKeyRowCol::Name)) fk.timing = own_fks.s(r, ForeignKeyCol::Timing);
+  using K = CheckCol;
   for (std::size_t r = 0; r < checks.rows.size(); ++r) {
-    if ((partition_copy || !d.inherits.empty()) && checks.s(r, 3) == "f") continue;
-    d.checks.push_back(CheckDef{checks.s(r, 0), checks.s(r, 1), checks.s(r, 2) != "f"});
+    if ((partition_copy || !d.inherits.empty()) && checks.s(r, K::Local) == "f") continue;
+    d.checks.push_back(CheckDef{checks.s(r, K::Name), checks.s(r, K::Definition), checks.s(r, K::Validated) != "f"});
   }
   d.options.comment = comment.s(0, 0);
   return design;

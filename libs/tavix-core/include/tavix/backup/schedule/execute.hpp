@@ -16,7 +16,7 @@
 #include "tavix/backup/schedule/schedule.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "tavix/backup/types.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix_core::backup::schedule {

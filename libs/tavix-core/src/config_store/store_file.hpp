@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 
 namespace tavix_core::config {
 

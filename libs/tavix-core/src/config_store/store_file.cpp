@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "store_file.hpp"
-#include "tavix/config/connection_store.hpp"
+#include "tavix/config_store/connection_store.hpp"
 #include "tavix/json/fields.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
