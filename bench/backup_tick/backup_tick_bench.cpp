@@ -22,7 +22,7 @@
 
 #include "../support/latency.hpp"
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/view/job_view.hpp"
 #include "tavix/secret/secret_store.hpp"
 

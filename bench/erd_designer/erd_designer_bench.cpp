@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "erd/designer/state.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/designer/state.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "fake_console.hpp"
 #include "tavix/ddl/dialects.hpp"
 

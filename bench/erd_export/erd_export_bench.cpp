@@ -17,9 +17,9 @@
 
 #include "../support/short.hpp"
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/erd_tab.hpp"
+#include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
-#include "erd/svg_export.hpp"
 #include "erd_schema.hpp"
 #include "theme/ui.hpp"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../support/short.hpp"
-#include "erd/canvas/frame.hpp"
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/canvas/frame.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "erd_schema.hpp"
 #include "theme/ui.hpp"
 

@@ -31,7 +31,7 @@
 #ifdef TAVIX_BENCH_SAVE_JOB
 #include <QCoreApplication>
 
-#include "export_dialog/save_job.hpp"
+#include "export_dialog/model/save_job.hpp"
 #include "widgets/ticks.hpp"
 #endif
 

@@ -3,4 +3,4 @@
 # statements in one transaction; and select-all Delete and Set NULL staged
 # on a 1,000,000-row result.
 tavix_bench(grid_commit SOURCES ${BENCH_DIR}/main.cpp
-  LIBS tavix_app_grid tavix_core_edit tavix_core_session tavix_core_config tavix_test_support PkgConfig::MARIADB fmt::fmt)
+  LIBS tavix_app_grid_model tavix_core_edit tavix_core_session tavix_core_config tavix_test_support PkgConfig::MARIADB fmt::fmt)

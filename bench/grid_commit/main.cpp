@@ -16,7 +16,7 @@
 
 #include "../support/short.hpp"
 #include "app/foreground.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/edit/apply.hpp"
 #include "tavix/result/result_set.hpp"

@@ -19,7 +19,7 @@
 
 #include "../support/shell.hpp"
 #include "../support/short.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/export/text_table.hpp"
 #include "tavix/result/result_set.hpp"

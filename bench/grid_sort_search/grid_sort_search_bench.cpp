@@ -24,8 +24,8 @@
 #include <fmt/format.h>
 
 #include "../support/short.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/paint.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/paint.hpp"
 #include "tavix/perf/resident.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/result_set.hpp"

@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "../support/short.hpp"
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "join_builder/picker.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"

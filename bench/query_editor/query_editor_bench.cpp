@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "query/core/sql_completion.hpp"
-#include "query/core/text_view.hpp"
+#include "query/model/sql_completion.hpp"
+#include "query/model/text_view.hpp"
 #include "query/statement_box.hpp"
 #include "query/text_result.hpp"
 #include "tavix/catalog/catalog.hpp"

@@ -3,5 +3,5 @@
 # same run, on each test server.
 tavix_bench(query_tab_stream
   SOURCES ${BENCH_DIR}/main.cpp
-  LIBS tavix_app_query_core tavix_core_session tavix_core_config tavix_test_support fmt::fmt)
+  LIBS tavix_app_query_model tavix_core_session tavix_core_config tavix_test_support fmt::fmt)
 target_compile_definitions(bench_query_tab_stream PRIVATE QT_NO_EMIT)

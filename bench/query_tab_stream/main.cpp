@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "../support/short.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/query_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/runtime/join_handle.hpp"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "about/info.hpp"
+#include "about/model/info.hpp"
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/spawn.hpp"

@@ -1,9 +1,8 @@
 # about: the About window.
 tavix_app_module(about
   SOURCES
-    ${TAVIX_MODULE_DIR}/info.cpp
     ${TAVIX_MODULE_DIR}/about.cpp
-  DEPS app keys
+  DEPS about/model app keys
   LIBS tavix_core_backup_shell tavix_core_text)
 
 tavix_app_test(about

@@ -6,7 +6,7 @@ tavix_app_module(ai_panel
     ${TAVIX_MODULE_DIR}/panel_widget.cpp
     ${TAVIX_MODULE_DIR}/registry.cpp
     ${TAVIX_MODULE_DIR}/settings_dialog.cpp
-  DEPS ai_panel/core saved/library query widgets keys theme app
+  DEPS ai_panel/model saved/model query widgets keys theme app
   LIBS tavix_core_ai_context tavix_core_ai_client tavix_core_ai_provider tavix_core_session)
 
 tavix_app_test(ai_panel

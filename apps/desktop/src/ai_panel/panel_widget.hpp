@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai_panel/core/panel.hpp"
-#include "ai_panel/core/reply.hpp"
+#include "ai_panel/model/panel.hpp"
+#include "ai_panel/model/reply.hpp"
 
 class QLabel;
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include "ai_panel/settings_dialog.hpp"
 #include "app/env.hpp"
 #include "app/spawn.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/session/session.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 namespace ai = tavix_core::ai;
 
 // The editor's text, selection and cursor in bytes (the editor is UTF-8).
-std::optional<EditorView> view_of(const QPointer<query::QueryTab>& tab) {
+std::optional<EditorView> view_of(const QPointer<query::QueryTabView>& tab) {
   if (!tab) return std::nullopt;
   auto* e = tab->editor();
   EditorView v;
@@ -40,7 +40,7 @@ asio::awaitable<tavix_core::Result<ai::SchemaSummary>> summary_of(std::shared_pt
   co_return ai::schema_context(*catalog, rows, "", ai::kSchemaBudget).second;
 }
 
-bool apply_to(const QPointer<query::QueryTab>& tab, const Edit& edit) {
+bool apply_to(const QPointer<query::QueryTabView>& tab, const Edit& edit) {
   if (!tab) return false;
   auto* e = tab->editor();
   e->set_text_utf8(edit.text);
@@ -49,8 +49,8 @@ bool apply_to(const QPointer<query::QueryTab>& tab, const Edit& edit) {
   return true;
 }
 
-TabLink link_of(query::QueryTab* tab) {
-  QPointer<query::QueryTab> t(tab);
+TabLink link_of(query::QueryTabView* tab) {
+  QPointer<query::QueryTabView> t(tab);
   TabLink link;
   link.database = [t] { return t ? t->database() : std::string(); };
   link.editor = [t] { return view_of(t); };
@@ -101,7 +101,7 @@ Registry::~Registry() = default;
 
 bool Registry::is_open(app::TabId id) const { return open_.count(id) > 0; }
 
-void Registry::show(app::TabId id, query::QueryTab* tab, bool open) {
+void Registry::show(app::TabId id, query::QueryTabView* tab, bool open) {
   PanelWidget* p = ensure(id, tab);
   if (open) {
     open_.insert(id);
@@ -117,10 +117,10 @@ void Registry::show(app::TabId id, query::QueryTab* tab, bool open) {
   }
 }
 
-PanelWidget* Registry::ensure(app::TabId id, query::QueryTab* tab) {
+PanelWidget* Registry::ensure(app::TabId id, query::QueryTabView* tab) {
   if (auto it = panels_.find(id); it != panels_.end() && it->second) return it->second;
   std::erase_if(panels_, [](const auto& entry) { return entry.second.isNull(); });
-  QPointer<query::QueryTab> t(tab);
+  QPointer<query::QueryTabView> t(tab);
   std::weak_ptr<Registry> weak = weak_from_this();
   auto on_close = [weak, id, t] {
     if (auto self = weak.lock(); self && t) self->show(id, t, false);
@@ -139,15 +139,15 @@ PanelWidget* Registry::ensure(app::TabId id, query::QueryTab* tab) {
   return panel;
 }
 
-void Registry::toggle(app::TabId id, query::QueryTab* tab) {
-  QPointer<query::QueryTab> t(tab);
+void Registry::toggle(app::TabId id, query::QueryTabView* tab) {
+  QPointer<query::QueryTabView> t(tab);
   QTimer::singleShot(0, tab, [self = shared_from_this(), id, t] {
     if (t) self->show(id, t, !self->is_open(id));
   });
 }
 
-void Registry::ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string error) {
-  QPointer<query::QueryTab> t(tab);
+void Registry::ask_fix(app::TabId id, query::QueryTabView* tab, std::string sql, std::string error) {
+  QPointer<query::QueryTabView> t(tab);
   QTimer::singleShot(0, tab, [self = shared_from_this(), id, t, sql = std::move(sql), error = std::move(error)] {
     if (!t) return;
     self->show(id, t, true);
@@ -157,9 +157,9 @@ void Registry::ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std
   });
 }
 
-void Registry::attach(app::TabId id, query::QueryTab* tab) {
+void Registry::attach(app::TabId id, query::QueryTabView* tab) {
   // cmd-j reaches the panel through the key map (ToggleAi); no shortcut here.
-  QPointer<query::QueryTab> t(tab);
+  QPointer<query::QueryTabView> t(tab);
   const auto dev = app::dev_env("TAVIX_DEV_AI");
   if (!dev) return;
   QTimer::singleShot(0, tab, [self = shared_from_this(), id, t, question = *dev] {
@@ -174,8 +174,8 @@ void Registry::attach(app::TabId id, query::QueryTab* tab) {
   });
 }
 
-void Registry::wire_tab(query::QueryTab& view, query::model::QueryTabEnv& env) {
-  QPointer<query::QueryTab> w(&view);
+void Registry::wire_tab(query::QueryTabView& view, query::model::QueryTabEnv& env) {
+  QPointer<query::QueryTabView> w(&view);
   std::weak_ptr<Registry> weak = weak_from_this();
   env.ai = [weak, w] {
     if (auto self = weak.lock(); self && w) self->toggle(w->entity_id(), w);

@@ -11,14 +11,14 @@
 #include <set>
 #include <string>
 
-#include "ai_panel/core/panel.hpp"
+#include "ai_panel/model/panel.hpp"
 #include "app/tab_event.hpp"
-#include "query/core/query_tab_env.hpp"
+#include "query/model/query_tab_env.hpp"
 
 class QWidget;
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::ai_panel {
@@ -46,24 +46,24 @@ class Registry : public std::enable_shared_from_this<Registry> {
   /// Whether the tab shows its panel.
   bool is_open(app::TabId id) const;
   /// The tab's panel, created on first use and placed above its editor (hidden).
-  PanelWidget* ensure(app::TabId id, query::QueryTab* tab);
+  PanelWidget* ensure(app::TabId id, query::QueryTabView* tab);
   /// Shows or hides the panel, deferred until the current event is handled:
   /// opening focuses the question and refreshes the schema summary, closing
   /// cancels a running reply and focuses the editor.
-  void toggle(app::TabId id, query::QueryTab* tab);
+  void toggle(app::TabId id, query::QueryTabView* tab);
   /// Opens the panel and asks for a fix of the failed statement.
-  void ask_fix(app::TabId id, query::QueryTab* tab, std::string sql, std::string error);
+  void ask_fix(app::TabId id, query::QueryTabView* tab, std::string sql, std::string error);
   /// Attaches a query tab when it is first shown: with TAVIX_DEV_AI set and no
   /// panel yet, the panel opens after the current event (and asks the value
   /// when it is 2 bytes or more).
-  void attach(app::TabId id, query::QueryTab* tab);
+  void attach(app::TabId id, query::QueryTabView* tab);
   /// Points a query tab's assistant calls here: the ToggleAi action (cmd-j)
   /// and the toolbar toggle the tab's panel, "Ask AI to fix" opens it with
   /// the failed statement, and the tab is attached when first shown.
-  void wire_tab(query::QueryTab& view, query::model::QueryTabEnv& env);
+  void wire_tab(query::QueryTabView& view, query::model::QueryTabEnv& env);
 
  private:
-  void show(app::TabId id, query::QueryTab* tab, bool open);
+  void show(app::TabId id, query::QueryTabView* tab, bool open);
 
   std::shared_ptr<SettingsCache> settings_;
   std::set<app::TabId> open_;

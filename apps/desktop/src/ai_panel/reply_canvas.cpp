@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "saved/library/highlight.hpp"
+#include "saved/model/highlight.hpp"
 #include "theme/ui.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai_panel/core/reply.hpp"
+#include "ai_panel/model/reply.hpp"
 
 class QTextDocument;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "ai_panel/core/settings_form.hpp"
+#include "ai_panel/model/settings_form.hpp"
 
 class QLabel;
 class QLineEdit;

@@ -1,9 +1,9 @@
 #include "backup/backup_tab.hpp"
 
+#include "backup/model/file_checks.hpp"
 #include "backup/render.hpp"
 #include "backup/schedules_page.hpp"
 #include "backup/view/backup_form.hpp"
-#include "backup/view/file_checks.hpp"
 #include "backup/view/frame.hpp"
 #include "backup/view/history_list.hpp"
 #include "backup/view/job_view.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/schedule/due.hpp"
 #include "tavix/backup/schedule/store.hpp"

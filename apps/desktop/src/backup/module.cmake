@@ -1,44 +1,30 @@
 # backup: the Backup tab: the view's state and its plain form.
 tavix_app_module(backup
   SOURCES
-    ${TAVIX_MODULE_DIR}/prefs.cpp
     ${TAVIX_MODULE_DIR}/render.cpp
     ${TAVIX_MODULE_DIR}/problems.cpp
     ${TAVIX_MODULE_DIR}/dump_card.cpp
-    ${TAVIX_MODULE_DIR}/search.cpp
-    ${TAVIX_MODULE_DIR}/backup_view.cpp
-    ${TAVIX_MODULE_DIR}/restore_actions.cpp
     ${TAVIX_MODULE_DIR}/view/restore_look.cpp
-    ${TAVIX_MODULE_DIR}/view/file_checks.cpp
     ${TAVIX_MODULE_DIR}/view/history_list.cpp
     ${TAVIX_MODULE_DIR}/view/restore_options.cpp
     ${TAVIX_MODULE_DIR}/view/restore_form.cpp
     ${TAVIX_MODULE_DIR}/view/frame.cpp
-    ${TAVIX_MODULE_DIR}/autopilot.cpp
-    ${TAVIX_MODULE_DIR}/schedule_actions.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
     ${TAVIX_MODULE_DIR}/row_summary.cpp
-    ${TAVIX_MODULE_DIR}/rows.cpp
     ${TAVIX_MODULE_DIR}/schedules_page.cpp
     ${TAVIX_MODULE_DIR}/when.cpp
     ${TAVIX_MODULE_DIR}/view/inputs.cpp
     ${TAVIX_MODULE_DIR}/view/dropdown.cpp
     ${TAVIX_MODULE_DIR}/view/picker.cpp
-    ${TAVIX_MODULE_DIR}/job_facts.cpp
-    ${TAVIX_MODULE_DIR}/job_actions.cpp
     ${TAVIX_MODULE_DIR}/view/panel_frame.cpp
     ${TAVIX_MODULE_DIR}/view/log_box.cpp
     ${TAVIX_MODULE_DIR}/view/checks_view.cpp
     ${TAVIX_MODULE_DIR}/view/job_view.cpp
-    ${TAVIX_MODULE_DIR}/form_facts.cpp
-    ${TAVIX_MODULE_DIR}/form_actions.cpp
     ${TAVIX_MODULE_DIR}/view/scope_list.cpp
     ${TAVIX_MODULE_DIR}/view/backup_form.cpp
     ${TAVIX_MODULE_DIR}/backup_tab.cpp
-  DEPS app widgets theme schedules
-  LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_restore_run tavix_core_backup_safety tavix_core_backup_preflight
-       tavix_core_backup_db tavix_core_backup_shell tavix_core_process tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt
-       fmt::fmt ICU::uc)
+  DEPS backup/model app widgets theme schedules
+  LIBS tavix_core_backup_schedule tavix_core_backup_os_timer tavix_core_backup_backup_run tavix_core_backup_restore_run tavix_core_backup_safety tavix_core_backup_preflight tavix_core_backup_db tavix_core_backup_shell tavix_core_process tavix_core_backup_history tavix_core_config_store tavix_core_session tavix_core_fmt fmt::fmt ICU::uc)
 
 tavix_app_test(backup
   SOURCES

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/row_summary.hpp"
 #include "theme/palette.hpp"
 #include "widgets/elements.hpp"

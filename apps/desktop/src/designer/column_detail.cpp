@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 
 #include "designer/bits.hpp"
-#include "designer/column_rules.hpp"
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
 #include "designer/designer_view.hpp"
-#include "designer/frame.hpp"
+#include "designer/model/column_rules.hpp"
+#include "designer/model/frame.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
 

@@ -11,11 +11,11 @@
 #include <QPainter>
 
 #include "designer/bits.hpp"
-#include "designer/column_rules.hpp"
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
 #include "designer/designer_view.hpp"
-#include "designer/frame.hpp"
+#include "designer/model/column_rules.hpp"
+#include "designer/model/frame.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"

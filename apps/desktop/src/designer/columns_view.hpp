@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "designer/column_rules.hpp"
-#include "designer/designer.hpp"
+#include "designer/model/column_rules.hpp"
+#include "designer/model/designer.hpp"
 
 class QLineEdit;
 

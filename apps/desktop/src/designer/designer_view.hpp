@@ -16,7 +16,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "designer/designer.hpp"
+#include "designer/model/designer.hpp"
 
 class QLabel;
 class QLineEdit;

@@ -15,8 +15,8 @@
 
 #include "designer/controls.hpp"
 #include "designer/designer_view.hpp"
-#include "designer/frame.hpp"
-#include "designer/key_rules.hpp"
+#include "designer/model/frame.hpp"
+#include "designer/model/key_rules.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "designer/designer.hpp"
+#include "designer/model/designer.hpp"
 
 class QLabel;
 class QVBoxLayout;

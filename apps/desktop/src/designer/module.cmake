@@ -1,15 +1,5 @@
 # designer: the table designer: its model, the frame and the shared controls.
 
-# The model without a window.
-tavix_app_module(designer_model NO_WIDGETS
-  SOURCES
-    ${TAVIX_MODULE_DIR}/designer.cpp
-    ${TAVIX_MODULE_DIR}/inputs.cpp
-    ${TAVIX_MODULE_DIR}/apply.cpp
-    ${TAVIX_MODULE_DIR}/frame.cpp
-    ${TAVIX_MODULE_DIR}/column_rules.cpp
-    ${TAVIX_MODULE_DIR}/key_rules.cpp
-  LIBS tavix_core_ddl_load tavix_core_catalog tavix_core_sql tavix_core_config fmt::fmt)
 
 tavix_app_module(designer
   SOURCES
@@ -24,7 +14,7 @@ tavix_app_module(designer
     ${TAVIX_MODULE_DIR}/column_row.cpp
     ${TAVIX_MODULE_DIR}/column_detail.cpp
     ${TAVIX_MODULE_DIR}/keys_view.cpp
-  DEPS designer_model widgets theme
+  DEPS designer/model widgets theme
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_runtime)
 
 tavix_app_test(designer

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "designer/column_rules.hpp"
 #include "designer/controls.hpp"
 #include "designer/designer_view.hpp"
-#include "designer/frame.hpp"
+#include "designer/model/column_rules.hpp"
+#include "designer/model/frame.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "designer/designer.hpp"
+#include "designer/model/designer.hpp"
 
 namespace tavix_core {
 class Session;

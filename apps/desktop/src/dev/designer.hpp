@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "designer/designer.hpp"
+#include "designer/model/designer.hpp"
 #include "workspace/dev_runner.hpp"
 
 namespace tavix::app::dev {

@@ -2,7 +2,7 @@
 // The join builder's options of the TAVIX_DEV_JOIN hook, from its six
 // TAVIX_DEV_JOIN_ variables.
 
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "workspace/dev_runner.hpp"
 
 namespace tavix::app::dev {

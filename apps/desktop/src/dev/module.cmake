@@ -14,7 +14,7 @@ tavix_app_module(dev
     ${TAVIX_MODULE_DIR}/table.cpp
     ${TAVIX_MODULE_DIR}/designer.cpp
     ${TAVIX_MODULE_DIR}/runner.cpp
-  DEPS workspace designer_model
+  DEPS workspace designer/model
   LIBS tavix_core_config tavix_core_lib)
 
 tavix_app_test(dev

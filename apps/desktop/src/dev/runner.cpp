@@ -12,10 +12,10 @@
 #include "dev/start.hpp"
 #include "dev/table.hpp"
 #include "dev/vars.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "join_builder/open.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server/server_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/catalog/table_ref.hpp"
@@ -80,7 +80,7 @@ void WorkspaceDevRunner::run_hooks() {
   const auto env = [this](const char* name) { return var(name); };
   const auto flag = [&](const char* name) { return env(name) == std::optional<std::string>("1"); };
   const auto current = [this] { return ws_.active_conn() ? ws_.active_conn()->current_database : std::string(); };
-  const auto active_query = [this] { return active_as<query::QueryTab>(ws_.active_conn()); };
+  const auto active_query = [this] { return active_as<query::QueryTabView>(ws_.active_conn()); };
 
   if (auto sql = env("TAVIX_DEV_SQL"))
     if (auto* q = active_query()) {
@@ -207,7 +207,7 @@ void WorkspaceDevRunner::grid_step(const std::string& step) {
     if (grid->sel.has_cursor) grid->stage(grid->sel.cursor.row, grid->sel.cursor.col, arg);
   } else if (name == "commit") {
     if (!guarded_port(conn)) {
-      if (auto* q = active_as<query::QueryTab>(conn)) q->model()->commit();
+      if (auto* q = active_as<query::QueryTabView>(conn)) q->model()->commit();
       if (auto* t = active_as<table::TableTabView>(conn)) t->commit();
     }
   } else if (name == "confirm") {

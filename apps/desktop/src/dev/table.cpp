@@ -1,7 +1,7 @@
 #include "dev/table.hpp"
 
 #include "dev/parse.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/result/result_set.hpp"
 

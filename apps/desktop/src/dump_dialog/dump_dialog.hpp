@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "dump_dialog/dump_model.hpp"
+#include "dump_dialog/model/dump_model.hpp"
 
 class QLabel;
 class QVBoxLayout;

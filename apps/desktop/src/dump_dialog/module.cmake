@@ -1,9 +1,8 @@
 # dump_dialog: the "Dump to SQL File" dialog: its model and widget.
 tavix_app_module(dump_dialog
   SOURCES
-    ${TAVIX_MODULE_DIR}/dump_model.cpp
     ${TAVIX_MODULE_DIR}/dump_dialog.cpp
-  DEPS app keys widgets theme export_dialog
+  DEPS dump_dialog/model app keys widgets theme export_dialog
   LIBS tavix_core_dump tavix_core_session tavix_core_timefmt tavix_core_fmt)
 
 tavix_app_test(dump_dialog

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "app/tab_event.hpp"
-#include "erd/erd_tab.hpp"
 #include "erd/inline_view.hpp"
 #include "erd/menu_view.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "erd/toolbar_view.hpp"
 
 namespace tavix_core {

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "app/spawn.hpp"
-#include "erd/current_ui.hpp"
 #include "erd/erd_view.hpp"
-#include "erd/export_file.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/export_file.hpp"
+#include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
-#include "erd/svg_export.hpp"
 #include "widgets/save_file.hpp"
 
 namespace tavix::erd {

@@ -9,9 +9,9 @@
 #include <array>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
-#include "erd/designer/state.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/designer/state.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "tavix/text/ascii.hpp"
 #include "widgets/checkbox.hpp"
 #include "widgets/elements.hpp"

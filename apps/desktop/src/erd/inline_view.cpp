@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "erd/pressable.hpp"
 #include "theme/font_px.hpp"
 

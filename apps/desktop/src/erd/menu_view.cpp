@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
+#include "erd/model/current_ui.hpp"
 #include "erd/pressable.hpp"
 #include "widgets/icons.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "erd/menu.hpp"
+#include "erd/model/menu.hpp"
 
 namespace tavix::erd {
 

@@ -7,10 +7,10 @@
 #include <QScrollArea>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
-#include "erd/designer/review.hpp"
-#include "erd/designer/state.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/designer/review.hpp"
+#include "erd/model/designer/state.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"

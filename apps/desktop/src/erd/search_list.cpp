@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/erd_tab.hpp"
 #include "theme/ui.hpp"
 
 namespace tavix::erd {

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 #include "erd/canvas/qt_surface.hpp"
-#include "erd/current_ui.hpp"
-#include "erd/erd_tab.hpp"
-#include "erd/toolbar.hpp"
+#include "erd/model/current_ui.hpp"
+#include "erd/model/erd_tab.hpp"
+#include "erd/model/toolbar.hpp"
 #include "theme/font_px.hpp"
 #include "widgets/icons.hpp"
 #include "widgets/widgets.hpp"

@@ -10,7 +10,7 @@
 
 #include "app/desktop.hpp"
 #include "app/spawn.hpp"
-#include "export_dialog/save_job.hpp"
+#include "export_dialog/model/save_job.hpp"
 #include "export_dialog/view_parts.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "export_dialog/export_model.hpp"
+#include "export_dialog/model/export_model.hpp"
 
 class QLabel;
 class QLineEdit;

@@ -2,12 +2,9 @@
 # the save job and the dialog's widget.
 tavix_app_module(export_dialog
   SOURCES
-    ${TAVIX_MODULE_DIR}/job.cpp
-    ${TAVIX_MODULE_DIR}/export_model.cpp
-    ${TAVIX_MODULE_DIR}/save_job.cpp
     ${TAVIX_MODULE_DIR}/export_dialog.cpp
     ${TAVIX_MODULE_DIR}/options_panel.cpp
-  DEPS app keys widgets theme
+  DEPS export_dialog/model app keys widgets theme
   LIBS tavix_core_export tavix_core_saved tavix_core_session tavix_core_catalog_introspect tavix_core_sql tavix_core_fmt)
 
 tavix_app_test(export_dialog

@@ -1,35 +1,23 @@
-# grid: the result grid's model (no widgets).
-tavix_app_module(grid NO_WIDGETS
+# grid: the result grid's painter and widget.
+tavix_app_module(grid
   SOURCES
-    ${TAVIX_MODULE_DIR}/edits.cpp
-    ${TAVIX_MODULE_DIR}/col_edit.cpp
-    ${TAVIX_MODULE_DIR}/data_grid.cpp
-    ${TAVIX_MODULE_DIR}/staging.cpp
-    ${TAVIX_MODULE_DIR}/editors.cpp
-    ${TAVIX_MODULE_DIR}/commit_outcome.cpp
-    ${TAVIX_MODULE_DIR}/navigation.cpp
-    ${TAVIX_MODULE_DIR}/pointer.cpp
-    ${TAVIX_MODULE_DIR}/sort_search.cpp
-    ${TAVIX_MODULE_DIR}/copying.cpp
-    ${TAVIX_MODULE_DIR}/menu.cpp
-  DEPS keys app
-  LIBS tavix_core_result tavix_core_fmt tavix_core_export tavix_core_session tavix_core_sql tavix_core_json
-    tavix_core_edit tavix_core_catalog tavix_core_timefmt)
+    ${TAVIX_MODULE_DIR}/paint.cpp
+    ${TAVIX_MODULE_DIR}/mono_text.cpp
+    ${TAVIX_MODULE_DIR}/grid_view.cpp
+    ${TAVIX_MODULE_DIR}/editor_overlay.cpp
+  DEPS grid/model theme keys widgets export_dialog app)
 
-tavix_app_test(grid
+tavix_app_test(grid_view
   SOURCES
-    ${TAVIX_APP_TESTS}/grid/data_grid_test.cpp
-    ${TAVIX_APP_TESTS}/grid/edits_test.cpp
-    ${TAVIX_APP_TESTS}/grid/editors_test.cpp
-    ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
-    ${TAVIX_APP_TESTS}/grid/copying_test.cpp
-    ${TAVIX_APP_TESTS}/grid/menu_test.cpp
+    ${TAVIX_APP_TESTS}/grid/paint_test.cpp
+    ${TAVIX_APP_TESTS}/grid/mono_text_test.cpp
+    ${TAVIX_APP_TESTS}/grid/grid_view_test.cpp
+    ${TAVIX_APP_TESTS}/grid/editor_overlay_test.cpp
   DEPS grid)
 
-tavix_app_test(grid_server
-  SOURCES
-    ${TAVIX_APP_TESTS}/grid/copy_as_server_test.cpp
-    ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
-  DEPS grid
-  LIBS tavix_test_support)
-target_include_directories(tavix_app_grid_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session)
+add_executable(tavix_grid_gallery
+  ${TAVIX_APP_TESTS}/grid/gallery_main.cpp
+  ${TAVIX_APP_TESTS}/widgets/gallery.cpp)
+target_include_directories(tavix_grid_gallery PRIVATE ${TAVIX_APP_TESTS}/widgets)
+target_link_libraries(tavix_grid_gallery PRIVATE tavix_flags tavix_app_grid Qt6::Test)
+set_target_properties(tavix_grid_gallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -1,6 +1,6 @@
 #include "inspector/inspector.hpp"
 
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/json/reindent.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/result/column_meta.hpp"

@@ -2,7 +2,7 @@
 tavix_app_module(inspector NO_WIDGETS
   SOURCES
     ${TAVIX_MODULE_DIR}/inspector.cpp
-  DEPS grid
+  DEPS grid/model
   LIBS tavix_core_json tavix_core_result)
 
 tavix_app_test(inspector

@@ -2,17 +2,11 @@
 # counts, the Venn diagrams and the table picker.
 tavix_app_module(join_builder
   SOURCES
-    ${TAVIX_MODULE_DIR}/count.cpp
-    ${TAVIX_MODULE_DIR}/join_builder.cpp
-    ${TAVIX_MODULE_DIR}/tasks.cpp
-    ${TAVIX_MODULE_DIR}/venn_geometry.cpp
     ${TAVIX_MODULE_DIR}/venn.cpp
     ${TAVIX_MODULE_DIR}/picker.cpp
-    ${TAVIX_MODULE_DIR}/insert.cpp
-    ${TAVIX_MODULE_DIR}/step_edits.cpp
     ${TAVIX_MODULE_DIR}/view.cpp
     ${TAVIX_MODULE_DIR}/open.cpp
-  DEPS app keys widgets query
+  DEPS join_builder/model app keys widgets query
   LIBS tavix_core_join tavix_core_complete tavix_core_sql tavix_core_text tavix_core_catalog_introspect tavix_core_session tavix_core_ddl_common tavix_core_fmt)
 
 tavix_app_test(join_builder

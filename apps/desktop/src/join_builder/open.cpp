@@ -4,9 +4,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include "join_builder/insert.hpp"
+#include "join_builder/model/insert.hpp"
 #include "join_builder/view.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/split.hpp"
 #include "widgets/code_editor.hpp"
@@ -15,7 +15,7 @@ namespace tavix::join_builder {
 
 namespace {
 
-tavix_core::Driver dialect_of(const query::QueryTab& tab) {
+tavix_core::Driver dialect_of(const query::QueryTabView& tab) {
   return tab.session() ? tab.session()->driver() : tavix_core::Driver::Mysql;
 }
 
@@ -25,7 +25,7 @@ std::size_t cursor_of(widgets::CodeEditor& editor) {
 
 }  // namespace
 
-void insert_into_tab(query::QueryTab* tab, const std::string& sql, bool run) {
+void insert_into_tab(query::QueryTabView* tab, const std::string& sql, bool run) {
   if (!tab) return;
   widgets::CodeEditor* editor = tab->editor();
   std::string text = editor->text_utf8();
@@ -39,7 +39,7 @@ void insert_into_tab(query::QueryTab* tab, const std::string& sql, bool run) {
   if (run) tab->run({ins.body});
 }
 
-void open_for_tab(query::QueryTab* tab) {
+void open_for_tab(query::QueryTabView* tab) {
   if (!tab) return;
   std::string text = tab->editor()->text_utf8();
   EditorTables tables;
@@ -50,7 +50,7 @@ void open_for_tab(query::QueryTab* tab) {
   options.database = tab->database();
   options.first = tables.first;
   options.second = tables.second;
-  QPointer<query::QueryTab> target(tab);
+  QPointer<query::QueryTabView> target(tab);
   options.on_done = std::make_shared<OnDone>([target](const std::string& sql, bool run) {
     if (target) insert_into_tab(target, sql, run);
   });

@@ -4,7 +4,7 @@
 #include <string>
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::join_builder {
@@ -12,10 +12,10 @@ namespace tavix::join_builder {
 /// The builder for the tab's database, pre-filled from the FROM and JOIN
 /// of the statement at the cursor, shown through the tab's ShowModal; its
 /// SQL goes back into that tab (dropped when the tab is gone).
-void open_for_tab(query::QueryTab* tab);
+void open_for_tab(query::QueryTabView* tab);
 
 /// Inserts the SQL as its own statement (see join_insertion) and, with
 /// `run`, runs only its body.
-void insert_into_tab(query::QueryTab* tab, const std::string& sql, bool run);
+void insert_into_tab(query::QueryTabView* tab, const std::string& sql, bool run);
 
 }  // namespace tavix::join_builder

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "tavix/complete/fuzzy.hpp"
 #include "tavix/text/ascii.hpp"
 #include "widgets/popup_list.hpp"

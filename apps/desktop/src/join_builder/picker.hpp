@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "join_builder/choice.hpp"
+#include "join_builder/model/choice.hpp"
 
 #include <cstdint>
 #include <functional>

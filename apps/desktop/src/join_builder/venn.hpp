@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "join_builder/venn_geometry.hpp"
+#include "join_builder/model/venn_geometry.hpp"
 #include "theme/palette.hpp"
 
 namespace tavix::join_builder {

@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "join_builder/model/step_edits.hpp"
 #include "join_builder/picker.hpp"
-#include "join_builder/step_edits.hpp"
 #include "join_builder/venn.hpp"
 #include "keys/dispatch.hpp"
 #include "tavix/fmt/fmt.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 
 class QLabel;
 class QScrollArea;

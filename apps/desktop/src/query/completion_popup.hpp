@@ -5,7 +5,7 @@
 
 #include <QFrame>
 
-#include "query/core/completion_menu.hpp"
+#include "query/model/completion_menu.hpp"
 
 namespace tavix::widgets {
 class PopupRows;

@@ -2,7 +2,7 @@
 // The query tab model's editor over the app's code editor (UTF-8 mode, so
 // Scintilla's positions are the byte offsets the model works in).
 
-#include "query/core/editor.hpp"
+#include "query/model/editor.hpp"
 
 namespace tavix::widgets {
 class CodeEditor;

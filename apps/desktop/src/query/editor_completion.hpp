@@ -9,8 +9,8 @@
 
 #include <cstddef>
 
-#include "query/core/completion_menu.hpp"
-#include "query/core/sql_completion.hpp"
+#include "query/model/completion_menu.hpp"
+#include "query/model/sql_completion.hpp"
 
 namespace tavix::widgets {
 class CodeEditor;

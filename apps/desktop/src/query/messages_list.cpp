@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grid/view/paint.hpp"
+#include "grid/paint.hpp"
 #include "tavix/result/result_set.hpp"
 #include "theme/ui.hpp"
 #include "widgets/icons.hpp"

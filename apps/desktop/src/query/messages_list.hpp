@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "query/core/pane_text.hpp"
+#include "query/model/pane_text.hpp"
 
 namespace tavix_core {
 class ResultSet;

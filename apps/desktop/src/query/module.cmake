@@ -1,7 +1,7 @@
 # query: the query tab's widgets.
 tavix_app_module(query
   SOURCES
-    ${TAVIX_MODULE_DIR}/query_tab.cpp
+    ${TAVIX_MODULE_DIR}/query_tab_view.cpp
     ${TAVIX_MODULE_DIR}/editor_adapter.cpp
     ${TAVIX_MODULE_DIR}/statement_box.cpp
     ${TAVIX_MODULE_DIR}/messages_list.cpp
@@ -10,7 +10,7 @@ tavix_app_module(query
     ${TAVIX_MODULE_DIR}/text_result.cpp
     ${TAVIX_MODULE_DIR}/completion_popup.cpp
     ${TAVIX_MODULE_DIR}/editor_completion.cpp
-  DEPS widgets app query/core grid/view table keys
+  DEPS widgets app query/model grid table keys
   LIBS tavix_core_session)
 
 tavix_app_test(query

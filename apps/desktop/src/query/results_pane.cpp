@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "keys/action.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/label.hpp"
-#include "query/core/pane_text.hpp"
 #include "query/messages_list.hpp"
+#include "query/model/pane_text.hpp"
 #include "query/text_result.hpp"
 #include "table/edit_bar.hpp"
 #include "tavix/fmt/fmt.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "query/core/result_mode.hpp"
+#include "query/model/result_mode.hpp"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "grid/view/paint.hpp"
+#include "grid/paint.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/palette_now.hpp"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "query/core/editor_actions.hpp"
+#include "query/model/editor_actions.hpp"
 
 namespace tavix::widgets {
 class CodeEditor;

@@ -11,13 +11,13 @@
 #include <cstring>
 
 #include "app/spawn.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/mono_text.hpp"
-#include "grid/view/paint.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/mono_text.hpp"
+#include "grid/paint.hpp"
 #include "keys/action.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
-#include "query/core/text_view.hpp"
+#include "query/model/text_view.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/ui.hpp"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "grid/view/mono_text.hpp"
-#include "query/core/text_view.hpp"
+#include "grid/mono_text.hpp"
+#include "query/model/text_view.hpp"
 
 namespace tavix::grid {
 class DataGrid;

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "keys/label.hpp"
-#include "query/core/pane_text.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/pane_text.hpp"
+#include "query/model/query_tab.hpp"
 #include "tavix/session/execution.hpp"
 #include "widgets/overflow_row.hpp"
 #include "widgets/popup_list.hpp"

@@ -5,8 +5,8 @@
 #include "app/env.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/library_panel.hpp"
 #include "saved/links.hpp"
 #include "saved/save_dialog.hpp"
@@ -15,12 +15,12 @@
 
 namespace tavix::saved {
 
-void attach(Saved& saved, query::QueryTab* tab) {
+void attach(Saved& saved, query::QueryTabView* tab) {
   saved.library.attach_side(tab);
   // The statements the tab runs feed its History "This tab" scope.
   tab->model()->registry_list = [&saved, id = tab->entity_id()] { return saved.tabs.runs_of(id); };
   keys::declare_context(tab, keys::kQueryTab);
-  QPointer<query::QueryTab> guard(tab);
+  QPointer<query::QueryTabView> guard(tab);
   keys::on_action(tab, keys::Action::SaveQuery, [&saved, guard] {
     if (guard) save_dialog(saved, guard->window(), guard.data());
   });

@@ -2,18 +2,18 @@
 // The two saved-query actions on a query tab.
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::saved {
 
 class Saved;
 
-/// Declares the tab's "QueryTab" key context and handles SaveQuery (the Save
+/// Declares the tab's "QueryTabView" key context and handles SaveQuery (the Save
 /// Query dialog, deferred) and ToggleLibrary (`toggle_library`) on it; the
 /// first tab attached while TAVIX_DEV_SAVE is set opens the dialog once. The
 /// tab gets its library side and feeds its runs to the registry; the saved
 /// side outlives the tab.
-void attach(Saved& saved, query::QueryTab* tab);
+void attach(Saved& saved, query::QueryTabView* tab);
 
 }  // namespace tavix::saved

@@ -319,7 +319,7 @@ void LibraryPanel::insert_at_cursor(const std::string& sql) {
   tab->focus_editor();
 }
 
-void Library::attach_side(query::QueryTab* tab) {
+void Library::attach_side(query::QueryTabView* tab) {
   auto* side = new LibrarySide(saved_, tab);
   sides_[side->ref->id()] = side;
   std::erase_if(sides_, [](const auto& kv) { return kv.second.isNull(); });

@@ -30,7 +30,7 @@ namespace tavix_core::saved {
 class SavedStore;
 }
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::saved {
@@ -124,7 +124,7 @@ class Library {
   std::shared_ptr<tavix_core::history::History> history() const;
 
   /// Gives the tab its side container (hidden while the library is).
-  void attach_side(query::QueryTab* tab);
+  void attach_side(query::QueryTabView* tab);
   /// The tab's panel, created when it has none; null for a tab without a
   /// side container.
   LibraryPanel* ensure(std::uint64_t tab_id);

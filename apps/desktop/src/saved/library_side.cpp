@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/library_panel.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/saved.hpp"
@@ -68,7 +68,7 @@ void ResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
   update();
 }
 
-LibrarySide::LibrarySide(Saved& saved, query::QueryTab* tab)
+LibrarySide::LibrarySide(Saved& saved, query::QueryTabView* tab)
     : QWidget(tab), ref(ref_of(tab)), saved_(saved), tab_(tab), handle_(new ResizeHandle(saved.library, this)) {
   setObjectName("lib-side");
   auto* row = new QHBoxLayout(this);

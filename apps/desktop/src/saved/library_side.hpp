@@ -11,7 +11,7 @@
 #include "saved/tab_ref.hpp"
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::saved {
@@ -46,7 +46,7 @@ class LibrarySide : public QWidget {
   Q_OBJECT
  public:
   /// The saved side outlives the container.
-  LibrarySide(Saved& saved, query::QueryTab* tab);
+  LibrarySide(Saved& saved, query::QueryTabView* tab);
 
   std::shared_ptr<TabRef> ref;
   LibraryPanel* panel() const { return panel_; }
@@ -60,7 +60,7 @@ class LibrarySide : public QWidget {
 
  private:
   Saved& saved_;
-  QPointer<query::QueryTab> tab_;
+  QPointer<query::QueryTabView> tab_;
   ResizeHandle* handle_;
   LibraryPanel* panel_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "saved/library_text.hpp"
 
-#include "saved/library/highlight.hpp"
+#include "saved/model/highlight.hpp"
 
 #include <fmt/format.h>
 #include <array>

@@ -24,7 +24,7 @@ tavix_app_module(saved
     ${TAVIX_MODULE_DIR}/saved_rows.cpp
     ${TAVIX_MODULE_DIR}/saved_list.cpp
     ${TAVIX_MODULE_DIR}/library_saved.cpp
-  DEPS app widgets keys query query/core grid saved/library
+  DEPS app widgets keys query query/model grid/model saved/model
   LIBS tavix_core_saved tavix_core_sql tavix_core_session tavix_core_history tavix_core_fmt)
 
 tavix_app_test(saved
@@ -43,7 +43,7 @@ tavix_app_test(saved_server
   SOURCES
     ${TAVIX_APP_TESTS}/saved/run_saved_server_test.cpp
     ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session/session_test_support.cpp
-  DEPS saved query/core
+  DEPS saved query/model
   LIBS tavix_test_support)
 target_include_directories(tavix_app_saved_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests/session
   ${CMAKE_SOURCE_DIR}/apps/desktop/tests/query)

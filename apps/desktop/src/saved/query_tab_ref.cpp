@@ -1,6 +1,6 @@
 // The saved-query glue's handle of the application's query tab.
 
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/tab_ref.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/toast.hpp"
@@ -11,7 +11,7 @@ namespace {
 
 class QueryTabRef final : public TabRef {
  public:
-  explicit QueryTabRef(query::QueryTab* tab) : tab_(tab), id_(tab ? tab->entity_id() : 0) {}
+  explicit QueryTabRef(query::QueryTabView* tab) : tab_(tab), id_(tab ? tab->entity_id() : 0) {}
 
   bool alive() const override { return !tab_.isNull(); }
   std::uint64_t id() const override { return id_; }
@@ -71,12 +71,12 @@ class QueryTabRef final : public TabRef {
   QWidget* window() const override { return tab_ ? tab_->window() : nullptr; }
 
  private:
-  QPointer<query::QueryTab> tab_;
+  QPointer<query::QueryTabView> tab_;
   std::uint64_t id_;
 };
 
 }  // namespace
 
-std::shared_ptr<TabRef> ref_of(query::QueryTab* tab) { return std::make_shared<QueryTabRef>(tab); }
+std::shared_ptr<TabRef> ref_of(query::QueryTabView* tab) { return std::make_shared<QueryTabRef>(tab); }
 
 }  // namespace tavix::saved

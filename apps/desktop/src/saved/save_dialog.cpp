@@ -246,6 +246,6 @@ void save_dialog(Saved& saved, QWidget* window, std::shared_ptr<TabRef> tab) {
   });
 }
 
-void save_dialog(Saved& saved, QWidget* window, query::QueryTab* tab) { save_dialog(saved, window, ref_of(tab)); }
+void save_dialog(Saved& saved, QWidget* window, query::QueryTabView* tab) { save_dialog(saved, window, ref_of(tab)); }
 
 }  // namespace tavix::saved

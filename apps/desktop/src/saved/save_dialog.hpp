@@ -13,7 +13,7 @@
 #include "saved/save_form.hpp"
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 namespace tavix::widgets {
 class Button;
@@ -65,7 +65,7 @@ class SaveDialog : public QDialog {
 /// The query tab's Save Query: after the current event, the dialog for the
 /// tab's whole editor text, or "Nothing to save: the editor is empty.".
 /// The saved side outlives the dialog.
-void save_dialog(Saved& saved, QWidget* window, query::QueryTab* tab);
+void save_dialog(Saved& saved, QWidget* window, query::QueryTabView* tab);
 /// The same for any tab handle.
 void save_dialog(Saved& saved, QWidget* window, std::shared_ptr<TabRef> tab);
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::saved {
@@ -67,6 +67,6 @@ class Host {
 };
 
 /// The handle of the application's query tab with its entity id.
-std::shared_ptr<TabRef> ref_of(query::QueryTab* tab);
+std::shared_ptr<TabRef> ref_of(query::QueryTabView* tab);
 
 }  // namespace tavix::saved

@@ -5,7 +5,7 @@
 
 #include "app/env.hpp"
 #include "app/foreground.hpp"
-#include "query/core/run_rules.hpp"
+#include "query/model/run_rules.hpp"
 #include "saved/links.hpp"
 #include "tavix/saved/merge_write.hpp"
 #include "tavix/saved/saved_store.hpp"

@@ -1,9 +1,8 @@
 # server: the server tab (processes grid, status dashboard, kills) and its model.
 tavix_app_module(server
   SOURCES
-    ${TAVIX_MODULE_DIR}/server_model.cpp
     ${TAVIX_MODULE_DIR}/server_tab.cpp
-  DEPS app widgets grid theme
+  DEPS server/model app widgets grid/model theme
   LIBS tavix_core_session tavix_core_fmt)
 
 tavix_app_test(server

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/tab_event.hpp"
-#include "grid/data_grid.hpp"
-#include "server/server_model.hpp"
+#include "grid/model/data_grid.hpp"
+#include "server/model/server_model.hpp"
 #include "tavix/lib/error.hpp"
 
 class QLabel;

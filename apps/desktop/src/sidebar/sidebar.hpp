@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/pages.hpp"
-#include "sidebar/tree_model.hpp"
+#include "sidebar/model/tree_model.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/session/databases.hpp"
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "table/core/table_tab.hpp"
+#include "table/model/table_tab.hpp"
 #include "tavix/browse/browse.hpp"
 #include "tavix/result/result_set.hpp"
 #include "widgets/popup_list.hpp"

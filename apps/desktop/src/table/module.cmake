@@ -3,20 +3,16 @@
 tavix_app_module(table
   SOURCES
     ${TAVIX_MODULE_DIR}/edit_bar.cpp
-  DEPS widgets)
-
-tavix_app_module(table/view
-  SOURCES
     ${TAVIX_MODULE_DIR}/band.cpp
     ${TAVIX_MODULE_DIR}/filter_bar.cpp
     ${TAVIX_MODULE_DIR}/pager.cpp
     ${TAVIX_MODULE_DIR}/table_tab_view.cpp
-  DEPS table table/core grid/view designer keys widgets theme)
+  DEPS table/model grid designer keys widgets theme)
 
 tavix_app_test(table_view
   SOURCES
     ${TAVIX_APP_TESTS}/table/table_tab_view_test.cpp
-  DEPS table/view)
+  DEPS table)
 
 # Opening table tabs through the workspace.
 tavix_app_test(table_open

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/foreground.hpp"
-#include "table/core/texts.hpp"
+#include "table/model/texts.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"

@@ -12,8 +12,8 @@
 
 #include "app/foreground.hpp"
 #include "app/tab_event.hpp"
-#include "grid/grid_owner.hpp"
-#include "table/core/table_tab.hpp"
+#include "grid/model/grid_owner.hpp"
+#include "table/model/table_tab.hpp"
 
 class QLabel;
 class QStackedWidget;

@@ -10,7 +10,7 @@
 #include "app/spawn.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/session.hpp"
-#include "welcome/list_model.hpp"
+#include "welcome/model/list_model.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::welcome {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tavix/config_store/connection_store.hpp"
-#include "welcome/form_model.hpp"
+#include "welcome/model/form_model.hpp"
 
 namespace tavix::widgets {
 class Button;

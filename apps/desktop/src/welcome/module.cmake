@@ -1,11 +1,9 @@
 # welcome: the connection list and the connection editor.
 tavix_app_module(welcome
   SOURCES
-    ${TAVIX_MODULE_DIR}/list_model.cpp
-    ${TAVIX_MODULE_DIR}/form_model.cpp
     ${TAVIX_MODULE_DIR}/editor.cpp
     ${TAVIX_MODULE_DIR}/welcome.cpp
-  DEPS widgets
+  DEPS welcome/model widgets
   LIBS tavix_core_config_store tavix_core_session)
 
 tavix_app_test(welcome

@@ -22,7 +22,7 @@
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/config_store/connection_store.hpp"
-#include "welcome/list_model.hpp"
+#include "welcome/model/list_model.hpp"
 
 namespace tavix::welcome {
 

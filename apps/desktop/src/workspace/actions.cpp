@@ -6,7 +6,7 @@
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/services.hpp"
-#include "grid/grid_owner.hpp"
+#include "grid/model/grid_owner.hpp"
 #include "keys/dispatch.hpp"
 #include "workspace/workspace.hpp"
 

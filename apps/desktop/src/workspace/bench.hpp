@@ -17,7 +17,7 @@
 #include "tavix/perf/frame_stats.hpp"
 
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 
 namespace tavix::app {
@@ -31,7 +31,7 @@ std::string bench_phase_name(BenchPhase phase);
 struct Bench {
   using Clock = std::chrono::steady_clock;
   std::string label;
-  QPointer<query::QueryTab> tab;
+  QPointer<query::QueryTabView> tab;
   BenchPhase phase = BenchPhase::Fetching;
   Clock::time_point phase_start{};
   double first_row_ms = 0;

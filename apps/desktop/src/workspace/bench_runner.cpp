@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "perf/frame_clock.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/perf/resident.hpp"
 #include "tavix/result/result_set.hpp"
 #include "workspace/bench_runner.hpp"
@@ -93,7 +93,7 @@ void BenchRunner::schedule_tick(QPointer<Workspace> workspace, QWindow* window) 
 bool BenchRunner::step() {
   if (!bench_) return false;
   const auto now = clock();
-  query::QueryTab* tab = bench_->tab.data();
+  query::QueryTabView* tab = bench_->tab.data();
   if (!tab) {
     // The benchmark's tab was closed: nothing left to measure.
     stop();

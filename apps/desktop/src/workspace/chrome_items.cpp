@@ -1,6 +1,6 @@
 #include "erd/erd_view.hpp"
-#include "query/query_tab.hpp"
-#include "table/core/texts.hpp"
+#include "query/query_tab_view.hpp"
+#include "table/model/texts.hpp"
 #include "table/table_tab_view.hpp"
 #include "workspace/chrome.hpp"
 #include "workspace/state.hpp"
@@ -44,7 +44,7 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
     item.active = k == conn->active_tab;
     switch (view.kind) {
       case TabKind::Query:
-        if (auto* q = view.as<query::QueryTab>()) {
+        if (auto* q = view.as<query::QueryTabView>()) {
           item.label = q->title();
           item.busy = q->running();
         }

@@ -5,8 +5,8 @@
 #include <QClipboard>
 #include <QVBoxLayout>
 
-#include "grid/data_grid.hpp"
-#include "grid/grid_owner.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/model/grid_owner.hpp"
 #include "inspector/inspector.hpp"
 #include "tavix/result/result_set.hpp"
 #include "widgets/code_editor.hpp"

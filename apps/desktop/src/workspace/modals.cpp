@@ -1,7 +1,7 @@
 // The dialogs of the workspace: showing one modal at a time, OK and Cancel.
 
 #include "about/about.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/json/reindent.hpp"
 #include "widgets/code_editor.hpp"
 #include "workspace/modal_layer.hpp"
@@ -68,7 +68,7 @@ void Workspace::show_modal(Modal m) {
       QString title;
       for (const Conn& conn : conns)
         for (const Tab& tab : conn.tabs)
-          if (auto* q = tab.view.as<query::QueryTab>(); q && tab.view.id == active.modal.tab)
+          if (auto* q = tab.view.as<query::QueryTabView>(); q && tab.view.id == active.modal.tab)
             title = QString::fromStdString(q->title());
       active.inputs.emplace_back(modal_input(this, title, QString()));
       focus = active.inputs[0];
@@ -152,7 +152,7 @@ void Workspace::confirm_modal() {
         if (auto name = rename_text(active.inputs[0]->text().toStdString())) {
           for (const Conn& conn : conns)
             for (const Tab& tab : conn.tabs)
-              if (auto* q = tab.view.as<query::QueryTab>(); q && tab.view.id == active.modal.tab) {
+              if (auto* q = tab.view.as<query::QueryTabView>(); q && tab.view.id == active.modal.tab) {
                 q->set_title(*name);
                 q->update();
               }

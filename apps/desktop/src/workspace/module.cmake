@@ -34,7 +34,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/openers.cpp
     ${TAVIX_MODULE_DIR}/bench.cpp
     ${TAVIX_MODULE_DIR}/bench_runner.cpp
-  DEPS widgets menus keys about query welcome sidebar saved ai_panel schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table/view
+  DEPS widgets menus keys about query welcome sidebar saved ai_panel schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
 

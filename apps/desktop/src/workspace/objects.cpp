@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/spawn.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server/server_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/catalog/load.hpp"
@@ -60,7 +60,7 @@ void Workspace::set_database(std::string name) {
   conn->current_database = name;
   conn->objects.reset();
   if (auto view = conn->active_view())
-    if (auto* q = view->as<query::QueryTab>()) q->use_database(name);
+    if (auto* q = view->as<query::QueryTabView>()) q->use_database(name);
   load_objects();
 }
 
@@ -83,7 +83,7 @@ void Workspace::refresh() {
     case RefreshTarget::Nothing:
       return;
     case RefreshTarget::QueryTab:
-      if (auto* q = view->as<query::QueryTab>()) q->refresh();
+      if (auto* q = view->as<query::QueryTabView>()) q->refresh();
       return;
     case RefreshTarget::ServerTab:
       if (auto* server = view->as<server::ServerTab>()) server->refresh();

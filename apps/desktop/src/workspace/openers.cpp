@@ -17,7 +17,7 @@
 #include "export_dialog/export_dialog.hpp"
 #include "join_builder/open.hpp"
 #include "join_builder/view.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server/server_tab.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/session/console.hpp"
@@ -270,9 +270,9 @@ void Workspace::open_join_builder(std::optional<std::string> first, std::optiona
       std::fputs("[join] insert failed: the workspace is gone\n", stderr);
       return;
     }
-    query::QueryTab* target = nullptr;
+    query::QueryTabView* target = nullptr;
     if (const Conn* c = self->active_conn())
-      if (c->active_tab < c->tabs.size()) target = c->tabs[c->active_tab].view.as<query::QueryTab>();
+      if (c->active_tab < c->tabs.size()) target = c->tabs[c->active_tab].view.as<query::QueryTabView>();
     if (!target) target = self->new_query(std::string());
     if (!target) return;
     join_builder::insert_into_tab(target, sql, run);

@@ -4,7 +4,7 @@
 
 #include "app/services.hpp"
 #include "app/spawn.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/links.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/overload.hpp"

@@ -2,8 +2,8 @@
 
 #include "designer/registry.hpp"
 #include "erd/erd_view.hpp"
-#include "grid/view/grid_view.hpp"
-#include "table/core/texts.hpp"
+#include "grid/grid_view.hpp"
+#include "table/model/texts.hpp"
 #include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"
 

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
-#include "table/core/texts.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
+#include "table/model/texts.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/result/result_set.hpp"
@@ -20,7 +20,7 @@ namespace tavix::app {
 TabReader& tab_reader() {
   static TabReader reader = [](const TabView& view) {
     TabReadout out;
-    if (auto* q = view.as<query::QueryTab>()) {
+    if (auto* q = view.as<query::QueryTabView>()) {
       const auto& tab = *q->model();
       out.database = tab.database();
       out.execution = tab.execution();

@@ -4,10 +4,10 @@
 
 #include "ai_panel/registry.hpp"
 #include "erd/erd_view.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "join_builder/open.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/actions.hpp"
 #include "saved/save_dialog.hpp"
 #include "saved/saved.hpp"
@@ -20,8 +20,8 @@
 
 namespace tavix::app {
 
-query::model::QueryTabEnv Workspace::query_env(query::QueryTab& view) {
-  QPointer<query::QueryTab> w(&view);
+query::model::QueryTabEnv Workspace::query_env(query::QueryTabView& view) {
+  QPointer<query::QueryTabView> w(&view);
   query::model::QueryTabEnv env;
   saved::Saved* side = saved_.get();
   env.save = [w, side] {
@@ -38,7 +38,7 @@ query::model::QueryTabEnv Workspace::query_env(query::QueryTab& view) {
   return env;
 }
 
-query::QueryTab* Workspace::new_query(std::string sql) {
+query::QueryTabView* Workspace::new_query(std::string sql) {
   auto label = next_query_label();
   if (!label) return nullptr;
   Conn& conn = *active_conn();
@@ -50,8 +50,8 @@ query::QueryTab* Workspace::new_query(std::string sql) {
   init.sql = std::move(sql);
   init.mode = query::result_mode_from_env();
   init.grid = grid::desktop_services();
-  init.env = [this](query::QueryTab& view) { return query_env(view); };
-  auto* tab = new query::QueryTab(std::move(init), tab_body_);
+  init.env = [this](query::QueryTabView& view) { return query_env(view); };
+  auto* tab = new query::QueryTabView(std::move(init), tab_body_);
   tab->hide();
   tab->open_console();
   TabView view{TabKind::Query, next_tab_id(), tab};
@@ -65,8 +65,8 @@ query::QueryTab* Workspace::new_query(std::string sql) {
 
 void Workspace::add_tab(TabView view) {
   QMetaObject::Connection subscription;
-  if (auto* q = view.as<query::QueryTab>())
-    subscription = QObject::connect(q, &query::QueryTab::tab_event, this,
+  if (auto* q = view.as<query::QueryTabView>())
+    subscription = QObject::connect(q, &query::QueryTabView::tab_event, this,
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   else if (auto* srv = view.as<server::ServerTab>())
     subscription = QObject::connect(srv, &server::ServerTab::tab_event, this,
@@ -89,7 +89,7 @@ void Workspace::close_tab(std::size_t index) {
   if (!conn || index >= conn->tabs.size()) return;
   const TabView& view = conn->tabs[index].view;
   if (view.kind == TabKind::Query) {
-    if (auto* q = view.as<query::QueryTab>()) {
+    if (auto* q = view.as<query::QueryTabView>()) {
       q->cancel();
       q->update();
     }
@@ -137,7 +137,7 @@ void Workspace::on_tab_event(const TabEvent& event, std::optional<TabId> from) {
 void Workspace::refocus() {
   if (const Conn* conn = active_conn()) {  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
     if (auto view = conn->active_view()) {
-      if (auto* q = view->as<query::QueryTab>()) q->editor()->setFocus();
+      if (auto* q = view->as<query::QueryTabView>()) q->editor()->setFocus();
       if (auto* t = view->as<table::TableTabView>()) t->focus_grid();
       return;
     }

@@ -23,7 +23,7 @@
 #include "keys/label.hpp"
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/saved.hpp"
 #include "schedules/scheduler.hpp"
 #include "tavix/config/data_dir.hpp"

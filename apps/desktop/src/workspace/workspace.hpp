@@ -19,7 +19,7 @@
 
 #include "app/services.hpp"
 #include "app/tab_event.hpp"
-#include "query/core/query_tab_env.hpp"
+#include "query/model/query_tab_env.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/config_store/connection_store.hpp"
 #include "tavix/history/history.hpp"
@@ -43,7 +43,7 @@ namespace tavix::widgets {
 class CodeEditor;
 }
 namespace tavix::query {
-class QueryTab;
+class QueryTabView;
 }
 namespace tavix::sidebar {
 class Sidebar;
@@ -132,7 +132,7 @@ class Workspace : public QWidget, public WorkspaceState {
   FocusArea focus_area_of(const QWidget* focused) const;
 
   // Tabs.
-  query::QueryTab* new_query(std::string sql);
+  query::QueryTabView* new_query(std::string sql);
   void add_tab(TabView view);
   void close_tab(std::size_t index);
   /// An event of a tab; `from` names the sending tab's view.
@@ -316,7 +316,7 @@ class Workspace : public QWidget, public WorkspaceState {
 
   std::unique_ptr<saved::Saved> saved_;
   /// What a new query tab asks of the application, reaching `view`.
-  query::model::QueryTabEnv query_env(query::QueryTab& view);
+  query::model::QueryTabEnv query_env(query::QueryTabView& view);
 
   std::shared_ptr<ai_panel::Registry> ai_panels_;
   AppServices services_;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "about/about.hpp"
-#include "about/info.hpp"
+#include "about/model/info.hpp"
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "keys/dispatch.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_panel/core/edits.hpp"
+#include "ai_panel/model/edits.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_panel/core/panel.hpp"
+#include "ai_panel/model/panel.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "ai_panel/settings_dialog.hpp"
 #include "app_keys.hpp"
 #include "gallery.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"
 #include "theme/themes.hpp"
@@ -66,7 +66,7 @@ class AiPanelView : public ::testing::Test {
 
   // A tab whose assistant calls reach the test's registry.
   tavix::query::QueryTabInit wired(tavix::query::QueryTabInit init) {
-    init.env = [this](tavix::query::QueryTab& view) {
+    init.env = [this](tavix::query::QueryTabView& view) {
       tavix::query::model::QueryTabEnv env;
       panels_->wire_tab(view, env);
       return env;
@@ -105,7 +105,7 @@ class AiPanelView : public ::testing::Test {
 };
 
 TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
+  tavix::query::QueryTabView tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
   tab.resize(900, 600);
   tab.show();
   panels_->attach(41, &tab);
@@ -124,7 +124,7 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
 
 // Saving other settings re-reads "Sends to …" in the open panel.
 TEST_F(AiPanelView, SavedSettingsShowInTheOpenPanel) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
+  tavix::query::QueryTabView tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
   tab.resize(900, 600);
   tab.show();
   panels_->attach(42, &tab);
@@ -153,7 +153,7 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
   for (const auto& c : cases) {
     reply_with({"Because."});
     tavix_test::ScopedEnv dev("TAVIX_DEV_AI", std::string(c.value));
-    tavix::query::QueryTab tab(wired({"Query 7", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
+    tavix::query::QueryTabView tab(wired({"Query 7", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
     tab.set_entity_id(++id);
     tab.resize(900, 600);
     tab.show();
@@ -182,7 +182,7 @@ TEST_F(AiPanelView, DeveloperVariableOpensEachNewTabsPanelOnce) {
 TEST_F(AiPanelView, CmdJOpensThePanelThroughTheKeyMap) {
   tavix_test::install_app_keys();
   tavix::keys::keymap().add(tavix::keys::ai_bindings());
-  tavix::query::QueryTab tab(wired({"Query 8", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
+  tavix::query::QueryTabView tab(wired({"Query 8", nullptr, "shop", {}, "SELECT 1", {}, {}, {}}));
   tab.set_entity_id(90);
   tab.resize(900, 600);
   tab.show();
@@ -236,9 +236,9 @@ TEST_F(AiPanelView, AskStreamsIntoTheOutputAndStopReturnsToIdle) {
 
 TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
   reply_with({"```sql\nSELECT 42\n```"});
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}, {}, {}});
+  tavix::query::QueryTabView tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "", {}, {}, {}});
   tab.show();
-  QPointer<tavix::query::QueryTab> t(&tab);
+  QPointer<tavix::query::QueryTabView> t(&tab);
   TabLink link;
   link.database = [] { return std::string("shop"); };
   link.editor = [t] {
@@ -265,7 +265,7 @@ TEST_F(AiPanelView, ReplaceFillsTheEditorAndRunsNothing) {
 }
 
 TEST_F(AiPanelView, AskAiToFixOpensThePanelWithAFix) {
-  tavix::query::QueryTab tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}, {}, {}});
+  tavix::query::QueryTabView tab(tavix::query::QueryTabInit{"Query 2", nullptr, "shop", {}, "SELEC 1", {}, {}, {}});
   tab.show();
   panels_->ask_fix(52, &tab, "SELEC 1", "You have an error in your SQL syntax");
   ASSERT_TRUE(pump_until([&] { return panels_->is_open(52); }));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_panel/core/reply.hpp"
+#include "ai_panel/model/reply.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ai-server/ai_server.hpp"
-#include "ai_panel/core/settings_form.hpp"
+#include "ai_panel/model/settings_form.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"

@@ -1,5 +1,5 @@
 // The developer autopilot's value and its steps on a scripted exec.
-#include "backup/autopilot.hpp"
+#include "backup/model/autopilot.hpp"
 
 #include <gtest/gtest.h>
 

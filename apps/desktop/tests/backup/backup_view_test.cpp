@@ -1,14 +1,14 @@
 // The Backup view's model on a scripted exec: connections and credentials,
 // scope and blockers, preferences, the refresh loop, the debounced preflight
 // and answers that arrive after the form moved on.
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 
 #include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "backup/prefs.hpp"
+#include "backup/model/prefs.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "test_support.hpp"

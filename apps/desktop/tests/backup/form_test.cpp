@@ -1,8 +1,8 @@
 // The Back Up form: its derived texts (label, estimate, summary, free-space
 // hint, status), the scope list's rules, search and selection, and the
 // form's chips, boxes and buttons clicked offscreen by element id.
-#include "backup/form_facts.hpp"
-#include "backup/search.hpp"
+#include "backup/model/form_facts.hpp"
+#include "backup/model/search.hpp"
 #include "backup/view/backup_form.hpp"
 #include "backup/view/dropdown.hpp"
 #include "backup/view/scope_list.hpp"

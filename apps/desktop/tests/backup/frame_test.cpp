@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
+#include "backup/model/file_checks.hpp"
 #include "backup/render.hpp"
-#include "backup/view/file_checks.hpp"
 #include "backup/view/history_list.hpp"
 #include "backup/view/restore_form.hpp"
 #include "backup/view/restore_options.hpp"

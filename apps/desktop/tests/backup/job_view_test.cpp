@@ -2,7 +2,7 @@
 // activity and log caps, the verification summaries and order, the actions
 // offered, the widgets' clicks and scroll offset, and what a tick repaints.
 #include "backup/view/job_view.hpp"
-#include "backup/job_facts.hpp"
+#include "backup/model/job_facts.hpp"
 #include "backup/view/checks_view.hpp"
 #include "backup/view/log_box.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/view/frame.hpp"
 
 namespace {

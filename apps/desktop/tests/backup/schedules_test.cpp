@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_tab.hpp"
-#include "backup/prefs.hpp"
+#include "backup/model/prefs.hpp"
 #include "backup/render.hpp"
 #include "backup/when.hpp"
 #include "tavix/backup/os_timer.hpp"

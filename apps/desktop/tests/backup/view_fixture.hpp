@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "test_support.hpp"
 
 namespace bk_test {

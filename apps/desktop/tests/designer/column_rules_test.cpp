@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "designer/column_rules.hpp"
+#include "designer/model/column_rules.hpp"
 #include "fixtures.hpp"
 
 namespace tavix::designer {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "designer/designer.hpp"
+#include "designer/model/designer.hpp"
 #include "fake_console.hpp"
 #include "tavix/ddl/design.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "designer/frame.hpp"
+#include "designer/model/frame.hpp"
 #include "fixtures.hpp"
 
 namespace tavix::designer {

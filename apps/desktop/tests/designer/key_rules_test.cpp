@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "designer/key_rules.hpp"
+#include "designer/model/key_rules.hpp"
 #include "fixtures.hpp"
 #include "tavix/catalog/catalog.hpp"
 

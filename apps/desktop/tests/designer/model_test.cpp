@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "designer/inputs.hpp"
+#include "designer/model/inputs.hpp"
 #include "fixtures.hpp"
 
 namespace tavix::designer {

@@ -9,7 +9,7 @@
 #include "dev/join.hpp"
 #include "dev/table.hpp"
 #include "dev_support.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "grid_results.hpp"
 #include "table/table_tab_view.hpp"
 #include "workspace/workspace.hpp"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "dump_dialog/dump_model.hpp"
+#include "dump_dialog/model/dump_model.hpp"
 #include "tavix/fmt/fmt.hpp"
 
 namespace tavix::dump_dialog {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "erd/card_geom.hpp"
+#include "erd/model/card_geom.hpp"
 #include "erd_fixture.hpp"
 
 namespace {

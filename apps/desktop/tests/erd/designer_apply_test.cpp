@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "designer_fixture.hpp"
-#include "erd/designer/review.hpp"
+#include "erd/model/designer/review.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "erd/designer/state.hpp"
+#include "erd/model/designer/state.hpp"
 #include "erd_fixture.hpp"
 #include "fake_console.hpp"
 #include "tavix/ddl/dialects.hpp"

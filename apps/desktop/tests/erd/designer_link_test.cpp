@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "erd/designer/link.hpp"
+#include "erd/model/designer/link.hpp"
 #include "erd_fixture.hpp"
 #include "tavix/ddl/dialects.hpp"
 

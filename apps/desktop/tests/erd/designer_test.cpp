@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "designer_fixture.hpp"
-#include "erd/toolbar.hpp"
+#include "erd/model/toolbar.hpp"
 
 namespace {
 

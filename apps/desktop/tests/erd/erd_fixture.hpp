@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "erd/erd_tab.hpp"
+#include "erd/model/erd_tab.hpp"
 
 namespace erd_test {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "erd/erd_view.hpp"
-#include "erd/export_file.hpp"
+#include "erd/model/export_file.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
 #include "view_fixture.hpp"

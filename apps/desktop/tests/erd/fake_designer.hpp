@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "erd/designer.hpp"
-#include "erd/erd_tab.hpp"
+#include "erd/model/designer.hpp"
+#include "erd/model/erd_tab.hpp"
 
 namespace erd_test {
 

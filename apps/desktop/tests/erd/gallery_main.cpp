@@ -10,9 +10,9 @@
 
 #include <cstdio>
 
-#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
-#include "erd/saved_writer.hpp"
+#include "erd/model/designer/state.hpp"
+#include "erd/model/saved_writer.hpp"
 #include "fixture_schema.hpp"
 #include "gallery.hpp"
 #include "tavix/catalog/load.hpp"

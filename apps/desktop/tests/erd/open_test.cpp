@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 
-#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
+#include "erd/model/designer/state.hpp"
 #include "tavix/ddl/dialects.hpp"
 #include "workspace/modal_layer.hpp"
 #include "workspace_support.hpp"

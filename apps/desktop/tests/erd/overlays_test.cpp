@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "erd/canvas/frame.hpp"
+#include "erd/model/canvas/frame.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
 #include "recording_surface.hpp"

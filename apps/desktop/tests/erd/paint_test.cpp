@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "erd/canvas/frame.hpp"
+#include "erd/model/canvas/frame.hpp"
 #include "erd_fixture.hpp"
 #include "recording_surface.hpp"
 

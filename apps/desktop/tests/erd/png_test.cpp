@@ -17,8 +17,8 @@
 
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_view.hpp"
+#include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
-#include "erd/svg_export.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "erd/canvas/surface.hpp"
+#include "erd/model/canvas/surface.hpp"
 
 namespace erd_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "erd/canvas/routes.hpp"
+#include "erd/model/canvas/routes.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <map>
 
-#include "erd/canvas/routes.hpp"
-#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
-#include "erd/saved_writer.hpp"
+#include "erd/model/canvas/routes.hpp"
+#include "erd/model/designer/state.hpp"
+#include "erd/model/saved_writer.hpp"
 #include "fixture_schema.hpp"
 #include "home_environment.hpp"
 #include "session/session_test_support.hpp"

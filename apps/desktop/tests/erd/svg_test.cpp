@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
-#include "erd/svg_export.hpp"
 #include "erd_fixture.hpp"
 #include "fake_designer.hpp"
 #include "home_environment.hpp"

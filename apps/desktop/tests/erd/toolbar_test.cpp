@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "erd/erd_view.hpp"
-#include "erd/toolbar.hpp"
+#include "erd/model/toolbar.hpp"
 #include "erd_fixture.hpp"
 #include "fake_designer.hpp"
 #include "home_environment.hpp"

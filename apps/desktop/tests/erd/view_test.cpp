@@ -7,8 +7,8 @@
 
 #include <QLineEdit>
 
-#include "erd/designer/state.hpp"
 #include "erd/erd_view.hpp"
+#include "erd/model/designer/state.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
 #include "tavix/ddl/dialects.hpp"

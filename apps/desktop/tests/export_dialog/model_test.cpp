@@ -15,8 +15,8 @@
 #include <atomic>
 #include <iterator>
 
-#include "export_dialog/export_model.hpp"
-#include "export_dialog/save_job.hpp"
+#include "export_dialog/model/export_model.hpp"
+#include "export_dialog/model/save_job.hpp"
 #include "fixtures.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "test_support.hpp"

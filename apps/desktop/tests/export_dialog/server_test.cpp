@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "export_dialog/save_job.hpp"
+#include "export_dialog/model/save_job.hpp"
 #include "fixtures.hpp"
 #include "session/session_test_support.hpp"
 #include "test_support.hpp"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "export_dialog/save_job.hpp"
+#include "export_dialog/model/save_job.hpp"
 #include "fixtures.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/server_queries.hpp"

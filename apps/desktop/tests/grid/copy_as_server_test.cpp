@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "grid/data_grid.hpp"
-#include "grid/menu.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/model/menu.hpp"
 #include "home_environment.hpp"
 #include "session_test_support.hpp"
 #include "tavix/export/options.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "grid_results.hpp"
 #include "tavix/export/request.hpp"
 #include "tavix/result/result_set.hpp"

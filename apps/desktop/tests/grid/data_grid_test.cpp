@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 

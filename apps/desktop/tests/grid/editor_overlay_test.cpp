@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "app/qt_foreground.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/editor_overlay.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/editor_overlay.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"

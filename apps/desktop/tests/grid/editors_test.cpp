@@ -6,7 +6,7 @@
 #include "keys/label.hpp"
 
 #include "app/foreground.hpp"
-#include "grid/data_grid.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 

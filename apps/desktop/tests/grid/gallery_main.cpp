@@ -11,9 +11,9 @@
 
 #include "app/qt_foreground.hpp"
 #include "gallery.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/editor_overlay.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/editor_overlay.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 

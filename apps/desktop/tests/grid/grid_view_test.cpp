@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "app/qt_foreground.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "grid/data_grid.hpp"
-#include "grid/menu.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/model/menu.hpp"
 #include "grid_results.hpp"
 
 namespace tavix::grid {

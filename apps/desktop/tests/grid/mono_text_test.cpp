@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "grid/view/mono_text.hpp"
+#include "grid/mono_text.hpp"
 
 namespace tavix::grid {
 namespace {

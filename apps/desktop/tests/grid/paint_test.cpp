@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "grid/view/paint.hpp"
+#include "grid/paint.hpp"
 #include "grid_results.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "join_builder/count.hpp"
+#include "join_builder/model/count.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "join/fixtures.hpp"
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "join_builder/picker.hpp"
 #include "join_builder/venn.hpp"
 #include "widgets/palette_now.hpp"

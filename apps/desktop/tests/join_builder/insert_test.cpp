@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "join_builder/insert.hpp"
+#include "join_builder/model/insert.hpp"
 
 namespace tavix::join_builder {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "join/fixtures.hpp"
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "shop_catalog.hpp"
 
 namespace tavix::join_builder {

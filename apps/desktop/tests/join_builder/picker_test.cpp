@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "join_builder/picker.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/popup_list.hpp"

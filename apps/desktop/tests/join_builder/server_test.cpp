@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "join_builder/join_builder.hpp"
+#include "join_builder/model/join_builder.hpp"
 #include "session/session_test_support.hpp"
 
 namespace tavix::join_builder {

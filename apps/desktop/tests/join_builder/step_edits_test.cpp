@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "join_builder/step_edits.hpp"
+#include "join_builder/model/step_edits.hpp"
 #include "shop_catalog.hpp"
 
 namespace tavix::join_builder {

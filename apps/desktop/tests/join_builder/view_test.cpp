@@ -11,7 +11,7 @@
 #include "join_builder/open.hpp"
 #include "join_builder/picker.hpp"
 #include "join_builder/view.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "shop_catalog.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/popup_list.hpp"
@@ -170,9 +170,9 @@ TEST(JoinView, OpenForTabPrefillsBothTables) {
   query::QueryTabInit init;
   init.database = "shop";
   init.sql = "SELECT * FROM orders o JOIN customers c ON c.id = o.customer_id";
-  query::QueryTab tab(std::move(init));
+  query::QueryTabView tab(std::move(init));
   std::optional<app::Modal> shown;
-  QObject::connect(&tab, &query::QueryTab::tab_event, [&](const app::TabEvent& e) {
+  QObject::connect(&tab, &query::QueryTabView::tab_event, [&](const app::TabEvent& e) {
     if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) shown = m->modal;
   });
   open_for_tab(&tab);

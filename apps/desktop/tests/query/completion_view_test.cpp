@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "query/completion_popup.hpp"
-#include "query/core/query_tab.hpp"
 #include "query/editor_completion.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/popup_list.hpp"
@@ -51,7 +51,7 @@ class CompletionView : public testing::Test {
     init.session = shop_session();
     init.database = "shop";
     init.databases = {"shop", "archive"};
-    tab = std::make_unique<QueryTab>(std::move(init));
+    tab = std::make_unique<QueryTabView>(std::move(init));
     tab->resize(900, 700);
     tab->show();
     tab->activateWindow();
@@ -81,7 +81,7 @@ class CompletionView : public testing::Test {
     return out;
   }
   std::string text() const { return tab->editor()->text_utf8(); }
-  std::unique_ptr<QueryTab> tab;
+  std::unique_ptr<QueryTabView> tab;
 };
 
 TEST_F(CompletionView, OpensOnWordCharactersAndStaysShutOnOthers) {

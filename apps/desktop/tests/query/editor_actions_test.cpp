@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "query/core/editor_actions.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/editor_actions.hpp"
+#include "query/model/query_tab.hpp"
 #include "tavix/sql/split.hpp"
 
 namespace tavix::query::model {

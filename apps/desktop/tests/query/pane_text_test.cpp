@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "query/core/pane_text.hpp"
+#include "query/model/pane_text.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"

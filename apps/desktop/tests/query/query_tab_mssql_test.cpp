@@ -9,7 +9,7 @@
 
 #include "home_environment.hpp"
 #include "pump.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/query_tab.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/server_queries.hpp"

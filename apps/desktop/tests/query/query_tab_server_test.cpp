@@ -8,8 +8,8 @@
 
 #include "home_environment.hpp"
 #include "pump.hpp"
-#include "query/core/pane_text.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/pane_text.hpp"
+#include "query/model/query_tab.hpp"
 #include "session_test_support.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/console.hpp"

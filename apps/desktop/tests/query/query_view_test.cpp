@@ -13,14 +13,14 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap.hpp"
 #include "keys/keymap_filter.hpp"
-#include "query/core/query_tab.hpp"
 #include "query/messages_list.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "query/results_pane.hpp"
 #include "query/statement_box.hpp"
 #include "query/text_result.hpp"
@@ -56,13 +56,13 @@ class QueryView : public testing::Test {
     init.grid = grid::desktop_services();
     init.grid.clipboard = [this](const std::string& t) { copied = t; };
     // The tab reaches the test's callbacks as they are when it calls them.
-    init.env = [this](QueryTab&) {
+    init.env = [this](QueryTabView&) {
       model::QueryTabEnv env;
       env.library = [this] { on_library(); };
       env.ask_fix = [this](const std::string& s, const std::string& e) { on_ask_fix(s, e); };
       return env;
     };
-    tab = std::make_unique<QueryTab>(std::move(init));
+    tab = std::make_unique<QueryTabView>(std::move(init));
     tab->resize(900, 700);
     tab->show();
     tab->activateWindow();
@@ -82,7 +82,7 @@ class QueryView : public testing::Test {
   std::function<void()> on_library = [] {};
   std::function<void(const std::string&, const std::string&)> on_ask_fix = [](const std::string&, const std::string&) {
   };
-  std::unique_ptr<QueryTab> tab;
+  std::unique_ptr<QueryTabView> tab;
 };
 
 TEST_F(QueryView, ActionsReachTheirOperationsThroughTheKeymap) {
@@ -280,7 +280,7 @@ TEST_F(QueryView, TextModeSelectsCopiesAndCopiesAll) {
   EXPECT_NE(copied.find('0'), std::string::npos);
   // Copy all writes the whole table in the background and says so.
   std::vector<std::string> toasts;
-  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+  auto conn = QObject::connect(tab.get(), &QueryTabView::tab_event, [&](const app::TabEvent& e) {
     if (auto* t = std::get_if<app::tab_event::Toast>(&e)) toasts.push_back(t->text);
   });
   auto* copy_all = tab->results()->findChild<QAbstractButton*>("copy-all");
@@ -363,7 +363,7 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
 
   // Export opens the export dialog as a hosted modal, 980 wide for all rows.
   std::vector<app::Modal> modals;
-  auto conn = QObject::connect(tab.get(), &QueryTab::tab_event, [&](const app::TabEvent& e) {
+  auto conn = QObject::connect(tab.get(), &QueryTabView::tab_event, [&](const app::TabEvent& e) {
     if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) modals.push_back(m->modal);
   });
   auto* export_button = pane->findChild<QAbstractButton*>("export");

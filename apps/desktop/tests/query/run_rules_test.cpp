@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "query/core/run_rules.hpp"
+#include "query/model/run_rules.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/confirm.hpp"

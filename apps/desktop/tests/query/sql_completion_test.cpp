@@ -1,12 +1,12 @@
 // The query tab's completion provider and its popup's state.
 
-#include "query/core/sql_completion.hpp"
+#include "query/model/sql_completion.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
-#include "query/core/completion_menu.hpp"
+#include "query/model/completion_menu.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/session/session.hpp"
 

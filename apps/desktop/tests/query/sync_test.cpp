@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "query/core/query_tab.hpp"
+#include "query/model/query_tab.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/execution.hpp"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "query/core/text_view.hpp"
+#include "query/model/text_view.hpp"
 #include "query/text_result.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "query/core/text_view.hpp"
+#include "query/model/text_view.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 

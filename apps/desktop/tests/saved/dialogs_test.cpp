@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "keys/dispatch.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/actions.hpp"
 #include "saved/check_row.hpp"
 #include "saved/drag.hpp"
@@ -157,7 +157,7 @@ TEST(SavedDialogView, FromATabBlankEditorAndRetitle) {
   Window w;
   tavix::query::QueryTabInit init;
   init.title = "Query 4";
-  auto* tab = new tavix::query::QueryTab(std::move(init), &w.window);
+  auto* tab = new tavix::query::QueryTabView(std::move(init), &w.window);
   tab->set_entity_id(4242);
   tavix::saved::save_dialog(w.saved, &w.window, tab);
   QApplication::processEvents();
@@ -199,7 +199,7 @@ TEST(SavedActions, ToggleLibraryRunsAfterTheEvent) {
                                                    tavix_core::history::History::open(home.path() / "history.jsonl")}};
   QWidget window;
   tavix::query::QueryTabInit init;
-  auto* tab = new tavix::query::QueryTab(std::move(init), &window);
+  auto* tab = new tavix::query::QueryTabView(std::move(init), &window);
   tab->set_entity_id(77);
   tavix::saved::attach(saved, tab);
   // The tabs whose library the toggle showed.

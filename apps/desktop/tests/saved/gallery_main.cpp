@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/library_panel.hpp"
 #include "saved/library_prefs.hpp"
 #include "saved/links.hpp"

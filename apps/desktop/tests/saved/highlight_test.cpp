@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "saved/library/highlight.hpp"
+#include "saved/model/highlight.hpp"
 
 namespace {
 

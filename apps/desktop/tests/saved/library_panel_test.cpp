@@ -17,7 +17,7 @@
 #include "app/foreground.hpp"
 #include "fake_tab.hpp"
 #include "keys/dispatch.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/actions.hpp"
 #include "saved/history_list.hpp"
 #include "saved/library_panel.hpp"
@@ -34,7 +34,7 @@ namespace {
 namespace lib = tavix::saved::library;
 namespace core = tavix_core::saved;
 using namespace std::chrono_literals;
-using tavix::query::QueryTab;
+using tavix::query::QueryTabView;
 using tavix_core::history::HistoryEntry;
 
 HistoryEntry entry(std::string sql) {
@@ -68,8 +68,8 @@ struct SavedLibraryPanel : testing::Test {
                                                      return std::make_unique<Forward>(*workspace);
                                                    }}};
   QWidget window;
-  QueryTab* a = nullptr;
-  QueryTab* b = nullptr;
+  QueryTabView* a = nullptr;
+  QueryTabView* b = nullptr;
 
   void SetUp() override {
     window.resize(1000, 600);
@@ -81,17 +81,17 @@ struct SavedLibraryPanel : testing::Test {
     delete a;
     delete b;
   }
-  QueryTab* tab(std::uint64_t id) {
+  QueryTabView* tab(std::uint64_t id) {
     tavix::query::QueryTabInit init;
     init.title = "Query";
-    auto* t = new QueryTab(std::move(init), &window);
+    auto* t = new QueryTabView(std::move(init), &window);
     t->setGeometry(0, 0, 1000, 600);
     t->set_entity_id(id);
     tavix::saved::attach(saved, t);
     return t;
   }
-  lib::LibrarySide* side(QueryTab* t) { return t->findChild<lib::LibrarySide*>("lib-side"); }
-  void toggle_from(QueryTab* t) {
+  lib::LibrarySide* side(QueryTabView* t) { return t->findChild<lib::LibrarySide*>("lib-side"); }
+  void toggle_from(QueryTabView* t) {
     ASSERT_TRUE(tavix::keys::dispatcher().dispatch(tavix::keys::Action::ToggleLibrary, t->editor()));
     QApplication::processEvents();
   }

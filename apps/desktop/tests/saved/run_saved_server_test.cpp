@@ -6,7 +6,7 @@
 #include <QMenu>
 #include "home_environment.hpp"
 #include "pump.hpp"
-#include "query/core/query_tab.hpp"
+#include "query/model/query_tab.hpp"
 
 #include "saved/library_panel.hpp"
 #include "saved/library_text.hpp"

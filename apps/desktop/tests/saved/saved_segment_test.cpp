@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foreground.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/actions.hpp"
 #include "saved/drag.hpp"
 #include "saved/library_panel.hpp"
@@ -38,7 +38,7 @@ namespace {
 namespace lib = tavix::saved::library;
 namespace core = tavix_core::saved;
 namespace fs = std::filesystem;
-using tavix::query::QueryTab;
+using tavix::query::QueryTabView;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -52,14 +52,14 @@ struct SavedSegment : testing::Test {
   tavix::widgets::ScriptedSavePrompt dialogs;
   tavix::saved::Saved saved{tavix::saved::SavedEnv{store, nullptr, &fg, {}}};
   QWidget window;
-  QueryTab* tab = nullptr;
+  QueryTabView* tab = nullptr;
   lib::LibraryPanel* panel = nullptr;
 
   void SetUp() override {
     tavix::widgets::set_save_prompt(&dialogs);
     window.resize(1000, 700);
     tavix::query::QueryTabInit init;
-    tab = new QueryTab(std::move(init), &window);
+    tab = new QueryTabView(std::move(init), &window);
     tab->setGeometry(0, 0, 1000, 700);
     tab->set_entity_id(900);
     tavix::saved::attach(saved, tab);

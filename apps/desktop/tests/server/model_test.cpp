@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "server/server_model.hpp"
+#include "server/model/server_model.hpp"
 #include "tavix/session/server_queries.hpp"
 
 namespace tavix::server {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "home_environment.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "sidebar/sidebar.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -191,7 +191,7 @@ TEST_P(SidebarServer, SampleShop) {
   // Wait for the tabs' consoles and runs before the connection goes.
   EXPECT_TRUE(wait_for([&] {
     for (const auto& t : conn.tabs)
-      if (auto* q = t.view.as<query::QueryTab>(); q && !q->console())
+      if (auto* q = t.view.as<query::QueryTabView>(); q && !q->console())
         return false;
       else if (auto* tt = t.view.as<table::TableTabView>(); tt && (tt->model()->polling() || !tt->model()->row_key()))
         return false;

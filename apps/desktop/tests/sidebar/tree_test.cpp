@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "sidebar/model/tree.hpp"
 #include "sidebar/sidebar.hpp"
-#include "sidebar/tree.hpp"
 
 namespace tavix::sidebar {
 namespace {

@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "grid/data_grid.hpp"
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
+#include "grid/model/data_grid.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"

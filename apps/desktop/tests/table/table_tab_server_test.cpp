@@ -7,7 +7,7 @@
 #include "home_environment.hpp"
 #include "pump.hpp"
 #include "session_test_support.hpp"
-#include "table/core/table_tab.hpp"
+#include "table/model/table_tab.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/execution.hpp"
 #include "test_support.hpp"

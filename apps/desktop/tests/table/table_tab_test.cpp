@@ -6,8 +6,8 @@
 #include <QObject>
 
 #include "app/foreground.hpp"
-#include "table/core/table_tab.hpp"
-#include "table/core/texts.hpp"
+#include "table/model/table_tab.hpp"
+#include "table/model/texts.hpp"
 #include "tavix/export/request.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"

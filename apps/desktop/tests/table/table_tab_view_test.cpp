@@ -13,13 +13,13 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap.hpp"
 #include "keys/keymap_filter.hpp"
-#include "table/core/texts.hpp"
 #include "table/filter_bar.hpp"
+#include "table/model/texts.hpp"
 #include "table/pager.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/result/result_set.hpp"

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "designer/designer_view.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/view/grid_view.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "home_environment.hpp"
 #include "keys/dispatch.hpp"
 #include "session_test_support.hpp"

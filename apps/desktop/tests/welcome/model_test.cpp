@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "welcome/form_model.hpp"
-#include "welcome/list_model.hpp"
+#include "welcome/model/form_model.hpp"
+#include "welcome/model/list_model.hpp"
 
 namespace tavix::welcome {
 namespace {

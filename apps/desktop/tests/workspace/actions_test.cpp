@@ -12,12 +12,12 @@
 #include "app/build_info.hpp"
 #include "app/desktop.hpp"
 #include "app/services.hpp"
-#include "grid/grid_owner.hpp"
+#include "grid/model/grid_owner.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"
 #include "keys/keymap_filter.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "scoped_hook.hpp"
 #include "widgets/palette_now.hpp"
 #include "workspace/hud.hpp"
@@ -138,7 +138,7 @@ TEST_F(Actions, AltCmdCShowsTheListExceptInsideAGrid) {
 // The mend: cmd-w still closes the tab behind a dialog, and then OK does nothing.
 TEST_F(Actions, CmdWBehindAConfirmThenOkRunsNothing) {
   with_tabs(1);
-  auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
+  auto* q = ws.conns[0].tabs[0].view.as<query::QueryTabView>();
   int oks = 0;
   Q_EMIT q->tab_event(tab_event::ShowModal{Modal::confirm("Run", "UPDATE t SET a = 1", "Run", [&] { ++oks; })});
   settle();

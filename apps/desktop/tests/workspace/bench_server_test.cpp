@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "query/core/query_tab.hpp"
-#include "query/query_tab.hpp"
+#include "query/model/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server_support.hpp"
 #include "tavix/config/data_dir.hpp"
 #include "workspace/workspace.hpp"
@@ -58,7 +58,7 @@ class BenchServer : public testing::TestWithParam<const char*> {
       wait_for([&] {
         for (const auto& conn : ws->conns)
           for (const auto& tab : conn.tabs)
-            if (auto* q = tab.view.as<query::QueryTab>(); q && q->running()) return false;
+            if (auto* q = tab.view.as<query::QueryTabView>(); q && q->running()) return false;
         return true;
       });
       ws.reset();
@@ -76,7 +76,7 @@ class BenchServer : public testing::TestWithParam<const char*> {
     return steps;
   }
   /// Waits until the tab's run, queued or running, has ended and its views are synced.
-  bool settled(query::QueryTab* tab) {
+  bool settled(query::QueryTabView* tab) {
     return wait_for([&] { return !tab->running() && !tab->model()->pending() && !tab->model()->polling(); });
   }
   std::string table() const { return pg ? "public.nums" : db + ".nums"; }

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "theme/font_px.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/elements.hpp"
@@ -161,7 +161,7 @@ TEST_F(Chrome, MiddleClickAndCrossCloseAnInactiveTab) {
   settle();
   ASSERT_EQ(ws.conns[0].tabs.size(), 1u);
   EXPECT_EQ(ws.conns[0].active_tab, 0u);
-  auto* q = ws.conns[0].tabs[0].view.as<query::QueryTab>();
+  auto* q = ws.conns[0].tabs[0].view.as<query::QueryTabView>();
   ASSERT_TRUE(q);
   EXPECT_EQ(q->title(), "Query 3");
   // A click activates; the plus opens the next number.

@@ -10,7 +10,7 @@
 
 #include "dev_support.hpp"
 #include "home_environment.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server_support.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/console.hpp"
@@ -44,7 +44,7 @@ void quiet(Workspace& ws) {
     for (const auto& conn : ws.conns) {
       if (conn.loading) return false;
       for (const auto& tab : conn.tabs)
-        if (auto* q = tab.view.as<query::QueryTab>(); q && !q->console() && !ws.modal) return false;
+        if (auto* q = tab.view.as<query::QueryTabView>(); q && !q->console() && !ws.modal) return false;
     }
     return true;
   }));
@@ -89,7 +89,7 @@ TEST_P(ServerConnect, WelcomeEventConnects) {
   EXPECT_FALSE(conn.databases.empty());
   EXPECT_EQ(window.windowTitle().toStdString(), "Tavix — Test server");
   ASSERT_EQ(conn.tabs.size(), 1u);
-  EXPECT_EQ(conn.tabs[0].view.as<query::QueryTab>()->title(), "Query 1");
+  EXPECT_EQ(conn.tabs[0].view.as<query::QueryTabView>()->title(), "Query 1");
   // The profile's last use is stamped in the store when it is saved there.
   // The same profile again: a second connection; closing one keeps it marked.
   auto second = profile;

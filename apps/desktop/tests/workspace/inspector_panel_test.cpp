@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/foreground.hpp"
-#include "grid/data_grid.hpp"
-#include "grid/grid_owner.hpp"
+#include "grid/model/data_grid.hpp"
+#include "grid/model/grid_owner.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "theme/appearance.hpp"

@@ -16,7 +16,7 @@
 #include "dump_dialog/dump_dialog.hpp"
 #include "export_dialog/export_dialog.hpp"
 #include "keys/dispatch.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/driver/conn.hpp"
 #include "tavix/result/result_set.hpp"
@@ -263,7 +263,7 @@ TEST_F(Modals, FootersAndTheDangerLook) {
 
 TEST_F(Modals, RenameTrimsAndABlankNameKeepsTheTitle) {
   ws.add_conn(offline_conn("one"));
-  query::QueryTab* q = ws.new_query("");
+  query::QueryTabView* q = ws.new_query("");
   Modal m = Modal::of_kind(Kind::Rename);
   m.tab = ws.conns[0].tabs[0].view.id;
   ws.show_modal(m);
@@ -299,7 +299,7 @@ TEST_F(Modals, BenchFormTakesTheDefaultTableAndTheRowsText) {
 // A dialog a tab asked for does nothing on OK once that tab is closed.
 TEST_F(Modals, OkBehindAClosedTabRunsNothing) {
   ws.add_conn(offline_conn("one"));
-  query::QueryTab* q = ws.new_query("");
+  query::QueryTabView* q = ws.new_query("");
   int oks = 0;
   Q_EMIT q->tab_event(tab_event::ShowModal{Modal::confirm("Run", "DELETE FROM t", "Run", [&] { ++oks; })});
   settle();

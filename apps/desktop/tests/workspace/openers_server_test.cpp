@@ -10,7 +10,7 @@
 
 #include "dev_support.hpp"
 #include "join_builder/view.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "server_support.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
@@ -80,7 +80,7 @@ class Openers : public testing::TestWithParam<const char*> {
     EXPECT_TRUE(wait_for([&] {
       for (const auto& conn : ws->conns)
         for (const auto& tab : conn.tabs)
-          if (auto* q = tab.view.as<query::QueryTab>(); q && !q->console()) return false;
+          if (auto* q = tab.view.as<query::QueryTabView>(); q && !q->console()) return false;
       return true;
     }));
   }
@@ -244,7 +244,7 @@ TEST_P(Openers, JoinBuilderLoadsTheCatalogAndRunsItsBody) {
   std::string sql = builder->built().sql;
   ASSERT_FALSE(sql.empty());
   // The active query tab gets the SQL; only its body runs.
-  auto* tab = active(ws->conns[0]).as<query::QueryTab>();
+  auto* tab = active(ws->conns[0]).as<query::QueryTabView>();
   ASSERT_TRUE(tab);
   builder->finish(true);
   EXPECT_FALSE(ws->modal);
@@ -261,7 +261,7 @@ TEST_P(Openers, DeveloperJoinHookInsertsAndRunsItsSql) {
   tavix_test::ScopedEnv insert("TAVIX_DEV_JOIN_INSERT", std::string("run"));
   ws->set_dev_runner(workspace_test::dev_runner(*ws));
   ws->dev_conn = ws->conns[0].id;
-  auto* tab = active(ws->conns[0]).as<query::QueryTab>();
+  auto* tab = active(ws->conns[0]).as<query::QueryTabView>();
   ASSERT_TRUE(tab);
   ws->run_dev_hooks();
   ASSERT_TRUE(ws->modal);

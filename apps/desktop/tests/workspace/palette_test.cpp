@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "app/services.hpp"
-#include "query/query_tab.hpp"
-#include "table/core/table_tab.hpp"
+#include "query/query_tab_view.hpp"
+#include "table/model/table_tab.hpp"
 #include "table/table_tab_view.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/install.hpp"
@@ -287,7 +287,7 @@ class PaletteWorkspace : public testing::Test {
         static_cast<std::size_t>(it - ws.command_palette().state()->filtered.begin());
   }
   std::string tab_sql(std::size_t k) {
-    auto* q = ws.conns[0].tabs.at(k).view.as<query::QueryTab>();
+    auto* q = ws.conns[0].tabs.at(k).view.as<query::QueryTabView>();
     return q ? q->editor()->text_utf8() : std::string();
   }
   /// The database and table key of a table tab; empty for another view.

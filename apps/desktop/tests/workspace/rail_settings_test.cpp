@@ -10,7 +10,7 @@
 #include "app/services.hpp"
 #include "join_builder/view.hpp"
 #include "keys/label.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "scoped_hook.hpp"
 #include "shop_catalog.hpp"
 #include "sidebar/sidebar.hpp"
@@ -450,7 +450,7 @@ TEST_F(Settings, JoinBuilderFromTheWorkspace) {
   EXPECT_EQ(ws.conns[0].tabs.size(), tabs);
   settle();
   ASSERT_EQ(ws.conns[0].tabs.size(), tabs + 1);
-  auto* q = ws.conns[0].tabs.back().view.as<query::QueryTab>();
+  auto* q = ws.conns[0].tabs.back().view.as<query::QueryTabView>();
   ASSERT_TRUE(q);
   std::string body = sql.substr(0, sql.find_last_not_of(';') + 1);
   EXPECT_EQ(q->editor()->text_utf8(), body + ";\n");

@@ -12,7 +12,7 @@
 #include "dev_support.hpp"
 #include "keys/defaults.hpp"
 #include "menus/menus.hpp"
-#include "query/query_tab.hpp"
+#include "query/query_tab_view.hpp"
 #include "saved/saved.hpp"
 #include "scoped_hook.hpp"
 #include "table/table_tab_view.hpp"
@@ -59,7 +59,7 @@ TEST(WorkspaceStart, Defaults) {
   ws.add_conn(offline_conn("one"));
   ws.saved().open_new_tab("SELECT 9", std::nullopt, false);
   ASSERT_EQ(ws.conns[0].tabs.size(), 1U);
-  EXPECT_EQ(ws.conns[0].tabs[0].view.as<tavix::query::QueryTab>()->editor()->text_utf8(), "SELECT 9");
+  EXPECT_EQ(ws.conns[0].tabs[0].view.as<tavix::query::QueryTabView>()->editor()->text_utf8(), "SELECT 9");
 }
 
 TEST(WorkspaceStart, SwitchVariablesAreExact) {

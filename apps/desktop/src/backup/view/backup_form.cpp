@@ -4,7 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 
-#include "backup/form_facts.hpp"
+#include "backup/model/form_facts.hpp"
 #include "backup/problems.hpp"
 #include "backup/view/picker.hpp"
 #include "backup/view/scope_list.hpp"

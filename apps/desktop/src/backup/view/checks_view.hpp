@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "backup/job_facts.hpp"
+#include "backup/model/job_facts.hpp"
 #include "backup/render.hpp"
 #include "backup/view/panel_frame.hpp"
 #include "widgets/elements.hpp"

@@ -4,8 +4,8 @@
 #include <QUrl>
 
 #include "app/desktop.hpp"
+#include "backup/model/file_checks.hpp"
 #include "backup/render.hpp"
-#include "backup/view/file_checks.hpp"
 #include "backup/view/history_list.hpp"
 #include "widgets/widgets.hpp"
 

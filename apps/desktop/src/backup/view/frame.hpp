@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "theme/palette.hpp"
 
 namespace tavix::widgets {

@@ -4,8 +4,8 @@
 #include <QUrl>
 
 #include "app/desktop.hpp"
+#include "backup/model/file_checks.hpp"
 #include "backup/view/checks_view.hpp"
-#include "backup/view/file_checks.hpp"
 #include "backup/view/log_box.hpp"
 #include "widgets/progress_track.hpp"
 #include "widgets/spinner.hpp"

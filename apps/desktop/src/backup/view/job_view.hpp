@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "backup/backup_view.hpp"
-#include "backup/job_facts.hpp"
+#include "backup/model/backup_view.hpp"
+#include "backup/model/job_facts.hpp"
 #include "backup/render.hpp"
 #include "widgets/elements.hpp"
 

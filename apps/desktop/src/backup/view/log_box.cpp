@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backup/job_facts.hpp"
+#include "backup/model/job_facts.hpp"
 #include "backup/render.hpp"
 #include "theme/registry.hpp"
 #include "widgets/look.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/render.hpp"
 #include "widgets/elements.hpp"
 

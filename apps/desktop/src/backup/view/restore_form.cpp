@@ -8,9 +8,9 @@
 #include <fmt/ranges.h>
 
 #include "backup/dump_card.hpp"
+#include "backup/model/file_checks.hpp"
 #include "backup/problems.hpp"
 #include "backup/render.hpp"
-#include "backup/view/file_checks.hpp"
 #include "backup/view/inputs.hpp"
 #include "backup/view/picker.hpp"
 #include "backup/view/restore_options.hpp"

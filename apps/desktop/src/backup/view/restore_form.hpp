@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/view/restore_look.hpp"
 
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/render.hpp"
 #include "tavix/backup/restore_run.hpp"
 #include "tavix/fmt/fmt.hpp"

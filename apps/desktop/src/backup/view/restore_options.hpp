@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 
 namespace tavix::widgets {
 class Button;

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "backup/search.hpp"
+#include "backup/model/search.hpp"
 #include "backup/view/dropdown.hpp"
 #include "backup/view/inputs.hpp"
 #include "tavix/fmt/fmt.hpp"

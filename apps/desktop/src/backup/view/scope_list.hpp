@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_view.hpp"
+#include "backup/model/backup_view.hpp"
 #include "backup/render.hpp"
 #include "widgets/elements.hpp"
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "erd/canvas/frame.hpp"
+#include "erd/model/canvas/frame.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd::canvas {

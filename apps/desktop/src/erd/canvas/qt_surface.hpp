@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "erd/canvas/surface.hpp"
+#include "erd/model/canvas/surface.hpp"
 
 namespace tavix::erd::canvas {
 

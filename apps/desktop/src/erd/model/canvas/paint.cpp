@@ -1,0 +1,290 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "erd/model/canvas/paint_ctx.hpp"
+#include "erd/model/canvas/routes.hpp"
+#include "tavix/text/ascii.hpp"
+
+namespace tavix::erd::canvas {
+
+namespace {
+
+using tavix_core::erd::ErdEdge;
+
+void paint_grid(PaintCtx& c) {
+  const Frame& f = c.f;
+  float step = grid_step(c.z);
+  float w = c.bounds.w / c.z, h = c.bounds.h / c.z;
+  float d = std::max(std::clamp(c.z, 0.6f, 1.2f) * 1.6f, 1.0f);
+  Hsla dot = alpha(c.p().text(), c.dark ? 0.07f : 0.1f);
+  float y0 = std::floor(f.pan_y / step) * step, x0 = std::floor(f.pan_x / step) * step;
+  int ny = 0, nx = 0;
+  for (float y = y0; y < f.pan_y + h + step; y += step) ++ny;
+  for (float x = x0; x < f.pan_x + w + step; x += step) ++nx;
+  c.s.dots(c.wx(x0), c.wy(y0), step * c.z, nx, ny, d, dot);
+}
+
+void paint_groups(PaintCtx& c) {
+  for (const auto& g : c.f.groups) {
+    if (!c.in_view(g.rect.x, g.rect.y, g.rect.w, g.rect.h)) continue;
+    RectF box{c.wx(g.rect.x), c.wy(g.rect.y), g.rect.w * c.z, g.rect.h * c.z};
+    Quad q = rounded(box, 14 * c.z, alpha(g.color, 0.07f));
+    q.border = alpha(g.color, 0.35f);
+    q.border_w = 1;
+    q.dashed = true;
+    c.s.quad(q);
+    if (c.z <= 0.15f) continue;
+    float size = std::clamp(13 * c.z, 9.0f, 15.0f);
+    Font font{Face::Semibold, size};
+    float tw = c.s.text_width(g.name, font);
+    RectF pill{box.x, box.y - 1.9f * size, tw + 18, 1.7f * size};
+    c.s.quad(rounded(pill, 0.85f * size, alpha(g.color, 0.16f)));
+    c.s.text(g.name, font, g.color, pill.x + 9, pill.y, 1.7f * size);
+  }
+}
+
+void line(Surface& s, Hsla color, float x1, float y1, float x2, float y2, float width) {
+  Path p{x1, y1, {Path::Seg{false, 0, 0, x2, y2}}};
+  s.stroke(p, color, width, false);
+}
+
+void circle(Surface& s, float cx, float cy, float r, Hsla color, Hsla fill, float width) {
+  Quad q = rounded({cx - r, cy - r, 2 * r, 2 * r}, r, fill);
+  q.border = color;
+  q.border_w = std::max(width, 1.0f);
+  s.quad(q);
+}
+
+/// One cardinality marker: its lines, or (`circles`) its circle, so that the
+/// lines of many markers are drawn together before the circles.
+void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float d, float zoom, float width,
+            bool circles) {
+  float z = std::clamp(zoom, 0.35f, 1.6f);
+  auto bar = [&](float at) { line(s, color, x + at * d * z, y - 6 * z, x + at * d * z, y + 6 * z, width); };
+  if (circles) {
+    if (kind == 1)
+      circle(s, x + 15.5f * d * z, y, 3.6f * z, color, fill, width);
+    else if (kind >= 3)
+      circle(s, x + 17 * d * z, y, 3.6f * z, color, fill, width);
+    return;
+  }
+  if (kind == 0) {
+    bar(7);
+    bar(12);
+  } else if (kind == 1) {
+    bar(7);
+  } else {
+    line(s, color, x, y - 6.5f * z, x + 11 * d * z, y, width);
+    line(s, color, x, y + 6.5f * z, x + 11 * d * z, y, width);
+    bar(14);
+  }
+}
+
+struct EdgeDraw {
+  std::size_t index;
+  bool lit;
+};
+
+struct Label {
+  std::size_t index;
+  Hsla color;
+  tavix_core::erd::Route route;
+};
+
+void paint_edges(PaintCtx& c, std::optional<Label>& label) {
+  const Frame& f = c.f;
+  const auto& model = *f.model;
+  auto rs = routes(model, *f.geoms, f.cards, *f.visible, Rect{c.l, c.t, c.r - c.l, c.b - c.t});
+  const Hit& hv = f.hover;
+  // The hovered column, when the pointer is on one: (table, column index).
+  std::optional<std::pair<std::size_t, std::size_t>> hcol;
+  if ((hv.kind == Hit::Kind::Column || hv.kind == Hit::Kind::Handle) && hv.index < f.geoms->size() &&
+      hv.row < (*f.geoms)[hv.index].rows.size())
+    hcol = {hv.index, (*f.geoms)[hv.index].rows[hv.row]};
+  auto pointer_on = [&](std::size_t t) { return hv.on_table(t); };
+
+  std::vector<EdgeDraw> order;
+  for (std::size_t i = 0; i < model.edges.size(); ++i) {
+    if (!rs[i]) continue;
+    const ErdEdge& e = model.edges[i];
+    bool marks = (hv.kind == Hit::Kind::Edge && hv.index == i) || f.selected_edge == i;
+    if (!marks && hcol && hcol->first < model.tables.size()) {
+      const auto& cname = model.tables[hcol->first].columns[hcol->second].name;
+      if (e.from == hcol->first &&
+          std::find(e.from_columns.begin(), e.from_columns.end(), cname) != e.from_columns.end())
+        marks = true;
+      if (e.to == hcol->first && std::find(e.to_columns.begin(), e.to_columns.end(), cname) != e.to_columns.end())
+        marks = true;
+    }
+    bool lit = marks || f.selection.count(e.from) || f.selection.count(e.to) || pointer_on(e.from) || pointer_on(e.to);
+    if (marks) {
+      for (const auto& n : e.from_columns)
+        if (auto k = model.tables[e.from].column(n)) c.marked.insert({e.from, *k});
+      for (const auto& n : e.to_columns)
+        if (auto k = model.tables[e.to].column(n)) c.marked.insert({e.to, *k});
+    }
+    order.push_back({i, lit});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const EdgeDraw& a, const EdgeDraw& b) { return !a.lit && b.lit; });
+
+  float normal_w = std::clamp(1.25f * c.z, 0.7f, 1.8f), lit_w = std::clamp(2.1f * c.z, 1.3f, 3.0f);
+  std::optional<std::size_t> label_edge;
+  if (hv.kind == Hit::Kind::Edge)
+    label_edge = hv.index;
+  else
+    label_edge = f.selected_edge;
+
+  // The markers of each part (not lit, lit) follow that part's paths, so
+  // that its paths can be stroked together.
+  struct Mark {
+    int kind;
+    Hsla color;
+    float x, y, dir, width;
+  };
+  std::vector<Mark> markers;
+  bool markers_lit = false;
+  auto draw_markers = [&] {
+    for (bool circles : {false, true})
+      for (const Mark& m : markers)
+        marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
+    markers.clear();
+  };
+  for (const EdgeDraw& d : order) {
+    const ErdEdge& e = model.edges[d.index];
+    const auto& route = *rs[d.index];
+    float minx = route.points[0].first, maxx = minx, miny = route.points[0].second, maxy = miny;
+    for (const auto& [x, y] : route.points) {
+      minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+    }
+    if (!c.in_view(minx, miny, maxx - minx + 1, maxy - miny + 1)) continue;
+    St st = f.overlay ? f.overlay->edge(model.tables[e.from].name, e.name) : St::None;
+    Hsla color;
+    float width;
+    if (st != St::None) {
+      color = status_color(c.p(), st);
+      width = d.lit ? lit_w : normal_w;
+    } else if (d.lit) {
+      color = c.p().accent();
+      width = lit_w;
+    } else {
+      color = c.dark ? alpha(c.p().text_muted(), 0.55f) : alpha(c.p().text_dim(), 0.6f);
+      width = normal_w;
+    }
+    if (!d.lit && f.focus_set && !(f.focus_set->count(e.from) && f.focus_set->count(e.to))) color = times(color, 0.15f);
+
+    std::vector<std::pair<float, float>> pts;
+    for (const auto& [x, y] : route.points) pts.push_back({c.wx(x), c.wy(y)});
+    Path path{pts[0].first, pts[0].second, {}};
+    float rmax = 9 * std::clamp(c.z, 0.4f, 1.4f);
+    for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
+      auto [ax, ay] = pts[k - 1];
+      auto [bx, by] = pts[k];
+      auto [cx, cy] = pts[k + 1];
+      float d1 = std::hypot(bx - ax, by - ay), d2 = std::hypot(cx - bx, cy - by);
+      float r = std::min({rmax, d1 / 2, d2 / 2});
+      if (r < 0.5f) {
+        path.segs.push_back({false, 0, 0, bx, by});
+        continue;
+      }
+      path.segs.push_back({false, 0, 0, bx + (ax - bx) * r / d1, by + (ay - by) * r / d1});
+      path.segs.push_back({true, bx, by, bx + (cx - bx) * r / d2, by + (cy - by) * r / d2});
+    }
+    path.segs.push_back({false, 0, 0, pts.back().first, pts.back().second});
+    if (d.lit != markers_lit) draw_markers();
+    markers_lit = d.lit;
+    c.s.stroke(path, color, width, st == St::Dropped);
+    if (c.z >= 0.2f) {
+      markers.push_back(
+          {e.one_to_one ? 1 : 3, color, pts.front().first, pts.front().second, route.from_right ? 1.0f : -1.0f, width});
+      markers.push_back(
+          {e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
+    }
+    if (label_edge == d.index) label = Label{d.index, color, route};
+  }
+  draw_markers();
+}
+
+void paint_label(PaintCtx& c, const Label& label) {
+  const auto& e = c.f.model->edges[label.index];
+  Hsla color = label.color;
+  const auto& pts = label.route.points;
+  std::size_t n = pts.size();
+  float mx = c.wx((pts[n / 2 - 1].first + pts[n / 2].first) / 2);
+  float my = c.wy((pts[n / 2 - 1].second + pts[n / 2].second) / 2);
+  std::string text = edge_label(e);
+  Font font{Face::Regular, 11.5f};
+  float w = c.s.text_width(text, font) + 16;
+  Quad q = rounded({mx - w / 2, my - 12, w, 24}, 12, c.p().bg_elevated());
+  q.border = color;
+  q.border_w = 1;
+  c.s.quad(q);
+  c.s.text(text, font, c.p().text(), q.r.x + 8, q.r.y, 24);
+}
+
+}  // namespace
+
+float grid_step(float zoom) {
+  float step = 24;
+  if (!(zoom > 0)) return step;
+  while (step * zoom < 16) step *= 2;
+  return step;
+}
+
+std::string edge_label(const ErdEdge& e) {
+  std::string text =
+      (e.name.empty() ? std::string("(new)") : e.name) + " \xC2\xB7 " + (e.one_to_one ? "1 : 1" : "N : 1");
+  if (!e.on_delete.empty() && !tavix_core::chars::iequals(e.on_delete, "RESTRICT"))
+    text += " \xC2\xB7 ON DELETE " + e.on_delete;
+  return text;
+}
+
+std::optional<Rect> group_rect(const std::vector<std::string>& members, const tavix_core::erd::ErdModel& model,
+                               const std::vector<Rect>& cards) {
+  std::optional<Rect> box;
+  for (const auto& name : members) {
+    auto i = model.table(name);
+    if (!i || *i >= cards.size()) continue;
+    const Rect& r = cards[*i];
+    if (!box) {
+      box = r;
+      continue;
+    }
+    float x = std::min(box->x, r.x), y = std::min(box->y, r.y);
+    float rr = std::max(box->right(), r.right()), bb = std::max(box->bottom(), r.bottom());
+    box = Rect{x, y, rr - x, bb - y};
+  }
+  if (!box) return std::nullopt;
+  return Rect{box->x - 22, box->y - 18, box->w + 44, box->h + 40};
+}
+
+void paint(Surface& s, RectF bounds, const Frame& f) {
+  auto start = std::chrono::steady_clock::now();
+  if (f.bounds_cell) *f.bounds_cell = bounds;
+  PaintCtx c{f, s, bounds, 1, true, 0, 0, 0, 0, {}};
+  c.z = f.zoom;
+  c.dark = f.palette.bg_app().l < 0.5f;
+  float m = 40 / c.z;
+  c.l = f.pan_x - m;
+  c.t = f.pan_y - m;
+  c.r = f.pan_x + bounds.w / c.z + m;
+  c.b = f.pan_y + bounds.h / c.z + m;
+
+  s.quad(rounded(bounds, 0, f.palette.bg_app()));
+  paint_grid(c);
+  paint_groups(c);
+  std::optional<Label> label;
+  if (f.model && f.geoms && f.visible) {
+    paint_edges(c, label);
+    paint_cards(c);
+  }
+  paint_notes(c);
+  if (label) paint_label(c, *label);
+  paint_overlays(c);
+
+  auto end = std::chrono::steady_clock::now();
+  double ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
+  if (f.paint_ms) *f.paint_ms = *f.paint_ms == 0 ? ms : 0.85 * *f.paint_ms + 0.15 * ms;
+}
+
+}  // namespace tavix::erd::canvas

@@ -1,0 +1,33 @@
+#include "join_builder/model/count.hpp"
+
+#include <fmt/format.h>
+
+#include "tavix/ddl/common.hpp"
+#include "tavix/session/execution.hpp"
+
+namespace tavix::join_builder {
+
+std::uint64_t count_cell(const std::optional<std::string>& cell) {
+  if (!cell) return 0;
+  return tavix_core::ddl::common::parse_u64(*cell).value_or(0);
+}
+
+Count count_of(const tavix_core::Execution& execution) {
+  if (auto error = execution.error()) return {Count::Message{*error}};
+  const auto results = execution.results();
+  if (results.empty()) return {Count::Message{"No result"}};
+  auto chosen = results.back();
+  for (auto it = results.rbegin(); it != results.rend(); ++it)
+    if (!(*it)->columns().empty()) {
+      chosen = *it;
+      break;
+    }
+  return {Count::Done{count_cell(chosen->full_text(0, 0)), count_cell(chosen->full_text(0, 1)),
+                      count_cell(chosen->full_text(0, 2))}};
+}
+
+std::string timed_out_text(double seconds) {
+  return ::fmt::format("Counting took longer than {} s and was stopped", seconds);
+}
+
+}  // namespace tavix::join_builder
