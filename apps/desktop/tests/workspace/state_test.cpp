@@ -40,7 +40,7 @@ std::vector<TabId> ids(const WorkspaceState& s) {
 
 TEST(WorkspaceState, StartsWithTheConnectionList) {
   WorkspaceState s;
-  EXPECT_FALSE(s.active_conn());
+  EXPECT_FALSE(s.active_conn());  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
   EXPECT_TRUE(s.show_connections);
   EXPECT_TRUE(s.sidebar_open);
   EXPECT_TRUE(s.inspector_open);
