@@ -99,10 +99,12 @@ void spawn_background(QObject* view, F fn, Done done, Foreground& fg = foregroun
         if (guard) (*back)();
       });
     } else {
-      auto value = std::make_shared<std::invoke_result_t<F&>>((*work)());
-      fg.post([guard, back, value] {
-        if (guard) (*back)(std::move(*value));
-      });
+      detail::post_with(
+          fg,
+          [guard, back](std::invoke_result_t<F&> value) {
+            if (guard) (*back)(std::move(value));
+          },
+          (*work)());
     }
   });
 }

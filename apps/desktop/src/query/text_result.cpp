@@ -265,8 +265,7 @@ void TextResult::copy_selection() {
   }
   auto view = std::make_shared<model::TextView>(*view_);
   ui::spawn_background(
-      this, [view, result = result_, order] { return model::selected_text(*view, *result, order.get()); },
-      [clipboard](std::string text) { clipboard(text); });
+      this, [view, result = result_, order] { return model::selected_text(*view, *result, order.get()); }, clipboard);
 }
 
 }  // namespace tavix::query
