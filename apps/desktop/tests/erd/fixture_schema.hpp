@@ -54,4 +54,25 @@ inline std::vector<std::string> fixture_schema() {
 inline constexpr std::size_t kFixtureTables = 12;
 inline constexpr std::size_t kFixtureKeys = 17;
 
+/// `n` tables in eight name families (one card colour each), each of the
+/// later ones referencing one or two earlier tables: a diagram large enough
+/// to be seen at a far zoom.
+inline std::vector<std::string> large_schema(int n) {
+  static const char* const kFamilies[] = {"order", "user", "stock", "billing", "ship", "audit", "crm", "hr"};
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(n));
+  auto name = [](int i) { return std::string(kFamilies[i % 8]) + "_" + std::to_string(i); };
+  for (int i = 0; i < n; ++i) {
+    std::string sql = "CREATE TABLE " + name(i) + " (id INT PRIMARY KEY, label VARCHAR(60), created_at DATE";
+    const int cols = 1 + (i * 7) % 9;
+    for (int c = 0; c < cols; ++c) sql += ", c" + std::to_string(c) + " INT";
+    if (i > 0)
+      sql +=
+          ", a_id INT, CONSTRAINT " + name(i) + "_a FOREIGN KEY (a_id) REFERENCES " + name((i * 5 + 3) % i) + " (id)";
+    if (i > 8) sql += ", b_id INT, CONSTRAINT " + name(i) + "_b FOREIGN KEY (b_id) REFERENCES " + name(i / 3) + " (id)";
+    out.push_back(sql + ")");
+  }
+  return out;
+}
+
 }  // namespace erd_test

@@ -1,7 +1,7 @@
 // Saves the twelve-table fixture diagram of a test server in built-in themes
-// as PNG files, for the docs. Usage:
+// as PNG files, for the docs, and a 400-table diagram at a far zoom. Usage:
 //   tavix_erd_gallery OUT_DIR SERVER_URL [THEME_NAME...] (default: Tavix Dark, Tavix Light)
-// The fixture goes into a database of its own, dropped at the end.
+// Each schema goes into a database of its own, dropped at the end.
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +23,7 @@
 namespace {
 
 constexpr const char* kDb = "tavix_erd_gallery";
+constexpr const char* kLargeDb = "tavix_erd_gallery_large";
 
 bool run(const std::shared_ptr<tavix_core::Session>& s, const std::string& db, const std::string& sql) {
   auto done = tavix_core::block_on(s->query_text(db, sql));
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) names << QString::fromLocal8Bit(argv[i]);
   if (names.isEmpty()) names << QStringLiteral("Tavix Dark") << QStringLiteral("Tavix Light");
   int status = 0;
+  bool large_ready = false;
   for (const QString& name : names) {
     auto index = tavix::theme::theme_index(name.toStdString());
     if (!index) {
@@ -153,6 +155,38 @@ int main(int argc, char** argv) {
       QTest::qWait(300);
       shot("erd-review-");
     }
+    delete view;
+    view = nullptr;
+    // A large diagram at a far zoom: simplified cards and hairlines.
+    if (!large_ready) {
+      run(session, admin_db, std::string("DROP DATABASE IF EXISTS ") + kLargeDb);
+      large_ready = run(session, admin_db, std::string("CREATE DATABASE ") + kLargeDb);
+      for (const auto& sql : erd_test::large_schema(400))
+        if (large_ready && !run(session, kLargeDb, sql)) large_ready = false;
+      if (!large_ready) status = 1;
+    }
+    if (large_ready) {
+      tavix::erd::ErdViewInit large;
+      large.session = session;
+      large.profile_id = "gallery-large-" + name.toStdString();
+      large.schema = kLargeDb;
+      view = new tavix::erd::ErdView(std::move(large));
+      view->resize(1400, 860);
+      view->show();
+      if (!QTest::qWaitFor([&] { return !view->tab().loading; }, 20000))
+        std::fprintf(stderr, "the large catalog did not load\n");
+      QTest::qWait(300);
+      auto& big = view->tab();
+      if (auto b = big.content_bounds()) {
+        const auto& box = *big.canvas_bounds;
+        big.zoom = 0.12f;
+        big.pan_x = b->x + b->w / 2 - box.w / 2 / big.zoom;
+        big.pan_y = b->y + b->h / 2 - box.h / 2 / big.zoom;
+        view->after_input();
+      }
+      QTest::qWait(300);
+      shot("erd-far-zoom-");
+    }
     if (qEnvironmentVariableIsSet("TAVIX_GALLERY_HOLD"))
       QTest::qWait(qEnvironmentVariableIntValue("TAVIX_GALLERY_HOLD"));
     delete view;
@@ -163,6 +197,7 @@ int main(int argc, char** argv) {
   auto again = tavix_core::block_on(tavix_core::Session::connect(profile, password));
   if (again.ok() && again->ok()) {
     run(again->value(), admin_db, std::string("DROP DATABASE IF EXISTS ") + kDb);
+    run(again->value(), admin_db, std::string("DROP DATABASE IF EXISTS ") + kLargeDb);
     (void)tavix_core::block_on(again->value()->disconnect());
   }
   return status;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "erd/model/canvas/frame.hpp"
 #include "erd_fixture.hpp"
@@ -99,6 +100,64 @@ TEST(Paint, LevelOfDetail) {
     bool markers = std::any_of(s.ops.begin(), s.ops.end(),
                                [](const Op& o) { return o.kind == Op::StrokeOp && o.path.segs.size() == 1; });
     EXPECT_EQ(markers, c.markers);
+  }
+}
+
+// Below zoom 0.2 a card is blocks at whole pixels (border, body, header
+// tint, colour band) without rows, and relationships are hairlines of
+// straight horizontal and vertical segments; from 0.2 on cards and lines
+// are drawn in full.
+TEST(Paint, FarZoomSimplifiesCardsAndLines) {
+  for (float zoom : {0.1f, 0.19f, 0.2f, 0.3f, 1.0f}) {
+    SCOPED_TRACE(zoom);
+    const bool far = zoom < 0.2f;
+    Painted p;
+    auto b = *p.tab->content_bounds();
+    p.tab->pan_x = b.x - 10;
+    p.tab->pan_y = b.y - 10;
+    auto s = p.paint(zoom);
+    auto blocks = s.of(Op::BlockOp);
+    auto hairs = s.of(Op::HairOp);
+    EXPECT_EQ(!hairs.empty(), far);
+    EXPECT_EQ(Painted::paths(s).empty(), far);
+    for (const auto* h : hairs) {
+      float x = h->path.x0, y = h->path.y0;
+      for (const auto& seg : h->path.segs) {
+        EXPECT_FALSE(seg.curve);
+        EXPECT_TRUE(seg.x == x || seg.y == y);
+        x = seg.x, y = seg.y;
+      }
+    }
+    const auto& geoms = *p.tab->geoms;
+    for (std::size_t i = 0; i < p.tab->cards.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& r = p.tab->cards[i];
+      const float sx = (r.x - p.tab->pan_x) * zoom, sy = (r.y - p.tab->pan_y) * zoom;
+      const float sw = r.w * zoom, sh = r.h * zoom;
+      auto inside = [&](const Op* o) {
+        return o->r.x >= sx - 1 && o->r.y >= sy - 1 && o->r.x + o->r.w <= sx + sw + 1 && o->r.y + o->r.h <= sy + sh + 1;
+      };
+      // The card's outer block at whole pixels, and its colour band below the border.
+      const float x = std::round(sx), y = std::round(sy);
+      auto outer = std::find_if(blocks.begin(), blocks.end(), [&](const Op* o) {
+        return o->r.x == x && o->r.y == y && o->r.w == std::round(sx + sw) - x && o->r.h == std::round(sy + sh) - y;
+      });
+      EXPECT_EQ(outer != blocks.end(), far);
+      auto band = std::find_if(blocks.begin(), blocks.end(),
+                               [&](const Op* o) { return o->r.y == y + 1 && o->color == geoms[i].color && inside(o); });
+      EXPECT_EQ(band != blocks.end(), far);
+      // Full cards draw a body quad of the card's size; far ones no quad
+      // inside the card but the grid's dots.
+      std::size_t quads = 0, bodies = 0;
+      for (const auto* o : s.of(Op::QuadOp)) {
+        if (o->r.w > 1.7f && inside(o)) ++quads;
+        if (std::abs(o->r.x - sx) < 1e-3f && std::abs(o->r.y - sy) < 1e-3f && std::abs(o->r.w - sw) < 1e-3f &&
+            std::abs(o->r.h - sh) < 1e-3f)
+          ++bodies;
+      }
+      EXPECT_EQ(quads == 0, far);
+      EXPECT_EQ(bodies, far ? 0u : 1u);
+    }
   }
 }
 

@@ -176,3 +176,75 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using tavix::erd::canvas::Hsla;
+using tavix::erd::canvas::Path;
+using tavix::erd::canvas::QtSurface;
+
+// Blocks and hairlines land on whole pixels, each pixel once (a corner of
+// a translucent line is not darker), the later line's colour wins where
+// lines cross, and a clipped painter (drawn without the direct pixel path)
+// gives the same pixels.
+TEST(CanvasPixels, BlocksAndHairlinesAtWholePixels) {
+  const Hsla red{0, 1, 0.5f, 1}, blue{0.6667f, 1, 0.5f, 1}, half_red{0, 1, 0.5f, 0.5f};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Path, Hsla>> lines;
+    std::vector<std::pair<tavix::erd::canvas::RectF, Hsla>> blocks;
+    // Pixels expected as (left, top, right, bottom) boxes, right and bottom
+    // excluded, with their colour; every other pixel stays clear.
+    std::vector<std::pair<QRect, Hsla>> painted;
+  };
+  using Seg = Path::Seg;
+  const Path ell{2.3f, 3.7f, {Seg{false, 0, 0, 10.6f, 3.7f}, Seg{false, 0, 0, 10.6f, 12.2f}}};
+  const Path back{10.6f, 12.2f, {Seg{false, 0, 0, 10.6f, 3.7f}, Seg{false, 0, 0, 2.3f, 3.7f}}};
+  const Path across{1, 6.5f, {Seg{false, 0, 0, 15, 6.5f}}};
+  const Path down{8.5f, 1, {Seg{false, 0, 0, 8.5f, 15}}};
+  const Case cases[] = {
+      {"an L, end pixel left out",
+       {{ell, red}},
+       {},
+       {{QRect(QPoint(2, 3), QPoint(9, 3)), red}, {QRect(QPoint(10, 3), QPoint(10, 11)), red}}},
+      {"the L backwards",
+       {{back, red}},
+       {},
+       {{QRect(QPoint(3, 3), QPoint(10, 3)), red}, {QRect(QPoint(10, 4), QPoint(10, 12)), red}}},
+      {"translucent, the corner once",
+       {{ell, half_red}},
+       {},
+       {{QRect(QPoint(2, 3), QPoint(9, 3)), half_red}, {QRect(QPoint(10, 3), QPoint(10, 11)), half_red}}},
+      {"a crossing takes the later colour",
+       {{across, blue}, {down, red}},
+       {},
+       {{QRect(QPoint(1, 6), QPoint(7, 6)), blue},
+        {QRect(QPoint(9, 6), QPoint(14, 6)), blue},
+        {QRect(QPoint(8, 1), QPoint(8, 14)), red}}},
+      {"a block rounds its edges", {}, {{{1.4f, 1.6f, 5.2f, 3.1f}, red}}, {{QRect(QPoint(1, 2), QPoint(6, 4)), red}}},
+  };
+  for (const auto& c : cases)
+    for (bool clipped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (clipped ? ", clipped" : ""));
+      QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter p(&image);
+        p.translate(3, 2);
+        if (clipped) p.setClipRect(QRect(-3, -2, 20, 20));
+        QtSurface s(p, "monospace");
+        for (const auto& [path, color] : c.lines) s.hairlines(path, color);
+        for (const auto& [r, color] : c.blocks) s.block(r, color);
+      }
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+          QRgb want = 0;
+          for (const auto& [box, color] : c.painted)
+            if (box.contains(x - 3, y - 2)) want = qPremultiply(tavix::erd::canvas::qcolor(color).rgba());
+          // pixel() gives the stored, premultiplied value of this format.
+          ASSERT_EQ(image.pixel(x, y), want) << x - 3 << "," << y - 2;
+        }
+    }
+}
+
+}  // namespace

@@ -11,7 +11,7 @@ namespace erd_test {
 using namespace tavix::erd::canvas;
 
 struct Op {
-  enum Kind { QuadOp, ShadowOp, StrokeOp, TextOp, IconOp, ClipOp } kind;
+  enum Kind { QuadOp, ShadowOp, StrokeOp, TextOp, IconOp, ClipOp, BlockOp, HairOp } kind;
   RectF r;
   Hsla color;
   float width = 0;
@@ -34,6 +34,12 @@ class RecordingSurface : public Surface {
     op.width = q.border_w;
     op.dashed = q.dashed;
     op.font.px = q.tl;
+    ops.push_back(op);
+  }
+  void block(RectF r, Hsla c) override { ops.push_back(Op(Op::BlockOp, r, c)); }
+  void hairlines(const Path& p, Hsla c) override {
+    Op op(Op::HairOp, {}, c);
+    op.path = p;
     ops.push_back(op);
   }
   void shadow(RectF r, float, Hsla c, float, float) override { ops.push_back(Op(Op::ShadowOp, r, c)); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "erd/model/canvas/routes.hpp"
 
 namespace {
@@ -151,6 +153,58 @@ TEST(Routes, AViewDropsOnlyRoutesOutsideIt) {
       EXPECT_FALSE(l <= view.right() && view.x <= r && t <= view.bottom() && view.y <= b) << "edge " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The route cache gives what routing these inputs gives: the view's routes
+// for inputs it meets first, every route once they repeat (whatever the
+// view), and the view's routes again after any input changes.
+TEST(Routes, CacheMatchesFreshRouting) {
+  using tavix::erd::canvas::RouteCache;
+  auto m = std::make_shared<const ErdModel>(three());
+  auto geoms =
+      std::make_shared<const std::vector<CardGeom>>(std::vector<CardGeom>{shown({0, 1, 2}), shown({0}), shown({0})});
+  auto visible = std::make_shared<const std::vector<bool>>(3, true);
+  std::vector<Rect> cards = {{0, 0, 200, 100}, {400, 0, 200, 60}, {3000, 3000, 200, 60}};
+  const Rect view{2900, 2900, 400, 200};  // holds c only: a to b cannot meet it
+  auto geoms2 = std::make_shared<const std::vector<CardGeom>>(*geoms);
+  auto hidden = std::make_shared<const std::vector<bool>>(std::vector<bool>{true, true, false});
+  std::vector<Rect> moved = cards;
+  moved[1].x += 10;
+  struct Step {
+    const char* name;
+    std::shared_ptr<const std::vector<CardGeom>> geoms;
+    std::shared_ptr<const std::vector<bool>> visible;
+    const std::vector<Rect>* cards;
+    bool whole;
+  };
+  const Step steps[] = {
+      {"first frame", geoms, visible, &cards, false},  {"repeated", geoms, visible, &cards, true},
+      {"kept", geoms, visible, &cards, true},          {"cards moved", geoms, visible, &moved, false},
+      {"moved again", geoms, visible, &moved, true},   {"new geometry", geoms2, visible, &moved, false},
+      {"hidden table", geoms2, hidden, &moved, false},
+  };
+  RouteCache cache;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    const auto& got = cache.get(m, s.geoms, *s.cards, s.visible, view);
+    const auto want =
+        s.whole ? routes(*m, *s.geoms, *s.cards, *s.visible) : routes(*m, *s.geoms, *s.cards, *s.visible, view);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i].has_value(), want[i].has_value()) << i;
+      if (want[i]) {
+        EXPECT_EQ(got[i]->points, want[i]->points) << i;
+      }
+    }
+  }
+  // The culled first frame leaves a to b out; the kept routes hold it.
+  RouteCache fresh;
+  EXPECT_FALSE(fresh.get(m, geoms, cards, visible, view)[0].has_value());
+  EXPECT_TRUE(fresh.get(m, geoms, cards, visible, view)[0].has_value());
 }
 
 }  // namespace

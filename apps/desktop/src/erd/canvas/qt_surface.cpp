@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -133,7 +134,9 @@ class StrokeLayers {
         l.used = ++tick_;
         return true;
       }
-    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) {
+    // Kept from its third frame on: card pictures are recorded in the
+    // second, and the two together would make one long frame.
+    if (std::count(seen_.begin(), seen_.end(), key) < 2) {
       seen_[next_seen_++ % seen_.size()] = key;
       return false;
     }
@@ -201,7 +204,7 @@ class StrokeLayers {
   }
 
   std::array<Layer, 2> layers_;
-  std::array<std::uint64_t, 4> seen_{};
+  std::array<std::uint64_t, 8> seen_{};
   std::size_t next_seen_ = 0;
   std::uint64_t tick_ = 0;
 };
@@ -257,10 +260,35 @@ qsizetype picture_bytes = 0;
 // only when its key comes a second frame running, so frames of a zoom or
 // pan draw as before.
 std::unordered_set<std::uint64_t> seen_before, seen_now;
+// Pixels recorded into new pictures this frame: past the budget the other
+// cards draw directly and are recorded in later frames, so that a zoom that
+// ends does not record every card in one frame.
+constexpr qsizetype kPicturePixelsPerFrame = 600000;
+qsizetype picture_pixels_now = 0;
 
 void end_frame_pictures() {
   seen_before.swap(seen_now);
   seen_now.clear();
+  picture_pixels_now = 0;
+}
+
+// Makes room for `bytes` more under the cap: first drops the pictures that
+// neither this frame nor the last asked for, then all of them.
+void make_room(qsizetype bytes) {
+  auto& images = pictures();
+  if (picture_bytes + bytes <= kPictureBytes) return;
+  for (auto it = images.begin(); it != images.end();) {
+    if (seen_now.count(it->first) || seen_before.count(it->first)) {
+      ++it;
+      continue;
+    }
+    picture_bytes -= it->second.sizeInBytes();
+    it = images.erase(it);
+  }
+  if (picture_bytes + bytes > kPictureBytes) {
+    images.clear();
+    picture_bytes = 0;
+  }
 }
 
 }  // namespace
@@ -365,7 +393,199 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
   }
 }
 
+namespace {
+
+// The painter's pixels, for fills at whole pixels: its device is a 32-bit
+// premultiplied image, drawn under a plain translation without a clip.
+struct Pixels {
+  std::uint32_t* bits = nullptr;
+  qsizetype stride = 0;  // in pixels
+  int w = 0, h = 0;
+  double dx = 0, dy = 0, dpr = 1;
+
+  static std::optional<Pixels> of(QPainter& p) {
+    if (p.device()->devType() != QInternal::Image) return std::nullopt;
+    auto* image = static_cast<QImage*>(p.device());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
+        p.worldTransform().type() > QTransform::TxTranslate ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return std::nullopt;
+    Pixels px;
+    px.bits = reinterpret_cast<std::uint32_t*>(image->bits());
+    px.stride = image->bytesPerLine() / 4;
+    px.w = image->width();
+    px.h = image->height();
+    px.dx = p.worldTransform().dx();
+    px.dy = p.worldTransform().dy();
+    px.dpr = image->devicePixelRatio();
+    return px;
+  }
+
+  /// The device pixel of a logical coordinate.
+  int at_x(double x) const { return static_cast<int>(std::floor((x + dx) * dpr)); }
+  int at_y(double y) const { return static_cast<int>(std::floor((y + dy) * dpr)); }
+
+  /// Blends a premultiplied colour over the device pixels [x0, x1) × [y0, y1).
+  void fill(int x0, int y0, int x1, int y1, QRgb color) const {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+    const std::uint32_t a = qAlpha(color), ia = 255 - a;
+    if (x0 >= x1 || y0 >= y1 || a == 0) return;
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* row = bits + y * stride;
+      if (ia == 0) {
+        std::fill(row + x0, row + x1, color);
+        continue;
+      }
+      for (int x = x0; x < x1; ++x) {
+        // Qt's byte-wise multiply of the destination by 255 - alpha.
+        std::uint32_t d = row[x];
+        std::uint32_t rb = (d & 0xff00ff) * ia, ag = ((d >> 8) & 0xff00ff) * ia;
+        rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        row[x] = color + (rb | ag);
+      }
+    }
+  }
+};
+
+QRgb premultiplied(const Hsla& c) { return qPremultiply(qcolor(c).rgba()); }
+
+}  // namespace
+
+void QtSurface::block(RectF r, Hsla fill) {
+  flush();
+  if (auto px = Pixels::of(*p_)) {
+    // Far-zoom cards repeat a few colours thousands of times.
+    auto& slot = block_colors_[static_cast<std::size_t>(std::hash<float>()(fill.h + 3 * fill.a + 7 * fill.l)) %
+                               block_colors_.size()];
+    if (!(slot.first == fill)) slot = {fill, premultiplied(fill)};
+    px->fill(px->at_x(std::round(r.x)), px->at_y(std::round(r.y)), px->at_x(std::round(r.x + r.w)),
+             px->at_y(std::round(r.y + r.h)), slot.second);
+    return;
+  }
+  const float x = std::round(r.x), y = std::round(r.y);
+  p_->fillRect(QRectF(x, y, std::round(r.x + r.w) - x, std::round(r.y + r.h) - y), qcolor(fill));
+}
+
+void QtSurface::hairlines(const Path& p, Hsla color) {
+  if (batching_) flush();
+  double x = p.x0, y = p.y0;
+  bool slanted = false;
+  for (const auto& s : p.segs) {
+    slanted = slanted || (std::floor(s.x) != std::floor(x) && std::floor(s.y) != std::floor(y));
+    x = s.x, y = s.y;
+  }
+  if (slanted || (!mask_.bits.empty() && mask_.colors.size() == 255)) draw_mask();
+  if (mask_.bits.empty() && !slanted) {
+    if (auto px = Pixels::of(*p_)) {
+      mask_.w = px->w;
+      mask_.h = px->h;
+      mask_.bits.assign(static_cast<std::size_t>(px->w) * static_cast<std::size_t>(px->h), 0);
+      mask_.y0 = px->h;
+      mask_.y1 = 0;
+    }
+  }
+  const auto px = Pixels::of(*p_);
+  const QColor c = qcolor(color);
+  const QRgb pc = qPremultiply(c.rgba());
+  std::uint8_t k = 0;
+  if (px && !mask_.bits.empty() && !slanted) {
+    auto it = std::find(mask_.colors.begin(), mask_.colors.end(), pc);
+    if (it == mask_.colors.end()) it = mask_.colors.insert(it, pc);
+    k = static_cast<std::uint8_t>(it - mask_.colors.begin() + 1);
+  }
+  x = p.x0, y = p.y0;
+  for (const auto& s : p.segs) {
+    const double nx = s.x, ny = s.y;
+    // Whole logical pixels; each segment leaves out its end pixel, so that
+    // corners are not drawn twice.
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    int x1 = static_cast<int>(std::floor(nx)), y1 = static_cast<int>(std::floor(ny));
+    const bool down = y1 != y0;
+    if (x1 != x0 && down) {
+      p_->save();
+      p_->setRenderHint(QPainter::Antialiasing, false);
+      p_->setPen(QPen(c, 0));
+      p_->drawLine(QPointF(x, y), QPointF(nx, ny));
+      p_->restore();
+      x = nx, y = ny;
+      continue;
+    }
+    if (x1 < x0) std::swap(x0, x1), ++x0, ++x1;
+    if (y1 < y0) std::swap(y0, y1), ++y0, ++y1;
+    x1 = std::max(x1, x0 + 1), y1 = std::max(y1, y0 + 1);
+    if (k)
+      mask_.mark(px->at_x(x0), px->at_y(y0), px->at_x(x1), px->at_y(y1), k, down);
+    else
+      p_->fillRect(QRect(x0, y0, x1 - x0, y1 - y0), c);
+    x = nx, y = ny;
+  }
+}
+
+void QtSurface::Mask::mark(int ax, int ay, int bx, int by, std::uint8_t k, bool vertical) {
+  ax = std::max(ax, 0), ay = std::max(ay, 0), bx = std::min(bx, w), by = std::min(by, h);
+  if (ax >= bx || ay >= by) return;
+  y0 = std::min(y0, ay), y1 = std::max(y1, by);
+  if (vertical) {
+    // Kept per band of rows and written band by band, while the band's
+    // rows stay in the cache.
+    if (bands.empty()) bands.resize(static_cast<std::size_t>((h + kBand - 1) / kBand));
+    for (int band = ay / kBand; band * kBand < by; ++band)
+      for (int x = ax; x < bx; ++x)
+        bands[static_cast<std::size_t>(band)].push_back(
+            {x, std::max(ay, band * kBand), std::min(by, (band + 1) * kBand), k});
+    return;
+  }
+  for (int y = ay; y < by; ++y) {
+    auto* row = bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    std::fill(row + ax, row + bx, k);
+  }
+}
+
+void QtSurface::draw_mask() {
+  if (mask_.bits.empty()) return;
+  if (auto px = Pixels::of(*p_); px && px->w == mask_.w && px->h == mask_.h) {
+    const std::size_t w = static_cast<std::size_t>(mask_.w);
+    for (int y = mask_.y0; y < mask_.y1; ++y) {
+      if (y % Mask::kBand == 0 || y == mask_.y0) {
+        const auto band = static_cast<std::size_t>(y / Mask::kBand);
+        if (band < mask_.bands.size())
+          for (const auto& r : mask_.bands[band])
+            for (int ry = std::max(r.y0, y); ry < r.y1; ++ry) {
+              auto& b = mask_.bits[static_cast<std::size_t>(ry) * w + static_cast<std::size_t>(r.x)];
+              b = std::max(b, r.k);
+            }
+      }
+      const auto* row = mask_.bits.data() + static_cast<std::size_t>(y) * w;
+      for (std::size_t x = 0; x < w;) {
+        // Eight unmarked pixels at a time.
+        if (x + 8 <= w) {
+          std::uint64_t eight = 0;
+          std::memcpy(&eight, row + x, 8);
+          if (!eight) {
+            x += 8;
+            continue;
+          }
+        }
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const std::uint8_t k = row[x];
+        std::size_t end = x + 1;
+        while (end < w && row[end] == k) ++end;
+        px->fill(static_cast<int>(x), y, static_cast<int>(end), y + 1, mask_.colors[k - 1]);
+        x = end;
+      }
+    }
+  }
+  mask_.bits.clear();
+  mask_.bands.clear();
+  mask_.colors.clear();
+}
+
 void QtSurface::flush() {
+  draw_mask();
   if (!batching_) return;
   batching_ = false;
   if (!stroke_layers().draw(*p_, batch_, batch_pen_)) {
@@ -436,13 +656,14 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
     return true;
   }
   seen_now.insert(key);
-  if (!seen_before.count(key)) {
+  const int w = static_cast<int>(std::ceil((r.x + r.w - at.x()) * dpr)) + 1;
+  const int h = static_cast<int>(std::ceil((r.y + r.h - at.y()) * dpr)) + 1;
+  if (!seen_before.count(key) || picture_pixels_now + qsizetype(w) * h > kPicturePixelsPerFrame) {
     open_.push_back(false);
     return false;
   }
+  picture_pixels_now += qsizetype(w) * h;
   open_.push_back(true);
-  const int w = static_cast<int>(std::ceil((r.x + r.w - at.x()) * dpr)) + 1;
-  const int h = static_cast<int>(std::ceil((r.y + r.h - at.y()) * dpr)) + 1;
   picture_image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   picture_image_.setDevicePixelRatio(dpr);
   picture_image_.fill(Qt::transparent);
@@ -467,10 +688,7 @@ void QtSurface::end_picture() {
   p_ = outer_;
   outer_ = nullptr;
   auto& images = pictures();
-  if (picture_bytes + picture_image_.sizeInBytes() > kPictureBytes) {
-    images.clear();
-    picture_bytes = 0;
-  }
+  make_room(picture_image_.sizeInBytes());
   picture_bytes += picture_image_.sizeInBytes();
   const QImage& stored = images.insert_or_assign(picture_key_, std::move(picture_image_)).first->second;
   p_->drawImage(picture_at_, stored);

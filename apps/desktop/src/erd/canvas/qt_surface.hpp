@@ -9,8 +9,10 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "erd/model/canvas/surface.hpp"
@@ -36,6 +38,8 @@ class QtSurface : public Surface {
   void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) override;
   void shadow(RectF r, float radius, Hsla color, float dy, float blur) override;
   void stroke(const Path& p, Hsla color, float width, bool dashed) override;
+  void block(RectF r, Hsla fill) override;
+  void hairlines(const Path& p, Hsla color) override;
   float text_width(const std::string& text, Font font) override;
   void text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) override;
   void icon(std::string_view name, RectF r, Hsla color) override;
@@ -56,6 +60,30 @@ class QtSurface : public Surface {
   QPointF picture_at_;
   /// Per begin_picture not yet ended: whether it records.
   std::vector<bool> open_;
+  /// Hairlines not yet drawn: a colour number per device pixel (0 none,
+  /// k the colour k - 1), laid over the image at once by draw_mask. Far-zoom
+  /// lines cross each pixel several times; a byte per crossing costs a
+  /// fraction of a blend. The last line over a pixel gives its colour.
+  struct Mask {
+    std::vector<std::uint8_t> bits;
+    static constexpr int kBand = 32;
+    /// A vertical line's part within one band of rows: column x, rows [y0, y1).
+    struct Run {
+      int x, y0, y1;
+      std::uint8_t k;
+    };
+    /// Vertical lines, by band of kBand rows.
+    std::vector<std::vector<Run>> bands;
+    std::vector<QRgb> colors;
+    int w = 0, h = 0;
+    /// The rows marked: [y0, y1).
+    int y0 = 0, y1 = 0;
+    void mark(int x0, int y0, int x1, int y1, std::uint8_t k, bool vertical);
+  };
+  void draw_mask();
+  Mask mask_;
+  /// Block colours met lately and their premultiplied pixels.
+  std::array<std::pair<Hsla, QRgb>, 16> block_colors_{};
   std::string mono_;
   QPainterPath batch_;
   QPen batch_pen_;

@@ -191,6 +191,7 @@ canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
   f.overlay = overlay;
   f.bounds_cell = canvas_bounds;
   f.paint_ms = paint_ms;
+  f.route_cache = route_cache;
   for (const auto& name : selection)
     if (auto i = model->table(name)) f.selection.insert(*i);
   if (focus)

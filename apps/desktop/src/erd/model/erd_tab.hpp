@@ -20,6 +20,7 @@
 
 #include "app/tab_event.hpp"
 #include "erd/model/canvas/frame.hpp"
+#include "erd/model/canvas/routes.hpp"
 #include "erd/model/card_geom.hpp"
 #include "erd/model/designer.hpp"
 #include "erd/model/menu.hpp"
@@ -145,6 +146,7 @@ class ErdTab {
   std::optional<std::string> pending_jump;
   std::shared_ptr<canvas::RectF> canvas_bounds = std::make_shared<canvas::RectF>();
   std::shared_ptr<double> paint_ms = std::make_shared<double>(0);
+  std::shared_ptr<canvas::RouteCache> route_cache = std::make_shared<canvas::RouteCache>();
   bool space_down = false;
 
   // Selection, focus, search and filter.

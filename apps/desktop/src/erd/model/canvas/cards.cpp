@@ -21,6 +21,17 @@ struct Card {
 
 Hsla dim(Hsla c, bool dimmed) { return dimmed ? times(c, kDim) : c; }
 
+// The card's border colour, and its width in pixels in `b`.
+Hsla card_border(const PaintCtx& c, const Card& k, float& b) {
+  const auto& p = c.p();
+  if (k.selected) return b = 1.6f, p.accent();
+  if (k.st != St::None) return b = 1.6f, status_color(p, k.st);
+  Hsla border = p.border_strong();
+  if (!k.hovered) border.a = c.dark ? 1.0f : 0.9f;
+  b = 1;
+  return border;
+}
+
 void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
   const auto& p = c.p();
   float z = c.z;
@@ -28,18 +39,7 @@ void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
     float a = c.dark ? 0.35f : (k.selected ? 0.16f : 0.08f);
     c.s.shadow({k.sx, k.sy, k.sw, k.sh}, 8 * z, Hsla{0, 0, 0, a}, 2 * z, k.selected ? 16 * z : 8 * z);
   }
-  Hsla border;
-  if (k.selected) {
-    border = p.accent();
-    b = 1.6f;
-  } else if (k.st != St::None) {
-    border = status_color(p, k.st);
-    b = 1.6f;
-  } else {
-    border = p.border_strong();
-    if (!k.hovered) border.a = c.dark ? 1.0f : 0.9f;
-    b = 1;
-  }
+  Hsla border = card_border(c, k, b);
   Quad body = rounded({k.sx, k.sy, k.sw, k.sh}, 8 * z, dim(p.bg_elevated(), k.dimmed));
   body.border = dim(border, k.dimmed);
   body.border_w = b;
@@ -185,6 +185,22 @@ void card_tail(PaintCtx& c, const Card& k, const CardGeom& g) {
   }
 }
 
+// A card at a far zoom, at whole pixels: its border, body, header tint and
+// colour band; no texts, icons or rows.
+void card_far(PaintCtx& c, const Card& k, const CardGeom& g) {
+  float b = 1;
+  const Hsla border = dim(card_border(c, k, b), k.dimmed);
+  const float x = std::round(k.sx), y = std::round(k.sy);
+  const float w = std::max(std::round(k.sx + k.sw) - x, 1.0f), h = std::max(std::round(k.sy + k.sh) - y, 1.0f);
+  c.s.block({x, y, w, h}, border);
+  if (w < 3 || h < 3) return;
+  const RectF in{x + 1, y + 1, w - 2, h - 2};
+  c.s.block(in, dim(c.p().bg_elevated(), k.dimmed));
+  const float head = std::min(std::max(std::round(34 * c.z) - 1, 1.0f), in.h);
+  if (head >= 3) c.s.block({in.x, in.y, in.w, head}, dim(alpha(g.color, c.dark ? 0.2f : 0.13f), k.dimmed));
+  c.s.block({in.x, in.y, in.w, head >= 3 ? 1.0f : head}, dim(g.color, k.dimmed));
+}
+
 void mix_text(std::uint64_t& h, std::string_view s) {
   mix_key(h, static_cast<std::uint64_t>(s.size()));
   std::uint64_t w = 0;
@@ -261,6 +277,10 @@ void paint_cards(PaintCtx& c) {
            f.hover.on_table(i),
            f.overlay ? f.overlay->table(table.name) : St::None};
     const CardGeom& g = geoms[i];
+    if (c.far()) {
+      card_far(c, k, g);
+      continue;
+    }
     // A card without hover, status or marked rows is drawn as a picture,
     // kept while it looks the same (its shadow reaches 18 z outside it).
     auto marked = c.marked.lower_bound({i, 0});

@@ -89,6 +89,8 @@ struct LinkPreview {
   std::size_t source_table = 0;
 };
 
+class RouteCache;
+
 /// The painter's per-frame input.
 struct Frame {
   std::optional<std::size_t> selected_edge;
@@ -107,6 +109,8 @@ struct Frame {
   std::shared_ptr<RectF> bounds_cell;
   /// The smoothed paint time; written last by paint.
   std::shared_ptr<double> paint_ms;
+  /// The tab's routes of earlier frames; without one, paint routes afresh.
+  std::shared_ptr<RouteCache> route_cache;
   theme::Palette palette;
   float pan_x = 0, pan_y = 0;
   std::optional<std::set<std::size_t>> focus_set;

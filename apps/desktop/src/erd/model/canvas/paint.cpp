@@ -95,7 +95,10 @@ struct Label {
 void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   const Frame& f = c.f;
   const auto& model = *f.model;
-  auto rs = routes(model, *f.geoms, f.cards, *f.visible, Rect{c.l, c.t, c.r - c.l, c.b - c.t});
+  const Rect view{c.l, c.t, c.r - c.l, c.b - c.t};
+  std::vector<std::optional<tavix_core::erd::Route>> fresh;
+  const auto& rs = f.route_cache ? f.route_cache->get(f.model, f.geoms, f.cards, f.visible, view)
+                                 : (fresh = routes(model, *f.geoms, f.cards, *f.visible, view));
   const Hit& hv = f.hover;
   // The hovered column, when the pointer is on one: (table, column index).
   std::optional<std::pair<std::size_t, std::size_t>> hcol;
@@ -158,7 +161,7 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
       minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
     }
     if (!c.in_view(minx, miny, maxx - minx + 1, maxy - miny + 1)) continue;
-    St st = f.overlay ? f.overlay->edge(model.tables[e.from].name, e.name) : St::None;
+    St st = f.overlay && !f.overlay->edges.empty() ? f.overlay->edge(model.tables[e.from].name, e.name) : St::None;
     Hsla color;
     float width;
     if (st != St::None) {
@@ -175,6 +178,15 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
 
     std::vector<std::pair<float, float>> pts;
     for (const auto& [x, y] : route.points) pts.push_back({c.wx(x), c.wy(y)});
+    if (label_edge == d.index) label = Label{d.index, color, route};
+    if (c.far()) {
+      // A thinner line is drawn lighter, as the surface strokes it.
+      if (width < 1) color.a *= width;
+      Path path{pts[0].first, pts[0].second, {}};
+      for (std::size_t k = 1; k < pts.size(); ++k) path.segs.push_back({false, 0, 0, pts[k].first, pts[k].second});
+      c.s.hairlines(path, color);
+      continue;
+    }
     Path path{pts[0].first, pts[0].second, {}};
     float rmax = 9 * std::clamp(c.z, 0.4f, 1.4f);
     for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
@@ -200,7 +212,6 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
       markers.push_back(
           {e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
     }
-    if (label_edge == d.index) label = Label{d.index, color, route};
   }
   draw_markers();
 }

@@ -9,6 +9,10 @@
 
 namespace tavix::erd::canvas {
 
+/// Below this zoom cards are drawn simplified (rectangle, border and header
+/// band at whole pixels) and relationships as hairlines.
+constexpr float kFarZoom = 0.2f;
+
 struct PaintCtx {
   const Frame& f;
   Surface& s;
@@ -24,6 +28,7 @@ struct PaintCtx {
   float wy(float y) const { return bounds.y + (y - f.pan_y) * z; }
   bool in_view(float x, float y, float w, float h) const { return x < r && l < x + w && y < b && t < y + h; }
   const theme::Palette& p() const { return f.palette; }
+  bool far() const { return z < kFarZoom; }
 };
 
 inline Hsla alpha(Hsla c, float a) {

@@ -46,4 +46,20 @@ std::vector<std::optional<Route>> routes(const tavix_core::erd::ErdModel& model,
   return out;
 }
 
+const std::vector<std::optional<Route>>& RouteCache::get(const std::shared_ptr<const tavix_core::erd::ErdModel>& model,
+                                                         const std::shared_ptr<const std::vector<CardGeom>>& geoms,
+                                                         const std::vector<Rect>& cards,
+                                                         const std::shared_ptr<const std::vector<bool>>& visible,
+                                                         Rect view) {
+  const bool same = model == model_ && geoms == geoms_ && visible == visible_ && cards == cards_;
+  if (same && whole_) return routes_;
+  model_ = model;
+  geoms_ = geoms;
+  visible_ = visible;
+  if (!same) cards_ = cards;
+  whole_ = same;
+  routes_ = routes(*model, *geoms, cards, *visible, same ? std::nullopt : std::optional<Rect>(view));
+  return routes_;
+}
+
 }  // namespace tavix::erd::canvas

@@ -4,6 +4,7 @@
 // route through here.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,29 @@ float anchor(const std::vector<tavix_core::erd::ErdTable>& tables, const std::ve
 std::vector<std::optional<Route>> routes(const tavix_core::erd::ErdModel& model, const std::vector<CardGeom>& geoms,
                                          const std::vector<Rect>& cards, const std::vector<bool>& visible,
                                          std::optional<Rect> view = std::nullopt);
+
+/// The routes of the last frames, kept while the model, the geometry, the
+/// visibility and the card rectangles stay the same: a frame whose inputs
+/// repeat routes every relationship once, and later frames (pans and zooms
+/// included) reuse them. Frames whose cards move (a drag) route as `routes`
+/// does with their view. One thread at a time.
+class RouteCache {
+ public:
+  /// The routes for these inputs: all of them, or none where a route cannot
+  /// meet `view` (as `routes`).
+  const std::vector<std::optional<Route>>& get(const std::shared_ptr<const tavix_core::erd::ErdModel>& model,
+                                               const std::shared_ptr<const std::vector<CardGeom>>& geoms,
+                                               const std::vector<Rect>& cards,
+                                               const std::shared_ptr<const std::vector<bool>>& visible, Rect view);
+
+ private:
+  std::shared_ptr<const tavix_core::erd::ErdModel> model_;
+  std::shared_ptr<const std::vector<CardGeom>> geoms_;
+  std::shared_ptr<const std::vector<bool>> visible_;
+  std::vector<Rect> cards_;
+  /// The routes hold every relationship, not only those meeting a view.
+  bool whole_ = false;
+  std::vector<std::optional<Route>> routes_;
+};
 
 }  // namespace tavix::erd::canvas

@@ -73,6 +73,12 @@ class Surface {
   virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur) = 0;
   /// Strokes the path; `dashed` is 5 on, 4 off.
   virtual void stroke(const Path& p, Hsla color, float width, bool dashed) = 0;
+  /// A rectangle at whole pixels, filled without antialiasing (cards too
+  /// small to read).
+  virtual void block(RectF r, Hsla fill) { quad(rounded(r, 0, fill)); }
+  /// A path of straight horizontal and vertical segments one pixel wide, at
+  /// whole pixels and without antialiasing (the lines at a far zoom).
+  virtual void hairlines(const Path& p, Hsla color) { stroke(p, color, 1, false); }
   virtual float text_width(const std::string& text, Font font) = 0;
   /// One line of text, its left at x, centred in the line box from y of height line_h.
   virtual void text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) = 0;
