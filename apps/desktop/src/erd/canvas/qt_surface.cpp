@@ -658,7 +658,9 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   seen_now.insert(key);
   const int w = static_cast<int>(std::ceil((r.x + r.w - at.x()) * dpr)) + 1;
   const int h = static_cast<int>(std::ceil((r.y + r.h - at.y()) * dpr)) + 1;
-  if (!seen_before.count(key) || picture_pixels_now + qsizetype(w) * h > kPicturePixelsPerFrame) {
+  // The first picture of a frame is recorded whatever its size.
+  if (!seen_before.count(key) ||
+      (picture_pixels_now > 0 && picture_pixels_now + qsizetype(w) * h > kPicturePixelsPerFrame)) {
     open_.push_back(false);
     return false;
   }
