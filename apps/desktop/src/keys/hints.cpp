@@ -22,4 +22,9 @@ std::string connections_hint(Os os) {
   return fmt::format("Set per connection in the Connection Manager ({}).", label_for("alt-cmd-c", os));
 }
 
+std::string diagram_hint(Os os) {
+  if (os == Os::Mac) return "Drag to pan · ⌘-scroll / pinch to zoom · double-click to focus";
+  return "Drag to pan · Ctrl+scroll / pinch to zoom · double-click to focus";
+}
+
 }  // namespace tavix::keys

@@ -17,5 +17,7 @@ std::string run_placeholder(Os os = kBuildOs);
 std::string zoom_hint(Os os = kBuildOs);
 /// The settings' connection hint: "Set per connection in the Connection Manager (⌥⌘C)."
 std::string connections_hint(Os os = kBuildOs);
+/// The diagram's status hint: "Drag to pan · ⌘-scroll / pinch to zoom · double-click to focus".
+std::string diagram_hint(Os os = kBuildOs);
 
 }  // namespace tavix::keys

@@ -11,6 +11,7 @@
 #include "erd/model/designer/state.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
+#include "keys/hints.hpp"
 #include "tavix/ddl/dialects.hpp"
 #include "view_fixture.hpp"
 
@@ -66,9 +67,7 @@ TEST(View, StatusLineTexts) {
   EXPECT_TRUE(text.startsWith(QString::fromUtf8("3 tables \xC2\xB7 2 relationships \xC2\xB7 layout ")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(" ms \xC2\xB7 paint ")) << text.toStdString();
-  EXPECT_EQ(
-      h.view->hint_label()->text(),
-      QString::fromUtf8("Drag to pan \xC2\xB7 \xE2\x8C\x98-scroll / pinch to zoom \xC2\xB7 double-click to focus"));
+  EXPECT_EQ(h.view->hint_label()->text(), QString::fromStdString(tavix::keys::diagram_hint()));
   tab.filter_text = "ord*";
   tab.update_visible();
   tab.selection = {"orders"};

@@ -87,6 +87,8 @@ TEST(KeyHints, MacTextsAsWrittenElsewhereTheMenusWords) {
   EXPECT_EQ(run_placeholder(Os::Other), "SELECT …   (Ctrl+Enter runs the statement at the cursor)");
   EXPECT_EQ(zoom_hint(Os::Mac), "Query editor, result grid and text results. ⌘+ / ⌘− / ⌘0 anywhere.");
   EXPECT_EQ(zoom_hint(Os::Other), "Query editor, result grid and text results. Ctrl+= / Ctrl+- / Ctrl+0 anywhere.");
+  EXPECT_EQ(diagram_hint(Os::Mac), "Drag to pan · ⌘-scroll / pinch to zoom · double-click to focus");
+  EXPECT_EQ(diagram_hint(Os::Other), "Drag to pan · Ctrl+scroll / pinch to zoom · double-click to focus");
   EXPECT_EQ(connections_hint(Os::Mac), "Set per connection in the Connection Manager (⌥⌘C).");
   EXPECT_EQ(connections_hint(Os::Other), "Set per connection in the Connection Manager (Ctrl+Alt+C).");
 }

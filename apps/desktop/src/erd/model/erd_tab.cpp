@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "designer/model/frame.hpp"
+#include "keys/hints.hpp"
 #include "tavix/text/ascii.hpp"
 
 namespace tavix::erd {
@@ -294,7 +295,7 @@ std::string ErdTab::status_text() const {
 
 std::string ErdTab::status_hint() const {
   if (designer) return "Drag a column's \xE2\x97\x8F onto another table to relate \xC2\xB7 double-click to edit";
-  return "Drag to pan \xC2\xB7 \xE2\x8C\x98-scroll / pinch to zoom \xC2\xB7 double-click to focus";
+  return keys::diagram_hint();
 }
 
 }  // namespace tavix::erd
