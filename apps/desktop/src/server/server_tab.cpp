@@ -149,6 +149,10 @@ bool ServerTab::event(QEvent* event) {
 
 std::shared_ptr<grid::DataGrid> ServerTab::shown_grid() const { return ticker_.dashboard ? nullptr : grid_; }
 
+void ServerTab::focus_grid() {
+  if (!ticker_.dashboard) table_->setFocus();
+}
+
 void ServerTab::tick() {
   auto kind = ticker_.tick();
   if (!kind) return;

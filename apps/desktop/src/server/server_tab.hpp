@@ -108,6 +108,8 @@ class ServerTab : public QWidget, public grid::GridOwner {
   std::shared_ptr<grid::DataGrid> shown_grid() const override;
   /// The list is read-only: nothing to commit.
   void commit() override {}
+  /// Gives the processes grid the keyboard; nothing on the Dashboard view.
+  void focus_grid();
   Driver driver() const { return driver_; }
   QTimer* timer() const { return timer_; }
   /// Rebuilds the toolbar and the content from the state.
