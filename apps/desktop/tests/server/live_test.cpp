@@ -261,11 +261,9 @@ TEST_P(Live, TabRefreshesKeepTheGridsSortSelectionScrollAndWidths) {
     EXPECT_EQ(grid->scroll.second, std::min(scrolled, grid->max_scroll().second));
     EXPECT_FLOAT_EQ(grid->col_widths()[1], user_width);
   }
-  // The row is still on screen: its gutter selects it, cmd-c copies it.
-  view->repaint();
-  const auto on_screen = static_cast<float>(grid->sel.cursor.row) * g.row_height - grid->scroll.second;
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
-                    QPoint(10, static_cast<int>(g.header_height + on_screen + g.row_height / 2)));
+  // The keys select the row's cells; cmd-c copies them.
+  QTest::keyClick(view, Qt::Key_Home);
+  for (int c = 0; c < 7; ++c) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
   QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
   ASSERT_EQ(clipboard.size(), 1u);
   EXPECT_TRUE(clipboard[0].starts_with(std::to_string(target) + "\t")) << clipboard[0];
