@@ -2,7 +2,7 @@
 tavix_app_module(server
   SOURCES
     ${TAVIX_MODULE_DIR}/server_tab.cpp
-  DEPS server/model app widgets grid/model theme
+  DEPS server/model app widgets grid grid/model theme
   LIBS tavix_core_session tavix_core_fmt)
 
 tavix_app_test(server

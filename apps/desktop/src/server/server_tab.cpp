@@ -3,11 +3,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,7 +13,8 @@
 
 #include "app/qt_foreground.hpp"
 #include "app/spawn.hpp"
-#include "tavix/result/result_set.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/commit_outcome.hpp"
 #include "tavix/session/session.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/palette_now.hpp"
@@ -90,76 +89,6 @@ void Sparkline::paintEvent(QPaintEvent*) {
   }
 }
 
-ProcessTable::ProcessTable(std::shared_ptr<grid::DataGrid> grid, QWidget* parent)
-    : QAbstractScrollArea(parent), grid_(std::move(grid)) {
-  setObjectName("server-grid");
-  setFrameShape(QFrame::NoFrame);
-  verticalScrollBar()->setSingleStep(26);
-}
-
-void ProcessTable::changed() {
-  int rows = static_cast<int>(grid_->total_rows());
-  verticalScrollBar()->setRange(0, std::max(0, rows * 26 + 30 - viewport()->height()));
-  verticalScrollBar()->setPageStep(viewport()->height());
-  viewport()->update();
-}
-
-void ProcessTable::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  changed();
-}
-
-void ProcessTable::paintEvent(QPaintEvent*) {
-  QPainter p(viewport());
-  const auto& result = grid_->result();
-  if (!result) return;
-  const auto& columns = result->columns();
-  static constexpr int kWidths[] = {70, 110, 130, 110, 100, 60, 130, 0};
-  int offset = verticalScrollBar()->value();
-  p.fillRect(QRect(0, 0, viewport()->width(), 30), now(PaletteEntry::GridHeader));
-  QFont f = font();
-  f.setPixelSize(12);
-  p.setFont(f);
-  auto col_x = [&](std::size_t c) {
-    int x = 0;
-    for (std::size_t i = 0; i < c && i < 8; ++i) x += kWidths[i];
-    return x;
-  };
-  auto col_w = [&](std::size_t c) { return c < 7 ? kWidths[c] : std::max(100, viewport()->width() - col_x(7)); };
-  p.setPen(now(PaletteEntry::TextMuted));
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    p.drawText(QRect(col_x(c) + 8, 0, col_w(c) - 12, 30), Qt::AlignVCenter, QString::fromStdString(columns[c].name));
-  std::uint64_t rows = grid_->total_rows();
-  std::uint64_t first = static_cast<std::uint64_t>(offset / 26);
-  for (std::uint64_t r = first; r < rows; ++r) {
-    int y = 30 + static_cast<int>(r) * 26 - offset;
-    if (y > viewport()->height()) break;
-    bool cursor = grid_->sel.has_cursor && grid_->sel.cursor.row == r;
-    if (cursor) p.fillRect(QRect(0, y, viewport()->width(), 26), now(PaletteEntry::Selection));
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      auto v = grid_->cell_value(r, c);
-      p.setPen(
-          now(v ? (columns[c].kind == 0 ? PaletteEntry::CellNumber : PaletteEntry::Text) : PaletteEntry::CellNull));
-      QString shown = v ? QString::fromStdString(*v).simplified() : QString("NULL");
-      QRect cell(col_x(c) + 8, y, col_w(c) - 12, 26);
-      p.drawText(cell, Qt::AlignVCenter, p.fontMetrics().elidedText(shown, Qt::ElideRight, cell.width()));
-    }
-  }
-}
-
-void ProcessTable::mousePressEvent(QMouseEvent* event) {
-  int y = event->position().toPoint().y() - 30 + verticalScrollBar()->value();
-  if (y < 0) return;
-  auto row = static_cast<std::uint64_t>(y / 26);
-  if (row >= grid_->total_rows()) return;
-  grid_->sel = grid::Sel{};
-  grid_->sel.cursor = grid::CellPos{row, 0};
-  grid_->sel.anchor = grid_->sel.cursor;
-  grid_->sel.has_cursor = true;
-  grid_->selection_changed();
-  viewport()->update();
-}
-
 ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
     : QWidget(parent),
       session_(std::move(init.session)),
@@ -170,11 +99,12 @@ ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
   setStyleSheet(QString("QWidget#server-tab { background: %1; }"
                         "QWidget#server-toolbar { background: %2; border-bottom: 1px solid %3; }")
                     .arg(rgba(PaletteEntry::BgApp), rgba(PaletteEntry::BgPanel), rgba(PaletteEntry::Border)));
-  grid_ = grid::DataGrid::create(grid::OwnerKind::List, ui::foreground());
+  grid_ = grid::DataGrid::create(grid::OwnerKind::List, ui::foreground(), std::move(init.grid));
   QPointer<ServerTab> self(this);
+  // The selection, and what the grid's menus show (toasts, the value viewer, export).
   grid_subscription_ = grid_->subscribe([self](const grid::GridEvent& e) {
-    if (self && std::holds_alternative<grid::grid_event::SelectionChanged>(e))
-      Q_EMIT self->tab_event(te::SelectionChanged{});
+    if (!self) return;
+    if (auto passed = grid::passed_on(e)) Q_EMIT self->tab_event(*passed);
   });
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -189,7 +119,8 @@ ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
   col->addWidget(bar);
   content_ = new QStackedWidget(this);
   content_->setMinimumHeight(0);
-  table_ = new ProcessTable(grid_, content_);
+  table_ = new grid::GridView(grid_, content_);
+  table_->setObjectName("server-grid");
   content_->addWidget(table_);
   auto* dash = new QScrollArea(content_);
   dash->setObjectName("dash");
@@ -216,6 +147,12 @@ bool ServerTab::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+std::shared_ptr<grid::DataGrid> ServerTab::shown_grid() const { return ticker_.dashboard ? nullptr : grid_; }
+
+void ServerTab::focus_grid() {
+  if (!ticker_.dashboard) table_->setFocus();
+}
+
 void ServerTab::tick() {
   auto kind = ticker_.tick();
   if (!kind) return;
@@ -238,8 +175,8 @@ void ServerTab::poll_status() {
 void ServerTab::apply_list(tavix_core::Result<std::vector<ProcessInfo>> result, std::uint64_t number) {
   if (!ticker_.finish(Ticker::Kind::List, number) || !result.ok()) return;
   processes_ = std::move(result).value();
-  grid_->set_static(process_columns(), process_rows(processes_));
-  table_->changed();
+  // The selection follows its process by id.
+  grid_->set_static(process_columns(), process_rows(processes_), 0);
   sync();
 }
 
@@ -416,9 +353,10 @@ void ServerTab::build_dashboard() {
   static_cast<QScrollArea*>(dash_)->setWidget(box);
 }
 
-QWidget* make_server_tab(std::shared_ptr<tavix_core::Session> session, QWidget* parent) {
+QWidget* make_server_tab(std::shared_ptr<tavix_core::Session> session, grid::GridServices grid, QWidget* parent) {
   ServerTabInit init;
   init.session = std::move(session);
+  init.grid = std::move(grid);
   auto* tab = new ServerTab(std::move(init), parent);
   tab->refresh();
   return tab;

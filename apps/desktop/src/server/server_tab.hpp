@@ -3,7 +3,6 @@
 // status cards, refreshed by a 2-second ticker while the tab is shown, and
 // kills of a query or a session after a confirmation.
 
-#include <QAbstractScrollArea>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +15,7 @@
 
 #include "app/tab_event.hpp"
 #include "grid/model/data_grid.hpp"
+#include "grid/model/grid_owner.hpp"
 #include "server/model/server_model.hpp"
 #include "tavix/lib/error.hpp"
 
@@ -30,6 +30,10 @@ class Session;
 
 namespace tavix::widgets {
 class Button;
+}
+
+namespace tavix::grid {
+class GridView;
 }
 
 namespace tavix::server {
@@ -53,6 +57,8 @@ struct ServerTabInit {
   Driver driver = Driver::Mysql;
   /// Empty: ServerWork::of(session).
   std::optional<ServerWork> work;
+  /// The processes grid's services (clipboard, URLs, export dialog).
+  grid::GridServices grid;
   int interval_ms = 2000;
 };
 
@@ -71,25 +77,9 @@ class Sparkline : public QWidget {
   theme::PaletteEntry color_;
 };
 
-/// The processes grid's rows as plain painted text (header and cells), with
-/// a click setting the grid's cursor; stands in until the painted result
-/// grid serves list grids.
-class ProcessTable : public QAbstractScrollArea {
-  Q_OBJECT
- public:
-  ProcessTable(std::shared_ptr<grid::DataGrid> grid, QWidget* parent = nullptr);
-  void changed();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  std::shared_ptr<grid::DataGrid> grid_;
-};
-
-class ServerTab : public QWidget {
+/// The tab; while the Processes view is shown it owns the grid the
+/// workspace's inspector and status line read.
+class ServerTab : public QWidget, public grid::GridOwner {
   Q_OBJECT
  public:
   explicit ServerTab(ServerTabInit init, QWidget* parent = nullptr);
@@ -113,6 +103,13 @@ class ServerTab : public QWidget {
   const std::optional<ServerStatus>& status() const { return status_; }
   const Ticker& ticker() const { return ticker_; }
   const std::shared_ptr<grid::DataGrid>& grid() const { return grid_; }
+  grid::GridView* grid_view() const { return table_; }
+  /// The processes grid; none on the Dashboard view.
+  std::shared_ptr<grid::DataGrid> shown_grid() const override;
+  /// The list is read-only: nothing to commit.
+  void commit() override {}
+  /// Gives the processes grid the keyboard; nothing on the Dashboard view.
+  void focus_grid();
   Driver driver() const { return driver_; }
   QTimer* timer() const { return timer_; }
   /// Rebuilds the toolbar and the content from the state.
@@ -145,12 +142,12 @@ class ServerTab : public QWidget {
   int toolbar_shape_ = -1;
   QLabel* count_ = nullptr;
   QStackedWidget* content_;
-  ProcessTable* table_;
+  grid::GridView* table_;
   QWidget* dash_;
 };
 
 /// The application's server tab factory (the workspace's make_server_tab):
 /// a tab for the session with its first refresh started.
-QWidget* make_server_tab(std::shared_ptr<tavix_core::Session> session, QWidget* parent);
+QWidget* make_server_tab(std::shared_ptr<tavix_core::Session> session, grid::GridServices grid, QWidget* parent);
 
 }  // namespace tavix::server

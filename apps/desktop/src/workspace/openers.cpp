@@ -15,6 +15,7 @@
 #include "backup/backup_tab.hpp"
 #include "dump_dialog/dump_dialog.hpp"
 #include "export_dialog/export_dialog.hpp"
+#include "grid/grid_view.hpp"
 #include "join_builder/open.hpp"
 #include "join_builder/view.hpp"
 #include "query/query_tab_view.hpp"
@@ -73,7 +74,7 @@ ViewFactories default_view_factories() {
     view->sync();
   };
   v.server_tab = [](std::shared_ptr<tavix_core::Session> session, QWidget* parent) -> QWidget* {
-    return server::make_server_tab(std::move(session), parent);
+    return server::make_server_tab(std::move(session), grid::desktop_services(), parent);
   };
   v.export_dialog = [](tavix_core::export_::ExportRequest request, QWidget* parent, int* width) -> QWidget* {
     auto* view = grid::export_dialog::make_export_dialog(std::move(request), parent);

@@ -139,6 +139,7 @@ void Workspace::refocus() {
     if (auto view = conn->active_view()) {
       if (auto* q = view->as<query::QueryTabView>()) q->editor()->setFocus();
       if (auto* t = view->as<table::TableTabView>()) t->focus_grid();
+      if (auto* s = view->as<server::ServerTab>()) s->focus_grid();
       return;
     }
   }

@@ -305,6 +305,72 @@ TEST(DataGrid, StaticRowsKeepScrollAndSelectionForTheSameColumnCount) {
   EXPECT_FALSE(grid->sel.has_cursor);
 }
 
+TEST(DataGrid, StaticRowsReplacedInPlaceKeepSortSearchWidthsAndFollowTheKey) {
+  using Rows = std::vector<std::vector<std::optional<std::string>>>;
+  const std::vector<StaticColumn> cols = {{"id", 0}, {"user", 3}};
+  auto rows_of = [](std::vector<int> ids) {
+    Rows rows;
+    for (int id : ids) rows.push_back({std::to_string(id), id % 2 ? "app" : "web"});
+    return rows;
+  };
+  auto shown = [](const DataGrid& g) {
+    std::vector<std::string> ids;
+    for (std::uint64_t r = 0; r < g.total_rows(); ++r) ids.push_back(g.cell_value(r, 0).value_or("NULL"));
+    return ids;
+  };
+  ui::ManualForeground fg;
+  auto grid = DataGrid::create(OwnerKind::List, fg);
+  std::vector<int> all;
+  for (int id = 1; id <= 30; ++id) all.push_back(id);
+  grid->set_static(cols, rows_of(all), 0);
+  grid->geom()->height = 30 + 10 + 26 * 5;  // five rows on screen
+  grid->header_clicked(0, false);
+  grid->header_clicked(0, false);  // descending
+  fg.run_background();
+  fg.drain();
+  grid->col_widths()[1] = 333;
+  grid->col_fixed()[1] = true;
+  grid->select_cell(3, 1, false, false);  // id 27
+  grid->select_cell(5, 1, true, false);   // ids 27 down to 25
+  grid->scroll = {12, 26 * 20};
+
+  // New rows in another order: 28 to 30 are gone, 40 is new.
+  const std::vector<int> next = {40, 3, 25, 27, 26, 1, 2, 4, 5, 6};
+  grid->set_static(cols, rows_of(next), 0);
+  EXPECT_EQ(grid->sort_asc, false);
+  EXPECT_EQ(shown(*grid), (std::vector<std::string>{"40", "27", "26", "25", "6", "5", "4", "3", "2", "1"}));
+  EXPECT_EQ(grid->sel.anchor, (CellPos{1, 1}));
+  EXPECT_EQ(grid->sel.cursor, (CellPos{3, 1}));
+  EXPECT_EQ(grid->col_widths()[1], 333);
+  EXPECT_EQ(grid->scroll, (std::pair<float, float>{12, 26 * 5}));  // clamped to ten rows
+
+  // An order computed for the old rows that lands after new ones is dropped.
+  grid->header_clicked(0, false);
+  grid->header_clicked(0, false);
+  grid->header_clicked(0, false);  // back to descending, two orders under way
+  fg.run_background();
+  grid->set_static(cols, rows_of({2, 40, 1}), 0);
+  fg.drain();
+  EXPECT_EQ(shown(*grid), (std::vector<std::string>{"40", "2", "1"}));
+
+  // A search stays, its matches in the sort's order; a row whose key went
+  // away takes the selection with it.
+  grid->set_static(cols, rows_of(next), 0);
+  grid->find_text = "app";
+  grid->refresh_search();
+  fg.run_background();
+  fg.drain();
+  grid->select_cell(1, 0, false, false);  // id 25
+  Rows later = rows_of({1, 3, 5, 25, 27});
+  later[1][1] = "web";
+  grid->set_static(cols, later, 0);
+  EXPECT_EQ(shown(*grid), (std::vector<std::string>{"27", "25", "5", "1"}));
+  EXPECT_EQ(grid->cell_value(grid->sel.cursor.row, 0), "25");
+  grid->set_static(cols, rows_of({1, 3}), 0);
+  EXPECT_FALSE(grid->sel.has_cursor);
+  EXPECT_FALSE(grid->current_row());
+}
+
 TEST(DataGrid, SqlTargetFallsBackToTheFirstColumnsDatabase) {
   ui::ManualForeground fg;
   auto grid = DataGrid::create(OwnerKind::Table, fg);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "grid/grid_view.hpp"
 #include "server/server_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   }
   tavix::server::ServerTabInit init;
   init.session = session;
+  init.grid = tavix::grid::desktop_services();
   tavix::server::ServerTab tab(std::move(init));
   tab.resize(1180, 640);
   tab.show();

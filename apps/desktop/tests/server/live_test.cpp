@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <thread>
 
+#include "grid/grid_view.hpp"
 #include "server/server_tab.hpp"
 #include "server_sessions.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -184,6 +188,96 @@ TEST_P(Live, TabKillsTheLowerCaseSleeperThroughTheDeveloperHook) {
   EXPECT_TRUE(ended);
   const std::string killed = "Killed query on connection " + std::to_string(sleeper.id);
   EXPECT_NE(std::find(toasts.begin(), toasts.end(), killed), toasts.end()) << testing::PrintToString(toasts);
+  tab.timer()->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tab.ticker().idle(Ticker::Kind::List); }, 10000));
+}
+
+TEST_P(Live, TabRefreshesKeepTheGridsSortSelectionScrollAndWidths) {
+  tavix_test::install_app_keys();
+  std::vector<std::unique_ptr<Sleeper>> sleepers;
+  for (int i = 0; i < 4; ++i) {
+    sleepers.push_back(std::make_unique<Sleeper>(url, pg));
+    ASSERT_TRUE(sleepers.back()->run);
+  }
+  std::vector<std::string> clipboard;
+  std::vector<app::Modal> asked;
+  ServerTabInit init;
+  init.session = admin;
+  init.interval_ms = 60'000;  // refreshes are asked for below
+  init.grid.clipboard = [&](const std::string& text) { clipboard.push_back(text); };
+  ServerTab tab(std::move(init));
+  QObject::connect(&tab, &ServerTab::tab_event, [&](const app::TabEvent& e) {
+    if (auto* m = std::get_if<app::tab_event::ShowModal>(&e)) asked.push_back(m->modal);
+  });
+  tab.resize(900, 36 + 30 + 10 + 26 * 2);  // two rows on screen
+  tab.show();
+  auto listed = [&] {
+    for (const auto& s : sleepers)
+      if (!find(tab.processes(), s->id)) return false;
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (!listed() && tab.ticker().idle(Ticker::Kind::List)) tab.refresh();
+        return listed();
+      },
+      15000));
+  grid::GridView* view = tab.grid_view();
+  view->repaint();
+  auto grid = tab.grid();
+  const grid::Geom& g = *grid->geom();
+  auto shown_id = [&](std::uint64_t row) { return tavix_core::parse_unsigned(grid->cell_value(row, 0).value_or("")); };
+  // Sorted by id, ascending.
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(g.gutter_width + 10), 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->sort_perm != nullptr; }, 5000));
+  // "user" widened by dragging its right edge.
+  const float user_width = grid->col_widths()[1] + 60;
+  const QPoint edge(static_cast<int>(g.gutter_width + g.edges[2]), 10);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, edge);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(edge + QPoint(60, 0)), view->mapToGlobal(QPointF(edge + QPoint(60, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &drag);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, edge + QPoint(60, 0));
+  ASSERT_FLOAT_EQ(grid->col_widths()[1], user_width);
+  // The keys walk down to the sleeper shown last, scrolling the grid.
+  std::uint64_t last_row = 0;
+  for (std::uint64_t r = 0; r < grid->total_rows(); ++r)
+    for (const auto& s : sleepers)
+      if (shown_id(r) == s->id) last_row = r;
+  const std::uint64_t target = *shown_id(last_row);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, static_cast<int>(g.header_height + 5)));
+  for (std::uint64_t r = 0; r < last_row; ++r) QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_EQ(kill_id(grid->current_row()), target);
+  const float scrolled = grid->scroll.second;
+  ASSERT_GT(scrolled, 0);
+
+  for (int round = 0; round < 3; ++round) {
+    const auto before = grid->result();
+    tab.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->result() != before; }, 15000)) << round;
+    EXPECT_EQ(kill_id(grid->current_row()), target) << round;
+    EXPECT_EQ(grid->sort_asc, true);
+    for (std::uint64_t r = 1; r < grid->total_rows(); ++r) EXPECT_LE(shown_id(r - 1), shown_id(r)) << r;
+    EXPECT_EQ(grid->scroll.second, std::min(scrolled, grid->max_scroll().second));
+    EXPECT_FLOAT_EQ(grid->col_widths()[1], user_width);
+  }
+  // The keys select the row's cells; cmd-c copies them.
+  QTest::keyClick(view, Qt::Key_Home);
+  for (int c = 0; c < 7; ++c) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(clipboard.size(), 1u);
+  EXPECT_TRUE(clipboard[0].starts_with(std::to_string(target) + "\t")) << clipboard[0];
+  EXPECT_EQ(std::count(clipboard[0].begin(), clipboard[0].end(), '\t'), 7);
+  // Kill Query on the selected row ends that sleeper's statement.
+  QTest::mouseClick(tab.findChild<QWidget*>("kq"), Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, "Kill query on connection " + std::to_string(target) + "?");
+  (*asked[0].on_ok)();
+  const Sleeper* killed = nullptr;
+  for (const auto& s : sleepers)
+    if (s->id == target) killed = s.get();
+  ASSERT_TRUE(killed);
+  EXPECT_TRUE(eventually([&] { return killed->run->done(); }, 10000));
   tab.timer()->stop();
   EXPECT_TRUE(QTest::qWaitFor([&] { return tab.ticker().idle(Ticker::Kind::List); }, 10000));
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tavix/config/connection_config.hpp"
@@ -52,7 +54,10 @@ struct Sleeper {
     run = console->run({sql ? sql : (pg ? "SELECT pg_sleep(30)" : "SELECT SLEEP(30)")}, {});
   }
   ~Sleeper() {
-    if (console) console->cancel();
+    if (!console) return;
+    console->cancel();
+    // A run still ending on the runtime would race the process's exit.
+    for (int i = 0; i < 200 && run && !run->done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 };
 

@@ -1,12 +1,17 @@
 // The server tab's widget over scripted work: toolbar per engine, segments,
-// the ticker, dropped answers, kills and the dashboard before any answer.
+// the ticker, dropped answers, kills, the dashboard before any answer, and
+// the processes grid through the real key map and mouse.
 
 #include <gtest/gtest.h>
 
+#include "app_keys.hpp"
+
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
+#include "grid/grid_view.hpp"
 #include "server/server_tab.hpp"
 #include "widgets/elements.hpp"
 
@@ -49,10 +54,12 @@ struct Script {
 
 class Tab : public testing::Test {
  protected:
+  static void SetUpTestSuite() { tavix_test::install_app_keys(); }
   std::unique_ptr<ServerTab> make(Driver driver) {
     ServerTabInit init;
     init.driver = driver;
     init.work = script.work();
+    init.grid.clipboard = [this](const std::string& text) { clipboard.push_back(text); };
     init.interval_ms = 60'000;  // ticks are driven by hand
     auto tab = std::make_unique<ServerTab>(std::move(init));
     tab->resize(900, 500);
@@ -73,6 +80,7 @@ class Tab : public testing::Test {
   }
   Script script;
   std::vector<TabEvent> events;
+  std::vector<std::string> clipboard;
 };
 
 TEST_F(Tab, ToolbarPerEngine) {
@@ -214,6 +222,69 @@ TEST_F(Tab, DashboardBeforeTheFirstAnswer) {
   EXPECT_DOUBLE_EQ(tab->samples()[0].rate, 20);
   settle();
   EXPECT_FALSE(tab->findChild<QLabel*>("dash-collecting"));
+}
+
+TEST_F(Tab, TheGridSortsCopiesAndKillsTheSelectedProcessAcrossRefreshes) {
+  auto tab = make(Driver::Mysql);
+  settle();
+  const std::string long_info = "SELECT *\nFROM orders\nWHERE id IN (SELECT order_id FROM lines)";
+  script.lists[0](std::vector<ProcessInfo>{proc(5, long_info), proc(6, "SELECT SLEEP(9)"), proc(7)});
+  grid::GridView* view = tab->grid_view();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->isVisible());
+  view->repaint();
+  const grid::Geom& g = *tab->grid()->geom();
+  auto row_y = [&](double row) { return static_cast<int>(g.header_height + g.row_height * row); };
+  // Two clicks on the id header: descending (7, 6, 5), sorted in the background.
+  const QPoint id_header(static_cast<int>(g.gutter_width + 10), 10);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, id_header);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->grid()->sort_perm != nullptr; }, 5000));
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, id_header);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->grid()->cell_value(0, 0) == "7"; }, 5000));
+  // The gutter selects the row of 6; cmd-c copies it.
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, row_y(1.5)));
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(clipboard.size(), 1u);
+  EXPECT_EQ(clipboard[0], "6\tapp\th\tNULL\tQuery\t0\tNULL\tSELECT SLEEP(9)");
+  // A refresh in another order keeps the sort, and the selection on 6.
+  tab->refresh();
+  script.lists.back()(std::vector<ProcessInfo>{proc(6, "SELECT SLEEP(9)"), proc(9), proc(5, long_info), proc(7)});
+  EXPECT_EQ(tab->grid()->sort_asc, false);
+  EXPECT_EQ(tab->grid()->cell_value(0, 0), "9");
+  EXPECT_EQ(tab->grid()->sel.cursor.row, 2u);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(clipboard.size(), 2u);
+  EXPECT_EQ(clipboard[1], clipboard[0]);
+  QTest::mouseClick(tab->findChild<QWidget*>("kc"), Qt::LeftButton);
+  const app::Modal* m = last_modal();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->title, "Kill connection 6?");
+  EXPECT_EQ(m->body, "app@h · Query · SELECT SLEEP(9)");
+  (*m->on_ok)();
+  ASSERT_EQ(script.kills.size(), 1u);
+  EXPECT_EQ(script.kills[0], std::make_pair(std::uint64_t{6}, true));
+  // The keys move the cursor; the row's menu opens a long statement in the
+  // value viewer, which reaches the workspace as a dialog.
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(tab->grid()->cell_value(tab->grid()->sel.cursor.row, 0), "5");
+  const QPoint info(static_cast<int>(g.gutter_width + g.edges[7] + 10), row_y(3.5));
+  QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, info);
+  QMenu* menu = view->open_menu(view->mapToGlobal(info));
+  QAction* viewer = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "Open in Value Viewer") viewer = a;
+  ASSERT_TRUE(viewer);
+  events.clear();
+  viewer->trigger();
+  menu->close();
+  m = last_modal();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->kind, app::Modal::Kind::Text);
+  EXPECT_EQ(m->text, long_info);
+  // The dashboard shows no grid to the workspace.
+  EXPECT_EQ(tab->shown_grid(), tab->grid());
+  tab->set_dashboard(true);
+  EXPECT_FALSE(tab->shown_grid());
 }
 
 }  // namespace

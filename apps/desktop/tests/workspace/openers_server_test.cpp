@@ -5,12 +5,17 @@
 
 #include "backup/backup_tab.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 
 #include "dev_support.hpp"
+#include "grid/grid_view.hpp"
+#include "grid/model/data_grid.hpp"
 #include "join_builder/view.hpp"
 #include "query/query_tab_view.hpp"
+#include "server/server_tab.hpp"
 #include "server_support.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
@@ -230,6 +235,32 @@ TEST_P(Openers, SecondOpenReusesTheTab) {
   ASSERT_TRUE(ws->modal);
   EXPECT_EQ(ws->modal->modal.width, 560);
   ws->close_modal();
+}
+
+TEST_P(Openers, TheServerTabsGridIsTheActiveGridAndCopiesToTheSystemClipboard) {
+  ws->open_server();
+  ASSERT_EQ(active(ws->conns[0]).kind, TabKind::Server);
+  auto* tab = active(ws->conns[0]).as<server::ServerTab>();
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(wait_for([&] { return !tab->processes().empty(); }));
+  EXPECT_EQ(ws->active_grid(), tab->grid());
+  window.activateWindow();
+  ws->refocus();
+  EXPECT_EQ(QApplication::focusWidget(), tab->grid_view());
+  auto grid = tab->grid();
+  grid->select_cell(0, 0, false, false);
+  grid->services().copy(*grid, false);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), grid->cell_value(0, 0).value_or("?"));
+  // The dashboard shows no grid: the focus stays where it is.
+  tab->set_dashboard(true);
+  EXPECT_FALSE(ws->active_grid());
+  ws->setFocus();
+  ws->refocus();
+  EXPECT_NE(QApplication::focusWidget(), tab->grid_view());
+  tab->timer()->stop();
+  EXPECT_TRUE(wait_for([&] {
+    return tab->ticker().idle(server::Ticker::Kind::List) && tab->ticker().idle(server::Ticker::Kind::Status);
+  }));
 }
 
 TEST_P(Openers, JoinBuilderLoadsTheCatalogAndRunsItsBody) {

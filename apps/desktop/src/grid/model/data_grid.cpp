@@ -1,7 +1,5 @@
 #include "grid/model/data_grid.hpp"
 
-#include "grid/model/update.hpp"
-
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +102,8 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
 }
 
 void DataGrid::set_static(const std::vector<StaticColumn>& columns,
-                          const std::vector<std::vector<std::optional<std::string>>>& rows) {
+                          const std::vector<std::vector<std::optional<std::string>>>& rows,
+                          std::optional<std::size_t> key) {
   Update update(*this);
   std::vector<tavix_core::ColumnMeta> metas;
   metas.reserve(columns.size());
@@ -127,19 +126,66 @@ void DataGrid::set_static(const std::vector<StaticColumn>& columns,
     }
   result->append(batch);
   result->complete(tavix_core::kStatusDone);
-  const bool same_count = result_ && result_->columns().size() == columns.size();
-  const auto saved_scroll = scroll;
-  const Sel saved_sel = sel;
-  keep_scroll = keep_scroll || same_count;
-  set_result(std::move(result));
-  if (same_count) {
-    scroll = saved_scroll;
-    sel = saved_sel;
-    const float max_y = std::max(0.0F, static_cast<float>(total_rows()) * geom_->row_height -
-                                           std::max(geom_->height - geom_->header_height - 10, 0.0F));
-    scroll.second = std::clamp(scroll.second, 0.0F, max_y);
-    scroll.first = std::max(scroll.first, 0.0F);
+  if (!result_ || result_->columns().size() != columns.size()) {
+    set_result(std::move(result));
+    return;
   }
+  const bool follow = key && *key < columns.size() && sel.has_cursor;
+  std::optional<std::string> cursor_key, anchor_key;
+  if (follow) {
+    cursor_key = cell_value(sel.cursor.row, *key);
+    anchor_key = cell_value(sel.anchor.row, *key);
+  }
+  result_ = std::move(result);
+  cell_editor_.reset();
+  value_editor_.reset();
+  seen_version_ = UINT64_MAX;
+  poll_.reset();
+  // Owner lists are small: their order and search run here, so that no frame
+  // shows the new rows unsorted or unfiltered, and the selection can follow.
+  if (sort_asc) {
+    sort_perm = std::make_shared<const std::vector<std::uint32_t>>(result_->sort_order(sort_col, *sort_asc));
+  } else {
+    sort_perm.reset();
+  }
+  ++search_seq_;
+  if (search_stop_) search_stop_->store(true);
+  search_stop_.reset();
+  filter_rows.reset();
+  if (!find_text.empty()) {
+    std::optional<std::vector<std::uint32_t>> order;
+    if (sort_perm) order = *sort_perm;
+    filter_rows = std::make_shared<const std::vector<std::uint32_t>>(result_->search(find_text, order));
+  }
+  sel.added.clear();
+  if (follow) {
+    const auto cursor = cursor_key ? row_with(*key, *cursor_key) : std::nullopt;
+    if (cursor) {
+      const auto anchor = anchor_key ? row_with(*key, *anchor_key) : std::nullopt;
+      sel.cursor.row = *cursor;
+      sel.anchor.row = anchor.value_or(*cursor);
+    } else {
+      clear_selection();
+    }
+  } else {
+    const std::uint64_t total = total_rows();
+    const std::uint64_t last = total == 0 ? 0 : total - 1;
+    sel.anchor.row = std::min(sel.anchor.row, last);
+    sel.cursor.row = std::min(sel.cursor.row, last);
+  }
+  scroll.second = std::clamp(scroll.second, 0.0F, max_scroll().second);
+  scroll.first = std::max(scroll.first, 0.0F);
+  autosize();
+  selection_changed();
+  repaint();
+}
+
+std::optional<std::uint64_t> DataGrid::row_with(std::size_t key, const std::string& value) const {
+  const ViewRows rows = view_rows();
+  const std::uint64_t total = rows.total();
+  for (std::uint64_t r = 0; r < total; ++r)
+    if (rows.cell_value(r, key) == value) return r;
+  return std::nullopt;
 }
 
 void DataGrid::ensure_poll() {

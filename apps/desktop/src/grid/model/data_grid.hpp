@@ -138,10 +138,14 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
 
   /// Binds a result (same shape keeps widths and clamps the cursor).
   void set_result(std::shared_ptr<tavix_core::ResultSet> result);
-  /// Shows owner rows as a finished result; the same column count keeps
-  /// scroll and selection.
+  /// Shows owner rows as a finished result. With the same column count the
+  /// rows are replaced in place: widths, sort and search stay (applied to the
+  /// new rows at once), the scroll position is clamped, and the selection
+  /// follows its rows by the text of column `key` when one is given (it is
+  /// dropped when its row is gone), else keeps its positions.
   void set_static(const std::vector<StaticColumn>& columns,
-                  const std::vector<std::vector<std::optional<std::string>>>& rows);
+                  const std::vector<std::vector<std::optional<std::string>>>& rows,
+                  std::optional<std::size_t> key = std::nullopt);
   /// Starts the 16 ms fill poll while the result is running.
   void ensure_poll();
   /// Widens the columns that are not user-sized to fit header and content.
@@ -393,6 +397,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<CellEditor> cell_editor_;
   std::optional<ValueEditor> value_editor_;
   void move_cursor_to(std::uint64_t row, std::size_t col);
+  /// The first view row whose `key` cell holds `value`.
+  std::optional<std::uint64_t> row_with(std::size_t key, const std::string& value) const;
   /// Scrolls the least that shows the cell, by the last painted geometry.
   void scroll_into_view(std::uint64_t row, std::size_t col);
   bool row_deleted(std::uint64_t view_row) const;

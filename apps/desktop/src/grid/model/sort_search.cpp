@@ -61,9 +61,11 @@ void DataGrid::header_clicked(std::size_t col, bool shift) {
   ui::Foreground* fg = &fg_;
   fg_.background([weak, result, col, asc, fg] {
     auto order = std::make_shared<const std::vector<std::uint32_t>>(result->sort_order(col, asc));
-    fg->post([weak, order, col, asc] {
+    fg->post([weak, result, order, col, asc] {
       auto self = weak.lock();
-      if (!self || !self->sort_asc || self->sort_col != col || *self->sort_asc != asc) return;
+      // Rows replaced in place meanwhile (set_static) have their own order already.
+      if (!self || self->result_ != result || !self->sort_asc || self->sort_col != col || *self->sort_asc != asc)
+        return;
       Update inner(*self);
       self->sort_perm = order;
       self->refresh_search();
