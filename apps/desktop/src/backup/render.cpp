@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "theme/registry.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
@@ -34,13 +35,12 @@ QFont font_of(float px, int weight, const QWidget* w) {
   return widgets::look_font(l, w);
 }
 
-// A text label with a fixed colour from the palette and a look's font.
+// A text label in a palette colour and a look's font; the colour follows
+// theme changes.
 QLabel* text_label(const QString& text, float px, int weight, Paint colour, bool wrap, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(font_of(px, weight, l));
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, colour.resolve(widgets::palette_now()));
-  l->setPalette(p);
+  follow_theme(*l, colour);
   l->setWordWrap(wrap);
   return l;
 }
@@ -53,6 +53,16 @@ Look row_look(int gap, int height = 0) {
 }
 
 }  // namespace
+
+void follow_theme(QLabel& label, Paint colour) {
+  const auto apply = [&label, colour] {
+    QPalette p = label.palette();
+    p.setColor(QPalette::WindowText, colour.resolve(widgets::palette_now()));
+    label.setPalette(p);
+  };
+  apply();
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, &label, apply);
+}
 
 Box::Box(bool row, Look look, QWidget* parent) : QFrame(parent), look_(look) {
   layout_ = new QBoxLayout(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);

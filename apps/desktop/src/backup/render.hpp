@@ -171,6 +171,10 @@ class Primary : public Box {
   Paint colour_;
 };
 
+/// Draws the label's text in `colour` of the palette in use, now and after
+/// every theme change.
+void follow_theme(QLabel& label, Paint colour);
+
 Box* hrow(QWidget* parent = nullptr);
 Box* vcol(QWidget* parent = nullptr);
 Box* card(QWidget* parent = nullptr);

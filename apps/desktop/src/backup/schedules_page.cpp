@@ -15,7 +15,6 @@
 #include "tavix/backup/os_timer.hpp"
 #include "theme/font_px.hpp"
 #include "theme/registry.hpp"
-#include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/switch.hpp"
 #include "widgets/widgets.hpp"
@@ -63,6 +62,7 @@ QHBoxLayout* controls(QWidget* w, int gap) {
 SchedulesPage::SchedulesPage(BackupView& view, QWidget* parent) : QWidget(parent), view_(view) {
   setObjectName("schedules-body");
   auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);  // the body column pads, as for the other tabs
   root->setSpacing(10);
   auto* top = new QHBoxLayout();
   auto* bg = new QWidget(this);
@@ -150,8 +150,7 @@ void SchedulesPage::build_editor() {
   mono.setFamily(q(theme::toolkit().mono_family));
   folder_->setFont(mono);
   theme::set_font_px(*folder_, 12.5);
-  folder_->setStyleSheet(QString("color: %1; background: transparent;")
-                             .arg(widgets::Paint(E::Text).resolve(widgets::palette_now()).name()));
+  render::follow_theme(*folder_, E::Text);
   folder_->setMinimumWidth(0);
   folder_box->add(folder_, true);
   save_to->add(folder_box, true);

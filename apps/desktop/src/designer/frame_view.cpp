@@ -113,8 +113,16 @@ void DesignerView::build_frame(QVBoxLayout* column) {
     body_->addWidget(page);
   }
   column->addWidget(body_, 1);
-  columns_ = new ColumnsSection(this, section_page(Section::Columns));
-  section_page(Section::Columns)->layout()->addWidget(columns_);
+  // The column grid keeps its cells' widths: narrower than them, it scrolls
+  // sideways instead of drawing cells over each other.
+  auto* wide = new QScrollArea(section_page(Section::Columns));
+  wide->setObjectName("d-col-wide");
+  wide->setFrameShape(QFrame::NoFrame);
+  wide->setWidgetResizable(true);
+  wide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  columns_ = new ColumnsSection(this, wide);
+  wide->setWidget(columns_);
+  section_page(Section::Columns)->layout()->addWidget(wide);
   indexes_ = new KeysSection(this, KeysSection::What::Indexes, section_page(Section::Indexes));
   section_page(Section::Indexes)->layout()->addWidget(indexes_);
   fks_ = new KeysSection(this, KeysSection::What::ForeignKeys, section_page(Section::ForeignKeys));

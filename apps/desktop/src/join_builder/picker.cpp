@@ -9,10 +9,15 @@
 #include "join_builder/model/join_builder.hpp"
 #include "tavix/complete/fuzzy.hpp"
 #include "tavix/text/ascii.hpp"
+#include "widgets/elements.hpp"
 #include "widgets/popup_list.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::join_builder {
+
+namespace {
+constexpr int kLeastWidth = 96;
+}  // namespace
 
 std::string pick_query(std::string_view text) {
   return tavix_core::chars::lowered(tavix_core::chars::trim_space(text));
@@ -44,12 +49,17 @@ Picker::Picker(std::weak_ptr<JoinBuilder> builder, const QString& id, const QStr
       builder_(std::move(builder)),
       placeholder_(placeholder),
       choices_(std::move(choices)),
-      callback_(std::move(callback)) {
+      callback_(std::move(callback)),
+      label_(label),
+      width_(width) {
   setObjectName(id);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setMaximumWidth(width);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   trigger_ = widgets::obtn(id + "-btn", label, this);
-  trigger_->setFixedSize(width, 36);
+  trigger_->setFixedHeight(36);
+  trigger_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   layout->addWidget(trigger_);
   popup_ = new widgets::PopupList({true, placeholder, std::max(width, 280), 320}, this);
   connect(trigger_, &QAbstractButton::clicked, this, &Picker::open);
@@ -58,6 +68,20 @@ Picker::Picker(std::weak_ptr<JoinBuilder> builder, const QString& id, const QStr
     refresh();
   });
   connect(popup_, &widgets::PopupList::chosen, this, &Picker::choose);
+}
+
+QSize Picker::sizeHint() const { return {width_, 36}; }
+
+QSize Picker::minimumSizeHint() const { return {std::min(width_, kLeastWidth), 36}; }
+
+void Picker::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const widgets::Look& look = trigger_->look();
+  const int room = width() - 2 * (look.pad_x + 1);
+  const QString shown = QFontMetrics(widgets::look_font(look, trigger_)).elidedText(label_, Qt::ElideRight, room);
+  if (trigger_->text() != shown) trigger_->setText(shown);
+  const QString tip = shown == label_ ? QString() : label_;
+  if (trigger_->toolTip() != tip) trigger_->setToolTip(tip);
 }
 
 void Picker::open() {

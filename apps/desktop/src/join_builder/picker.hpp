@@ -46,7 +46,9 @@ using PickCallback = std::function<void(JoinBuilder&, const std::string&)>;
 
 /// A chooser: the trigger "{id}-btn" (width × 36 px) and its popup list, at
 /// least 280 px wide. Opening resets the builder's shared search text to
-/// empty with this chooser's placeholder. UI thread.
+/// empty with this chooser's placeholder. In a row too narrow for it the
+/// trigger shrinks (to 96 px at least) and elides its label, whole in the
+/// tooltip. UI thread.
 class Picker : public QWidget {
  public:
   Picker(std::weak_ptr<JoinBuilder> builder, const QString& id, const QString& label, const QString& placeholder,
@@ -61,6 +63,12 @@ class Picker : public QWidget {
   /// Rebuilds the rows from the builder's search text.
   void refresh();
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void choose(int row);
 
@@ -68,6 +76,8 @@ class Picker : public QWidget {
   QString placeholder_;
   std::vector<PickChoice> choices_;
   PickCallback callback_;
+  QString label_;
+  int width_;
   widgets::Button* trigger_ = nullptr;
   widgets::PopupList* popup_ = nullptr;
   std::vector<std::size_t> shown_;

@@ -22,6 +22,7 @@
 #include "tavix/fmt/fmt.hpp"
 #include "tavix/join/explain.hpp"
 #include "tavix/session/session.hpp"
+#include "theme/font_px.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/palette_now.hpp"
@@ -46,7 +47,9 @@ QString rgba(PaletteEntry e, float alpha = 1) {
 QLabel* text(const QString& t, double px, PaletteEntry color, QWidget* parent, int weight = 400) {
   auto* l = new QLabel(t, parent);
   l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(QString("font-size: %1px; color: %2; font-weight: %3;").arg(px).arg(rgba(color)).arg(weight));
+  // Style sheets drop fractional pixel sizes; the font carries the size.
+  theme::set_font_px(*l, px);
+  l->setStyleSheet(QString("color: %1; font-weight: %2;").arg(rgba(color)).arg(weight));
   return l;
 }
 
@@ -180,6 +183,7 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   left_->setFixedWidth(440);
   left_->setWidgetResizable(true);
   left_->setFrameShape(QFrame::NoFrame);
+  left_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // its rows shrink to fit instead
   left_->setStyleSheet(QString("QScrollArea#jb-left { border-right: 1px solid %1; }").arg(rgba(PaletteEntry::Border)));
   bl->addWidget(left_);
   auto* right = new QWidget(body);
@@ -190,9 +194,15 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   bl->addWidget(right, 1);
   col->addWidget(body, 1);
 
-  preview_ = new widgets::CodeEditor("sql", right);
+  auto* sql_box = new QWidget(right);
+  sql_box->setObjectName("jb-sql-box");
+  auto* sbl = new QVBoxLayout(sql_box);
+  sbl->setContentsMargins(12, 0, 12, 10);
+  preview_ = new widgets::CodeEditor("sql", sql_box);
   preview_->setObjectName("jb-sql");
   preview_->setReadOnly(true);
+  sbl->addWidget(preview_);
+  right_->addWidget(sql_box, 1);
   limit_ = new QLineEdit(this);
   limit_->setObjectName("jb-limit-input");
   limit_->setPlaceholderText(qs(builder_->limit.placeholder()));
@@ -307,14 +317,6 @@ void JoinBuilderView::sync() {
   }
   rc->addWidget(build_sql_header(right_top_));
   right_->insertWidget(0, right_top_);
-  if (right_->indexOf(preview_) < 0) {
-    auto* box = new QWidget(preview_->parentWidget());
-    box->setObjectName("jb-sql-box");
-    auto* bl = new QVBoxLayout(box);
-    bl->setContentsMargins(12, 0, 12, 10);
-    bl->addWidget(preview_);
-    right_->addWidget(box, 1);
-  }
 }
 
 QWidget* JoinBuilderView::build_tables(QWidget* parent) {

@@ -1,8 +1,10 @@
 #include "welcome/editor.hpp"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -59,6 +61,69 @@ asio::awaitable<std::string> try_connect(ConnectionConfig profile, std::optional
 }
 
 }  // namespace
+
+// The sentence under the form: always two lines high, so the buttons below
+// never move; a longer text ends its second line with an ellipsis and is
+// whole in the tooltip.
+class StatusLine : public QLabel {
+ public:
+  explicit StatusLine(QWidget* parent) : QLabel(parent) {
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reserve();
+  }
+  const QString& full() const { return full_; }
+  void set_full(const QString& text) {
+    full_ = text;
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+      reserve();
+      fit();
+    }
+  }
+
+ private:
+  static constexpr int kLines = 2;
+  void reserve() {
+    const QMargins m = contentsMargins();
+    setFixedHeight(kLines * fontMetrics().lineSpacing() + m.top() + m.bottom());
+  }
+  void fit() {
+    const int width = contentsRect().width();
+    QString shown = full_;
+    if (width > 0 && !full_.isEmpty()) {
+      QTextLayout layout(full_, font());
+      layout.beginLayout();
+      int starts[kLines + 1] = {};
+      int lines = 0;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines <= kLines) starts[lines] = line.textStart();
+        ++lines;
+      }
+      layout.endLayout();
+      if (lines > kLines) {
+        const QString first = full_.left(starts[1]).trimmed();
+        // A little short of the width, so the label does not wrap it again.
+        const QString rest = fontMetrics().elidedText(full_.mid(starts[1]).simplified(), Qt::ElideRight, width - 2);
+        shown = first + QChar('\n') + rest;
+      }
+    }
+    if (text() != shown) setText(shown);
+    const QString tip = shown == full_ ? QString() : full_;
+    if (toolTip() != tip) setToolTip(tip);
+  }
+  QString full_;
+};
 
 ConnectionEditor::ConnectionEditor(std::shared_ptr<ConnectionStore> store, std::optional<ConnectionConfig> profile,
                                    QWidget* parent)
@@ -231,9 +296,8 @@ void ConnectionEditor::build() {
   last_used_->setObjectName("form-last-used");
   form->addRow("Last used", last_used_);
 
-  status_ = new QLabel(page);
+  status_ = new StatusLine(page);
   status_->setObjectName("form-status");
-  status_->setWordWrap(true);
   column->addWidget(status_);
   auto* buttons = new QHBoxLayout;
   auto* test_btn = widgets::obtn("form-test", "Test", page);
@@ -251,7 +315,7 @@ void ConnectionEditor::build() {
   QObject::connect(test_btn, &QAbstractButton::clicked, this, [this] { test(); });
   QObject::connect(cancel, &QAbstractButton::clicked, this, [this] { Q_EMIT closed(); });
   QObject::connect(save_btn, &QAbstractButton::clicked, this, [this] {
-    if (save() && status_->text().isEmpty()) Q_EMIT closed();
+    if (save() && status_text().isEmpty()) Q_EMIT closed();
   });
   QObject::connect(go, &QAbstractButton::clicked, this, [this] {
     if (save()) Q_EMIT connect_requested(form_.result());
@@ -318,12 +382,12 @@ void ConnectionEditor::read() {
 }
 
 void ConnectionEditor::set_status(const QString& text, bool bad) {
-  status_->setText(text);
+  status_->set_full(text);
   status_->setProperty("bad", bad);
   status_->setStyleSheet(bad ? "color: #EF4444;" : QString());
 }
 
-QString ConnectionEditor::status_text() const { return status_->text(); }
+QString ConnectionEditor::status_text() const { return status_->full(); }
 
 bool ConnectionEditor::save() {
   read();

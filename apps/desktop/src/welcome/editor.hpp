@@ -23,6 +23,8 @@ class Button;
 
 namespace tavix::welcome {
 
+class StatusLine;
+
 class ConnectionEditor : public QWidget {
   Q_OBJECT
  public:
@@ -79,7 +81,7 @@ class ConnectionEditor : public QWidget {
   QCheckBox* favorite_ = nullptr;
   QPlainTextEdit* notes_ = nullptr;
   QLabel* last_used_ = nullptr;
-  QLabel* status_ = nullptr;
+  StatusLine* status_ = nullptr;
   std::map<FormField, QWidget*> engine_rows_;
   bool testing_ = false;
   QString applied_url_;

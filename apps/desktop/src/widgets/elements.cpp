@@ -148,6 +148,8 @@ QSize Chip::sizeHint() const {
 
 void Chip::set_elides(bool on) {
   elides_ = on;
+  // Fixed would hold the chip at its whole text's width.
+  setSizePolicy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
   updateGeometry();
   update();
 }

@@ -5,6 +5,7 @@
 #include "backup/view/frame.hpp"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -311,6 +312,34 @@ TEST_F(FrameTab, SegmentsSwitchTabsAndTheEmptyHistoryShowsItsCard) {
     EXPECT_FALSE(tab.view().restore.pending_name);
     EXPECT_EQ(tab.findChild<QLineEdit*>("r-name")->text().toStdString(), "copy_" + std::to_string(static_cast<int>(t)));
   }
+}
+
+// Every tab's body starts at the body column's padding: the Schedules body
+// lines up with the History card; the History card's hint reads whole.
+TEST_F(FrameTab, BodiesLineUpAndTheEmptyHintsReadWhole) {
+  bk::BackupTabView tab(store_, std::nullopt);
+  tab.resize(900, 700);
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  auto* body = tab.findChild<QScrollArea*>("backup-body")->widget();
+  const auto at = [&](const char* id) {
+    auto* w = tab.findChild<QWidget*>(id);
+    EXPECT_TRUE(w && w->isVisible()) << id;
+    return w ? w->mapTo(body, QPoint(0, 0)) : QPoint();
+  };
+  QTest::mouseClick(tab.findChild<QAbstractButton*>("t-h"), Qt::LeftButton);
+  QTest::qWait(50);
+  const QPoint history = at("h-empty");
+  auto* hint = tab.findChild<QLabel*>("h-empty-text");
+  ASSERT_NE(hint, nullptr);
+  const QRect needed = hint->fontMetrics().boundingRect(hint->text());
+  EXPECT_GE(hint->width(), needed.width()) << "on one line";
+  EXPECT_GE(hint->height(), needed.height()) << "not cut";
+  QTest::mouseClick(tab.findChild<QAbstractButton*>("t-s"), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(at("schedules-body"), history);
+  EXPECT_EQ(at("s-bg").x(), history.x());
+  EXPECT_EQ(at("s-empty").y(), history.y() + 30 + 10) << "under the 30 px top row and the 10 px gap";
 }
 
 TEST_F(FrameTab, InputsCarryTheirPlaceholders) {

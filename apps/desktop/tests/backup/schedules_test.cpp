@@ -22,8 +22,13 @@
 #include "tavix/backup/os_timer.hpp"
 #include "tavix/backup/schedule/store.hpp"
 #include "test_support.hpp"
+#include "theme/appearance.hpp"
+#include "theme/registry.hpp"
+#include "theme/ui.hpp"
 #include "widgets/choose_folder.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/look.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
 
 namespace {
@@ -201,6 +206,43 @@ TEST(SchedulesBody, TheEmptyCardRowControlsAndTheEditorCard) {
   EXPECT_TRUE(ok->isVisible());
   EXPECT_EQ(ok->icon_name(), "trash");
   EXPECT_EQ(ok->text(), "Delete");
+}
+
+// A theme change recolours the editor card's labels, the folder and the
+// empty card's hint at once (none keeps the colour it was built with).
+TEST(SchedulesBody, ItsTextsFollowAThemeChange) {
+  tavix::theme::install_ui(tavix::theme::Ui{});
+  tavix::theme::apply();
+  SchedulesTab shown(900);
+  auto& tab = *shown.tab;
+  QTest::qWait(50);
+  QTest::mouseClick(child<QAbstractButton>(&tab, "s-new"), Qt::LeftButton);
+  QTest::qWait(50);
+  using E = tavix::theme::PaletteEntry;
+  auto* editor = child<QWidget>(&tab, "s-editor");
+  QLabel* keep_label = nullptr;
+  for (auto* l : editor->findChildren<QLabel*>())
+    if (l->text() == "Keep") keep_label = l;
+  ASSERT_NE(keep_label, nullptr);
+  const std::pair<QLabel*, E> texts[] = {
+      {keep_label, E::TextMuted},
+      {child<QLabel>(&tab, "e-folder"), E::Text},
+      {child<QLabel>(&tab, "s-empty-text"), E::TextDim},
+  };
+  const auto now = [](E e) { return tavix::widgets::Paint(e).resolve(tavix::widgets::palette_now()).name(); };
+  std::vector<QString> dark;
+  for (const auto& [label, entry] : texts) {
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).name(), now(entry)) << label->text().toStdString();
+    dark.push_back(now(entry));
+  }
+  tavix::theme::set_pref(tavix::theme::Mode::Light, false);
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const auto& [label, entry] = texts[i];
+    EXPECT_NE(now(entry), dark[i]) << "the light palette differs";
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).name(), now(entry)) << label->text().toStdString();
+  }
+  tavix::theme::set_pref(tavix::theme::Mode::Dark, true);
 }
 
 TEST(BackupFolderPrompt, ACancelChangesNothingAChosenFolderIsRemembered) {

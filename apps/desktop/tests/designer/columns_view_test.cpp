@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "designer/columns_view.hpp"
 #include "designer/controls.hpp"
@@ -168,6 +169,39 @@ TEST(DesignerColumnsView, DetailPanelUnderTheSelectedRow) {
   EXPECT_TRUE(expr->hasFocus());
   QTest::mouseClick(find(view.get(), pid("d-mkuq", email)), Qt::LeftButton);
   EXPECT_EQ(d.section, Section::Indexes);
+}
+
+// Narrower than its cells (a 1440 px window with the inspector open), the
+// grid scrolls sideways: the Default cell keeps its width and ends before
+// the Comment input instead of being drawn under it ("NUL").
+TEST(DesignerColumnsView, ANarrowGridScrollsInsteadOfOverlappingItsCells) {
+  auto view = open(users());
+  // Inside a tab that is given 800 px whatever the designer asks for.
+  QWidget tab;
+  tab.setFixedSize(800, 700);
+  auto* l = new QVBoxLayout(&tab);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(view.get());
+  tab.show();
+  QCoreApplication::processEvents();
+  auto& d = view->model();
+  auto* section = find(view.get(), "d-columns");
+  ASSERT_TRUE(section);
+  const auto in_section = [&](QWidget* w) { return QRect(w->mapTo(section, QPoint(0, 0)), w->size()); };
+  for (const auto& c : d.draft.columns) {
+    SCOPED_TRACE(c.name);
+    auto* def = find(view.get(), pid("r-def", c.id));
+    auto* comment = view->existing_input(Key{KeyKind::ColumnComment, c.id});
+    ASSERT_TRUE(def && comment);
+    EXPECT_EQ(def->width(), 248);
+    EXPECT_LE(in_section(def).right(), in_section(comment).left()) << "the cells do not overlap";
+    EXPECT_GE(comment->width(), 80);
+  }
+  auto* wide = view->findChild<QAbstractScrollArea*>("d-col-wide");
+  ASSERT_TRUE(wide);
+  EXPECT_TRUE(wide->horizontalScrollBar()->isVisible());
+  l->removeWidget(view.get());
+  view->setParent(nullptr);
 }
 
 TEST(DesignerOptionsView, PostgresShowsNameCommentAndSummaryOnly) {

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "join_builder/open.hpp"
@@ -14,6 +16,7 @@
 #include "query/query_tab_view.hpp"
 #include "shop_catalog.hpp"
 #include "widgets/code_editor.hpp"
+#include "widgets/elements.hpp"
 #include "widgets/popup_list.hpp"
 #include "widgets/toast.hpp"
 
@@ -103,6 +106,43 @@ TEST(JoinView, TileClickSetsTheKindOnce) {
   settle();
   EXPECT_EQ(v->limit_input(), limit);
   EXPECT_EQ(b.query.limit, std::optional<std::uint64_t>(25));
+}
+
+// The 440 px left column holds its rows without scrolling sideways: the
+// column choosers shrink and elide (whole in the tooltip); redraws keep one
+// SQL box, so the preview keeps its height; the small texts keep their
+// fractional sizes instead of the application's font.
+TEST(JoinView, EverythingFitsAndRedrawsKeepOneSqlBox) {
+  auto v = view_of("orders", "customers");
+  auto* left = v->findChild<QScrollArea*>("jb-left");
+  ASSERT_TRUE(left);
+  for (int i = 0; i < 3; ++i) {
+    QTest::mouseClick(v->findChild<QWidget*>("jb-tile-" + QString::number(i)), Qt::LeftButton);
+    settle();
+  }
+  EXPECT_EQ(v->findChildren<QWidget*>("jb-sql-box").size(), 1);
+  EXPECT_EQ(v->preview()->height(), v->findChild<QWidget*>("jb-sql-box")->height() - 10) << "the preview fills it";
+  auto* content = v->findChild<QWidget*>("jb-left-content");
+  ASSERT_TRUE(content);
+  EXPECT_LE(content->width(), left->viewport()->width());
+  auto* card = v->findChild<QWidget*>("jb-step-0");
+  ASSERT_TRUE(card);
+  for (const char* id : {"jb-kind-0", "jb-t0", "jb-rm-0", "jb-l0-0", "jb-r0-0", "jb-rmc0-0"}) {
+    auto* w = v->findChild<QWidget*>(id);
+    ASSERT_TRUE(w) << id;
+    const QRect in_card(w->mapTo(card, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(card->rect().contains(in_card)) << id;
+  }
+  auto* right = v->findChild<Picker*>("jb-l0-0");
+  ASSERT_TRUE(right);
+  const QString whole = right->trigger()->text();
+  EXPECT_EQ(whole, "o.customer_id");
+  right->resize(70, 36);
+  EXPECT_TRUE(right->trigger()->text().endsWith(QChar(0x2026))) << right->trigger()->text().toStdString();
+  EXPECT_FALSE(whole.endsWith(QChar(0x2026)));
+  EXPECT_EQ(right->trigger()->toolTip(), whole);
+  auto* caption = v->findChild<QWidget*>("jb-tile-0")->findChildren<QLabel*>().back();
+  EXPECT_LT(QFontInfo(caption->font()).pixelSize(), 12) << "10.5 px, not the application's size";
 }
 
 // Each keystroke redraws the left column; the limit input keeps the focus, so

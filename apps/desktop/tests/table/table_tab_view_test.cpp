@@ -212,6 +212,35 @@ TEST_F(TableView, PagerTextsAndPageSizeMenu) {
   EXPECT_EQ(text("filters"), QString::fromUtf8("Filters •"));
 }
 
+// In a narrow tab (1024 px window, inspector open) the range and total give
+// up their width first, elided with the whole text as the tooltip; the
+// page-size button keeps its whole label inside the pager.
+TEST_F(TableView, ANarrowPagerElidesItsTextsAndKeepsThePageSize) {
+  tavix_core::TableInfo info;
+  info.name = "orders";
+  info.rows = 29700;
+  make(info);
+  show_page(300);
+  view->resize(400, 600);
+  settle();
+  auto* size = find<widgets::Button>("pagesize");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->text(), "300 / page");
+  EXPECT_GE(size->width(), size->sizeHint().width()) << "the whole label";
+  EXPECT_LE(size->mapTo(view.get(), QPoint(size->width(), 0)).x(), view->width()) << "inside the tab";
+  bool cut = false;
+  for (const char* id : {"pg-range", "pg-total"}) {
+    auto* chip = find<widgets::Chip>(id);
+    ASSERT_TRUE(chip) << id;
+    chip->grab();  // the tooltip is set as it paints
+    if (chip->elided()) {
+      cut = true;
+      EXPECT_EQ(chip->toolTip(), chip->text()) << id;
+    }
+  }
+  EXPECT_TRUE(cut) << "400 px is too narrow for every text";
+}
+
 TEST_F(TableView, FilterBarByClicksAndKeys) {
   make();
   show_page(3);

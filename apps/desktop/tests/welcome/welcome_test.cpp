@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,13 +32,15 @@ using tavix_core::config::ConnectionStore;
 
 class RefusingSecrets final : public SecretStore {
  public:
-  Status set(std::string_view, std::string_view, std::string_view) override {
-    return Error::message("the keyring is locked");
-  }
+  explicit RefusingSecrets(std::string why = "the keyring is locked") : why_(std::move(why)) {}
+  Status set(std::string_view, std::string_view, std::string_view) override { return Error::message(why_); }
   Result<std::optional<std::string>> get(std::string_view, std::string_view) override {
     return std::optional<std::string>();
   }
   Status remove(std::string_view, std::string_view) override { return {}; }
+
+ private:
+  std::string why_;
 };
 
 std::string slurp(const std::filesystem::path& p) {
@@ -120,6 +123,61 @@ TEST_F(WelcomeTest, ARefusingKeyringIsShownAndTheProfileStillSaved) {
   EXPECT_EQ(editor.status_text().toStdString(), "Couldn't save the password: the keyring is locked");
   ASSERT_EQ(refusing->list().size(), 1u);
   EXPECT_EQ(refusing->password(refusing->list()[0].id), "pw") << "known for this run";
+}
+
+// The sentence under the form has two lines of its own: the Test, Save and
+// Connect buttons stay where they are whatever it says; a longer sentence
+// is cut on its second line and whole in the tooltip.
+TEST_F(WelcomeTest, TheResultLineKeepsTheButtonsInPlace) {
+  struct Case {
+    const char* what;
+    std::string why;  // the keyring's refusal, after "Couldn't save the password: "
+    int lines;        // at the editor's width
+  };
+  const std::string words = "the Secret Service answered that the collection is locked and no prompt could be shown ";
+  const Case cases[] = {
+      {"one line", "the keyring is locked", 1},
+      {"two lines", words + words.substr(0, 30), 2},
+      {"five lines", words + words + words + words + words, 5},
+  };
+  const char* buttons[] = {"form-test", "form-cancel", "form-save", "form-connect"};
+  auto geometry = [&](QWidget& editor) {
+    std::vector<QRect> at;
+    for (const char* id : buttons) {
+      auto* b = child<QWidget>(editor, id);
+      at.emplace_back(b->mapTo(&editor, QPoint(0, 0)), b->size());
+    }
+    return at;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tavix_test::TempDir d;
+    auto refusing = ConnectionStore::open_at(d.path() / "c.json", std::make_shared<RefusingSecrets>(c.why));
+    ConnectionEditor editor(refusing, std::nullopt);
+    editor.resize(700, 1000);
+    editor.show();
+    QCoreApplication::processEvents();
+    const auto before = geometry(editor);
+    auto* status = child<QLabel>(editor, "form-status");
+    type(editor, "form-host", "db.example");
+    type(editor, "form-password", "pw");
+    ASSERT_TRUE(editor.save());
+    QCoreApplication::processEvents();
+    const QString said = editor.status_text();
+    ASSERT_EQ(said.toStdString(), "Couldn't save the password: " + c.why);
+    const int needed = status->fontMetrics().boundingRect(status->contentsRect(), Qt::TextWordWrap, said).height() /
+                       status->fontMetrics().lineSpacing();
+    ASSERT_EQ(needed, c.lines) << "the case's sentence fills that many lines";
+    EXPECT_EQ(geometry(editor), before) << "the buttons did not move";
+    if (c.lines <= 2) {
+      EXPECT_EQ(status->text(), said) << "shown whole";
+      EXPECT_TRUE(status->toolTip().isEmpty());
+    } else {
+      EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+      EXPECT_EQ(status->text().count('\n'), 1) << "two lines";
+      EXPECT_EQ(status->toolTip(), said);
+    }
+  }
 }
 
 TEST_F(WelcomeTest, ANewGroupIsSavedWithTheProfileAndListedAboveIt) {

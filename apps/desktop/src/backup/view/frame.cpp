@@ -1,6 +1,7 @@
 #include "backup/view/frame.hpp"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QUrl>
 
 #include "app/desktop.hpp"
@@ -116,9 +117,13 @@ HistoryBody::HistoryBody(BackupView& view, FileChecks& files, QWidget* parent)
   widgets::Look look = card->look();
   look.pad_y = 48;
   card->set_look(look);
-  card->box_layout()->setAlignment(Qt::AlignHCenter);
   card->box_layout()->addWidget(widgets::icon("archive", E::TextDim, 28), 0, Qt::AlignHCenter);
-  card->box_layout()->addWidget(render::hint("No backups or restores yet."), 0, Qt::AlignHCenter);
+  // The hint spans the card and centres its text: centred as an item, a
+  // wrapping label takes a guessed width and cuts its second line.
+  auto* hint = render::hint("No backups or restores yet.");
+  hint->setObjectName("h-empty-text");
+  hint->setAlignment(Qt::AlignHCenter);
+  card->box_layout()->addWidget(hint);
   empty_ = card;
   col->addWidget(card);
 }

@@ -13,7 +13,7 @@ QLineEdit* text_input(const QString& id, QWidget* parent) {
   widgets::Look look;
   look.font_px = 12.5f;
   input->setFont(widgets::look_font(look, input));
-  input->setTextMargins(8, 0, 8, 0);
+  // The application style sheet pads inputs 8 px left and right already.
   return input;
 }
 
