@@ -113,7 +113,12 @@ ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
   bar->setObjectName("server-toolbar");
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(36);
-  toolbar_ = new QHBoxLayout(bar);
+  // A narrow tab cuts the row at its right end; "srv-more" lists the buttons cut off.
+  bar_ = new widgets::OverflowRow("srv-more", bar);
+  auto* outer = new QHBoxLayout(bar);
+  outer->setContentsMargins(0, 0, 4, 0);
+  outer->addWidget(bar_);
+  toolbar_ = bar_->row();
   toolbar_->setContentsMargins(8, 0, 8, 0);
   toolbar_->setSpacing(4);
   col->addWidget(bar);
@@ -270,7 +275,8 @@ void ServerTab::build_toolbar() {
     }
     delete item;
   }
-  QWidget* bar = toolbar_->parentWidget();
+  bar_->untrack_all();
+  QWidget* bar = bar_->strip();
   auto* segs = widgets::segs(bar);
   bool dash = ticker_.dashboard;
   auto* proc = widgets::seg_sized("v-proc", "Processes", !dash, 30, segs);
@@ -279,35 +285,42 @@ void ServerTab::build_toolbar() {
   QObject::connect(dashb, &QAbstractButton::clicked, this, [this] { set_dashboard(true); });
   segs->add(proc);
   segs->add(dashb);
+  segs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   toolbar_->addWidget(segs);
   toolbar_->addWidget(widgets::vsep(bar));
   count_ = nullptr;
   if (dash) {
     toolbar_->addStretch(1);
+    bar_->update_overflow();
     return;
   }
   auto* refresh_btn = widgets::tbtn("refresh", "icons/refresh-cw.svg", "Refresh", PaletteEntry::TextMuted, bar);
   QObject::connect(refresh_btn, &QAbstractButton::clicked, this, [this] { refresh(); });
   toolbar_->addWidget(refresh_btn);
+  bar_->track(refresh_btn);
   bool on = ticker_.auto_refresh;
   auto* auto_btn = widgets::tbtn("auto", on ? "icons/circle-check.svg" : "icons/circle.svg", "Auto 2 s",
                                  on ? PaletteEntry::Success : PaletteEntry::TextDim, bar);
   QObject::connect(auto_btn, &QAbstractButton::clicked, this, [this] { toggle_auto(); });
   toolbar_->addWidget(auto_btn);
+  bar_->track(auto_btn);
   toolbar_->addWidget(widgets::vsep(bar));
   if (driver_ != Driver::Mssql) {
     auto* kq = widgets::tbtn("kq", "icons/square-stop.svg", "Kill Query", PaletteEntry::Warning, bar);
     QObject::connect(kq, &QAbstractButton::clicked, this, [this] { kill(false); });
     toolbar_->addWidget(kq);
+    bar_->track(kq);
   }
   auto* kc = widgets::tbtn("kc", "icons/skull.svg", driver_ == Driver::Mssql ? "Kill Session" : "Kill Connection",
                            PaletteEntry::Danger, bar);
   QObject::connect(kc, &QAbstractButton::clicked, this, [this] { kill(true); });
   toolbar_->addWidget(kc);
+  bar_->track(kc);
   toolbar_->addStretch(1);
   count_ = text(fmt::format("{} processes", processes_.size()), 12, PaletteEntry::TextDim, bar);
   count_->setObjectName("proc-count");
   toolbar_->addWidget(count_);
+  bar_->update_overflow();
 }
 
 void ServerTab::build_dashboard() {

@@ -18,6 +18,7 @@
 #include "grid/model/grid_owner.hpp"
 #include "server/model/server_model.hpp"
 #include "tavix/lib/error.hpp"
+#include "widgets/overflow_row.hpp"
 
 class QLabel;
 class QStackedWidget;
@@ -138,6 +139,7 @@ class ServerTab : public QWidget, public grid::GridOwner {
   std::optional<ServerStatus> status_;
   Ticker ticker_;
   QTimer* timer_;
+  widgets::OverflowRow* bar_;
   QHBoxLayout* toolbar_;
   int toolbar_shape_ = -1;
   QLabel* count_ = nullptr;

@@ -24,6 +24,8 @@ class OverflowRow : public QWidget {
   QHBoxLayout* row() const { return row_; }
   /// Offers `button` in the overflow menu while it is cut off.
   void track(Button* button);
+  /// Forgets every tracked button (before the row is rebuilt).
+  void untrack_all() { tracked_.clear(); }
   Button* more() const { return more_; }
   /// The tracked buttons cut off at the right end, in row order.
   std::vector<Button*> cut_off() const;

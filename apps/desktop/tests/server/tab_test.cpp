@@ -101,6 +101,31 @@ TEST_F(Tab, ToolbarPerEngine) {
   }
 }
 
+TEST_F(Tab, ANarrowTabCutsTheToolbarAndItsMenuReachesTheRest) {
+  auto tab = make(Driver::Mysql);
+  auto* more = tab->findChild<QAbstractButton*>("srv-more");
+  ASSERT_TRUE(more);
+  settle();
+  EXPECT_TRUE(more->isHidden());
+  // Narrow, twice over: the rebuilt toolbar (back from the dashboard) still cuts.
+  tab->resize(330, 500);
+  tab->set_dashboard(true);
+  tab->set_dashboard(false);
+  settle();
+  ASSERT_FALSE(more->isHidden());
+  auto* segs_proc = tab->findChild<QAbstractButton*>("v-proc");
+  ASSERT_TRUE(segs_proc);
+  EXPECT_GE(segs_proc->width(), segs_proc->sizeHint().width());
+  QMenu* menu = nullptr;
+  more->click();
+  for (auto* m : tab->findChildren<QMenu*>("srv-more-menu")) menu = m;
+  ASSERT_TRUE(menu);
+  std::vector<std::string> labels;
+  for (auto* a : menu->actions()) labels.push_back(a->text().toStdString());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Kill Connection"), labels.end());
+  menu->close();
+}
+
 TEST_F(Tab, FirstTickAtOnceAndTheTickerRules) {
   auto tab = make(Driver::Mysql);
   EXPECT_TRUE(script.lists.empty());
