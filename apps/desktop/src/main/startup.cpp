@@ -1,10 +1,15 @@
 #include "main/startup.hpp"
 
+#include <QBuffer>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,7 +37,26 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
+namespace {
+
+// What the first frame waits for and another thread can do meanwhile: the
+// font database (fontconfig reads its files) and the image format plugins,
+// which the first image read loads, every one of them.
+void warm_up() {
+  QThreadPool::globalInstance()->start([] {
+    (void)QFontDatabase::families();
+    QByteArray png;
+    QBuffer out(&png);
+    QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
+    QBuffer in(&png);
+    (void)QImageReader(&in).read();
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+  warm_up();
   // The SQL highlighting compiles meanwhile, ready for the first query tab.
   widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
