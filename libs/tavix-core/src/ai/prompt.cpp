@@ -79,9 +79,7 @@ class Focus {
     const std::string* word = nullptr;
   };
   static constexpr std::uint64_t kOffset = 14695981039346656037ULL;
-  static std::uint64_t step(std::uint64_t h, char c) {
-    return (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  }
+  static std::uint64_t step(std::uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL; }
   static std::uint64_t hash_of(std::string_view s) {
     std::uint64_t h = kOffset;
     for (char c : s) h = step(h, c);
@@ -95,9 +93,7 @@ class Focus {
       if (!slot.word || (slot.hash == h && *slot.word == word)) return &slot;
     }
   }
-  Slot* find(std::uint64_t h, std::string_view word) {
-    return const_cast<Slot*>(std::as_const(*this).find(h, word));
-  }
+  Slot* find(std::uint64_t h, std::string_view word) { return const_cast<Slot*>(std::as_const(*this).find(h, word)); }
 
   std::deque<std::string> words_;
   std::vector<Slot> slots_;
@@ -267,9 +263,8 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
   // Mentioned first, each part by name; catalogs mostly list their tables
   // sorted already.
   const auto by_name = [](const Candidate& a, const Candidate& b) { return a.lower < b.lower; };
-  const auto others = std::stable_partition(candidates.begin(), candidates.end(), [](const Candidate& c) {
-    return c.mentioned;
-  });
+  const auto others =
+      std::stable_partition(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.mentioned; });
   for (auto [from, to] : {std::pair(candidates.begin(), others), std::pair(others, candidates.end())})
     if (!std::is_sorted(from, to, by_name)) std::stable_sort(from, to, by_name);
   KeysByTable keys;

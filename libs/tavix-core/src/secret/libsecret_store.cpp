@@ -76,8 +76,8 @@ class LibsecretStore final : public SecretStore {
     std::string label = ::fmt::format("Tavix: {}", a);
     if (!library_of<Libsecret>()) return unloaded("save");
     GError* error = nullptr;
-    gboolean ok = secret_password_storev_sync(schema(), attributes(s, a).get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                              pw.c_str(), nullptr, &error);
+    gboolean ok = secret_password_storev_sync(schema(), attributes(s, a).get(), SECRET_COLLECTION_DEFAULT,
+                                              label.c_str(), pw.c_str(), nullptr, &error);
     if (!ok || error) return keychain_error("save", error);
     return {};
   }

@@ -69,8 +69,8 @@ struct LazyFunction<Tag, Name, R(A...)> {
 /// name of the `Tag` library (see LazyFunction), with the signature of the
 /// header's declaration of `::fn`. Calls of `fn` in the namespace reach it
 /// instead of the global one, so the library need not be linked.
-#define TAVIX_LAZY_FUNCTION(Tag, fn)                                       \
-  struct fn##_lazy_name {                                                  \
-    static constexpr const char* text = #fn;                               \
-  };                                                                       \
+#define TAVIX_LAZY_FUNCTION(Tag, fn)         \
+  struct fn##_lazy_name {                    \
+    static constexpr const char* text = #fn; \
+  };                                         \
   inline constexpr auto fn = &::tavix_core::LazyFunction<Tag, fn##_lazy_name, decltype(::fn)>::call;
