@@ -11,11 +11,8 @@ namespace {
 
 // libsecret, loaded on the first keychain call: its GIO dependencies stay
 // out of the start-up. GLib's calls go through it too (a dependency of it).
-struct Libsecret {
-  static constexpr const char* name = "secret-1";
-  static constexpr const char* major = "0";
-};
 // clang-format off
+TAVIX_LAZY_LIBRARY(Libsecret, "secret-1", "0");
 TAVIX_LAZY_FUNCTION(Libsecret, secret_password_storev_sync)
 TAVIX_LAZY_FUNCTION(Libsecret, secret_password_lookupv_sync)
 TAVIX_LAZY_FUNCTION(Libsecret, secret_password_clearv_sync)

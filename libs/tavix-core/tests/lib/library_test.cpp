@@ -8,10 +8,7 @@
 
 namespace lazy_zlib {
 
-struct Zlib {
-  static constexpr const char* name = "z";
-  static constexpr const char* major = "1";
-};
+TAVIX_LAZY_LIBRARY(Zlib, "z", "1");
 TAVIX_LAZY_FUNCTION(Zlib, adler32)
 TAVIX_LAZY_FUNCTION(Zlib, zlibVersion)
 
@@ -19,10 +16,7 @@ TAVIX_LAZY_FUNCTION(Zlib, zlibVersion)
 
 namespace {
 
-struct Missing {
-  static constexpr const char* name = "tavix-no-such-library";
-  static constexpr const char* major = "0";
-};
+TAVIX_LAZY_LIBRARY(Missing, "tavix-no-such-library", "0");
 
 TEST(Library, MissingLibraryIsNull) {
   EXPECT_EQ(tavix_core::library_of<Missing>(), nullptr);

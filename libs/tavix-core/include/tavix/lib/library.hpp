@@ -65,6 +65,14 @@ struct LazyFunction<Tag, Name, R(A...)> {
 
 }  // namespace tavix_core
 
+/// Declares `Tag`, the library `lib` at major version `version` (as for
+/// open_library), for library_of and TAVIX_LAZY_FUNCTION.
+#define TAVIX_LAZY_LIBRARY(Tag, lib, version)     \
+  struct Tag {                                    \
+    static constexpr const char* name = lib;      \
+    static constexpr const char* major = version; \
+  }
+
 /// Declares, in the enclosing namespace, `fn` calling the function of that
 /// name of the `Tag` library (see LazyFunction), with the signature of the
 /// header's declaration of `::fn`. Calls of `fn` in the namespace reach it

@@ -22,11 +22,8 @@ namespace tavix_core::driver::mssql {
 /// FreeTDS's db-lib, loaded by the first `detail::ensure_init`: its GnuTLS
 /// and Kerberos dependencies stay out of the start-up. The calls below in
 /// this namespace reach it.
-struct Sybdb {
-  static constexpr const char* name = "sybdb";
-  static constexpr const char* major = "5";
-};
 // clang-format off
+TAVIX_LAZY_LIBRARY(Sybdb, "sybdb", "5");
 TAVIX_LAZY_FUNCTION(Sybdb, dbinit)
 TAVIX_LAZY_FUNCTION(Sybdb, dberrhandle)
 TAVIX_LAZY_FUNCTION(Sybdb, dbmsghandle)

@@ -30,14 +30,10 @@ namespace tavix_core::driver::postgres {
 
 /// libpq, loaded on the first connect: its Kerberos and LDAP dependencies
 /// stay out of the start-up. The calls below in this namespace reach it.
-struct Libpq {
-  static constexpr const char* name = "pq";
-  static constexpr const char* major = "5";
-};
 // clang-format off
+TAVIX_LAZY_LIBRARY(Libpq, "pq", "5");
 TAVIX_LAZY_FUNCTION(Libpq, PQconnectStartParams)
 TAVIX_LAZY_FUNCTION(Libpq, PQconnectPoll)
-TAVIX_LAZY_FUNCTION(Libpq, PQconnectdb)
 TAVIX_LAZY_FUNCTION(Libpq, PQstatus)
 TAVIX_LAZY_FUNCTION(Libpq, PQsocket)
 TAVIX_LAZY_FUNCTION(Libpq, PQfinish)
@@ -57,7 +53,6 @@ TAVIX_LAZY_FUNCTION(Libpq, PQflush)
 TAVIX_LAZY_FUNCTION(Libpq, PQconsumeInput)
 TAVIX_LAZY_FUNCTION(Libpq, PQisBusy)
 TAVIX_LAZY_FUNCTION(Libpq, PQgetResult)
-TAVIX_LAZY_FUNCTION(Libpq, PQexec)
 TAVIX_LAZY_FUNCTION(Libpq, PQnotifies)
 TAVIX_LAZY_FUNCTION(Libpq, PQfreemem)
 TAVIX_LAZY_FUNCTION(Libpq, PQputCopyEnd)
