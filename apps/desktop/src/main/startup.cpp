@@ -1,7 +1,6 @@
 #include "main/startup.hpp"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -39,12 +38,11 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 
 namespace {
 
-// What the first frame waits for and another thread can do meanwhile: the
-// font database (fontconfig reads its files) and the image format plugins,
-// which the first image read loads, every one of them.
+// The first image read loads every image format plugin: done on a pool
+// thread while the theme and the window are built (the welcome page's
+// search field reads its clear icon).
 void warm_up() {
   QThreadPool::globalInstance()->start([] {
-    (void)QFontDatabase::families();
     QByteArray png;
     QBuffer out(&png);
     QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
