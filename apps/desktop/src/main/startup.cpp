@@ -1,10 +1,14 @@
 #include "main/startup.hpp"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,7 +36,25 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
+namespace {
+
+// The first image read loads every image format plugin: done on a pool
+// thread while the theme and the window are built (the welcome page's
+// search field reads its clear icon).
+void warm_up() {
+  QThreadPool::globalInstance()->start([] {
+    QByteArray png;
+    QBuffer out(&png);
+    QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
+    QBuffer in(&png);
+    (void)QImageReader(&in).read();
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+  warm_up();
   // The SQL highlighting compiles meanwhile, ready for the first query tab.
   widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -31,36 +32,71 @@ Overload(F...) -> Overload<F...>;
 
 // The focus words, for the three mention rules: equal to the name, equal to
 // the name without one trailing "s", or (4 bytes or more) a prefix of it.
+// A name is hashed once: its prefixes' hashes fall out on the way.
 class Focus {
  public:
   explicit Focus(std::string_view focus) {
+    std::vector<std::string> words;
     for (auto& w : detail::unicode_words(focus)) {
       if (w.size() < 2) continue;
       std::string lower = detail::unicode_lower(w);
       if (lower.size() >= 4) lengths_.push_back(lower.size());
-      words_.insert(std::move(lower));
+      words.push_back(std::move(lower));
     }
     std::sort(lengths_.begin(), lengths_.end());
     lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+    std::size_t size = 16;
+    while (size < 2 * words.size()) size *= 2;
+    slots_.resize(size);
+    for (auto& w : words) {
+      const std::uint64_t h = hash_of(w);
+      Slot* slot = find(h, w);
+      if (slot->word) continue;
+      slot->hash = h;
+      slot->word = &words_.emplace_back(std::move(w));
+    }
   }
 
   bool mentions(std::string_view lower_name) const {
     if (words_.empty()) return false;
-    if (words_.contains(lower_name)) return true;
-    if (lower_name.ends_with('s') && words_.contains(lower_name.substr(0, lower_name.size() - 1))) return true;
-    for (std::size_t n : lengths_) {
-      if (n > lower_name.size()) break;
-      if (words_.contains(lower_name.substr(0, n))) return true;
+    std::uint64_t h = kOffset;
+    auto length = lengths_.begin();
+    for (std::size_t i = 0; i < lower_name.size(); ++i) {
+      // The name without its last byte, for the plural rule.
+      if (i + 1 == lower_name.size() && lower_name[i] == 's' && find(h, lower_name.substr(0, i))->word) return true;
+      h = step(h, lower_name[i]);
+      while (length != lengths_.end() && *length < i + 1) ++length;
+      if (length != lengths_.end() && *length == i + 1 && i + 1 < lower_name.size() &&
+          find(h, lower_name.substr(0, i + 1))->word)
+        return true;
     }
-    return false;
+    return find(h, lower_name)->word != nullptr;
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    const std::string* word = nullptr;
   };
-  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  static constexpr std::uint64_t kOffset = 14695981039346656037ULL;
+  static std::uint64_t step(std::uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL; }
+  static std::uint64_t hash_of(std::string_view s) {
+    std::uint64_t h = kOffset;
+    for (char c : s) h = step(h, c);
+    return h;
+  }
+  // The slot of `word` (hashed to `h`), or the empty slot where it would go.
+  const Slot* find(std::uint64_t h, std::string_view word) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.word || (slot.hash == h && *slot.word == word)) return &slot;
+    }
+  }
+  Slot* find(std::uint64_t h, std::string_view word) { return const_cast<Slot*>(std::as_const(*this).find(h, word)); }
+
+  std::deque<std::string> words_;
+  std::vector<Slot> slots_;
   std::vector<std::size_t> lengths_;
 };
 
@@ -201,6 +237,7 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
     const std::string* name;
     std::string_view lower;
     bool mentioned;
+    const std::vector<ColumnInfo>* columns;
   };
   std::vector<Candidate> candidates;
   candidates.reserve(catalog.tables.size());
@@ -211,7 +248,7 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
       return (ch >= 'A' && ch <= 'Z') || static_cast<unsigned char>(ch) >= 0x80;
     });
     std::string_view lower = plain ? std::string_view(name) : lowered.emplace_back(detail::unicode_lower(name));
-    candidates.push_back({&name, lower, words.mentions(lower)});
+    candidates.push_back({&name, lower, words.mentions(lower), &catalog.columns(name)});
   };
   for (const auto& t : catalog.tables) add(t);
   // Tables with columns that the list lacks (the list's names are unique).
@@ -223,10 +260,13 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
     std::sort(extra.begin(), extra.end(), [](auto* a, auto* b) { return *a < *b; });
     for (auto* name : extra) add(*name);
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.mentioned != b.mentioned) return a.mentioned;
-    return a.lower < b.lower;
-  });
+  // Mentioned first, each part by name; catalogs mostly list their tables
+  // sorted already.
+  const auto by_name = [](const Candidate& a, const Candidate& b) { return a.lower < b.lower; };
+  const auto others =
+      std::stable_partition(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.mentioned; });
+  for (auto [from, to] : {std::pair(candidates.begin(), others), std::pair(others, candidates.end())})
+    if (!std::is_sorted(from, to, by_name)) std::stable_sort(from, to, by_name);
   KeysByTable keys;
   for (const auto& fk : catalog.foreign_keys) keys[fk.table].push_back(&fk);
 
@@ -236,14 +276,14 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
   text.reserve(std::min<std::uint64_t>(budget, 1 << 20) + 64);
   std::vector<const std::string*> omitted;
   std::string line;
-  for (const auto& c : candidates) {
+  for (const Candidate& c : candidates) {
     // Lines that cannot fit are never built.
     const std::size_t room = budget > text.size() ? budget - text.size() : 0;
     if (8 + c.name->size() > room) {
       omitted.push_back(c.name);
       continue;
     }
-    const auto& columns = catalog.columns(*c.name);
+    const auto& columns = *c.columns;
     if (surely_longer(*c.name, columns, room)) {
       omitted.push_back(c.name);
       continue;
@@ -259,6 +299,9 @@ std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, con
     }
   }
   if (!omitted.empty()) {
+    std::size_t names = 0;
+    for (const std::string* name : omitted) names += name->size() + 2;
+    text.reserve(text.size() + 33 + names);
     text += "Other tables (columns omitted): ";
     for (std::size_t i = 0; i < omitted.size(); ++i) {
       if (i) text += ", ";

@@ -16,7 +16,9 @@ tavix_core_test(lib
     ${TAVIX_CORE_TESTS}/lib/error_test.cpp
     ${TAVIX_CORE_TESTS}/lib/error_convert_test.cpp
     ${TAVIX_CORE_TESTS}/lib/error_friendly_test.cpp
-  DEPS lib)
+    ${TAVIX_CORE_TESTS}/lib/library_test.cpp
+  DEPS lib
+  LIBS ${CMAKE_DL_LIBS})
 
 # The developer variables' reader, compiled with the hooks and without them.
 foreach(variant IN ITEMS "dev_env;-DTAVIX_DEV_HOOKS" "dev_env_off;-UTAVIX_DEV_HOOKS")

@@ -4,7 +4,7 @@ tavix_core_module(secret
     ${TAVIX_MODULE_DIR}/memory_secret_store.cpp
     ${TAVIX_MODULE_DIR}/libsecret_store.cpp
   DEPS lib
-  PRIVATE PkgConfig::LIBSECRET)
+  PRIVATE tavix_libsecret_headers ${CMAKE_DL_LIBS})
 
 # The real Secret Service: each test runs in a private D-Bus session with
 # an unlocked gnome-keyring.

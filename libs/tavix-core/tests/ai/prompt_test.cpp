@@ -78,6 +78,14 @@ TEST(SchemaContext, MentionedTablesFirst) {
       {"three-byte prefix does not", "cus", {"customers", "alpha"}, {"alpha", "customers"}},
       {"one-byte words dropped", "a b", {"b", "a"}, {"a", "b"}},
       {"Unicode words and case", "Größe", {"z", "GRÖSSE", "größe"}, {"größe", "GRÖSSE", "z"}},
+      {"many and repeated words",
+       [] {
+         std::string f;
+         for (int i = 1; i <= 30; ++i) f += "w" + std::to_string(i) + " ";
+         return f + "orde w1 w2 w3";
+       }(),
+       {"alpha", "w31s", "ordering", "w30", "w3", "ord"},
+       {"ordering", "w3", "w30", "alpha", "ord", "w31s"}},
   };
   for (const auto& c : cases) {
     auto [text, summary] = tavix_core::ai::schema_context(catalog_of(c.tables), {}, c.focus, 24000);

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tavix_core {
@@ -31,4 +33,52 @@ bool bind_function(void* library, const char* name, F& f) {
   return f != nullptr;
 }
 
+/// The library named by `Tag` (`Tag::name`, `Tag::major`), opened on the
+/// first call and kept; null when it cannot be loaded. Any thread.
+template <class Tag>
+void* library_of() {
+  static void* const library = open_library(Tag::name, Tag::major);
+  return library;
+}
+
+template <class Tag, class Name, class Signature>
+struct LazyFunction;
+
+/// A function of the `Tag` library, bound on its first call. Callers check
+/// `library_of<Tag>()` before the first call; a library without the
+/// function stops the process with a message.
+template <class Tag, class Name, class R, class... A>
+struct LazyFunction<Tag, Name, R(A...)> {
+  static R call(A... args) {
+    static const auto f = [] {
+      R (*bound)(A...) = nullptr;
+      if (!bind_function(library_of<Tag>(), Name::text, bound)) {
+        std::fprintf(stderr, "[tavix] %s has no function %s\n", library_file(Tag::name, Tag::major).c_str(),
+                     Name::text);
+        std::abort();
+      }
+      return bound;
+    }();
+    return f(args...);
+  }
+};
+
 }  // namespace tavix_core
+
+/// Declares `Tag`, the library `lib` at major version `version` (as for
+/// open_library), for library_of and TAVIX_LAZY_FUNCTION.
+#define TAVIX_LAZY_LIBRARY(Tag, lib, version)     \
+  struct Tag {                                    \
+    static constexpr const char* name = lib;      \
+    static constexpr const char* major = version; \
+  }
+
+/// Declares, in the enclosing namespace, `fn` calling the function of that
+/// name of the `Tag` library (see LazyFunction), with the signature of the
+/// header's declaration of `::fn`. Calls of `fn` in the namespace reach it
+/// instead of the global one, so the library need not be linked.
+#define TAVIX_LAZY_FUNCTION(Tag, fn)         \
+  struct fn##_lazy_name {                    \
+    static constexpr const char* text = #fn; \
+  };                                         \
+  inline constexpr auto fn = &::tavix_core::LazyFunction<Tag, fn##_lazy_name, decltype(::fn)>::call;

@@ -204,6 +204,7 @@ Capture& capture() {
 
 Status ensure_init() {
   static const Status status = []() -> Status {
+    if (!library_of<Sybdb>()) return Error::friendly("FreeTDS could not be loaded");
     if (dbinit() == FAIL) return Error::io("Couldn't set up FreeTDS: dbinit failed");
     dberrhandle(on_error);
     dbmsghandle(on_message);

@@ -15,8 +15,47 @@
 
 #include "tavix/driver/mssql.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/lib/library.hpp"
 
 namespace tavix_core::driver::mssql {
+
+/// FreeTDS's db-lib, loaded by the first `detail::ensure_init`: its GnuTLS
+/// and Kerberos dependencies stay out of the start-up. The calls below in
+/// this namespace reach it.
+// clang-format off
+TAVIX_LAZY_LIBRARY(Sybdb, "sybdb", "5");
+TAVIX_LAZY_FUNCTION(Sybdb, dbinit)
+TAVIX_LAZY_FUNCTION(Sybdb, dberrhandle)
+TAVIX_LAZY_FUNCTION(Sybdb, dbmsghandle)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetlogintime)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetifile)
+TAVIX_LAZY_FUNCTION(Sybdb, dblogin)
+TAVIX_LAZY_FUNCTION(Sybdb, dbloginfree)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetlname)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetlversion)
+TAVIX_LAZY_FUNCTION(Sybdb, tdsdbopen)
+TAVIX_LAZY_FUNCTION(Sybdb, dbclose)
+TAVIX_LAZY_FUNCTION(Sybdb, dbdead)
+TAVIX_LAZY_FUNCTION(Sybdb, dbname)
+TAVIX_LAZY_FUNCTION(Sybdb, dbcmd)
+TAVIX_LAZY_FUNCTION(Sybdb, dbfreebuf)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsqlsend)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsqlok)
+TAVIX_LAZY_FUNCTION(Sybdb, dbresults)
+TAVIX_LAZY_FUNCTION(Sybdb, dbnextrow)
+TAVIX_LAZY_FUNCTION(Sybdb, dbcancel)
+TAVIX_LAZY_FUNCTION(Sybdb, dbnumcols)
+TAVIX_LAZY_FUNCTION(Sybdb, dbcolname)
+TAVIX_LAZY_FUNCTION(Sybdb, dbcoltype)
+TAVIX_LAZY_FUNCTION(Sybdb, dbcollen)
+TAVIX_LAZY_FUNCTION(Sybdb, dbtablecolinfo)
+TAVIX_LAZY_FUNCTION(Sybdb, dbdata)
+TAVIX_LAZY_FUNCTION(Sybdb, dbdatlen)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetopt)
+TAVIX_LAZY_FUNCTION(Sybdb, dbiordesc)
+TAVIX_LAZY_FUNCTION(Sybdb, dbgetuserdata)
+TAVIX_LAZY_FUNCTION(Sybdb, dbsetuserdata)
+// clang-format on
 
 /// Where the reply of the client's last request stands.
 enum class Phase : std::uint8_t {

@@ -87,6 +87,7 @@ Error result_error(const PGresult* r, PGconn* conn) {
 
 asio::awaitable<Result<PGconn*>> connect_raw(const char* const* keywords, const char* const* values,
                                              std::chrono::steady_clock::duration limit) {
+  if (!library_of<Libpq>()) co_return Error::friendly("libpq could not be loaded");
   std::unique_ptr<PGconn, ConnFinisher> conn(PQconnectStartParams(keywords, values, 0));
   if (!conn) co_return Error::io("out of memory");
   // libpq keeps no error fields for a failed connect: the verbose text

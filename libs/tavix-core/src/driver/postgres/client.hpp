@@ -22,8 +22,59 @@
 
 #include "tavix/driver/postgres.hpp"
 #include "tavix/lib/error.hpp"
+#include "tavix/lib/library.hpp"
 #include "tavix/runtime/async_mutex.hpp"
 #include "tavix/runtime/notify.hpp"
+
+namespace tavix_core::driver::postgres {
+
+/// libpq, loaded on the first connect: its Kerberos and LDAP dependencies
+/// stay out of the start-up. The calls below in this namespace reach it.
+// clang-format off
+TAVIX_LAZY_LIBRARY(Libpq, "pq", "5");
+TAVIX_LAZY_FUNCTION(Libpq, PQconnectStartParams)
+TAVIX_LAZY_FUNCTION(Libpq, PQconnectPoll)
+TAVIX_LAZY_FUNCTION(Libpq, PQstatus)
+TAVIX_LAZY_FUNCTION(Libpq, PQsocket)
+TAVIX_LAZY_FUNCTION(Libpq, PQfinish)
+TAVIX_LAZY_FUNCTION(Libpq, PQsetnonblocking)
+TAVIX_LAZY_FUNCTION(Libpq, PQsetNoticeProcessor)
+TAVIX_LAZY_FUNCTION(Libpq, PQsetErrorVerbosity)
+TAVIX_LAZY_FUNCTION(Libpq, PQtransactionStatus)
+TAVIX_LAZY_FUNCTION(Libpq, PQerrorMessage)
+TAVIX_LAZY_FUNCTION(Libpq, PQsslInUse)
+TAVIX_LAZY_FUNCTION(Libpq, PQsslStruct)
+TAVIX_LAZY_FUNCTION(Libpq, PQsendQuery)
+TAVIX_LAZY_FUNCTION(Libpq, PQsendQueryParams)
+TAVIX_LAZY_FUNCTION(Libpq, PQsendPrepare)
+TAVIX_LAZY_FUNCTION(Libpq, PQsendDescribePrepared)
+TAVIX_LAZY_FUNCTION(Libpq, PQsetSingleRowMode)
+TAVIX_LAZY_FUNCTION(Libpq, PQflush)
+TAVIX_LAZY_FUNCTION(Libpq, PQconsumeInput)
+TAVIX_LAZY_FUNCTION(Libpq, PQisBusy)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetResult)
+TAVIX_LAZY_FUNCTION(Libpq, PQnotifies)
+TAVIX_LAZY_FUNCTION(Libpq, PQfreemem)
+TAVIX_LAZY_FUNCTION(Libpq, PQputCopyEnd)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetCopyData)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetCancel)
+TAVIX_LAZY_FUNCTION(Libpq, PQcancel)
+TAVIX_LAZY_FUNCTION(Libpq, PQfreeCancel)
+TAVIX_LAZY_FUNCTION(Libpq, PQresultStatus)
+TAVIX_LAZY_FUNCTION(Libpq, PQresultErrorMessage)
+TAVIX_LAZY_FUNCTION(Libpq, PQresultErrorField)
+TAVIX_LAZY_FUNCTION(Libpq, PQcmdTuples)
+TAVIX_LAZY_FUNCTION(Libpq, PQntuples)
+TAVIX_LAZY_FUNCTION(Libpq, PQnfields)
+TAVIX_LAZY_FUNCTION(Libpq, PQfname)
+TAVIX_LAZY_FUNCTION(Libpq, PQftype)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetvalue)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetisnull)
+TAVIX_LAZY_FUNCTION(Libpq, PQgetlength)
+TAVIX_LAZY_FUNCTION(Libpq, PQclear)
+// clang-format on
+
+}  // namespace tavix_core::driver::postgres
 
 namespace tavix_core::driver::postgres::detail {
 
