@@ -1,5 +1,6 @@
 #include "widgets/overflow_row.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -24,6 +25,8 @@ OverflowRow::OverflowRow(const QString& more_id, QWidget* parent) : QWidget(pare
   strip_ = new QWidget(clip_);
   clip_->setWidget(strip_);
   row_ = new QHBoxLayout(strip_);
+  // Buttons added or shown later change the strip's width.
+  strip_->installEventFilter(this);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -47,6 +50,11 @@ QSize OverflowRow::minimumSizeHint() const { return {more_->sizeHint().width(), 
 void OverflowRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   update_overflow();
+}
+
+bool OverflowRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == strip_ && event->type() == QEvent::LayoutRequest) update_overflow();
+  return QWidget::eventFilter(watched, event);
 }
 
 void OverflowRow::update_overflow() { more_->setVisible(strip_->sizeHint().width() > width()); }

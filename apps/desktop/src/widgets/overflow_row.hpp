@@ -41,6 +41,7 @@ class OverflowRow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QScrollArea* clip_;
