@@ -81,6 +81,21 @@ asio::awaitable<Result<driver::TextRows>> Session::query_text(std::string databa
   co_return co_await ops_for(driver()).query_text(*self, std::move(database), std::move(query));
 }
 
+asio::awaitable<Status> Session::stream_text(std::string database, std::string query, driver::TextRowSink sink) {
+  auto self = shared_from_this();
+  const EngineOps& ops = ops_for(driver());
+  if (ops.stream_text)
+    co_return co_await ops.stream_text(*self, std::move(database), std::move(query), std::move(sink));
+  auto rows = co_await ops.query_text(*self, std::move(database), std::move(query));
+  if (!rows.ok()) co_return std::move(rows).error();
+  std::vector<std::optional<std::string_view>> cells;
+  for (const auto& row : rows->rows) {
+    cells.assign(row.begin(), row.end());
+    sink(driver::TextRowView(cells));
+  }
+  co_return Status();
+}
+
 std::string Session::database_for(std::string given) const {
   return ops_for(driver()).database_for(*this, std::move(given));
 }
