@@ -152,13 +152,17 @@ std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& databa
   return found == catalogs_.end() ? nullptr : found->second;
 }
 
-void Session::cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog) {
+std::shared_ptr<const Catalog> Session::cache_catalog(const std::string& database,
+                                                      std::shared_ptr<const Catalog> catalog) {
+  std::shared_ptr<const Catalog> replaced;
   std::lock_guard lock(catalogs_mutex_);
   if (catalog) {
-    catalogs_[database] = std::move(catalog);
-  } else {
-    catalogs_.erase(database);
+    replaced = std::exchange(catalogs_[database], std::move(catalog));
+  } else if (auto found = catalogs_.find(database); found != catalogs_.end()) {
+    replaced = std::move(found->second);
+    catalogs_.erase(found);
   }
+  return replaced;
 }
 
 }  // namespace tavix_core

@@ -165,7 +165,9 @@ class Session : public std::enable_shared_from_this<Session> {
   /// The cached catalog of a database, or null.
   std::shared_ptr<const Catalog> cached_catalog(const std::string& database) const;
   /// Stores (replaces) the cached catalog of a database; null forgets it.
-  void cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog);
+  /// Gives the one it replaced (null when none), let go outside the lock:
+  /// freeing a large catalog takes a while, and readers need not wait.
+  std::shared_ptr<const Catalog> cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog);
 
  private:
   Session(config::ConnectionConfig config, std::string version, driver::Pool pool,

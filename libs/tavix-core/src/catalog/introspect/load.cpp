@@ -11,6 +11,7 @@
 #include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
@@ -102,9 +103,11 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
   if (!built) co_return std::move(built).error();
   auto shared = std::make_shared<const Catalog>(std::move(built).value());
   // Cached first: the catalog it replaces goes before completion's tables of
-  // the new one are made. Those are made here on the runtime rather than at
-  // the editor's first completion.
-  s->cache_catalog(database, shared);
+  // the new one are made, freed on the blocking pool (a large one takes a
+  // while). Those tables are made here on the runtime rather than at the
+  // editor's first completion.
+  if (auto replaced = s->cache_catalog(database, shared))
+    detail::submit_blocking([replaced = std::move(replaced)]() mutable { replaced.reset(); });
   complete::prepare_catalog(*shared);
   co_return shared;
 }
