@@ -135,6 +135,11 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
   }
 }
 
+// The one case to run ("stored", with its 4x rows, "painted", "mixed",
+// "computed"); empty runs them all.
+std::string_view g_case;
+bool wanted(std::string_view name) { return g_case.empty() || g_case == name; }
+
 void bench(const Engine& e) {
   const auto url = server_url(e.url_env);
   if (!url) {
@@ -147,52 +152,57 @@ void bench(const Engine& e) {
     return;
   }
   const std::string prefix = std::string("fetch_") + e.name;
-  const Sides stored = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "stored");
-  if (!stored.tavix) return;
-  print_sides(e, stored, prefix);
-  const Run& best = *stored.tavix;
-  const double cells = static_cast<double>(best.cells);
-  const double raw = best.raw_bytes / cells;
-  const double rss = best.rss_delta_bytes / cells;
-  std::printf("%s: first batch after %.1f ms (aim %.0f ms)\n", e.name, best.first_batch_ms, kFirstBatchAimMs);
-  std::printf("%s: per cell: %.2f B raw, %.2f B stored, %.2f B resident (aim %.1fx raw)\n", e.name, raw,
-              best.stored_bytes / cells, rss, kMemoryAim);
-  std::printf("figure %s_first_batch_ms %.1f ms\n", prefix.c_str(), best.first_batch_ms);
-  std::printf("figure %s_resident_per_cell %.2f B\n", prefix.c_str(), rss);
-  std::printf("figure %s_stored_per_cell %.2f B\n", prefix.c_str(), best.stored_bytes / cells);
-  std::printf("ratio %s_first_batch_vs_aim %.2f\n", prefix.c_str(), kFirstBatchAimMs / best.first_batch_ms);
-  if (rss > 0) std::printf("ratio %s_memory_vs_aim %.2f\n", prefix.c_str(), kMemoryAim * raw / rss);
+  if (wanted("stored")) {
+    const Sides stored = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "stored");
+    if (!stored.tavix) return;
+    print_sides(e, stored, prefix);
+    const Run& best = *stored.tavix;
+    const double cells = static_cast<double>(best.cells);
+    const double raw = best.raw_bytes / cells;
+    const double rss = best.rss_delta_bytes / cells;
+    std::printf("%s: first batch after %.1f ms (aim %.0f ms)\n", e.name, best.first_batch_ms, kFirstBatchAimMs);
+    std::printf("%s: per cell: %.2f B raw, %.2f B stored, %.2f B resident (aim %.1fx raw)\n", e.name, raw,
+                best.stored_bytes / cells, rss, kMemoryAim);
+    std::printf("figure %s_first_batch_ms %.1f ms\n", prefix.c_str(), best.first_batch_ms);
+    std::printf("figure %s_resident_per_cell %.2f B\n", prefix.c_str(), rss);
+    std::printf("figure %s_stored_per_cell %.2f B\n", prefix.c_str(), best.stored_bytes / cells);
+    std::printf("ratio %s_first_batch_vs_aim %.2f\n", prefix.c_str(), kFirstBatchAimMs / best.first_batch_ms);
+    if (rss > 0) std::printf("ratio %s_memory_vs_aim %.2f\n", prefix.c_str(), kMemoryAim * raw / rss);
 
-  // Four times the rows: time and memory should grow four times (1 = linear).
-  if (const auto large = e.ensure_stored(*url, kLargeRows)) {
-    auto run = e.tavix({*url, kStoredDatabase, "SELECT * FROM " + *large}, true);
-    if (run && run->rows == kLargeRows) {
-      std::printf("%s: %zu rows in %.3f s, %.0f MB resident\n", e.name, run->rows, run->cost.seconds,
-                  run->rss_delta_bytes / 1e6);
-      std::printf("figure %s_4m_rows_s %.3f s\n", prefix.c_str(), run->cost.seconds);
-      std::printf("figure %s_4m_resident_mb %.0f MB\n", prefix.c_str(), run->rss_delta_bytes / 1e6);
-      std::printf("ratio %s_4m_time_linearity %.2f\n", prefix.c_str(), 4 * best.cost.seconds / run->cost.seconds);
-      if (rss > 0 && run->rss_delta_bytes > 0) {
-        std::printf("ratio %s_4m_memory_linearity %.2f\n", prefix.c_str(),
-                    4 * best.rss_delta_bytes / run->rss_delta_bytes);
+    // Four times the rows: time and memory should grow four times (1 = linear).
+    if (const auto large = e.ensure_stored(*url, kLargeRows)) {
+      auto run = e.tavix({*url, kStoredDatabase, "SELECT * FROM " + *large}, true);
+      if (run && run->rows == kLargeRows) {
+        std::printf("%s: %zu rows in %.3f s, %.0f MB resident\n", e.name, run->rows, run->cost.seconds,
+                    run->rss_delta_bytes / 1e6);
+        std::printf("figure %s_4m_rows_s %.3f s\n", prefix.c_str(), run->cost.seconds);
+        std::printf("figure %s_4m_resident_mb %.0f MB\n", prefix.c_str(), run->rss_delta_bytes / 1e6);
+        std::printf("ratio %s_4m_time_linearity %.2f\n", prefix.c_str(), 4 * best.cost.seconds / run->cost.seconds);
+        if (rss > 0 && run->rss_delta_bytes > 0) {
+          std::printf("ratio %s_4m_memory_linearity %.2f\n", prefix.c_str(),
+                      4 * best.rss_delta_bytes / run->rss_delta_bytes);
+        }
       }
+      release_last_run();
     }
-    release_last_run();
   }
 
-  // As in the app: a grid paints the rows while they arrive.
-  paint_while_fetching(true);
-  const Sides painted = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "painted");
-  paint_while_fetching(false);
-  if (painted.tavix) print_sides(e, painted, prefix + "_painted");
+  if (wanted("painted")) {
+    // As in the app: a grid paints the rows while they arrive.
+    paint_while_fetching(true);
+    const Sides painted = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "painted");
+    paint_while_fetching(false);
+    if (painted.tavix) print_sides(e, painted, prefix + "_painted");
+  }
 
   // Every kind of value a table holds, long text among them.
-  if (const auto mixed = e.ensure_mixed(*url, kRows)) {
+  if (const auto mixed = wanted("mixed") ? e.ensure_mixed(*url, kRows) : std::nullopt) {
     const Sides m = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *mixed}, "mixed");
     if (m.tavix) print_sides(e, m, prefix + "_mixed");
   }
 
   // The server makes every cell: mostly the server's time.
+  if (!wanted("computed")) return;
   std::string computed_query = e.computed_query;
   if (bench_short::on()) computed_query += " LIMIT 20000";
   const Sides computed = measure_sides(e, {*url, e.computed_database, computed_query}, "computed");
@@ -256,12 +266,14 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
 
 }  // namespace fetch_bench
 
-// An engine's name as the argument measures that engine alone.
+// An engine's name as the argument measures that engine alone; a case
+// name after it runs that case alone.
 int main(int argc, char** argv) {
   std::printf("load average at start:");
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf(" %.2f %.2f %.2f", load[0], load[1], load[2]);
   std::printf("\n");
+  if (argc > 2) fetch_bench::g_case = argv[2];
   for (const auto& e : fetch_bench::kEngines) {
     if (argc < 2 || std::string_view(argv[1]) == e.name) fetch_bench::bench(e);
   }

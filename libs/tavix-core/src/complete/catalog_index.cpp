@@ -43,7 +43,7 @@ std::unique_ptr<ColumnNames> build_names(const Catalog& cat) {
   for (std::uint32_t t = 0; t < cat.tables.size(); ++t) {
     const auto& cols = cat.columns(cat.tables[t]);
     for (std::uint32_t c = 0; c < cols.size(); ++c)
-      if (at.emplace(cols[c].name, out->entries.size()).second)
+      if (at.try_emplace(cols[c].name, out->entries.size()).second)
         out->entries.push_back({chars::lowered(cols[c].name), cols[c].name, t, c});
   }
   std::sort(out->entries.begin(), out->entries.end(),

@@ -98,6 +98,9 @@ struct EngineOps {
   const char* begin_sql;
   const char* commit_sql;
   const char* rollback_sql;
+  /// Session::stream_text; when null, query_text's rows are handed on.
+  asio::awaitable<Status> (*stream_text)(Session& session, std::string database, std::string query,
+                                         driver::TextRowSink sink) = nullptr;
 };
 
 /// What a MySQL or SQL Server lease answers to `prepared` when the engine

@@ -76,6 +76,12 @@ asio::awaitable<Result<driver::TextRows>> query_text(Session& session, std::stri
   co_return co_await pg::query_text(pools_of(session), database_for(session, std::move(database)), std::move(query));
 }
 
+asio::awaitable<Status> stream_text(Session& session, std::string database, std::string query,
+                                    driver::TextRowSink sink) {
+  co_return co_await pg::stream_text(pools_of(session), database_for(session, std::move(database)), std::move(query),
+                                     std::move(sink));
+}
+
 // The filter is typed text: the server takes one statement only.
 asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string database, std::string query) {
   auto rows = co_await pg::query_text(pools_of(session), database_for(session, std::move(database)), std::move(query),
@@ -193,6 +199,7 @@ const EngineOps kPostgresOps = {
     .begin_sql = "START TRANSACTION",
     .commit_sql = "COMMIT",
     .rollback_sql = "ROLLBACK",
+    .stream_text = stream_text,
 };
 
 }  // namespace tavix_core::session_engine

@@ -81,6 +81,21 @@ asio::awaitable<Result<driver::TextRows>> Session::query_text(std::string databa
   co_return co_await ops_for(driver()).query_text(*self, std::move(database), std::move(query));
 }
 
+asio::awaitable<Status> Session::stream_text(std::string database, std::string query, driver::TextRowSink sink) {
+  auto self = shared_from_this();
+  const EngineOps& ops = ops_for(driver());
+  if (ops.stream_text)
+    co_return co_await ops.stream_text(*self, std::move(database), std::move(query), std::move(sink));
+  auto rows = co_await ops.query_text(*self, std::move(database), std::move(query));
+  if (!rows.ok()) co_return std::move(rows).error();
+  std::vector<std::optional<std::string_view>> cells;
+  for (const auto& row : rows->rows) {
+    cells.assign(row.begin(), row.end());
+    sink(driver::TextRowView(cells));
+  }
+  co_return Status();
+}
+
 std::string Session::database_for(std::string given) const {
   return ops_for(driver()).database_for(*this, std::move(given));
 }
@@ -137,13 +152,17 @@ std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& databa
   return found == catalogs_.end() ? nullptr : found->second;
 }
 
-void Session::cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog) {
+std::shared_ptr<const Catalog> Session::cache_catalog(const std::string& database,
+                                                      std::shared_ptr<const Catalog> catalog) {
+  std::shared_ptr<const Catalog> replaced;
   std::lock_guard lock(catalogs_mutex_);
   if (catalog) {
-    catalogs_[database] = std::move(catalog);
-  } else {
-    catalogs_.erase(database);
+    replaced = std::exchange(catalogs_[database], std::move(catalog));
+  } else if (auto found = catalogs_.find(database); found != catalogs_.end()) {
+    replaced = std::move(found->second);
+    catalogs_.erase(found);
   }
+  return replaced;
 }
 
 }  // namespace tavix_core

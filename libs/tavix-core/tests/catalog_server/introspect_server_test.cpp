@@ -54,6 +54,11 @@ TEST_P(IntrospectTest, CatalogColumnsKeysAndCachedReloads) {
   ASSERT_TRUE(fresh.ok());
   EXPECT_FALSE((*fresh)->columns("later").empty());
   EXPECT_EQ(session_->cached_catalog(db_), *fresh);
+  // Forgetting gives the one forgotten; storing where none was gives none.
+  EXPECT_EQ(session_->cache_catalog(db_, nullptr), *fresh);
+  EXPECT_EQ(session_->cached_catalog(db_), nullptr);
+  EXPECT_EQ(session_->cache_catalog(db_, *fresh), nullptr);
+  EXPECT_EQ(session_->cached_catalog(db_), *fresh);
 }
 
 TEST_P(IntrospectTest, ObjectLists) {

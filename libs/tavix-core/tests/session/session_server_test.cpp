@@ -107,6 +107,44 @@ TEST_P(SessionTest, QueryTextRunsInTheNamedDatabase) {
   EXPECT_TRUE(failed.error().is_server()) << failed.error().text();
 }
 
+// The rows query_text holds, handed on one at a time; failures as there.
+TEST_P(SessionTest, StreamTextHandsOnTheRowsOfQueryText) {
+  setup("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20))");
+  setup("INSERT INTO items VALUES (1, 'a'), (2, NULL), (3, '')");
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  using Rows = std::vector<std::vector<std::optional<std::string>>>;
+  const auto stream = [&](const std::string& query, Rows& into) {
+    return sync(
+        session->stream_text(db_, query, [&](driver::TextRowView row) { into.emplace_back(row.begin(), row.end()); }));
+  };
+  const std::string query = "SELECT id, name FROM items ORDER BY id";
+  auto held = sync(session->query_text(db_, query));
+  ASSERT_TRUE(held.ok()) << held.error().text();
+  Rows streamed;
+  auto done = stream(query, streamed);
+  ASSERT_TRUE(done.ok()) << done.error().text();
+  EXPECT_EQ(streamed, held->rows);
+  EXPECT_EQ(streamed, (Rows{{"1", "a"}, {"2", std::nullopt}, {"3", ""}}));
+
+  Rows none;
+  auto missing = stream("SELECT * FROM no_such_table", none);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.error().is_server()) << missing.error().text();
+  EXPECT_TRUE(none.empty());
+  if (!is_mysql()) {
+    // The rows before the failing one have arrived; the failure still ends it.
+    Rows before;
+    auto failed = stream("SELECT 10 / (3 - g) FROM generate_series(1, 5) g", before);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().text().find("division by zero"), std::string::npos) << failed.error().text();
+    EXPECT_EQ(before, (Rows{{"5"}, {"10"}}));
+  }
+  Rows again;
+  ASSERT_TRUE(stream(query, again).ok()) << "the pooled connection serves the next query";
+  EXPECT_EQ(again, streamed);
+}
+
 TEST_P(SessionTest, ListsDatabasesAndTheirSizes) {
   setup("CREATE TABLE a (id INT PRIMARY KEY, name VARCHAR(20))");
   setup("CREATE TABLE b (id INT PRIMARY KEY)");

@@ -3,6 +3,7 @@
 // schema records. NULL text cells read as empty text (a default stays none),
 // missing or non-numeric numbers as 0. Pure; any thread.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,28 @@ namespace tavix_core::catalog {
 /// two catalog statements; tables keep the order in which the column rows
 /// first name them.
 Catalog build_catalog(Driver engine, std::string database, driver::TextRows columns, driver::TextRows foreign_keys);
+
+/// A PostgreSQL catalog built from the rows of postgres_columns_sql as they
+/// arrive, without holding the answer: each column is copied once out of
+/// its row. The same catalog as build_catalog of the same rows. One thread
+/// at a time.
+class PostgresCatalogBuilder {
+ public:
+  explicit PostgresCatalogBuilder(std::string database);
+  ~PostgresCatalogBuilder();
+  PostgresCatalogBuilder(const PostgresCatalogBuilder&) = delete;
+  PostgresCatalogBuilder& operator=(const PostgresCatalogBuilder&) = delete;
+
+  /// Adds the column of one row, in the statement's order.
+  void add_column(driver::TextRowView row);
+
+  /// The catalog, with the keys of postgres_foreign_keys_sql's rows.
+  Catalog finish(driver::TextRows foreign_keys) &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// MySQL: the rules of kForeignKeyRules written into the rule cells of the
 /// kForeignKeys rows of the same constraint (table and name); a key without

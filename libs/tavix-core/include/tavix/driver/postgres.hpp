@@ -265,6 +265,12 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
 asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database, std::string sql,
                                              Protocol protocol = Protocol::Simple);
 
+/// `query_text` without holding the answer: each row goes to `sink` as it
+/// arrives (single-row mode), so only one row is held at a time. Rows of a
+/// statement that fails later have been handed on already; the first error
+/// is returned once the answer has been read to its end.
+asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::string sql, TextRowSink sink);
+
 /// The first row description's names and the rows of every result.
 TextRows to_rows(std::vector<SimpleMessage> messages);
 

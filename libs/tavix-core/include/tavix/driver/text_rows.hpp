@@ -2,7 +2,9 @@
 // The small all-text result that introspection queries return.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,5 +46,12 @@ struct TextRows {
 
   friend bool operator==(const TextRows&, const TextRows&) = default;
 };
+
+/// One row of a text answer, its cells borrowed (none for NULL): valid only
+/// during the call it is handed to.
+using TextRowView = std::span<const std::optional<std::string_view>>;
+
+/// Takes the rows of a streamed text answer one at a time, in order.
+using TextRowSink = std::function<void(TextRowView)>;
 
 }  // namespace tavix_core::driver

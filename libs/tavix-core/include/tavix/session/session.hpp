@@ -122,6 +122,11 @@ class Session : public std::enable_shared_from_this<Session> {
   /// "postgres". Fails with the converted driver error.
   asio::awaitable<Result<driver::TextRows>> query_text(std::string database, std::string query);
 
+  /// `query_text` with each row handed to `sink` as it arrives instead of
+  /// a TextRows: PostgreSQL holds one row at a time; the other engines read
+  /// the whole answer first. Rows may have been handed on before a failure.
+  asio::awaitable<Status> stream_text(std::string database, std::string query, driver::TextRowSink sink);
+
   /// The database a pooled query of `given` runs in: PostgreSQL takes the
   /// first non-empty of `given`, the profile's database, "postgres"; the
   /// other engines take `given` as it is.
@@ -160,7 +165,9 @@ class Session : public std::enable_shared_from_this<Session> {
   /// The cached catalog of a database, or null.
   std::shared_ptr<const Catalog> cached_catalog(const std::string& database) const;
   /// Stores (replaces) the cached catalog of a database; null forgets it.
-  void cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog);
+  /// Gives the one it replaced (null when none), let go outside the lock:
+  /// freeing a large catalog takes a while, and readers need not wait.
+  std::shared_ptr<const Catalog> cache_catalog(const std::string& database, std::shared_ptr<const Catalog> catalog);
 
  private:
   Session(config::ConnectionConfig config, std::string version, driver::Pool pool,

@@ -61,6 +61,24 @@ class Row {
   std::size_t r_;
 };
 
+// One streamed row, its cells named as in Row.
+template <class Col>
+class ViewRow {
+ public:
+  explicit ViewRow(driver::TextRowView cells) : cells_(cells) {}
+
+  /// The cell, none when NULL or missing.
+  std::optional<std::string_view> cell(Col c) const {
+    const auto i = static_cast<std::size_t>(c);
+    return i < cells_.size() ? cells_[i] : std::nullopt;
+  }
+  /// The cell's text; empty for NULL or missing.
+  std::string_view view(Col c) const { return cell(c).value_or(std::string_view()); }
+
+ private:
+  driver::TextRowView cells_;
+};
+
 std::int64_t to_i64(const std::string& text) {
   std::int64_t v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -103,6 +121,30 @@ class CatalogBuilder {
 
   void column(ColumnInfo info) { last_->second.push_back(std::move(info)); }
 
+  // Streaming, where a table's run is not known ahead: the next column of
+  // the table the key's parts name. A table's columns gather in one reused
+  // list and move into a list of their exact size when its run ends.
+  ColumnInfo& next_column(Driver engine, std::string_view schema, std::string_view table) {
+    if (new_table(schema, table)) {
+      end_run();
+      this->table(sql::object_key(engine, schema, table), 0);
+    }
+    return pending_.emplace_back();
+  }
+
+  // Ends the run of streamed columns.
+  void end_run() {
+    if (pending_.empty()) return;
+    auto& list = last_->second;
+    const auto from = std::make_move_iterator(pending_.begin());
+    const auto to = std::make_move_iterator(pending_.end());
+    if (list.empty())
+      list = std::vector<ColumnInfo>(from, to);
+    else
+      list.insert(list.end(), from, to);
+    pending_.clear();
+  }
+
   void foreign_key(ForeignKey row) {
     const std::string id = row.table + '\0' + row.name;
     auto it = fk_index_.find(id);
@@ -122,101 +164,32 @@ class CatalogBuilder {
   std::string schema_;
   std::string table_;
   std::unordered_map<std::string, std::size_t> fk_index_;
+  std::vector<ColumnInfo> pending_;
 };
 
-}  // namespace
-
-// The rows from `r` on that belong to the same table as row `r`, by the
-// cells `a` and `b` (the table key's parts).
-template <class Col>
-std::size_t run_of(const TextRows& rows, std::size_t r, Col a, Col b) {
-  const Row<Col> first(rows, r);
-  std::size_t end = r + 1;
-  while (end < rows.rows.size()) {
-    const Row<Col> next(rows, end);
-    if (next.view(a) != first.view(a) || next.view(b) != first.view(b)) break;
-    ++end;
-  }
-  return end - r;
+// The column of one row of postgres_columns_sql.
+void postgres_column(CatalogBuilder& b, driver::TextRowView cells) {
+  using C = PostgresColumnCol;
+  const ViewRow<C> row(cells);
+  ColumnInfo& col = b.next_column(Driver::Postgres, row.view(C::Schema), row.view(C::Table));
+  col.name = row.view(C::Name);
+  col.column_type = row.view(C::ColumnType);
+  col.data_type = row.view(C::DataType);
+  col.nullable = row.view(C::Nullable) == "t";
+  if (const auto d = row.cell(C::Default)) col.default_value.emplace(*d);
+  if (!row.view(C::Identity).empty())
+    col.extra = "IDENTITY";
+  else if (row.view(C::Generated) == "s")
+    col.extra = "GENERATED";
+  else if (col.default_value && col.default_value->starts_with("nextval("))
+    col.extra = "SERIAL";
+  col.comment = row.view(C::Comment);
+  col.collation = row.view(C::Collation);
+  col.key = row.view(C::Key);
 }
 
-Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRows fks) {
-  Catalog c;
-  c.database = std::move(database);
-  c.driver = engine;
-  CatalogBuilder b(c);
-  for (std::size_t r = 0; r < cols.rows.size(); ++r) {
-    ColumnInfo col;
-    switch (engine) {
-      case Driver::Mysql: {
-        using C = MysqlColumnCol;
-        const Row<C, TextRows> row(cols, r);
-        if (b.new_table(row.view(C::Table))) {
-          // MySQL keys are bare names: the same cell twice is the same table.
-          const std::size_t run = run_of(cols, r, C::Table, C::Table);
-          b.table(row.take(C::Table), run);
-        }
-        col.name = row.take(C::Name);
-        col.column_type = row.take(C::ColumnType);
-        col.data_type = row.take(C::DataType);
-        col.nullable = row.view(C::Nullable) == "YES";
-        col.key = row.take(C::Key);
-        col.default_value = row.take_cell(C::Default);
-        col.extra = row.take(C::Extra);
-        col.comment = row.take(C::Comment);
-        col.charset = row.take(C::Charset);
-        col.collation = row.take(C::Collation);
-        break;
-      }
-      case Driver::Postgres: {
-        using C = PostgresColumnCol;
-        const Row<C, TextRows> row(cols, r);
-        if (b.new_table(row.view(C::Schema), row.view(C::Table)))
-          b.table(sql::object_key(engine, row.view(C::Schema), row.view(C::Table)),
-                  run_of(cols, r, C::Schema, C::Table));
-        col.name = row.take(C::Name);
-        col.column_type = row.take(C::ColumnType);
-        col.data_type = row.take(C::DataType);
-        col.nullable = row.view(C::Nullable) == "t";
-        col.default_value = row.take_cell(C::Default);
-        if (!row.view(C::Identity).empty())
-          col.extra = "IDENTITY";
-        else if (row.view(C::Generated) == "s")
-          col.extra = "GENERATED";
-        else if (col.default_value && col.default_value->rfind("nextval(", 0) == 0)
-          col.extra = "SERIAL";
-        col.comment = row.take(C::Comment);
-        col.collation = row.take(C::Collation);
-        col.key = row.take(C::Key);
-        break;
-      }
-      case Driver::Mssql: {
-        using C = MssqlColumnCol;
-        const Row<C, TextRows> row(cols, r);
-        if (b.new_table(row.view(C::Schema), row.view(C::Table)))
-          b.table(sql::object_key(engine, row.view(C::Schema), row.view(C::Table)),
-                  run_of(cols, r, C::Schema, C::Table));
-        col.name = row.take(C::Name);
-        col.column_type = ddl::mssql::type_text(row.view(C::TypeName), to_i64(row.s(C::MaxLength)), row.n(C::Precision),
-                                                row.n(C::Scale));
-        col.data_type = chars::lowered(row.view(C::TypeName));
-        col.nullable = row.view(C::Nullable) == "1";
-        if (row.view(C::Identity) == "1")
-          col.extra = "IDENTITY";
-        else if (row.view(C::Computed) == "1")
-          col.extra = "COMPUTED";
-        if (row.view(C::HasDefault) == "1") col.default_value = ddl::mssql::unwrap_default(row.view(C::Default));
-        col.collation = row.take(C::Collation);
-        col.key = row.take(C::Key);
-        col.comment = row.take(C::Comment);
-        break;
-      }
-    }
-    b.column(std::move(col));
-    // The answer's row is spent: its memory goes back before the next one.
-    std::vector<std::optional<std::string>>().swap(cols.rows[r]);
-  }
-  std::vector<std::vector<std::optional<std::string>>>().swap(cols.rows);
+// The foreign keys of an engine's key rows, one entry per constraint.
+void add_foreign_keys(Driver engine, Catalog& c, CatalogBuilder& b, TextRows& fks) {
   for (std::size_t r = 0; r < fks.rows.size(); ++r) {
     ForeignKey fk;
     if (engine == Driver::Mysql) {
@@ -249,6 +222,112 @@ Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRo
     }
     b.foreign_key(std::move(fk));
   }
+}
+
+}  // namespace
+
+struct PostgresCatalogBuilder::State {
+  Catalog catalog;
+  CatalogBuilder builder{catalog};
+};
+
+PostgresCatalogBuilder::PostgresCatalogBuilder(std::string database) : state_(std::make_unique<State>()) {
+  state_->catalog.database = std::move(database);
+  state_->catalog.driver = Driver::Postgres;
+}
+
+PostgresCatalogBuilder::~PostgresCatalogBuilder() = default;
+
+void PostgresCatalogBuilder::add_column(driver::TextRowView row) { postgres_column(state_->builder, row); }
+
+Catalog PostgresCatalogBuilder::finish(driver::TextRows foreign_keys) && {
+  state_->builder.end_run();
+  add_foreign_keys(Driver::Postgres, state_->catalog, state_->builder, foreign_keys);
+  return std::move(state_->catalog);
+}
+
+// The rows from `r` on that belong to the same table as row `r`, by the
+// cells `a` and `b` (the table key's parts).
+template <class Col>
+std::size_t run_of(const TextRows& rows, std::size_t r, Col a, Col b) {
+  const Row<Col> first(rows, r);
+  std::size_t end = r + 1;
+  while (end < rows.rows.size()) {
+    const Row<Col> next(rows, end);
+    if (next.view(a) != first.view(a) || next.view(b) != first.view(b)) break;
+    ++end;
+  }
+  return end - r;
+}
+
+Catalog build_catalog(Driver engine, std::string database, TextRows cols, TextRows fks) {
+  if (engine == Driver::Postgres) {
+    PostgresCatalogBuilder pg(std::move(database));
+    std::vector<std::optional<std::string_view>> cells;
+    for (auto& row : cols.rows) {
+      cells.assign(row.begin(), row.end());
+      pg.add_column(cells);
+      std::vector<std::optional<std::string>>().swap(row);
+    }
+    return std::move(pg).finish(std::move(fks));
+  }
+  Catalog c;
+  c.database = std::move(database);
+  c.driver = engine;
+  CatalogBuilder b(c);
+  for (std::size_t r = 0; r < cols.rows.size(); ++r) {
+    ColumnInfo col;
+    switch (engine) {
+      case Driver::Mysql: {
+        using C = MysqlColumnCol;
+        const Row<C, TextRows> row(cols, r);
+        if (b.new_table(row.view(C::Table))) {
+          // MySQL keys are bare names: the same cell twice is the same table.
+          const std::size_t run = run_of(cols, r, C::Table, C::Table);
+          b.table(row.take(C::Table), run);
+        }
+        col.name = row.take(C::Name);
+        col.column_type = row.take(C::ColumnType);
+        col.data_type = row.take(C::DataType);
+        col.nullable = row.view(C::Nullable) == "YES";
+        col.key = row.take(C::Key);
+        col.default_value = row.take_cell(C::Default);
+        col.extra = row.take(C::Extra);
+        col.comment = row.take(C::Comment);
+        col.charset = row.take(C::Charset);
+        col.collation = row.take(C::Collation);
+        break;
+      }
+      case Driver::Postgres:
+        break;
+      case Driver::Mssql: {
+        using C = MssqlColumnCol;
+        const Row<C, TextRows> row(cols, r);
+        if (b.new_table(row.view(C::Schema), row.view(C::Table)))
+          b.table(sql::object_key(engine, row.view(C::Schema), row.view(C::Table)),
+                  run_of(cols, r, C::Schema, C::Table));
+        col.name = row.take(C::Name);
+        col.column_type = ddl::mssql::type_text(row.view(C::TypeName), to_i64(row.s(C::MaxLength)), row.n(C::Precision),
+                                                row.n(C::Scale));
+        col.data_type = chars::lowered(row.view(C::TypeName));
+        col.nullable = row.view(C::Nullable) == "1";
+        if (row.view(C::Identity) == "1")
+          col.extra = "IDENTITY";
+        else if (row.view(C::Computed) == "1")
+          col.extra = "COMPUTED";
+        if (row.view(C::HasDefault) == "1") col.default_value = ddl::mssql::unwrap_default(row.view(C::Default));
+        col.collation = row.take(C::Collation);
+        col.key = row.take(C::Key);
+        col.comment = row.take(C::Comment);
+        break;
+      }
+    }
+    b.column(std::move(col));
+    // The answer's row is spent: its memory goes back before the next one.
+    std::vector<std::optional<std::string>>().swap(cols.rows[r]);
+  }
+  std::vector<std::vector<std::optional<std::string>>>().swap(cols.rows);
+  add_foreign_keys(engine, c, b, fks);
   return c;
 }
 

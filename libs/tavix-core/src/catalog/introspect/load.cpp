@@ -3,12 +3,15 @@
 #include "tavix/catalog/load.hpp"
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 
 #include "tavix/catalog/assemble.hpp"
 #include "tavix/catalog/statements.hpp"
 #include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
 
@@ -58,13 +61,17 @@ asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, 
       const std::string db = s.database_for(database);
       // The keys on a second pooled connection while the columns arrive:
       // the server answers both at once. Both end before the load does.
+      // The columns are built as their rows arrive: the answer is never
+      // held whole.
       auto keys = spawn(pooled_text(session, db, postgres_foreign_keys_sql()));
-      auto cols = co_await s.query_text(db, postgres_columns_sql());
+      PostgresCatalogBuilder built(db);
+      auto cols =
+          co_await s.stream_text(db, postgres_columns_sql(), [&](driver::TextRowView row) { built.add_column(row); });
       auto fks = co_await keys.join();
-      if (!cols) co_return std::move(cols).error();
+      if (!cols.ok()) co_return std::move(cols).error();
       if (!fks) co_return std::move(fks).error();
       if (!*fks) co_return std::move(*fks).error();
-      co_return build_catalog(Driver::Postgres, db, std::move(cols).value(), std::move(*fks).value());
+      co_return std::move(built).finish(std::move(*fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
@@ -96,9 +103,11 @@ asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Ses
   if (!built) co_return std::move(built).error();
   auto shared = std::make_shared<const Catalog>(std::move(built).value());
   // Cached first: the catalog it replaces goes before completion's tables of
-  // the new one are made. Those are made here on the runtime rather than at
-  // the editor's first completion.
-  s->cache_catalog(database, shared);
+  // the new one are made, freed on the blocking pool (a large one takes a
+  // while). Those tables are made here on the runtime rather than at the
+  // editor's first completion.
+  if (auto replaced = s->cache_catalog(database, shared))
+    detail::submit_blocking([replaced = std::move(replaced)]() mutable { replaced.reset(); });
   complete::prepare_catalog(*shared);
   co_return shared;
 }

@@ -86,6 +86,53 @@ asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database,
   co_return rows_of(std::move(results).value());
 }
 
+asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::string sql, TextRowSink sink) {
+  auto conn = co_await pools.get(database_or_default(std::move(database)));
+  if (!conn.ok()) co_return std::move(conn).error();
+  PgConn& c = **conn;
+  if (!c.client) co_return Error::io("The connection is closed");
+  auto lease = co_await c.client->core().lease();
+  if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) co_return sent;
+  std::vector<std::optional<std::string_view>> cells;
+  std::optional<Error> error;
+  for (;;) {
+    if (auto s = co_await lease.wait_ready(); !s.ok()) co_return s;
+    detail::PgResult r = lease.take();
+    if (!r) break;
+    const PGresult* res = r.get();
+    switch (const auto status = PQresultStatus(res)) {
+      case PGRES_SINGLE_TUPLE: {
+        const int ncols = PQnfields(res);
+        cells.resize(static_cast<std::size_t>(ncols));
+        for (int col = 0; col < ncols; ++col) {
+          const auto length = static_cast<std::size_t>(PQgetlength(res, 0, col));
+          // Only an empty value can be NULL.
+          if (length == 0 && PQgetisnull(res, 0, col))
+            cells[static_cast<std::size_t>(col)].reset();
+          else
+            cells[static_cast<std::size_t>(col)].emplace(PQgetvalue(res, 0, col), length);
+        }
+        if (!error) sink(TextRowView(cells));
+        break;
+      }
+      case PGRES_TUPLES_OK:
+      case PGRES_COMMAND_OK:
+      case PGRES_EMPTY_QUERY:
+        break;
+      case PGRES_COPY_IN:
+      case PGRES_COPY_OUT:
+      case PGRES_COPY_BOTH:
+        if (auto s = co_await lease.skip_copy(status); !s.ok()) co_return s;
+        break;
+      default:
+        if (!error) error = detail::result_error(res, lease.conn());
+        break;
+    }
+  }
+  if (error) co_return std::move(*error);
+  co_return Status();
+}
+
 std::shared_ptr<const PgCancel> cancel_data(const PgConn& conn) {
   auto data = std::make_shared<PgCancel>();
   if (conn.client) data->token = conn.client->core().cancel_data();
