@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "tavix/platform/os.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/unicode.hpp"
@@ -75,11 +74,7 @@ class FoldedScanner {
 // Returns freed sort and search scratch to the system: after a large
 // pass the heap holds it as free pages.
 void give_back(std::size_t rows) {
-#if defined(__GLIBC__)
-  if (rows >= (1U << 16)) malloc_trim(0);
-#else
-  (void)rows;
-#endif
+  if (rows >= (1U << 16)) platform::release_free_memory();
 }
 
 bool is_ascii(std::string_view s) {
@@ -157,11 +152,13 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
           [&](std::uint64_t r) { matched[r] = 1; });
     }
   }
+  // Sized once: growing by doubling leaves freed buffers the trim cannot
+  // always hand back.
+  out.reserve(static_cast<std::size_t>(std::count(matched.begin(), matched.end(), std::uint8_t{1})));
   for (std::uint64_t r = 0; r < n; ++r) {
     if (matched[r]) out.push_back(static_cast<std::uint32_t>(r));
   }
   matched = {};
-  out.shrink_to_fit();
   give_back(n);
   return out;
 }
@@ -462,29 +459,227 @@ std::vector<RadixKey> float_keys(const ColumnData& data, std::uint32_t n) {
   return keys;
 }
 
-// A text key: the first eight bytes big-endian (zero padded), which orders
-// as the bytes do wherever it differs, and the bytes for the rest.
-struct PrefixKey {
-  std::uint64_t prefix;
+// A text cell while its column is sorted: the seven bytes from `depth` on,
+// big-endian and zero padded, above how many of them it has (eight: more
+// follow). Keys at one depth order as the bytes from there on wherever they
+// differ; equal keys below eight are equal strings.
+struct TextKey {
+  std::uint64_t key;
   const char* data;
   std::uint32_t size;
   std::uint32_t row;
 };
 
-std::uint64_t prefix_of(std::string_view s) {
-  std::uint64_t p = 0;
-  const std::size_t k = std::min<std::size_t>(8, s.size());
-  for (std::size_t i = 0; i < k; ++i) p |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
-  return p;
+constexpr std::uint32_t kChunk = 7;
+
+std::uint64_t chunk_at(const TextKey& k, std::uint32_t depth) {
+  const std::uint32_t rest = k.size - depth;
+  const std::uint32_t n = std::min(rest, kChunk);
+  std::uint64_t v = 0;
+  if (n == kChunk) {
+    std::memcpy(&v, k.data + depth, kChunk);
+    v = __builtin_bswap64(v);  // the first byte on top, the eighth (zero) below
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i)
+      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(k.data[depth + i])) << (56 - 8 * i);
+  }
+  return v | std::min(rest, kChunk + 1);
 }
 
-int prefix_cmp(const PrefixKey& a, const PrefixKey& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  // Equal prefixes: the bytes both have of the first eight are equal.
-  const std::uint32_t skip = std::min<std::uint32_t>({8, a.size, b.size});
-  const int c = std::string_view(a.data + skip, a.size - skip).compare(std::string_view(b.data + skip, b.size - skip));
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Runs fn(0) .. fn(threads - 1), each on a thread of its own but the first.
+template <class Fn>
+void on_threads(std::size_t threads, Fn fn) {
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back([&fn, t] { fn(t); });
+  fn(0);
 }
+
+// The order of std::stable_sort over the bytes (descending: the reversed
+// compare, equal strings still in row order). A stable most-significant-digit
+// radix sort on the keys: eleven bits at a time over the range the keys of a
+// part span, the next seven bytes for parts of equal keys, and a compare sort
+// by (key, the bytes after it, row) for small parts. Large parts are keyed,
+// counted and scattered by slices on up to four threads; the parts below that
+// are shared out whole among the threads. Parts wait on explicit stacks, so
+// long shared prefixes cost no recursion.
+class TextSort {
+ public:
+  TextSort(std::vector<TextKey>& keys, bool ascending)
+      : keys_(keys),
+        ascending_(ascending),
+        scratch_(new TextKey[keys.size()]),
+        threads_(std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()))) {}
+
+  void run() {
+    if (keys_.empty()) return;
+    std::vector<Part> todo{{0, static_cast<std::uint32_t>(keys_.size()), 0, false}};
+    std::vector<Part> parts;
+    while (!todo.empty()) {
+      const Part p = todo.back();
+      todo.pop_back();
+      if (threads_ > 1 && p.to - p.from >= kWide) {
+        wide_step(p, todo);
+      } else {
+        parts.push_back(p);
+      }
+    }
+    std::atomic<std::size_t> next{0};
+    on_threads(std::min(threads_, parts.size()), [&](std::size_t) {
+      std::vector<Part> stack;
+      for (std::size_t i; (i = next.fetch_add(1)) < parts.size();) {
+        stack.push_back(parts[i]);
+        while (!stack.empty()) {
+          const Part p = stack.back();
+          stack.pop_back();
+          step(p, stack);
+        }
+      }
+    });
+  }
+
+ private:
+  static constexpr std::uint32_t kSmall = 48;
+  static constexpr std::uint32_t kWide = 1U << 16;
+  static constexpr int kBits = 11;
+  static constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  using Counts = std::array<std::uint32_t, kBuckets + 1>;
+
+  struct Part {
+    std::uint32_t from, to, depth;
+    bool keyed;  // the keys hold this depth's chunks
+  };
+
+  void key(std::uint32_t from, std::uint32_t to, std::uint32_t depth) {
+    TextKey* k = keys_.data();
+    for (std::uint32_t i = from; i < to; ++i) {
+      const std::uint64_t c = chunk_at(k[i], depth);
+      k[i].key = ascending_ ? c : ~c;
+    }
+  }
+
+  std::pair<std::uint64_t, std::uint64_t> bounds(std::uint32_t from, std::uint32_t to) const {
+    const TextKey* k = keys_.data();
+    std::uint64_t lo = k[from].key, hi = lo;
+    for (std::uint32_t i = from; i < to; ++i) lo = std::min(lo, k[i].key), hi = std::max(hi, k[i].key);
+    return {lo, hi};
+  }
+
+  static int shift_of(std::uint64_t lo, std::uint64_t hi) { return std::max(0, 64 - __builtin_clzll(hi - lo) - kBits); }
+
+  // The buckets of a counted part as parts of their own; `start` holds
+  // each bucket's first place.
+  void push_buckets(const Part& p, const Counts& start, int shift, std::vector<Part>& stack) const {
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t from = p.from + start[b], to = p.from + start[b + 1];
+      if (to - from < 2) continue;
+      // Below eleven bits a bucket holds one key.
+      if (shift == 0) {
+        if (more(keys_[from].key)) stack.push_back({from, to, p.depth + kChunk, false});
+      } else {
+        stack.push_back({from, to, p.depth, true});
+      }
+    }
+  }
+
+  void step(Part p, std::vector<Part>& stack) {
+    if (!p.keyed) key(p.from, p.to, p.depth);
+    if (p.to - p.from <= kSmall) {
+      compare_sort(p);
+      return;
+    }
+    const auto [lo, hi] = bounds(p.from, p.to);
+    if (lo == hi) {
+      // One chunk for all: equal strings, or the next seven bytes decide.
+      if (more(lo)) stack.push_back({p.from, p.to, p.depth + kChunk, false});
+      return;
+    }
+    const int shift = shift_of(lo, hi);
+    TextKey* k = keys_.data();
+    Counts count{};
+    for (std::uint32_t i = p.from; i < p.to; ++i) ++count[((k[i].key - lo) >> shift) + 1];
+    for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+    const Counts start = count;
+    TextKey* out = scratch_.get() + p.from;
+    for (std::uint32_t i = p.from; i < p.to; ++i) out[count[(k[i].key - lo) >> shift]++] = k[i];
+    std::memcpy(k + p.from, out, sizeof(TextKey) * (p.to - p.from));
+    push_buckets(p, start, shift, stack);
+  }
+
+  // step() by slices, a thread each; slice t's keys land before slice t+1's
+  // in every bucket, so the scatter stays stable.
+  void wide_step(Part p, std::vector<Part>& stack) {
+    const std::size_t threads = threads_;
+    auto slice = [&](std::size_t t) {
+      const std::uint64_t n = p.to - p.from;
+      return std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(p.from + n * t / threads),
+                                                     static_cast<std::uint32_t>(p.from + n * (t + 1) / threads));
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> range(threads);
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      if (!p.keyed) key(from, to, p.depth);
+      range[t] = bounds(from, to);
+    });
+    std::uint64_t lo = range[0].first, hi = range[0].second;
+    for (const auto& [l, h] : range) lo = std::min(lo, l), hi = std::max(hi, h);
+    if (lo == hi) {
+      if (more(lo)) stack.push_back({p.from, p.to, p.depth + kChunk, false});
+      return;
+    }
+    const int shift = shift_of(lo, hi);
+    TextKey* k = keys_.data();
+    std::vector<Counts> count(threads);
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      Counts& c = count[t];
+      c.fill(0);
+      for (std::uint32_t i = from; i < to; ++i) ++c[(k[i].key - lo) >> shift];
+    });
+    Counts start{};
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      start[b] = sum;
+      for (auto& c : count) {
+        const std::uint32_t here = c[b];
+        c[b] = sum;
+        sum += here;
+      }
+    }
+    start[kBuckets] = sum;
+    TextKey* out = scratch_.get() + p.from;
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      Counts& c = count[t];
+      for (std::uint32_t i = from; i < to; ++i) out[c[(k[i].key - lo) >> shift]++] = k[i];
+    });
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      std::memcpy(k + from, out + (from - p.from), sizeof(TextKey) * (to - from));
+    });
+    push_buckets(p, start, shift, stack);
+  }
+
+  bool more(std::uint64_t key) const { return ((ascending_ ? key : ~key) & 0xFF) > kChunk; }
+
+  void compare_sort(Part p) {
+    const std::uint32_t next = p.depth + kChunk;
+    const bool asc = ascending_;
+    std::sort(keys_.begin() + p.from, keys_.begin() + p.to, [&](const TextKey& a, const TextKey& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if (more(a.key)) {
+        const int c =
+            std::string_view(a.data + next, a.size - next).compare(std::string_view(b.data + next, b.size - next));
+        if (c != 0) return asc ? c < 0 : c > 0;
+      }
+      return a.row < b.row;
+    });
+  }
+
+  std::vector<TextKey>& keys_;
+  bool ascending_;
+  std::unique_ptr<TextKey[]> scratch_;  // not zeroed: every place is written before it is read
+  std::size_t threads_;
+};
 
 }  // namespace
 
@@ -510,19 +705,19 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
     }
   } else {
     std::vector<std::uint32_t> nulls;
-    std::vector<PrefixKey> keys;
+    std::vector<TextKey> keys;
     keys.reserve(n);
     data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
       if (is_null) {
         nulls.push_back(static_cast<std::uint32_t>(r));
       } else {
-        keys.push_back(
-            {prefix_of(bytes), bytes.data(), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(r)});
+        keys.push_back({0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(r)});
       }
     });
     // NULL ranks below every value: first ascending, last descending, in row order.
-    // A lambda, not the function's address: the compare is inlined.
-    auto values = sorted_rows(keys, ascending, [](const PrefixKey& a, const PrefixKey& b) { return prefix_cmp(a, b); });
+    TextSort(keys, ascending).run();
+    std::vector<std::uint32_t> values(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) values[i] = keys[i].row;
     keys = {};
     if (ascending) {
       out = std::move(nulls);
