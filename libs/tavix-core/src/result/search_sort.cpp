@@ -496,23 +496,25 @@ void on_threads(std::size_t threads, Fn fn) {
 
 // The order of std::stable_sort over the bytes (descending: the reversed
 // compare, equal strings still in row order). A stable most-significant-digit
-// radix sort on the keys: eleven bits at a time over the range the keys of a
+// radix sort on the keys: up to eleven bits at a time over the range the keys of a
 // part span, the next seven bytes for parts of equal keys, and a compare sort
-// by (key, the bytes after it, row) for small parts. Large parts are keyed,
-// counted and scattered by slices on up to four threads; the parts below that
-// are shared out whole among the threads. Parts wait on explicit stacks, so
-// long shared prefixes cost no recursion.
+// by (key, the bytes after it, row) for small parts. Each scatter moves a part
+// between the keys and the scratch; a part that is done goes back to the keys.
+// Large parts are keyed, counted and scattered by slices on up to four
+// threads; the parts below that are shared out whole among the threads. Parts
+// wait on explicit stacks, so long shared prefixes cost no recursion.
 class TextSort {
  public:
   TextSort(std::vector<TextKey>& keys, bool ascending)
-      : keys_(keys),
+      : keys_(keys.data()),
+        n_(static_cast<std::uint32_t>(keys.size())),
         ascending_(ascending),
         scratch_(new TextKey[keys.size()]),
         threads_(std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()))) {}
 
   void run() {
-    if (keys_.empty()) return;
-    std::vector<Part> todo{{0, static_cast<std::uint32_t>(keys_.size()), 0, false}};
+    if (n_ == 0) return;
+    std::vector<Part> todo{{0, n_, 0, false, false}};
     std::vector<Part> parts;
     while (!todo.empty()) {
       const Part p = todo.back();
@@ -546,63 +548,91 @@ class TextSort {
 
   struct Part {
     std::uint32_t from, to, depth;
-    bool keyed;  // the keys hold this depth's chunks
+    bool keyed;       // the keys hold this depth's chunks
+    bool in_scratch;  // the part lies in the scratch, not the keys
   };
 
-  void key(std::uint32_t from, std::uint32_t to, std::uint32_t depth) {
-    TextKey* k = keys_.data();
-    for (std::uint32_t i = from; i < to; ++i) {
-      const std::uint64_t c = chunk_at(k[i], depth);
-      k[i].key = ascending_ ? c : ~c;
-    }
+  TextKey* src(const Part& p) const { return p.in_scratch ? scratch_.get() : keys_; }
+  TextKey* dst(const Part& p) const { return p.in_scratch ? keys_ : scratch_.get(); }
+
+  // A part whose order is final, back in the keys.
+  void done(std::uint32_t from, std::uint32_t to, bool in_scratch) const {
+    if (in_scratch) std::memcpy(keys_ + from, scratch_.get() + from, sizeof(TextKey) * (to - from));
   }
 
-  std::pair<std::uint64_t, std::uint64_t> bounds(std::uint32_t from, std::uint32_t to) const {
-    const TextKey* k = keys_.data();
-    std::uint64_t lo = k[from].key, hi = lo;
-    for (std::uint32_t i = from; i < to; ++i) lo = std::min(lo, k[i].key), hi = std::max(hi, k[i].key);
+  // Keys [from, to) of the part (unless keyed) and their bounds.
+  std::pair<std::uint64_t, std::uint64_t> key(const Part& p, std::uint32_t from, std::uint32_t to) const {
+    TextKey* k = src(p);
+    std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+    for (std::uint32_t i = from; i < to; ++i) {
+      if (!p.keyed) {
+        const std::uint64_t c = chunk_at(k[i], p.depth);
+        k[i].key = ascending_ ? c : ~c;
+      }
+      lo = std::min(lo, k[i].key);
+      hi = std::max(hi, k[i].key);
+    }
     return {lo, hi};
   }
 
-  static int shift_of(std::uint64_t lo, std::uint64_t hi) { return std::max(0, 64 - __builtin_clzll(hi - lo) - kBits); }
+  static int shift_of(std::uint64_t lo, std::uint64_t hi, int bits) {
+    return std::max(0, 64 - __builtin_clzll(hi - lo) - bits);
+  }
 
-  // The buckets of a counted part as parts of their own; `start` holds
-  // each bucket's first place.
-  void push_buckets(const Part& p, const Counts& start, int shift, std::vector<Part>& stack) const {
-    for (std::size_t b = 0; b < kBuckets; ++b) {
+  // Digits for a part of n keys: fewer buckets than keys, so the counts of
+  // small parts stay cheap.
+  static int bits_for(std::uint32_t n) { return std::clamp(32 - __builtin_clz(n) - 2, 5, kBits); }
+
+  // A part of equal keys: done, or the next seven bytes decide.
+  void equal_keys(const Part& p, std::uint64_t key, std::vector<Part>& stack) const {
+    if (more(key)) {
+      stack.push_back({p.from, p.to, p.depth + kChunk, false, p.in_scratch});
+    } else {
+      done(p.from, p.to, p.in_scratch);
+    }
+  }
+
+  // The buckets of a part just scattered, as parts of their own; `start`
+  // holds each bucket's first place.
+  void push_buckets(const Part& p, const Counts& start, std::size_t buckets, int shift,
+                    std::vector<Part>& stack) const {
+    const bool moved = !p.in_scratch;
+    for (std::size_t b = 0; b < buckets; ++b) {
       const std::uint32_t from = p.from + start[b], to = p.from + start[b + 1];
-      if (to - from < 2) continue;
-      // Below eleven bits a bucket holds one key.
-      if (shift == 0) {
-        if (more(keys_[from].key)) stack.push_back({from, to, p.depth + kChunk, false});
+      if (to - from < 2) {
+        done(from, to, moved);
+      } else if (shift == 0) {
+        // Below the digit's bits a bucket holds one key.
+        equal_keys({from, to, p.depth, true, moved}, dst(p)[from].key, stack);
       } else {
-        stack.push_back({from, to, p.depth, true});
+        stack.push_back({from, to, p.depth, true, moved});
       }
     }
   }
 
   void step(Part p, std::vector<Part>& stack) {
-    if (!p.keyed) key(p.from, p.to, p.depth);
+    const auto [lo, hi] = key(p, p.from, p.to);
     if (p.to - p.from <= kSmall) {
       compare_sort(p);
       return;
     }
-    const auto [lo, hi] = bounds(p.from, p.to);
     if (lo == hi) {
-      // One chunk for all: equal strings, or the next seven bytes decide.
-      if (more(lo)) stack.push_back({p.from, p.to, p.depth + kChunk, false});
+      equal_keys(p, lo, stack);
       return;
     }
-    const int shift = shift_of(lo, hi);
-    TextKey* k = keys_.data();
-    Counts count{};
+    const int bits = bits_for(p.to - p.from);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const int shift = shift_of(lo, hi, bits);
+    const TextKey* k = src(p);
+    Counts count;
+    std::fill_n(count.begin(), buckets + 1, 0U);
     for (std::uint32_t i = p.from; i < p.to; ++i) ++count[((k[i].key - lo) >> shift) + 1];
-    for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-    const Counts start = count;
-    TextKey* out = scratch_.get() + p.from;
+    for (std::size_t b = 1; b <= buckets; ++b) count[b] += count[b - 1];
+    Counts start;
+    std::copy_n(count.begin(), buckets + 1, start.begin());
+    TextKey* out = dst(p) + p.from;
     for (std::uint32_t i = p.from; i < p.to; ++i) out[count[(k[i].key - lo) >> shift]++] = k[i];
-    std::memcpy(k + p.from, out, sizeof(TextKey) * (p.to - p.from));
-    push_buckets(p, start, shift, stack);
+    push_buckets(p, start, buckets, shift, stack);
   }
 
   // step() by slices, a thread each; slice t's keys land before slice t+1's
@@ -617,17 +647,16 @@ class TextSort {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> range(threads);
     on_threads(threads, [&](std::size_t t) {
       const auto [from, to] = slice(t);
-      if (!p.keyed) key(from, to, p.depth);
-      range[t] = bounds(from, to);
+      range[t] = key(p, from, to);
     });
     std::uint64_t lo = range[0].first, hi = range[0].second;
     for (const auto& [l, h] : range) lo = std::min(lo, l), hi = std::max(hi, h);
     if (lo == hi) {
-      if (more(lo)) stack.push_back({p.from, p.to, p.depth + kChunk, false});
+      equal_keys(p, lo, stack);
       return;
     }
-    const int shift = shift_of(lo, hi);
-    TextKey* k = keys_.data();
+    const int shift = shift_of(lo, hi, kBits);
+    const TextKey* k = src(p);
     std::vector<Counts> count(threads);
     on_threads(threads, [&](std::size_t t) {
       const auto [from, to] = slice(t);
@@ -646,25 +675,22 @@ class TextSort {
       }
     }
     start[kBuckets] = sum;
-    TextKey* out = scratch_.get() + p.from;
+    TextKey* out = dst(p) + p.from;
     on_threads(threads, [&](std::size_t t) {
       const auto [from, to] = slice(t);
       Counts& c = count[t];
       for (std::uint32_t i = from; i < to; ++i) out[c[(k[i].key - lo) >> shift]++] = k[i];
     });
-    on_threads(threads, [&](std::size_t t) {
-      const auto [from, to] = slice(t);
-      std::memcpy(k + from, out + (from - p.from), sizeof(TextKey) * (to - from));
-    });
-    push_buckets(p, start, shift, stack);
+    push_buckets(p, start, kBuckets, shift, stack);
   }
 
   bool more(std::uint64_t key) const { return ((ascending_ ? key : ~key) & 0xFF) > kChunk; }
 
-  void compare_sort(Part p) {
+  void compare_sort(const Part& p) const {
     const std::uint32_t next = p.depth + kChunk;
     const bool asc = ascending_;
-    std::sort(keys_.begin() + p.from, keys_.begin() + p.to, [&](const TextKey& a, const TextKey& b) {
+    TextKey* k = src(p);
+    std::sort(k + p.from, k + p.to, [&](const TextKey& a, const TextKey& b) {
       if (a.key != b.key) return a.key < b.key;
       if (more(a.key)) {
         const int c =
@@ -673,9 +699,11 @@ class TextSort {
       }
       return a.row < b.row;
     });
+    done(p.from, p.to, p.in_scratch);
   }
 
-  std::vector<TextKey>& keys_;
+  TextKey* keys_;
+  std::uint32_t n_;
   bool ascending_;
   std::unique_ptr<TextKey[]> scratch_;  // not zeroed: every place is written before it is read
   std::size_t threads_;
