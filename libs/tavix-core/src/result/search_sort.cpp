@@ -141,23 +141,27 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
     }
     return out;
   }
-  std::vector<std::uint8_t> matched(n, 0);
+  // One bit a row: an eighth of a byte map, so the scratch stays small
+  // beside the hits.
+  std::vector<std::uint64_t> matched((n + 63) / 64, 0);
+  auto mark = [&](std::uint64_t r) { matched[r / 64] |= std::uint64_t{1} << (r % 64); };
   for (const auto& col : cols) {
     if (stopped_now()) return out;
     if (lowered.empty()) {
-      col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) { matched[r] |= !is_null; });
+      col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) {
+        if (!is_null) mark(r);
+      });
     } else {
       col.for_each_match(
-          n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); },
-          [&](std::uint64_t r) { matched[r] = 1; });
+          n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); }, mark);
     }
   }
-  // Sized once: growing by doubling leaves freed buffers the trim cannot
-  // always hand back.
-  out.reserve(static_cast<std::size_t>(std::count(matched.begin(), matched.end(), std::uint8_t{1})));
-  for (std::uint64_t r = 0; r < n; ++r) {
-    if (matched[r]) out.push_back(static_cast<std::uint32_t>(r));
-  }
+  std::size_t hits = 0;
+  for (std::uint64_t w : matched) hits += static_cast<std::size_t>(__builtin_popcountll(w));
+  out.reserve(hits);
+  for (std::size_t i = 0; i < matched.size(); ++i)
+    for (std::uint64_t w = matched[i]; w; w &= w - 1)
+      out.push_back(static_cast<std::uint32_t>(i * 64 + static_cast<std::size_t>(__builtin_ctzll(w))));
   matched = {};
   give_back(n);
   return out;
