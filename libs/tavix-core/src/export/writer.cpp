@@ -208,7 +208,8 @@ std::optional<std::string> delimited_text(const ResultSet& rs, const ExportOptio
   const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
   std::vector<std::unique_ptr<detail::FormatOut>> outs;
   for (std::size_t t = 0; t < threads; ++t) outs.push_back(detail::make_text_format(ctx));
-  struct Part {
+  // A cache line each: the threads grow their strings side by side.
+  struct alignas(64) Part {
     std::string text;
     bool valid = true;
   };
