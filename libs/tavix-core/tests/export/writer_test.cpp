@@ -157,22 +157,10 @@ TEST(ExportText, ManyRowsAsAStringMatchTheStream) {
   auto rs = tavix_core::ResultSet::create(
       "SELECT",
       {col("id", tavix_core::kKindInteger), col("t", tavix_core::kKindText), col("b", tavix_core::kKindBinary)});
-  const std::optional<std::string> cells[] = {"plain",
-                                              "with,comma",
-                                              "say \"hi\"",
-                                              "two\nlines",
-                                              "cr\rhere",
-                                              std::nullopt,
-                                              "\xFF\xFE"
-                                              "bad",
-                                              "\xC3\xA9t\xC3\xA9",
-                                              "tab\there",
-                                              "a longer cell, then a comma",
-                                              "12345678\"",
-                                              "abcdefgh\xC3\xA9",
-                                              "0123456789abcdef\n",
-                                              "",
-                                              "\xE2\x82"};
+  const std::optional<std::string> cells[] = {
+      "plain",      "with,comma",       "say \"hi\"",         "two\nlines", "cr\rhere",
+      std::nullopt, "\xFF\xFE-bad",     "\xC3\xA9t\xC3\xA9",  "tab\there",  "a longer cell, then a comma",
+      "12345678\"", "abcdefgh\xC3\xA9", "0123456789abcdef\n", "",           "\xE2\x82"};
   constexpr std::size_t kRows = 70001;
   tavix_core::RowBatch batch(3);
   for (std::size_t i = 0; i < kRows; ++i) {
@@ -185,7 +173,8 @@ TEST(ExportText, ManyRowsAsAStringMatchTheStream) {
   rs->append(batch);
   rs->complete(tavix_core::kStatusDone);
   std::vector<std::uint32_t> picked;
-  for (std::uint32_t r = 0; r < kRows; ++r) picked.push_back((r * 7919) % kRows);
+  for (std::uint32_t r = 0; r < kRows; ++r)
+    picked.push_back(static_cast<std::uint32_t>(std::uint64_t{r} * 7919 % kRows));
   const std::vector<std::size_t> columns{2, 1};
   struct Case {
     const char* name;
