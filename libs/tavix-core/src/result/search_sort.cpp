@@ -126,6 +126,7 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
         if (row_matches(static_cast<std::uint32_t>(r))) out.push_back(static_cast<std::uint32_t>(r));
       }
     }
+    give_back(order ? order->size() : n);
     return out;
   }
   if (order) {
@@ -139,6 +140,7 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
         }
       }
     }
+    give_back(order->size());  // the buffers the hits grew out of
     return out;
   }
   // One bit a row: an eighth of a byte map, so the scratch stays small
@@ -529,9 +531,13 @@ class TextSort {
         parts.push_back(p);
       }
     }
+    // Reserved here: the threads allocate nothing unless a stack outgrows it.
+    const std::size_t workers = std::min(threads_, parts.size());
+    std::vector<std::vector<Part>> stacks(workers);
+    for (auto& stack : stacks) stack.reserve(4 * kBuckets);
     std::atomic<std::size_t> next{0};
-    on_threads(std::min(threads_, parts.size()), [&](std::size_t) {
-      std::vector<Part> stack;
+    on_threads(workers, [&](std::size_t t) {
+      std::vector<Part>& stack = stacks[t];
       for (std::size_t i; (i = next.fetch_add(1)) < parts.size();) {
         stack.push_back(parts[i]);
         while (!stack.empty()) {
