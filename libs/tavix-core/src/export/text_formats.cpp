@@ -1,7 +1,9 @@
 // CSV, TSV, JSON, JSON lines, Markdown and HTML.
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame.hpp"
 #include "tavix/json/parse.hpp"
@@ -21,6 +23,8 @@ class Delimited final : public FormatOut {
       special_[static_cast<unsigned char>('\n')] = true;
       special_[static_cast<unsigned char>('\r')] = true;
       for (int c = 0; c < 256; ++c) plain_[c] = c < 0x80 && !special_[c];
+      const char bytes[] = {ctx.delimiter[0], ctx.quote[0], '\n', '\r'};
+      for (std::size_t k = 0; k < specials_.size(); ++k) specials_[k] = kLows * static_cast<unsigned char>(bytes[k]);
     }
   }
 
@@ -38,7 +42,13 @@ class Delimited final : public FormatOut {
 
   void row(std::string& out, const Rows& rows, std::uint64_t r, std::uint64_t) override {
     for (std::size_t i = 0; i < ctx_.cols.size(); ++i) {
-      if (i) out += ctx_.delimiter;
+      if (i) {
+        if (ascii_) {
+          out.push_back(ctx_.delimiter[0]);
+        } else {
+          out += ctx_.delimiter;
+        }
+      }
       const CellRef cell = rows.cell(r, ctx_.cols[i]);
       if (!cell.has_value()) {
         out += ctx_.o.csv.null_text;
@@ -81,18 +91,34 @@ class Delimited final : public FormatOut {
   }
 
   // ASCII without a byte to quote: valid UTF-8 that goes out as it is.
+  // Eight bytes at a time: none with the top bit, none equal to a special.
   bool is_plain(std::string_view s) const {
     if (!ascii_) return false;
-    for (char c : s)
-      if (!plain_[static_cast<unsigned char>(c)]) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      std::uint64_t hit = w;
+      for (std::uint64_t m : specials_) {
+        const std::uint64_t x = w ^ m;
+        hit |= (x - kLows) & ~x;
+      }
+      if (hit & kHighs) return false;
+    }
+    for (; i < s.size(); ++i)
+      if (!plain_[static_cast<unsigned char>(s[i])]) return false;
     return true;
   }
+
+  static constexpr std::uint64_t kLows = 0x0101010101010101ULL;
+  static constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
   const Ctx& ctx_;
   std::vector<std::uint8_t> kinds_;
   bool ascii_ = false;
   bool special_[256] = {};
   bool plain_[256] = {};
+  std::array<std::uint64_t, 4> specials_{};  // each special byte in every lane
   std::string scratch_;
 };
 

@@ -1,6 +1,8 @@
 #include "tavix/export/writer.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "frame.hpp"
@@ -187,6 +189,79 @@ Result<std::uint64_t> write(const ResultSet& rs, const ExportOptions& options, c
   return write_progress(rs, options, quoting, sink, [](std::uint64_t) { return true; });
 }
 
+namespace {
+
+// From this many rows on, to_string formats CSV and TSV on threads.
+constexpr std::uint64_t kThreadedRows = 1U << 16;
+
+// CSV or TSV of a complete set (or of given rows), nothing when it would
+// not be UTF-8. Rounds of parts, a part per thread formatted into a buffer of
+// its own and checked there, while the calling thread appends the round
+// before in order: the text is written once, and the buffers are reused, so
+// fresh pages are touched once. Delimited rows depend on nothing but their
+// cells, so the text is the one write() sends. Under the caller's read lock.
+std::optional<std::string> delimited_text(const ResultSet& rs, const ExportOptions& options,
+                                          const sql::ValueQuoting& quoting, const RowsReader& rows, std::uint64_t count,
+                                          std::size_t estimate) {
+  constexpr std::uint64_t kPartRows = 16384;
+  detail::Ctx ctx(rs, options, quoting);
+  const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
+  std::vector<std::unique_ptr<detail::FormatOut>> outs;
+  for (std::size_t t = 0; t < threads; ++t) outs.push_back(detail::make_text_format(ctx));
+  // A cache line each: the threads grow their strings side by side.
+  struct alignas(64) Part {
+    std::string text;
+    bool valid = true;
+  };
+  std::vector<Part> parts[2] = {std::vector<Part>(threads), std::vector<Part>(threads)};
+  std::string text;
+  text.reserve(estimate + 4096);
+  (void)outs[0]->open(text);
+  bool valid = chars::is_valid_utf8(text);
+  auto launch = [&](std::uint64_t first, std::vector<Part>& round) {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::uint64_t from = std::min(count, first + t * kPartRows), to = std::min(count, from + kPartRows);
+      pool.emplace_back([&, t, from, to] {
+        Part& part = round[t];
+        part.text.clear();
+        for (std::uint64_t k = from; k < to; ++k)
+          outs[t]->row(part.text, *rows, options.rows ? (*options.rows)[k] : k, k);
+        part.valid = chars::is_valid_utf8(part.text);
+      });
+    }
+    return pool;
+  };
+  const std::uint64_t per_round = kPartRows * threads;
+  std::uint64_t next = 0;
+  int ready = 0;
+  auto pool = launch(next, parts[ready]);
+  next += per_round;
+  for (;;) {
+    pool.clear();
+    const bool more = next < count;
+    if (more) {
+      pool = launch(next, parts[1 - ready]);
+      next += per_round;
+    }
+    for (const Part& part : parts[ready]) {
+      text += part.text;
+      valid = valid && part.valid;
+    }
+    if (!more) break;
+    ready = 1 - ready;
+  }
+  const std::size_t before_close = text.size();
+  (void)outs[0]->close(text, count, false, [&text](std::string_view b) -> Status {
+    text.append(b);
+    return {};
+  });
+  if (!valid || !chars::is_valid_utf8(std::string_view(text).substr(before_close))) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 std::string to_string(const ResultSet& rs, const ExportOptions& options, const sql::ValueQuoting& quoting) {
   std::string text;
   if (options.format != Format::Xlsx) {
@@ -196,9 +271,14 @@ std::string to_string(const ResultSet& rs, const ExportOptions& options, const s
       all.resize(rows->cols().size());
       for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
     }
-    text.reserve(rows->estimated_bytes(options.columns ? *options.columns : std::span<const std::size_t>(all),
-                                       options.rows ? options.rows->size() : rows->count()) +
-                 4096);
+    const std::uint64_t count = options.rows ? options.rows->size() : rows->count();
+    const std::size_t estimate =
+        rows->estimated_bytes(options.columns ? *options.columns : std::span<const std::size_t>(all), count);
+    const bool delimited = options.format == Format::Csv || options.format == Format::Tsv;
+    // A set still filling is followed by write() to its final count.
+    if (delimited && count >= kThreadedRows && (options.rows || !rs.running()))
+      return delimited_text(rs, options, quoting, rows, count, estimate).value_or(std::string());
+    text.reserve(estimate + 4096);
   }
   (void)write(rs, options, quoting, [&text](std::string_view b) -> Status {
     text.append(b);

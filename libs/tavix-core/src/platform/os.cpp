@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #include <mach/mach.h>
@@ -55,6 +59,12 @@ std::uint64_t resident_bytes() {
   if (end == rest) return 0;
   long page = ::sysconf(_SC_PAGESIZE);
   return page > 0 ? pages * static_cast<std::uint64_t>(page) : 0;
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }
 

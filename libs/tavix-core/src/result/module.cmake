@@ -6,7 +6,7 @@ tavix_core_module(result
     ${TAVIX_MODULE_DIR}/result_set.cpp
     ${TAVIX_MODULE_DIR}/row_batch.cpp
     ${TAVIX_MODULE_DIR}/search_sort.cpp
-  DEPS lib text text/unicode)
+  DEPS lib platform text text/unicode)
 
 tavix_core_test(result
   SOURCES

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "tavix/platform/os.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/unicode.hpp"
@@ -75,11 +74,7 @@ class FoldedScanner {
 // Returns freed sort and search scratch to the system: after a large
 // pass the heap holds it as free pages.
 void give_back(std::size_t rows) {
-#if defined(__GLIBC__)
-  if (rows >= (1U << 16)) malloc_trim(0);
-#else
-  (void)rows;
-#endif
+  if (rows >= (1U << 16)) platform::release_free_memory();
 }
 
 bool is_ascii(std::string_view s) {
@@ -131,6 +126,7 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
         if (row_matches(static_cast<std::uint32_t>(r))) out.push_back(static_cast<std::uint32_t>(r));
       }
     }
+    give_back(order ? order->size() : n);
     return out;
   }
   if (order) {
@@ -144,24 +140,31 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
         }
       }
     }
+    give_back(order->size());  // the buffers the hits grew out of
     return out;
   }
-  std::vector<std::uint8_t> matched(n, 0);
+  // One bit a row: an eighth of a byte map, so the scratch stays small
+  // beside the hits.
+  std::vector<std::uint64_t> matched((n + 63) / 64, 0);
+  auto mark = [&](std::uint64_t r) { matched[r / 64] |= std::uint64_t{1} << (r % 64); };
   for (const auto& col : cols) {
     if (stopped_now()) return out;
     if (lowered.empty()) {
-      col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) { matched[r] |= !is_null; });
+      col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) {
+        if (!is_null) mark(r);
+      });
     } else {
       col.for_each_match(
-          n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); },
-          [&](std::uint64_t r) { matched[r] = 1; });
+          n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); }, mark);
     }
   }
-  for (std::uint64_t r = 0; r < n; ++r) {
-    if (matched[r]) out.push_back(static_cast<std::uint32_t>(r));
-  }
+  std::size_t hits = 0;
+  for (std::uint64_t w : matched) hits += static_cast<std::size_t>(__builtin_popcountll(w));
+  out.reserve(hits);
+  for (std::size_t i = 0; i < matched.size(); ++i)
+    for (std::uint64_t w = matched[i]; w; w &= w - 1)
+      out.push_back(static_cast<std::uint32_t>(i * 64 + static_cast<std::size_t>(__builtin_ctzll(w))));
   matched = {};
-  out.shrink_to_fit();
   give_back(n);
   return out;
 }
@@ -462,29 +465,259 @@ std::vector<RadixKey> float_keys(const ColumnData& data, std::uint32_t n) {
   return keys;
 }
 
-// A text key: the first eight bytes big-endian (zero padded), which orders
-// as the bytes do wherever it differs, and the bytes for the rest.
-struct PrefixKey {
-  std::uint64_t prefix;
+// A text cell while its column is sorted: the seven bytes from `depth` on,
+// big-endian and zero padded, above how many of them it has (eight: more
+// follow). Keys at one depth order as the bytes from there on wherever they
+// differ; equal keys below eight are equal strings.
+struct TextKey {
+  std::uint64_t key;
   const char* data;
   std::uint32_t size;
   std::uint32_t row;
 };
 
-std::uint64_t prefix_of(std::string_view s) {
-  std::uint64_t p = 0;
-  const std::size_t k = std::min<std::size_t>(8, s.size());
-  for (std::size_t i = 0; i < k; ++i) p |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
-  return p;
+constexpr std::uint32_t kChunk = 7;
+
+std::uint64_t chunk_at(const TextKey& k, std::uint32_t depth) {
+  const std::uint32_t rest = k.size - depth;
+  const std::uint32_t n = std::min(rest, kChunk);
+  std::uint64_t v = 0;
+  if (n == kChunk) {
+    std::memcpy(&v, k.data + depth, kChunk);
+    v = __builtin_bswap64(v);  // the first byte on top, the eighth (zero) below
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i)
+      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(k.data[depth + i])) << (56 - 8 * i);
+  }
+  return v | std::min(rest, kChunk + 1);
 }
 
-int prefix_cmp(const PrefixKey& a, const PrefixKey& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  // Equal prefixes: the bytes both have of the first eight are equal.
-  const std::uint32_t skip = std::min<std::uint32_t>({8, a.size, b.size});
-  const int c = std::string_view(a.data + skip, a.size - skip).compare(std::string_view(b.data + skip, b.size - skip));
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Runs fn(0) .. fn(threads - 1), each on a thread of its own but the first.
+template <class Fn>
+void on_threads(std::size_t threads, Fn fn) {
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back([&fn, t] { fn(t); });
+  fn(0);
 }
+
+// The order of std::stable_sort over the bytes (descending: the reversed
+// compare, equal strings still in row order). A stable most-significant-digit
+// radix sort on the keys: up to eleven bits at a time over the range the keys of a
+// part span, the next seven bytes for parts of equal keys, and a compare sort
+// by (key, the bytes after it, row) for small parts. Each scatter moves a part
+// between the keys and the scratch; a part that is done goes back to the keys.
+// Large parts are keyed, counted and scattered by slices on up to four
+// threads; the parts below that are shared out whole among the threads. Parts
+// wait on explicit stacks, so long shared prefixes cost no recursion.
+class TextSort {
+ public:
+  TextSort(std::vector<TextKey>& keys, bool ascending)
+      : keys_(keys.data()),
+        n_(static_cast<std::uint32_t>(keys.size())),
+        ascending_(ascending),
+        scratch_(new TextKey[keys.size()]),
+        threads_(std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()))) {}
+
+  void run() {
+    if (n_ == 0) return;
+    std::vector<Part> todo{{0, n_, 0, false, false}};
+    std::vector<Part> parts;
+    while (!todo.empty()) {
+      const Part p = todo.back();
+      todo.pop_back();
+      if (threads_ > 1 && p.to - p.from >= kWide) {
+        wide_step(p, todo);
+      } else {
+        parts.push_back(p);
+      }
+    }
+    // Reserved here: the threads allocate nothing unless a stack outgrows it.
+    const std::size_t workers = std::min(threads_, parts.size());
+    std::vector<std::vector<Part>> stacks(workers);
+    for (auto& stack : stacks) stack.reserve(4 * kBuckets);
+    std::atomic<std::size_t> next{0};
+    on_threads(workers, [&](std::size_t t) {
+      std::vector<Part>& stack = stacks[t];
+      for (std::size_t i; (i = next.fetch_add(1)) < parts.size();) {
+        stack.push_back(parts[i]);
+        while (!stack.empty()) {
+          const Part p = stack.back();
+          stack.pop_back();
+          step(p, stack);
+        }
+      }
+    });
+  }
+
+ private:
+  static constexpr std::uint32_t kSmall = 48;
+  static constexpr std::uint32_t kWide = 1U << 16;
+  static constexpr int kBits = 11;
+  static constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  using Counts = std::array<std::uint32_t, kBuckets + 1>;
+
+  struct Part {
+    std::uint32_t from, to, depth;
+    bool keyed;       // the keys hold this depth's chunks
+    bool in_scratch;  // the part lies in the scratch, not the keys
+  };
+
+  TextKey* src(const Part& p) const { return p.in_scratch ? scratch_.get() : keys_; }
+  TextKey* dst(const Part& p) const { return p.in_scratch ? keys_ : scratch_.get(); }
+
+  // A part whose order is final, back in the keys.
+  void done(std::uint32_t from, std::uint32_t to, bool in_scratch) const {
+    if (in_scratch) std::memcpy(keys_ + from, scratch_.get() + from, sizeof(TextKey) * (to - from));
+  }
+
+  // Keys [from, to) of the part (unless keyed) and their bounds.
+  std::pair<std::uint64_t, std::uint64_t> key(const Part& p, std::uint32_t from, std::uint32_t to) const {
+    TextKey* k = src(p);
+    std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+    for (std::uint32_t i = from; i < to; ++i) {
+      if (!p.keyed) {
+        const std::uint64_t c = chunk_at(k[i], p.depth);
+        k[i].key = ascending_ ? c : ~c;
+      }
+      lo = std::min(lo, k[i].key);
+      hi = std::max(hi, k[i].key);
+    }
+    return {lo, hi};
+  }
+
+  static int shift_of(std::uint64_t lo, std::uint64_t hi, int bits) {
+    return std::max(0, 64 - __builtin_clzll(hi - lo) - bits);
+  }
+
+  // Digits for a part of n keys: fewer buckets than keys, so the counts of
+  // small parts stay cheap.
+  static int bits_for(std::uint32_t n) { return std::clamp(32 - __builtin_clz(n) - 2, 5, kBits); }
+
+  // A part of equal keys: done, or the next seven bytes decide.
+  void equal_keys(const Part& p, std::uint64_t key, std::vector<Part>& stack) const {
+    if (more(key)) {
+      stack.push_back({p.from, p.to, p.depth + kChunk, false, p.in_scratch});
+    } else {
+      done(p.from, p.to, p.in_scratch);
+    }
+  }
+
+  // The buckets of a part just scattered, as parts of their own; `start`
+  // holds each bucket's first place.
+  void push_buckets(const Part& p, const Counts& start, std::size_t buckets, int shift,
+                    std::vector<Part>& stack) const {
+    const bool moved = !p.in_scratch;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::uint32_t from = p.from + start[b], to = p.from + start[b + 1];
+      if (to - from < 2) {
+        done(from, to, moved);
+      } else if (shift == 0) {
+        // Below the digit's bits a bucket holds one key.
+        equal_keys({from, to, p.depth, true, moved}, dst(p)[from].key, stack);
+      } else {
+        stack.push_back({from, to, p.depth, true, moved});
+      }
+    }
+  }
+
+  void step(Part p, std::vector<Part>& stack) {
+    const auto [lo, hi] = key(p, p.from, p.to);
+    if (p.to - p.from <= kSmall) {
+      compare_sort(p);
+      return;
+    }
+    if (lo == hi) {
+      equal_keys(p, lo, stack);
+      return;
+    }
+    const int bits = bits_for(p.to - p.from);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const int shift = shift_of(lo, hi, bits);
+    const TextKey* k = src(p);
+    Counts count;
+    std::fill_n(count.begin(), buckets + 1, 0U);
+    for (std::uint32_t i = p.from; i < p.to; ++i) ++count[((k[i].key - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) count[b] += count[b - 1];
+    Counts start;
+    std::copy_n(count.begin(), buckets + 1, start.begin());
+    TextKey* out = dst(p) + p.from;
+    for (std::uint32_t i = p.from; i < p.to; ++i) out[count[(k[i].key - lo) >> shift]++] = k[i];
+    push_buckets(p, start, buckets, shift, stack);
+  }
+
+  // step() by slices, a thread each; slice t's keys land before slice t+1's
+  // in every bucket, so the scatter stays stable.
+  void wide_step(Part p, std::vector<Part>& stack) {
+    const std::size_t threads = threads_;
+    auto slice = [&](std::size_t t) {
+      const std::uint64_t n = p.to - p.from;
+      return std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(p.from + n * t / threads),
+                                                     static_cast<std::uint32_t>(p.from + n * (t + 1) / threads));
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> range(threads);
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      range[t] = key(p, from, to);
+    });
+    std::uint64_t lo = range[0].first, hi = range[0].second;
+    for (const auto& [l, h] : range) lo = std::min(lo, l), hi = std::max(hi, h);
+    if (lo == hi) {
+      equal_keys(p, lo, stack);
+      return;
+    }
+    const int shift = shift_of(lo, hi, kBits);
+    const TextKey* k = src(p);
+    std::vector<Counts> count(threads);
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      Counts& c = count[t];
+      c.fill(0);
+      for (std::uint32_t i = from; i < to; ++i) ++c[(k[i].key - lo) >> shift];
+    });
+    Counts start{};
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      start[b] = sum;
+      for (auto& c : count) {
+        const std::uint32_t here = c[b];
+        c[b] = sum;
+        sum += here;
+      }
+    }
+    start[kBuckets] = sum;
+    TextKey* out = dst(p) + p.from;
+    on_threads(threads, [&](std::size_t t) {
+      const auto [from, to] = slice(t);
+      Counts& c = count[t];
+      for (std::uint32_t i = from; i < to; ++i) out[c[(k[i].key - lo) >> shift]++] = k[i];
+    });
+    push_buckets(p, start, kBuckets, shift, stack);
+  }
+
+  bool more(std::uint64_t key) const { return ((ascending_ ? key : ~key) & 0xFF) > kChunk; }
+
+  void compare_sort(const Part& p) const {
+    const std::uint32_t next = p.depth + kChunk;
+    const bool asc = ascending_;
+    TextKey* k = src(p);
+    std::sort(k + p.from, k + p.to, [&](const TextKey& a, const TextKey& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if (more(a.key)) {
+        const int c =
+            std::string_view(a.data + next, a.size - next).compare(std::string_view(b.data + next, b.size - next));
+        if (c != 0) return asc ? c < 0 : c > 0;
+      }
+      return a.row < b.row;
+    });
+    done(p.from, p.to, p.in_scratch);
+  }
+
+  TextKey* keys_;
+  std::uint32_t n_;
+  bool ascending_;
+  std::unique_ptr<TextKey[]> scratch_;  // not zeroed: every place is written before it is read
+  std::size_t threads_;
+};
 
 }  // namespace
 
@@ -510,19 +743,19 @@ std::vector<std::uint32_t> ResultSet::sort_order(std::size_t col, bool ascending
     }
   } else {
     std::vector<std::uint32_t> nulls;
-    std::vector<PrefixKey> keys;
+    std::vector<TextKey> keys;
     keys.reserve(n);
     data.scan(n, [&](std::uint64_t r, bool is_null, std::string_view bytes) {
       if (is_null) {
         nulls.push_back(static_cast<std::uint32_t>(r));
       } else {
-        keys.push_back(
-            {prefix_of(bytes), bytes.data(), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(r)});
+        keys.push_back({0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(r)});
       }
     });
     // NULL ranks below every value: first ascending, last descending, in row order.
-    // A lambda, not the function's address: the compare is inlined.
-    auto values = sorted_rows(keys, ascending, [](const PrefixKey& a, const PrefixKey& b) { return prefix_cmp(a, b); });
+    TextSort(keys, ascending).run();
+    std::vector<std::uint32_t> values(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) values[i] = keys[i].row;
     keys = {};
     if (ascending) {
       out = std::move(nulls);

@@ -151,6 +151,69 @@ std::size_t count_of(const std::string& text, std::string_view what) {
   return n;
 }
 
+// Many rows go to a string on threads: the text is the one the streaming
+// writer sends, byte for byte, whatever the cells hold.
+TEST(ExportText, ManyRowsAsAStringMatchTheStream) {
+  auto rs = tavix_core::ResultSet::create(
+      "SELECT",
+      {col("id", tavix_core::kKindInteger), col("t", tavix_core::kKindText), col("b", tavix_core::kKindBinary)});
+  const std::optional<std::string> cells[] = {
+      "plain",      "with,comma",       "say \"hi\"",         "two\nlines", "cr\rhere",
+      std::nullopt, "\xFF\xFE-bad",     "\xC3\xA9t\xC3\xA9",  "tab\there",  "a longer cell, then a comma",
+      "12345678\"", "abcdefgh\xC3\xA9", "0123456789abcdef\n", "",           "\xE2\x82"};
+  constexpr std::size_t kRows = 70001;
+  tavix_core::RowBatch batch(3);
+  for (std::size_t i = 0; i < kRows; ++i) {
+    batch.add(std::to_string(i));
+    const auto& c = cells[i % std::size(cells)];
+    c ? batch.add(*c) : batch.add_null();
+    const auto& b = cells[(i / 3) % std::size(cells)];
+    b ? batch.add(*b) : batch.add_null();
+  }
+  rs->append(batch);
+  rs->complete(tavix_core::kStatusDone);
+  std::vector<std::uint32_t> picked;
+  for (std::uint32_t r = 0; r < kRows; ++r)
+    picked.push_back(static_cast<std::uint32_t>(std::uint64_t{r} * 7919 % kRows));
+  const std::vector<std::size_t> columns{2, 1};
+  struct Case {
+    const char* name;
+    ex::Format format;
+    bool subset;
+    void (*set)(ex::ExportOptions&);
+  };
+  const Case cases[] = {
+      {"CSV, every row and column", ex::Format::Csv, false, [](ex::ExportOptions&) {}},
+      {"TSV, chosen rows and columns", ex::Format::Tsv, true, [](ex::ExportOptions&) {}},
+      {"CSV with CRLF, BOM, NULL text and a semicolon", ex::Format::Csv, true,
+       [](ex::ExportOptions& o) {
+         o.csv.line_ending = ex::LineEnding::Crlf;
+         o.csv.bom = true;
+         o.csv.null_text = "NULL";
+         o.csv.delimiter = U';';
+       }},
+      {"CSV with a non-ASCII delimiter and quote", ex::Format::Csv, false,
+       [](ex::ExportOptions& o) {
+         o.csv.delimiter = U'\u00A7';
+         o.csv.quote = U'\u00AB';
+       }},
+  };
+  for (const auto& c : cases) {
+    WriterRun run;
+    run.o.format = c.format;
+    run.o.header = true;
+    run.o.driver = Driver::Postgres;
+    c.set(run.o);
+    if (c.subset) {
+      run.o.rows = std::span<const std::uint32_t>(picked);
+      run.o.columns = std::span<const std::size_t>(columns);
+    }
+    const std::string streamed = collect(*rs, run);
+    ASSERT_GT(count_of(streamed, "\n"), kRows) << c.name;
+    EXPECT_TRUE(ex::to_string(*rs, run.o, run.q) == streamed) << c.name;
+  }
+}
+
 // A set still filling on another thread: every row comes out once, and the
 // document is closed after the final row.
 TEST(ExportStreaming, FollowsAFillingSetToTheFinalCount) {

@@ -207,6 +207,15 @@ TEST(SortOrder, LargeColumnsMatchAStableSortOfTheValues) {
          if (x % 5 == 0) s.push_back('\0');
          return Cell(s);
        }},
+      {"text with long shared prefixes, high bytes and empty cells", kText,
+       [](std::uint64_t x, int i) {
+         if (i % 61 == 0) return Cell("");
+         // Prefixes of 0 to 40 bytes, so the cells split at every depth and length.
+         std::string s(x % 41, x % 3 ? 'p' : '\xFF');
+         const char tails[] = {'\0', 'a', '\x7F', '\x80', '\xFF'};
+         for (std::uint64_t k = x >> 8; k % 7; k /= 7) s.push_back(tails[k % 5]);
+         return Cell(s);
+       }},
   };
   constexpr int kRows = 100000;
   for (const auto& c : cases) {

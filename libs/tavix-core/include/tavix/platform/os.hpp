@@ -19,6 +19,11 @@ std::filesystem::path executable_path(std::error_code& ec);
 /// The process's resident memory in bytes; 0 when the system cannot say.
 std::uint64_t resident_bytes();
 
+/// Hands heap pages that malloc holds free back to the system (malloc_trim
+/// on glibc); a no-op where the allocator has no such call. Costs a walk of
+/// the heap: call it after large passes only. Any thread.
+void release_free_memory();
+
 /// The modification time of a stat result, to the nanosecond.
 std::timespec modified_time(const struct stat& st);
 
