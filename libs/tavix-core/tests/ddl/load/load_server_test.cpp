@@ -179,18 +179,11 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   auto bad = sync(query_text(console, "SELECT * FROM missing_table"));
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().text().find("missing_table"), std::string::npos);
-}
 
-// One run for several statements: each keeps its own answer, a failure
-// hides none of the later ones, and a statement with several result sets
-// (which makes the run's results no longer one per statement) still gets
-// its last one with columns.
-TEST_P(DdlConsoleTest, QueryTextsAnswerEachStatementInOrder) {
-  ASSERT_TRUE(admin_);
-  setup("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 'x' AS b, NULL AS c; END");
-  auto session = connect(profile_);
-  ASSERT_TRUE(session);
-  auto console = console_of(session);
+  // Several statements in one run: each keeps its own answer, a failure
+  // hides none of the later ones, and a statement with several result sets
+  // (the run's results then no longer one per statement) still gets its
+  // last one with columns.
   for (const bool with_call : {false, true}) {
     SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
     std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", "SELECT 'y' AS d"};
