@@ -133,7 +133,8 @@ int main() {
       const double raw = best_raw(profile, password, db);
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
-          "in-process (mysql_store_result, every row fetched)\n");
+          "in-process (mysql_store_result, every row fetched; its connect not counted); Tavix's ddl::load "
+          "in-process too (its console's open included)\n");
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
       if (warm > 0 && raw > 0) std::printf("ratio ddl_load_warm_vs_raw %.3f\n", raw / warm);

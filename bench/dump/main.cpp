@@ -4,7 +4,10 @@
 // the times of the first and the last 100,000 rows (aim: the last within
 // 1.2x the first, since pages start from the key rather than an offset).
 // Each side runs in a process of its own so that peak memory is its own.
+// On MariaDB the dump's own page queries also run on a raw Connector/C
+// connection, rows read and dropped: the floor the server sets for paging.
 
+#include <mysql.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +153,41 @@ int ours(const std::string& which, const std::string& path) {
   return 0;
 }
 
+// Child: the dump's page queries on MariaDB, each page's last key starting
+// the next, on a raw Connector/C connection; every row read and dropped.
+int raw_pages() {
+  Server s = connect("mysql", false);
+  MYSQL* m = mysql_init(nullptr);
+  unsigned int ssl = 0;
+  mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &ssl);
+  if (!mysql_real_connect(m, s.profile.host.c_str(), s.profile.user.c_str(), s.password.c_str(), kDb, s.profile.port,
+                          nullptr, 0)) {
+    std::fprintf(stderr, "[dump] raw connect: %s\n", mysql_error(m));
+    return 1;
+  }
+  const std::uint64_t page = dump::DumpSettings{}.page;
+  std::string last;
+  for (;;) {
+    const std::string where = last.empty() ? std::string() : "WHERE `id` > " + last + "\n";
+    const std::string query =
+        std::string("SELECT *\nFROM `") + kTable + "`\n" + where + "ORDER BY `id`\nLIMIT " + std::to_string(page) + ";";
+    if (mysql_real_query(m, query.data(), query.size()) != 0) {
+      std::fprintf(stderr, "[dump] raw query: %s\n", mysql_error(m));
+      return 1;
+    }
+    MYSQL_RES* res = mysql_use_result(m);
+    std::uint64_t n = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      ++n;
+      if (n == page) last = row[0];
+    }
+    mysql_free_result(res);
+    if (n < page) break;
+  }
+  mysql_close(m);
+  return 0;
+}
+
 struct Timed {
   double seconds = 0;
   double peak_mb = 0;
@@ -217,9 +255,11 @@ void bench(const std::string& which, const char* self) {
   }
   const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
   std::printf(
-      "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix timed in-process "
-      "from after its connect, in a process of its own\n",
-      s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500");
+      "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix as a whole process too "
+      "(connect, catalog, rows, fsync) for the ratio, its dump_%s_* figures timed in-process from after its "
+      "connect\n",
+      s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500", s.name.c_str());
+  std::printf("figure dump_%s_whole_process_seconds %.3f s\n", s.name.c_str(), t.seconds);
   std::printf("figure dump_%s_peer_seconds %.3f s\n", s.name.c_str(), peer.seconds);
   std::printf("figure dump_%s_peer_rows_per_s %.0f rows/s\n", s.name.c_str(), kRows / peer.seconds);
   std::printf("figure dump_%s_peer_mb_per_s %.1f MB/s\n", s.name.c_str(), peer_mb / peer.seconds);
@@ -227,6 +267,17 @@ void bench(const std::string& which, const char* self) {
   std::printf("figure dump_%s_file %.1f MB (peer %.1f MB)\n", s.name.c_str(), mine_mb, peer_mb);
   std::printf("ratio dump_%s_vs_%s %.2f\n", s.name.c_str(), s.mysql() ? "mariadb_dump" : "pg_dump",
               peer.seconds / t.seconds);
+  if (s.mysql()) {
+    const Timed floor = timed_child({self, "--raw-pages"}, "", "");
+    if (floor.ok) {
+      std::printf(
+          "%s: floor: the dump's page queries on a raw Connector/C connection, rows read and dropped, as a whole "
+          "process (connect included)\n",
+          s.name.c_str());
+      std::printf("figure dump_%s_raw_pages_seconds %.3f s\n", s.name.c_str(), floor.seconds);
+      std::printf("ratio dump_%s_vs_raw_pages %.2f\n", s.name.c_str(), floor.seconds / t.seconds);
+    }
+  }
   std::fflush(stdout);
   std::filesystem::remove_all(dir);
 }
@@ -235,6 +286,7 @@ void bench(const std::string& which, const char* self) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--ours") return ours(argv[2], argv[3]);
+  if (argc == 2 && std::string(argv[1]) == "--raw-pages") return raw_pages();
   bench("pg", argv[0]);
   bench("mysql", argv[0]);
   return 0;

@@ -197,7 +197,9 @@ struct Dumper {
       std::shared_ptr<Execution> next_exec;
       std::optional<Result<std::optional<std::string>>> next_key;
       if (plan.key) {
-        while (rs->running() && !writer.is_finished()) co_await sleep_for(std::chrono::milliseconds(2));
+        // Woken by the run's end: the server idles until the next query is sent.
+        while (rs->running() && !writer.is_finished())
+          (void)co_await race(exec->wait_done(), sleep_for(std::chrono::milliseconds(2)));
         if (!rs->running() && !rs->error() && rs->row_count() >= page && !progress->cancel.load()) {
           next_key = key_after(*rs, table, plan, last);
           if (next_key->ok() && **next_key) next_exec = start(**next_key);

@@ -150,9 +150,9 @@ Result<std::uint64_t> write_progress(const ResultSet& rs, const ExportOptions& o
       const std::uint64_t end = std::min(avail, next + kChunkRows);
       if (end > limit) return out->limit_error();
       buf.clear();
-      {
+      for (std::uint64_t from = next; from < end; from += kLockRows) {
         const RowsReader rows = rs.rows();
-        for (std::uint64_t k = next; k < end; ++k) {
+        for (std::uint64_t k = from; k < std::min(end, from + kLockRows); ++k) {
           const std::uint64_t r = options.rows ? (*options.rows)[k] : k;
           out->row(buf, *rows, r, k);
         }

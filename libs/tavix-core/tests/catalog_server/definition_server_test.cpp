@@ -1,10 +1,12 @@
 // PostgreSQL table definitions recreate their tables: each definition run in
 // a fresh database gives the catalog rows of the original. MariaDB routine
-// definitions recreate routines that answer as the originals did.
+// definitions recreate routines (and triggers and events) that answer as the
+// originals did.
 
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <tuple>
 
 #include "session_test_support.hpp"
 #include "tavix/catalog/load.hpp"
@@ -307,6 +309,63 @@ TEST_P(RoutineDefinitionTest, DefinitionsRecreateRoutinesUnderTheirOwnMode) {
   EXPECT_EQ(answers(), before);
   for (std::size_t i = 0; i < std::size(routines); ++i)
     EXPECT_EQ(mode_of(routines[i].type, routines[i].name), modes[i]) << routines[i].name;
+  EXPECT_EQ(rows("SELECT m FROM mode_after").s(0, 0), rows("SELECT @@GLOBAL.sql_mode").s(0, 0));
+}
+
+// A trigger whose || concatenates and an event that names its table in
+// double quotes: read under the default mode, the first would OR and the
+// second would not parse.
+const char* const kModedTriggerAndEvent = R"SQL(
+CREATE TABLE marks (mark varchar(20));
+SET SESSION sql_mode = 'PIPES_AS_CONCAT';
+CREATE TRIGGER marked BEFORE INSERT ON marks FOR EACH ROW SET NEW.mark = NEW.mark || '#';
+SET SESSION sql_mode = 'ANSI_QUOTES';
+CREATE EVENT sweep ON SCHEDULE EVERY 1 DAY STARTS '2037-01-01' DISABLE DO DELETE FROM "marks" WHERE "mark" = 'old';
+)SQL";
+
+TEST_P(RoutineDefinitionTest, DefinitionsRecreateTriggersAndEventsUnderTheirOwnMode) {
+  ASSERT_TRUE(admin_);
+  run_text(kModedTriggerAndEvent);
+  if (HasFailure()) return;
+  const auto inserted = [&] {
+    setup("INSERT INTO marks VALUES ('x')");
+    const std::string mark = rows("SELECT GROUP_CONCAT(mark) FROM marks").s(0, 0);
+    setup("DELETE FROM marks");
+    return mark;
+  };
+  ASSERT_EQ(inserted(), "x#");
+  const char* const kEvent =
+      "SELECT SQL_MODE, EVENT_DEFINITION FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() AND "
+      "EVENT_NAME = 'sweep'";
+  const std::string trigger_mode =
+      rows("SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()").s(0, 0);
+  const auto event_before = rows(kEvent);
+  ASSERT_EQ(event_before.rows.size(), 1u);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+
+  std::string script;
+  for (const auto& [kind, type, name] :
+       {std::tuple{ObjectKind::Trigger, "TRIGGER", "marked"}, std::tuple{ObjectKind::Event, "EVENT", "sweep"}}) {
+    SCOPED_TRACE(name);
+    auto text = sync(ddl(session, db_, kind, name));
+    ASSERT_TRUE(text.ok()) << text.error().text();
+    EXPECT_TRUE(text->starts_with("SET @OLD_SQL_MODE = @@SQL_MODE;\nSET SQL_MODE = '")) << *text;
+    setup(std::string("DROP ") + type + " " + name);
+    script += *text;
+  }
+  sync(session->disconnect());
+  script += "CREATE TABLE mode_after AS SELECT @@SESSION.sql_mode AS m;\n";
+  run_text(script);
+  if (HasFailure()) return;
+
+  EXPECT_EQ(inserted(), "x#");
+  EXPECT_EQ(rows("SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()").s(0, 0),
+            trigger_mode);
+  const auto event_after = rows(kEvent);
+  ASSERT_EQ(event_after.rows.size(), 1u);
+  EXPECT_EQ(event_after.s(0, 0), event_before.s(0, 0));
+  EXPECT_EQ(event_after.s(0, 1), event_before.s(0, 1));
   EXPECT_EQ(rows("SELECT m FROM mode_after").s(0, 0), rows("SELECT @@GLOBAL.sql_mode").s(0, 0));
 }
 

@@ -154,7 +154,7 @@ TEST_P(IntrospectTest, Definitions) {
     // Routines, triggers and events: the definition column, not sql_mode.
     EXPECT_NE(text(ObjectKind::Procedure, "hello").find("\nDELIMITER ;;\nCREATE "), std::string::npos);
     EXPECT_NE(text(ObjectKind::Function, "plus_one").find("RETURN x + 1"), std::string::npos);
-    EXPECT_EQ(text(ObjectKind::Trigger, "orders_touch").rfind("CREATE", 0), 0u);
+    EXPECT_NE(text(ObjectKind::Trigger, "orders_touch").find("\nDELIMITER ;;\nCREATE "), std::string::npos);
     EXPECT_NE(text(ObjectKind::Event, "nightly").find("EVENT `nightly`"), std::string::npos);
     EXPECT_FALSE(sync(ddl(session_, db_, ObjectKind::Table, "missing")).ok());
   } else {

@@ -44,11 +44,11 @@ asio::awaitable<Result<std::vector<IndexInfo>>> indexes(std::shared_ptr<Session>
 /// the object tree shows ("schema.name" outside the default schema). MySQL
 /// shows it with SHOW CREATE (the definition column taken by its name);
 /// SQL Server and PostgreSQL tables are generated from their design; other
-/// objects come from the server's definition functions. A MySQL routine
-/// runs under its own sql_mode and sets the session's back after it
-/// (mysql_create_under_mode). Fails with "{} not
-/// found", "{} not found (or no permission to view its definition)",
-/// "PostgreSQL has no events" (Server) or the server's error.
+/// objects come from the server's definition functions. A MySQL routine,
+/// trigger or event runs under its own sql_mode and sets the session's back
+/// after it (mysql_create_under_mode). Fails with "{} not found", "{} not
+/// found (or no permission to view its definition)", "PostgreSQL has no
+/// events" (Server) or the server's error.
 asio::awaitable<Result<std::string>> ddl(std::shared_ptr<Session> session, std::string database, ObjectKind kind,
                                          std::string name);
 /// The same for an object named by its parts.

@@ -92,4 +92,11 @@ asio::awaitable<Executed> execute_built_on(Lease& lease, ServerInfo server, cons
 /// columns (else of its last one), or its error.
 asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement);
 
+/// Statements that give one result set each, in one run on the console:
+/// each one's rows or its error, in order ("Stopped before every statement
+/// ran" for those a stop left out). A failure does not stop the ones after
+/// it. Costs one console run instead of one per statement.
+asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_ptr<Console> console,
+                                                                   std::vector<std::string> statements);
+
 }  // namespace tavix_core::ddl

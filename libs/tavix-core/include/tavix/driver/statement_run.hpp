@@ -76,8 +76,8 @@ struct ResultEnd {
 /// the blocking pool); it may move between threads between calls. The result
 /// sets it publishes are read by any number of other threads meanwhile.
 /// Costs: no allocation per cell; one ResultSet::append per 2048 rows or
-/// 40 ms (on the blocking pool with `Inputs::append_aside`); one clock
-/// reading per row.
+/// 40 ms (on the blocking pool with `Inputs::append_aside`); one coarse
+/// clock reading per row.
 class StatementRun {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -96,7 +96,8 @@ class StatementRun {
     std::shared_ptr<Execution> execution;
     /// The run options' row cap: rows the whole statement may keep.
     std::optional<std::uint64_t> max_rows;
-    /// The monotonic clock of the flush test and the duration (tests replace it).
+    /// The monotonic clock of the flush test and the duration (tests replace
+    /// it). Left as it is, the flush test reads the coarse monotonic clock.
     NowFn now = &std::chrono::steady_clock::now;
     /// Full batches are appended on the blocking pool while the runner reads
     /// on (one at a time, in order); every other append, and so each
@@ -213,6 +214,8 @@ class StatementRun {
 
   Inputs in_;
   TimePoint start_;
+  // The flush test's clock and its last flush.
+  NowFn flush_now_;
   TimePoint flush_at_;
   // Where the next result set's times count from (the real clock, not `now`).
   std::chrono::steady_clock::time_point since_;

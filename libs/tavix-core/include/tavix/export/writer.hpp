@@ -75,8 +75,11 @@ using Sink = std::function<Status(std::string_view)>;
 /// Rows written so far; false stops the run (the document is still closed).
 using Progress = std::function<bool(std::uint64_t)>;
 
-/// Rows per chunk, read under one read lock.
+/// Rows per chunk: one sink call and one progress report each.
 inline constexpr std::uint64_t kChunkRows = 2048;
+/// Rows written under one read lock: a statement still filling the result
+/// waits no longer than that for its next append.
+inline constexpr std::uint64_t kLockRows = 256;
 
 /// Writes the result set in the options' format and returns the rows
 /// written, or the sink's error (nothing more is written after it) or, for

@@ -41,9 +41,10 @@ asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::
   if (!rows) co_return std::move(rows).error();
   if (rows->rows.empty()) co_return Error::server(::fmt::format("{} not found", name));
   std::string create = definition_cell(*rows, kind);
-  if (kind != ObjectKind::Procedure && kind != ObjectKind::Function) co_return create;
-  // A routine's body is read under the mode it was created in (|| as
-  // concatenation, "…" as a name): run it under that mode, then the session's.
+  if (kind == ObjectKind::Table || kind == ObjectKind::View) co_return create;
+  // A routine's, trigger's or event's body is read under the mode it was
+  // created in (|| as concatenation, "…" as a name): run it under that mode,
+  // then the session's.
   const auto mode = rows->get(0, "sql_mode");
   if (!mode) co_return create;
   co_return "SET @OLD_SQL_MODE = @@SQL_MODE;\n" +

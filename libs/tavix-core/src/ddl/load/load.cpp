@@ -36,30 +36,28 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
                                                                                       std::string database,
                                                                                       std::optional<std::string> table,
                                                                                       ServerInfo server) {
-  std::vector<Result<driver::TextRows>> meta_rows;
-  for (auto& statement : mysql::metadata_statements(database, server)) {
-    meta_rows.push_back(co_await query_text(console, std::move(statement)));
-    // Only SHOW ENGINES may fail.
-    if (!meta_rows.back() && meta_rows.size() != 3) co_return meta_rows.back().error();
-  }
-  auto meta = mysql::server_meta(meta_rows[0], meta_rows[1], meta_rows[2], meta_rows[3], server);
+  // The metadata and the design statements in one run.
+  std::vector<std::string> statements = mysql::metadata_statements(database, server);
+  constexpr std::size_t kMeta = 4;
+  if (table)
+    for (auto& statement : mysql::design_statements(database, *table, server))
+      statements.push_back(std::move(statement));
+  // The statistics setting comes first when there is one; its failure is ignored.
+  const std::size_t first = statements.size() == kMeta + 5 ? kMeta + 1 : kMeta;
+  auto rows = co_await query_texts(std::move(console), std::move(statements));
+  // Only SHOW ENGINES may fail.
+  for (std::size_t i = 0; i < kMeta; ++i)
+    if (i != 2 && !rows[i]) co_return rows[i].error();
+  auto meta = mysql::server_meta(rows[0], rows[1], rows[2], rows[3], server);
   if (!meta) co_return std::move(meta).error();
   if (!table) co_return std::pair(std::move(meta).value(), std::optional<TableDesign>());
 
-  std::vector<std::string> statements = mysql::design_statements(database, *table, server);
-  std::size_t first = 0;
-  if (statements.size() == 5) {
-    // The statistics setting; its failure is ignored.
-    (void)co_await query_text(console, std::move(statements[0]));
-    first = 1;
-  }
   std::vector<driver::TextRows> answers;
-  for (std::size_t i = first; i < statements.size(); ++i) {
-    auto rows = co_await query_text(console, std::move(statements[i]));
-    if (!rows) co_return std::move(rows).error();
-    if (answers.empty() && rows->rows.empty())
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    if (!rows[i]) co_return std::move(rows[i]).error();
+    if (answers.empty() && rows[i]->rows.empty())
       co_return Error::message(fmt::format("Table {}.{} not found", database, *table));
-    answers.push_back(std::move(rows).value());
+    answers.push_back(std::move(rows[i]).value());
   }
   TableDesign design = mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2],
                                            answers[3], meta->collations);
@@ -168,14 +166,12 @@ asio::awaitable<Executed> execute_built_on(Lease& lease, ServerInfo server, cons
   co_return Executed{statements.size(), std::nullopt};
 }
 
-asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {
-  std::vector<std::string> one;
-  one.push_back(std::move(statement));
-  const auto exec = co_await run_until_done(*console, std::move(one));
-  if (auto error = exec->error()) co_return Error::message(std::move(*error));
-  const auto results = exec->results();
+namespace {
+
+// The rows of the last result set that has columns (else of the last one).
+driver::TextRows text_rows(const std::vector<std::shared_ptr<ResultSet>>& results) {
   driver::TextRows out;
-  if (results.empty()) co_return out;
+  if (results.empty()) return out;
   std::shared_ptr<ResultSet> chosen = results.back();
   for (auto it = results.rbegin(); it != results.rend(); ++it)
     if (!(*it)->columns().empty()) {
@@ -190,6 +186,42 @@ asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> co
     for (std::size_t c = 0; c < out.columns.size(); ++c) {
       auto text = rows.text(r, c);
       row.push_back(text ? std::optional<std::string>(text->str()) : std::nullopt);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {
+  std::vector<std::string> one;
+  one.push_back(std::move(statement));
+  const auto exec = co_await run_until_done(*console, std::move(one));
+  if (auto error = exec->error()) co_return Error::message(std::move(*error));
+  co_return text_rows(exec->results());
+}
+
+asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_ptr<Console> console,
+                                                                   std::vector<std::string> statements) {
+  const std::size_t n = statements.size();
+  RunOptions options = ddl_options();
+  options.stop_on_error = false;
+  const std::shared_ptr<Execution> exec = console->run(statements, options);
+  co_await exec->wait_done();
+  const auto results = exec->results();
+  std::vector<Result<driver::TextRows>> out;
+  if (results.size() > n) {
+    // A statement gave several result sets: which is whose is unknown.
+    for (auto& statement : statements) out.push_back(co_await query_text(console, std::move(statement)));
+    co_return out;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i >= results.size()) {
+      out.push_back(Error::message("Stopped before every statement ran"));
+    } else if (auto error = results[i]->error()) {
+      out.push_back(Error::message(std::move(*error)));
+    } else {
+      out.push_back(text_rows({results[i]}));
     }
   }
   co_return out;

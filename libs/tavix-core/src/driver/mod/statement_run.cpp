@@ -2,6 +2,8 @@
 
 #include "tavix/driver/statement_run.hpp"
 
+#include <time.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -21,10 +23,23 @@ struct StatementRun::Aside {
   RowBatch batch{0, 0};
 };
 
+namespace {
+
+// The flush test needs a few milliseconds' resolution, once per row: the
+// coarse clock costs a fraction of the precise one.
+StatementRun::TimePoint coarse_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return StatementRun::TimePoint(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+}  // namespace
+
 StatementRun::StatementRun(Inputs inputs)
     : in_(std::move(inputs)),
       start_(in_.now()),
-      flush_at_(start_),
+      flush_now_(in_.now == &std::chrono::steady_clock::now ? &coarse_now : in_.now),
+      flush_at_(flush_now_()),
       since_(std::chrono::steady_clock::now()),
       batch_(0, 0) {
   if (in_.append_aside) aside_ = std::make_unique<Aside>();
@@ -98,14 +113,14 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   } else {
     batch_ = RowBatch(ncols, kBatchRoomRows);
   }
-  flush_at_ = in_.now();
+  flush_at_ = flush_now_();
 }
 
 bool StatementRun::row_added() {
   if (!current_) return false;
   ++rows_;
   // A clock reading before the flush time counts as no time passed.
-  const TimePoint now = in_.now();
+  const TimePoint now = flush_now_();
   if ((batch_.ncols() > 0 && batch_.rows() >= kFlushRows) || (now > flush_at_ && now - flush_at_ >= kFlushInterval)) {
     flush();
     flush_at_ = now;

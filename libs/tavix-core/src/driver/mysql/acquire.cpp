@@ -133,20 +133,20 @@ asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std
 
 namespace {
 
-// The database a connection is in after the switch to `database`. Disarms
-// the watch once done (not when cancelled: the socket is then shut down).
+// The database a connection is in after the switch to `database`: both
+// statements in one blocking call. Disarms the watch once done.
 asio::awaitable<Result<TextRows>> switched(std::shared_ptr<Connection> c, std::string database,
                                            std::shared_ptr<detail::SocketWatch> watch) {
-  if (!database.empty()) {
-    Status used = co_await exec(c, "USE " + quote_ident(database));
-    if (!used.ok()) {
-      watch->disarm();
-      co_return std::move(used).error();
-    }
-  }
-  Result<TextRows> current = co_await query_text(c, "SELECT DATABASE()");
-  watch->disarm();
-  co_return current;
+  auto call = [c = std::move(c), database = std::move(database), watch = std::move(watch)]() -> Result<TextRows> {
+    struct Disarm {
+      detail::SocketWatch& watch;
+      ~Disarm() { watch.disarm(); }
+    } disarm{*watch};
+    MYSQL* m = c->link().handle();
+    if (!database.empty()) TAVIX_TRY(detail::exec_raw(m, "USE " + quote_ident(database)));
+    return detail::text_rows(m, "SELECT DATABASE()");
+  };
+  co_return co_await run_blocking(std::move(call));
 }
 
 }  // namespace

@@ -120,6 +120,10 @@ Status run_setup(MYSQL* m, const Settings& s);
 /// Runs `sql` and reads and drops every result.
 Status exec_raw(MYSQL* m, std::string_view sql);
 
+/// Runs `sql`: the rows of every result, under the names of the first
+/// result with columns. Blocking.
+Result<TextRows> text_rows(MYSQL* m, std::string_view sql);
+
 /// Reads and drops whatever results of the last query are still pending.
 void drain(MYSQL* m);
 

@@ -12,10 +12,7 @@
 
 namespace tavix_core::driver::mysql {
 
-namespace {
-
-// Rows of every result of `sql`, under the names of the first result with columns.
-Result<TextRows> text_rows(MYSQL* m, std::string_view sql) {
+Result<TextRows> detail::text_rows(MYSQL* m, std::string_view sql) {
   if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
   TextRows out;
   bool named = false;
@@ -50,6 +47,8 @@ Result<TextRows> text_rows(MYSQL* m, std::string_view sql) {
     if (next < 0) return out;
   }
 }
+
+namespace {
 
 Error stmt_error(MYSQL_STMT* st) {
   return from_mysql_error(
@@ -240,7 +239,7 @@ asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection>
 }
 
 asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, std::string sql) {
-  auto call = [conn, sql = std::move(sql)]() { return text_rows(conn->link().handle(), sql); };
+  auto call = [conn, sql = std::move(sql)]() { return detail::text_rows(conn->link().handle(), sql); };
   co_return co_await run_blocking(std::move(call));
 }
 

@@ -128,6 +128,9 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
   std::string database = profile.database;
   StatementRun::Inputs inputs{std::move(sql),     std::move(profile),   std::move(database),
                               std::move(history), std::move(execution), options.max_rows};
+  // The copy into the result set waits for its readers' lock: done aside,
+  // the rows keep coming off the socket meanwhile.
+  inputs.append_aside = true;
   auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id,
                check = options.plan_check]() mutable {
     StatementRun run(std::move(inputs));

@@ -179,6 +179,37 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   auto bad = sync(query_text(console, "SELECT * FROM missing_table"));
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().text().find("missing_table"), std::string::npos);
+
+  // Several statements in one run: each keeps its own answer, a failure
+  // hides none of the later ones, and a statement with several result sets
+  // (the run's results then no longer one per statement) still gets its
+  // last one with columns.
+  for (const bool with_call : {false, true}) {
+    SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
+    std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", "SELECT 'y' AS d"};
+    if (with_call) statements.insert(statements.begin() + 1, "CALL two()");
+    auto got = sync(query_texts(console, statements));
+    ASSERT_EQ(got.size(), statements.size());
+    std::size_t at = 0;
+    ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+    EXPECT_EQ(got[at]->columns, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"1"}}));
+    if (with_call) {
+      ++at;
+      ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+      EXPECT_EQ(got[at]->columns, (std::vector<std::string>{"b", "c"}));
+      EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"x", std::nullopt}}));
+    }
+    ++at;
+    ASSERT_FALSE(got[at].ok());
+    EXPECT_NE(got[at].error().text().find("missing_table"), std::string::npos);
+    ++at;
+    ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+    EXPECT_TRUE(got[at]->columns.empty());
+    ++at;
+    ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+    EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"y"}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DdlConsoleTest, testing::Values(Driver::Mysql), engine_param_name);
