@@ -7,6 +7,7 @@
 
 #include "keys/label.hpp"
 #include "theme/font_px.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
@@ -75,6 +76,9 @@ TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
 }
 
 void TabStrip::restyle() {
+  // A zoom step keeps the colours: the tabs stay as they are.
+  if (built_ && styled_ == widgets::palette_now()) return;
+  styled_ = widgets::palette_now();
   widget()->setStyleSheet(QString("QWidget#tabstrip-row { background: %1; border-bottom: 1px solid %2; }")
                               .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
   built_ = false;
