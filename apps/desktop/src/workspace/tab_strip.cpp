@@ -79,9 +79,19 @@ void TabStrip::restyle() {
   // A zoom step keeps the colours: the tabs stay as they are.
   if (built_ && styled_ == widgets::palette_now()) return;
   styled_ = widgets::palette_now();
+  // The tabs bake their colours in: they are built again, and the old ones
+  // leave the row first so that its new sheet does not polish them again.
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
   widget()->setStyleSheet(QString("QWidget#tabstrip-row { background: %1; border-bottom: 1px solid %2; }")
                               .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
-  built_ = false;
+  if (built_) rebuild();
 }
 
 void TabStrip::sync(const std::vector<TabItem>& items) {

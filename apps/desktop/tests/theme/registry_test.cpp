@@ -148,8 +148,8 @@ TEST_F(ApplyTest, EditorTextHasTheGridsSizeAndTheThemesTextColour) {
     float zoom;
     int px;
   };
-  const Case cases[] = {{kTavixDark, 1.0f, 12}, {1, 1.1f, 13}, {5, 0.6f, 7}, {kTavixLight, 1.0f, 12},
-                        {10, 1.3f, 16}, {11, 2.5f, 30}};
+  const Case cases[] = {{kTavixDark, 1.0f, 12},  {1, 1.1f, 13},  {5, 0.6f, 7},
+                        {kTavixLight, 1.0f, 12}, {10, 1.3f, 16}, {11, 2.5f, 30}};
   using S = QsciScintillaBase;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(THEMES[c.theme].name) + " at zoom " + std::to_string(c.zoom));
