@@ -40,8 +40,13 @@ void describe(QWidget* w, const std::string& path, std::vector<std::string>& out
   for (QObject* child : w->children())
     if (auto* cw = qobject_cast<QWidget*>(child)) {
       std::string key = cw->objectName().isEmpty() ? cw->metaObject()->className() : cw->objectName().toStdString();
-      key += "#" + std::to_string(seen[key]++);
-      describe(cw, path + "/" + key, out);
+      const int n = seen[key]++;
+      std::string place = path;
+      place += '/';
+      place += key;
+      place += '#';
+      place += std::to_string(n);
+      describe(cw, place, out);
     }
 }
 
@@ -59,7 +64,10 @@ std::string differences(const std::vector<std::string>& live, const std::vector<
   for (std::size_t i = 0; i < std::max(live.size(), fresh.size()) && shown < 6; ++i) {
     const std::string a = i < live.size() ? live[i] : "(none)", b = i < fresh.size() ? fresh[i] : "(none)";
     if (a == b) continue;
-    out += "\n live:  " + a + "\n fresh: " + b;
+    out += "\n live:  ";
+    out += a;
+    out += "\n fresh: ";
+    out += b;
     ++shown;
   }
   return out;
