@@ -1,7 +1,9 @@
 // A live theme change (dark <-> light) and a zoom step in a window with ten
 // query tabs, the inspector and the Settings dialog open, each until the
 // window has painted; beside a bare restyle of the same widgets (the
-// application's style sheet set again) and the 100 ms limit.
+// application's style sheet set again) and the 100 ms limit. Tabs hidden
+// during a change catch up when shown: a tab switch right after a change,
+// beside a plain tab switch.
 
 #include <QApplication>
 
@@ -23,10 +25,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The median milliseconds of `step` followed by a full paint of `window`.
-double median_ms(QWidget& window, int rounds, const std::function<void()>& step) {
+// The median milliseconds of `step` followed by a full paint of `window`,
+// each round after an untimed `setup`.
+double median_ms(QWidget& window, int rounds, const std::function<void()>& step,
+                 const std::function<void()>& setup = {}) {
   std::vector<double> ms;
   for (int i = 0; i < rounds; ++i) {
+    if (setup) {
+      setup();
+      QApplication::processEvents();
+      window.repaint();
+    }
     auto t0 = Clock::now();
     step();
     QApplication::processEvents();
@@ -77,14 +86,26 @@ int main(int argc, char** argv) {
     in = !in;
     in ? tavix::theme::zoom_in() : tavix::theme::zoom_out();
   });
+  ws.close_modal();
+  std::size_t tab = 0;
+  const auto next_tab = [&] {
+    tab = (tab + 1) % 10;
+    ws.activate_tab(tab);
+  };
+  const double switch_plain = median_ms(ws, rounds, next_tab);
+  const double switch_after = median_ms(ws, rounds, next_tab, [] { tavix::theme::toggle_dark_light(); });
   std::printf("%zu widgets, ten query tabs, inspector and Settings open (median of %d)\n", widgets, rounds);
   std::printf("bare restyle %.1f ms, theme change %.1f ms, zoom step %.1f ms (limit 100 ms)\n", bare, theme, zoom);
+  std::printf("tab switch %.1f ms, right after a theme change %.1f ms (limit 100 ms)\n", switch_plain, switch_after);
   std::printf("figure theme_change_ms %.1f ms\n", theme);
   std::printf("figure theme_zoom_step_ms %.1f ms\n", zoom);
   std::printf("figure theme_bare_restyle_ms %.1f ms\n", bare);
   std::printf("ratio theme_change_vs_100ms %.2f\n", 100.0 / theme);
   std::printf("ratio theme_zoom_step_vs_100ms %.2f\n", 100.0 / zoom);
+  std::printf("figure theme_tab_switch_after_change_ms %.1f ms\n", switch_after);
+  std::printf("figure theme_tab_switch_ms %.1f ms\n", switch_plain);
   std::printf("ratio theme_change_vs_bare_restyle %.2f\n", bare / theme);
+  std::printf("ratio theme_tab_switch_after_change_vs_100ms %.2f\n", 100.0 / switch_after);
   std::filesystem::remove_all(home);
   return 0;
 }

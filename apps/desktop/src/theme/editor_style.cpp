@@ -39,8 +39,9 @@ void style_editor(QsciScintilla& e) {
   QColor bg = t->highlight_color("editor.background");
   QColor fg = t->highlight_color("editor.foreground");
 
+  // Whole pixels, as the grid draws its cells: round(12 x zoom).
   double dpi = e.logicalDpiY() > 0 ? e.logicalDpiY() : 96.0;
-  double points = tk.mono_size * 72.0 / dpi;
+  double points = static_cast<double>(std::lround(tk.mono_size)) * 72.0 / dpi;
   QByteArray family = QByteArray::fromStdString(tk.mono_family);
 
   e.SendScintilla(S::SCI_STYLESETFONT, static_cast<uintptr_t>(S::STYLE_DEFAULT), family.constData());

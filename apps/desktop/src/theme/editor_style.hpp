@@ -20,7 +20,7 @@ inline constexpr int kPlainStyle = 0;
 int editor_style(std::string_view capture);
 
 /// Applies the active configuration to one editor: mono font at the zoomed
-/// size, text and background, the syntax styles, caret, current line,
+/// size rounded to whole pixels (the grid's cell size), text and background, the syntax styles, caret, current line,
 /// selection, whitespace and line-number margin. Does nothing without an
 /// active configuration. UI thread.
 void style_editor(QsciScintilla& editor);

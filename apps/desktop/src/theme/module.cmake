@@ -9,6 +9,7 @@ tavix_app_module(theme
     ${TAVIX_MODULE_DIR}/style_sheet.cpp
     ${TAVIX_MODULE_DIR}/editor_style.cpp
     ${TAVIX_MODULE_DIR}/refresh.cpp
+    ${TAVIX_MODULE_DIR}/restyle.cpp
     ${TAVIX_MODULE_DIR}/font_px.cpp
     ${TAVIX_MODULE_DIR}/system_appearance.cpp
     ${TAVIX_MODULE_DIR}/appearance.cpp

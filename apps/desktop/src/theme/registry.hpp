@@ -94,9 +94,14 @@ ThemeNotifier& notifier();
 
 /// Applies the toolkit theme's active configuration to the application:
 /// QPalette, base font, the application style sheet and every QScintilla
-/// editor's styles; then re-polishes and repaints every widget and emits
-/// `notifier().applied()`. Without an active configuration only the repaint
-/// happens. UI thread; needs the QApplication.
+/// editor's styles; then repaints every widget and emits
+/// `notifier().applied()`. The sheet holds the toolkit's light and dark
+/// configurations and every one applied before: switching to one of them
+/// re-polishes only the visible widgets the sheet colours (a hidden one when
+/// it is next shown); a new one sets the sheet again, which re-polishes every
+/// widget.
+/// Without an active configuration only the repaint happens. UI thread; needs
+/// the QApplication.
 void refresh_windows();
 
 /// Builds the document from `ui()`, loads it, installs "Tavix Light" and

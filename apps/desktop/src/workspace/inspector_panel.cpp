@@ -12,6 +12,7 @@
 #include "tavix/fmt/fmt.hpp"
 #include "theme/font_px.hpp"
 #include "theme/registry.hpp"
+#include "theme/restyle.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -64,17 +65,18 @@ class FieldRow : public QWidget {
   void restyle() {
     const bool highlighted = highlighted_;
     const QString mono = qs(theme::ui_installed() ? theme::ui().mono : std::string("monospace"));
-    setStyleSheet(QString("QWidget#%1 { background: %2; }"
-                          "QWidget#%1:hover { background: %3; }"
-                          "QLabel#insp-name { color: %4; font-size: 11px; }"
-                          "QLabel#insp-type { color: %5; font-size: 10px; font-family: '%6'; }"
-                          "QLabel#insp-value { color: %7; font-size: 12px; font-family: '%6'; }"
-                          "QLabel#insp-empty { color: %5; font-size: 12px; font-family: '%6'; }"
-                          "QLabel#insp-null { color: %8; font-size: 12px; font-style: italic; font-family: '%6'; }")
-                      .arg(objectName(), highlighted ? css(PaletteEntry::BgActive) : QString("transparent"),
-                           highlighted ? css(PaletteEntry::BgActive) : css(PaletteEntry::BgHover),
-                           css(PaletteEntry::TextMuted), css(PaletteEntry::TextDim), mono, css(PaletteEntry::Text),
-                           css(PaletteEntry::CellNull)));
+    theme::set_style_sheet(
+        *this,
+        QString("QWidget#%1 { background: %2; }"
+                "QWidget#%1:hover { background: %3; }"
+                "QLabel#insp-name { color: %4; font-size: 11px; }"
+                "QLabel#insp-type { color: %5; font-size: 10px; font-family: '%6'; }"
+                "QLabel#insp-value { color: %7; font-size: 12px; font-family: '%6'; }"
+                "QLabel#insp-empty { color: %5; font-size: 12px; font-family: '%6'; }"
+                "QLabel#insp-null { color: %8; font-size: 12px; font-style: italic; font-family: '%6'; }")
+            .arg(objectName(), highlighted ? css(PaletteEntry::BgActive) : QString("transparent"),
+                 highlighted ? css(PaletteEntry::BgActive) : css(PaletteEntry::BgHover), css(PaletteEntry::TextMuted),
+                 css(PaletteEntry::TextDim), mono, css(PaletteEntry::Text), css(PaletteEntry::CellNull)));
   }
 
  protected:
@@ -185,15 +187,16 @@ InspectorPanel::InspectorPanel(widgets::CodeEditor* editor, QWidget* parent) : Q
 }
 
 void InspectorPanel::restyle() {
-  setStyleSheet(QString("QWidget#inspector-panel { background: %1; }"
-                        "QWidget#insp-header { border-bottom: 1px solid %2; }"
-                        "QLabel#insp-title { color: %3; font-weight: 600; }"
-                        "QLabel#insp-row { color: %4; font-size: 11px; }"
-                        "QWidget#insp-value-section { border-top: 1px solid %2; }"
-                        "QLabel#insp-empty-text { color: %4; font-size: 12px; }"
-                        "QScrollArea#insp-fields, QScrollArea#insp-fields > QWidget > QWidget { background: %1; }")
-                    .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border), css(PaletteEntry::Text),
-                         css(PaletteEntry::TextDim)));
+  theme::set_style_sheet(
+      *this, QString("QWidget#inspector-panel { background: %1; }"
+                     "QWidget#insp-header { border-bottom: 1px solid %2; }"
+                     "QLabel#insp-title { color: %3; font-weight: 600; }"
+                     "QLabel#insp-row { color: %4; font-size: 11px; }"
+                     "QWidget#insp-value-section { border-top: 1px solid %2; }"
+                     "QLabel#insp-empty-text { color: %4; font-size: 12px; }"
+                     "QScrollArea#insp-fields, QScrollArea#insp-fields > QWidget > QWidget { background: %1; }")
+                 .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border), css(PaletteEntry::Text),
+                      css(PaletteEntry::TextDim)));
   for (QObject* child : fields_->children())
     if (auto* field = dynamic_cast<FieldRow*>(child)) field->restyle();
 }

@@ -16,6 +16,7 @@
 #include "keys/dispatch.hpp"
 #include "tavix/fmt/fmt.hpp"
 #include "theme/registry.hpp"
+#include "theme/restyle.hpp"
 #include "theme/ui.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/widgets.hpp"
@@ -195,12 +196,13 @@ ModalLayer::ModalLayer(QWidget* parent) : QWidget(parent) {
 void ModalLayer::style_box() {
   if (!box_) return;
   QString border = danger_ ? css(PaletteEntry::Danger, 0.7f) : css(PaletteEntry::BorderStrong);
-  box_->setStyleSheet(QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                              "QFrame#modal QLabel { color: %3; }"
-                              "QFrame#modal QLabel#modal-title { color: %4; }"
-                              "QWidget#modal-footer { border-top: 1px solid %5; background: transparent; }")
-                          .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text),
-                               css(danger_ ? PaletteEntry::Danger : PaletteEntry::Text), css(PaletteEntry::Border)));
+  theme::set_style_sheet(*box_,
+                         QString("QFrame#modal { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                 "QFrame#modal QLabel { color: %3; }"
+                                 "QFrame#modal QLabel#modal-title { color: %4; }"
+                                 "QWidget#modal-footer { border-top: 1px solid %5; background: transparent; }")
+                             .arg(css(PaletteEntry::BgElevated), border, css(PaletteEntry::Text),
+                                  css(danger_ ? PaletteEntry::Danger : PaletteEntry::Text), css(PaletteEntry::Border)));
 }
 
 void ModalLayer::give_back() {

@@ -14,6 +14,7 @@
 #include "keys/hints.hpp"
 #include "keys/label.hpp"
 #include "theme/registry.hpp"
+#include "theme/restyle.hpp"
 #include "theme/themes.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/flow_layout.hpp"
@@ -177,7 +178,8 @@ SettingsView::SettingsView(SettingsActions actions, QWidget* parent) : QWidget(p
   nav->setAttribute(Qt::WA_StyledBackground);
   nav->setFixedWidth(184);
   const auto style_nav = [nav] {
-    nav->setStyleSheet(QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
+    theme::set_style_sheet(
+        *nav, QString("QWidget#settings-nav { border-right: 1px solid %1; }").arg(css(PaletteEntry::Border)));
   };
   style_nav();
   // Every colour here is baked into the widgets: a new theme rebuilds them.

@@ -7,6 +7,7 @@
 
 #include "keys/label.hpp"
 #include "theme/font_px.hpp"
+#include "widgets/palette_now.hpp"
 #include "widgets/spinner.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
@@ -54,6 +55,18 @@ class ElidedLabel : public QLabel {
   QString full_;
 };
 
+// Empties the row; its widgets leave it at once and are deleted later.
+void drop_items(QHBoxLayout& row) {
+  while (QLayoutItem* item = row.takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
 }  // namespace
 
 TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
@@ -75,9 +88,15 @@ TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
 }
 
 void TabStrip::restyle() {
+  // A zoom step keeps the colours: the tabs stay as they are.
+  if (built_ && styled_ == widgets::palette_now()) return;
+  styled_ = widgets::palette_now();
+  // The tabs bake their colours in: they are built again, and the old ones
+  // leave the row first so that its new sheet does not polish them again.
+  drop_items(*row_);
   widget()->setStyleSheet(QString("QWidget#tabstrip-row { background: %1; border-bottom: 1px solid %2; }")
                               .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
-  built_ = false;
+  if (built_) rebuild();
 }
 
 void TabStrip::sync(const std::vector<TabItem>& items) {
@@ -88,13 +107,7 @@ void TabStrip::sync(const std::vector<TabItem>& items) {
 }
 
 void TabStrip::rebuild() {
-  while (QLayoutItem* item = row_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  drop_items(*row_);
   QWidget* inner = widget();
   for (std::size_t k = 0; k < items_.size(); ++k) {
     const TabItem& it = items_[k];

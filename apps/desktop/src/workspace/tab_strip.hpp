@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "theme/palette.hpp"
 #include "workspace/chrome.hpp"
 
 namespace tavix::app {
@@ -34,6 +35,7 @@ class TabStrip : public QScrollArea {
   QHBoxLayout* row_;
   std::vector<TabItem> items_;
   bool built_ = false;
+  theme::Palette styled_;  // the palette the items were last built in
 };
 
 }  // namespace tavix::app

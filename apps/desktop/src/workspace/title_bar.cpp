@@ -7,6 +7,7 @@
 
 #include "keys/label.hpp"
 #include "theme/font_px.hpp"
+#include "theme/restyle.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
 #include "workspace/chrome_style.hpp"
@@ -92,15 +93,17 @@ TitleBar::TitleBar(QWidget* parent) : QFrame(parent) {
 }
 
 void TitleBar::restyle() {
-  setStyleSheet(QString("QFrame#title-bar { background: %1; border-bottom: 1px solid %2; }")
-                    .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
+  // A zoom step keeps the colours: nothing to polish or build again.
+  if (styled_ != widgets::palette_now()) built_ = false;
+  styled_ = widgets::palette_now();
+  theme::set_style_sheet(*this, QString("QFrame#title-bar { background: %1; border-bottom: 1px solid %2; }")
+                                    .arg(css(PaletteEntry::BgPanel), css(PaletteEntry::Border)));
   if (search_)
-    search_->setStyleSheet(
-        QString("QFrame#search-btn { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                "QFrame#search-btn:hover { border-color: %3; } QLabel { color: %4; font-size: 12px; }")
-            .arg(css(PaletteEntry::BgInput), css(PaletteEntry::Border), css(PaletteEntry::BorderStrong),
-                 css(PaletteEntry::TextDim)));
-  built_ = false;
+    theme::set_style_sheet(
+        *search_, QString("QFrame#search-btn { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                          "QFrame#search-btn:hover { border-color: %3; } QLabel { color: %4; font-size: 12px; }")
+                      .arg(css(PaletteEntry::BgInput), css(PaletteEntry::Border), css(PaletteEntry::BorderStrong),
+                           css(PaletteEntry::TextDim)));
 }
 
 void TitleBar::set_menu_bar(QMenuBar* bar) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "theme/palette.hpp"
 #include "workspace/chrome.hpp"
 
 namespace tavix::widgets {
@@ -46,6 +47,7 @@ class TitleBar : public QFrame {
   widgets::Button* theme_ = nullptr;
   std::vector<ConnTabItem> items_;
   bool built_ = false;
+  theme::Palette styled_;  // the palette the items were last built in
   bool inspector_state_ = true;
 };
 

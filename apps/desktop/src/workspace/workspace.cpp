@@ -30,6 +30,7 @@
 #include "tavix/perf/resident.hpp"
 #include "theme/font_px.hpp"
 #include "theme/registry.hpp"
+#include "theme/restyle.hpp"
 #include "theme/ui.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/code_editor.hpp"
@@ -219,6 +220,7 @@ void Workspace::build() {
   zl->addWidget(zoom_label);
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
+  style();
   modal_layer_ = new ModalLayer(this);
   build_overlays();
   hud_ = new PerfHud(this);
@@ -333,17 +335,28 @@ void Workspace::sync_status() {
 
 void Workspace::style() {
   using theme::PaletteEntry;
+  // The root's colours are palette roles: its sheet stays as it is, for a new
+  // sheet on the root would polish every widget of the window again.
+  theme::set_style_sheet(
+      *this, "QWidget#workspace { background: palette(window); color: palette(window-text); font-size: 13px; }");
   QString panel = css(PaletteEntry::BgPanel), border = css(PaletteEntry::Border);
-  setStyleSheet(QString("QWidget#workspace { background: %1; color: %2; font-size: 13px; }"
-                        "QWidget#rail { background: %3; border-right: 1px solid %4; }"
-                        "QWidget#sidebar { background: %3; border-right: 1px solid %4; }"
-                        "QWidget#inspector { background: %3; border-left: 1px solid %4; }"
-                        "QLabel#new-query-hint { color: %5; }"
-                        "QFrame#zoom-toast { background: %6; border: 1px solid %7; border-radius: 8px; }"
-                        "QFrame#zoom-toast QLabel { color: %8; }"
-                        "QLabel#zoom-percent { color: %2; font-weight: 600; }")
-                    .arg(css(PaletteEntry::BgApp), css(PaletteEntry::Text), panel, border, css(PaletteEntry::TextDim),
-                         css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong), css(PaletteEntry::TextMuted)));
+  auto side = [&](QWidget* w, const char* id, const char* edge) {
+    if (w)
+      theme::set_style_sheet(
+          *w, QString("QWidget#%1 { background: %2; border-%3: 1px solid %4; }").arg(id, panel, edge, border));
+  };
+  side(rail_, "rail", "right");
+  side(sidebar_, "sidebar", "right");
+  side(inspector_, "inspector", "left");
+  if (hint_)
+    theme::set_style_sheet(*hint_, QString("QLabel#new-query-hint { color: %1; }").arg(css(PaletteEntry::TextDim)));
+  if (zoom_toast_)
+    theme::set_style_sheet(*zoom_toast_,
+                           QString("QFrame#zoom-toast { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                   "QFrame#zoom-toast QLabel { color: %3; }"
+                                   "QLabel#zoom-percent { color: %4; font-weight: 600; }")
+                               .arg(css(PaletteEntry::BgElevated), css(PaletteEntry::BorderStrong),
+                                    css(PaletteEntry::TextMuted), css(PaletteEntry::Text)));
 }
 
 void Workspace::sync_zoom_toast() {

@@ -2,6 +2,10 @@
 // editor styles, and the system appearance sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -123,6 +127,50 @@ TEST_F(ApplyTest, EditorsFollowThemeAndZoom) {
   install(0, 10, false, 2.0f);
   EXPECT_EQ(fore(editor_style("keyword")), qcolor(THEMES[10].palette().sql_keyword()));
   EXPECT_EQ(size(), at_one * 2);
+}
+
+// WCAG contrast ratio of two opaque colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+  auto lum = [](const QColor& c) {
+    auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The editor's plain text is the grid's cell text: round(12 x zoom) pixels
+// and the theme's text colour, readable on the editor's paper and current
+// line, in dark and light themes at several zooms.
+TEST_F(ApplyTest, EditorTextHasTheGridsSizeAndTheThemesTextColour) {
+  struct Case {
+    std::size_t theme;
+    float zoom;
+    int px;
+  };
+  const Case cases[] = {{kTavixDark, 1.0f, 12},  {1, 1.1f, 13},  {5, 0.6f, 7},
+                        {kTavixLight, 1.0f, 12}, {10, 1.3f, 16}, {11, 2.5f, 30}};
+  using S = QsciScintillaBase;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(THEMES[c.theme].name) + " at zoom " + std::to_string(c.zoom));
+    const bool dark = THEMES[c.theme].dark;
+    install(dark ? c.theme : kTavixDark, dark ? kTavixLight : c.theme, dark, c.zoom);
+    QsciScintilla editor;
+    style_editor(editor);
+    auto colour = [&editor](int message, int style) {
+      long bgr = editor.SendScintilla(message, static_cast<unsigned long>(style));
+      return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    };
+    const double points = editor.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, 32ul) / 100.0;
+    EXPECT_NEAR(points * editor.logicalDpiY() / 72.0, c.px, 0.01);
+    const QColor text = qcolor(THEMES[c.theme].palette().text());
+    for (int style : {static_cast<int>(S::STYLE_DEFAULT), kPlainStyle, editor_style("variable")})
+      EXPECT_EQ(colour(S::SCI_STYLEGETFORE, style), text) << "style " << style;
+    const QColor paper = colour(S::SCI_STYLEGETBACK, S::STYLE_DEFAULT);
+    EXPECT_GE(contrast(text, paper), 7.0);
+    const QColor line = colour(S::SCI_GETCARETLINEBACK, 0);
+    EXPECT_GE(contrast(text, line), 7.0);
+  }
 }
 
 TEST_F(ApplyTest, OverlayAndFocusRingComeFromTheConfiguration) {

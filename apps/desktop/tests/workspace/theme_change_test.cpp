@@ -1,0 +1,125 @@
+// A live theme change leaves the open window as a window built in the new
+// theme would be: the same colours in every visible widget, a tab hidden
+// during the change included once it is shown.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "theme/appearance.hpp"
+#include "theme/install.hpp"
+#include "theme/ui.hpp"
+#include "workspace_support.hpp"
+
+namespace workspace_test {
+namespace {
+
+using tavix::app::Modal;
+using tavix::app::Workspace;
+
+// One line per visible widget: its place in the tree (names, or classes, with
+// a count among like siblings), class and palette colours; sorted, as a
+// restyle may build some children again.
+void describe(QWidget* w, const std::string& path, std::vector<std::string>& out) {
+  if (!w->isVisible()) return;
+  std::string line = path + " " + w->metaObject()->className();
+  const QPalette& p = w->palette();
+  for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                    QPalette::ButtonText, QPalette::Highlight})
+    line += " " + p.color(role).name(QColor::HexArgb).toStdString();
+  out.push_back(std::move(line));
+  std::map<std::string, int> seen;
+  for (QObject* child : w->children())
+    if (auto* cw = qobject_cast<QWidget*>(child)) {
+      std::string key = cw->objectName().isEmpty() ? cw->metaObject()->className() : cw->objectName().toStdString();
+      const int n = seen[key]++;
+      std::string place = path;
+      place += '/';
+      place += key;
+      place += '#';
+      place += std::to_string(n);
+      describe(cw, place, out);
+    }
+}
+
+std::vector<std::string> look(Workspace& ws) {
+  std::vector<std::string> out;
+  describe(&ws, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The first few lines that differ, for the failure message.
+std::string differences(const std::vector<std::string>& live, const std::vector<std::string>& fresh) {
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < std::max(live.size(), fresh.size()) && shown < 6; ++i) {
+    const std::string a = i < live.size() ? live[i] : "(none)", b = i < fresh.size() ? fresh[i] : "(none)";
+    if (a == b) continue;
+    out += "\n live:  ";
+    out += a;
+    out += "\n fresh: ";
+    out += b;
+    ++shown;
+  }
+  return out;
+}
+
+// The window above the status bar (whose memory readout moves on its own).
+QImage shot(Workspace& ws) {
+  auto* status = ws.findChild<QWidget*>("status-bar");
+  return ws.grab(QRect(0, 0, ws.width(), status ? status->y() : ws.height())).toImage();
+}
+
+void open(Workspace& ws) {
+  ws.resize(1200, 800);
+  ws.add_conn(offline_conn("one"));
+  ws.show_connections = false;
+  ws.new_query("SELECT 1");
+  ws.new_query("SELECT 2");
+  ws.inspector_open = true;
+  ws.show();
+  ws.show_modal(Modal::of_kind(Modal::Kind::Settings));
+  settle();
+}
+
+TEST(ThemeChange, LiveSwitchLooksAsAWindowBuiltInTheNewTheme) {
+  tavix_test::TempHome home;
+  tavix::theme::install_app_theme();
+  ASSERT_TRUE(tavix::theme::ui().is_dark);
+  Workspace live(nullptr, options(home));
+  open(live);
+  const QImage dark_shot = shot(live);
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "back to dark" : "to light");
+    tavix::theme::toggle_dark_light();
+    settle();
+    ASSERT_EQ(tavix::theme::ui().is_dark, dark);
+    Workspace fresh(nullptr, options(home));
+    open(fresh);
+    std::vector<std::string> a = look(live), b = look(fresh);
+    EXPECT_TRUE(a == b) << differences(a, b);
+    EXPECT_TRUE(shot(live) == shot(fresh));
+    // The first tab was hidden during the change.
+    live.activate_tab(0);
+    fresh.activate_tab(0);
+    settle();
+    a = look(live), b = look(fresh);
+    EXPECT_TRUE(a == b) << differences(a, b);
+    EXPECT_TRUE(shot(live) == shot(fresh));
+    live.activate_tab(1);
+    settle();
+  }
+  EXPECT_TRUE(shot(live) == dark_shot);
+}
+
+}  // namespace
+}  // namespace workspace_test
