@@ -329,7 +329,7 @@ TEST_P(RoutineDefinitionTest, DefinitionsRecreateTriggersAndEventsUnderTheirOwnM
   if (HasFailure()) return;
   const auto inserted = [&] {
     setup("INSERT INTO marks VALUES ('x')");
-    const std::string mark = rows("SELECT GROUP_CONCAT(mark) FROM marks").s(0, 0);
+    std::string mark = rows("SELECT GROUP_CONCAT(mark) FROM marks").s(0, 0);
     setup("DELETE FROM marks");
     return mark;
   };
