@@ -180,7 +180,35 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     if (!results.empty()) results.back()->set_info(repeat_note(results.back()->info(), times));
   };
   std::size_t pos = 0;
-  for (; pos < order.size(); ++pos) {
+  bool ended = false;
+  // Statements that all simply run go to the engine in one call when it can
+  // take several; what is left after an Io error on a live connection runs
+  // one at a time below.
+  std::vector<StatementPlan> plans;
+  if (ops.run_statements && statements.size() > 1 && options.repeats.empty() && !options.plan_check) {
+    for (const auto& statement : statements) {
+      plans.push_back(plan_statement(statement, session.config(), options));
+      if (plans.back().action != StatementPlan::Action::Run) {
+        plans.clear();
+        break;
+      }
+    }
+  }
+  if (!plans.empty() && !exec->cancelled()) {
+    std::vector<std::string> texts;
+    texts.reserve(plans.size());
+    for (auto& plan : plans) texts.push_back(std::move(plan.text));
+    const auto ran = co_await ops.run_statements(session, **conn, std::move(texts), exec, run_options, id);
+    for (std::size_t i = 0; i < ran.ran; ++i) use_marker = use_marker || plans[i].use;
+    pos = ran.ran;
+    if (!ran.last.ok()) {
+      bool alive = true;
+      if (ran.last.error().is_io()) alive = co_await ops.alive(**conn);
+      if (!alive) slot.conn().reset();
+      ended = !alive || options.stop_on_error;
+    }
+  }
+  for (; !ended && pos < order.size(); ++pos) {
     if (pos > 0) note(notes[pos - 1]);
     const std::string& statement = statements[order[pos]];
     if (exec->cancelled()) break;

@@ -14,6 +14,7 @@
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/driver/conn.hpp"
+#include "tavix/driver/statement_run.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/runtime/cancel_token.hpp"
@@ -101,6 +102,13 @@ struct EngineOps {
   /// Session::stream_text; when null, query_text's rows are handed on.
   asio::awaitable<Status> (*stream_text)(Session& session, std::string database, std::string query,
                                          driver::TextRowSink sink) = nullptr;
+  /// Several statements of a console run back to back in one call, each as
+  /// run_statement runs it (driver::mysql::run_statements); when null the
+  /// console runs them one at a time.
+  asio::awaitable<driver::StatementsRun> (*run_statements)(Session& session, driver::Conn& conn,
+                                                           std::vector<std::string> texts,
+                                                           std::shared_ptr<Execution> exec, RunOptions options,
+                                                           std::uint32_t server_id) = nullptr;
 };
 
 /// What a MySQL or SQL Server lease answers to `prepared` when the engine

@@ -60,6 +60,13 @@ asio::awaitable<Status> run_statement(Session& session, driver::Conn& conn, std:
                                        pool_of(session), std::move(exec), options, server_id);
 }
 
+asio::awaitable<driver::StatementsRun> run_statements(Session& session, driver::Conn& conn,
+                                                      std::vector<std::string> texts, std::shared_ptr<Execution> exec,
+                                                      RunOptions options, std::uint32_t server_id) {
+  co_return co_await my::run_statements(conn_of(conn), std::move(texts), session.config(), session.history(),
+                                        pool_of(session), std::move(exec), options, server_id);
+}
+
 asio::awaitable<bool> alive(driver::Conn& conn) {
   auto pinged = co_await my::ping(conn_of(conn));
   co_return pinged.ok();
@@ -193,6 +200,7 @@ const EngineOps kMysqlOps = {
     .begin_sql = "START TRANSACTION",
     .commit_sql = "COMMIT",
     .rollback_sql = "ROLLBACK",
+    .run_statements = run_statements,
 };
 
 }  // namespace tavix_core::session_engine

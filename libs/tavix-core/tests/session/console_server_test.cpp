@@ -202,6 +202,35 @@ TEST_P(ConsoleTest, ReadOnlyBlocksWritesAndTheServerRefusesThem) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM t").n(0, 0), 1U);
 }
 
+// A statement the server refuses keeps its own error among the others'
+// answers, in order; with stop_on_error nothing after it runs.
+TEST_P(ConsoleTest, AFailedStatementKeepsItsPlaceAndStopsTheRunWhenAsked) {
+  setup(log_table(engine()));
+  auto session = connect(profile_);
+  auto console = console_of(session);
+  ASSERT_TRUE(console);
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop);
+    setup("DELETE FROM log");
+    RunOptions options = confirmed();
+    options.stop_on_error = stop;
+    auto exec = run_done(
+        *console, {"SELECT 1", "SELECT * FROM no_such_table", "INSERT INTO log (tag) VALUES (3)", "SELECT 4"}, options);
+    const auto results = exec->results();
+    ASSERT_EQ(results.size(), stop ? 2U : 4U);
+    EXPECT_EQ(cell(results[0], 0, 0), "1");
+    EXPECT_EQ(results[1]->sql(), "SELECT * FROM no_such_table");
+    EXPECT_EQ(results[1]->status(), kStatusFailed);
+    EXPECT_NE(results[1]->error().value_or("").find("no_such_table"), std::string::npos);
+    EXPECT_NE(exec->error().value_or("").find("no_such_table"), std::string::npos);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM log").n(0, 0), stop ? 0U : 1U);
+    if (stop) continue;
+    EXPECT_EQ(results[2]->status(), kStatusDone);
+    EXPECT_EQ(results[2]->affected(), 1U);
+    EXPECT_EQ(cell(results[3], 0, 0), "4");
+  }
+}
+
 TEST_P(ConsoleTest, PasswordStatementsReachMemoryButNotTheHistoryFile) {
   auto profile = profile_;
   profile.id = tavix_test::make_name("pw");

@@ -22,6 +22,7 @@
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/driver/conn.hpp"
+#include "tavix/driver/statement_run.hpp"
 #include "tavix/driver/text_rows.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/result/column_meta.hpp"
@@ -171,6 +172,15 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
                                       config::ConnectionConfig profile, std::shared_ptr<history::History> history,
                                       std::shared_ptr<Pool> pool, std::shared_ptr<Execution> execution,
                                       RunOptions options, std::uint32_t connection_id);
+
+/// Runs `sqls` in order as run_statement does each, all in one blocking
+/// call: stops before a statement once `execution` is cancelled, and after
+/// one that failed when `options.stop_on_error` or the error is an Io error.
+asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, std::vector<std::string> sqls,
+                                              config::ConnectionConfig profile,
+                                              std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
+                                              std::shared_ptr<Execution> execution, RunOptions options,
+                                              std::uint32_t connection_id);
 
 /// Sends "KILL {id}" (whole connection) or "KILL QUERY {id}" on a connection
 /// of its own, outside the pool's cap and with a time limit of 5 s per step,

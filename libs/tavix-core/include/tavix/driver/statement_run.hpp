@@ -235,4 +235,11 @@ class StatementRun {
   std::unique_ptr<Aside> aside_;
 };
 
+/// What a runner of several statements in one call did: how many it
+/// started, and the outcome of the last one started (ok when none).
+struct StatementsRun {
+  std::size_t ran = 0;
+  Status last;
+};
+
 }  // namespace tavix_core::driver

@@ -181,8 +181,10 @@ driver::TextRows text_rows(const std::vector<std::shared_ptr<ResultSet>>& result
   for (const auto& c : chosen->columns()) out.columns.push_back(c.name);
   const auto reader = chosen->rows();
   const Rows& rows = *reader;
+  out.rows.reserve(rows.count());
   for (std::uint64_t r = 0; r < rows.count(); ++r) {
     auto& row = out.rows.emplace_back();
+    row.reserve(out.columns.size());
     for (std::size_t c = 0; c < out.columns.size(); ++c) {
       auto text = rows.text(r, c);
       row.push_back(text ? std::optional<std::string>(text->str()) : std::nullopt);

@@ -5,6 +5,7 @@
 #include "tavix/driver/statement_run.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/runtime/runtime.hpp"
+#include "tavix/session/execution.hpp"
 
 namespace tavix_core::driver::mysql {
 
@@ -119,23 +120,54 @@ Status plan_check(MYSQL* m, StatementRun& run, const detail::Settings& settings,
   return outcome;
 }
 
-}  // namespace
-
-asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::string sql,
-                                      config::ConnectionConfig profile, std::shared_ptr<history::History> history,
-                                      std::shared_ptr<Pool> pool, std::shared_ptr<Execution> execution,
-                                      RunOptions options, std::uint32_t connection_id) {
+StatementRun::Inputs inputs_of(std::string sql, config::ConnectionConfig profile,
+                               std::shared_ptr<history::History> history, std::shared_ptr<Execution> execution,
+                               const RunOptions& options) {
   std::string database = profile.database;
   StatementRun::Inputs inputs{std::move(sql),     std::move(profile),   std::move(database),
                               std::move(history), std::move(execution), options.max_rows};
   // The copy into the result set waits for its readers' lock: done aside,
   // the rows keep coming off the socket meanwhile.
   inputs.append_aside = true;
-  auto call = [conn, state = pool->state_ptr(), inputs = std::move(inputs), connection_id,
-               check = options.plan_check]() mutable {
+  return inputs;
+}
+
+Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id, bool check) {
+  return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id);
+}
+
+}  // namespace
+
+asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::string sql,
+                                      config::ConnectionConfig profile, std::shared_ptr<history::History> history,
+                                      std::shared_ptr<Pool> pool, std::shared_ptr<Execution> execution,
+                                      RunOptions options, std::uint32_t connection_id) {
+  auto call = [conn, state = pool->state_ptr(),
+               inputs =
+                   inputs_of(std::move(sql), std::move(profile), std::move(history), std::move(execution), options),
+               connection_id, check = options.plan_check]() mutable {
     StatementRun run(std::move(inputs));
-    if (check) return plan_check(conn->link().handle(), run, state->settings, connection_id);
-    return run_now(conn->link().handle(), run, state->settings, connection_id);
+    return run_one(conn->link().handle(), run, state->settings, connection_id, check);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, std::vector<std::string> sqls,
+                                              config::ConnectionConfig profile,
+                                              std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
+                                              std::shared_ptr<Execution> execution, RunOptions options,
+                                              std::uint32_t connection_id) {
+  auto call = [conn, state = pool->state_ptr(), sqls = std::move(sqls), profile = std::move(profile),
+               history = std::move(history), execution = std::move(execution), options, connection_id]() mutable {
+    StatementsRun out;
+    for (auto& sql : sqls) {
+      if (execution->cancelled()) break;
+      StatementRun run(inputs_of(std::move(sql), profile, history, execution, options));
+      ++out.ran;
+      out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check);
+      if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
+    }
+    return out;
   };
   co_return co_await run_blocking(std::move(call));
 }
