@@ -75,11 +75,13 @@ int main() {
   const std::string focus = make_focus();
   std::vector<double> ms;
   std::size_t chars = 0;
+  double first = 0;
   for (int i = 0; i < kRuns + 5; ++i) {
     const auto t0 = Clock::now();
     auto [text, summary] = ai::schema_context(catalog, rows, focus, ai::kSchemaBudget);
     const auto t1 = Clock::now();
     chars = text.size();
+    if (i == 0) first = std::chrono::duration<double, std::milli>(t1 - t0).count();
     if (i >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
   std::sort(ms.begin(), ms.end());
@@ -87,6 +89,8 @@ int main() {
   const double p99 = at(ms, 0.99);
   std::printf("schema_context, %d tables x %d columns, 200-word focus: p50 %.3f ms  p99 %.3f ms (%zu bytes)\n", kTables,
               kColumns, p50, p99, chars);
+  // The first call after a catalog load also builds what later calls reuse.
+  std::printf("figure ai_context_first %.3f ms\n", first);
   std::printf("frame budget %.1f ms\n", kFrameMs);
   std::printf("figure ai_context_p50 %.3f ms\n", p50);
   std::printf("figure ai_context_p99 %.3f ms\n", p99);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -100,22 +102,92 @@ class Focus {
   std::vector<std::size_t> lengths_;
 };
 
-// The foreign keys of each table, in catalog order.
-using KeysByTable = std::unordered_map<std::string_view, std::vector<const ForeignKey*>>;
+// What the schema text needs of one catalog, built once per catalog value and
+// kept beside it: the tables in the order their lines are tried, each with the
+// shortest its line can be.
+class SchemaTables {
+ public:
+  struct Table {
+    const std::string* name;
+    const std::vector<ColumnInfo>* columns;
+    // The lower-cased name, at `lower` in `names_`.
+    std::uint32_t lower;
+    std::uint32_t lower_size;
+    // Its foreign keys, at `keys` in `keys_`.
+    std::uint32_t keys;
+    std::uint32_t key_count;
+    // The name and the columns alone, with "TABLE ", "(", ")" and the ", "
+    // between columns: a line never takes less.
+    std::size_t least;
+  };
 
-// True when the table's line is sure to take more than `room` bytes: its
-// name and its columns alone do. Looks at no more columns than it needs.
-bool surely_longer(std::string_view table, const std::vector<ColumnInfo>& columns, std::size_t room) {
-  std::size_t n = 8 + table.size();  // "TABLE " "(" ")"
-  if (n > room) return true;
-  // Each column takes at least its space and, after the first, ", ": known
-  // without reading the columns.
-  if (!columns.empty() && n + 3 * columns.size() - 2 > room) return true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    n += columns[i].name.size() + 1 + columns[i].full_type().size() + (i ? 2 : 0);
-    if (n > room) return true;
+  explicit SchemaTables(const Catalog& catalog)
+      : stamp_(catalog.stamp.value()),
+        tables_(catalog.tables.size()),
+        columns_(catalog.table_columns.size()),
+        foreign_keys_(catalog.foreign_keys.size()) {
+    std::vector<const std::string*> order;
+    order.reserve(catalog.tables.size());
+    for (const auto& t : catalog.tables) order.push_back(&t);
+    // Tables with columns that the list lacks (the list's names are unique).
+    if (catalog.table_columns.size() != catalog.tables.size()) {
+      std::vector<const std::string*> extra;
+      std::unordered_set<std::string_view> listed(catalog.tables.begin(), catalog.tables.end());
+      for (const auto& [name, cols] : catalog.table_columns)
+        if (!listed.contains(name)) extra.push_back(&name);
+      std::sort(extra.begin(), extra.end(), [](auto* a, auto* b) { return *a < *b; });
+      order.insert(order.end(), extra.begin(), extra.end());
+    }
+    std::unordered_map<std::string_view, std::vector<const ForeignKey*>> keys;
+    for (const auto& fk : catalog.foreign_keys) keys[fk.table].push_back(&fk);
+    tables_list_.reserve(order.size());
+    for (const std::string* name : order) {
+      const auto& columns = catalog.columns(*name);
+      Table t{name, &columns, static_cast<std::uint32_t>(names_.size()), 0, 0, 0, 8 + name->size()};
+      names_ += detail::unicode_lower(*name);
+      t.lower_size = static_cast<std::uint32_t>(names_.size() - t.lower);
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        t.least += columns[i].name.size() + 1 + columns[i].full_type().size() + (i ? 2 : 0);
+      if (auto it = keys.find(*name); it != keys.end()) {
+        t.keys = static_cast<std::uint32_t>(keys_.size());
+        t.key_count = static_cast<std::uint32_t>(it->second.size());
+        keys_.insert(keys_.end(), it->second.begin(), it->second.end());
+      }
+      tables_list_.push_back(t);
+    }
+    // By lower-cased name, ties in catalog order.
+    std::stable_sort(tables_list_.begin(), tables_list_.end(),
+                     [&](const Table& a, const Table& b) { return lower(a) < lower(b); });
   }
-  return false;
+
+  bool made_for(const Catalog& catalog) const {
+    return stamp_ == catalog.stamp.value() && tables_ == catalog.tables.size() &&
+           columns_ == catalog.table_columns.size() && foreign_keys_ == catalog.foreign_keys.size();
+  }
+
+  const std::vector<Table>& tables() const { return tables_list_; }
+  std::string_view lower(const Table& t) const { return std::string_view(names_).substr(t.lower, t.lower_size); }
+  std::span<const ForeignKey* const> keys(const Table& t) const {
+    return std::span<const ForeignKey* const>(keys_).subspan(t.keys, t.key_count);
+  }
+
+ private:
+  std::uint64_t stamp_;
+  std::size_t tables_;
+  std::size_t columns_;
+  std::size_t foreign_keys_;
+  std::vector<Table> tables_list_;
+  std::string names_;
+  std::vector<const ForeignKey*> keys_;
+};
+
+std::shared_ptr<const SchemaTables> schema_tables(const Catalog& catalog) {
+  // Only this function stores there, always a SchemaTables.
+  return std::static_pointer_cast<const SchemaTables>(
+      catalog.prompt_derived.update([&](const std::shared_ptr<const void>& kept) -> std::shared_ptr<const void> {
+        if (kept && static_cast<const SchemaTables*>(kept.get())->made_for(catalog)) return kept;
+        return std::make_shared<const SchemaTables>(catalog);
+      }));
 }
 
 void append_joined(std::string& out, const std::vector<std::string>& parts, char sep) {
@@ -127,7 +199,7 @@ void append_joined(std::string& out, const std::vector<std::string>& parts, char
 
 // The table's line (without its line feed) into `line`.
 void table_line(std::string& line, const std::string& table, const std::vector<ColumnInfo>& columns,
-                const KeysByTable& keys, const RowCounts& rows) {
+                std::span<const ForeignKey* const> keys, const RowCounts& rows) {
   line.clear();
   line += "TABLE ";
   line += table;
@@ -146,16 +218,15 @@ void table_line(std::string& line, const std::string& table, const std::vector<C
     if (!c.nullable) line += " NOT NULL";
   }
   line += ')';
-  if (auto it = keys.find(table); it != keys.end())
-    for (const ForeignKey* fk : it->second) {
-      line += " FK(";
-      append_joined(line, fk->columns, ',');
-      line += ")->";
-      line += fk->ref_table;
-      line += '(';
-      append_joined(line, fk->ref_columns, ',');
-      line += ')';
-    }
+  for (const ForeignKey* fk : keys) {
+    line += " FK(";
+    append_joined(line, fk->columns, ',');
+    line += ")->";
+    line += fk->ref_table;
+    line += '(';
+    append_joined(line, fk->ref_columns, ',');
+    line += ')';
+  }
   if (auto it = rows.find(table); it != rows.end() && it->second != 0)
     fmt::format_to(std::back_inserter(line), " ~{} rows", it->second);
 }
@@ -233,69 +304,42 @@ std::string system(std::string_view dialect, std::string_view version, std::stri
 std::pair<std::string, SchemaSummary> schema_context(const Catalog& catalog, const RowCounts& rows,
                                                      std::string_view focus, std::uint64_t budget) {
   const Focus words(focus);
-  struct Candidate {
-    const std::string* name;
-    std::string_view lower;
-    bool mentioned;
-    const std::vector<ColumnInfo>* columns;
-  };
-  std::vector<Candidate> candidates;
-  candidates.reserve(catalog.tables.size());
-  // Lower-cased names that differ from the name; a deque never moves them.
-  std::deque<std::string> lowered;
-  auto add = [&](const std::string& name) {
-    const bool plain = std::none_of(name.begin(), name.end(), [](char ch) {
-      return (ch >= 'A' && ch <= 'Z') || static_cast<unsigned char>(ch) >= 0x80;
-    });
-    std::string_view lower = plain ? std::string_view(name) : lowered.emplace_back(detail::unicode_lower(name));
-    candidates.push_back({&name, lower, words.mentions(lower), &catalog.columns(name)});
-  };
-  for (const auto& t : catalog.tables) add(t);
-  // Tables with columns that the list lacks (the list's names are unique).
-  if (catalog.table_columns.size() != catalog.tables.size()) {
-    std::vector<const std::string*> extra;
-    std::unordered_set<std::string_view> listed(catalog.tables.begin(), catalog.tables.end());
-    for (const auto& [name, cols] : catalog.table_columns)
-      if (!listed.contains(name)) extra.push_back(&name);
-    std::sort(extra.begin(), extra.end(), [](auto* a, auto* b) { return *a < *b; });
-    for (auto* name : extra) add(*name);
-  }
-  // Mentioned first, each part by name; catalogs mostly list their tables
-  // sorted already.
-  const auto by_name = [](const Candidate& a, const Candidate& b) { return a.lower < b.lower; };
-  const auto others =
-      std::stable_partition(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.mentioned; });
-  for (auto [from, to] : {std::pair(candidates.begin(), others), std::pair(others, candidates.end())})
-    if (!std::is_sorted(from, to, by_name)) std::stable_sort(from, to, by_name);
-  KeysByTable keys;
-  for (const auto& fk : catalog.foreign_keys) keys[fk.table].push_back(&fk);
+  const auto index = schema_tables(catalog);
+  const auto& tables = index->tables();
+  // Mentioned first, each part in the index's order.
+  std::vector<std::uint32_t> order(tables.size());
+  std::size_t mentioned = 0;
+  std::size_t other = tables.size();
+  for (std::size_t i = 0; i < tables.size(); ++i)
+    if (words.mentions(index->lower(tables[i])))
+      order[mentioned++] = static_cast<std::uint32_t>(i);
+    else
+      order[--other] = static_cast<std::uint32_t>(i);
+  std::reverse(order.begin() + static_cast<std::ptrdiff_t>(mentioned), order.end());
 
   SchemaSummary summary;
   summary.database = catalog.database;
   std::string text;
   text.reserve(std::min<std::uint64_t>(budget, 1 << 20) + 64);
   std::vector<const std::string*> omitted;
+  omitted.reserve(tables.size());
   std::string line;
-  for (const Candidate& c : candidates) {
+  for (std::uint32_t i : order) {
+    const auto& t = tables[i];
     // Lines that cannot fit are never built.
     const std::size_t room = budget > text.size() ? budget - text.size() : 0;
-    if (8 + c.name->size() > room) {
-      omitted.push_back(c.name);
+    if (t.least > room) {
+      omitted.push_back(t.name);
       continue;
     }
-    const auto& columns = *c.columns;
-    if (surely_longer(*c.name, columns, room)) {
-      omitted.push_back(c.name);
-      continue;
-    }
-    table_line(line, *c.name, columns, keys, rows);
+    table_line(line, *t.name, *t.columns, index->keys(t), rows);
     if (text.size() + line.size() <= budget) {
       text += line;
       text += '\n';
       ++summary.tables;
-      summary.columns += columns.size();
+      summary.columns += t.columns->size();
     } else {
-      omitted.push_back(c.name);
+      omitted.push_back(t.name);
     }
   }
   if (!omitted.empty()) {

@@ -143,6 +143,28 @@ TEST(SchemaContext, BudgetOmitsByNameAndLaterShortLinesStillFit) {
             std::string::npos);
 }
 
+TEST(SchemaContext, KeptTablesFollowTheCatalogValue) {
+  const auto text_of = [](const Catalog& c) { return tavix_core::ai::schema_context(c, {}, "orders", 24000).first; };
+  Catalog c = catalog_of({"items", "orders"});
+  const std::string first = text_of(c);
+  EXPECT_EQ(first, "TABLE orders(id int PK NOT NULL)\nTABLE items(id int PK NOT NULL)\n");
+  EXPECT_EQ(text_of(c), first) << "again";
+
+  Catalog copy = c;
+  copy.table_columns["orders"] = {col("k", "text")};
+  EXPECT_EQ(text_of(copy), "TABLE orders(k text)\nTABLE items(id int PK NOT NULL)\n") << "changed copy";
+  EXPECT_EQ(text_of(c), first) << "original after the copy";
+
+  c.tables.push_back("notes");
+  c.table_columns["notes"] = {col("v", "int")};
+  EXPECT_EQ(text_of(c), first + "TABLE notes(v int)\n") << "table added in place";
+
+  c = catalog_of({"z"});
+  EXPECT_EQ(text_of(c), "TABLE z(id int PK NOT NULL)\n") << "assigned";
+  Catalog moved = std::move(copy);
+  EXPECT_EQ(text_of(moved), "TABLE orders(k text)\nTABLE items(id int PK NOT NULL)\n") << "moved";
+}
+
 TEST(PrivacyLine, ByTask) {
   tavix_core::ai::SchemaSummary s{"", 5, 40, 0, 0};
   EXPECT_EQ(tavix_core::ai::privacy_line((Task{Task::Ask{"q"}}), s, false, "api.openai.com"),

@@ -80,6 +80,8 @@ struct Catalog {
   CatalogStamp stamp;
   /// What completion derives from this value, released with it.
   CatalogDerived derived;
+  /// What the assistant's schema text derives from this value, released with it.
+  CatalogDerived prompt_derived;
 
   /// The columns stored under exactly `table`, or an empty list. No allocation.
   const std::vector<ColumnInfo>& columns(std::string_view table) const;
