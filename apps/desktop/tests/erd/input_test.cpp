@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "erd/erd_view.hpp"
+#include "erd/model/saved_writer.hpp"
 #include "erd/search_list.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
@@ -72,6 +73,11 @@ class Input : public testing::Test {
     t.pan_x = t.pan_y = -50;
     t.anim.reset();
     t.fit_pending = false;
+  }
+  // The view's closing write ends before the temporary home goes.
+  ~Input() override {
+    window.reset();
+    tavix::erd::SavedWriter::shared().drain();
   }
 
   ErdTab& tab() { return view->tab(); }

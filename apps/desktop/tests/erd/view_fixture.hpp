@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "erd/erd_view.hpp"
+#include "erd/model/saved_writer.hpp"
 #include "erd_fixture.hpp"
 
 namespace erd_test {
@@ -34,6 +35,11 @@ struct ShownView {
     view->resize(width, 700);
     view->show();
     QTest::qWait(30);
+  }
+  // The view's closing write ends before the temporary home goes.
+  ~ShownView() {
+    view.reset();
+    tavix::erd::SavedWriter::shared().drain();
   }
   tavix::erd::ErdTab& tab() { return view->tab(); }
   bool wait_toast() {

@@ -9,6 +9,7 @@
 
 #include "erd/erd_view.hpp"
 #include "erd/model/designer/state.hpp"
+#include "erd/model/saved_writer.hpp"
 #include "erd_fixture.hpp"
 #include "home_environment.hpp"
 #include "keys/hints.hpp"
@@ -34,6 +35,11 @@ struct ViewHarness {
     };
     view = std::make_unique<ErdView>(std::move(init));
     view->resize(1000, 700);
+  }
+  // The view's closing write ends before the temporary home goes.
+  ~ViewHarness() {
+    view.reset();
+    tavix::erd::SavedWriter::shared().drain();
   }
   QString current() const { return view->body()->currentWidget()->objectName(); }
 };

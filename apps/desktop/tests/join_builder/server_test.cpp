@@ -175,13 +175,14 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
                                                                         "EXCLUSIVE MODE"});
   ASSERT_FALSE(locked->error()) << *locked->error();
 
-  // The server's ids of the connections running a count statement.
+  // The server's ids of the connections running a count statement in this
+  // test's database (other processes share the servers).
   auto running = [&] {
     const std::string sql =
-        is_mysql() ? "SELECT ID FROM information_schema.processlist WHERE ID <> CONNECTION_ID() AND INFO LIKE "
-                     "'%a_only%'"
-                   : "SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = 'active' AND query "
-                     "LIKE '%AS a_only%'";
+        is_mysql() ? "SELECT ID FROM information_schema.processlist WHERE ID <> CONNECTION_ID() AND DB = DATABASE() "
+                     "AND INFO LIKE '%a_only%'"
+                   : "SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND datname = current_database() "
+                     "AND state = 'active' AND query LIKE '%AS a_only%'";
     std::vector<std::string> ids;
     for (const auto& row : rows(sql).rows) ids.push_back(row.at(0).value_or(""));
     return ids;
@@ -204,8 +205,14 @@ TEST_P(JoinBuilderServer, CountStopsAtTheLimitAndReleasesItsConnection) {
   b->count_regions();
   b->count_regions();  // a second click while it runs
   ASSERT_TRUE(b->counts.at(*key).counting());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return running().size() == 1; }, 5000));
-  const std::string id = running().at(0);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        seen = running();
+        return seen.size() == 1;
+      },
+      5000));
+  const std::string id = seen.at(0);
   QTest::qWait(100);
   EXPECT_EQ(running().size(), 1u) << "the second click started nothing";
 

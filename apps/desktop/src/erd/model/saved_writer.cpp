@@ -2,13 +2,26 @@
 
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix::erd {
 
+namespace {
+
+void drain_shared() { SavedWriter::shared().drain(); }
+
+}  // namespace
+
 SavedWriter& SavedWriter::shared() {
-  static auto* writer = new SavedWriter;
+  // Queued writes end before the application object goes: a quit keeps the
+  // last state, and no write runs on into the process's exit.
+  static auto* writer = [] {
+    qAddPostRoutine(drain_shared);
+    return new SavedWriter;
+  }();
   return *writer;
 }
 

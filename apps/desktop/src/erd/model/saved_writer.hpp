@@ -23,7 +23,7 @@ class SavedWriter {
   /// Blocks until every queued write has ended.
   void drain();
 
-  /// The process's writer.
+  /// The process's writer; its queued writes end when the application object goes.
   static SavedWriter& shared();
 
  private:
