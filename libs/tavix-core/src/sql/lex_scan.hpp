@@ -33,6 +33,13 @@ inline std::size_t quoted_end(std::string_view t, std::size_t p, char q, bool es
 
 inline bool dollar_tag_byte(unsigned char c) { return is_word_byte(c) || c >= 0x80; }
 
+/// True when the byte before `p` continues a name; a leading byte order mark
+/// is no part of the text.
+inline bool name_before(std::string_view t, std::size_t p) {
+  if (p == 0 || (p == 3 && t.substr(0, 3) == "\xEF\xBB\xBF")) return false;
+  return ident_byte(static_cast<unsigned char>(t[p - 1]));
+}
+
 inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
   const std::size_t n = t.size();
   const char c = t[p];
@@ -41,8 +48,7 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
       return {ScanKind::Literal, quoted_end(t, p, '"', cfg.backslash_escapes)};
     case '\'': {
       bool esc = cfg.backslash_escapes || cfg.quote_backslash_escapes;
-      if (!esc && cfg.dollar_quotes && p > 0 && (t[p - 1] == 'e' || t[p - 1] == 'E') &&
-          (p == 1 || !ident_byte(static_cast<unsigned char>(t[p - 2]))))
+      if (!esc && cfg.dollar_quotes && p > 0 && (t[p - 1] == 'e' || t[p - 1] == 'E') && !name_before(t, p - 1))
         esc = true;
       return {ScanKind::Literal, quoted_end(t, p, '\'', esc)};
     }
@@ -84,7 +90,7 @@ inline Scan scan_at(std::string_view t, std::size_t p, const LexConfig& cfg) {
     case '$': {
       if (!cfg.dollar_quotes) return {};
       // After a name byte the "$" continues the name (ü$a$ is one name).
-      if (p > 0 && ident_byte(static_cast<unsigned char>(t[p - 1]))) return {};
+      if (name_before(t, p)) return {};
       if (p + 1 >= n || chars::is_digit(static_cast<unsigned char>(t[p + 1]))) return {};
       std::size_t i = p + 1;
       while (i < n && t[i] != '$') {

@@ -73,6 +73,12 @@ TEST(Scripts, SplitCaseTable) {
       // A byte order mark is not part of the first statement.
       {"byte order mark", My, "\xEF\xBB\xBFSELECT 1;SELECT 2", {"SELECT 1", "SELECT 2"}},
       {"byte order mark pg", Pg, "\xEF\xBB\xBF\nSELECT 1", {"SELECT 1"}},
+      {"byte order mark before a dollar quote", Pg, "\xEF\xBB\xBF$$a;b$$;SELECT 2", {"$$a;b$$", "SELECT 2"}},
+      {"byte order mark before an escape string",
+       Pg,
+       "\xEF\xBB\xBF"
+       "E'a\\';b';SELECT 2",
+       {"E'a\\';b'", "SELECT 2"}},
       // COPY data belongs to its statement; nothing in it is SQL.
       {"copy data",
        Pg,
