@@ -12,6 +12,7 @@
 #include "tavix/saved/stale_temporaries.hpp"
 #include "tavix/text/utf8.hpp"
 #include "theme/appearance.hpp"
+#include "theme/check_style.hpp"
 #include "theme/registry.hpp"
 #include "theme/system_appearance.hpp"
 #include "theme/ui.hpp"
@@ -37,7 +38,8 @@ void install_app_theme() {
     captured = true;
     init_system_appearance(QGuiApplication::palette());
     // Fusion draws every control from the palette and the style sheet.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+      QApplication::setStyle(new CheckStyle(fusion));
   }
 
   const QStringList families = QFontDatabase::families();

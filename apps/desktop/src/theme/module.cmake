@@ -15,6 +15,7 @@ tavix_app_module(theme
     ${TAVIX_MODULE_DIR}/appearance.cpp
     ${TAVIX_MODULE_DIR}/app_services.cpp
     ${TAVIX_MODULE_DIR}/install.cpp
+    ${TAVIX_MODULE_DIR}/check_style.cpp
   DEPS app
   LIBS tavix_core_json tavix_core_saved tavix_core_config tavix_core_text tavix_qscintilla Qt6::DBus)
 

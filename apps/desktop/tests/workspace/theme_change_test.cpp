@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
+#include "theme/registry.hpp"
 #include "theme/ui.hpp"
 #include "workspace_support.hpp"
 
@@ -89,6 +93,36 @@ void open(Workspace& ws) {
   ws.show();
   ws.show_modal(Modal::of_kind(Modal::Kind::Settings));
   settle();
+}
+
+// Check boxes are framed in the input border and filled in the accent when
+// on, in both looks (Fusion's own frame vanishes on a dark window).
+TEST(ThemeChange, CheckBoxIndicatorsUseTheThemesInputColours) {
+  tavix_test::TempHome home;
+  tavix::theme::install_app_theme();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(tavix::theme::ui().is_dark ? "dark" : "light");
+    const tavix::theme::ThemeConfig* t = tavix::theme::toolkit().active();
+    ASSERT_TRUE(t);
+    for (bool on : {false, true}) {
+      QStyleOptionButton opt;
+      opt.rect = QRect(0, 0, 13, 13);
+      opt.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+      QImage img(13, 13, QImage::Format_ARGB32);
+      img.fill(t->color("background"));
+      {
+        QPainter p(&img);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, nullptr);
+      }
+      if (on) {
+        EXPECT_EQ(img.pixelColor(2, 10), t->color("primary.background"));
+      } else {
+        EXPECT_EQ(img.pixelColor(6, 0), t->color("input.border"));
+        EXPECT_NE(img.pixelColor(6, 0), t->color("background"));
+      }
+    }
+    tavix::theme::toggle_dark_light();
+  }
 }
 
 TEST(ThemeChange, LiveSwitchLooksAsAWindowBuiltInTheNewTheme) {
