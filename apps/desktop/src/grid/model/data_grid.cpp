@@ -84,10 +84,7 @@ void DataGrid::set_result(std::shared_ptr<ResultSet> result) {
     keep_scroll = false;
     if (!keep) scroll.second = 0;
     sel.added.clear();
-    const std::uint64_t total = total_rows();
-    const std::uint64_t last = total == 0 ? 0 : total - 1;
-    sel.anchor.row = std::min(sel.anchor.row, last);
-    sel.cursor.row = std::min(sel.cursor.row, last);
+    clamp_selection();
   } else {
     col_widths_.assign(ncols, 0.0F);
     col_fixed_.assign(ncols, false);
@@ -148,9 +145,7 @@ void DataGrid::set_static(const std::vector<StaticColumn>& columns,
   } else {
     sort_perm.reset();
   }
-  ++search_seq_;
-  if (search_stop_) search_stop_->store(true);
-  search_stop_.reset();
+  cancel_search();
   filter_rows.reset();
   if (!find_text.empty()) {
     std::optional<std::vector<std::uint32_t>> order;
@@ -168,10 +163,7 @@ void DataGrid::set_static(const std::vector<StaticColumn>& columns,
       clear_selection();
     }
   } else {
-    const std::uint64_t total = total_rows();
-    const std::uint64_t last = total == 0 ? 0 : total - 1;
-    sel.anchor.row = std::min(sel.anchor.row, last);
-    sel.cursor.row = std::min(sel.cursor.row, last);
+    clamp_selection();
   }
   scroll.second = std::clamp(scroll.second, 0.0F, max_scroll().second);
   scroll.first = std::max(scroll.first, 0.0F);

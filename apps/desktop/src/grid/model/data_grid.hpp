@@ -408,6 +408,10 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
+  /// Keeps the cursor and anchor rows inside the rows shown.
+  void clamp_selection();
+  /// Drops the search in flight: it stops scanning and is not applied.
+  void cancel_search();
   /// Stages one value (none = NULL) in every cell of every selection rectangle.
   void stage_selected(const std::optional<std::string>& value);
 

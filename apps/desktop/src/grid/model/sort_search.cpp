@@ -2,6 +2,8 @@
 // and the find filter; the work runs in the background and is applied only
 // while the state it was started for still holds.
 
+#include <algorithm>
+
 #include "grid/model/data_grid.hpp"
 #include "grid/model/update.hpp"
 #include "tavix/result/result_set.hpp"
@@ -13,6 +15,19 @@ void DataGrid::clear_selection() {
   sel.has_cursor = false;
   sel.anchor = {};
   sel.cursor = {};
+}
+
+void DataGrid::clamp_selection() {
+  const std::uint64_t total = total_rows();
+  const std::uint64_t last = total == 0 ? 0 : total - 1;
+  sel.anchor.row = std::min(sel.anchor.row, last);
+  sel.cursor.row = std::min(sel.cursor.row, last);
+}
+
+void DataGrid::cancel_search() {
+  ++search_seq_;                                // an earlier search in flight is dropped when it lands
+  if (search_stop_) search_stop_->store(true);  // and stops scanning
+  search_stop_.reset();
 }
 
 void DataGrid::header_clicked(std::size_t col, bool shift) {
@@ -100,9 +115,7 @@ void DataGrid::sort_by(std::size_t col, std::optional<bool> ascending) {
 void DataGrid::refresh_search() {
   Update update(*this);
   if (!result_) return;
-  ++search_seq_;                                // an earlier search in flight is dropped when it lands
-  if (search_stop_) search_stop_->store(true);  // and stops scanning
-  search_stop_.reset();
+  cancel_search();
   if (find_text.empty()) {
     filter_rows.reset();
     clamp_scroll();
