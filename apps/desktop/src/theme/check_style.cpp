@@ -10,6 +10,31 @@
 
 namespace tavix::theme {
 
+void paint_check_box(QPainter& painter, const QRectF& box, bool on, bool partial, const CheckColours& colours) {
+  if (!on && !partial) {
+    painter.setPen(QPen(colours.border, 1));
+    painter.setBrush(colours.fill);
+    painter.drawRoundedRect(box, 3, 3);
+    return;
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colours.on);
+  painter.drawRoundedRect(box, 3, 3);
+  const qreal s = box.width() / 12.0;
+  QPainterPath mark;
+  if (on) {
+    mark.moveTo(box.x() + 2.7 * s, box.y() + 6.3 * s);
+    mark.lineTo(box.x() + 5.1 * s, box.y() + 8.7 * s);
+    mark.lineTo(box.x() + 9.3 * s, box.y() + 3.5 * s);
+  } else {
+    mark.moveTo(box.x() + 3 * s, box.center().y());
+    mark.lineTo(box.right() - 3 * s, box.center().y());
+  }
+  painter.setPen(QPen(colours.mark, 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(mark);
+}
+
 void CheckStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
   const ThemeConfig* t = toolkit().active();
@@ -22,30 +47,9 @@ void CheckStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   if (!(option->state & State_Enabled)) painter->setOpacity(0.5);
-  const bool on = option->state & State_On;
-  const bool partial = option->state & State_NoChange;
-  if (on || partial) {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(t->color("primary.background"));
-    painter->drawRoundedRect(box, 3, 3);
-    QPainterPath mark;
-    const qreal s = side / 12.0;
-    if (on) {
-      mark.moveTo(box.x() + 2.7 * s, box.y() + 6.3 * s);
-      mark.lineTo(box.x() + 5.1 * s, box.y() + 8.7 * s);
-      mark.lineTo(box.x() + 9.3 * s, box.y() + 3.5 * s);
-    } else {
-      mark.moveTo(box.x() + 3 * s, box.center().y());
-      mark.lineTo(box.right() - 3 * s, box.center().y());
-    }
-    painter->setPen(QPen(t->color("primary.foreground"), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(mark);
-  } else {
-    painter->setPen(QPen(t->color("input.border"), 1));
-    painter->setBrush(t->color("tab_bar.segmented.background"));
-    painter->drawRoundedRect(box, 3, 3);
-  }
+  paint_check_box(*painter, box, option->state & State_On, option->state & State_NoChange,
+                  {t->color("input.border"), t->color("tab_bar.segmented.background"), t->color("primary.background"),
+                   t->color("primary.foreground")});
   painter->restore();
 }
 

@@ -3,9 +3,25 @@
 // theme's input colours (Fusion frames them in a darkened window colour,
 // which a dark theme hides).
 
+#include <QColor>
 #include <QProxyStyle>
 
+class QPainter;
+class QRectF;
+
 namespace tavix::theme {
+
+struct CheckColours {
+  QColor border;  ///< the frame of an unchecked box
+  QColor fill;    ///< the inside of an unchecked box
+  QColor on;      ///< a checked or partial box
+  QColor mark;    ///< its tick or dash
+};
+
+/// Paints a check box into `box` (its side sets the scale; 12 is the
+/// designed size): a framed box, or a filled one with a tick, or a dash
+/// when `partial`. The caller sets antialiasing.
+void paint_check_box(QPainter& painter, const QRectF& box, bool on, bool partial, const CheckColours& colours);
 
 class CheckStyle : public QProxyStyle {
  public:

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "theme/check_style.hpp"
 #include "widgets/look.hpp"
 #include "widgets/palette_now.hpp"
 
@@ -27,23 +27,10 @@ void Checkbox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const auto& palette = palette_now();
-  QRectF box(0.5, 0.5, 12, 12);
-  if (checked_) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(Paint(theme::PaletteEntry::Accent).resolve(palette));
-    p.drawRoundedRect(box, 3, 3);
-    QPainterPath mark;
-    mark.moveTo(3.2, 6.8);
-    mark.lineTo(5.6, 9.2);
-    mark.lineTo(9.8, 4.0);
-    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(mark);
-  } else {
-    p.setPen(QPen(Paint(theme::PaletteEntry::BorderStrong).resolve(palette), 1));
-    p.setBrush(Paint(theme::PaletteEntry::BgInput).resolve(palette));
-    p.drawRoundedRect(box, 3, 3);
-  }
+  theme::paint_check_box(
+      p, QRectF(0.5, 0.5, 12, 12), checked_, false,
+      {Paint(theme::PaletteEntry::BorderStrong).resolve(palette), Paint(theme::PaletteEntry::BgInput).resolve(palette),
+       Paint(theme::PaletteEntry::Accent).resolve(palette), Qt::white});
 }
 
 CheckRow::CheckRow(const QString& id, const QString& label, const QString& hint, bool checked, bool enabled,
