@@ -136,14 +136,13 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
   if (active == s.active && !palette_changed && !s.dirty && app.styleSheet() == s.text) return;
   s.active = active;
   ++s.generation;
-  const auto widgets = QApplication::allWidgets();
   if (s.dirty || app.styleSheet() != s.text) {
     s.dirty = false;
     std::vector<const ThemeConfig*> all;
     for (const ThemeConfig& c : s.configs) all.push_back(&c);
     QString text = app_style_sheet(all, ring, pt);
     if (app.styleSheet() != text) {
-      for (QWidget* w : widgets) mark(*w, s);
+      for (QWidget* w : QApplication::allWidgets()) mark(*w, s);
       s.text = text;
       app.setStyleSheet(text);
       return;
