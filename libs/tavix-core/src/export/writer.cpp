@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "frame.hpp"
+#include "tavix/lib/threads.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -205,7 +206,7 @@ std::optional<std::string> delimited_text(const ResultSet& rs, const ExportOptio
                                           std::size_t estimate) {
   constexpr std::uint64_t kPartRows = 16384;
   detail::Ctx ctx(rs, options, quoting);
-  const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
+  const std::size_t threads = work_threads();
   std::vector<std::unique_ptr<detail::FormatOut>> outs;
   for (std::size_t t = 0; t < threads; ++t) outs.push_back(detail::make_text_format(ctx));
   // A cache line each: the threads grow their strings side by side.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "tavix/lib/threads.hpp"
 #include "tavix/platform/os.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/text/ascii.hpp"
@@ -253,7 +254,7 @@ template <class Key, class Cmp>
 void stable_sort_parallel(std::vector<Key>& keys, Cmp cmp) {
   auto less = [&](const Key& a, const Key& b) { return cmp(a, b) < 0; };
   const std::size_t n = keys.size();
-  const std::size_t threads = std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()));
+  const std::size_t threads = work_threads();
   if (n < kParallelFrom || threads < 2) {
     std::stable_sort(keys.begin(), keys.end(), less);
     return;
@@ -516,7 +517,7 @@ class TextSort {
         n_(static_cast<std::uint32_t>(keys.size())),
         ascending_(ascending),
         scratch_(new TextKey[keys.size()]),
-        threads_(std::min<std::size_t>(4, std::max(1U, std::thread::hardware_concurrency()))) {}
+        threads_(work_threads()) {}
 
   void run() {
     if (n_ == 0) return;
