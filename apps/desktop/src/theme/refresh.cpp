@@ -48,13 +48,14 @@ SheetThemes& sheet_themes() {
   return s;
 }
 
-// Whether the application style sheet has colours for this widget's class.
+// Whether the application style sheet has colours for this widget: by its
+// class, or a label's `bad` property.
 bool styled_by_sheet(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
          qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
          qobject_cast<const QScrollBar*>(w) || qobject_cast<const QMenu*>(w) || w->inherits("QTipLabel") ||
-         w->property("tavix") == QLatin1String("overlay");
+         w->property("tavix") == QLatin1String("overlay") || w->property("bad").isValid();
 }
 
 // Marks the widget as polished under the current theme (unset counts as 0).

@@ -70,6 +70,8 @@ QString theme_rules(const ThemeConfig& t, bool ring, double px_to_pt, const QStr
                "QScrollBar%T::add-page, QScrollBar%T::sub-page { background: none; }\n"))
            .arg(c("scrollbar.background"), c("scrollbar.thumb.background"), c("scrollbar.thumb.hover.background"));
   if (tag.isEmpty()) s += QStringLiteral("QAbstractScrollArea::corner { background: transparent; }\n");
+  // A label that states a problem (property `bad`).
+  s += sel(QStringLiteral("QLabel%T[bad=\"true\"] { color: %1; }\n")).arg(c("danger.background"));
   s += sel(QStringLiteral("QToolTip%T { background-color: %1; color: %2; border: 1px solid %3; padding: 3px 6px;"
                           " font-size: %4; }\n"))
            .arg(c("popover.background"), c("popover.foreground"), c("border"), pt(12));

@@ -12,6 +12,7 @@
 #include "app/spawn.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/session.hpp"
+#include "theme/restyle.hpp"
 #include "welcome/model/list_model.hpp"
 #include "widgets/widgets.hpp"
 
@@ -28,6 +29,13 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string str(const QString& s) { return s.toStdString(); }
+
+// The URL field's example for the engine picked.
+QString url_example(Driver d) {
+  const char* scheme = d == Driver::Mssql ? "sqlserver" : d == Driver::Postgres ? "postgres" : "mysql";
+  return QString::fromStdString(
+      fmt::format("{}://user:password@host:{}/database", scheme, tavix_core::default_port(d)));
+}
 
 constexpr Driver kEngines[] = {Driver::Mysql, Driver::Postgres, Driver::Mssql};
 const char* engine_label(Driver d) {
@@ -184,9 +192,10 @@ void ConnectionEditor::build() {
     c->setObjectName(id);
     return c;
   };
-  url_ = line("form-url", "mysql://user:password@host:3306/database");
+  url_ = line("form-url");
   url_error_ = new QLabel(page);
   url_error_->setObjectName("form-url-error");
+  url_error_->setProperty("bad", true);
   url_error_->setWordWrap(true);
   auto* url_box = new QVBoxLayout;
   url_box->setSpacing(2);
@@ -298,6 +307,8 @@ void ConnectionEditor::build() {
 
   status_ = new StatusLine(page);
   status_->setObjectName("form-status");
+  status_->setProperty("bad", false);
+  status_->setObjectName("form-status");
   column->addWidget(status_);
   auto* buttons = new QHBoxLayout;
   auto* test_btn = widgets::obtn("form-test", "Test", page);
@@ -325,6 +336,7 @@ void ConnectionEditor::build() {
 void ConnectionEditor::write() {
   const ConnectionConfig& p = form_.profile;
   for (auto [d, b] : engines_) b->set_look(widgets::seg_look(d == p.driver, 32));
+  url_->setPlaceholderText(url_example(p.driver));
   url_error_->setText(form_.url_error ? qs(*form_.url_error) : QString());
   url_error_->setVisible(form_.url_error.has_value());
   name_->setText(qs(p.name));
@@ -383,8 +395,9 @@ void ConnectionEditor::read() {
 
 void ConnectionEditor::set_status(const QString& text, bool bad) {
   status_->set_full(text);
+  if (status_->property("bad").toBool() == bad) return;
   status_->setProperty("bad", bad);
-  status_->setStyleSheet(bad ? "color: #EF4444;" : QString());
+  theme::repolish(*status_);
 }
 
 QString ConnectionEditor::status_text() const { return status_->full(); }

@@ -110,7 +110,7 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   layout->addWidget(search_);
   error_->setObjectName("welcome-error");
   error_->setWordWrap(true);
-  error_->setStyleSheet("color: #EF4444;");
+  error_->setProperty("bad", true);
   layout->addWidget(error_);
   list_->setObjectName("welcome-list");
   list_->setSelectionMode(QAbstractItemView::SingleSelection);

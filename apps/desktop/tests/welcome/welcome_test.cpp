@@ -225,12 +225,16 @@ TEST_F(WelcomeTest, EngineRowsAndUrlInTheForm) {
   EXPECT_TRUE(visible("form-tls"));
   EXPECT_FALSE(visible("form-ssl-mode"));
   EXPECT_FALSE(visible("form-instance"));
+  auto url_example = [&] { return child<QLineEdit>(editor, "form-url")->placeholderText().toStdString(); };
+  EXPECT_EQ(url_example(), "mysql://user:password@host:3306/database");
   click(editor, widgets::element_id("form-engine", 2));
+  EXPECT_EQ(url_example(), "postgres://user:password@host:5432/database");
   EXPECT_EQ(child<QLineEdit>(editor, "form-port")->text(), "5432");
   EXPECT_EQ(child<QLineEdit>(editor, "form-user")->text(), "postgres");
   EXPECT_TRUE(visible("form-ssl-mode"));
   EXPECT_FALSE(visible("form-tls"));
   click(editor, widgets::element_id("form-engine", 1));
+  EXPECT_EQ(url_example(), "sqlserver://user:password@host:1433/database");
   EXPECT_TRUE(visible("form-tls"));
   EXPECT_TRUE(visible("form-trust-cert"));
   EXPECT_TRUE(visible("form-instance"));

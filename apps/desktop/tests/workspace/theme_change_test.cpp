@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -17,10 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tavix/config_store/connection_store.hpp"
+#include "tavix/secret/secret_store.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "theme/registry.hpp"
 #include "theme/ui.hpp"
+#include "welcome/editor.hpp"
 #include "workspace_support.hpp"
 
 namespace workspace_test {
@@ -121,6 +126,39 @@ TEST(ThemeChange, CheckBoxIndicatorsUseTheThemesInputColours) {
         EXPECT_NE(img.pixelColor(6, 0), t->color("background"));
       }
     }
+    tavix::theme::toggle_dark_light();
+  }
+}
+
+// The connection editor's problem lines take the theme's danger colour, and
+// the new theme's after a switch.
+TEST(ThemeChange, ProblemLinesUseTheThemesDangerColour) {
+  tavix_test::TempHome home;
+  tavix::theme::install_app_theme();
+  auto store =
+      tavix_core::config::ConnectionStore::open_at(home.path() / "connections.json", tavix_core::memory_secret_store());
+  tavix::welcome::ConnectionEditor editor(store, std::nullopt);
+  editor.show();
+  auto* host = editor.findChild<QLineEdit*>("form-host");
+  auto* url = editor.findChild<QLineEdit*>("form-url");
+  ASSERT_TRUE(host && url);
+  host->clear();
+  Q_EMIT host->editingFinished();
+  ASSERT_FALSE(editor.save());
+  url->setText("redis://x");
+  Q_EMIT url->editingFinished();
+  auto colour = [&](const char* id) {
+    auto* label = editor.findChild<QLabel*>(id);
+    EXPECT_TRUE(label) << id;
+    return label ? label->palette().color(QPalette::WindowText) : QColor();
+  };
+  for (int round = 0; round < 2; ++round) {
+    const tavix::theme::ThemeConfig* t = tavix::theme::toolkit().active();
+    ASSERT_TRUE(t);
+    SCOPED_TRACE(tavix::theme::ui().is_dark ? "dark" : "light");
+    QApplication::processEvents();
+    for (const char* id : {"form-url-error", "form-status"}) EXPECT_EQ(colour(id), t->color("danger.background")) << id;
+    EXPECT_EQ(editor.status_text().toStdString(), "Enter a host");
     tavix::theme::toggle_dark_light();
   }
 }
