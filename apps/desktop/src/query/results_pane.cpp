@@ -296,8 +296,11 @@ void ResultsPane::build_strip(const Shape& s) {
   strip_row_->addWidget(segs);
   strip_row_->addSpacing(6);
   search_->setParent(strip_);
-  search_->setFixedWidth(200);
-  strip_row_->addWidget(search_);
+  // 200 px where the strip has room; narrower (not cut off) where it has not.
+  search_->setMinimumWidth(120);
+  search_->setMaximumWidth(200);
+  search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  strip_row_->addWidget(search_, 1);
   search_->show();
 }
 

@@ -342,6 +342,16 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   // Find puts the focus into the results' search, shown with a result tab.
   press(tab->editor(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(QApplication::focusWidget(), tab->search());
+  // The search box is 200 px where the strip has room, narrower but whole
+  // where it has not.
+  EXPECT_EQ(tab->search()->width(), 200);
+  tab->resize(500, 700);
+  settle();
+  const QWidget* strip = tab->search()->parentWidget();
+  EXPECT_LE(tab->search()->geometry().right(), strip->contentsRect().right());
+  EXPECT_GE(tab->search()->width(), 120);
+  tab->resize(900, 700);
+  settle();
 
   // The search box filters the active grid and counts its matches.
   auto& grid = *tab->model()->views()[0].grid;
