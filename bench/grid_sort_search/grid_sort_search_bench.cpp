@@ -59,6 +59,15 @@ class BenchForeground final : public tavix::ui::Foreground {
     q_.push_back(std::move(fn));
   }
   void background(std::function<void()> job) override { threads_.emplace_back(std::move(job)); }
+  // Runs the jobs to their end and what they post, and the jobs that starts.
+  void settle() {
+    while (!threads_.empty()) {
+      std::vector<std::thread> running = std::move(threads_);
+      threads_.clear();
+      for (auto& t : running) t.join();
+      drain();
+    }
+  }
   void drain() {
     std::deque<std::function<void()>> q;
     {
@@ -116,16 +125,29 @@ int main(int argc, char** argv) {
   const std::uint64_t kRows = bench_short::pick<std::uint64_t>(5'000'000, 100'000);
   auto result = build(kRows);
   {
-    // Resident memory after three sorts and two searches, the last order and
-    // hits held as the grid holds them, beside before them (aim: +10 % at most).
+    // Resident memory after three sorts and two searches through a query
+    // grid, which keeps what the app keeps (its current order and hits),
+    // beside before them (aim: +10 % at most).
     const double before = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
-    std::vector<std::uint32_t> order, hits;
-    for (std::size_t col : {0U, 1U, 2U}) order = result->sort_order(col, col != 1);
-    hits = result->search("needle", order);
-    hits = result->search("common");
+    BenchForeground jobs;
+    auto grid = DataGrid::create(tavix::grid::OwnerKind::Query, jobs);
+    grid->set_result(result);
+    for (std::size_t col : {0U, 1U, 2U}) {
+      grid->header_clicked(col, false);
+      jobs.settle();
+    }
+    for (const char* needle : {"needle", "common"}) {
+      grid->find_text = needle;
+      grid->refresh_search();
+      jobs.settle();
+    }
     const double after = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
+    const double held = static_cast<double>((grid->sort_perm ? grid->sort_perm->size() : 0) +
+                                            (grid->filter_rows ? grid->filter_rows->size() : 0)) *
+                        sizeof(std::uint32_t) / 1048576.0;
     std::printf("figure rss_before_sorts %.1f MiB\n", before);
     std::printf("figure rss_after_sorts %.1f MiB\n", after);
+    std::printf("figure rss_order_and_hits_held %.1f MiB\n", held);
     std::printf("ratio rss_after_sorts_vs_110pct %.4g\n", 1.1 * before / std::max(after, 1e-6));
   }
 

@@ -91,7 +91,7 @@ bool contains_folded(std::string_view hay, std::string_view needle) {
 }  // namespace
 
 std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
-                                             const std::optional<std::vector<std::uint32_t>>& order,
+                                             std::optional<std::span<const std::uint32_t>> order,
                                              const std::atomic<bool>* stop) const {
   std::uint32_t tick = 0;
   auto stopped = [&] { return stop && (++tick & 4095) == 0 && stop->load(std::memory_order_relaxed); };

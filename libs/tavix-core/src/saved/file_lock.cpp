@@ -1,6 +1,7 @@
 #include "tavix/saved/file_lock.hpp"
 
 #include <cerrno>
+#include <charconv>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -69,6 +70,31 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the flock
 }
 
+std::optional<std::uint64_t> FileLock::count() const {
+  char buf[32];
+  ssize_t n;
+  do {
+    n = ::pread(fd_, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  // Whole, so a longer text (not ours) is no count.
+  if (n < 2 || n >= static_cast<ssize_t>(sizeof buf) || buf[n - 1] != '\n') return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = buf + n - 1;
+  auto [at, ec] = std::from_chars(buf, end, value);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+bool FileLock::set_count(std::uint64_t value) const {
+  const std::string text = ::fmt::format("{}\n", value);
+  ssize_t n;
+  do {
+    n = ::pwrite(fd_, text.data(), text.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(text.size())) return false;
+  return ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
+}
+
 fs::path lock_file_for(const fs::path& file) {
   fs::path out = file;
   out += ".lock";
@@ -76,9 +102,13 @@ fs::path lock_file_for(const fs::path& file) {
 }
 
 Status with_file_lock(const fs::path& file, const std::function<Status()>& work) {
+  return with_file_lock(file, [&](const FileLock*) { return work(); });
+}
+
+Status with_file_lock(const fs::path& file, const std::function<Status(const FileLock*)>& work) {
   if (file.has_parent_path()) (void)config::ensure_folder(file.parent_path());
   auto held = FileLock::acquire(lock_file_for(file));
-  return work();
+  return work(held ? &*held : nullptr);
 }
 
 }  // namespace tavix_core::saved

@@ -36,6 +36,15 @@ std::optional<std::timespec> mtime_of(const fs::path& path) {
   return t;
 }
 
+// The count of the file's next write, stored before it: none when the lock
+// was not had or the count could not be stored.
+std::optional<std::uint64_t> bump_count(const FileLock* lock) {
+  if (!lock) return std::nullopt;
+  const std::uint64_t next = lock->count().value_or(0) + 1;
+  if (!lock->set_count(next)) return std::nullopt;
+  return next;
+}
+
 bool same_time(const std::timespec& a, const std::timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -90,11 +99,12 @@ std::shared_ptr<SavedStore> SavedStore::open_at(const fs::path& path) {
   if (!loaded.dropped.empty()) {
     // Kept aside and rewritten with the good queries at once, under the lock
     // and from a fresh read: another process may have mended it meanwhile.
-    (void)with_file_lock(path, [&]() -> Status {
+    (void)with_file_lock(path, [&](const FileLock* lock) -> Status {
       loaded = load(path);
       if (!loaded.file || loaded.dropped.empty()) return {};
       SavedFile copy = *loaded.file;
       copy.version = 1;
+      (void)bump_count(lock);
       TAVIX_TRY(replace_salvaged(path, kWhat, loaded.dropped, saved_file_text(copy)));
       loaded.file = std::move(copy);
       loaded.dropped.clear();
@@ -116,16 +126,40 @@ void SavedStore::set_unreadable(std::optional<std::string> reason) {
   unreadable_ = std::move(reason);
 }
 
+std::optional<SavedStore::Known> SavedStore::known_of(const fs::path& path, std::uint64_t count) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::timespec t = platform::modified_time(st);
+  if (t.tv_nsec < 0 || t.tv_nsec >= 1'000'000'000) return std::nullopt;
+  return Known{count,
+               static_cast<std::uint64_t>(st.st_dev),
+               static_cast<std::uint64_t>(st.st_ino),
+               static_cast<std::uint64_t>(st.st_size),
+               static_cast<std::int64_t>(t.tv_sec),
+               static_cast<std::int64_t>(t.tv_nsec)};
+}
+
 void SavedStore::sync() { reload(false); }
 
-void SavedStore::reload(bool always) {
+void SavedStore::reload(bool always, const FileLock* file_lock) {
   const auto current = mtime_of(path_);
   if (!current && !always) return;
   std::lock_guard lock(mtime_mutex_);
   if (!always && mtime_ && same_time(*mtime_, *current)) return;
+  // Under the file's lock: no writer of the store wrote since the count was
+  // seen, and nothing else replaced or changed the file since its status was.
+  std::optional<Known> now;
+  if (always && file_lock)
+    if (auto count = file_lock->count()) now = known_of(path_, *count);
+  if (now && known_ && *now == *known_) {
+    if (current) mtime_ = current;
+    return;
+  }
+  known_.reset();
   // The bytes last read or written are not parsed again: that would only
   // hand out new ids for queries stored without one.
   Loaded loaded = load(path_, always ? &held_ : nullptr);
+  if (loaded.unchanged || (loaded.file && loaded.dropped.empty())) known_ = now;
   if (loaded.unchanged) {
     if (current) mtime_ = current;
     return;
@@ -184,8 +218,8 @@ std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
 Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
   // Another process may write between a reload and the rename: the file's
   // lock spans the fresh read, the change and the write.
-  return with_file_lock(path_, [&]() -> Status {
-    reload(true);
+  return with_file_lock(path_, [&](const FileLock* file_lock) -> Status {
+    reload(true, file_lock);
     std::unique_lock lock(content_mutex_);
     // Assigned element by element, the spare's strings keep their storage:
     // no allocation for the queries that are as they were.
@@ -204,6 +238,9 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
       std::lock_guard bad(unreadable_mutex_);
       unreadable = unreadable_;
     }
+    // Before anything on disk changes: a write that fails halfway still
+    // makes the other stores read the file again.
+    const std::optional<std::uint64_t> count = bump_count(file_lock);
     if (unreadable) {
       // What the user may want back is never overwritten.
       auto kept = keep_aside(path_, *unreadable);
@@ -221,6 +258,7 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
       std::lock_guard time(mtime_mutex_);
       mtime_ = written;
       held_ = std::move(bytes);
+      known_ = count ? known_of(path_, *count) : std::nullopt;
     }
     revision_.fetch_add(1);
     return {};

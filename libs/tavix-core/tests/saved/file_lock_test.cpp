@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -72,6 +75,37 @@ TEST(FileLock, AMissingFolderIsAnError) {
   EXPECT_EQ(r.error().text().rfind("Couldn't lock ", 0), 0u) << r.error().text();
   EXPECT_NE(r.error().text().find("os error"), std::string::npos);
   EXPECT_FALSE(saved::FileLock::try_acquire(dir.path() / "missing" / "x.lock").ok());
+}
+
+TEST(FileLock, TheCountIsWholeDigitsAndALineFeedOrNone) {
+  tavix_test::TempDir dir;
+  const fs::path lock = dir.path() / "count.lock";
+  const struct {
+    std::string text;
+    std::optional<std::uint64_t> count;
+  } cases[] = {
+      {"", std::nullopt},
+      {"7\n", 7},
+      {"18446744073709551615\n", 18446744073709551615ULL},
+      {"7", std::nullopt},
+      {"\n", std::nullopt},
+      {"x\n", std::nullopt},
+      {"12 extra\n", std::nullopt},
+      {"-3\n", std::nullopt},
+      {"99999999999999999999\n", std::nullopt},
+      {std::string(40, '1') + "\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(lock, std::ios::binary | std::ios::trunc) << c.text;
+    auto held = saved::FileLock::acquire(lock);
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(held->count(), c.count) << c.text;
+    // Whatever was there, the count stored replaces it whole.
+    ASSERT_TRUE(held->set_count(42));
+    EXPECT_EQ(held->count(), 42u);
+  }
+  std::ifstream in(lock, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "42\n");
 }
 
 std::string named(saved::LockStep step, std::string_view file, std::string_view reason) {

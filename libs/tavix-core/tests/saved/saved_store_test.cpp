@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tavix/config/data_dir.hpp"
+#include "tavix/saved/file_lock.hpp"
 #include "tavix/saved/write_atomic.hpp"
 #include "test_support.hpp"
 
@@ -248,6 +249,68 @@ TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {
   for (const auto& e : fs::directory_iterator(tmp.path()))
     if (e.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(e.path());
   EXPECT_TRUE(left.empty());
+}
+
+TEST(SavedStore, TwoStoresWritingInTurnEachKeepTheOthersWrites) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto a = SavedStore::open_at(path);
+  auto b = SavedStore::open_at(path);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    auto& writer = i % 2 ? b : a;
+    expected.push_back(fmt::format("Q {}", i));
+    ASSERT_TRUE(writer->upsert(query(fmt::format("q{}", i), expected.back())).ok());
+    EXPECT_EQ(names(writer->content().queries), expected) << i;
+  }
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), expected);
+  EXPECT_EQ(slurp(saved::lock_file_for(path)), "6\n");  // one count a write
+}
+
+TEST(SavedStore, AWriteReadsAFileChangedWithoutTheCount) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  ASSERT_TRUE(store->upsert(query("mine", "Mine")).ok());
+  // A hand edit in place, then the rename of an older writer:
+  // neither bumps the lock file's count.
+  const std::function<void(const std::string&)> edits[] = {
+      [&](const std::string& text) { spit(path, text); },
+      [&](const std::string& text) { ASSERT_TRUE(saved::write_atomic(path, text).ok()); },
+  };
+  int n = 0;
+  for (const auto& edit : edits) {
+    auto held = store->content().queries;
+    held.push_back(query(fmt::format("hand{}", n), fmt::format("Hand {}", n)));
+    edit(file_of(held));
+    ASSERT_TRUE(store->upsert(query(fmt::format("next{}", n), "Next")).ok());
+    EXPECT_EQ(saved::read_saved_file(slurp(path))->queries.size(), held.size() + 1) << n;
+    EXPECT_TRUE(store->get(fmt::format("hand{}", n))) << n;
+    ++n;
+  }
+}
+
+TEST(SavedStore, AWriteSkipsTheReadOnlyWhileCountAndStatusHold) {
+  // Same size, same inode, the time put back: only the count tells.
+  for (bool bumped : {false, true}) {
+    tavix_test::TempDir tmp;
+    const fs::path path = tmp.path() / "saved_queries.json";
+    auto store = SavedStore::open_at(path);
+    ASSERT_TRUE(store->upsert(query("a", "Mine")).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string text = slurp(path);
+    text.replace(text.find("\"Mine\""), 6, "\"Hand\"");
+    spit(path, text);
+    set_mtime(path, st.st_mtim);
+    if (bumped) {
+      auto lock = saved::FileLock::acquire(saved::lock_file_for(path));
+      ASSERT_TRUE(lock.ok());
+      ASSERT_TRUE(lock->set_count(lock->count().value_or(0) + 1));
+    }
+    ASSERT_TRUE(store->upsert(query("b", "Other")).ok());
+    EXPECT_EQ(store->get("a")->name, bumped ? "Hand" : "Mine") << bumped;
+  }
 }
 
 TEST(SavedStore, OpenSweepsTemporariesOfProcessesThatAreGone) {

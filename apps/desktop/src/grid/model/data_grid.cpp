@@ -148,7 +148,7 @@ void DataGrid::set_static(const std::vector<StaticColumn>& columns,
   cancel_search();
   filter_rows.reset();
   if (!find_text.empty()) {
-    std::optional<std::vector<std::uint32_t>> order;
+    std::optional<std::span<const std::uint32_t>> order;
     if (sort_perm) order = *sort_perm;
     filter_rows = std::make_shared<const std::vector<std::uint32_t>>(result_->search(find_text, order));
   }

@@ -125,10 +125,10 @@ void DataGrid::refresh_search() {
   std::weak_ptr<DataGrid> weak = weak_from_this();
   auto result = result_;
   ui::Foreground* fg = &fg_;
-  // The order is shared with the job and copied there, off the UI thread.
+  // The order is shared with the job, which reads it in place.
   search_stop_ = std::make_shared<std::atomic<bool>>(false);
   fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg, stop = search_stop_] {
-    std::optional<std::vector<std::uint32_t>> order;
+    std::optional<std::span<const std::uint32_t>> order;
     if (perm) order = *perm;
     auto hits = std::make_shared<const std::vector<std::uint32_t>>(result->search(text, order, stop.get()));
     if (stop->load()) return;  // superseded: nothing to apply

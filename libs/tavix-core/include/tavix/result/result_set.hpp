@@ -173,7 +173,7 @@ class ResultSet {
   /// early (checked every few thousand rows) with the hits found so far.
   /// Holds the read lock for its whole run: call it off the UI thread.
   std::vector<std::uint32_t> search(std::string_view needle,
-                                    const std::optional<std::vector<std::uint32_t>>& order = std::nullopt,
+                                    std::optional<std::span<const std::uint32_t>> order = std::nullopt,
                                     const std::atomic<bool>* stop = nullptr) const;
 
   /// A stable permutation of all row positions sorted by one column:

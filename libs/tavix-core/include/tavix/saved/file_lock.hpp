@@ -2,6 +2,7 @@
 // An exclusive advisory lock (flock) on a lock file, shared by the processes
 // that rewrite one store file.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,6 +47,13 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
+  /// The count the writers of the lock's store keep in the lock file (decimal
+  /// digits and a line feed), bumped under the lock by every write: none when
+  /// the file holds no such count (new, or written to by older writers only).
+  std::optional<std::uint64_t> count() const;
+  /// Stores `value` as that count; false when it could not be written.
+  bool set_count(std::uint64_t value) const;
+
  private:
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_;
@@ -62,5 +70,7 @@ std::filesystem::path lock_file_for(const std::filesystem::path& file);
 /// had, `work` runs unlocked and its write fails or succeeds on its own.
 /// Blocks while another holder has the lock; any thread.
 Status with_file_lock(const std::filesystem::path& file, const std::function<Status()>& work);
+/// The same, handing `work` the lock held (null when it could not be had).
+Status with_file_lock(const std::filesystem::path& file, const std::function<Status(const FileLock*)>& work);
 
 }  // namespace tavix_core::saved

@@ -20,6 +20,8 @@
 
 namespace tavix_core::saved {
 
+class FileLock;
+
 /// A name that no query of `queries` in exactly `folder` has, ignoring case:
 /// `wanted` trimmed, else "{wanted} {n}" for the first free n from 2
 /// ("Report 2" gives "Report 2 2"). The query whose id is `except` is left
@@ -132,7 +134,8 @@ class SavedStore {
   explicit SavedStore(std::filesystem::path path) : path_(std::move(path)) {}
 
   /// The write cycle, under the file's lock (with_file_lock): a fresh read
-  /// of the file, copy under the exclusive lock, version 1,
+  /// of the file (skipped while the lock file's count and the file's status
+  /// are as this store last knew them), copy under the exclusive lock, version 1,
   /// `change`, serialise, keep an unreadable file aside, write_atomic, swap,
   /// record the new time, revision + 1. A failed `change` or write leaves
   /// content, time and revision as they were.
@@ -144,9 +147,9 @@ class SavedStore {
 
   void set_unreadable(std::optional<std::string> reason);
   /// sync's reload; `always` reloads whatever the time (the write cycle's
-  /// fresh read under the file's lock) and counts a revision only for a
-  /// changed content.
-  void reload(bool always);
+  /// fresh read under the file's lock, `lock`, null when not had) and counts
+  /// a revision only for a changed content.
+  void reload(bool always, const FileLock* lock = nullptr);
 
   const std::filesystem::path path_;
 
@@ -164,6 +167,22 @@ class SavedStore {
   std::mutex mtime_mutex_;
   std::optional<std::timespec> mtime_;
   std::optional<std::string> held_;  // the bytes last read or written; under mtime_mutex_
+
+  // The file as the content holds it, seen under the file's lock: the lock
+  // file's count (every writer bumps it) and the file's status then. Under
+  // mtime_mutex_.
+  struct Known {
+    std::uint64_t count = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const Known&) const = default;
+  };
+  std::optional<Known> known_;
+  /// The file's status now with `count`; none without a valid time.
+  static std::optional<Known> known_of(const std::filesystem::path& path, std::uint64_t count);
 
   // Why the file on disk could not be read, while that is so: the next write
   // keeps it aside first. Its own mutex, never held with the others.
