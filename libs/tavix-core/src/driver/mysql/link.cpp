@@ -171,9 +171,14 @@ Status read_database(Link& link) {
 }  // namespace
 
 bool reset_link(Link& link, const Settings& s) {
-  if (mysql_reset_connection(link.handle()) != 0) return false;
-  if (!run_setup(link.handle(), s).ok()) return false;
-  return read_database(link).ok();
+  MYSQL* m = link.handle();
+  if (mysql_reset_connection(m) != 0) return false;
+  if (!run_setup(m, s).ok()) return false;
+  Result<TextRows> rows = text_rows(m, "SELECT DATABASE()");
+  // A server that answers without a row is not lent out again.
+  if (!rows.ok() || rows->rows.empty()) return false;
+  link.database = rows->s(0, 0);
+  return true;
 }
 
 bool serves(const Link& link, const Settings& s, const Want& want, bool named) {
