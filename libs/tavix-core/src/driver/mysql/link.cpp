@@ -192,6 +192,7 @@ Status arrive(Link& link, const Settings& s, const Want& want, bool named, bool&
   MYSQL* m = link.handle();
   if (want) {
     if (serves(link, s, want, named)) return {};
+    if (!link.database && *want == s.database) return read_database(link);  // there since its login
     if (Status used = exec_raw(m, "USE " + quote_ident(*want)); !used.ok()) {
       // Refused by the server (a missing database): nothing changed.
       intact = mysql_errno(m) < CR_MIN_ERROR;
