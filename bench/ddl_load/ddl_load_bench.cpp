@@ -1,6 +1,7 @@
 // ddl::load of one table on MariaDB against the floor of its statements on a
-// raw Connector/C connection. TAVIX_BENCH_DDL_BIG=1 adds the 5,000-table
-// schema (half a minute of DDL on the shared server).
+// raw Connector/C connection, and the open of its console alone.
+// TAVIX_BENCH_DDL_BIG=1 adds the 5,000-table schema (half a minute of DDL on
+// the shared server).
 
 #include <mysql.h>
 #include <unistd.h>
@@ -79,6 +80,22 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
   return best;
 }
 
+// Opening the designer's console alone (the first step of every load).
+double best_open(const std::shared_ptr<Session>& session, const std::string& db) {
+  double best = 1e18;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = Clock::now();
+    auto console = block_on(session->console(db));
+    const double took = ms_since(start);
+    if (!console.ok() || !console->ok()) {
+      std::fprintf(stderr, "[bench] console open failed\n");
+      return -1;
+    }
+    best = std::min(best, took);
+  }
+  return best;
+}
+
 // The metadata and design statements back to back on one connection.
 double best_raw(const config::ConnectionConfig& profile, const std::string& password, const std::string& db) {
   MYSQL* conn = mysql_init(nullptr);
@@ -130,6 +147,7 @@ int main() {
       const auto& s = **session;
       const double cold = best_load(s, db, true);
       const double warm = best_load(s, db, false);
+      const double open = best_open(s, db);
       const double raw = best_raw(profile, password, db);
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
@@ -137,6 +155,7 @@ int main() {
           "in-process too (its console's open included)\n");
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
+      std::printf("figure ddl_load_console_open %.3f ms\n", open);
       if (warm > 0 && raw > 0) std::printf("ratio ddl_load_warm_vs_raw %.3f\n", raw / warm);
       if (env_or("TAVIX_BENCH_DDL_BIG", "0") != "0") {
         const auto made = Clock::now();

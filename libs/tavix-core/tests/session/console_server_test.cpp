@@ -16,6 +16,7 @@
 
 #include "session_test_support.hpp"
 #include "tavix/config/data_dir.hpp"
+#include "tavix/driver/mysql.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/statement_rules.hpp"
@@ -467,6 +468,68 @@ TEST_P(ConsoleTest, FirstRowTimeCoversTheServersWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConsoleTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
+
+using MysqlConsoleTest = EngineTest;
+
+// A console's connection goes back to the pool reset but in the database
+// it was left in: the next console there takes it without a login or a USE,
+// and finds nothing of the last one's session.
+TEST_P(MysqlConsoleTest, NextConsoleInTheSameDatabaseTakesTheCleanConnection) {
+  const std::string other = tavix_test::make_name("tx_other");
+  setup("CREATE DATABASE " + other);
+  auto session = connect(profile_);
+  auto pool = std::get<std::shared_ptr<driver::mysql::Pool>>(session->pool());
+  const auto settled = [&] {
+    for (int i = 0; i < 2000 && pool->idle_count() != pool->open_count(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pool->idle_count() == pool->open_count();
+  };
+  std::uint32_t id = 0;
+  {
+    auto console = console_of(session);
+    ASSERT_TRUE(console);
+    id = console->server_id();
+    auto exec = run_done(*console,
+                         {"SET @marker = 5", "SET SESSION sql_mode = 'ANSI_QUOTES'",
+                          "CREATE TEMPORARY TABLE tmp (a INT)", ::fmt::format("USE `{}`", other)},
+                         confirmed());
+    ASSERT_FALSE(exec->error()) << *exec->error();
+    EXPECT_EQ(console->database(), other);
+  }
+  ASSERT_TRUE(settled());
+  auto next = sync(session->console(other));
+  ASSERT_TRUE(next.ok()) << next.error().text();
+  auto console = std::move(next).value();
+  EXPECT_EQ(console->database(), other);
+  EXPECT_EQ(console->server_id(), id);
+  auto exec = run_done(*console,
+                       {"SELECT DATABASE(), @marker IS NULL, @@session.sql_mode LIKE '%ANSI_QUOTES%', CONNECTION_ID()",
+                        "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                        "WHERE VARIABLE_NAME = 'COM_CHANGE_DB'",
+                        "CREATE TEMPORARY TABLE tmp (a INT)"},
+                       confirmed());
+  ASSERT_FALSE(exec->error()) << *exec->error();
+  const auto results = exec->results();
+  ASSERT_EQ(results.size(), 3U);
+  EXPECT_EQ(cell(results[0], 0, 0), other);
+  EXPECT_EQ(cell(results[0], 0, 1), "1");
+  EXPECT_EQ(cell(results[0], 0, 2), "0");
+  EXPECT_EQ(cell(results[0], 0, 3), std::to_string(id));
+  EXPECT_EQ(cell(results[1], 0, 0), "0");  // no USE since the reset
+  console.reset();
+  ASSERT_TRUE(settled());
+  // A console on the profile's database is there too, without a new login.
+  const std::size_t open = pool->open_count();
+  auto home = console_of(session);
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->database(), db_);
+  EXPECT_EQ(cell(run_done(*home, {"SELECT DATABASE()"})->results()[0], 0, 0), db_);
+  EXPECT_EQ(pool->open_count(), open);
+  home.reset();
+  setup("DROP DATABASE " + other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mysql, MysqlConsoleTest, testing::Values(Driver::Mysql), engine_param_name);
 
 using PostgresConsoleTest = EngineTest;
 

@@ -69,8 +69,9 @@ struct PoolOptions {
 /// READ ONLY". TLS: off when the profile's `tls` is clear; otherwise
 /// required, and the certificate is checked (chain and host name) only when
 /// the profile's `ssl_mode` is verify-full. A connection given back is reset
-/// on the server (transaction, USE, SET, locks, temporary tables) before
-/// anyone else gets it. Any thread; always held by std::shared_ptr.
+/// on the server (transaction, SET, locks, temporary tables) before anyone
+/// else gets it; it stays in its database, and a taker asking for that
+/// database gets it first. Any thread; always held by std::shared_ptr.
 class Pool {
  public:
   /// A pool; opens nothing yet. Cannot fail.
@@ -141,10 +142,12 @@ asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std
 /// argument: g++ 12 destroys a defaulted argument twice inside co_await.)
 asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std::string password);
 
-/// A connection from the pool: an idle one that answers a ping (a dead one
-/// is closed and replaced), else a new one while fewer than 12 are open,
-/// else the first one given back (waiters are served in order). Errors are
-/// the converted Connector/C error. Cancellable while it waits.
+/// A connection from the pool, in the profile's database (none when it
+/// names none): an idle one that answers a ping (a dead one is closed and
+/// replaced; one in another database is switched back), else a new one while
+/// fewer than 12 are open, else the first one given back (waiters are served
+/// in order). Errors are the converted Connector/C error. Cancellable while
+/// it waits.
 asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool);
 
 /// A console's dedicated connection: its current database, the connection
@@ -155,9 +158,12 @@ struct OpenedConn {
   std::uint32_t id = 0;
 };
 
-/// Takes a connection, selects `database` when not empty ("USE `name`",
-/// backticks doubled) and reads "SELECT DATABASE()" (NULL gives ""). On a
-/// failure the connection goes back and the error is returned.
+/// Takes a connection as conn does, one already in `database` first, else
+/// selects `database` when not empty ("USE `name`", backticks doubled) and
+/// reads "SELECT DATABASE()" (NULL gives ""); a connection that is in the
+/// database needs neither. Within 12 s in all. On a failure the connection
+/// goes back (or is closed, when the server did not merely refuse the USE)
+/// and the error is returned.
 asio::awaitable<Result<OpenedConn>> open_conn(std::shared_ptr<Pool> pool, std::string database);
 
 /// Runs one statement as a text-protocol query under the statement-run

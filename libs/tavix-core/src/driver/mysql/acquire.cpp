@@ -47,13 +47,20 @@ bool quiet_socket(Link& link) {
   return p.fd >= 0 && ::poll(&p, 1, 0) == 0;
 }
 
-}  // namespace
+// What one blocking step made of a taken (or new) link.
+struct Step {
+  std::unique_ptr<Link> link;  // alive and in the database asked for
+  std::optional<Error> error;  // for the taker (with `link` set when it is intact)
+};
 
-asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool) {
-  const std::shared_ptr<PoolState> state = pool->state_ptr();
+// A link in `want` (its name known when `named`), taken from the pool or
+// opened. Each blocking step is bounded by the connect limit, or by what is
+// left of it before `deadline`.
+asio::awaitable<Result<std::unique_ptr<Link>>> acquire(std::shared_ptr<PoolState> state, detail::Want want, bool named,
+                                                       std::optional<Clock::time_point> deadline) {
   for (;;) {
     auto waiter = std::make_shared<detail::Waiter>();
-    PoolState::Take t = state->take(waiter);
+    PoolState::Take t = state->take(waiter, want, named);
     if (t.closed) co_return Error::message("The connection pool is closed");
     std::unique_ptr<Link> link = std::move(t.link);
     bool open_new = t.open_new;
@@ -73,33 +80,60 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
       open_new = std::exchange(waiter->may_open, false);
       if (!link && !open_new) continue;  // woken by close(): the next take says so
     }
-    if (link && Clock::now() - link->idle_since < kFreshIdle && quiet_socket(*link)) {
-      // Back in the pool a moment ago and the server has closed nothing since.
-      co_return std::make_shared<Connection>(state, std::move(link));
-    }
-    if (link) {
-      // An idle connection may have been killed or timed out meanwhile.
-      auto watch = std::make_shared<detail::SocketWatch>();
-      auto check = [link = std::move(link), watch]() mutable -> std::unique_ptr<Link> {
-        if (!watch->arm(mysql_get_socket(link->handle()))) return nullptr;
-        const bool ok = mysql_ping(link->handle()) == 0;
-        watch->disarm();
-        if (!ok) return nullptr;  // closes it and frees its place
-        return std::move(link);
-      };
-      auto alive = co_await within(watch, kConnectLimit, run_blocking(std::move(check)));
-      if (alive && *alive) co_return std::make_shared<Connection>(state, std::move(*alive));
-      continue;
-    }
+    // Back in the pool a moment ago and the server has closed nothing since.
+    const bool fresh = link && Clock::now() - link->idle_since < kFreshIdle && quiet_socket(*link);
+    if (fresh && detail::serves(*link, state->settings, want, named)) co_return std::move(link);
+    const bool existing = static_cast<bool>(link);
     auto watch = std::make_shared<detail::SocketWatch>();
-    auto open = [state, watch]() {
-      return detail::open_link(state->settings, state, detail::kPooledLimits, watch.get());
+    auto step = [state, link = std::move(link), watch, want, named, fresh, existing]() mutable -> Step {
+      Step out;
+      if (!existing) {
+        auto opened = detail::open_link(state->settings, state, detail::kPooledLimits, watch.get());
+        if (!opened.ok()) {
+          out.error = std::move(opened).error();
+          return out;
+        }
+        link = std::move(*opened);
+      }
+      if (!watch->arm(mysql_get_socket(link->handle()))) return out;
+      struct Disarm {
+        detail::SocketWatch& watch;
+        ~Disarm() { watch.disarm(); }
+      } disarm{*watch};  // before a dropped link closes its socket
+      // An idle connection may have been killed or timed out meanwhile: it
+      // is closed (with the step) and replaced.
+      if (existing && !fresh && mysql_ping(link->handle()) != 0) return out;
+      bool intact = false;
+      Status there = detail::arrive(*link, state->settings, want, named, intact);
+      if (there.ok() || intact) out.link = std::move(link);
+      // A link that cannot go back to the profile's database is replaced.
+      if (!there.ok() && (want || !existing)) out.error = std::move(there).error();
+      return out;
     };
-    auto opened = co_await within(watch, kConnectLimit, run_blocking(std::move(open)));
-    if (!opened) co_return Error::friendly(std::string(kTimedOutText));
-    if (!opened->ok()) co_return std::move(*opened).error();
-    co_return std::make_shared<Connection>(state, std::move(**opened));
+    Duration limit = kConnectLimit;
+    if (deadline) limit = std::min<Duration>(limit, *deadline - Clock::now());
+    auto done = co_await within(watch, limit, run_blocking(std::move(step)));
+    if (!done) {
+      // A link that only had to answer is replaced; an open, or a step that
+      // used up the caller's time, ends the taking.
+      if (existing && !deadline) continue;
+      co_return Error::friendly(std::string(kTimedOutText));
+    }
+    if (done->error) {
+      if (done->link) state->give_back(std::move(done->link));
+      co_return std::move(*done->error);
+    }
+    if (done->link) co_return std::move(done->link);
   }
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> pool) {
+  const std::shared_ptr<PoolState> state = pool->state_ptr();
+  auto link = co_await acquire(state, std::nullopt, false, std::nullopt);
+  if (!link.ok()) co_return std::move(link).error();
+  co_return std::make_shared<Connection>(state, std::move(*link));
 }
 
 namespace {
@@ -131,40 +165,16 @@ asio::awaitable<Result<Connected>> connect(config::ConnectionConfig profile, std
   return connect(std::move(profile), std::move(password), PoolOptions{});
 }
 
-namespace {
-
-// The database a connection is in after the switch to `database`: both
-// statements in one blocking call. Disarms the watch once done.
-asio::awaitable<Result<TextRows>> switched(std::shared_ptr<Connection> c, std::string database,
-                                           std::shared_ptr<detail::SocketWatch> watch) {
-  auto call = [c = std::move(c), database = std::move(database), watch = std::move(watch)]() -> Result<TextRows> {
-    struct Disarm {
-      detail::SocketWatch& watch;
-      ~Disarm() { watch.disarm(); }
-    } disarm{*watch};
-    MYSQL* m = c->link().handle();
-    if (!database.empty()) TAVIX_TRY(detail::exec_raw(m, "USE " + quote_ident(database)));
-    return detail::text_rows(m, "SELECT DATABASE()");
-  };
-  co_return co_await run_blocking(std::move(call));
-}
-
-}  // namespace
-
 asio::awaitable<Result<OpenedConn>> open_conn(std::shared_ptr<Pool> pool, std::string database) {
-  const auto start = std::chrono::steady_clock::now();
-  Result<std::shared_ptr<Connection>> taken = co_await conn(pool);
-  if (!taken.ok()) co_return std::move(taken).error();
-  std::shared_ptr<Connection> c = std::move(*taken);
+  const std::shared_ptr<PoolState> state = pool->state_ptr();
+  detail::Want want;
+  if (!database.empty()) want = std::move(database);
   // The switch belongs to the open: the connect limit covers both.
-  const Duration left = kConnectLimit - (std::chrono::steady_clock::now() - start);
-  auto watch = std::make_shared<detail::SocketWatch>();
-  watch->arm(mysql_get_socket(c->quiet_link().handle()));
-  auto current = co_await within(watch, left, switched(c, std::move(database), watch));
-  if (!current) co_return Error::friendly(std::string(kTimedOutText));
-  if (!current->ok()) co_return std::move(*current).error();
-  const std::uint32_t id = c->id();
-  OpenedConn opened{(*current)->s(0, 0), std::move(c), id};
+  auto link = co_await acquire(state, std::move(want), true, Clock::now() + kConnectLimit);
+  if (!link.ok()) co_return std::move(link).error();
+  std::string current = *(*link)->database;
+  const std::uint32_t id = (*link)->id();
+  OpenedConn opened{std::move(current), std::make_shared<Connection>(state, std::move(*link)), id};
   co_return opened;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link.hpp"
 
+#include <errmsg.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 
@@ -158,22 +159,62 @@ Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolSta
   return link;
 }
 
-bool reset_link(MYSQL* m, const Settings& s) {
+namespace {
+
+// SELECT DATABASE() into the link's `database` ("" for NULL).
+Status read_database(Link& link) {
+  TAVIX_TRY_ASSIGN(rows, text_rows(link.handle(), "SELECT DATABASE()"));
+  link.database = rows.s(0, 0);
+  return {};
+}
+
+}  // namespace
+
+bool reset_link(Link& link, const Settings& s) {
+  MYSQL* m = link.handle();
   if (mysql_reset_connection(m) != 0) return false;
-  if (!s.database.empty()) {
-    if (mysql_select_db(m, s.database.c_str()) != 0) return false;
-  } else {
-    // A USE cannot be undone without a database to go back to: such a
-    // connection is closed rather than lent out in the wrong database.
-    if (mysql_real_query(m, "SELECT DATABASE()", 17) != 0) return false;
-    MYSQL_RES* res = mysql_store_result(m);
-    if (!res) return false;
-    MYSQL_ROW row = mysql_fetch_row(res);
-    const bool none = row && row[0] == nullptr;
-    mysql_free_result(res);
-    if (!none) return false;
+  if (!run_setup(m, s).ok()) return false;
+  Result<TextRows> rows = text_rows(m, "SELECT DATABASE()");
+  // A server that answers without a row is not lent out again.
+  if (!rows.ok() || rows->rows.empty()) return false;
+  link.database = rows->s(0, 0);
+  return true;
+}
+
+bool serves(const Link& link, const Settings& s, const Want& want, bool named) {
+  if (want) return link.database == *want;
+  if (!link.database) return !named;
+  return *link.database == s.database;
+}
+
+Status arrive(Link& link, const Settings& s, const Want& want, bool named, bool& intact) {
+  intact = false;
+  MYSQL* m = link.handle();
+  if (want) {
+    if (serves(link, s, want, named)) return {};
+    if (!link.database && *want == s.database) return read_database(link);  // there since its login
+    if (Status used = exec_raw(m, "USE " + quote_ident(*want)); !used.ok()) {
+      // Refused by the server (a missing database): nothing changed.
+      intact = mysql_errno(m) < CR_MIN_ERROR;
+      return used;
+    }
+    link.database = *want;
+    return read_database(link);
   }
-  return run_setup(m, s).ok();
+  if (!serves(link, s, want, false)) {
+    if (!s.database.empty()) {
+      if (mysql_select_db(m, s.database.c_str()) != 0) return error_of(m);
+      link.database.reset();
+    } else {
+      // No statement leaves a database: logging in again on the same
+      // connection does (and resets the session once more).
+      if (mysql_change_user(m, s.user.c_str(), s.password.c_str(), nullptr) != 0) return error_of(m);
+      TAVIX_TRY(run_setup(m, s));
+      link.database = std::string();
+    }
+  }
+  if (named && !link.database) return read_database(link);
+  return {};
 }
 
 }  // namespace tavix_core::driver::mysql::detail

@@ -43,6 +43,9 @@ struct Limits {
   unsigned write = 0;
 };
 
+/// The database a taker asks for: a name, or (none) the profile's own.
+using Want = std::optional<std::string>;
+
 /// Limits of a pooled link: only the connect is bounded (statements may run long).
 inline constexpr Limits kPooledLimits{12, 0, 0};
 /// Limits of the short-lived link that carries a KILL.
@@ -65,6 +68,9 @@ class Link {
   MYSQL* m_ = nullptr;
   std::uint32_t id_ = 0;
   Clock::time_point idle_since{};
+  /// The database the link is in, as the server last named it ("" for
+  /// none); none: the one its login selected (the profile's), not read.
+  std::optional<std::string> database;
 
  private:
   std::weak_ptr<PoolState> pool_;
@@ -128,8 +134,22 @@ Result<TextRows> text_rows(MYSQL* m, std::string_view sql);
 void drain(MYSQL* m);
 
 /// Puts a used connection back in shape for the next borrower: server-side
-/// reset, the default database, the setup statements. False: close it.
-bool reset_link(MYSQL* m, const Settings& s);
+/// reset (transaction, variables, temporary tables, locks), the setup
+/// statements, and its database read into `database` (a USE stays). False:
+/// close it. Blocking.
+bool reset_link(Link& link, const Settings& s);
+
+/// Whether `link` is in the database `want` names without a switch (and,
+/// when `named`, knows that database's name).
+bool serves(const Link& link, const Settings& s, const Want& want, bool named);
+
+/// Brings `link` into `want`: "USE `name`" and its name read back, or the
+/// profile's database again (mysql_select_db, or a change of user to the
+/// same user without one where the profile names none, and the setup
+/// statements); `named` reads the name when still unknown. On a failure
+/// `intact` tells whether the link is as it was (the server refused the
+/// USE) or must be closed. Blocking.
+Status arrive(Link& link, const Settings& s, const Want& want, bool named, bool& intact);
 
 /// Sends "KILL QUERY {}" (or "KILL {}") on a link of its own, outside any
 /// pool's cap, with the short time limits. Blocking.
@@ -147,14 +167,15 @@ class PoolState : public std::enable_shared_from_this<PoolState> {
  public:
   PoolState(Settings s, PoolOptions o) : settings(std::move(s)), options(std::move(o)) {}
 
-  /// Takes an idle link (most recently returned first), or reserves a place
-  /// to open one, or queues `waiter`. Exactly one of the three is set.
+  /// Takes an idle link (most recently returned first; one that `serves`
+  /// `want` before any other), or reserves a place to open one, or queues
+  /// `waiter`. Exactly one of the three is set.
   struct Take {
     std::unique_ptr<Link> link;
     bool open_new = false;
     bool closed = false;
   };
-  Take take(const std::shared_ptr<Waiter>& waiter);
+  Take take(const std::shared_ptr<Waiter>& waiter, const Want& want, bool named);
 
   /// A usable link comes back: to the oldest waiter, else to the idle list.
   void give_back(std::unique_ptr<Link> link);

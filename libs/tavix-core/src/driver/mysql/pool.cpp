@@ -1,8 +1,9 @@
 // The session's pool: at most 12 links, idle ones swept, used ones reset
-// before they are lent again.
+// before they are lent again (staying in their database).
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "link.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -13,14 +14,18 @@ namespace tavix_core::driver::mysql {
 
 namespace detail {
 
-PoolState::Take PoolState::take(const std::shared_ptr<Waiter>& waiter) {
+PoolState::Take PoolState::take(const std::shared_ptr<Waiter>& waiter, const Want& want, bool named) {
   std::lock_guard lock(mutex_);
   Take t;
   if (closed_) {
     t.closed = true;
   } else if (!idle_.empty()) {
-    t.link = std::move(idle_.back());
-    idle_.pop_back();
+    auto at = std::find_if(idle_.rbegin(), idle_.rend(),
+                           [&](const std::unique_ptr<Link>& l) { return serves(*l, settings, want, named); });
+    // None there yet: switching one costs less than a login.
+    auto it = at == idle_.rend() ? std::prev(idle_.end()) : std::prev(at.base());
+    t.link = std::move(*it);
+    idle_.erase(it);
   } else if (open_ < options.max_connections) {
     ++open_;
     t.open_new = true;
@@ -175,11 +180,12 @@ Connection::~Connection() {
     pool_->give_back(std::move(link_));
     return;
   }
-  // Whatever the borrower left (transaction, USE, SET, LOCK TABLES) is
-  // undone on the server before anyone else gets this connection.
+  // Whatever the borrower left (transaction, SET, LOCK TABLES) is undone on
+  // the server before anyone else gets this connection; a USE is kept and
+  // noted, and the next taker's database decides whether it is switched.
   auto reset = [pool = pool_, link = std::move(link_)]() mutable {
     // A link that fails the reset is destroyed here, which closes it.
-    if (!pool->is_closed() && detail::reset_link(link->handle(), pool->settings)) pool->give_back(std::move(link));
+    if (!pool->is_closed() && detail::reset_link(*link, pool->settings)) pool->give_back(std::move(link));
   };
   spawn(run_blocking(std::move(reset)));
 }

@@ -1,5 +1,5 @@
-// The pool: dead connections replaced, used ones reset before reuse, the
-// cap with its waiters, idle ones swept.
+// The pool: dead connections replaced, used ones reset before reuse (and
+// taken again by their database), the cap with its waiters, idle ones swept.
 
 #include "server_fixture.hpp"
 
@@ -56,17 +56,113 @@ TEST_F(PoolTest, ReturnedConnectionIsResetBeforeReuse) {
   x(other, "INSERT INTO t VALUES (2)");
 }
 
-TEST_F(PoolTest, ConnectionThatMovedAwayWithoutADefaultDatabaseIsClosed) {
+// USE and select_db count in the session's status; the reset zeroes it.
+constexpr const char* kDatabaseSwitches =
+    "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'COM_CHANGE_DB'";
+
+TEST_F(PoolTest, ConsoleConnectionHandedBackKeepsOnlyItsDatabase) {
+  auto p = pool();
+  const std::string other = database_ + "_o";
+  const std::string third = database_ + "_t";
+  {
+    auto c = take(p);
+    x(c, "CREATE DATABASE " + quote_ident(other));
+    x(c, "CREATE DATABASE " + quote_ident(third));
+    x(c, "CREATE TABLE " + quote_ident(other) + ".t (a INT) ENGINE=InnoDB");
+  }
+  struct Case {
+    const char* name;
+    std::string database;  // asked for when taken again
+    const char* switches;
+  };
+  const Case cases[] = {{"the same database: no USE", other, "0"}, {"another database: switched", third, "1"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+    std::uint32_t id = 0;
+    {
+      auto opened = sync(open_conn(p, other));
+      ASSERT_TRUE(opened.ok()) << opened.error().text();
+      id = opened->id;
+      for (const char* dirt : {"SET @marker = 5", "SET SESSION sql_mode = 'ANSI_QUOTES'", "SET NAMES latin1",
+                               "CREATE TEMPORARY TABLE tmp (a INT)", "START TRANSACTION", "INSERT INTO t VALUES (1)"})
+        x(opened->conn, dirt);
+    }
+    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+    auto again = sync(open_conn(p, k.database));
+    ASSERT_TRUE(again.ok()) << again.error().text();
+    EXPECT_EQ(again->database, k.database);
+    EXPECT_EQ(again->id, id);  // no login
+    EXPECT_EQ(p->open_count(), 1u);
+    const TextRows state = q(again->conn,
+                             "SELECT DATABASE(), @marker IS NULL, @@session.sql_mode LIKE '%ANSI_QUOTES%', "
+                             "@@character_set_client, CONNECTION_ID()");
+    EXPECT_EQ(state.s(0, 0), k.database);
+    EXPECT_EQ(state.s(0, 1), "1");
+    EXPECT_EQ(state.s(0, 2), "0");
+    EXPECT_EQ(state.s(0, 3), "utf8mb4");
+    EXPECT_EQ(state.n(0, 4), id);
+    EXPECT_EQ(q(again->conn, kDatabaseSwitches).s(0, 0), k.switches);
+    EXPECT_EQ(q(again->conn, "SELECT COUNT(*) FROM " + quote_ident(other) + ".t").s(0, 0), "0");  // rolled back
+    x(again->conn, "CREATE TEMPORARY TABLE tmp (a INT)");  // the old one went with the reset
+  }
+  ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+  auto c = take(p);
+  x(c, "DROP DATABASE " + quote_ident(other));
+  x(c, "DROP DATABASE " + quote_ident(third));
+}
+
+TEST_F(PoolTest, ConnectionInTheAskedDatabaseIsTakenFirst) {
+  auto p = pool();
+  const std::string other = database_ + "_o";
+  x(take(p), "CREATE DATABASE " + quote_ident(other));
+  ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+  std::uint32_t in_other = 0;
+  {
+    auto a = sync(open_conn(p, other));
+    auto b = sync(open_conn(p, database_));
+    ASSERT_TRUE(a.ok() && b.ok());
+    in_other = a->id;
+    x(a->conn, "SELECT 1");
+    a->conn.reset();
+    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+  }
+  // The other link came back last; the one in `other` is still the one taken.
+  ASSERT_TRUE(eventually([&] { return p->idle_count() == 2; }));
+  auto again = sync(open_conn(p, other));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->id, in_other);
+  EXPECT_EQ(q(again->conn, kDatabaseSwitches).s(0, 0), "0");
+  x(again->conn, "DROP DATABASE " + quote_ident(other));
+}
+
+TEST_F(PoolTest, ConnectionThatMovedAwayWithoutADefaultDatabaseIsKept) {
   config::ConnectionConfig no_db = profile_;
   no_db.database.clear();
   auto p = Pool::create(no_db, password_);
+  std::uint32_t id = 0;
   {
     auto c = take(p);
+    id = c->id();
     x(c, "USE " + quote_ident(database_));
   }
-  ASSERT_TRUE(eventually([&] { return p->open_count() == 0; }));
-  EXPECT_EQ(p->idle_count(), 0u);
-  EXPECT_EQ(q(take(p), "SELECT DATABASE()").rows.at(0).at(0), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+  EXPECT_EQ(p->open_count(), 1u);
+  {
+    auto opened = sync(open_conn(p, database_));
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened->id, id);
+    EXPECT_EQ(opened->database, database_);
+    EXPECT_EQ(q(opened->conn, kDatabaseSwitches).s(0, 0), "0");
+  }
+  ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+  // Asked for no database, it is in none again (logged in anew on the same connection).
+  auto bare = take(p);
+  const TextRows state = q(bare, "SELECT DATABASE(), CONNECTION_ID(), @@character_set_client");
+  EXPECT_EQ(state.rows.at(0).at(0), std::nullopt);
+  EXPECT_EQ(state.n(0, 1), id);
+  EXPECT_EQ(state.s(0, 2), "utf8mb4");
+  EXPECT_EQ(p->open_count(), 1u);
 }
 
 TEST_F(PoolTest, WaitersGetConnectionsInTurnAtTheCap) {
