@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "openssl_calls.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/runtime/runtime.hpp"
 
