@@ -1,11 +1,10 @@
 # erd: the diagram tab: its model, card geometry, the canvas painter and the view.
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
-pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
-# librsvg and cairo load on the first PNG export (png_export.cpp): linked,
-# they and some thirty libraries under them would load at every start.
+# librsvg, cairo and GObject load on the first PNG export (png_export.cpp):
+# linked, they and some thirty libraries under them would load at every start.
 add_library(tavix_rsvg_headers INTERFACE)
 target_include_directories(tavix_rsvg_headers SYSTEM INTERFACE ${RSVG_INCLUDE_DIRS})
-target_link_libraries(tavix_rsvg_headers INTERFACE PkgConfig::GOBJECT ${CMAKE_DL_LIBS})
+target_link_libraries(tavix_rsvg_headers INTERFACE ${CMAKE_DL_LIBS})
 tavix_app_module(erd
   SOURCES
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp

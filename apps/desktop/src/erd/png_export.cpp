@@ -25,12 +25,8 @@ namespace {
 
 constexpr int kTile = 16384;
 
-struct HandleFree {
-  void operator()(RsvgHandle* h) const { g_object_unref(h); }
-};
-
-// The librsvg and cairo calls of an export, from the libraries loaded on
-// first use.
+// The librsvg, cairo and GObject calls of an export, from the libraries
+// loaded on first use.
 struct Rsvg {
   decltype(&rsvg_handle_new_from_data) new_from_data;
   decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsic_size_in_pixels;
@@ -43,6 +39,8 @@ struct Rsvg {
   decltype(&cairo_destroy) destroy;
   decltype(&cairo_surface_finish) surface_finish;
   decltype(&cairo_surface_destroy) surface_destroy;
+  decltype(&g_object_unref) object_unref;
+  decltype(&g_error_free) error_free;
 };
 
 // Null when either library or one of its calls is missing. Loaded once, kept.
@@ -50,6 +48,8 @@ const Rsvg* rsvg() {
   static const std::optional<Rsvg> loaded = []() -> std::optional<Rsvg> {
     void* svg = tavix_core::open_library("rsvg-2", "2");
     void* cairo = tavix_core::open_library("cairo", "2");
+    void* gobject = tavix_core::open_library("gobject-2.0", "0");
+    void* glib = tavix_core::open_library("glib-2.0", "0");
     Rsvg r{};
     if (!tavix_core::bind_function(svg, "rsvg_handle_new_from_data", r.new_from_data) ||
         !tavix_core::bind_function(svg, "rsvg_handle_get_intrinsic_size_in_pixels", r.intrinsic_size_in_pixels) ||
@@ -61,16 +61,23 @@ const Rsvg* rsvg() {
         !tavix_core::bind_function(cairo, "cairo_scale", r.scale) ||
         !tavix_core::bind_function(cairo, "cairo_destroy", r.destroy) ||
         !tavix_core::bind_function(cairo, "cairo_surface_finish", r.surface_finish) ||
-        !tavix_core::bind_function(cairo, "cairo_surface_destroy", r.surface_destroy))
+        !tavix_core::bind_function(cairo, "cairo_surface_destroy", r.surface_destroy) ||
+        !tavix_core::bind_function(gobject, "g_object_unref", r.object_unref) ||
+        !tavix_core::bind_function(glib, "g_error_free", r.error_free))
       return std::nullopt;
     return r;
   }();
   return loaded ? &*loaded : nullptr;
 }
 
+// Only made once rsvg() has loaded.
+struct HandleFree {
+  void operator()(RsvgHandle* h) const { rsvg()->object_unref(h); }
+};
+
 std::string take(GError* e, const char* fallback) {
   std::string text = e && e->message ? e->message : fallback;
-  if (e) g_error_free(e);
+  if (e) rsvg()->error_free(e);
   return text;
 }
 

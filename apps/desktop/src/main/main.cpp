@@ -7,10 +7,10 @@
 
 #include "app/entry.hpp"
 #include "main/startup.hpp"
-#include "tavix/runtime/runtime.hpp"
 
 int main(int argc, char** argv) {
-  tavix_core::init_tls();
+  // init_tls runs with its first users (the runtime's build, before any
+  // connection; the HTTPS client): OpenSSL loads then, not at start.
   // No Qt object may exist on the headless path.
   if (tavix::app::is_backup_run_due(argc, argv)) return tavix::app::run_backup_due();
 

@@ -55,8 +55,6 @@ void warm_up() {
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   warm_up();
-  // The SQL highlighting compiles meanwhile, ready for the first query tab.
-  widgets::CodeEditor::prepare("sql");
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
 
@@ -102,6 +100,10 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
   std::string line = startup_line(start, std::chrono::steady_clock::now());
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+  // The SQL highlighting compiles on its own thread, ready for the first
+  // query tab. Queued behind the first frame: run alongside the start-up,
+  // its allocations slowed the UI thread by more than it saved.
+  QTimer::singleShot(0, [] { widgets::CodeEditor::prepare("sql"); });
   return window;
 }
 

@@ -9,7 +9,7 @@ tavix_core_module(runtime
     ${TAVIX_MODULE_DIR}/cancel_token.cpp
   DEPS lib
   PUBLIC tavix_asio Threads::Threads
-  PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+  PRIVATE tavix_openssl_calls)
 
 tavix_core_test(runtime
   SOURCES

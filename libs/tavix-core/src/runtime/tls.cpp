@@ -2,10 +2,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
+#include "openssl_calls.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core {
@@ -13,6 +10,8 @@ namespace tavix_core {
 void init_tls() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Without the library there is nothing to set up; its users report it.
+    if (!library_of<Libssl>()) return;
     // Loads the configuration and the library's error texts. The default
     // provider then serves every TLS configuration; one that someone else
     // loaded before stays as it is.

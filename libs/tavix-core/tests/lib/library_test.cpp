@@ -1,7 +1,9 @@
 // Libraries opened on first use and functions bound on their first call.
 #include "tavix/lib/library.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -13,6 +15,13 @@ TAVIX_LAZY_FUNCTION(Zlib, adler32)
 TAVIX_LAZY_FUNCTION(Zlib, zlibVersion)
 
 }  // namespace lazy_zlib
+
+namespace lazy_libc {
+
+TAVIX_LAZY_LIBRARY(Libc, "c", "6");
+TAVIX_LAZY_VARIADIC_FUNCTION(Libc, fcntl)
+
+}  // namespace lazy_libc
 
 namespace {
 
@@ -32,6 +41,21 @@ TEST(Library, LazyFunctionsCallTheLibrary) {
   EXPECT_EQ(lazy_zlib::adler32(1, abc, 3), 0x024d0127UL);
   EXPECT_EQ(lazy_zlib::adler32(lazy_zlib::adler32(1, abc, 2), abc + 2, 1), 0x024d0127UL);
   EXPECT_EQ(std::string(lazy_zlib::zlibVersion()), ZLIB_VERSION);
+}
+
+// The arguments after the fixed ones arrive as given, and none at all.
+TEST(Library, VariadicFunctionsPassTheirArguments) {
+  ASSERT_NE(tavix_core::library_of<lazy_libc::Libc>(), nullptr);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  for (const int flags : {FD_CLOEXEC, 0}) {
+    EXPECT_EQ(lazy_libc::fcntl(fds[0], F_SETFD, flags), 0);
+    EXPECT_EQ(lazy_libc::fcntl(fds[0], F_GETFD), flags);
+    EXPECT_EQ(::fcntl(fds[0], F_GETFD), flags);
+  }
+  EXPECT_EQ(lazy_libc::fcntl(-1, F_GETFD), -1);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

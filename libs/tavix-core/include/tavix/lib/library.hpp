@@ -41,6 +41,22 @@ void* library_of() {
   return library;
 }
 
+/// The function `Name::text` of the `Tag` library with the type `F`, bound on
+/// the first call and kept; a library without it stops the process with a
+/// message. Any thread.
+template <class Tag, class Name, class F>
+F* bound_function() {
+  static F* const f = [] {
+    F* bound = nullptr;
+    if (!bind_function(library_of<Tag>(), Name::text, bound)) {
+      std::fprintf(stderr, "[tavix] %s has no function %s\n", library_file(Tag::name, Tag::major).c_str(), Name::text);
+      std::abort();
+    }
+    return bound;
+  }();
+  return f;
+}
+
 template <class Tag, class Name, class Signature>
 struct LazyFunction;
 
@@ -49,17 +65,16 @@ struct LazyFunction;
 /// function stops the process with a message.
 template <class Tag, class Name, class R, class... A>
 struct LazyFunction<Tag, Name, R(A...)> {
-  static R call(A... args) {
-    static const auto f = [] {
-      R (*bound)(A...) = nullptr;
-      if (!bind_function(library_of<Tag>(), Name::text, bound)) {
-        std::fprintf(stderr, "[tavix] %s has no function %s\n", library_file(Tag::name, Tag::major).c_str(),
-                     Name::text);
-        std::abort();
-      }
-      return bound;
-    }();
-    return f(args...);
+  static R call(A... args) { return bound_function<Tag, Name, R(A...)>()(args...); }
+};
+
+/// The same for a C function with a variable argument list: the arguments
+/// after the fixed ones pass through as given.
+template <class Tag, class Name, class R, class... A>
+struct LazyFunction<Tag, Name, R(A..., ...)> {
+  template <class... V>
+  R operator()(A... args, V... rest) const {
+    return bound_function<Tag, Name, R(A..., ...)>()(args..., rest...);
   }
 };
 
@@ -82,3 +97,11 @@ struct LazyFunction<Tag, Name, R(A...)> {
     static constexpr const char* text = #fn; \
   };                                         \
   inline constexpr auto fn = &::tavix_core::LazyFunction<Tag, fn##_lazy_name, decltype(::fn)>::call;
+
+/// TAVIX_LAZY_FUNCTION for a C function with a variable argument list
+/// (`int f(T*, int, ...)`): declares `fn` as a callable object instead.
+#define TAVIX_LAZY_VARIADIC_FUNCTION(Tag, fn) \
+  struct fn##_lazy_name {                     \
+    static constexpr const char* text = #fn;  \
+  };                                          \
+  inline constexpr ::tavix_core::LazyFunction<Tag, fn##_lazy_name, decltype(::fn)> fn{};

@@ -1,7 +1,6 @@
 // Short-lived MySQL connections of the backup engine.
 
 #include <fmt/format.h>
-#include <mysql.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -9,6 +8,7 @@
 
 #include <charconv>
 
+#include "mariadb_calls.hpp"
 #include "tavix/backup/db.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/runtime/runtime.hpp"
@@ -33,11 +33,6 @@ std::string Connection::literal(std::string_view value) const {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void ensure_library() {
-  static std::once_flag once;
-  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
 
 Error query_error(MYSQL* m) {
   return from_mysql_error(MysqlErrorShape::from_errno(mysql_errno(m), mysql_sqlstate(m), mysql_error(m)));
@@ -88,7 +83,7 @@ struct Opened {
 };
 
 Result<Opened> open(const types::Credentials& c, std::chrono::milliseconds limit) {
-  ensure_library();
+  if (!connector_loaded()) return Error::friendly(kConnectorMissingText);
   const auto deadline = Clock::now() + limit;
   const auto& p = c.profile;
   const std::string timed_out = fmt::format("Timed out connecting to {}:{}", p.host, p.port);

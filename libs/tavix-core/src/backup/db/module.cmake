@@ -5,7 +5,7 @@ tavix_core_module(backup/db
     ${TAVIX_MODULE_DIR}/ident.cpp
     ${TAVIX_MODULE_DIR}/connect.cpp
   DEPS lib sql text runtime backup/types
-  PRIVATE PkgConfig::MARIADB)
+  PRIVATE tavix_mariadb_calls)
 
 
 tavix_core_test(backup/db

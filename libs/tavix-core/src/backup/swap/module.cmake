@@ -4,7 +4,7 @@ tavix_core_module(backup/swap
     ${TAVIX_MODULE_DIR}/names.cpp
     ${TAVIX_MODULE_DIR}/swap.cpp
   DEPS lib sql text timefmt backup/types backup/db backup/safety
-  PRIVATE OpenSSL::Crypto)
+  PRIVATE tavix_openssl_calls)
 
 tavix_core_test(backup/swap
   SOURCES ${TAVIX_CORE_TESTS}/backup/swap/names_test.cpp

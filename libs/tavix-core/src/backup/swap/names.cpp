@@ -1,7 +1,7 @@
-#include <openssl/evp.h>
 
 #include <memory>
 
+#include "openssl_calls.hpp"
 #include "tavix/backup/safety.hpp"
 #include "tavix/backup/swap.hpp"
 

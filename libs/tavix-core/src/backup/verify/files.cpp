@@ -8,8 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include <openssl/evp.h>
-
+#include "openssl_calls.hpp"
 #include "tavix/backup/verify.hpp"
 #include "tavix/json/parse.hpp"
 #include "tavix/lib/error_convert.hpp"
@@ -100,7 +99,7 @@ unsigned worker_count(unsigned threads, std::size_t items) {
 
 Result<std::string> sha256_file(const std::filesystem::path& path) {
   TAVIX_TRY_ASSIGN(file, File::open(path));
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return Error::io("SHA-256 is not available");
   auto block = std::make_unique<char[]>(kReadBlock);
   for (;;) {

@@ -6,7 +6,7 @@ tavix_core_module(backup/verify
     ${TAVIX_MODULE_DIR}/verify.cpp
     ${TAVIX_MODULE_DIR}/manifest.cpp
   DEPS lib json text saved backup/types
-  PRIVATE PkgConfig::ZSTD ZLIB::ZLIB OpenSSL::Crypto)
+  PRIVATE PkgConfig::ZSTD ZLIB::ZLIB tavix_openssl_calls)
 
 tavix_core_test(backup/verify
   SOURCES

@@ -3,7 +3,6 @@
 #include "link.hpp"
 
 #include <errmsg.h>
-#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <filesystem>
@@ -15,12 +14,6 @@
 namespace tavix_core::driver::mysql::detail {
 
 namespace {
-
-// mysql_library_init is not thread-safe; every handle is made after it.
-void ensure_library() {
-  static std::once_flag once;
-  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
 
 // Whether the greeting read on `m` (after a failed connect too) offered TLS;
 // true when none was read.
@@ -99,7 +92,7 @@ void SocketWatch::expire() {
 
 Result<std::unique_ptr<Link>> open_link(const Settings& s, std::weak_ptr<PoolState> pool, Limits limits,
                                         SocketWatch* watch) {
-  ensure_library();
+  if (!connector_loaded()) return Error::friendly(kConnectorMissingText);
   // The link exists (and counts) before the handle, so every way out frees its place.
   auto link = std::make_unique<Link>(std::move(pool));
   link->m_ = mysql_init(nullptr);

@@ -2,7 +2,7 @@
 // Internal: one Connector/C handle and the pool state that counts it.
 // Only this module's .cpp files include it (it pulls in <mysql.h>).
 
-#include <mysql.h>
+#include "mariadb_calls.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -9,7 +9,7 @@ tavix_core_module(driver/mysql
     ${TAVIX_MODULE_DIR}/run_statement.cpp
     ${TAVIX_MODULE_DIR}/tls_probe.cpp
   DEPS lib config result runtime session/execution history sql driver/mod
-  PRIVATE PkgConfig::MARIADB OpenSSL::SSL OpenSSL::Crypto)
+  PRIVATE tavix_mariadb_calls tavix_openssl_calls)
 
 tavix_core_test(driver/mysql
   SOURCES

@@ -11,15 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include "link.hpp"
+#include "openssl_calls.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql::detail {

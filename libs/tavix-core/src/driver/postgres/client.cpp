@@ -1,7 +1,6 @@
 #include "client.hpp"
 
 #include <fcntl.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "openssl_calls.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/race.hpp"

@@ -1,13 +1,10 @@
 // PostgreSQL settings, TLS per mode, connections and their pools.
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "client.hpp"
+#include "openssl_calls.hpp"
 #include "tavix/driver/postgres.hpp"
 #include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"

@@ -8,7 +8,7 @@ tavix_core_module(driver/postgres
     ${TAVIX_MODULE_DIR}/text_query.cpp
     ${TAVIX_MODULE_DIR}/types.cpp
   DEPS lib config runtime result session/execution history sql driver/mod text/unicode
-  PRIVATE tavix_libpq_headers OpenSSL::SSL OpenSSL::Crypto ${CMAKE_DL_LIBS})
+  PRIVATE tavix_libpq_headers tavix_openssl_calls)
 
 tavix_core_test(driver/postgres
   SOURCES
