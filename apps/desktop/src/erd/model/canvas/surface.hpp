@@ -3,6 +3,7 @@
 // same way into a QPainter and into a recording for tests. Window
 // coordinates (logical pixels).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -98,6 +99,23 @@ class Surface {
   }
   /// Ends the picture begun by the last begin_picture that returned false.
   virtual void end_picture() {}
+  /// Begins a layer for the window area `view`, kept under `key` (which must
+  /// stand for everything drawn in it but the pan) while `keep` holds, the
+  /// world's origin being at window (ox, oy): returns the rectangles the
+  /// caller draws now (those of the area not kept yet, and perhaps some of a
+  /// margin around it), each after layer_part(i), drawing what meets it.
+  /// Then end_layer shows the area. A surface without layers returns `view`.
+  virtual std::vector<RectF> begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
+    (void)key;
+    (void)ox;
+    (void)oy;
+    (void)keep;
+    return {view};
+  }
+  /// Later drawing goes into the layer's rectangle `i`, clipped to it.
+  virtual void layer_part(std::size_t i) { (void)i; }
+  /// Shows the layer's view area, drawn or kept.
+  virtual void end_layer() {}
 };
 
 /// Mixes a value into a picture key.
