@@ -17,6 +17,7 @@
 
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_view.hpp"
+#include "erd/model/canvas/routes.hpp"
 #include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
 #include "erd_fixture.hpp"
@@ -173,6 +174,64 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
   EXPECT_GT(max_diff(kept, hovered, row), 2);
   laid->hover = {};
   EXPECT_LE(max_diff(direct, draw()), 2);
+}
+
+// A pan by whole pixels draws the lines from the layer kept at the earlier
+// pan (and what the pan uncovers): the frame equals one drawn afresh at the
+// new pan, pixel for pixel, within the margin, past it, and with lines lit.
+// At a zoom that is no power of two the corners' coordinates round apart by
+// a fraction of 1/64 pixel, which may move a colour level.
+TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
+  struct Case {
+    const char* name;
+    float zoom;
+    int dx, dy;  // window pixels
+    bool lit;
+    int tolerance;  // colour levels
+  };
+  const Case cases[] = {
+      {"a small pan", 1, 7, -3, false, 0},
+      {"past the margin", 1, 300, -290, false, 0},
+      {"lines lit", 1, -40, 26, true, 0},
+      {"at zoom 0.3", 0.3f, 11, 5, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid laid(erd_test::chain(120), {0, 0, 900, 600});
+    laid->zoom = c.zoom;
+    laid->pan_x = std::round(laid->cards[20].x) - 200;
+    laid->pan_y = std::round(laid->cards[20].y) - 100;
+    laid->hover = c.lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 21, 0} : tavix::erd::Hit{};
+    auto draw = [&] {
+      QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::black);
+      QPainter p(&image);
+      tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
+      p.end();
+      return image;
+    };
+    // The layer and its margin drawn over a few frames, then the pan.
+    for (int k = 0; k < 8; ++k) draw();
+    laid->pan_x -= static_cast<float>(c.dx) / c.zoom;
+    laid->pan_y -= static_cast<float>(c.dy) / c.zoom;
+    const QImage kept = draw();
+    // Afresh: new routes, so a layer of their own.
+    laid->route_cache = std::make_shared<tavix::erd::canvas::RouteCache>();
+    draw();
+    const QImage fresh = draw();
+    int differ = 0, worst = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 900; ++x) {
+        const QRgb p = kept.pixel(x, y), q = fresh.pixel(x, y);
+        differ += p != q;
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+      }
+    if (c.tolerance == 0) {
+      EXPECT_EQ(differ, 0);
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
 }
 
 }  // namespace
