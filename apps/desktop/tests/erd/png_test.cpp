@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "erd/canvas/qt_surface.hpp"
@@ -174,6 +175,48 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
   EXPECT_GT(max_diff(kept, hovered, row), 2);
   laid->hover = {};
   EXPECT_LE(max_diff(direct, draw()), 2);
+}
+
+// An unchanged far-zoom frame is copied from the last one; any change that
+// shows (a selection, a hover, a pan by a pixel) is drawn again, as it
+// would be afresh.
+TEST(CanvasStill, AFarFrameIsCopiedUntilItChanges) {
+  Laid laid(erd_test::chain(120), {0, 0, 900, 600});
+  laid->zoom = 0.1f;
+  laid->pan_x = laid->cards[0].x - 100;
+  laid->pan_y = laid->cards[0].y - 100;
+  auto draw = [&] {
+    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
+    p.end();
+    return image;
+  };
+  const QImage still = draw();
+  EXPECT_EQ(draw(), still);
+  struct Change {
+    const char* name;
+    std::function<void()> apply, undo;
+  };
+  const Change changes[] = {
+      {"a selection", [&] { laid->selection = {"t1"}; }, [&] { laid->selection.clear(); }},
+      {"a hover", [&] { laid->hover = tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 1, 0}; },
+       [&] { laid->hover = {}; }},
+      {"a pan", [&] { laid->pan_x -= 10; }, [&] { laid->pan_x += 10; }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.apply();
+    const QImage changed = draw();
+    EXPECT_NE(changed, still);
+    c.undo();
+    EXPECT_EQ(draw(), still);
+    c.apply();
+    EXPECT_EQ(draw(), changed);
+    c.undo();
+    draw();
+  }
 }
 
 // A pan by whole pixels draws the lines from the layer kept at the earlier

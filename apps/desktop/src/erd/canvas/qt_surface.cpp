@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <unordered_set>
 
 #include "erd/model/canvas/frame.hpp"
+#include "erd/model/canvas/paint_ctx.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd::canvas {
@@ -770,9 +772,29 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   if (w <= 0 || h <= 0) return;
   // Kept between frames (UI thread only, and the pool thread it waits for).
   static QImage image;
+  // What the image shows: a far-zoom frame, which keeps no pictures or
+  // layers of its own, is copied again while it stays the same.
+  static FrameMemo shown;
+  static RectF shown_bounds;
+  static std::string shown_mono;
   if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
     image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    shown.clear();
+  }
+  if (frame.zoom < kFarZoom && shown_bounds == bounds && shown_mono == mono && shown.same(frame)) {
+    const auto start = std::chrono::steady_clock::now();
+    if (frame.bounds_cell) *frame.bounds_cell = bounds;
+    painter.drawImage(QPointF(bounds.x, bounds.y), image);
+    note_paint_ms(frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return;
+  }
+  if (frame.zoom < kFarZoom) {
+    shown.keep(frame);
+    shown_bounds = bounds;
+    shown_mono = mono;
+  } else {
+    shown.clear();
   }
   auto draw = [&] {
     // An opaque background covers the image whole.

@@ -369,8 +369,34 @@ void paint(Surface& s, RectF bounds, const Frame& f) {
   paint_overlays(c);
 
   auto end = std::chrono::steady_clock::now();
-  double ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
+  note_paint_ms(f, end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count());
+}
+
+void note_paint_ms(const Frame& f, double ms) {
   if (f.paint_ms) *f.paint_ms = *f.paint_ms == 0 ? ms : 0.85 * *f.paint_ms + 0.15 * ms;
+}
+
+void FrameMemo::keep(const Frame& f) {
+  values_ = f;
+  model_ = f.model, geoms_ = f.geoms, visible_ = f.visible, overlay_ = f.overlay, route_cache_ = f.route_cache;
+  values_->model.reset(), values_->geoms.reset(), values_->visible.reset(), values_->overlay.reset();
+  values_->route_cache.reset(), values_->bounds_cell.reset(), values_->paint_ms.reset();
+}
+
+void FrameMemo::clear() { values_.reset(); }
+
+bool FrameMemo::same(const Frame& f) const {
+  if (!values_) return false;
+  const Frame& o = *values_;
+  // Held weakly: a list that is gone never equals a new one at its address.
+  auto held = [](const auto& weak, const auto& now) { return weak.lock() == now; };
+  return held(model_, f.model) && held(geoms_, f.geoms) && held(visible_, f.visible) && held(overlay_, f.overlay) &&
+         held(route_cache_, f.route_cache) && o.selected_edge == f.selected_edge && o.editing_note == f.editing_note &&
+         o.hover == f.hover && o.cards == f.cards && o.groups == f.groups && o.notes == f.notes &&
+         o.mono_font == f.mono_font && o.selection == f.selection && o.palette == f.palette && o.pan_x == f.pan_x &&
+         o.pan_y == f.pan_y && o.focus_set == f.focus_set && o.marquee == f.marquee && o.link == f.link &&
+         o.minimap == f.minimap && o.pointer == f.pointer && o.zoom == f.zoom && o.dragging == f.dragging &&
+         o.designer == f.designer;
 }
 
 }  // namespace tavix::erd::canvas

@@ -18,6 +18,7 @@ using theme::Hsla;
 
 struct RectF {
   float x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const RectF&, const RectF&) = default;
 };
 
 /// A rounded rectangle: corner radii top-left, top-right, bottom-right,
