@@ -131,6 +131,16 @@ TEST(Png, ExportWritesPngBytes) {
 
 namespace {
 
+/// A 900 × 600 frame of the tab, painted as the canvas paints it.
+QImage frame_of(Laid& laid) {
+  QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
+  p.end();
+  return image;
+}
+
 // Repeated frames draw cards and the relationship lines from kept pictures
 // and layers: the third frame (drawn from them) matches the first (drawn
 // directly), a row marked by a hover shows although its card was kept, and
@@ -140,15 +150,7 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
   laid->zoom = 0.5f;
   laid->pan_x = laid->cards[3].x - 40;
   laid->pan_y = laid->cards[3].y - 40;
-  auto draw = [&] {
-    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    const auto frame = laid->render(tavix::theme::Ui{});
-    tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, frame, "monospace");
-    p.end();
-    return image;
-  };
+  auto draw = [&] { return frame_of(laid); };
   auto max_diff = [](const QImage& a, const QImage& b, QRect area = QRect(0, 0, 900, 600)) {
     int worst = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -185,14 +187,12 @@ TEST(CanvasStill, AFarFrameIsCopiedUntilItChanges) {
   laid->zoom = 0.1f;
   laid->pan_x = laid->cards[0].x - 100;
   laid->pan_y = laid->cards[0].y - 100;
-  auto draw = [&] {
-    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
-    p.end();
-    return image;
-  };
+  auto draw = [&] { return frame_of(laid); };
+  // The first frames of a process warm its caches.
+  for (int k = 0; k < 3; ++k) draw();
+  laid->pan_x -= 10;
+  draw();
+  laid->pan_x += 10;
   const QImage still = draw();
   EXPECT_EQ(draw(), still);
   struct Change {
@@ -201,7 +201,10 @@ TEST(CanvasStill, AFarFrameIsCopiedUntilItChanges) {
   };
   const Change changes[] = {
       {"a selection", [&] { laid->selection = {"t1"}; }, [&] { laid->selection.clear(); }},
-      {"a hover", [&] { laid->hover = tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 1, 0}; },
+      {"a hover",
+       [&] {
+         laid->hover = tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 1, 0};
+       },
        [&] { laid->hover = {}; }},
       {"a pan", [&] { laid->pan_x -= 10; }, [&] { laid->pan_x += 10; }},
   };
@@ -245,14 +248,7 @@ TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
     laid->pan_x = std::round(laid->cards[20].x) - 200;
     laid->pan_y = std::round(laid->cards[20].y) - 100;
     laid->hover = c.lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 21, 0} : tavix::erd::Hit{};
-    auto draw = [&] {
-      QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::black);
-      QPainter p(&image);
-      tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
-      p.end();
-      return image;
-    };
+    auto draw = [&] { return frame_of(laid); };
     // The layer and its margin drawn over a few frames, then the pan.
     for (int k = 0; k < 8; ++k) draw();
     laid->pan_x -= static_cast<float>(c.dx) / c.zoom;
@@ -267,8 +263,8 @@ TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
       for (int x = 0; x < 900; ++x) {
         const QRgb p = kept.pixel(x, y), q = fresh.pixel(x, y);
         differ += p != q;
-        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))});
+        worst = std::max(
+            {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
       }
     if (c.tolerance == 0) {
       EXPECT_EQ(differ, 0);

@@ -139,8 +139,8 @@ class KeptLayer {
     // The whole window pixels the world moved by since the layer's phase.
     const double fx = ox - std::floor(ox), fy = oy - std::floor(oy);
     auto off = [](double a, double b) { return std::abs(a - b - std::round(a - b)); };
-    const bool same = key == key_ && !image_.isNull() && dpr == image_.devicePixelRatio() &&
-                      v.size() == view_size_ && off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
+    const bool same = key == key_ && !image_.isNull() && dpr == image_.devicePixelRatio() && v.size() == view_size_ &&
+                      off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
     if (!same) {
       const QSize size(v.width() + 2 * kMargin, v.height() + 2 * kMargin);
       if (image_.isNull() || image_.size() != size * dpr || image_.devicePixelRatio() != dpr) {
@@ -184,7 +184,8 @@ class KeptLayer {
     if (budget > 0 && !rest.isEmpty()) {
       auto gap = [&](const QRect& r) {
         const QRect u = r.united(view_);
-        return std::max(u.width() - r.width() - view_.width(), 0) + std::max(u.height() - r.height() - view_.height(), 0);
+        return std::max(u.width() - r.width() - view_.width(), 0) +
+               std::max(u.height() - r.height() - view_.height(), 0);
       };
       QRect pick;
       for (const QRect& r : rest)
@@ -194,10 +195,16 @@ class KeptLayer {
         const QPoint c = view_.center();
         if (pick.width() >= pick.height()) {
           const int w = std::max(1, budget / pick.height());
-          if (pick.center().x() < c.x()) pick.setLeft(pick.right() - w + 1); else pick.setWidth(w);
+          if (pick.center().x() < c.x())
+            pick.setLeft(pick.right() - w + 1);
+          else
+            pick.setWidth(w);
         } else {
           const int h = std::max(1, budget / pick.width());
-          if (pick.center().y() < c.y()) pick.setTop(pick.bottom() - h + 1); else pick.setHeight(h);
+          if (pick.center().y() < c.y())
+            pick.setTop(pick.bottom() - h + 1);
+          else
+            pick.setHeight(h);
         }
       }
       parts.push_back(pick);

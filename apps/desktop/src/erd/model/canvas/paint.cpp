@@ -108,7 +108,9 @@ void clip_path(const Path& path, const RectF& r, float pad, std::vector<Path>& o
   bool open = false;
   for (const auto& s : path.segs) {
     float x0 = std::min(x, s.x), x1 = std::max(x, s.x), y0 = std::min(y, s.y), y1 = std::max(y, s.y);
-    if (s.curve) x0 = std::min(x0, s.cx), x1 = std::max(x1, s.cx), y0 = std::min(y0, s.cy), y1 = std::max(y1, s.cy);
+    if (s.curve || s.cubic)
+      x0 = std::min(x0, s.cx), x1 = std::max(x1, s.cx), y0 = std::min(y0, s.cy), y1 = std::max(y1, s.cy);
+    if (s.cubic) x0 = std::min(x0, s.c2x), x1 = std::max(x1, s.c2x), y0 = std::min(y0, s.c2y), y1 = std::max(y1, s.c2y);
     if (meets(r, pad, x0, y0, x1, y1)) {
       if (!open) out.push_back(Path{x, y, {}});
       out.back().segs.push_back(s);
@@ -196,7 +198,7 @@ void draw_edges(PaintCtx& c, const std::vector<std::optional<tavix_core::erd::Ro
     }
     if (c.z >= 0.2f) {
       for (const auto& [kind, at, right] : {std::tuple{e.one_to_one ? 1 : 3, pts.front(), route.from_right},
-                                           std::tuple{e.optional ? 1 : 0, pts.back(), route.to_right}})
+                                            std::tuple{e.optional ? 1 : 0, pts.back(), route.to_right}})
         if (meets(part, kReach, at.first, at.second, at.first, at.second))
           markers.push_back({kind, color, at.first, at.second, right ? 1.0f : -1.0f, d.width});
     }
