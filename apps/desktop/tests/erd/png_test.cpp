@@ -238,6 +238,7 @@ TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
   const Case cases[] = {
       {"a small pan", 1, 7, -3, false, 0},
       {"past the margin", 1, 300, -290, false, 0},
+      {"past the margin the other way", 1, -270, 310, false, 0},
       {"lines lit", 1, -40, 26, true, 0},
       {"at zoom 0.3", 0.3f, 11, 5, true, 2},
   };

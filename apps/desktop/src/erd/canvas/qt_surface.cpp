@@ -129,7 +129,8 @@ class KeptLayer {
 
   /// The window rectangles to draw now, or none when the layer cannot serve
   /// this painter (the caller then draws the view directly).
-  std::optional<std::vector<QRect>> begin(QPainter& frame, std::uint64_t key, RectF view, double ox, double oy) {
+  std::optional<std::vector<QRect>> begin(QPainter& frame, std::uint64_t key, RectF view, double ox, double oy,
+                                          bool prefetch) {
     const qreal dpr = frame.device()->devicePixelRatioF();
     const QRect v(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.w),
                   static_cast<int>(view.h));
@@ -159,15 +160,7 @@ class KeptLayer {
     if (!layer.contains(v)) {
       // Centred on the view again; what was drawn moves along.
       const QPoint moved = v.topLeft() - QPoint(kMargin, kMargin) - layer.topLeft();
-      QImage next(image_.size(), QImage::Format_ARGB32_Premultiplied);
-      next.setDevicePixelRatio(dpr);
-      next.fill(Qt::transparent);
-      {
-        QPainter p(&next);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(-moved), image_);
-      }
-      image_ = std::move(next);
+      scroll(image_, -moved * static_cast<int>(dpr));
       drawn_ = drawn_.translated(-moved) & QRect(QPoint(0, 0), layer.size());
       at_ += moved;
       layer.translate(moved);
@@ -179,7 +172,7 @@ class KeptLayer {
     std::vector<QRect> parts;
     int area = 0;
     for (const QRect& r : QRegion(view_) - drawn_) parts.push_back(r), area += r.width() * r.height();
-    const int budget = v.width() * v.height() / 4 - area;
+    const int budget = prefetch ? v.width() * v.height() / 4 - area : 0;
     const QRegion rest = QRegion(QRect(QPoint(0, 0), layer.size())) - drawn_ - QRegion(view_);
     if (budget > 0 && !rest.isEmpty()) {
       auto gap = [&](const QRect& r) {
@@ -217,6 +210,34 @@ class KeptLayer {
       painter_->translate(-origin_);
     }
     return parts;
+  }
+
+  /// Moves the pixels of `image` by `by`, in place; those uncovered become clear.
+  static void scroll(QImage& image, QPoint by) {
+    const int w = image.width(), h = image.height();
+    const int dx = by.x(), dy = by.y();
+    auto* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int cols = std::max(w - std::abs(dx), 0);
+    auto row = [&](int y) { return bits + static_cast<qsizetype>(y) * stride; };
+    auto move_row = [&](int to) {
+      std::uint8_t* dst = row(to);
+      const int from = to - dy;
+      if (from < 0 || from >= h || cols == 0) {
+        std::memset(dst, 0, static_cast<std::size_t>(w) * 4);
+        return;
+      }
+      const std::uint8_t* src = row(from);
+      std::memmove(dst + std::max(dx, 0) * 4, src + std::max(-dx, 0) * 4, static_cast<std::size_t>(cols) * 4);
+      // The columns uncovered on the left (dx > 0) or the right (dx < 0).
+      if (dx > 0) std::memset(dst, 0, static_cast<std::size_t>(std::min(dx, w)) * 4);
+      if (dx < 0) std::memset(dst + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+    };
+    // Rows are moved away from the side they move to, so none is read after it is written.
+    if (dy > 0)
+      for (int y = h - 1; y >= 0; --y) move_row(y);
+    else
+      for (int y = 0; y < h; ++y) move_row(y);
   }
 
   /// The painter of the window rectangle `r`, clipped to it.
@@ -306,8 +327,15 @@ std::unordered_set<std::uint64_t> seen_before, seen_now;
 // Pixels recorded into new pictures this frame: past the budget the other
 // cards draw directly and are recorded in later frames, so that a zoom that
 // ends does not record every card in one frame.
-constexpr qsizetype kPicturePixelsPerFrame = 600000;
+constexpr qsizetype kPicturePixelsPerFrame = 400000;
 qsizetype picture_pixels_now = 0;
+
+// Cards missed in the last frame that this one will record: such a frame
+// has no time left for more.
+bool pictures_pending() {
+  const auto& images = pictures();
+  return std::any_of(seen_before.begin(), seen_before.end(), [&](std::uint64_t k) { return !images.count(k); });
+}
 
 void end_frame_pictures() {
   seen_before.swap(seen_now);
@@ -724,7 +752,7 @@ std::vector<RectF> QtSurface::begin_layer(std::uint64_t key, RectF view, double 
   flush();
   layer_parts_.clear();
   std::optional<std::vector<QRect>> parts;
-  if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy);
+  if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
   layering_ = parts.has_value();
   if (!layering_) return {view};
   layer_parts_ = std::move(*parts);
