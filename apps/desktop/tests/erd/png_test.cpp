@@ -225,8 +225,9 @@ TEST(CanvasStill, AFarFrameIsCopiedUntilItChanges) {
 // A pan by whole pixels draws the lines from the layer kept at the earlier
 // pan (and what the pan uncovers): the frame equals one drawn afresh at the
 // new pan, pixel for pixel, within the margin, past it, and with lines lit.
-// At a zoom that is no power of two the corners' coordinates round apart by
-// a fraction of 1/64 pixel, which may move a colour level.
+// At zoom 0.3 no pan in floats moves the world by whole pixels exactly: the
+// layer kept at the earlier fraction and a frame drawn at the new one (1e-4
+// pixels apart) may differ by a colour level where an edge crosses 1/64 px.
 TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
   struct Case {
     const char* name;
@@ -241,6 +242,7 @@ TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
       {"past the margin the other way", 1, -270, 310, false, 0},
       {"lines lit", 1, -40, 26, true, 0},
       {"at zoom 0.3", 0.3f, 11, 5, true, 2},
+      {"at zoom 0.5", 0.5f, -40, 26, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,9 +256,14 @@ TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
     for (int k = 0; k < 8; ++k) draw();
     laid->pan_x -= static_cast<float>(c.dx) / c.zoom;
     laid->pan_y -= static_cast<float>(c.dy) / c.zoom;
+    // The third frame at the new pan on each side: the cards are drawn from
+    // the pictures recorded at it on both.
+    draw();
+    draw();
     const QImage kept = draw();
     // Afresh: new routes, so a layer of their own.
     laid->route_cache = std::make_shared<tavix::erd::canvas::RouteCache>();
+    draw();
     draw();
     const QImage fresh = draw();
     int differ = 0, worst = 0;

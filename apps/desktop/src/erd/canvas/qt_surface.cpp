@@ -207,7 +207,6 @@ class KeptLayer {
     if (!parts.empty()) {
       painter_ = std::make_unique<QPainter>(&image_);
       painter_->setRenderHints(frame.renderHints());
-      painter_->translate(-origin_);
     }
     return parts;
   }
@@ -240,10 +239,18 @@ class KeptLayer {
       for (int y = 0; y < h; ++y) move_row(y);
   }
 
-  /// The painter of the window rectangle `r`, clipped to it.
+  /// The painter of the window rectangle `r`, clipped to it, with the
+  /// world's origin at (0, 0).
   QPainter* part(const QRect& r) {
     if (!painter_) return nullptr;
+    painter_->resetTransform();
+    painter_->translate(-origin_);
     painter_->setClipRect(r);
+    // A world point x × zoom lies at x × zoom + the origin's window position
+    // (shift + phase) - the layer's (at + shift): the shift drops out, so a
+    // part drawn at a later pan meets the earlier ones exactly.
+    painter_->resetTransform();
+    painter_->translate(phase_x_ - at_.x(), phase_y_ - at_.y());
     return painter_.get();
   }
 
@@ -748,18 +755,25 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   return false;
 }
 
-std::vector<RectF> QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
+LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
   flush();
   layer_parts_.clear();
   std::optional<std::vector<QRect>> parts;
   if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
   layering_ = parts.has_value();
-  if (!layering_) return {view};
+  if (!layering_) {
+    // Drawn directly, placed as in a layer: both round alike.
+    if (outer_ || p_->worldTransform().type() > QTransform::TxTranslate) return {{view}, false};
+    p_->save();
+    p_->translate(ox, oy);
+    placing_ = true;
+    return {{view}, true};
+  }
   layer_parts_ = std::move(*parts);
-  std::vector<RectF> out;
+  LayerParts out{{}, true};
   for (const QRect& r : layer_parts_)
-    out.push_back({static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
-                   static_cast<float>(r.height())});
+    out.rects.push_back({static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                         static_cast<float>(r.height())});
   return out;
 }
 
@@ -771,6 +785,11 @@ void QtSurface::layer_part(std::size_t i) {
 }
 
 void QtSurface::end_layer() {
+  if (placing_) {
+    flush();
+    p_->restore();
+    placing_ = false;
+  }
   if (!layering_) return;
   flush();
   if (layer_frame_) p_ = layer_frame_;

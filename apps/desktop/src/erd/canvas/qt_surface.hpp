@@ -52,7 +52,7 @@ class QtSurface : public Surface {
   void end_picture() override;
   /// The layer is kept by all surfaces (one look at a time), at whole
   /// logical pixels of a whole device pixel ratio.
-  std::vector<RectF> begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) override;
+  LayerParts begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) override;
   void layer_part(std::size_t i) override;
   void end_layer() override;
 
@@ -92,6 +92,8 @@ class QtSurface : public Surface {
   std::array<std::pair<Hsla, QRgb>, 16> block_colors_{};
   /// While a layer draws: its parts, and the frame's painter.
   bool layering_ = false;
+  /// Lines drawn directly are moved by the painter, as a layer's are.
+  bool placing_ = false;
   std::vector<QRect> layer_parts_;
   QPainter* layer_frame_ = nullptr;
   std::string mono_;

@@ -125,17 +125,26 @@ void clip_path(const Path& path, const RectF& r, float pad, std::vector<Path>& o
 // A marker reaches 17 × 1.6 + 3.6 × 1.6 px past its point, a line its half width.
 constexpr float kReach = 40;
 
-/// Whether a route (world) can show in `r` (window).
-bool route_meets(const PaintCtx& c, const tavix_core::erd::Route& route, const RectF& r) {
+/// Where the lines are drawn: in window coordinates, or (`placed`) with the
+/// world's origin at (0, 0), the surface moving them to the window.
+struct Place {
+  const PaintCtx& c;
+  bool placed = false;
+  float x(float wx) const { return placed ? wx * c.z : c.wx(wx); }
+  float y(float wy) const { return placed ? wy * c.z : c.wy(wy); }
+};
+
+/// Whether a route (world) can show in `r` (drawn coordinates).
+bool route_meets(const Place& at, const tavix_core::erd::Route& route, const RectF& r) {
   float minx = route.points[0].first, maxx = minx, miny = route.points[0].second, maxy = miny;
   for (const auto& [x, y] : route.points) {
     minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
   }
-  return meets(r, kReach, c.wx(minx), c.wy(miny), c.wx(maxx + 1), c.wy(maxy + 1));
+  return meets(r, kReach, at.x(minx), at.y(miny), at.x(maxx + 1), at.y(maxy + 1));
 }
 
-/// The relationship lines and markers that meet `part` (window).
-void draw_edges(PaintCtx& c, const std::vector<std::optional<tavix_core::erd::Route>>& rs,
+/// The relationship lines and markers that meet `part` (drawn coordinates).
+void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<tavix_core::erd::Route>>& rs,
                 const std::vector<EdgeDraw>& order, const RectF& part) {
   const auto& model = *c.f.model;
   // The markers of each part (not lit, lit) follow that part's paths, so
@@ -158,9 +167,9 @@ void draw_edges(PaintCtx& c, const std::vector<std::optional<tavix_core::erd::Ro
   for (const EdgeDraw& d : order) {
     const ErdEdge& e = model.edges[d.index];
     const auto& route = *rs[d.index];
-    if (!route_meets(c, route, part)) continue;
+    if (!route_meets(at, route, part)) continue;
     pts.clear();
-    for (const auto& [x, y] : route.points) pts.push_back({c.wx(x), c.wy(y)});
+    for (const auto& [x, y] : route.points) pts.push_back({at.x(x), at.y(y)});
     Hsla color = d.color;
     if (c.far()) {
       // A thinner line is drawn lighter, as the surface strokes it.
@@ -275,20 +284,28 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
       width = normal_w;
     }
     if (!lit && f.focus_set && !(f.focus_set->count(e.from) && f.focus_set->count(e.to))) color = times(color, 0.15f);
-    if (label_edge == i && route_meets(c, *rs[i], c.bounds)) label = Label{i, color, *rs[i]};
+    if (label_edge == i && route_meets(Place{c}, *rs[i], c.bounds)) label = Label{i, color, *rs[i]};
     order.push_back({i, lit, color, width, st == St::Dropped});
   }
   std::stable_sort(order.begin(), order.end(), [](const EdgeDraw& a, const EdgeDraw& b) { return !a.lit && b.lit; });
 
+  // Far-zoom hairlines are cheap, and fall on whole window pixels.
+  if (c.far()) {
+    draw_edges(c, Place{c}, rs, order, c.bounds);
+    return;
+  }
   // Kept from the frame whose routes hold every relationship on: frames that
-  // move cards route afresh each time. Far-zoom hairlines are cheap.
-  const bool keep = !c.far() && f.route_cache && f.route_cache->whole();
+  // move cards route afresh each time.
+  const bool keep = f.route_cache && f.route_cache->whole();
   const double ox = static_cast<double>(c.bounds.x) - static_cast<double>(f.pan_x) * c.z;
   const double oy = static_cast<double>(c.bounds.y) - static_cast<double>(f.pan_y) * c.z;
   const auto parts = c.s.begin_layer(key, c.bounds, ox, oy, keep);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
+  const Place at{c, parts.placed};
+  for (std::size_t k = 0; k < parts.rects.size(); ++k) {
     c.s.layer_part(k);
-    draw_edges(c, rs, order, parts[k]);
+    RectF part = parts.rects[k];
+    if (at.placed) part.x = static_cast<float>(part.x - ox), part.y = static_cast<float>(part.y - oy);
+    draw_edges(c, at, rs, order, part);
   }
   c.s.end_layer();
 }

@@ -59,6 +59,16 @@ struct Font {
   float px = 12;
 };
 
+/// The parts of a layer to draw now.
+struct LayerParts {
+  /// Window rectangles.
+  std::vector<RectF> rects;
+  /// The surface moves what the parts draw by the world origin's window
+  /// position (in double precision, so that a pan by whole pixels moves it
+  /// by exactly those): the caller draws with that origin at (0, 0).
+  bool placed = false;
+};
+
 class Surface {
  public:
   virtual ~Surface() = default;
@@ -106,12 +116,12 @@ class Surface {
   /// caller draws now (those of the area not kept yet, and perhaps some of a
   /// margin around it), each after layer_part(i), drawing what meets it.
   /// Then end_layer shows the area. A surface without layers returns `view`.
-  virtual std::vector<RectF> begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
+  virtual LayerParts begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
     (void)key;
     (void)ox;
     (void)oy;
     (void)keep;
-    return {view};
+    return {{view}, false};
   }
   /// Later drawing goes into the layer's rectangle `i`, clipped to it.
   virtual void layer_part(std::size_t i) { (void)i; }
