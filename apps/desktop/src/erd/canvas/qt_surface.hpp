@@ -109,7 +109,8 @@ struct Frame;
 /// on a free thread of Qt's global pool while the caller waits: the raster
 /// engine then fills spans on that thread instead of waking the pool for
 /// every few hundred of them, which costs more than the drawing. Without a
-/// free pool thread it draws on the calling thread. UI thread only.
+/// free pool thread it draws on the calling thread. A far-zoom frame equal
+/// to the one painted last is copied from it instead. UI thread only.
 void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const std::string& mono);
 
 /// The colour as Qt draws it.
