@@ -1,7 +1,8 @@
 // Painting the diagram canvas and the tab's layout pass on a generated
 // schema: each case is timed over many frames and compared with its budget
 // (16.7 ms a frame; 50 ms for the pass at opening with a cold text cache;
-// 10 ms after a detail change with a warm one).
+// 10 ms after a detail change with a warm one). Pans move the view by a few
+// window pixels a frame.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -123,6 +124,27 @@ void pointer_cases(ErdTab& tab, Painter& painter, std::size_t hub_table, int fra
   report("drag_20_tables", ms, 16.7);
 }
 
+/// A pan by small steps of whole window pixels, as a drag moves it, from
+/// the hub table at zoom 1 and 0.3: every frame shows a new part of the view.
+void pan_cases(ErdTab& tab, Painter& painter, const tavix_core::erd::Rect& from, const std::string& tag, int frames) {
+  for (float zoom : {1.0f, 0.3f}) {
+    tab.zoom = zoom;
+    tab.hover = {};
+    tab.pan_x = from.x + from.w / 2 - 720 / zoom;
+    tab.pan_y = from.y + from.h / 2 - 450 / zoom;
+    painter.paint(tab);
+    std::vector<double> ms;
+    for (int k = 0; k < frames; ++k) {
+      // Right and down, turning back every 40 frames.
+      const float dir = (k / 40) % 2 ? -1.0f : 1.0f;
+      tab.pan_x += dir * 7 / zoom;
+      tab.pan_y += dir * 3 / zoom;
+      ms.push_back(painter.paint(tab));
+    }
+    report(std::string("pan_") + (zoom == 1 ? "zoom1" : "zoom03") + tag, ms, 16.7);
+  }
+}
+
 void run(std::size_t tables, std::size_t keys, const std::string& tag, int frames) {
   auto schema = erd_bench::generate(tables, keys, 20261227);
   std::printf("%zu tables, %zu relationships\n", schema.model.tables.size(), schema.model.edges.size());
@@ -176,6 +198,7 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
       report("paint_" + c.name + (lit ? "_lit" : "") + tag, ms, 16.7);
     }
   }
+  pan_cases(*tab, painter, r, tag, bench_short::pick(60, 10));
   if (tables <= 1000) pointer_cases(*tab, painter, h, frames);
 }
 

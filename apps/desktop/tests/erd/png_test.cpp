@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "erd/canvas/qt_surface.hpp"
 #include "erd/erd_view.hpp"
+#include "erd/model/canvas/routes.hpp"
 #include "erd/model/svg_export.hpp"
 #include "erd/png_export.hpp"
 #include "erd_fixture.hpp"
@@ -129,6 +131,16 @@ TEST(Png, ExportWritesPngBytes) {
 
 namespace {
 
+/// A 900 × 600 frame of the tab, painted as the canvas paints it.
+QImage frame_of(Laid& laid) {
+  QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, laid->render(tavix::theme::Ui{}), "monospace");
+  p.end();
+  return image;
+}
+
 // Repeated frames draw cards and the relationship lines from kept pictures
 // and layers: the third frame (drawn from them) matches the first (drawn
 // directly), a row marked by a hover shows although its card was kept, and
@@ -138,15 +150,7 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
   laid->zoom = 0.5f;
   laid->pan_x = laid->cards[3].x - 40;
   laid->pan_y = laid->cards[3].y - 40;
-  auto draw = [&] {
-    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    const auto frame = laid->render(tavix::theme::Ui{});
-    tavix::erd::canvas::paint_offscreen(p, {0, 0, 900, 600}, frame, "monospace");
-    p.end();
-    return image;
-  };
+  auto draw = [&] { return frame_of(laid); };
   auto max_diff = [](const QImage& a, const QImage& b, QRect area = QRect(0, 0, 900, 600)) {
     int worst = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -173,6 +177,108 @@ TEST(CanvasPictures, RepeatedFramesMatchTheDirectOne) {
   EXPECT_GT(max_diff(kept, hovered, row), 2);
   laid->hover = {};
   EXPECT_LE(max_diff(direct, draw()), 2);
+}
+
+// An unchanged far-zoom frame is copied from the last one; any change that
+// shows (a selection, a hover, a pan by a pixel) is drawn again, as it
+// would be afresh.
+TEST(CanvasStill, AFarFrameIsCopiedUntilItChanges) {
+  Laid laid(erd_test::chain(120), {0, 0, 900, 600});
+  laid->zoom = 0.1f;
+  laid->pan_x = laid->cards[0].x - 100;
+  laid->pan_y = laid->cards[0].y - 100;
+  auto draw = [&] { return frame_of(laid); };
+  // The first frames of a process warm its caches.
+  for (int k = 0; k < 3; ++k) draw();
+  laid->pan_x -= 10;
+  draw();
+  laid->pan_x += 10;
+  const QImage still = draw();
+  EXPECT_EQ(draw(), still);
+  struct Change {
+    const char* name;
+    std::function<void()> apply, undo;
+  };
+  const Change changes[] = {
+      {"a selection", [&] { laid->selection = {"t1"}; }, [&] { laid->selection.clear(); }},
+      {"a hover",
+       [&] {
+         laid->hover = tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 1, 0};
+       },
+       [&] { laid->hover = {}; }},
+      {"a pan", [&] { laid->pan_x -= 10; }, [&] { laid->pan_x += 10; }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.apply();
+    const QImage changed = draw();
+    EXPECT_NE(changed, still);
+    c.undo();
+    EXPECT_EQ(draw(), still);
+    c.apply();
+    EXPECT_EQ(draw(), changed);
+    c.undo();
+    draw();
+  }
+}
+
+// A pan by whole pixels draws the lines from the layer kept at the earlier
+// pan (and what the pan uncovers): the frame equals one drawn afresh at the
+// new pan, pixel for pixel, within the margin, past it, and with lines lit.
+// At zoom 0.3 no pan in floats moves the world by whole pixels exactly: the
+// layer kept at the earlier fraction and a frame drawn at the new one (1e-4
+// pixels apart) may differ by a colour level where an edge crosses 1/64 px.
+TEST(CanvasLayer, APannedFrameEqualsAFreshOne) {
+  struct Case {
+    const char* name;
+    float zoom;
+    int dx, dy;  // window pixels
+    bool lit;
+    int tolerance;  // colour levels
+  };
+  const Case cases[] = {
+      {"a small pan", 1, 7, -3, false, 0},
+      {"past the margin", 1, 300, -290, false, 0},
+      {"past the margin the other way", 1, -270, 310, false, 0},
+      {"lines lit", 1, -40, 26, true, 0},
+      {"at zoom 0.3", 0.3f, 11, 5, true, 2},
+      {"at zoom 0.5", 0.5f, -40, 26, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid laid(erd_test::chain(120), {0, 0, 900, 600});
+    laid->zoom = c.zoom;
+    laid->pan_x = std::round(laid->cards[20].x) - 200;
+    laid->pan_y = std::round(laid->cards[20].y) - 100;
+    laid->hover = c.lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, 21, 0} : tavix::erd::Hit{};
+    auto draw = [&] { return frame_of(laid); };
+    // The layer and its margin drawn over a few frames, then the pan.
+    for (int k = 0; k < 8; ++k) draw();
+    laid->pan_x -= static_cast<float>(c.dx) / c.zoom;
+    laid->pan_y -= static_cast<float>(c.dy) / c.zoom;
+    // The third frame at the new pan on each side: the cards are drawn from
+    // the pictures recorded at it on both.
+    draw();
+    draw();
+    const QImage kept = draw();
+    // Afresh: new routes, so a layer of their own.
+    laid->route_cache = std::make_shared<tavix::erd::canvas::RouteCache>();
+    draw();
+    draw();
+    const QImage fresh = draw();
+    int differ = 0, worst = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 900; ++x) {
+        const QRgb p = kept.pixel(x, y), q = fresh.pixel(x, y);
+        differ += p != q;
+        worst = std::max(
+            {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      }
+    if (c.tolerance == 0) {
+      EXPECT_EQ(differ, 0);
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
 }
 
 }  // namespace

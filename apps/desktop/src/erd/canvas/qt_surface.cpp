@@ -6,12 +6,14 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QRegion>
 #include <QSemaphore>
 #include <QStaticText>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <unordered_set>
 
 #include "erd/model/canvas/frame.hpp"
+#include "erd/model/canvas/paint_ctx.hpp"
 #include "widgets/icons.hpp"
 
 namespace tavix::erd::canvas {
@@ -115,103 +118,171 @@ const QFont& font_for(Face face, int key, const std::string& mono) {
   return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
 }
 
-// A large stroke batch (the relationship lines) drawn once into a layer of
-// the device's size and then copied while the same batch comes again: Qt's
-// raster engine hands every 255 spans of a long stroke to its thread pool,
-// and the wake-ups cost more than the lines. A batch is kept only when it
-// repeats, so frames of a pan or zoom stroke as before.
-class StrokeLayers {
+// The relationship lines of the view and a margin around it, kept between
+// frames of one look (the caller's key) and shifted by whole pixels while
+// only the pan changes: a pan draws only the strip it uncovers. Parts not
+// drawn yet are drawn when the view needs them, the margin a piece a frame.
+class KeptLayer {
  public:
-  static constexpr int kMinElements = 512;
+  /// Logical pixels kept past each side of the view.
+  static constexpr int kMargin = 256;
 
-  /// Draws the batch from its layer; false when the caller should stroke it.
-  bool draw(QPainter& p, const QPainterPath& path, const QPen& pen) {
-    if (path.elementCount() < kMinElements || p.hasClipping()) return false;
-    const std::uint64_t key = key_of(p, path, pen);
-    for (auto& l : layers_)
-      if (l.key == key && !l.image.isNull()) {
-        blit(p, l.image);
-        l.used = ++tick_;
-        return true;
+  /// The window rectangles to draw now, or none when the layer cannot serve
+  /// this painter (the caller then draws the view directly).
+  std::optional<std::vector<QRect>> begin(QPainter& frame, std::uint64_t key, RectF view, double ox, double oy,
+                                          bool prefetch) {
+    const qreal dpr = frame.device()->devicePixelRatioF();
+    const QRect v(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.w),
+                  static_cast<int>(view.h));
+    if (dpr != std::round(dpr) || frame.worldTransform().type() > QTransform::TxTranslate ||
+        QRectF(v) != QRectF(view.x, view.y, view.w, view.h) || v.isEmpty())
+      return std::nullopt;
+    // The whole window pixels the world moved by since the layer's phase.
+    const double fx = ox - std::floor(ox), fy = oy - std::floor(oy);
+    auto off = [](double a, double b) { return std::abs(a - b - std::round(a - b)); };
+    const bool same = key == key_ && !image_.isNull() && dpr == image_.devicePixelRatio() && v.size() == view_size_ &&
+                      off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
+    if (!same) {
+      const QSize size(v.width() + 2 * kMargin, v.height() + 2 * kMargin);
+      if (image_.isNull() || image_.size() != size * dpr || image_.devicePixelRatio() != dpr) {
+        image_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
       }
-    // Kept from its third frame on: card pictures are recorded in the
-    // second, and the two together would make one long frame.
-    if (std::count(seen_.begin(), seen_.end(), key) < 2) {
-      seen_[next_seen_++ % seen_.size()] = key;
-      return false;
+      image_.fill(Qt::transparent);
+      key_ = key;
+      view_size_ = v.size();
+      phase_x_ = fx, phase_y_ = fy;
+      drawn_ = QRegion();
     }
-    Layer& l = *std::min_element(layers_.begin(), layers_.end(),
-                                 [](const Layer& a, const Layer& b) { return a.used < b.used; });
-    const qreal dpr = p.device()->devicePixelRatioF();
-    l.image = QImage(static_cast<int>(std::ceil(p.device()->width() * dpr)),
-                     static_cast<int>(std::ceil(p.device()->height() * dpr)), QImage::Format_ARGB32_Premultiplied);
-    l.image.setDevicePixelRatio(dpr);
-    l.image.fill(Qt::transparent);
-    {
-      QPainter lp(&l.image);
-      lp.setRenderHints(p.renderHints());
-      lp.setTransform(p.worldTransform());
-      lp.setPen(pen);
-      lp.setBrush(Qt::NoBrush);
-      lp.drawPath(path);
+    const QPoint shift(static_cast<int>(std::lround(ox - phase_x_)), static_cast<int>(std::lround(oy - phase_y_)));
+    if (!same) at_ = v.topLeft() - QPoint(kMargin, kMargin) - shift;
+    QRect layer(at_ + shift, image_.size() / dpr);
+    if (!layer.contains(v)) {
+      // Centred on the view again; what was drawn moves along.
+      const QPoint moved = v.topLeft() - QPoint(kMargin, kMargin) - layer.topLeft();
+      scroll(image_, -moved * static_cast<int>(dpr));
+      drawn_ = drawn_.translated(-moved) & QRect(QPoint(0, 0), layer.size());
+      at_ += moved;
+      layer.translate(moved);
     }
-    l.key = key;
-    l.used = ++tick_;
-    blit(p, l.image);
-    return true;
+    origin_ = layer.topLeft();
+    view_ = v.translated(-origin_);
+    // The view's missing parts now; then, within the frame's budget, one
+    // piece of the margin, nearest the view.
+    std::vector<QRect> parts;
+    int area = 0;
+    for (const QRect& r : QRegion(view_) - drawn_) parts.push_back(r), area += r.width() * r.height();
+    const int budget = prefetch ? v.width() * v.height() / 4 - area : 0;
+    const QRegion rest = QRegion(QRect(QPoint(0, 0), layer.size())) - drawn_ - QRegion(view_);
+    if (budget > 0 && !rest.isEmpty()) {
+      auto gap = [&](const QRect& r) {
+        const QRect u = r.united(view_);
+        return std::max(u.width() - r.width() - view_.width(), 0) +
+               std::max(u.height() - r.height() - view_.height(), 0);
+      };
+      QRect pick;
+      for (const QRect& r : rest)
+        if (pick.isNull() || gap(r) < gap(pick)) pick = r;
+      if (pick.width() * pick.height() > budget) {
+        // The end nearest the view's centre, of the budget's size.
+        const QPoint c = view_.center();
+        if (pick.width() >= pick.height()) {
+          const int w = std::max(1, budget / pick.height());
+          if (pick.center().x() < c.x())
+            pick.setLeft(pick.right() - w + 1);
+          else
+            pick.setWidth(w);
+        } else {
+          const int h = std::max(1, budget / pick.width());
+          if (pick.center().y() < c.y())
+            pick.setTop(pick.bottom() - h + 1);
+          else
+            pick.setHeight(h);
+        }
+      }
+      parts.push_back(pick);
+    }
+    for (const QRect& r : parts) drawn_ += r;
+    for (QRect& r : parts) r.translate(origin_);
+    if (!parts.empty()) {
+      painter_ = std::make_unique<QPainter>(&image_);
+      painter_->setRenderHints(frame.renderHints());
+    }
+    return parts;
+  }
+
+  /// Moves the pixels of `image` by `by`, in place; those uncovered become clear.
+  static void scroll(QImage& image, QPoint by) {
+    const int w = image.width(), h = image.height();
+    const int dx = by.x(), dy = by.y();
+    auto* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int cols = std::max(w - std::abs(dx), 0);
+    auto row = [&](int y) { return bits + static_cast<qsizetype>(y) * stride; };
+    auto move_row = [&](int to) {
+      std::uint8_t* dst = row(to);
+      const int from = to - dy;
+      if (from < 0 || from >= h || cols == 0) {
+        std::memset(dst, 0, static_cast<std::size_t>(w) * 4);
+        return;
+      }
+      const std::uint8_t* src = row(from);
+      std::memmove(dst + std::max(dx, 0) * 4, src + std::max(-dx, 0) * 4, static_cast<std::size_t>(cols) * 4);
+      // The columns uncovered on the left (dx > 0) or the right (dx < 0).
+      if (dx > 0) std::memset(dst, 0, static_cast<std::size_t>(std::min(dx, w)) * 4);
+      if (dx < 0) std::memset(dst + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+    };
+    // Rows are moved away from the side they move to, so none is read after it is written.
+    if (dy > 0)
+      for (int y = h - 1; y >= 0; --y) move_row(y);
+    else
+      for (int y = 0; y < h; ++y) move_row(y);
+  }
+
+  /// The painter of the window rectangle `r`, clipped to it, with the
+  /// world's origin at (0, 0).
+  QPainter* part(const QRect& r) {
+    if (!painter_) return nullptr;
+    painter_->resetTransform();
+    painter_->translate(-origin_);
+    painter_->setClipRect(r);
+    // A world point x × zoom lies at x × zoom + the origin's window position
+    // (shift + phase) - the layer's (at + shift): the shift drops out, so a
+    // part drawn at a later pan meets the earlier ones exactly.
+    painter_->resetTransform();
+    painter_->translate(phase_x_ - at_.x(), phase_y_ - at_.y());
+    return painter_.get();
+  }
+
+  /// Ends the drawing and shows the view's area in `frame`.
+  void end(QPainter& frame) {
+    painter_.reset();
+    const qreal dpr = image_.devicePixelRatio();
+    frame.drawImage(QPointF(view_.topLeft() + origin_), image_,
+                    QRectF(view_.x() * dpr, view_.y() * dpr, view_.width() * dpr, view_.height() * dpr));
   }
 
  private:
-  struct Layer {
-    std::uint64_t key = 0;
-    std::uint64_t used = 0;
-    QImage image;
-  };
-
-  static void mix(std::uint64_t& h, std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-    h *= 0xFF51AFD7ED558CCDULL;
-  }
-  static std::uint64_t bits(double d) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-  }
-
-  static std::uint64_t key_of(QPainter& p, const QPainterPath& path, const QPen& pen) {
-    std::uint64_t h = static_cast<std::uint64_t>(path.elementCount());
-    for (int i = 0; i < path.elementCount(); ++i) {
-      const QPainterPath::Element e = path.elementAt(i);
-      mix(h, bits(e.x));
-      mix(h, bits(e.y) ^ static_cast<std::uint64_t>(e.type));
-    }
-    mix(h, pen.color().rgba64());
-    mix(h, bits(pen.widthF()) ^ (pen.isCosmetic() ? 1U : 0U) ^ (static_cast<std::uint64_t>(pen.capStyle()) << 8));
-    for (qreal d : pen.dashPattern()) mix(h, bits(d));
-    const QTransform t = p.worldTransform();
-    for (qreal v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), p.device()->devicePixelRatioF()})
-      mix(h, bits(v));
-    mix(h, (static_cast<std::uint64_t>(p.device()->width()) << 32) ^ static_cast<std::uint64_t>(p.device()->height()));
-    mix(h, static_cast<std::uint64_t>(p.renderHints()));
-    return h;
-  }
-
-  static void blit(QPainter& p, const QImage& image) {
-    p.save();
-    p.resetTransform();
-    p.drawImage(QPointF(0, 0), image);
-    p.restore();
-  }
-
-  std::array<Layer, 2> layers_;
-  std::array<std::uint64_t, 8> seen_{};
-  std::size_t next_seen_ = 0;
-  std::uint64_t tick_ = 0;
+  /// A pan that moves the world by whole pixels within this much keeps the layer.
+  static constexpr double kPhase = 0.02;
+  std::uint64_t key_ = 0;
+  QImage image_;
+  QSize view_size_;
+  /// The fractions of the world origin's window position the layer was drawn at.
+  double phase_x_ = 0, phase_y_ = 0;
+  /// The layer's window position at a whole shift of 0.
+  QPoint at_;
+  /// This frame: the layer's window position and the view within it.
+  QPoint origin_;
+  QRect view_;
+  /// Layer pixels drawn.
+  QRegion drawn_;
+  std::unique_ptr<QPainter> painter_;
 };
 
-StrokeLayers& stroke_layers() {
-  static StrokeLayers layers;
-  return layers;
+KeptLayer& kept_layer() {
+  static KeptLayer layer;
+  return layer;
 }
 
 }  // namespace
@@ -263,8 +334,15 @@ std::unordered_set<std::uint64_t> seen_before, seen_now;
 // Pixels recorded into new pictures this frame: past the budget the other
 // cards draw directly and are recorded in later frames, so that a zoom that
 // ends does not record every card in one frame.
-constexpr qsizetype kPicturePixelsPerFrame = 600000;
+constexpr qsizetype kPicturePixelsPerFrame = 400000;
 qsizetype picture_pixels_now = 0;
+
+// Cards missed in the last frame that this one will record: such a frame
+// has no time left for more.
+bool pictures_pending() {
+  const auto& images = pictures();
+  return std::any_of(seen_before.begin(), seen_before.end(), [&](std::uint64_t k) { return !images.count(k); });
+}
 
 void end_frame_pictures() {
   seen_before.swap(seen_now);
@@ -588,11 +666,9 @@ void QtSurface::flush() {
   draw_mask();
   if (!batching_) return;
   batching_ = false;
-  if (!stroke_layers().draw(*p_, batch_, batch_pen_)) {
-    p_->setPen(batch_pen_);
-    p_->setBrush(Qt::NoBrush);
-    p_->drawPath(batch_);
-  }
+  p_->setPen(batch_pen_);
+  p_->setBrush(Qt::NoBrush);
+  p_->drawPath(batch_);
   batch_.clear();
 }
 
@@ -679,6 +755,49 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   return false;
 }
 
+LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
+  flush();
+  layer_parts_.clear();
+  std::optional<std::vector<QRect>> parts;
+  if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
+  layering_ = parts.has_value();
+  if (!layering_) {
+    // Drawn directly, placed as in a layer: both round alike.
+    if (outer_ || p_->worldTransform().type() > QTransform::TxTranslate) return {{view}, false};
+    p_->save();
+    p_->translate(ox, oy);
+    placing_ = true;
+    return {{view}, true};
+  }
+  layer_parts_ = std::move(*parts);
+  LayerParts out{{}, true};
+  for (const QRect& r : layer_parts_)
+    out.rects.push_back({static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                         static_cast<float>(r.height())});
+  return out;
+}
+
+void QtSurface::layer_part(std::size_t i) {
+  if (!layering_ || i >= layer_parts_.size()) return;
+  flush();
+  if (!layer_frame_) layer_frame_ = p_;
+  p_ = kept_layer().part(layer_parts_[i]);
+}
+
+void QtSurface::end_layer() {
+  if (placing_) {
+    flush();
+    p_->restore();
+    placing_ = false;
+  }
+  if (!layering_) return;
+  flush();
+  if (layer_frame_) p_ = layer_frame_;
+  layer_frame_ = nullptr;
+  layering_ = false;
+  kept_layer().end(*p_);
+}
+
 void QtSurface::end_picture() {
   if (open_.empty()) return;
   const bool recording = open_.back();
@@ -707,9 +826,29 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   if (w <= 0 || h <= 0) return;
   // Kept between frames (UI thread only, and the pool thread it waits for).
   static QImage image;
+  // What the image shows: a far-zoom frame, which keeps no pictures or
+  // layers of its own, is copied again while it stays the same.
+  static FrameMemo shown;
+  static RectF shown_bounds;
+  static std::string shown_mono;
   if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
     image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    shown.clear();
+  }
+  if (frame.zoom < kFarZoom && shown_bounds == bounds && shown_mono == mono && shown.same(frame)) {
+    const auto start = std::chrono::steady_clock::now();
+    if (frame.bounds_cell) *frame.bounds_cell = bounds;
+    painter.drawImage(QPointF(bounds.x, bounds.y), image);
+    note_paint_ms(frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return;
+  }
+  if (frame.zoom < kFarZoom) {
+    shown.keep(frame);
+    shown_bounds = bounds;
+    shown_mono = mono;
+  } else {
+    shown.clear();
   }
   auto draw = [&] {
     // An opaque background covers the image whole.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRect>
 
 #include <array>
 #include <memory>
@@ -49,6 +50,11 @@ class QtSurface : public Surface {
   /// them), drawn at whole logical pixels; only under a translating painter.
   bool begin_picture(std::uint64_t key, RectF r) override;
   void end_picture() override;
+  /// The layer is kept by all surfaces (one look at a time), at whole
+  /// logical pixels of a whole device pixel ratio.
+  LayerParts begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) override;
+  void layer_part(std::size_t i) override;
+  void end_layer() override;
 
  private:
   QPainter* p_;
@@ -84,6 +90,12 @@ class QtSurface : public Surface {
   Mask mask_;
   /// Block colours met lately and their premultiplied pixels.
   std::array<std::pair<Hsla, QRgb>, 16> block_colors_{};
+  /// While a layer draws: its parts, and the frame's painter.
+  bool layering_ = false;
+  /// Lines drawn directly are moved by the painter, as a layer's are.
+  bool placing_ = false;
+  std::vector<QRect> layer_parts_;
+  QPainter* layer_frame_ = nullptr;
   std::string mono_;
   QPainterPath batch_;
   QPen batch_pen_;
@@ -97,7 +109,8 @@ struct Frame;
 /// on a free thread of Qt's global pool while the caller waits: the raster
 /// engine then fills spans on that thread instead of waking the pool for
 /// every few hundred of them, which costs more than the drawing. Without a
-/// free pool thread it draws on the calling thread. UI thread only.
+/// free pool thread it draws on the calling thread. A far-zoom frame equal
+/// to the one painted last is copied from it instead. UI thread only.
 void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const std::string& mono);
 
 /// The colour as Qt draws it.

@@ -66,6 +66,7 @@ struct MinimapMap {
   float bx = 0, by = 0, bw = 0, bh = 0;
   float scale = 1;
   float ox = 0, oy = 0;
+  friend bool operator==(const MinimapMap&, const MinimapMap&) = default;
 };
 
 namespace canvas {
@@ -79,6 +80,7 @@ struct GroupBox {
   Rect rect;
   theme::Hsla color;
   std::string name;
+  friend bool operator==(const GroupBox&, const GroupBox&) = default;
 };
 
 /// The designer's link preview while a link drag runs (world points).
@@ -87,6 +89,7 @@ struct LinkPreview {
   Pt to{0, 0};
   std::optional<std::size_t> target_table, target_column;
   std::size_t source_table = 0;
+  friend bool operator==(const LinkPreview&, const LinkPreview&) = default;
 };
 
 class RouteCache;
@@ -133,6 +136,27 @@ float note_h(const tavix_core::erd::ErdNote& note);
 
 /// Paints the frame into `bounds` (window coordinates).
 void paint(Surface& s, RectF bounds, const Frame& frame);
+
+/// Folds a paint's duration into the frame's smoothed paint time.
+void note_paint_ms(const Frame& frame, double ms);
+
+/// Whether two frames paint the same pixels into the same bounds: equal
+/// values, and the same shared lists (the old frame's held weakly).
+class FrameMemo {
+ public:
+  /// Keeps what `frame` paints.
+  void keep(const Frame& frame);
+  bool same(const Frame& frame) const;
+  void clear();
+
+ private:
+  std::optional<Frame> values_;
+  std::weak_ptr<const tavix_core::erd::ErdModel> model_;
+  std::weak_ptr<const std::vector<CardGeom>> geoms_;
+  std::weak_ptr<const std::vector<bool>> visible_;
+  std::weak_ptr<const Overlay> overlay_;
+  std::weak_ptr<RouteCache> route_cache_;
+};
 
 /// The dot grid's step in world units at a zoom.
 float grid_step(float zoom);

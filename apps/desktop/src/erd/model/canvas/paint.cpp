@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "erd/model/canvas/paint_ctx.hpp"
 #include "erd/model/canvas/routes.hpp"
@@ -84,6 +85,9 @@ void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float
 struct EdgeDraw {
   std::size_t index;
   bool lit;
+  Hsla color;
+  float width;
+  bool dashed;
 };
 
 struct Label {
@@ -92,52 +96,57 @@ struct Label {
   tavix_core::erd::Route route;
 };
 
-void paint_edges(PaintCtx& c, std::optional<Label>& label) {
-  const Frame& f = c.f;
-  const auto& model = *f.model;
-  const Rect view{c.l, c.t, c.r - c.l, c.b - c.t};
-  std::vector<std::optional<tavix_core::erd::Route>> fresh;
-  const auto& rs = f.route_cache ? f.route_cache->get(f.model, f.geoms, f.cards, f.visible, view)
-                                 : (fresh = routes(model, *f.geoms, f.cards, *f.visible, view));
-  const Hit& hv = f.hover;
-  // The hovered column, when the pointer is on one: (table, column index).
-  std::optional<std::pair<std::size_t, std::size_t>> hcol;
-  if ((hv.kind == Hit::Kind::Column || hv.kind == Hit::Kind::Handle) && hv.index < f.geoms->size() &&
-      hv.row < (*f.geoms)[hv.index].rows.size())
-    hcol = {hv.index, (*f.geoms)[hv.index].rows[hv.row]};
-  auto pointer_on = [&](std::size_t t) { return hv.on_table(t); };
+/// Whether the box [x0, x1] × [y0, y1] meets `r` widened by `pad`.
+bool meets(const RectF& r, float pad, float x0, float y0, float x1, float y1) {
+  return x0 < r.x + r.w + pad && r.x - pad < x1 && y0 < r.y + r.h + pad && r.y - pad < y1;
+}
 
-  std::vector<EdgeDraw> order;
-  for (std::size_t i = 0; i < model.edges.size(); ++i) {
-    if (!rs[i]) continue;
-    const ErdEdge& e = model.edges[i];
-    bool marks = (hv.kind == Hit::Kind::Edge && hv.index == i) || f.selected_edge == i;
-    if (!marks && hcol && hcol->first < model.tables.size()) {
-      const auto& cname = model.tables[hcol->first].columns[hcol->second].name;
-      if (e.from == hcol->first &&
-          std::find(e.from_columns.begin(), e.from_columns.end(), cname) != e.from_columns.end())
-        marks = true;
-      if (e.to == hcol->first && std::find(e.to_columns.begin(), e.to_columns.end(), cname) != e.to_columns.end())
-        marks = true;
+/// The parts of a path that meet `r` widened by `pad`, each as a path of its
+/// own: the segments past it are left out (their caps and joins lie outside).
+void clip_path(const Path& path, const RectF& r, float pad, std::vector<Path>& out) {
+  float x = path.x0, y = path.y0;
+  bool open = false;
+  for (const auto& s : path.segs) {
+    float x0 = std::min(x, s.x), x1 = std::max(x, s.x), y0 = std::min(y, s.y), y1 = std::max(y, s.y);
+    if (s.curve || s.cubic)
+      x0 = std::min(x0, s.cx), x1 = std::max(x1, s.cx), y0 = std::min(y0, s.cy), y1 = std::max(y1, s.cy);
+    if (s.cubic) x0 = std::min(x0, s.c2x), x1 = std::max(x1, s.c2x), y0 = std::min(y0, s.c2y), y1 = std::max(y1, s.c2y);
+    if (meets(r, pad, x0, y0, x1, y1)) {
+      if (!open) out.push_back(Path{x, y, {}});
+      out.back().segs.push_back(s);
+      open = true;
+    } else {
+      open = false;
     }
-    bool lit = marks || f.selection.count(e.from) || f.selection.count(e.to) || pointer_on(e.from) || pointer_on(e.to);
-    if (marks) {
-      for (const auto& n : e.from_columns)
-        if (auto k = model.tables[e.from].column(n)) c.marked.insert({e.from, *k});
-      for (const auto& n : e.to_columns)
-        if (auto k = model.tables[e.to].column(n)) c.marked.insert({e.to, *k});
-    }
-    order.push_back({i, lit});
+    x = s.x, y = s.y;
   }
-  std::stable_sort(order.begin(), order.end(), [](const EdgeDraw& a, const EdgeDraw& b) { return !a.lit && b.lit; });
+}
 
-  float normal_w = std::clamp(1.25f * c.z, 0.7f, 1.8f), lit_w = std::clamp(2.1f * c.z, 1.3f, 3.0f);
-  std::optional<std::size_t> label_edge;
-  if (hv.kind == Hit::Kind::Edge)
-    label_edge = hv.index;
-  else
-    label_edge = f.selected_edge;
+// A marker reaches 17 × 1.6 + 3.6 × 1.6 px past its point, a line its half width.
+constexpr float kReach = 40;
 
+/// Where the lines are drawn: in window coordinates, or (`placed`) with the
+/// world's origin at (0, 0), the surface moving them to the window.
+struct Place {
+  const PaintCtx& c;
+  bool placed = false;
+  float x(float wx) const { return placed ? wx * c.z : c.wx(wx); }
+  float y(float wy) const { return placed ? wy * c.z : c.wy(wy); }
+};
+
+/// Whether a route (world) can show in `r` (drawn coordinates).
+bool route_meets(const Place& at, const tavix_core::erd::Route& route, const RectF& r) {
+  float minx = route.points[0].first, maxx = minx, miny = route.points[0].second, maxy = miny;
+  for (const auto& [x, y] : route.points) {
+    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+  }
+  return meets(r, kReach, at.x(minx), at.y(miny), at.x(maxx + 1), at.y(maxy + 1));
+}
+
+/// The relationship lines and markers that meet `part` (drawn coordinates).
+void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<tavix_core::erd::Route>>& rs,
+                const std::vector<EdgeDraw>& order, const RectF& part) {
+  const auto& model = *c.f.model;
   // The markers of each part (not lit, lit) follow that part's paths, so
   // that its paths can be stroked together.
   struct Mark {
@@ -153,35 +162,18 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
         marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
     markers.clear();
   };
+  std::vector<std::pair<float, float>> pts;
+  std::vector<Path> pieces;
   for (const EdgeDraw& d : order) {
     const ErdEdge& e = model.edges[d.index];
     const auto& route = *rs[d.index];
-    float minx = route.points[0].first, maxx = minx, miny = route.points[0].second, maxy = miny;
-    for (const auto& [x, y] : route.points) {
-      minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
-    }
-    if (!c.in_view(minx, miny, maxx - minx + 1, maxy - miny + 1)) continue;
-    St st = f.overlay && !f.overlay->edges.empty() ? f.overlay->edge(model.tables[e.from].name, e.name) : St::None;
-    Hsla color;
-    float width;
-    if (st != St::None) {
-      color = status_color(c.p(), st);
-      width = d.lit ? lit_w : normal_w;
-    } else if (d.lit) {
-      color = c.p().accent();
-      width = lit_w;
-    } else {
-      color = c.dark ? alpha(c.p().text_muted(), 0.55f) : alpha(c.p().text_dim(), 0.6f);
-      width = normal_w;
-    }
-    if (!d.lit && f.focus_set && !(f.focus_set->count(e.from) && f.focus_set->count(e.to))) color = times(color, 0.15f);
-
-    std::vector<std::pair<float, float>> pts;
-    for (const auto& [x, y] : route.points) pts.push_back({c.wx(x), c.wy(y)});
-    if (label_edge == d.index) label = Label{d.index, color, route};
+    if (!route_meets(at, route, part)) continue;
+    pts.clear();
+    for (const auto& [x, y] : route.points) pts.push_back({at.x(x), at.y(y)});
+    Hsla color = d.color;
     if (c.far()) {
       // A thinner line is drawn lighter, as the surface strokes it.
-      if (width < 1) color.a *= width;
+      if (d.width < 1) color.a *= d.width;
       Path path{pts[0].first, pts[0].second, {}};
       for (std::size_t k = 1; k < pts.size(); ++k) path.segs.push_back({false, 0, 0, pts[k].first, pts[k].second});
       c.s.hairlines(path, color);
@@ -205,15 +197,117 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
     path.segs.push_back({false, 0, 0, pts.back().first, pts.back().second});
     if (d.lit != markers_lit) draw_markers();
     markers_lit = d.lit;
-    c.s.stroke(path, color, width, st == St::Dropped);
+    if (d.dashed) {
+      // Whole: a part would start the dashes afresh.
+      c.s.stroke(path, color, d.width, true);
+    } else {
+      pieces.clear();
+      clip_path(path, part, d.width + 2, pieces);
+      for (const Path& piece : pieces) c.s.stroke(piece, color, d.width, false);
+    }
     if (c.z >= 0.2f) {
-      markers.push_back(
-          {e.one_to_one ? 1 : 3, color, pts.front().first, pts.front().second, route.from_right ? 1.0f : -1.0f, width});
-      markers.push_back(
-          {e.optional ? 1 : 0, color, pts.back().first, pts.back().second, route.to_right ? 1.0f : -1.0f, width});
+      for (const auto& [kind, at, right] : {std::tuple{e.one_to_one ? 1 : 3, pts.front(), route.from_right},
+                                            std::tuple{e.optional ? 1 : 0, pts.back(), route.to_right}})
+        if (meets(part, kReach, at.first, at.second, at.first, at.second))
+          markers.push_back({kind, color, at.first, at.second, right ? 1.0f : -1.0f, d.width});
     }
   }
   draw_markers();
+}
+
+void paint_edges(PaintCtx& c, std::optional<Label>& label) {
+  const Frame& f = c.f;
+  const auto& model = *f.model;
+  const Rect view{c.l, c.t, c.r - c.l, c.b - c.t};
+  std::vector<std::optional<tavix_core::erd::Route>> fresh;
+  const auto& rs = f.route_cache ? f.route_cache->get(f.model, f.geoms, f.cards, f.visible, view)
+                                 : (fresh = routes(model, *f.geoms, f.cards, *f.visible, view));
+  const Hit& hv = f.hover;
+  // The hovered column, when the pointer is on one: (table, column index).
+  std::optional<std::pair<std::size_t, std::size_t>> hcol;
+  if ((hv.kind == Hit::Kind::Column || hv.kind == Hit::Kind::Handle) && hv.index < f.geoms->size() &&
+      hv.row < (*f.geoms)[hv.index].rows.size())
+    hcol = {hv.index, (*f.geoms)[hv.index].rows[hv.row]};
+  auto pointer_on = [&](std::size_t t) { return hv.on_table(t); };
+
+  float normal_w = std::clamp(1.25f * c.z, 0.7f, 1.8f), lit_w = std::clamp(2.1f * c.z, 1.3f, 3.0f);
+  std::optional<std::size_t> label_edge;
+  if (hv.kind == Hit::Kind::Edge)
+    label_edge = hv.index;
+  else
+    label_edge = f.selected_edge;
+
+  // The layer's key: what the lines look like, but not where the view is.
+  std::uint64_t key = f.route_cache ? f.route_cache->stamp() : 0;
+  mix_key(key, c.z);
+  for (const Hsla& h : {c.p().accent(), c.p().text_muted(), c.p().text_dim(), c.p().bg_app(), c.p().success(),
+                        c.p().warning(), c.p().danger()})
+    mix_key(key, h);
+  if (f.focus_set) {
+    mix_key(key, static_cast<std::uint64_t>(f.focus_set->size()) + 1);
+    for (std::size_t t : *f.focus_set) mix_key(key, static_cast<std::uint64_t>(t));
+  }
+  const bool statuses = f.overlay && !f.overlay->edges.empty();
+  std::vector<EdgeDraw> order;
+  for (std::size_t i = 0; i < model.edges.size(); ++i) {
+    const ErdEdge& e = model.edges[i];
+    bool marks = (hv.kind == Hit::Kind::Edge && hv.index == i) || f.selected_edge == i;
+    if (!marks && hcol && hcol->first < model.tables.size()) {
+      const auto& cname = model.tables[hcol->first].columns[hcol->second].name;
+      if (e.from == hcol->first &&
+          std::find(e.from_columns.begin(), e.from_columns.end(), cname) != e.from_columns.end())
+        marks = true;
+      if (e.to == hcol->first && std::find(e.to_columns.begin(), e.to_columns.end(), cname) != e.to_columns.end())
+        marks = true;
+    }
+    bool lit = marks || f.selection.count(e.from) || f.selection.count(e.to) || pointer_on(e.from) || pointer_on(e.to);
+    St st = statuses ? f.overlay->edge(model.tables[e.from].name, e.name) : St::None;
+    // Every relationship's look, also of those the routes leave out this frame.
+    if (lit || st != St::None) mix_key(key, static_cast<std::uint64_t>(i) * 8 + (lit ? 4 : 0) + static_cast<int>(st));
+    if (!rs[i]) continue;
+    if (marks) {
+      for (const auto& n : e.from_columns)
+        if (auto k = model.tables[e.from].column(n)) c.marked.insert({e.from, *k});
+      for (const auto& n : e.to_columns)
+        if (auto k = model.tables[e.to].column(n)) c.marked.insert({e.to, *k});
+    }
+    Hsla color;
+    float width;
+    if (st != St::None) {
+      color = status_color(c.p(), st);
+      width = lit ? lit_w : normal_w;
+    } else if (lit) {
+      color = c.p().accent();
+      width = lit_w;
+    } else {
+      color = c.dark ? alpha(c.p().text_muted(), 0.55f) : alpha(c.p().text_dim(), 0.6f);
+      width = normal_w;
+    }
+    if (!lit && f.focus_set && !(f.focus_set->count(e.from) && f.focus_set->count(e.to))) color = times(color, 0.15f);
+    if (label_edge == i && route_meets(Place{c}, *rs[i], c.bounds)) label = Label{i, color, *rs[i]};
+    order.push_back({i, lit, color, width, st == St::Dropped});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const EdgeDraw& a, const EdgeDraw& b) { return !a.lit && b.lit; });
+
+  // Far-zoom hairlines are cheap, and fall on whole window pixels.
+  if (c.far()) {
+    draw_edges(c, Place{c}, rs, order, c.bounds);
+    return;
+  }
+  // Kept from the frame whose routes hold every relationship on: frames that
+  // move cards route afresh each time.
+  const bool keep = f.route_cache && f.route_cache->whole();
+  const double ox = static_cast<double>(c.bounds.x) - static_cast<double>(f.pan_x) * c.z;
+  const double oy = static_cast<double>(c.bounds.y) - static_cast<double>(f.pan_y) * c.z;
+  const auto parts = c.s.begin_layer(key, c.bounds, ox, oy, keep);
+  const Place at{c, parts.placed};
+  for (std::size_t k = 0; k < parts.rects.size(); ++k) {
+    c.s.layer_part(k);
+    RectF part = parts.rects[k];
+    if (at.placed) part.x = static_cast<float>(part.x - ox), part.y = static_cast<float>(part.y - oy);
+    draw_edges(c, at, rs, order, part);
+  }
+  c.s.end_layer();
 }
 
 void paint_label(PaintCtx& c, const Label& label) {
@@ -294,8 +388,34 @@ void paint(Surface& s, RectF bounds, const Frame& f) {
   paint_overlays(c);
 
   auto end = std::chrono::steady_clock::now();
-  double ms = end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
+  note_paint_ms(f, end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count());
+}
+
+void note_paint_ms(const Frame& f, double ms) {
   if (f.paint_ms) *f.paint_ms = *f.paint_ms == 0 ? ms : 0.85 * *f.paint_ms + 0.15 * ms;
+}
+
+void FrameMemo::keep(const Frame& f) {
+  values_ = f;
+  model_ = f.model, geoms_ = f.geoms, visible_ = f.visible, overlay_ = f.overlay, route_cache_ = f.route_cache;
+  values_->model.reset(), values_->geoms.reset(), values_->visible.reset(), values_->overlay.reset();
+  values_->route_cache.reset(), values_->bounds_cell.reset(), values_->paint_ms.reset();
+}
+
+void FrameMemo::clear() { values_.reset(); }
+
+bool FrameMemo::same(const Frame& f) const {
+  if (!values_) return false;
+  const Frame& o = *values_;
+  // Held weakly: a list that is gone never equals a new one at its address.
+  auto held = [](const auto& weak, const auto& now) { return weak.lock() == now; };
+  return held(model_, f.model) && held(geoms_, f.geoms) && held(visible_, f.visible) && held(overlay_, f.overlay) &&
+         held(route_cache_, f.route_cache) && o.selected_edge == f.selected_edge && o.editing_note == f.editing_note &&
+         o.hover == f.hover && o.cards == f.cards && o.groups == f.groups && o.notes == f.notes &&
+         o.mono_font == f.mono_font && o.selection == f.selection && o.palette == f.palette && o.pan_x == f.pan_x &&
+         o.pan_y == f.pan_y && o.focus_set == f.focus_set && o.marquee == f.marquee && o.link == f.link &&
+         o.minimap == f.minimap && o.pointer == f.pointer && o.zoom == f.zoom && o.dragging == f.dragging &&
+         o.designer == f.designer;
 }
 
 }  // namespace tavix::erd::canvas

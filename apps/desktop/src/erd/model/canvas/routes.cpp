@@ -1,6 +1,7 @@
 #include "erd/model/canvas/routes.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tavix::erd::canvas {
 
@@ -56,7 +57,12 @@ const std::vector<std::optional<Route>>& RouteCache::get(const std::shared_ptr<c
   model_ = model;
   geoms_ = geoms;
   visible_ = visible;
-  if (!same) cards_ = cards;
+  if (!same) {
+    cards_ = cards;
+    // Unique across caches: the surfaces' layers key on it.
+    static std::atomic<std::uint64_t> next{0};
+    stamp_ = ++next;
+  }
   whole_ = same;
   routes_ = routes(*model, *geoms, cards, *visible, same ? std::nullopt : std::optional<Rect>(view));
   return routes_;

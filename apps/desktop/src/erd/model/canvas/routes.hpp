@@ -4,6 +4,7 @@
 // route through here.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -45,8 +46,13 @@ class RouteCache {
                                                const std::shared_ptr<const std::vector<CardGeom>>& geoms,
                                                const std::vector<Rect>& cards,
                                                const std::shared_ptr<const std::vector<bool>>& visible, Rect view);
+  /// Changes whenever the inputs of `get` change; no two caches share one.
+  std::uint64_t stamp() const { return stamp_; }
+  /// The last routes hold every relationship.
+  bool whole() const { return whole_; }
 
  private:
+  std::uint64_t stamp_ = 0;
   std::shared_ptr<const tavix_core::erd::ErdModel> model_;
   std::shared_ptr<const std::vector<CardGeom>> geoms_;
   std::shared_ptr<const std::vector<bool>> visible_;

@@ -3,6 +3,7 @@
 // same way into a QPainter and into a recording for tests. Window
 // coordinates (logical pixels).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@ using theme::Hsla;
 
 struct RectF {
   float x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const RectF&, const RectF&) = default;
 };
 
 /// A rounded rectangle: corner radii top-left, top-right, bottom-right,
@@ -55,6 +57,16 @@ enum class Face : std::uint8_t { Regular = 0, Semibold = 1, Mono = 2 };
 struct Font {
   Face face = Face::Regular;
   float px = 12;
+};
+
+/// The parts of a layer to draw now.
+struct LayerParts {
+  /// Window rectangles.
+  std::vector<RectF> rects;
+  /// The surface moves what the parts draw by the world origin's window
+  /// position (in double precision, so that a pan by whole pixels moves it
+  /// by exactly those): the caller draws with that origin at (0, 0).
+  bool placed = false;
 };
 
 class Surface {
@@ -98,6 +110,23 @@ class Surface {
   }
   /// Ends the picture begun by the last begin_picture that returned false.
   virtual void end_picture() {}
+  /// Begins a layer for the window area `view`, kept under `key` (which must
+  /// stand for everything drawn in it but the pan) while `keep` holds, the
+  /// world's origin being at window (ox, oy): returns the rectangles the
+  /// caller draws now (those of the area not kept yet, and perhaps some of a
+  /// margin around it), each after layer_part(i), drawing what meets it.
+  /// Then end_layer shows the area. A surface without layers returns `view`.
+  virtual LayerParts begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) {
+    (void)key;
+    (void)ox;
+    (void)oy;
+    (void)keep;
+    return {{view}, false};
+  }
+  /// Later drawing goes into the layer's rectangle `i`, clipped to it.
+  virtual void layer_part(std::size_t i) { (void)i; }
+  /// Shows the layer's view area, drawn or kept.
+  virtual void end_layer() {}
 };
 
 /// Mixes a value into a picture key.
