@@ -44,6 +44,11 @@ Status DumpFile::flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+#ifdef __linux__
+  // Starts the disk write now, so the final fsync has little left to wait for.
+  (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+#endif
+  offset_ += done;
   buf_.clear();
   return {};
 }

@@ -38,6 +38,7 @@ class DumpFile {
   int fd_;
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
+  std::uint64_t offset_ = 0;  // bytes written to the file so far
 };
 
 /// Forces a folder's entries to disk; errors are ignored.
