@@ -45,8 +45,15 @@ Status DumpFile::flush() {
     done += static_cast<std::size_t>(n);
   }
 #ifdef __linux__
-  // Starts the disk write now, so the final fsync has little left to wait for.
+  // Starts the disk write now and lets at most kWriteBack bytes wait on the
+  // disk, so the final fsync has little left to wait for.
   (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+  if (offset_ + done > synced_ + kWriteBack) {
+    const std::uint64_t upto = offset_ + done - kWriteBack;
+    (void)::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(upto - synced_),
+                            SYNC_FILE_RANGE_WAIT_BEFORE);
+    synced_ = upto;
+  }
 #endif
   offset_ += done;
   buf_.clear();

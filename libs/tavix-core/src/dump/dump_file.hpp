@@ -38,7 +38,9 @@ class DumpFile {
   int fd_;
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
+  static constexpr std::uint64_t kWriteBack = 8u << 20;
   std::uint64_t offset_ = 0;  // bytes written to the file so far
+  std::uint64_t synced_ = 0;  // bytes whose disk write has been waited for
 };
 
 /// Forces a folder's entries to disk; errors are ignored.
