@@ -3,8 +3,10 @@
 // accepts is counted in the progress at once. Internal to the dump module.
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -38,9 +40,21 @@ class DumpFile {
   int fd_;
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
-  static constexpr std::uint64_t kWriteBack = 8u << 20;
+  // Starts the disk write of what the file holds on the blocking pool (a
+  // congested disk blocks that call for a second or more), so that the
+  // final fsync has little left to wait for.
+  void start_write_back();
+  void write_back();
+  void wait_write_back();
+
   std::uint64_t offset_ = 0;  // bytes written to the file so far
-  std::uint64_t synced_ = 0;  // bytes whose disk write has been waited for
+  struct {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::uint64_t wanted = 0;   // bytes to start the disk write of
+    std::uint64_t started = 0;  // bytes whose disk write has been started
+    bool busy = false;          // a write-back job runs
+  } write_back_;
 };
 
 /// Forces a folder's entries to disk; errors are ignored.
