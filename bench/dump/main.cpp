@@ -6,20 +6,27 @@
 // Each side runs in a process of its own so that peak memory is its own.
 // On MariaDB the dump's own page queries also run on a raw Connector/C
 // connection, rows read and dropped: the floor the server sets for paging.
+// The sides take turns for a few rounds and each side's median round is
+// shown, so that one busy moment on a shared machine does not decide the
+// ratio. The data folder is a fresh one, not the user's (whose history
+// other runs have filled).
 
 #include <mysql.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/short.hpp"
 #include "tavix/config/connection_config.hpp"
@@ -36,6 +43,7 @@ namespace {
 // The short mode's table has a name of its own: each size is loaded once.
 const std::uint64_t kRows = bench_short::pick<std::uint64_t>(2'000'000, 40'000);
 const std::uint64_t kEdge = kRows / 20;
+const int kRounds = bench_short::pick(3, 1);
 constexpr const char* kDb = "tx_bench_dump";
 const char* const kTable = bench_short::pick("tx_bench_dump", "tx_bench_dump_short");
 
@@ -138,7 +146,7 @@ int ours(const std::string& which, const std::string& path) {
     std::fprintf(stderr, "[dump] %s\n", summary.error().text().c_str());
     return 1;
   }
-  // The last rows end when the counter reaches the total, before the file is synced.
+  // The last rows end when the counter reaches the total, before the file is published.
   const double last = (at_end > 0 ? at_end : seconds) - at_last_edge;
   const std::string n = s.name;
   std::printf("figure dump_%s_seconds %.3f s\n", n.c_str(), seconds);
@@ -220,7 +228,16 @@ Timed timed_child(const std::vector<std::string>& argv, const std::string& out_p
   return t;
 }
 
-void bench(const std::string& which, const char* self) {
+// The round of median time.
+std::size_t median(const std::vector<Timed>& runs) {
+  std::vector<std::size_t> order(runs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return runs[a].seconds < runs[b].seconds; });
+  return order[order.size() / 2];
+}
+
+void bench(const std::string& which, const char* self, const std::string& dir) {
   if (!tavix_test::server_url(which)) {
     std::printf("%s: no test server; skipped\n", which.c_str());
     return;
@@ -229,36 +246,53 @@ void bench(const std::string& which, const char* self) {
     Server s = connect(which, false);
     ensure_table(s);
   }
-  const std::string dir = "/tmp/tavix-bench-dump-" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
   const std::string mine = dir + "/tavix.sql", theirs = dir + "/peer.sql";
   std::fflush(stdout);
-  const Timed t = timed_child({self, "--ours", which, mine}, "", "");
-  if (!t.ok) return;
   Server s = connect(which, false);
-  Timed peer;
-  std::string env;
-  if (s.mysql()) {
-    env = "MYSQL_PWD=" + s.password;
-    peer = timed_child({"mariadb-dump", "--skip-ssl", "-h", s.profile.host, "-P", std::to_string(s.profile.port), "-u",
-                        s.profile.user, "--extended-insert", "--no-create-info", kDb, kTable},
-                       theirs, env);
-  } else {
-    env = "PGPASSWORD=" + s.password;
-    peer = timed_child({"pg_dump", "-h", s.profile.host, "-p", std::to_string(s.profile.port), "-U", s.profile.user,
-                        "--inserts", "--rows-per-insert=500", "--data-only", "-t", kTable, "postgres"},
-                       theirs, env);
+  std::vector<Timed> ours_runs, peer_runs, floor_runs;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove(mine);
+    const Timed t = timed_child({self, "--ours", which, mine}, dir + "/ours-" + std::to_string(round) + ".txt", "");
+    if (!t.ok) {
+      std::printf("%s: the dump failed\n", s.name.c_str());
+      return;
+    }
+    ours_runs.push_back(t);
+    Timed peer;
+    if (s.mysql()) {
+      peer = timed_child({"mariadb-dump", "--skip-ssl", "-h", s.profile.host, "-P", std::to_string(s.profile.port),
+                          "-u", s.profile.user, "--extended-insert", "--no-create-info", kDb, kTable},
+                         theirs, "MYSQL_PWD=" + s.password);
+    } else {
+      peer = timed_child({"pg_dump", "-h", s.profile.host, "-p", std::to_string(s.profile.port), "-U", s.profile.user,
+                          "--inserts", "--rows-per-insert=500", "--data-only", "-t", kTable, "postgres"},
+                         theirs, "PGPASSWORD=" + s.password);
+    }
+    if (!peer.ok) {
+      std::printf("%s: peer failed\n", s.name.c_str());
+      return;
+    }
+    peer_runs.push_back(peer);
+    if (s.mysql()) {
+      const Timed floor = timed_child({self, "--raw-pages"}, "", "");
+      if (floor.ok) floor_runs.push_back(floor);
+    }
   }
-  if (!peer.ok) {
-    std::printf("%s: peer failed\n", s.name.c_str());
-    return;
+  const std::size_t mid = median(ours_runs);
+  {
+    std::ifstream in(dir + "/ours-" + std::to_string(mid) + ".txt");
+    std::cout << in.rdbuf();
+    std::cout.flush();
   }
+  const Timed& t = ours_runs[mid];
+  const Timed& peer = peer_runs[median(peer_runs)];
   const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
   std::printf(
       "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix as a whole process too "
-      "(connect, catalog, rows, fsync) for the ratio, its dump_%s_* figures timed in-process from after its "
-      "connect\n",
-      s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500", s.name.c_str());
+      "(connect, catalog, rows, rename) for the ratio, its dump_%s_* figures timed in-process from after its "
+      "connect; each side's median of %d alternating rounds\n",
+      s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500", s.name.c_str(),
+      kRounds);
   std::printf("figure dump_%s_whole_process_seconds %.3f s\n", s.name.c_str(), t.seconds);
   std::printf("figure dump_%s_peer_seconds %.3f s\n", s.name.c_str(), peer.seconds);
   std::printf("figure dump_%s_peer_rows_per_s %.0f rows/s\n", s.name.c_str(), kRows / peer.seconds);
@@ -267,19 +301,16 @@ void bench(const std::string& which, const char* self) {
   std::printf("figure dump_%s_file %.1f MB (peer %.1f MB)\n", s.name.c_str(), mine_mb, peer_mb);
   std::printf("ratio dump_%s_vs_%s %.2f\n", s.name.c_str(), s.mysql() ? "mariadb_dump" : "pg_dump",
               peer.seconds / t.seconds);
-  if (s.mysql()) {
-    const Timed floor = timed_child({self, "--raw-pages"}, "", "");
-    if (floor.ok) {
-      std::printf(
-          "%s: floor: the dump's page queries on a raw Connector/C connection, rows read and dropped, as a whole "
-          "process (connect included)\n",
-          s.name.c_str());
-      std::printf("figure dump_%s_raw_pages_seconds %.3f s\n", s.name.c_str(), floor.seconds);
-      std::printf("ratio dump_%s_vs_raw_pages %.2f\n", s.name.c_str(), floor.seconds / t.seconds);
-    }
+  if (!floor_runs.empty()) {
+    const Timed& floor = floor_runs[median(floor_runs)];
+    std::printf(
+        "%s: floor: the dump's page queries on a raw Connector/C connection, rows read and dropped, as a whole "
+        "process (connect included), median of %zu rounds\n",
+        s.name.c_str(), floor_runs.size());
+    std::printf("figure dump_%s_raw_pages_seconds %.3f s\n", s.name.c_str(), floor.seconds);
+    std::printf("ratio dump_%s_vs_raw_pages %.2f\n", s.name.c_str(), floor.seconds / t.seconds);
   }
   std::fflush(stdout);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -287,7 +318,11 @@ void bench(const std::string& which, const char* self) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--ours") return ours(argv[2], argv[3]);
   if (argc == 2 && std::string(argv[1]) == "--raw-pages") return raw_pages();
-  bench("pg", argv[0]);
-  bench("mysql", argv[0]);
+  const std::string dir = "/tmp/tavix-bench-dump-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir + "/data");
+  ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  bench("pg", argv[0], dir);
+  bench("mysql", argv[0], dir);
+  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 
 #include "dump_file.hpp"
@@ -87,6 +88,10 @@ constexpr std::string_view kPartitionParents =
     "JOIN pg_namespace cn ON cn.oid = c.relnamespace JOIN pg_class p ON p.oid = h.inhparent JOIN pg_namespace pn ON "
     "pn.oid = p.relnamespace WHERE c.relispartition";
 
+// Rows of arrived pages that may wait for the writer beyond the one page
+// ahead that always may.
+constexpr std::uint64_t kAheadBytes = 16u << 20;
+
 struct Dumper {
   std::shared_ptr<Session> session;
   std::shared_ptr<Console> console;
@@ -130,8 +135,20 @@ struct Dumper {
     return next;
   }
 
-  // Pages follow the key. The next page's query starts as soon as a page
-  // has arrived, so that the server reads it while this page is written.
+  // One page query and what is known of it once its rows have all arrived.
+  struct Page {
+    std::shared_ptr<Execution> exec;
+    std::optional<std::string> after;  // the key value the page starts after
+    bool complete = false;
+    std::uint64_t bytes = 0;  // value bytes held, once complete
+    // The key value the next page starts after (none: the table ends), once
+    // complete with a full page.
+    std::optional<Result<std::optional<std::string>>> next;
+  };
+
+  // Pages follow the key. The next page's query starts as soon as a page has
+  // arrived, so that the server reads it while earlier pages are written;
+  // arrived pages wait for the writer up to kAheadBytes (one page always).
   asio::awaitable<Status> rows(const std::string& table, const TablePlan& plan) {
     const std::string qtable = sql::quote_key(d, table);
     const std::uint64_t page = std::max<std::uint64_t>(settings.page, 1);
@@ -146,17 +163,44 @@ struct Dumper {
       } else {
         query = "SELECT " + plan.select_list + " FROM " + qtable;
       }
-      return console->run({query}, options);
+      Page p;
+      p.exec = console->run({query}, options);
+      p.after = last;
+      return p;
     };
-    std::optional<std::string> last;
-    auto exec = start(last);
+    // Marks the last page complete once its rows are in, and starts the next
+    // page when the held pages leave room.
+    auto fetch_ahead = [&](std::deque<Page>& pages) {
+      for (;;) {
+        Page& back = pages.back();
+        if (!back.complete) {
+          const std::shared_ptr<ResultSet> rs = pick(*back.exec);
+          if (rs ? rs->running() : !back.exec->done()) return;
+          back.complete = true;
+          if (!rs || rs->error() || rs->row_count() < page || !plan.key) return;
+          {
+            const RowsReader r = rs->rows();
+            for (const auto& c : r->cols()) back.bytes += c.byte_count();
+          }
+          back.next = key_after(*rs, table, plan, back.after);
+        }
+        if (!back.next || !back.next->ok() || !**back.next || progress->cancel.load()) return;
+        std::uint64_t held = 0;
+        for (std::size_t i = 1; i < pages.size(); ++i) held += pages[i].bytes;
+        if (pages.size() > 1 && held >= kAheadBytes) return;
+        pages.push_back(start(**back.next));
+      }
+    };
+    std::deque<Page> pages;
+    pages.push_back(start(std::nullopt));
     for (;;) {
+      Page& current = pages.front();
       std::shared_ptr<ResultSet> rs;
       for (;;) {
-        rs = pick(*exec);
+        rs = pick(*current.exec);
         if (rs) break;
-        if (exec->done()) {
-          if (auto e = exec->error()) co_return Error::message(*e);
+        if (current.exec->done()) {
+          if (auto e = current.exec->error()) co_return Error::message(*e);
           co_return Error::message(::fmt::format("No result for {}", table));
         }
         if (progress->cancel.load()) {
@@ -193,21 +237,20 @@ struct Dumper {
       };
       auto writer = spawn(run_blocking(std::move(call)));
 
-      // A whole page that arrived whole: the next one starts now.
-      std::shared_ptr<Execution> next_exec;
-      std::optional<Result<std::optional<std::string>>> next_key;
-      if (plan.key) {
-        // Woken by the run's end: the server idles until the next query is sent.
-        while (rs->running() && !writer.is_finished())
-          (void)co_await race(exec->wait_done(), sleep_for(std::chrono::milliseconds(2)));
-        if (!rs->running() && !rs->error() && rs->row_count() >= page && !progress->cancel.load()) {
-          next_key = key_after(*rs, table, plan, last);
-          if (next_key->ok() && **next_key) next_exec = start(**next_key);
+      // Woken by a run's end: the server idles until the next query is sent.
+      for (;;) {
+        fetch_ahead(pages);
+        if (writer.is_finished()) break;
+        const Page& back = pages.back();
+        if (back.complete) {
+          co_await sleep_for(std::chrono::milliseconds(2));
+        } else {
+          (void)co_await race(back.exec->wait_done(), sleep_for(std::chrono::milliseconds(2)));
         }
       }
       auto joined = co_await writer.join();
       auto abandon = [&] {
-        if (next_exec) console->cancel();
+        if (pages.size() > 1) console->cancel();
       };
       if (!joined) {
         abandon();
@@ -231,14 +274,16 @@ struct Dumper {
         abandon();
         co_return Status{};
       }
-      if (!next_key) next_key = key_after(*rs, table, plan, last);
-      if (!next_key->ok()) {
+      if (!current.next) current.next = key_after(*rs, table, plan, current.after);
+      if (!current.next->ok()) {
         abandon();
-        co_return next_key->error();
+        co_return current.next->error();
       }
-      if (!**next_key) co_return Status{};
-      last = std::move(**next_key);
-      exec = next_exec ? std::move(next_exec) : start(last);
+      if (!**current.next) co_return Status{};
+      const std::optional<std::string> last = **current.next;
+      rs.reset();
+      pages.pop_front();
+      if (pages.empty()) pages.push_back(start(last));
     }
   }
 
@@ -454,7 +499,6 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   std::filesystem::rename(partial.path, path, ec);
   if (ec) co_return io(ec);
   partial.keep = true;
-  detail::sync_folder(path.parent_path());
   co_return DumpSummary{path, table_names.size(), views.size(), progress->rows.load(), progress->bytes.load()};
 }
 

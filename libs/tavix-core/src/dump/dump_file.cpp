@@ -50,18 +50,10 @@ Status DumpFile::flush() {
 
 Status DumpFile::finish() {
   if (auto s = flush(); !s) return s;
-  if (::fsync(fd_) != 0) return last_error();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return last_error();
   return {};
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace tavix_core::dump::detail

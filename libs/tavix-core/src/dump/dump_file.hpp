@@ -30,7 +30,8 @@ class DumpFile {
   Status write(std::string_view bytes);
   /// Writes the buffer out (blocks on the disk).
   Status flush();
-  /// Flushes, forces the file to disk and closes it.
+  /// Flushes and closes the file. Not synced to disk: a dump is published
+  /// by rename once it is whole, as a plain write of the file would be.
   Status finish();
 
  private:
@@ -39,8 +40,5 @@ class DumpFile {
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
 };
-
-/// Forces a folder's entries to disk; errors are ignored.
-void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace tavix_core::dump::detail

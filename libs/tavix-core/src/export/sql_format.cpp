@@ -259,12 +259,12 @@ void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std:
     if (d == Driver::Mysql) out += '\'';
     return;
   }
-  const std::string_view text = cell_text(bytes, scratch);
-  if (is_numeric_kind(kind) && is_number_literal(text)) {
-    out += text;
+  // A number literal is ASCII: no UTF-8 check is needed before it.
+  if (is_numeric_kind(kind) && is_number_literal(bytes)) {
+    out += bytes;
     return;
   }
-  sql::append_value_for(out, d, text, q);
+  sql::append_value_for(out, d, cell_text(bytes, scratch), q);
 }
 
 }  // namespace tavix_core::export_::detail

@@ -258,6 +258,32 @@ TEST_P(DumpServerTest, OneTableRestoresAndDropsNothingElse) {
   EXPECT_EQ(table_rows(db, "b_parent"), table_rows(db_, "b_parent"));
 }
 
+// Pages arrive while earlier ones are still written; each is written once,
+// in key order, and a table of whole pages ends with an empty one.
+TEST_P(DumpServerTest, ManyPagesAreWrittenOnceInKeyOrder) {
+  ASSERT_TRUE(session_);
+  constexpr int kRows = 1000;
+  setup(is_mysql() ? "CREATE TABLE many (id INT PRIMARY KEY, v TEXT) SELECT seq AS id, REPEAT('x', 200) AS v FROM "
+                     "seq_1_to_" +
+                         std::to_string(kRows)
+                   : "CREATE TABLE many AS SELECT i AS id, repeat('x', 200) AS v FROM generate_series(1, " +
+                         std::to_string(kRows) + ") AS i");
+  if (!is_mysql()) setup("ALTER TABLE many ADD PRIMARY KEY (id)");
+  const auto path = dir_.path() / "many.sql";
+  auto summary = run_dump(std::vector<std::string>{"many"}, path);
+  ASSERT_TRUE(summary.ok()) << summary.error().text();
+  EXPECT_EQ(summary->rows, static_cast<std::uint64_t>(kRows));
+  std::vector<int> ids;
+  std::istringstream lines(slurp(path));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  (", 0) == 0) ids.push_back(std::atoi(line.c_str() + 3));
+  std::vector<int> expected(kRows);
+  for (int i = 0; i < kRows; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(ids, expected);
+  const std::string db = restore(path);
+  EXPECT_EQ(table_rows(db, "many"), table_rows(db_, "many"));
+}
+
 // Chosen tables come with what they need: partitions with their parent,
 // a parent with its partitions, types, functions and sequences; parents
 // before children.
