@@ -146,7 +146,7 @@ int ours(const std::string& which, const std::string& path) {
     std::fprintf(stderr, "[dump] %s\n", summary.error().text().c_str());
     return 1;
   }
-  // The last rows end when the counter reaches the total, before the file is published.
+  // The last rows end when the counter reaches the total, before the file is synced.
   const double last = (at_end > 0 ? at_end : seconds) - at_last_edge;
   const std::string n = s.name;
   std::printf("figure dump_%s_seconds %.3f s\n", n.c_str(), seconds);
@@ -289,7 +289,7 @@ void bench(const std::string& which, const char* self, const std::string& dir) {
   const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
   std::printf(
       "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix as a whole process too "
-      "(connect, catalog, rows, rename) for the ratio, its dump_%s_* figures timed in-process from after its "
+      "(connect, catalog, rows, fsync) for the ratio, its dump_%s_* figures timed in-process from after its "
       "connect; each side's median of %d alternating rounds\n",
       s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500", s.name.c_str(),
       kRounds);

@@ -499,6 +499,7 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   std::filesystem::rename(partial.path, path, ec);
   if (ec) co_return io(ec);
   partial.keep = true;
+  detail::sync_folder(path.parent_path());
   co_return DumpSummary{path, table_names.size(), views.size(), progress->rows.load(), progress->bytes.load()};
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "tavix/dump/dump.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::dump::detail {
 namespace {
@@ -20,6 +21,7 @@ Result<std::unique_ptr<DumpFile>> DumpFile::create(const std::filesystem::path& 
 }
 
 DumpFile::~DumpFile() {
+  wait_write_back();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -44,16 +46,57 @@ Status DumpFile::flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+  offset_ += done;
   buf_.clear();
+  start_write_back();
   return {};
+}
+
+void DumpFile::start_write_back() {
+#ifdef __linux__
+  std::lock_guard<std::mutex> lock(write_back_.mutex);
+  write_back_.wanted = offset_;
+  if (write_back_.busy) return;
+  write_back_.busy = true;
+  tavix_core::detail::submit_blocking([this] { write_back(); });
+#endif
+}
+
+void DumpFile::write_back() {
+#ifdef __linux__
+  std::unique_lock<std::mutex> lock(write_back_.mutex);
+  while (write_back_.started < write_back_.wanted) {
+    const std::uint64_t from = write_back_.started, to = write_back_.wanted;
+    lock.unlock();
+    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+    lock.lock();
+    write_back_.started = to;
+  }
+  write_back_.busy = false;
+  write_back_.idle.notify_all();
+#endif
+}
+
+void DumpFile::wait_write_back() {
+  std::unique_lock<std::mutex> lock(write_back_.mutex);
+  write_back_.idle.wait(lock, [this] { return !write_back_.busy; });
 }
 
 Status DumpFile::finish() {
   if (auto s = flush(); !s) return s;
+  wait_write_back();
+  if (::fsync(fd_) != 0) return last_error();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return last_error();
   return {};
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace tavix_core::dump::detail

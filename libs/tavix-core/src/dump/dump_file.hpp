@@ -3,8 +3,10 @@
 // accepts is counted in the progress at once. Internal to the dump module.
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,7 @@ class DumpFile {
   Status write(std::string_view bytes);
   /// Writes the buffer out (blocks on the disk).
   Status flush();
-  /// Flushes and closes the file. Not synced to disk: a dump is published
-  /// by rename once it is whole, as a plain write of the file would be.
+  /// Flushes, forces the file to disk and closes it.
   Status finish();
 
  private:
@@ -39,6 +40,24 @@ class DumpFile {
   int fd_;
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
+  // Starts the disk write of what the file holds on the blocking pool (a
+  // congested disk blocks that call for a second or more), so that the
+  // final fsync has little left to wait for.
+  void start_write_back();
+  void write_back();
+  void wait_write_back();
+
+  std::uint64_t offset_ = 0;  // bytes written to the file so far
+  struct {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::uint64_t wanted = 0;   // bytes to start the disk write of
+    std::uint64_t started = 0;  // bytes whose disk write has been started
+    bool busy = false;          // a write-back job runs
+  } write_back_;
 };
+
+/// Forces a folder's entries to disk; errors are ignored.
+void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace tavix_core::dump::detail
