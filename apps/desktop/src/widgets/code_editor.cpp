@@ -191,7 +191,7 @@ highlight::ByteRange CodeEditor::shown_range() const {
 }
 
 bool CodeEditor::shown_styles_current() const {
-  if (!highlighter_) return true;
+  if (styles_current()) return true;
   const highlight::ByteRange shown = shown_range();
   // Rows not styled since the edit, or still to restyle after a parse's
   // result, are not current yet.

@@ -254,6 +254,18 @@ TEST(CodeEditor, EditsDuringABackgroundParseEndEqualToAFullParse) {
   }
 }
 
+// `text` in an editor `height` pixels tall whose parses all run through
+// `parses`, parsed and styled.
+void open_parsed(CodeEditor& e, Parses& parses, const std::string& text, int height) {
+  e.resize(500, height);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8(text);
+  e.style_to(text.size());
+  parses.settle();
+  while (!e.styles_current()) QCoreApplication::processEvents();
+}
+
 // A parse whose result restyles a long script restyles the visible rows at
 // once and the rest a slice per pass, also past an edit made meanwhile.
 TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
@@ -261,13 +273,7 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
   Parses parses;
   CodeEditor e("sql");
-  e.resize(500, 300);
-  e.set_async_from(0);
-  e.set_parse_executor(parses.executor());
-  e.set_text_utf8(text);
-  e.style_to(text.size());
-  parses.settle();
-  while (!e.styles_current()) QCoreApplication::processEvents();
+  open_parsed(e, parses, text, 300);
   send(e, S::SCI_INSERTTEXT, 10, "/*");
   e.style_to(text.size());
   parses.settle();
@@ -319,13 +325,7 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
                        : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
   Parses parses;
   CodeEditor e("sql");
-  e.resize(500, 500);
-  e.set_async_from(0);
-  e.set_parse_executor(parses.executor());
-  e.set_text_utf8(text);
-  e.style_to(text.size());
-  parses.settle();
-  while (!e.styles_current()) QCoreApplication::processEvents();
+  open_parsed(e, parses, text, 500);
   const auto first = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINEFROMPOSITION, 60'000UL));
   e.SendScintilla(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
   const auto rows = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINESONSCREEN));
