@@ -393,15 +393,16 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
   from = std::min(from, to);
   out.assign(to - from, 0);
   if (!tree_ || from == to) return;
-  if (!edited_ || !window_used_ || !window_.tree) {
+  if (!edited_ || !window_used_ || !window_.tree || window_.bounds.start > text.size()) {
     style_tree(tree_, text, 0, from, to, out.data());
     return;
   }
   // The whole tree is behind the edits: the window's bytes take the window.
+  const std::size_t end = std::min(window_.bounds.end, text.size());
   const std::size_t ws = std::clamp(window_.bounds.start, from, to);
-  const std::size_t we = std::clamp(std::min(window_.bounds.end, text.size()), ws, to);
+  const std::size_t we = std::clamp(end, ws, to);
   style_tree(tree_, text, 0, from, ws, out.data());
-  style_tree(window_.tree, text.substr(window_.bounds.start, we - window_.bounds.start), window_.bounds.start, ws, we,
+  style_tree(window_.tree, text.substr(window_.bounds.start, end - window_.bounds.start), window_.bounds.start, ws, we,
              out.data() + (ws - from));
   style_tree(tree_, text, 0, we, to, out.data() + (we - from));
 }
