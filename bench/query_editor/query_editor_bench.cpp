@@ -3,8 +3,9 @@
 // paint would and, for the SQL editor, places the statement box. The peer is
 // a QsciScintilla with QScintilla's own QsciLexerSQL restyling the same edits.
 // The SQL editor parses large scripts in the background: the keystroke's UI
-// time is measured, then, typing again, the time until the styles follow the
-// text and the longest the UI thread spends taking a parse's result.
+// time is measured, then, typing again, the time until the visible rows'
+// styles follow the text (the style query), until all styles do, and the
+// longest the UI thread spends taking a parse's result.
 // Offscreen; painting itself is left out (it is the same widget for both).
 // Also: the text result mode scrolling a million rows beside the same lines
 // shaped by QPainter::drawText, and the completion provider per keystroke.
@@ -131,22 +132,28 @@ Times keystrokes(QsciScintilla& e, const std::function<void()>& after) {
   return t;
 }
 
-// Per keystroke: the time until the styles are current again, and each
-// event-loop pass meanwhile (a parse's result is taken in one).
+// Per keystroke: the time until the visible rows' styles are current again,
+// until all are, and each event-loop pass meanwhile (a parse's result is
+// taken in one).
 struct Settling {
-  std::vector<double> current, passes;
+  std::vector<double> current, whole, passes;
 };
 
 Settling settle(tavix::widgets::CodeEditor& e) {
   Settling s;
-  auto wait = [&](const Clock::time_point start) {
-    while (!e.styles_current()) {
+  auto until = [&](const std::function<bool()>& done) {
+    while (!done()) {
       const auto pass = Clock::now();
       QApplication::processEvents();
       s.passes.push_back(ms_since(pass));
-      if (!e.styles_current()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+  };
+  auto wait = [&](const Clock::time_point start) {
+    until([&] { return e.shown_styles_current(); });
     s.current.push_back(ms_since(start));
+    until([&] { return e.styles_current(); });
+    s.whole.push_back(ms_since(start));
   };
   const std::size_t n = 12;
   for (std::size_t i = 0; i < n; ++i) {
@@ -312,6 +319,7 @@ int main(int argc, char** argv) {
     const Stats t = report("highlight_and_box_" + size, tavix_times.total);
     const Stats p = report("qscilexer_sql_" + size, peer_times.total);
     const Stats c = report("styles_current_" + size, settled.current);
+    report("all_styles_current_" + size, settled.whole);
     const Stats pass = stats(settled.passes);
     std::printf("figure ui_pass_with_result_%s_max %.4g ms\n", size.c_str(), pass.max);
     std::printf("ratio query_editor_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(t.p99, 1e-6));

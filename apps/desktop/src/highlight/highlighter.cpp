@@ -44,6 +44,26 @@ TextPoint advance(TextPoint p, std::string_view text) {
   return p;
 }
 
+TSInputEdit ts_edit(const TextEdit& e) {
+  return TSInputEdit{static_cast<std::uint32_t>(e.start),
+                     static_cast<std::uint32_t>(e.old_end),
+                     static_cast<std::uint32_t>(e.new_end),
+                     ts_point(e.start_point),
+                     ts_point(e.old_end_point),
+                     ts_point(e.new_end_point)};
+}
+
+// Where point `p`, at or after the replaced bytes of `e`, lies after it.
+TextPoint shifted(TextPoint p, const TextEdit& e) {
+  if (p.row != e.old_end_point.row) return {p.row - e.old_end_point.row + e.new_end_point.row, p.column};
+  return {e.new_end_point.row, e.new_end_point.column + p.column - e.old_end_point.column};
+}
+
+// Point `p` counted from `origin`, which lies at or before it.
+TextPoint relative(TextPoint p, TextPoint origin) {
+  return {p.row - origin.row, p.row == origin.row ? p.column - origin.column : p.column};
+}
+
 // Where a position of the text before `e` lies after it; positions inside
 // the replaced bytes go to `inside`.
 std::size_t moved(std::size_t at, const TextEdit& e, std::size_t inside) {
@@ -236,13 +256,17 @@ tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Gramm
   ts_parser_set_language(h->parser_, grammar.language);
   h->set_parse_budget(1'000'000);
   h->cursor_ = ts_query_cursor_new();
+  h->window_parser_ = ts_parser_new();
+  ts_parser_set_language(h->window_parser_, grammar.language);
   return h;
 }
 
 Highlighter::~Highlighter() {
   if (tree_) ts_tree_delete(tree_);
+  drop_window();
   ts_query_cursor_delete(cursor_);
   ts_parser_delete(parser_);
+  ts_parser_delete(window_parser_);
 }
 
 void Highlighter::set_parse_budget(std::uint64_t micros) {
@@ -252,14 +276,11 @@ void Highlighter::set_parse_budget(std::uint64_t micros) {
 
 void Highlighter::edit(const TextEdit& e) {
   if (tree_) {
-    const TSInputEdit te{static_cast<std::uint32_t>(e.start),
-                         static_cast<std::uint32_t>(e.old_end),
-                         static_cast<std::uint32_t>(e.new_end),
-                         ts_point(e.start_point),
-                         ts_point(e.old_end_point),
-                         ts_point(e.new_end_point)};
+    const TSInputEdit te = ts_edit(e);
     ts_tree_edit(tree_, &te);
   }
+  window_edit(e);
+  if (window_used_) window_styled_ = {moved(window_styled_.start, e, e.start), moved(window_styled_.end, e, e.new_end)};
   if (edited_)
     dirty_ = {std::min(moved(dirty_.start, e, e.start), e.start), std::max(moved(dirty_.end, e, e.new_end), e.new_end)};
   else
@@ -325,6 +346,11 @@ std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, 
     return out;
   }
   tree_ = fresh;
+  // What the window styled takes the whole tree's styles; the window stays
+  // for the next edits (the text before it is what it was).
+  if (window_used_) out.push_back(window_styled_);
+  window_used_ = false;
+  window_off_ = false;
   if (!old) {
     out.push_back({0, text.size()});
   } else {
@@ -367,16 +393,35 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
   from = std::min(from, to);
   out.assign(to - from, 0);
   if (!tree_ || from == to) return;
+  if (!edited_ || !window_used_ || !window_.tree || window_.bounds.start > text.size()) {
+    style_tree(tree_, text, 0, from, to, out.data());
+    return;
+  }
+  // The whole tree is behind the edits: the window's bytes take the window.
+  const std::size_t end = std::min(window_.bounds.end, text.size());
+  const std::size_t ws = std::clamp(window_.bounds.start, from, to);
+  const std::size_t we = std::clamp(end, ws, to);
+  style_tree(tree_, text, 0, from, ws, out.data());
+  style_tree(window_.tree, text.substr(window_.bounds.start, end - window_.bounds.start), window_.bounds.start, ws, we,
+             out.data() + (ws - from));
+  style_tree(tree_, text, 0, we, to, out.data() + (we - from));
+}
+
+void Highlighter::style_tree(const TSTree* tree, std::string_view text, std::size_t base, std::size_t from,
+                             std::size_t to, unsigned char* out) const {
+  if (from >= to) return;
   struct Paint {
     std::uint32_t pattern;
     std::size_t start, end;
     unsigned char style;
   };
   std::vector<Paint> paints;
+  // In the tree's own bytes.
+  const std::size_t lo = from - base, hi = to - base;
   // The query runs on each top-level node that meets the range: a query on
   // the root walks every statement before the range.
   auto run = [&](TSNode node) {
-    ts_query_cursor_set_byte_range(cursor_, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
+    ts_query_cursor_set_byte_range(cursor_, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
     ts_query_cursor_exec(cursor_, query_->query, node);
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor_, &match)) {
@@ -386,18 +431,18 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
         const int style = query_->capture_styles[match.captures[i].index];
         if (style <= 0) continue;
         const TSNode n = match.captures[i].node;
-        const std::size_t s = std::max<std::size_t>(ts_node_start_byte(n), from);
-        const std::size_t e = std::min<std::size_t>(ts_node_end_byte(n), to);
+        const std::size_t s = std::max<std::size_t>(ts_node_start_byte(n), lo);
+        const std::size_t e = std::min<std::size_t>(ts_node_end_byte(n), hi);
         if (s < e) paints.push_back({match.pattern_index, s, e, static_cast<unsigned char>(style)});
       }
     }
   };
-  const TSNode root = ts_tree_root_node(tree_);
+  const TSNode root = ts_tree_root_node(tree);
   TSTreeCursor top = ts_tree_cursor_new(root);
-  if (ts_tree_cursor_goto_first_child_for_byte(&top, static_cast<std::uint32_t>(from)) >= 0) {
+  if (ts_tree_cursor_goto_first_child_for_byte(&top, static_cast<std::uint32_t>(lo)) >= 0) {
     do {
       const TSNode child = ts_tree_cursor_current_node(&top);
-      if (ts_node_start_byte(child) >= to) break;
+      if (ts_node_start_byte(child) >= hi) break;
       run(child);
     } while (ts_tree_cursor_goto_next_sibling(&top));
   }
@@ -407,8 +452,147 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
   std::stable_sort(paints.begin(), paints.end(), [later_wins](const Paint& a, const Paint& b) {
     return later_wins ? a.pattern < b.pattern : a.pattern > b.pattern;
   });
-  for (const Paint& p : paints)
-    std::fill(out.begin() + static_cast<long>(p.start - from), out.begin() + static_cast<long>(p.end - from), p.style);
+  for (const Paint& p : paints) std::fill(out + (p.start - lo), out + (p.end - lo), p.style);
+}
+
+namespace {
+// How far a window may reach above and below the shown bytes, and the
+// statements below them it takes in as room for edits.
+constexpr std::size_t kWindowAbove = std::size_t{16} * 1024;
+constexpr std::size_t kWindowBelow = std::size_t{4} * 1024;
+constexpr std::size_t kWindowRoom = 1024;
+// The longest a window parse may take.
+constexpr std::uint64_t kWindowBudget = 50'000;
+}  // namespace
+
+std::optional<Highlighter::Window> Highlighter::window_over(std::string_view text, ByteRange shown) const {
+  const TSNode root = ts_tree_root_node(tree_);
+  const auto size = static_cast<std::uint32_t>(text.size());
+  Window w;
+  TSTreeCursor c = ts_tree_cursor_new(root);
+  // From the statement holding the first shown byte, or the one before.
+  TSNode first = ts_tree_cursor_goto_first_child_for_byte(&c, static_cast<std::uint32_t>(shown.start)) >= 0
+                     ? ts_tree_cursor_current_node(&c)
+                     : TSNode{};
+  if (ts_node_is_null(first) || !ts_node_is_named(first) || ts_node_start_byte(first) > shown.start) {
+    const std::uint32_t n = ts_node_named_child_count(root);
+    first = ts_node_is_null(first) ? (n > 0 ? ts_node_named_child(root, n - 1) : TSNode{})
+                                   : ts_node_prev_named_sibling(first);
+  }
+  if (!ts_node_is_null(first) && ts_node_start_byte(first) <= shown.start) {
+    w.bounds.start = ts_node_start_byte(first);
+    const TSPoint p = ts_node_start_point(first);
+    w.start_point = {p.row, p.column};
+  }
+  // To the end of the statement holding the last shown byte and those
+  // ending soon after it, with their semicolons.
+  ts_tree_cursor_reset(&c, root);
+  const std::size_t reach = shown.end + kWindowRoom;
+  if (ts_tree_cursor_goto_first_child_for_byte(&c, static_cast<std::uint32_t>(shown.end)) < 0) {
+    w.bounds.end = size;
+  } else {
+    w.bounds.end = ts_node_end_byte(ts_tree_cursor_current_node(&c));
+    bool more = true;
+    while ((more = ts_tree_cursor_goto_next_sibling(&c))) {
+      const TSNode next = ts_tree_cursor_current_node(&c);
+      if (ts_node_is_named(next) && ts_node_end_byte(next) > reach) break;
+      w.bounds.end = ts_node_end_byte(next);
+    }
+    // Past the last statement: to the end, with the blanks after it.
+    if (!more) w.bounds.end = size;
+  }
+  ts_tree_cursor_delete(&c);
+  w.bounds.end = std::min<std::size_t>(w.bounds.end, size);
+  w.to_end = w.bounds.end == size;
+  if (shown.start - w.bounds.start > kWindowAbove || w.bounds.end > shown.end + kWindowBelow ||
+      w.bounds.end < shown.end)
+    return std::nullopt;
+  return w;
+}
+
+void Highlighter::drop_window() {
+  if (window_.tree) ts_tree_delete(window_.tree);
+  window_ = Window{};
+}
+
+void Highlighter::window_edit(const TextEdit& e) {
+  if (!window_.tree) return;
+  ByteRange& b = window_.bounds;
+  if (e.start > b.end || (e.start == b.end && !window_.to_end)) return;
+  if (e.start < b.start) {
+    if (e.old_end > b.start) {
+      drop_window();
+      return;
+    }
+    // Above the window: it moves.
+    b = {b.start - e.old_end + e.new_end, b.end - e.old_end + e.new_end};
+    window_.start_point = shifted(window_.start_point, e);
+    return;
+  }
+  if (e.old_end > b.end) {
+    drop_window();
+    return;
+  }
+  TextEdit in = e;
+  in.start -= b.start;
+  in.old_end -= b.start;
+  in.new_end -= b.start;
+  in.start_point = relative(e.start_point, window_.start_point);
+  in.old_end_point = relative(e.old_end_point, window_.start_point);
+  in.new_end_point = relative(e.new_end_point, window_.start_point);
+  const TSInputEdit te = ts_edit(in);
+  ts_tree_edit(window_.tree, &te);
+  b.end = b.end - e.old_end + e.new_end;
+  window_.edited = true;
+}
+
+std::vector<ByteRange> Highlighter::parse_window(std::string_view text, ByteRange shown) {
+  if (!tree_ || !edited_ || window_off_) return {};
+  shown.end = std::min(shown.end, text.size());
+  shown.start = std::min(shown.start, shown.end);
+  // A window the view left, or one grown far past it by edits, is made again.
+  const std::size_t most = shown.end - shown.start + kWindowAbove + kWindowBelow;
+  if (!window_.tree || window_.bounds.start > shown.start || window_.bounds.end < shown.end ||
+      window_.bounds.end - window_.bounds.start > most) {
+    drop_window();
+    std::optional<Window> made = window_over(text, shown);
+    // Edits above the window reach the shown bytes: no window helps.
+    if (!made || dirty_.start < made->bounds.start) return {};
+    window_ = *made;
+    window_.edited = true;
+  }
+  if (!window_.edited) return {};
+  const ByteRange b = window_.bounds;
+  ts_parser_set_timeout_micros(window_parser_, kWindowBudget);
+  TSTree* fresh = ts_parser_parse_string(window_parser_, window_.tree, text.data() + b.start,
+                                         static_cast<std::uint32_t>(b.end - b.start));
+  if (!fresh) {
+    ts_parser_reset(window_parser_);
+    drop_window();
+    window_off_ = true;
+    return {};
+  }
+  std::vector<ByteRange> out;
+  if (window_.tree) {
+    for (ByteRange r : changed_ranges(window_.tree, fresh)) out.push_back({r.start + b.start, r.end + b.start});
+    ts_tree_delete(window_.tree);
+  } else {
+    out.push_back(b);
+  }
+  window_.tree = fresh;
+  window_.edited = false;
+  window_styled_ =
+      window_used_ ? ByteRange{std::min(window_styled_.start, b.start), std::max(window_styled_.end, b.end)} : b;
+  window_used_ = true;
+  return merged(std::move(out));
+}
+
+bool Highlighter::current_over(ByteRange shown) const {
+  if (!tree_) return false;
+  if (!edited_) return true;
+  // Bytes above the window take the whole tree: no edit may lie there.
+  return window_used_ && window_.tree && !window_.edited && dirty_.start >= window_.bounds.start &&
+         window_.bounds.start <= shown.start && (shown.end <= window_.bounds.end || window_.to_end);
 }
 
 }  // namespace tavix::highlight

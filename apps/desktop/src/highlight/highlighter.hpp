@@ -136,8 +136,20 @@ class Highlighter {
   std::optional<std::vector<ByteRange>> finish_parse(ParseJob& job, std::string_view text);
   /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
   /// the query's captures (where two overlap, the grammar's precedence
-  /// decides; captures with no style paint nothing). Costs the nodes in the range.
+  /// decides; captures with no style paint nothing). Costs the nodes in the
+  /// range. While the whole tree is behind the edits, the window's bytes
+  /// take the window's tree.
   void style(std::string_view text, std::size_t from, std::size_t to, std::vector<unsigned char>& out) const;
+  /// While the whole tree is behind the edits: brings a small tree of the
+  /// statements around the `shown` bytes of `text` up to it, kept across
+  /// edits and parsed again only when an edit touched it (from scratch when
+  /// the view left it). Returns the ranges where the window's styles may
+  /// have changed; empty when the whole tree is current, the edits lie
+  /// above the window, or the statements are too long for one.
+  std::vector<ByteRange> parse_window(std::string_view text, ByteRange shown);
+  /// Whether the styles of `shown` follow every edit: the whole tree is
+  /// current, or the window holds every edit that reaches them.
+  bool current_over(ByteRange shown) const;
 
  private:
   struct Query;
@@ -164,6 +176,33 @@ class Highlighter {
   std::uint64_t generation_ = 0;
   // The hull of the edits since the last parse, in the current text.
   ByteRange dirty_;
+
+  // The tree of the statements around the view, text [bounds) of ours.
+  struct Window {
+    TSTree* tree = nullptr;
+    ByteRange bounds;
+    TextPoint start_point;
+    // Edits since its last parse; whether it reaches the end of the text.
+    bool edited = false;
+    bool to_end = false;
+  };
+  void window_edit(const TextEdit& e);
+  void drop_window();
+  // A window over `shown` bounded by top-level nodes of our tree; none
+  // when their statements reach too far.
+  std::optional<Window> window_over(std::string_view text, ByteRange shown) const;
+  // Styles [from, to) into `out` from `tree`, a parse of `text`, whose
+  // byte 0 is byte `base` of ours.
+  void style_tree(const TSTree* tree, std::string_view text, std::size_t base, std::size_t from, std::size_t to,
+                  unsigned char* out) const;
+  TSParser* window_parser_ = nullptr;
+  Window window_;
+  // A window parse ran out of time: none until the whole tree is current.
+  bool window_off_ = false;
+  // The hull of the windows parsed since the whole tree was last current,
+  // in the current text: restyled from the whole tree once it is.
+  ByteRange window_styled_;
+  bool window_used_ = false;
 };
 
 }  // namespace tavix::highlight

@@ -138,8 +138,15 @@ void CodeEditor::style_needed(int position) {
   const std::size_t from = styled_line_start();
   const std::size_t to = std::min(text.size(), static_cast<std::size_t>(std::max(position, 0)));
   if (text.size() >= async_from_ || in_flight_) {
-    // The rows asked for take the tree as it is; a background parse follows.
+    // A background parse follows; meanwhile the statements around the view
+    // are parsed on their own, and the rows asked for take that tree.
     start_parse();
+    const highlight::ByteRange shown = shown_range();
+    const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+    for (const highlight::ByteRange& r : highlighter_->parse_window(text, shown))
+      restyle(text, std::max(r.start, shown.start), std::min({r.end, shown.end, from}));
+    // Restyling moved the styled end back; the rest up to it stays right.
+    SendScintilla(SCI_STARTSTYLING, styled, 0L);
   } else {
     // Ranges before the styled end whose syntax changed restyle where they
     // are; the rest is styled as it is asked for.
@@ -175,15 +182,30 @@ namespace {
 constexpr std::size_t kSlice = std::size_t{32} * 1024;
 }  // namespace
 
+highlight::ByteRange CodeEditor::shown_range() const {
+  const auto first = static_cast<unsigned long>(
+      SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE))));
+  return {static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first)),
+          static_cast<std::size_t>(SendScintilla(
+              SCI_GETLINEENDPOSITION, first + static_cast<unsigned long>(SendScintilla(SCI_LINESONSCREEN)) + 1))};
+}
+
+bool CodeEditor::shown_styles_current() const {
+  if (styles_current()) return true;
+  const highlight::ByteRange shown = shown_range();
+  // Rows not styled since the edit, or still to restyle after a parse's
+  // result, are not current yet.
+  if (static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED)) < shown.end) return false;
+  for (const highlight::ByteRange& r : behind_)
+    if (r.start < shown.end && shown.start < r.end) return false;
+  return highlighter_->current_over(shown);
+}
+
 void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges) {
   const std::string_view text = document();
   const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
   const std::size_t from = styled_line_start();
-  const auto first = static_cast<unsigned long>(
-      SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE))));
-  const auto shown_from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
-  const auto shown_to = static_cast<std::size_t>(
-      SendScintilla(SCI_GETLINEENDPOSITION, first + static_cast<unsigned long>(SendScintilla(SCI_LINESONSCREEN)) + 1));
+  const auto [shown_from, shown_to] = shown_range();
   std::vector<highlight::ByteRange> later = behind_;
   for (highlight::ByteRange r : ranges) {
     r.end = std::min(r.end, from);

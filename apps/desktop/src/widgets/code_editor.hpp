@@ -51,6 +51,9 @@ class CodeEditor : public QsciScintilla {
   void set_parse_executor(ParseExecutor executor) { executor_ = std::move(executor); }
   /// Whether the styles follow the text: no edit waits for a parse.
   bool styles_current() const { return !highlighter_ || (!highlighter_->stale() && !in_flight_ && behind_.empty()); }
+  /// Whether the visible rows show styles that follow the text, though a
+  /// background parse may still be out for the rest.
+  bool shown_styles_current() const;
   void set_placeholder(const QString& text);
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
@@ -90,6 +93,8 @@ class CodeEditor : public QsciScintilla {
   // slice per event-loop pass.
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
   void restyle_slice();
+  // The bytes of the visible rows.
+  highlight::ByteRange shown_range() const;
   void parse_done(const std::shared_ptr<highlight::ParseJob>& job);
   highlight::TextPoint point(std::size_t position);
 

@@ -254,6 +254,18 @@ TEST(CodeEditor, EditsDuringABackgroundParseEndEqualToAFullParse) {
   }
 }
 
+// `text` in an editor `height` pixels tall whose parses all run through
+// `parses`, parsed and styled.
+void open_parsed(CodeEditor& e, Parses& parses, const std::string& text, int height) {
+  e.resize(500, height);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8(text);
+  e.style_to(text.size());
+  parses.settle();
+  while (!e.styles_current()) QCoreApplication::processEvents();
+}
+
 // A parse whose result restyles a long script restyles the visible rows at
 // once and the rest a slice per pass, also past an edit made meanwhile.
 TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
@@ -261,13 +273,7 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
   Parses parses;
   CodeEditor e("sql");
-  e.resize(500, 300);
-  e.set_async_from(0);
-  e.set_parse_executor(parses.executor());
-  e.set_text_utf8(text);
-  e.style_to(text.size());
-  parses.settle();
-  while (!e.styles_current()) QCoreApplication::processEvents();
+  open_parsed(e, parses, text, 300);
   send(e, S::SCI_INSERTTEXT, 10, "/*");
   e.style_to(text.size());
   parses.settle();
@@ -289,6 +295,67 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   }
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after a comment opened at the top");
+}
+
+// While the whole parse is held back, edits in view re-parse the
+// statements around it: after each, the visible rows are those of a full
+// parse of the text; an edit above the view leaves them not current; once
+// the whole parse lands every byte is that of a full parse.
+TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
+  struct Step {
+    const char* name;
+    std::size_t line;  // from the first visible line
+    const char* typed;
+    std::size_t erased = 0;
+  };
+  const Step steps[] = {
+      {"a word", 3, "x"},
+      {"a string", 5, "'it''s'"},
+      {"a comment line", 8, "-- SELECT 'not' FROM here\n"},
+      {"opening a block comment", 10, "/* "},
+      {"closing it", 14, " */"},
+      {"a dollar quote", 16, "$$ a; 'b' $$"},
+      {"erasing a line", 18, "", 30},
+      {"opening a quote", 20, "'"},
+      {"closing it", 20, "'"},
+  };
+  std::string text;
+  for (int i = 0; text.size() < 120'000; ++i)
+    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
+                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  Parses parses;
+  CodeEditor e("sql");
+  open_parsed(e, parses, text, 500);
+  const auto first = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINEFROMPOSITION, 60'000UL));
+  e.SendScintilla(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
+  const auto rows = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINESONSCREEN));
+  ASSERT_GT(rows, 20u);
+  for (const Step& step : steps) {
+    const std::size_t at = e.line_start(first + step.line) + 4;
+    if (step.erased > 0)
+      e.SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), static_cast<long>(step.erased));
+    if (*step.typed) send(e, S::SCI_INSERTTEXT, static_cast<unsigned long>(at), step.typed);
+    // The rows a paint asks for.
+    const std::size_t from = e.line_start(first), to = e.line_start(first + rows + 2);
+    e.style_to(to);
+    EXPECT_TRUE(e.shown_styles_current()) << step.name;
+    EXPECT_FALSE(e.styles_current()) << step.name;
+    const auto want = fresh("sql", e.text_utf8());
+    const auto got = shown(e);
+    for (std::size_t i = from; i < to; ++i) ASSERT_EQ(int(got[i]), int(want[i])) << step.name << ": byte " << i;
+  }
+  // An edit above the view reaches it only through the whole parse.
+  send(e, S::SCI_INSERTTEXT, 10, "/*");
+  e.style_to(e.line_start(first + rows + 2));
+  EXPECT_FALSE(e.shown_styles_current());
+  ASSERT_FALSE(parses.queued.empty());
+  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
+    parses.settle();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(e.shown_styles_current());
+  e.style_to(static_cast<std::size_t>(e.length()));
+  expect_fresh(e, "after the whole parse");
 }
 
 // The thread pool's way: typing into a longer script while parses run
