@@ -1,7 +1,6 @@
 #include "tavix/platform/os.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,27 +66,6 @@ void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
-}
-
-void* map_large_pages(std::size_t bytes) {
-  // Mapped one unit larger, then trimmed to the aligned part.
-  const std::size_t span = bytes + kLargePage;
-  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(std::uintptr_t{kLargePage} - 1);
-  if (aligned > start) ::munmap(raw, aligned - start);
-  if (const std::size_t tail = start + span - (aligned + bytes); tail > 0)
-    ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-  void* region = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-  ::madvise(region, bytes, MADV_HUGEPAGE);  // advice only: plain pages when refused
-#endif
-  return region;
-}
-
-void unmap_large_pages(void* region, std::size_t bytes) {
-  if (region) ::munmap(region, bytes);
 }
 
 std::timespec modified_time(const struct stat& st) {

@@ -2,31 +2,7 @@
 
 #include <algorithm>
 
-#include "tavix/platform/os.hpp"
-
 namespace tavix_core {
-
-void ColumnData::ChunkFree::operator()(char* p) const noexcept {
-  if (mapped > 0) {
-    platform::unmap_large_pages(p, mapped);
-  } else {
-    delete[] p;
-  }
-}
-
-// Large chunks take whole huge pages: one page fault per 2 MiB filled
-// instead of one per 4 KiB (a tenth of a large fetch's time went there).
-ColumnData::Chunk ColumnData::new_chunk(std::uint64_t& size) {
-  static_assert(kLargestChunk % platform::kLargePage == 0);
-  if (size >= kLargestChunk) {
-    const std::uint64_t rounded = (size + platform::kLargePage - 1) / platform::kLargePage * platform::kLargePage;
-    if (void* region = platform::map_large_pages(rounded)) {
-      size = rounded;
-      return Chunk(static_cast<char*>(region), ChunkFree{rounded});
-    }
-  }
-  return Chunk(new char[size], ChunkFree{});
-}
 
 std::uint64_t ColumnData::allocated_bytes() const {
   std::uint64_t n =
@@ -97,7 +73,7 @@ char* ColumnData::room_for(std::uint64_t n) {
     std::uint64_t size = chunks_.empty() ? kFirstChunk : std::min(kLargestChunk, chunk_sizes_.back() * 2);
     size = std::max(size, n);
     if (!chunks_.empty()) chunk_used_.push_back(used_);
-    chunks_.push_back(new_chunk(size));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     chunk_sizes_.push_back(size);
     used_ = 0;
   }

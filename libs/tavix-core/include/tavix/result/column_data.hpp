@@ -198,10 +198,9 @@ class ColumnData {
   static constexpr unsigned kOffsetBits = 40;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
   // Byte chunks double from the first size up to the largest; a longer value
-  // gets a chunk of its own size. Chunks of the largest size or more sit on
-  // huge pages (see platform::map_large_pages) and are rounded up to them.
+  // gets a chunk of its own size.
   static constexpr std::uint64_t kFirstChunk = 256;
-  static constexpr std::uint64_t kLargestChunk = std::uint64_t{2} << 20;
+  static constexpr std::uint64_t kLargestChunk = std::uint64_t{1} << 20;
   // Block::wide of a block whose ends are base + a 16-bit offset.
   static constexpr std::uint64_t kNarrow = ~std::uint64_t{0};
 
@@ -228,15 +227,7 @@ class ColumnData {
   char* room_for(std::uint64_t n);
   std::uint64_t first_row_ending_after(std::uint64_t key, std::uint64_t from, std::uint64_t n) const;
 
-  // Frees a chunk: unmaps the `mapped` bytes of a large one, else delete[].
-  struct ChunkFree {
-    std::uint64_t mapped = 0;
-    void operator()(char* p) const noexcept;
-  };
-  using Chunk = std::unique_ptr<char[], ChunkFree>;
-  static Chunk new_chunk(std::uint64_t& size);
-
-  std::vector<Chunk> chunks_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
   std::vector<std::uint64_t> chunk_sizes_;
   std::vector<std::uint64_t> chunk_used_;  // bytes used in each chunk but the last
   std::uint64_t used_ = 0;                 // bytes used in the last chunk
