@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -148,12 +149,24 @@ void Core::shutdown() {
   wake_.notify_one();
 }
 
+void Core::set_low_water(int low_water) {
+  if (low_water == low_water_ || !socket_.is_open()) return;
+  const int fd = socket_.native_handle();
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low_water, sizeof low_water) != 0) return;
+  low_water_ = low_water;
+  // A mark past half the receive buffer is never reached: Linux grows the
+  // buffer to fit, other systems may not.
+  int buffer = 0;
+  socklen_t size = sizeof buffer;
+  if (low_water > 1 && ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &size) == 0 && buffer / 2 < low_water) {
+    const int mark = std::max(1, buffer / 2);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, sizeof mark);
+  }
+}
+
 asio::awaitable<std::error_code> Core::wait_socket(bool write, int low_water) {
   if (write) co_return co_await wait_descriptor(true);
-  if (low_water != low_water_ && socket_.is_open() &&
-      ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVLOWAT, &low_water, sizeof low_water) == 0) {
-    low_water_ = low_water;
-  }
+  set_low_water(low_water);
   if (low_water_ <= 1) co_return co_await wait_descriptor(false);
   // The system wakes no one for the last bytes of an answer below the mark.
   auto woke = co_await race(wait_descriptor(false), sleep_for(kLowWaterWait));

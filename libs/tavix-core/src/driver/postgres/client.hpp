@@ -203,6 +203,8 @@ class Core : public std::enable_shared_from_this<Core> {
   // A read wait sets the socket's receive low-water mark to `low_water`.
   asio::awaitable<std::error_code> wait_socket(bool write, int low_water = 1);
   asio::awaitable<std::error_code> wait_descriptor(bool write);
+  // Sets SO_RCVLOWAT (at most half the receive buffer) unless already asked.
+  void set_low_water(int low_water);
   bool ssl_pending() const;
   /// True when a read would find something (bytes, the end, a failure).
   bool readable();
@@ -217,7 +219,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<PGcancel> cancel_;
   std::atomic<bool> closed_{false};
   std::atomic<int> xact_{PQTRANS_IDLE};
-  int low_water_ = 1;  // the socket's SO_RCVLOWAT; lessee or task only
+  int low_water_ = 1;  // the SO_RCVLOWAT last asked for; lessee or task only
 
   AsyncMutex users_;  // lessees, one at a time, first come first served
   std::mutex state_mutex_;

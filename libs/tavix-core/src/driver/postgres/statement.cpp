@@ -20,10 +20,10 @@ using detail::PgResult;
 
 constexpr std::uint32_t kBoolOid = 16;
 
-// Once the first batch is out, a long answer wakes the reader for 64 KiB at
-// a time rather than for each 8 KiB the server sends: a wake-up on the
+// Once the first batch is out, a long answer wakes the reader for 256 KiB
+// at a time rather than for each 8 KiB the server sends: a wake-up on the
 // runtime costs more than the rows it brings.
-constexpr int kStreamLowWater = 64 * 1024;
+constexpr int kStreamLowWater = 256 * 1024;
 
 struct PreparedColumn {
   std::string name;
