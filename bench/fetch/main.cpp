@@ -6,7 +6,8 @@
 // login and formatting included): time, CPU and context switches per
 // million rows, time to the first published batch (aim: under 50 ms) and
 // resident memory per cell (aim: within 1.3x the raw cell bytes). Then the
-// same at 4,000,000 rows (time and memory should grow linearly), a mixed
+// same at 4,000,000 rows (time and memory should grow linearly), the same
+// over TLS as the app connects by default (the peers without), a mixed
 // table (bigint, numeric, float, short and 512-byte text, timestamps, json,
 // binary, NULLs), and the older server-computed query, where the server
 // makes every cell.
@@ -135,8 +136,8 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
   }
 }
 
-// The one case to run ("stored", with its 4x rows, "painted", "mixed",
-// "computed"); empty runs them all.
+// The one case to run ("stored", with its 4x rows, "painted", "tls",
+// "mixed", "computed"); empty runs them all.
 std::string_view g_case;
 bool wanted(std::string_view name) { return g_case.empty() || g_case == name; }
 
@@ -193,6 +194,14 @@ void bench(const Engine& e) {
     const Sides painted = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "painted");
     paint_while_fetching(false);
     if (painted.tavix) print_sides(e, painted, prefix + "_painted");
+  }
+
+  if (wanted("tls")) {
+    // As the app connects by default (TLS preferred); the peers run without.
+    fetch_over_tls(true);
+    const Sides tls = measure_sides(e, {*url, kStoredDatabase, "SELECT * FROM " + *table}, "tls");
+    fetch_over_tls(false);
+    if (tls.tavix) print_sides(e, tls, prefix + "_tls");
   }
 
   // Every kind of value a table holds, long text among them.

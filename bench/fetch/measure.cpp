@@ -22,6 +22,13 @@ bool g_painting = false;
 void paint_while_fetching(bool on) { g_painting = on; }
 bool painting() { return g_painting; }
 
+namespace {
+bool g_tls = false;
+}  // namespace
+
+void fetch_over_tls(bool on) { g_tls = on; }
+bool over_tls() { return g_tls; }
+
 Run finish_run(std::shared_ptr<tavix_core::Execution> exec, std::chrono::steady_clock::time_point start,
                const Cost& cost, double rss_before, bool measure_memory) {
   const auto rs = exec->results()[0];

@@ -32,6 +32,11 @@ void release_last_run();
 void paint_while_fetching(bool on);
 bool painting();
 
+/// While on, the Tavix side keeps the profile's TLS mode (the app's
+/// default, prefer) instead of running without TLS as the peers do.
+void fetch_over_tls(bool on);
+bool over_tls();
+
 /// The Run of an execution whose statement started at `start` and cost
 /// `cost`; keeps the execution until the next run so its memory stays
 /// resident.

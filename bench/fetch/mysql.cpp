@@ -136,7 +136,7 @@ std::optional<Run> fetch_mysql(const Work& w, bool measure_memory) {
   auto parsed = config::ConnectionConfig::from_url(w.url);
   if (!parsed.ok()) return std::nullopt;
   auto [profile, password] = std::move(*parsed);
-  profile.ssl_mode = config::SslMode::Disable;  // as the peers run it
+  if (!over_tls()) profile.ssl_mode = config::SslMode::Disable;  // as the peers run it
   auto pool = driver::mysql::Pool::create(profile, password);
   auto opened = block_on(driver::mysql::open_conn(pool, w.database));
   if (!succeeded(opened)) return std::nullopt;

@@ -136,7 +136,7 @@ std::optional<Run> fetch_postgres(const Work& w, bool measure_memory) {
   auto parsed = config::ConnectionConfig::from_url(w.url);
   if (!parsed.ok()) return std::nullopt;
   auto [profile, password] = std::move(*parsed);
-  profile.ssl_mode = config::SslMode::Disable;  // as the peers run it
+  if (!over_tls()) profile.ssl_mode = config::SslMode::Disable;  // as the peers run it
   auto pools = pg::Pools::create(pg::settings_for(profile, password), nullptr, false, profile.ssl_mode);
   auto opened = block_on(pools->open(w.database));
   if (!succeeded(opened)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -148,7 +149,31 @@ void Core::shutdown() {
   wake_.notify_one();
 }
 
-asio::awaitable<std::error_code> Core::wait_socket(bool write) {
+void Core::set_low_water(int low_water) {
+  if (low_water == low_water_ || !socket_.is_open()) return;
+  const int fd = socket_.native_handle();
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low_water, sizeof low_water) != 0) return;
+  low_water_ = low_water;
+  // A mark past half the receive buffer is never reached: Linux grows the
+  // buffer to fit, other systems may not.
+  int buffer = 0;
+  socklen_t size = sizeof buffer;
+  if (low_water > 1 && ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &size) == 0 && buffer / 2 < low_water) {
+    const int mark = std::max(1, buffer / 2);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &mark, sizeof mark);
+  }
+}
+
+asio::awaitable<std::error_code> Core::wait_socket(bool write, int low_water) {
+  if (write) co_return co_await wait_descriptor(true);
+  set_low_water(low_water);
+  if (low_water_ <= 1) co_return co_await wait_descriptor(false);
+  // The system wakes no one for the last bytes of an answer below the mark.
+  auto woke = co_await race(wait_descriptor(false), sleep_for(kLowWaterWait));
+  co_return woke.index() == 0 ? std::get<0>(woke) : std::error_code{};
+}
+
+asio::awaitable<std::error_code> Core::wait_descriptor(bool write) {
   std::error_code ec;
   co_await socket_.async_wait(
       write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
@@ -173,10 +198,10 @@ bool Core::readable() {
   return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-asio::awaitable<Status> Core::read_more() {
+asio::awaitable<Status> Core::read_more(int low_water) {
   // A socket that already holds bytes needs no round through the reactor.
   if (!readable()) {
-    if (auto ec = co_await wait_socket(false)) {
+    if (auto ec = co_await wait_socket(false, low_water)) {
       mark_closed();
       co_return socket_error(ec);
     }
@@ -379,7 +404,7 @@ asio::awaitable<Status> Lease::wait_ready() {
   co_return Status{};
 }
 
-asio::awaitable<Status> Lease::read_more() { return core_->read_more(); }
+asio::awaitable<Status> Lease::read_more(int low_water) { return core_->read_more(low_water); }
 
 PgResult Lease::take() { return PgResult(PQgetResult(conn())); }
 

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,9 @@ TAVIX_LAZY_FUNCTION(Libpq, PQclear)
 
 namespace tavix_core::driver::postgres::detail {
 
+/// The longest a read wait with a low-water mark waits for fewer bytes.
+inline constexpr std::chrono::milliseconds kLowWaterWait{2};
+
 struct ResultDeleter {
   void operator()(PGresult* r) const noexcept { PQclear(r); }
 };
@@ -133,7 +137,10 @@ class Lease {
   /// Waits for the socket unless something is there to read already, and
   /// reads it. Cancelling it aborts the pending wait (it throws
   /// operation_aborted), so a stop needs no wake-up of its own per wait.
-  asio::awaitable<Status> read_more();
+  /// With `low_water` > 1 a wait ends once that many bytes are there or
+  /// kLowWaterWait has passed, whichever comes first (for long answers:
+  /// fewer, fuller wake-ups); every other wait then wakes for one byte.
+  asio::awaitable<Status> read_more(int low_water = 1);
   /// The next result (PQgetResult) after wait_ready; null at the end of the answer.
   PgResult take();
   /// After a COPY result: refuses an upload, reads and drops a download.
@@ -193,11 +200,15 @@ class Core : public std::enable_shared_from_this<Core> {
   friend asio::awaitable<void> connection_task(std::shared_ptr<Core> core);
   explicit Core(PGconn* conn);
 
-  asio::awaitable<std::error_code> wait_socket(bool write);
+  // A read wait sets the socket's receive low-water mark to `low_water`.
+  asio::awaitable<std::error_code> wait_socket(bool write, int low_water = 1);
+  asio::awaitable<std::error_code> wait_descriptor(bool write);
+  // Sets SO_RCVLOWAT (at most half the receive buffer) unless already asked.
+  void set_low_water(int low_water);
   bool ssl_pending() const;
   /// True when a read would find something (bytes, the end, a failure).
   bool readable();
-  asio::awaitable<Status> read_more();
+  asio::awaitable<Status> read_more(int low_water = 1);
   asio::awaitable<void> settle();
   asio::awaitable<Status> skip_copy(ExecStatusType status);
   void released();
@@ -208,6 +219,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<PGcancel> cancel_;
   std::atomic<bool> closed_{false};
   std::atomic<int> xact_{PQTRANS_IDLE};
+  int low_water_ = 1;  // the SO_RCVLOWAT last asked for; lessee or task only
 
   AsyncMutex users_;  // lessees, one at a time, first come first served
   std::mutex state_mutex_;

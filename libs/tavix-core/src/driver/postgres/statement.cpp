@@ -20,6 +20,11 @@ using detail::PgResult;
 
 constexpr std::uint32_t kBoolOid = 16;
 
+// Once the first batch is out, a long answer wakes the reader for 256 KiB
+// at a time rather than for each 8 KiB the server sends: a wake-up on the
+// runtime costs more than the rows it brings.
+constexpr int kStreamLowWater = 256 * 1024;
+
 struct PreparedColumn {
   std::string name;
   PgType type;
@@ -197,7 +202,8 @@ asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRu
   for (;;) {
     while (lease.busy()) {
       if (run.cancelled()) co_return true;
-      if (auto s = co_await lease.read_more(); !s.ok()) {
+      const int low_water = run.row_count() >= kFlushRows ? kStreamLowWater : 1;
+      if (auto s = co_await lease.read_more(low_water); !s.ok()) {
         run.error(lost_or(std::move(s).error(), lease.conn(), core));
         co_return false;
       }

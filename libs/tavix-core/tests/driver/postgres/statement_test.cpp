@@ -303,6 +303,36 @@ TEST_F(PgStatement, RowCapKeepsExactlyTheCapAndStopsTheServer) {
   EXPECT_EQ(cell(*next.results[0], 0, 0), "after");
 }
 
+// Past the first batch the reader waits for many bytes at a time; the last
+// bytes of an answer (fewer than it waits for) and a second answer on the
+// same connection still arrive whole.
+TEST_F(PgStatement, LongAnswersArriveWholeToTheirLastRow) {
+  struct Case {
+    const char* name;
+    int rows;
+    int width;
+  };
+  constexpr Case kCases[] = {{"just_past_one_batch", 2100, 1}, {"many_full_waits", 60000, 300}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int pass = 0; pass < 2; ++pass) {
+      auto out = run_sql("SELECT g, repeat('x', " + std::to_string(c.width) + ") || g FROM generate_series(1, " +
+                         std::to_string(c.rows) + ") g");
+      ASSERT_TRUE(out.status.ok()) << out.status.error().text();
+      ASSERT_EQ(out.results.size(), 1u);
+      const auto& rs = *out.results[0];
+      EXPECT_EQ(rs.status(), tavix_core::kStatusDone);
+      ASSERT_EQ(rs.row_count(), static_cast<std::uint64_t>(c.rows));
+      auto rows = rs.rows();
+      for (int r = 0; r < c.rows; ++r) ASSERT_EQ(rows->cell(r, 0).bytes(), std::to_string(r + 1)) << "row " << r;
+      EXPECT_EQ(rows->cell(c.rows - 1, 1).bytes(), std::string(c.width, 'x') + std::to_string(c.rows));
+    }
+  }
+  auto next = run_sql("SELECT 'after'");
+  ASSERT_TRUE(next.status.ok()) << next.status.error().text();
+  EXPECT_EQ(cell(*next.results[0], 0, 0), "after");
+}
+
 TEST_F(PgStatement, CapSpansTheResultSetsOfOneText) {
   RunOptions options;
   options.max_rows = 10;
