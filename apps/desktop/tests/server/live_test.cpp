@@ -251,6 +251,9 @@ TEST_P(Live, TabRefreshesKeepTheGridsSortSelectionScrollAndWidths) {
   const float scrolled = grid->scroll.second;
   ASSERT_GT(scrolled, 0);
 
+  // Other sessions come and go between refreshes: each refresh keeps the
+  // scroll of the one before, clamped to the rows it has.
+  float kept_scroll = scrolled;
   for (int round = 0; round < 3; ++round) {
     const auto before = grid->result();
     tab.refresh();
@@ -258,7 +261,8 @@ TEST_P(Live, TabRefreshesKeepTheGridsSortSelectionScrollAndWidths) {
     EXPECT_EQ(kill_id(grid->current_row()), target) << round;
     EXPECT_EQ(grid->sort_asc, true);
     for (std::uint64_t r = 1; r < grid->total_rows(); ++r) EXPECT_LE(shown_id(r - 1), shown_id(r)) << r;
-    EXPECT_EQ(grid->scroll.second, std::min(scrolled, grid->max_scroll().second));
+    kept_scroll = std::min(kept_scroll, grid->max_scroll().second);
+    EXPECT_EQ(grid->scroll.second, kept_scroll) << round;
     EXPECT_FLOAT_EQ(grid->col_widths()[1], user_width);
   }
   // The keys select the row's cells; cmd-c copies them.
