@@ -1,5 +1,7 @@
 // HistoryEntry: making one, and its line in history.jsonl.
 
+#include <charconv>
+
 #include "tavix/config/connection_config.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/json/fields.hpp"
@@ -31,18 +33,53 @@ HistoryEntry HistoryEntry::create(const config::ConnectionConfig& profile, std::
 }
 
 std::string HistoryEntry::to_line() const {
-  json::Object o;
-  o.add("at", at)
-      .add("connection_id", connection_id)
-      .add("connection", connection)
-      .add("database", database)
-      .add("sql", sql)
-      .add("ms", ms)
-      .add("rows", rows)
-      .add("affected", affected)
-      .add("error", error)
-      .add("origin", origin);
-  return json::to_compact(json::Value(std::move(o)));
+  std::string out;
+  append_line(out);
+  return out;
+}
+
+namespace {
+
+void append_uint(std::string& out, const std::optional<std::uint64_t>& n) {
+  if (!n) {
+    out += "null";
+    return;
+  }
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, *n).ptr;
+  out.append(buf, end);
+}
+
+}  // namespace
+
+// The compact writer's text of the ten members, written without a json::Value.
+void HistoryEntry::append_line(std::string& out) const {
+  out.reserve(out.size() + 128 + at.size() + connection_id.size() + connection.size() + database.size() + sql.size() +
+              (error ? error->size() : 0) + origin.size());
+  out += "{\"at\":";
+  json::append_quoted(out, at);
+  out += ",\"connection_id\":";
+  json::append_quoted(out, connection_id);
+  out += ",\"connection\":";
+  json::append_quoted(out, connection);
+  out += ",\"database\":";
+  json::append_quoted(out, database);
+  out += ",\"sql\":";
+  json::append_quoted(out, sql);
+  out += ",\"ms\":";
+  out += json::float_text(ms);
+  out += ",\"rows\":";
+  append_uint(out, rows);
+  out += ",\"affected\":";
+  append_uint(out, affected);
+  out += ",\"error\":";
+  if (error)
+    json::append_quoted(out, *error);
+  else
+    out += "null";
+  out += ",\"origin\":";
+  json::append_quoted(out, origin);
+  out += '}';
 }
 
 namespace {

@@ -109,13 +109,16 @@ bool is_ascii(std::string_view s) {
   return all < 0x80;
 }
 
-// The text as search compares it: lower-cased with full Unicode mapping,
-// ASCII folded byte by byte.
-std::string lowered(std::string_view text) {
-  if (!is_ascii(text)) return chars::unicode_lower(text);
-  std::string out(text);
-  for (char& c : out) c = chars::lower(c);
-  return out;
+// Appends the text as search compares it: lower-cased with full Unicode
+// mapping, ASCII folded byte by byte.
+void append_lowered(std::string& out, std::string_view text) {
+  if (!is_ascii(text)) {
+    out += chars::unicode_lower(text);
+    return;
+  }
+  const std::size_t from = out.size();
+  out += text;
+  for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c) *c = chars::lower(*c);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -166,7 +169,7 @@ std::shared_ptr<History> History::open(const fs::path& path) {
 
 void History::fold(std::string_view sql) {
   starts_.push_back(folded_.size());
-  folded_ += lowered(sql);
+  append_lowered(folded_, sql);
   folded_ += '\0';
 }
 
@@ -180,15 +183,15 @@ History::~History() {
 }
 
 void History::record(HistoryEntry entry, Driver dialect) {
-  if (!carries_password(entry.sql, dialect)) {
+  // fd_ is fixed once open returns; only torn_ needs the lock, so the line is
+  // built before it, with the line feed that follows a torn line in front.
+  if (fd_ >= 0 && !carries_password(entry.sql, dialect)) {
+    std::string line(1, '\n');
+    entry.append_line(line);
+    line.push_back('\n');
     std::lock_guard lock(file_mutex_);
-    if (fd_ >= 0) {
-      std::string line = torn_ ? "\n" : "";
-      line += entry.to_line();
-      line.push_back('\n');
-      // After a failed write the file may end mid-line.
-      torn_ = !write_all(fd_, line);
-    }
+    // After a failed write the file may end mid-line.
+    torn_ = !write_all(fd_, torn_ ? std::string_view(line) : std::string_view(line).substr(1));
   }
   std::lock_guard lock(entries_mutex_);
   fold(entry.sql);

@@ -49,9 +49,26 @@ bool keyword_then_literal(const std::vector<std::string>& t, std::size_t from,
   return false;
 }
 
+// Whether the statement opens with a plain word that no account statement
+// starts with. The word ends at a character that cannot join it to a literal
+// (as N'..' or E'..' would), so masking leaves it as it stands.
+bool plainly_other(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && chars::is_space(sql[i])) ++i;
+  const std::size_t start = i;
+  while (i < sql.size() && chars::is_alpha(sql[i])) ++i;
+  if (i == start) return false;
+  if (i < sql.size() && !chars::is_space(sql[i]) && sql[i] != '(' && sql[i] != ';' && sql[i] != '*') return false;
+  const std::string_view word = sql.substr(start, i - start);
+  for (std::string_view w : {"create", "alter", "set", "grant"})
+    if (chars::iequals(word, w)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool carries_password(std::string_view sql, Driver dialect) {
+  if (plainly_other(sql)) return false;
   const auto t = tokens(sql::mask_literals_for(sql, dialect));
   if (t.size() < 2) return false;
   auto account = [](const std::string& w) { return w == "user" || w == "role" || w == "login"; };

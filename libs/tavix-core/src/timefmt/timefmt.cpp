@@ -169,8 +169,48 @@ std::string local_format(std::string_view pattern, Instant at) {
 }
 
 std::string local_text(Instant at) {
-  auto wall = floor<seconds>(Zone::local().at(at).local());
-  return date::format("%Y-%m-%d %H:%M:%S", date::local_seconds{wall.time_since_epoch()});
+  // The offset period of this thread's last call: history stamps every
+  // statement, and get_info searches the zone's transitions.
+  struct Period {
+    bool known = false;
+    const date::time_zone* zone = nullptr;
+    date::sys_seconds begin;
+    date::sys_seconds end;
+    seconds offset{0};
+  };
+  thread_local Period period;
+  const date::time_zone* zone = local_zone();
+  const date::sys_seconds secs = floor<seconds>(at);
+  if (!period.known || period.zone != zone || secs < period.begin || secs >= period.end) {
+    period.known = true;
+    period.zone = zone;
+    if (zone) {
+      const date::sys_info info = zone->get_info(secs);
+      period.begin = info.begin;
+      period.end = info.end;
+      period.offset = info.offset;
+    } else {
+      period.begin = date::sys_seconds::min();
+      period.end = date::sys_seconds::max();
+      period.offset = seconds{0};
+    }
+  }
+  // "%Y-%m-%d %H:%M:%S" without a stream: an Instant's years have four digits.
+  const auto wall = secs.time_since_epoch() + period.offset;
+  const auto day = floor<date::days>(wall);
+  const date::year_month_day ymd{date::sys_days{day}};
+  const auto s = (wall - day).count();
+  const auto put = [](char* to, long long v, int n) {
+    for (int k = n - 1; k >= 0; --k, v /= 10) to[k] = static_cast<char>('0' + v % 10);
+  };
+  std::string out = "0000-00-00 00:00:00";
+  put(out.data(), static_cast<int>(ymd.year()), 4);
+  put(out.data() + 5, static_cast<unsigned>(ymd.month()), 2);
+  put(out.data() + 8, static_cast<unsigned>(ymd.day()), 2);
+  put(out.data() + 11, s / 3600, 2);
+  put(out.data() + 14, s / 60 % 60, 2);
+  put(out.data() + 17, s % 60, 2);
+  return out;
 }
 
 std::string rfc3339_local(Instant at, Fraction fraction) { return rfc3339(Zone::local().at(at), fraction); }

@@ -12,6 +12,8 @@
 
 #include "tavix/config/connection_config.hpp"
 #include "tavix/config/data_dir.hpp"
+#include "tavix/json/value.hpp"
+#include "tavix/json/write.hpp"
 #include "tavix/text/unicode.hpp"
 #include "test_support.hpp"
 
@@ -93,6 +95,63 @@ TEST(HistoryEntry, LineHasEveryKeyInOrderAndStaysOnOneLine) {
   auto back = HistoryEntry::from_line(e.to_line());
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, e);
+}
+
+// The line as the compact writer gives it for the entry as a json::Object.
+std::string object_line(const HistoryEntry& e) {
+  namespace json = tavix_core::json;
+  json::Object o;
+  o.add("at", e.at)
+      .add("connection_id", e.connection_id)
+      .add("connection", e.connection)
+      .add("database", e.database)
+      .add("sql", e.sql)
+      .add("ms", e.ms)
+      .add("rows", e.rows)
+      .add("affected", e.affected)
+      .add("error", e.error)
+      .add("origin", e.origin);
+  return json::to_compact(json::Value(std::move(o)));
+}
+
+TEST(HistoryEntry, LineEqualsTheCompactObjectLine) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    double ms;
+    std::optional<std::uint64_t> rows;
+    std::optional<std::uint64_t> affected;
+    std::optional<std::string> error;
+  };
+  const Case kCases[] = {
+      {"plain", "SELECT 1", 1.5, 1, 0, std::nullopt},
+      {"quotes and backslashes", R"(SELECT '"a"\b', "c")", 0.25, std::nullopt, 3, R"(near "\")"},
+      {"control characters",
+       std::string("a\x01"
+                   "b\x1f\x7f\b\f\n\r\t") +
+           std::string(1, '\0') + "z",
+       12.0, std::nullopt, std::nullopt, std::string("tab\there")},
+      {"unicode and invalid bytes", "SELECT 'Grüße 日本 🎉', '\xff\xc3', '\xe2\x82'", 1e-7, 0, std::nullopt,
+       "ошибка \xc0\xaf"},
+      {"empty texts and zero", "", 0.0, 0, 0, std::string()},
+      {"big numbers", "UPDATE t SET a = 1", 1e16, UINT64_MAX, UINT64_MAX - 1, std::nullopt},
+      {"huge and tiny ms", "SELECT 2", 1.7976931348623157e308, 42, std::nullopt, std::nullopt},
+      {"subnormal ms", "SELECT 3", 4.9e-324, std::nullopt, 7, std::nullopt},
+      {"fractional ms", "SELECT 4", 2345.6000000000004, 10, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    HistoryEntry e = entry(c.sql);
+    e.ms = c.ms;
+    e.rows = c.rows;
+    e.affected = c.affected;
+    e.error = c.error;
+    e.connection = "Prod \"eu\" \\ ü";
+    e.database = "d\u00e9\nb";
+    EXPECT_EQ(e.to_line(), object_line(e)) << c.name;
+    std::string appended = "prefix";
+    e.append_line(appended);
+    EXPECT_EQ(appended, "prefix" + object_line(e)) << c.name;
+  }
 }
 
 TEST(HistoryEntry, FromLineAcceptsAndRefuses) {
@@ -297,6 +356,10 @@ TEST(History, CarriesPassword) {
       {"drop user", Driver::Mysql, "DROP USER bob", false},
       {"set something else", Driver::Mysql, "SET NAMES utf8mb4", false},
       {"empty", Driver::Mysql, "", false},
+      {"blanks and mixed case before the verb", Driver::Mysql, "\n\t  Create User bob IDENTIFIED BY 'x'", true},
+      {"set at the very end of a word run", Driver::Mysql, "SET\nPASSWORD = 'x'", true},
+      {"a verb glued to a parenthesis", Driver::Mysql, "select(1)", false},
+      {"a prefixed literal first", Driver::Postgres, "E'x' ALTER ROLE app PASSWORD 'x'", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(history::carries_password(c.sql, c.dialect), c.expected) << c.name;
 }

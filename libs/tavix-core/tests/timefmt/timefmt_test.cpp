@@ -60,6 +60,34 @@ TEST(Timefmt, LocalTextsFollowTheZone) {
   EXPECT_EQ(tf::local_zone_name(), "Europe/Paris");
 }
 
+TEST(Timefmt, LocalTextMatchesTheZonedFormatAcrossOffsetChanges) {
+  // Calls in sequence on one thread, so each offset change is crossed both ways.
+  const tf::Instant spring = date::sys_days{date::year{2025} / 3 / 30} + 1h;   // Paris at 03:00 CEST
+  const tf::Instant autumn = date::sys_days{date::year{2025} / 10 / 26} + 1h;  // Paris back to 02:00 CET
+  const std::vector<tf::Instant> instants = {
+      spring - 1s,
+      spring,
+      spring - 1ns,
+      autumn - 1s,
+      autumn,
+      autumn + 999ms,
+      autumn - 1h,
+      date::sys_days{date::year{2024} / 2 / 29} + 23h + 59min + 59s,
+      date::sys_days{date::year{1999} / 12 / 31} + 23h + 30min,
+      date::sys_days{date::year{1678} / 1 / 1} + 12h,
+      date::sys_days{date::year{2261} / 12 / 31} + 12h,
+      date::sys_days{date::year{1970} / 1 / 1} - 1ns,
+      kInstant,
+  };
+  for (const char* zone : {"Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "Etc/UTC"}) {
+    ZoneGuard z(zone);
+    for (const auto& at : instants)
+      EXPECT_EQ(tf::local_text(at), tf::local_format("%Y-%m-%d %H:%M:%S", at)) << zone << " " << tf::rfc3339_utc(at);
+    for (auto it = instants.rbegin(); it != instants.rend(); ++it)
+      EXPECT_EQ(tf::local_text(*it), tf::local_format("%Y-%m-%d %H:%M:%S", *it)) << zone;
+  }
+}
+
 TEST(Timefmt, SummerTimeChangesTheOffset) {
   ZoneGuard z("Europe/Paris");
   tf::Instant july = date::sys_days{date::year{2025} / 7 / 1} + 12h;

@@ -51,6 +51,8 @@ struct HistoryEntry {
   /// The file line without its line feed: compact JSON with all ten keys in
   /// field order, absent values as null, `ms` in shortest form ("12.0").
   std::string to_line() const;
+  /// Appends to_line() to `out`, reserving once for the whole line.
+  void append_line(std::string& out) const;
 
   /// One line of the file, or none when it is not exactly one JSON object
   /// with the seven required keys (texts, `ms` a number), `rows`/`affected`

@@ -178,16 +178,21 @@ driver::TextRows text_rows(const std::vector<std::shared_ptr<ResultSet>>& result
       chosen = *it;
       break;
     }
+  out.columns.reserve(chosen->columns().size());
   for (const auto& c : chosen->columns()) out.columns.push_back(c.name);
   const auto reader = chosen->rows();
   const Rows& rows = *reader;
-  out.rows.reserve(rows.count());
+  const std::size_t width = out.columns.size();
+  out.rows.resize(rows.count());
   for (std::uint64_t r = 0; r < rows.count(); ++r) {
-    auto& row = out.rows.emplace_back();
-    row.reserve(out.columns.size());
-    for (std::size_t c = 0; c < out.columns.size(); ++c) {
-      auto text = rows.text(r, c);
-      row.push_back(text ? std::optional<std::string>(text->str()) : std::nullopt);
+    auto& row = out.rows[r];
+    row.reserve(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      const CellRef cell = rows.cell(r, c);
+      if (!cell.has_value())
+        row.emplace_back();
+      else
+        row.emplace_back(std::in_place, CellText(cell.bytes()).view());
     }
   }
   return out;
