@@ -51,8 +51,11 @@ class History;
 
 namespace tavix_core::driver {
 
-/// A new batch has room for this many rows of cells.
+/// A batch that has been flushed has room for this many rows of cells...
 inline constexpr std::size_t kBatchRoomRows = 1024;
+/// ...and a result's first batch this many: most results are small, a
+/// larger one grows it as a vector grows.
+inline constexpr std::size_t kFirstBatchRoomRows = 32;
 /// A batch is appended once it holds this many complete rows...
 inline constexpr std::size_t kFlushRows = 2048;
 /// ...or once this long has passed since the last flush (monotonic clock).
@@ -130,7 +133,7 @@ class StatementRun {
   /// A result begins: ends an open one normally (as `end({})`), creates the
   /// running result set with these columns (none for a statement without
   /// rows) and pushes it into the execution before any row, then opens a
-  /// batch of `columns.size()` columns with room for 1024 rows.
+  /// batch of `columns.size()` columns with room for 32 rows.
   void columns(std::vector<ColumnMeta> columns);
 
   /// True while the current result set keeps rows: there is one and the row

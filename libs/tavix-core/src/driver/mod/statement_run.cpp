@@ -41,9 +41,7 @@ StatementRun::StatementRun(Inputs inputs)
       flush_now_(in_.now == &std::chrono::steady_clock::now ? &coarse_now : in_.now),
       flush_at_(flush_now_()),
       since_(std::chrono::steady_clock::now()),
-      batch_(0, 0) {
-  if (in_.append_aside) aside_ = std::make_unique<Aside>();
-}
+      batch_(0, 0) {}
 
 StatementRun::~StatementRun() { settle_aside(); }
 
@@ -54,10 +52,12 @@ void StatementRun::settle_aside() {
 }
 
 void StatementRun::flush() {
-  if (!aside_) {
+  if (!in_.append_aside) {
     current_->append(batch_);
     return;
   }
+  // Made at the first full batch: most statements never have one.
+  if (!aside_) aside_ = std::make_unique<Aside>();
   settle_aside();
   std::swap(batch_, aside_->batch);
   // The batch back from the pool is empty (append empties it).
@@ -111,7 +111,7 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (batch_.ncols() == ncols) {
     batch_.clear();
   } else {
-    batch_ = RowBatch(ncols, kBatchRoomRows);
+    batch_ = RowBatch(ncols, kFirstBatchRoomRows);
   }
   flush_at_ = flush_now_();
 }
