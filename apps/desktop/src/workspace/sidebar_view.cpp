@@ -43,7 +43,8 @@ void Workspace::build_sidebar() {
   actions.join_with = [this](std::string table) { open_join_builder(std::move(table), std::nullopt); };
   tree_ = new sidebar::Sidebar(std::move(actions), tree_filter, sidebar_);
   side->addWidget(tree_, 1);
-  // A layout shows a child added to a visible parent only on the next turn.
+  // A layout shows a child added to a visible parent only on a later turn:
+  // shown now, the tree comes in the same frame as the sidebar.
   tree_->show();
 }
 
