@@ -15,10 +15,11 @@ int main(int argc, char** argv) {
   if (tavix::app::is_backup_run_due(argc, argv)) return tavix::app::run_backup_due();
 
   const auto start = std::chrono::steady_clock::now();
+  std::future<void> fonts = tavix::startup::warm_up_fonts();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavix");
   std::unique_ptr<QMainWindow> window;
-  QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start); });
+  QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start, fonts); });
   QApplication::exec();
   window.reset();
   return 0;

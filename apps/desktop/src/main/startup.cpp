@@ -20,6 +20,7 @@
 #include "menus/menus.hpp"
 #include "perf/frame_clock.hpp"
 #include "saved/saved.hpp"
+#include "tavix/lib/library.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -53,8 +54,18 @@ void warm_up() {
 
 }  // namespace
 
-std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start) {
+std::future<void> warm_up_fonts() {
+  return std::async(std::launch::async, [] {
+    // Qt's font database asks fontconfig first; its initialisation is
+    // thread-safe, and a second caller finds the result.
+    int (*init)() = nullptr;
+    if (tavix_core::bind_function(tavix_core::open_library("fontconfig", "1"), "FcInit", init)) init();
+  });
+}
+
+std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts) {
   warm_up();
+  if (fonts.valid()) fonts.wait();
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
   theme::install_app_theme();
 

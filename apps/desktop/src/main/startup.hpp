@@ -4,14 +4,23 @@
 #include <QMainWindow>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace tavix::startup {
 
+/// Starts reading the font configuration (fontconfig's files and caches,
+/// several milliseconds) on a thread of its own while the QApplication
+/// starts; `run` waits for it before the first font query, so that the two
+/// never read it twice. Where fontconfig is absent the thread ends at once.
+/// UI thread, before the QApplication exists.
+std::future<void> warm_up_fonts();
+
 /// Prepares everything that lives as long as the process (appearance, key
 /// bindings, menus), opens the main window, brings it to the front and prints
-/// the start-up line on standard error. UI thread, once, inside the event loop.
-std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start);
+/// the start-up line on standard error; waits for `fonts` first.
+/// UI thread, once, inside the event loop.
+std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts);
 
 /// "[tavix] window opened after {ms} ms\n" for the time since `start` (0 when the clock reads earlier).
 std::string startup_line(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now);

@@ -7,6 +7,11 @@
 
 namespace tavix::app {
 
+sidebar::Sidebar* Workspace::object_tree() {
+  if (!tree_) build_sidebar();
+  return tree_;
+}
+
 void Workspace::build_sidebar() {
   auto* side = new QVBoxLayout(sidebar_);
   side->setContentsMargins(8, 8, 8, 8);
@@ -38,6 +43,9 @@ void Workspace::build_sidebar() {
   actions.join_with = [this](std::string table) { open_join_builder(std::move(table), std::nullopt); };
   tree_ = new sidebar::Sidebar(std::move(actions), tree_filter, sidebar_);
   side->addWidget(tree_, 1);
+  // A layout shows a child added to a visible parent only on a later turn:
+  // shown now, the tree comes in the same frame as the sidebar.
+  tree_->show();
 }
 
 void Workspace::render_sidebar() {
@@ -54,7 +62,7 @@ void Workspace::render_sidebar() {
     state.limit = conn->profile.auto_limit == 0 ? 1000 : conn->profile.auto_limit;
   }
   state.filter = tree_filter->text().toStdString();
-  tree_->render(state);
+  object_tree()->render(state);
 }
 
 }  // namespace tavix::app

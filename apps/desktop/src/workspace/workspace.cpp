@@ -72,15 +72,9 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   saved_store = options.saved ? options.saved : tavix_core::saved::SHARED.get();
   history_store = options.history ? options.history : tavix_core::history::SHARED.get();
   services_ = options.services;
-  welcome = new welcome::Welcome(store, this, services_.color);
-  // 3-4: the sidebar's filter; the two editors come when first needed.
-  tree_filter = new QLineEdit(this);
-  tree_filter->setObjectName("tree-filter");
-  tree_filter->setPlaceholderText("Filter objects");
+  // 3-4: the connection list and the sidebar's filter come with the window
+  // (build); the two editors when first needed.
   // 5: subscriptions.
-  QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
-                   [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
-  QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
   services_.new_connection = [this] {
     show_connection_list();
     welcome->open_form();
@@ -94,6 +88,9 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   saved_env.host = [this] { return std::make_unique<SavedHost>(*this); };
   saved_ = std::make_unique<saved::Saved>(std::move(saved_env));
   build();
+  QObject::connect(welcome, &welcome::Welcome::connect_requested, this,
+                   [this](const welcome::WelcomeEvent& e) { connect(e.profile, e.password); });
+  QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
   bind_actions();
   start(options);
   // The first sync draws the first frame, after the window is shown.
@@ -170,7 +167,10 @@ void Workspace::build() {
   rail_ = new RailView(this);
   body->addWidget(rail_);
   sidebar_ = slot(this, "sidebar", static_cast<int>(sidebar_width), 0);
-  build_sidebar();
+  // Hidden with the sidebar until its contents take it.
+  tree_filter = new QLineEdit(sidebar_);
+  tree_filter->setObjectName("tree-filter");
+  tree_filter->setPlaceholderText("Filter objects");
   body->addWidget(sidebar_);
   drag_handle_ = slot(this, "sidebar-drag", 4, 0);
   drag_handle_->setCursor(Qt::SplitHCursor);
@@ -179,8 +179,11 @@ void Workspace::build() {
   body->addWidget(drag_handle_);
   main_ = new QStackedWidget(this);
   main_->setObjectName("main-area");
+  // Each page is made inside the stack: moving a built page there would
+  // restyle every widget of it.
+  welcome = new welcome::Welcome(store, main_, services_.color);
   main_->addWidget(welcome);
-  tab_column_ = new QWidget(this);
+  tab_column_ = new QWidget(main_);
   tab_column_->setObjectName("tab-column");
   auto* tabs = new QVBoxLayout(tab_column_);
   tabs->setContentsMargins(0, 0, 0, 0);
@@ -220,6 +223,8 @@ void Workspace::build() {
   zl->addWidget(zoom_label);
   zl->addWidget(zoom_text_);
   zoom_toast_->hide();
+  // A window without a connection shows neither side; sync shows them.
+  for (QWidget* w : {sidebar_, drag_handle_, inspector_}) w->hide();
   style();
   modal_layer_ = new ModalLayer(this);
   build_overlays();

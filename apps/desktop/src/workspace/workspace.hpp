@@ -271,7 +271,8 @@ class Workspace : public QWidget, public WorkspaceState {
 
   QWidget* tab_body() const { return tab_body_; }
   QWidget* sidebar() const { return sidebar_; }
-  sidebar::Sidebar* object_tree() const { return tree_; }
+  /// The object tree, built on the first call (the first connection's sidebar).
+  sidebar::Sidebar* object_tree();
 
  Q_SIGNALS:
   /// The window title after a connect or a switch of connection ("Tavix — {name}").
@@ -287,6 +288,7 @@ class Workspace : public QWidget, public WorkspaceState {
   /// Titles the window "Tavix — {name}" after the profile.
   void set_title_from(const tavix_core::config::ConnectionConfig& profile);
   void build();
+  // The sidebar's contents, once: a window without a connection never shows them.
   void build_sidebar();
   // `editor`, made hidden with `language` and `id` if not yet.
   widgets::CodeEditor* made_editor(widgets::CodeEditor*& editor, const char* language, const char* id);

@@ -47,6 +47,7 @@ TEST_F(Chrome, NoConnectionShowsTheList) {
     EXPECT_TRUE(shown(ws, id)) << id;
   for (const char* id : {"toggle-inspector", "sidebar", "sidebar-drag", "inspector", "conn-tab-0", "tabstrip"})
     EXPECT_FALSE(shown(ws, id)) << id;
+  EXPECT_FALSE(find(ws, "object-tree"));  // made with the first connection's sidebar
   EXPECT_EQ(find(ws, "conn-plus")->toolTip(), "Connections");
   EXPECT_EQ(find(ws, "theme")->toolTip(), "Toggle theme");
 }
@@ -98,7 +99,7 @@ TEST_F(Chrome, AConnectionWithoutTabsShowsTheHint) {
   ws.notify();
   settle();
   for (const char* id : {"conn-tab-0", "sidebar", "sidebar-drag", "inspector", "tabstrip", "tab-plus",
-                         "toggle-inspector", "new-query-hint"})
+                         "toggle-inspector", "new-query-hint", "tree-filter", "object-tree"})
     EXPECT_TRUE(shown(ws, id)) << id;
   EXPECT_FALSE(find(ws, "tab-0"));
   EXPECT_TRUE(static_cast<QLabel*>(find(ws, "new-query-hint"))->text().endsWith(" new query"));
