@@ -287,6 +287,17 @@ void Highlighter::set_parse_budget(std::uint64_t micros) {
   ts_parser_set_timeout_micros(parser_, micros);
 }
 
+namespace {
+// The most edits kept for the first tree; past them it waits for a pause.
+constexpr std::size_t kFirstEdits = 100'000;
+
+// The hull of edits `hull` (none: no edits yet) and `e`, after `e`.
+ByteRange grown(const ByteRange* hull, const TextEdit& e) {
+  if (!hull) return {e.start, e.new_end};
+  return {std::min(moved(hull->start, e, e.start), e.start), std::max(moved(hull->end, e, e.new_end), e.new_end)};
+}
+}  // namespace
+
 void Highlighter::edit(const TextEdit& e) {
   if (tree_) {
     const TSInputEdit te = ts_edit(e);
@@ -295,13 +306,11 @@ void Highlighter::edit(const TextEdit& e) {
   if (window_.tree && !window_edit(window_, e)) drop_window();
   if (window_out_ && window_log_.size() <= kWindowLog) window_log_.push_back(e);
   if (window_used_) window_styled_ = {moved(window_styled_.start, e, e.start), moved(window_styled_.end, e, e.new_end)};
-  if (edited_)
-    dirty_ = {std::min(moved(dirty_.start, e, e.start), e.start), std::max(moved(dirty_.end, e, e.new_end), e.new_end)};
-  else
-    dirty_ = {e.start, e.new_end};
+  dirty_ = grown(edited_ ? &dirty_ : nullptr, e);
   edited_ = true;
   gave_up_ = false;
   ++generation_;
+  if (!tree_ && first_edits_.size() < kFirstEdits) first_edits_.emplace_back(generation_, e);
 }
 
 std::vector<ByteRange> Highlighter::parse(std::string_view text) {
@@ -323,7 +332,27 @@ std::unique_ptr<ParseJob> Highlighter::start_parse(std::string text) const {
 }
 
 std::optional<std::vector<ByteRange>> Highlighter::finish_parse(ParseJob& job, std::string_view text) {
-  if (!job.done_ || job.generation_ != generation_ || !stale() || text != job.text_) return std::nullopt;
+  if (!job.done_ || !stale()) return std::nullopt;
+  if (job.generation_ != generation_) {
+    // Typing into a long script before its first tree lands would keep it
+    // plain: the first tree is taken, moved by the edits since its snapshot.
+    std::erase_if(first_edits_, [&](const auto& logged) { return logged.first <= job.generation_; });
+    if (tree_ || !job.fresh_ || first_edits_.empty() || first_edits_.front().first != job.generation_ + 1 ||
+        first_edits_.back().first != generation_)
+      return std::nullopt;
+    tree_ = job.fresh_;
+    job.fresh_ = nullptr;
+    ByteRange hull;
+    for (std::size_t i = 0; i < first_edits_.size(); ++i) {
+      const TSInputEdit te = ts_edit(first_edits_[i].second);
+      ts_tree_edit(tree_, &te);
+      hull = grown(i == 0 ? nullptr : &hull, first_edits_[i].second);
+    }
+    first_edits_.clear();
+    dirty_ = hull;
+    return std::vector<ByteRange>{{0, text.size()}};
+  }
+  if (text != job.text_) return std::nullopt;
   if (!job.fresh_ && std::atomic_ref<std::size_t>(job.cancelled_).load()) return std::nullopt;
   TSTree* fresh = job.fresh_;
   job.fresh_ = nullptr;
@@ -360,11 +389,11 @@ std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, 
     return out;
   }
   tree_ = fresh;
+  first_edits_.clear();
   // What the window styled takes the whole tree's styles; the window stays
   // for the next edits (the text before it is what it was).
   if (window_used_) out.push_back(window_styled_);
   window_used_ = false;
-  window_off_ = false;
   if (!old) {
     out.push_back({0, text.size()});
   } else {
@@ -572,7 +601,7 @@ std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string
 }
 
 std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, ByteRange shown) {
-  if ((tree_ && !edited_) || window_off_ || window_out_) return nullptr;
+  if ((tree_ && !edited_) || window_out_) return nullptr;
   shown.end = std::min(shown.end, text.size());
   shown.start = std::min(shown.start, shown.end);
   // A window the view left, or one grown far past it by edits, is made again.
@@ -616,9 +645,10 @@ std::vector<ByteRange> Highlighter::finish_window(WindowJob& job, std::string_vi
   if (!window_parser_ && job.fresh_) window_parser_ = std::exchange(job.parser_, nullptr);
   // The whole tree caught up meanwhile.
   if (tree_ && !edited_) return {};
+  // Out of time: the next edit starts a window from scratch (on a worker,
+  // so broken text costs no UI time).
   if (!job.fresh_) {
     drop_window();
-    window_off_ = true;
     return {};
   }
   if (log.size() > kWindowLog) return {};

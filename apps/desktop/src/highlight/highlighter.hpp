@@ -159,7 +159,8 @@ class Highlighter {
   std::unique_ptr<ParseJob> start_parse(std::string text) const;
   /// Takes a job's tree when no edit came after its snapshot, returning what
   /// `parse` would; nothing when the job is outdated (the text changed
-  /// since), cancelled, or nothing is stale.
+  /// since), cancelled, or nothing is stale. The first tree is taken also
+  /// when outdated, moved by the edits since (the whole text is returned).
   std::optional<std::vector<ByteRange>> finish_parse(ParseJob& job, std::string_view text);
   /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
   /// the query's captures (where two overlap, the grammar's precedence
@@ -213,6 +214,8 @@ class Highlighter {
   std::uint64_t generation_ = 0;
   // The hull of the edits since the last parse, in the current text.
   ByteRange dirty_;
+  // Until there is a tree: the edits with the generation each made.
+  std::vector<std::pair<std::uint64_t, TextEdit>> first_edits_;
 
   // The tree of the statements around the view, text [bounds) of ours.
   struct Window {
@@ -242,8 +245,6 @@ class Highlighter {
   // its result.
   bool window_out_ = false;
   std::vector<TextEdit> window_log_;
-  // A window parse ran out of time: none until the whole tree is current.
-  bool window_off_ = false;
   // The hull of the windows parsed since the whole tree was last current,
   // in the current text: restyled from the whole tree once it is.
   ByteRange window_styled_;
