@@ -306,6 +306,15 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   expect_fresh(e, "after a comment opened at the top");
 }
 
+// 120 KB of short statements with strings, quoted names and comments.
+std::string mixed_script() {
+  std::string text;
+  for (int i = 0; text.size() < 120'000; ++i)
+    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
+                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  return text;
+}
+
 // While the whole parse is held back, edits in view re-parse the
 // statements around it: after each, the visible rows are those of a full
 // parse of the text; an edit above the view leaves them not current; once
@@ -328,10 +337,7 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
       {"opening a quote", 20, "'"},
       {"closing it", 20, "'"},
   };
-  std::string text;
-  for (int i = 0; text.size() < 120'000; ++i)
-    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
-                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  const std::string text = mixed_script();
   Parses parses;
   CodeEditor e("sql");
   open_parsed(e, parses, text, 500);
@@ -389,10 +395,7 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
 // visible rows as a full parse would, also after typing there; the rest
 // waits for the whole parse, which ends every byte equal to a full parse.
 TEST(CodeEditor, VisibleRowsAreStyledBeforeTheFirstWholeParse) {
-  std::string text;
-  for (int i = 0; text.size() < 120'000; ++i)
-    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
-                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  const std::string text = mixed_script();
   Parses parses;
   CodeEditor e("sql");
   e.resize(500, 500);
