@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "highlight/pattern.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix::highlight {
 
@@ -266,28 +267,50 @@ Highlighter::~Highlighter() {
   drop_window();
   ts_query_cursor_delete(cursor_);
   ts_parser_delete(parser_);
-  ts_parser_delete(window_parser_);
+  if (window_parser_) ts_parser_delete(window_parser_);
 }
+
+namespace {
+// How far a window may reach above and below the shown bytes, and the
+// statements below them it takes in as room for edits.
+constexpr std::size_t kWindowAbove = std::size_t{16} * 1024;
+constexpr std::size_t kWindowBelow = std::size_t{4} * 1024;
+constexpr std::size_t kWindowRoom = 1024;
+// The longest a window parse may take.
+constexpr std::uint64_t kWindowBudget = 50'000;
+// The most edits a window job's result is moved by; past them it is dropped.
+constexpr std::size_t kWindowLog = 4096;
+}  // namespace
 
 void Highlighter::set_parse_budget(std::uint64_t micros) {
   budget_ = micros;
   ts_parser_set_timeout_micros(parser_, micros);
 }
 
+namespace {
+// The most edits kept for the first tree; past them it waits for a pause.
+constexpr std::size_t kFirstEdits = 100'000;
+
+// The hull of edits `hull` (none: no edits yet) and `e`, after `e`.
+ByteRange grown(const ByteRange* hull, const TextEdit& e) {
+  if (!hull) return {e.start, e.new_end};
+  return {std::min(moved(hull->start, e, e.start), e.start), std::max(moved(hull->end, e, e.new_end), e.new_end)};
+}
+}  // namespace
+
 void Highlighter::edit(const TextEdit& e) {
   if (tree_) {
     const TSInputEdit te = ts_edit(e);
     ts_tree_edit(tree_, &te);
   }
-  window_edit(e);
+  if (window_.tree && !window_edit(window_, e)) drop_window();
+  if (window_out_ && window_log_.size() <= kWindowLog) window_log_.push_back(e);
   if (window_used_) window_styled_ = {moved(window_styled_.start, e, e.start), moved(window_styled_.end, e, e.new_end)};
-  if (edited_)
-    dirty_ = {std::min(moved(dirty_.start, e, e.start), e.start), std::max(moved(dirty_.end, e, e.new_end), e.new_end)};
-  else
-    dirty_ = {e.start, e.new_end};
+  dirty_ = grown(edited_ ? &dirty_ : nullptr, e);
   edited_ = true;
   gave_up_ = false;
   ++generation_;
+  if (!tree_ && first_edits_.size() < kFirstEdits) first_edits_.emplace_back(generation_, e);
 }
 
 std::vector<ByteRange> Highlighter::parse(std::string_view text) {
@@ -309,7 +332,27 @@ std::unique_ptr<ParseJob> Highlighter::start_parse(std::string text) const {
 }
 
 std::optional<std::vector<ByteRange>> Highlighter::finish_parse(ParseJob& job, std::string_view text) {
-  if (!job.done_ || job.generation_ != generation_ || !stale() || text != job.text_) return std::nullopt;
+  if (!job.done_ || !stale()) return std::nullopt;
+  if (job.generation_ != generation_) {
+    // Typing into a long script before its first tree lands would keep it
+    // plain: the first tree is taken, moved by the edits since its snapshot.
+    std::erase_if(first_edits_, [&](const auto& logged) { return logged.first <= job.generation_; });
+    if (tree_ || !job.fresh_ || first_edits_.empty() || first_edits_.front().first != job.generation_ + 1 ||
+        first_edits_.back().first != generation_)
+      return std::nullopt;
+    tree_ = job.fresh_;
+    job.fresh_ = nullptr;
+    ByteRange hull;
+    for (std::size_t i = 0; i < first_edits_.size(); ++i) {
+      const TSInputEdit te = ts_edit(first_edits_[i].second);
+      ts_tree_edit(tree_, &te);
+      hull = grown(i == 0 ? nullptr : &hull, first_edits_[i].second);
+    }
+    first_edits_.clear();
+    dirty_ = hull;
+    return std::vector<ByteRange>{{0, text.size()}};
+  }
+  if (text != job.text_) return std::nullopt;
   if (!job.fresh_ && std::atomic_ref<std::size_t>(job.cancelled_).load()) return std::nullopt;
   TSTree* fresh = job.fresh_;
   job.fresh_ = nullptr;
@@ -346,11 +389,11 @@ std::vector<ByteRange> Highlighter::adopt(TSTree* fresh, std::string_view text, 
     return out;
   }
   tree_ = fresh;
+  first_edits_.clear();
   // What the window styled takes the whole tree's styles; the window stays
   // for the next edits (the text before it is what it was).
   if (window_used_) out.push_back(window_styled_);
   window_used_ = false;
-  window_off_ = false;
   if (!old) {
     out.push_back({0, text.size()});
   } else {
@@ -392,19 +435,20 @@ void Highlighter::style(std::string_view text, std::size_t from, std::size_t to,
   to = std::min(to, text.size());
   from = std::min(from, to);
   out.assign(to - from, 0);
-  if (!tree_ || from == to) return;
-  if (!edited_ || !window_used_ || !window_.tree || window_.bounds.start > text.size()) {
-    style_tree(tree_, text, 0, from, to, out.data());
+  if (from == to) return;
+  const bool behind = !tree_ || edited_;
+  if (!behind || !window_used_ || !window_.tree || window_.bounds.start > text.size()) {
+    if (tree_) style_tree(tree_, text, 0, from, to, out.data());
     return;
   }
   // The whole tree is behind the edits: the window's bytes take the window.
   const std::size_t end = std::min(window_.bounds.end, text.size());
   const std::size_t ws = std::clamp(window_.bounds.start, from, to);
   const std::size_t we = std::clamp(end, ws, to);
-  style_tree(tree_, text, 0, from, ws, out.data());
+  if (tree_) style_tree(tree_, text, 0, from, ws, out.data());
   style_tree(window_.tree, text.substr(window_.bounds.start, end - window_.bounds.start), window_.bounds.start, ws, we,
              out.data() + (ws - from));
-  style_tree(tree_, text, 0, we, to, out.data() + (we - from));
+  if (tree_) style_tree(tree_, text, 0, we, to, out.data() + (we - from));
 }
 
 void Highlighter::style_tree(const TSTree* tree, std::string_view text, std::size_t base, std::size_t from,
@@ -454,16 +498,6 @@ void Highlighter::style_tree(const TSTree* tree, std::string_view text, std::siz
   });
   for (const Paint& p : paints) std::fill(out + (p.start - lo), out + (p.end - lo), p.style);
 }
-
-namespace {
-// How far a window may reach above and below the shown bytes, and the
-// statements below them it takes in as room for edits.
-constexpr std::size_t kWindowAbove = std::size_t{16} * 1024;
-constexpr std::size_t kWindowBelow = std::size_t{4} * 1024;
-constexpr std::size_t kWindowRoom = 1024;
-// The longest a window parse may take.
-constexpr std::uint64_t kWindowBudget = 50'000;
-}  // namespace
 
 std::optional<Highlighter::Window> Highlighter::window_over(std::string_view text, ByteRange shown) const {
   const TSNode root = ts_tree_root_node(tree_);
@@ -515,83 +549,144 @@ void Highlighter::drop_window() {
   window_ = Window{};
 }
 
-void Highlighter::window_edit(const TextEdit& e) {
-  if (!window_.tree) return;
-  ByteRange& b = window_.bounds;
-  if (e.start > b.end || (e.start == b.end && !window_.to_end)) return;
+bool Highlighter::window_edit(Window& w, const TextEdit& e) {
+  ByteRange& b = w.bounds;
+  if (e.start > b.end || (e.start == b.end && !w.to_end)) return true;
   if (e.start < b.start) {
-    if (e.old_end > b.start) {
-      drop_window();
-      return;
-    }
+    if (e.old_end > b.start) return false;
     // Above the window: it moves.
     b = {b.start - e.old_end + e.new_end, b.end - e.old_end + e.new_end};
-    window_.start_point = shifted(window_.start_point, e);
-    return;
+    w.start_point = shifted(w.start_point, e);
+    return true;
   }
-  if (e.old_end > b.end) {
-    drop_window();
-    return;
-  }
+  if (e.old_end > b.end) return false;
   TextEdit in = e;
   in.start -= b.start;
   in.old_end -= b.start;
   in.new_end -= b.start;
-  in.start_point = relative(e.start_point, window_.start_point);
-  in.old_end_point = relative(e.old_end_point, window_.start_point);
-  in.new_end_point = relative(e.new_end_point, window_.start_point);
+  in.start_point = relative(e.start_point, w.start_point);
+  in.old_end_point = relative(e.old_end_point, w.start_point);
+  in.new_end_point = relative(e.new_end_point, w.start_point);
   const TSInputEdit te = ts_edit(in);
-  ts_tree_edit(window_.tree, &te);
+  ts_tree_edit(w.tree, &te);
   b.end = b.end - e.old_end + e.new_end;
-  window_.edited = true;
+  w.edited = true;
+  return true;
 }
 
-std::vector<ByteRange> Highlighter::parse_window(std::string_view text, ByteRange shown) {
-  if (!tree_ || !edited_ || window_off_) return {};
+std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string_view text, ByteRange shown) const {
+  // The splitter reads a stretch around the view: a statement it finds cut
+  // at either end of the stretch may run further, and makes no window.
+  const std::size_t lo = line_start(text, shown.start > kWindowAbove ? shown.start - kWindowAbove : 0);
+  const std::size_t hi = std::min(text.size(), shown.end + kWindowBelow);
+  Window w;
+  w.bounds = {line_start(text, shown.start), shown.end};
+  for (const tavix_core::sql::Statement& st : tavix_core::sql::split(text.substr(lo, hi - lo))) {
+    const std::size_t s0 = lo + st.start, s1 = lo + st.end;
+    if (s1 < shown.start) continue;
+    if (s0 < shown.end || s1 <= shown.end + kWindowRoom) {
+      if ((s0 == lo && lo > 0) || (s1 == hi && hi < text.size())) return std::nullopt;
+      w.bounds = {std::min(w.bounds.start, s0), std::max(w.bounds.end, s1)};
+    } else {
+      break;
+    }
+  }
+  // With the delimiter and the rest of the last line.
+  w.bounds.end = std::min(line_end(text, w.bounds.end), hi);
+  w.to_end = w.bounds.end == text.size();
+  const std::string_view before = text.substr(0, w.bounds.start);
+  w.start_point = {static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n')),
+                   static_cast<std::uint32_t>(w.bounds.start - line_start(text, w.bounds.start))};
+  return w;
+}
+
+std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, ByteRange shown) {
+  if ((tree_ && !edited_) || window_out_) return nullptr;
   shown.end = std::min(shown.end, text.size());
   shown.start = std::min(shown.start, shown.end);
   // A window the view left, or one grown far past it by edits, is made again.
   const std::size_t most = shown.end - shown.start + kWindowAbove + kWindowBelow;
+  std::optional<Window> made;
   if (!window_.tree || window_.bounds.start > shown.start || window_.bounds.end < shown.end ||
       window_.bounds.end - window_.bounds.start > most) {
     drop_window();
-    std::optional<Window> made = window_over(text, shown);
-    // Edits above the window reach the shown bytes: no window helps.
-    if (!made || dirty_.start < made->bounds.start) return {};
-    window_ = *made;
-    window_.edited = true;
+    made = tree_ ? window_over(text, shown) : window_by_statements(text, shown);
+    // Edits above the window reach the shown bytes: no window helps; nor
+    // does one over the whole text, which the whole parse reads as fast.
+    if (!made || (tree_ && dirty_.start < made->bounds.start) || (made->bounds.start == 0 && made->to_end)) return {};
+  } else if (!window_.edited) {
+    return nullptr;
   }
-  if (!window_.edited) return {};
-  const ByteRange b = window_.bounds;
-  ts_parser_set_timeout_micros(window_parser_, kWindowBudget);
-  TSTree* fresh = ts_parser_parse_string(window_parser_, window_.tree, text.data() + b.start,
-                                         static_cast<std::uint32_t>(b.end - b.start));
-  if (!fresh) {
-    ts_parser_reset(window_parser_);
+  const Window& w = made ? *made : window_;
+  std::unique_ptr<WindowJob> job(new WindowJob());
+  job->text_ = std::string(text.substr(w.bounds.start, w.bounds.end - w.bounds.start));
+  job->generation_ = generation_;
+  job->bounds_ = w.bounds;
+  job->start_point_ = w.start_point;
+  job->to_end_ = w.to_end;
+  // A shallow copy, as for the whole parse.
+  if (w.tree) job->old_ = ts_tree_copy(w.tree);
+  job->parser_ = std::exchange(window_parser_, nullptr);
+  if (!job->parser_) {
+    job->parser_ = ts_parser_new();
+    ts_parser_set_language(job->parser_, language_);
+  }
+  ts_parser_set_timeout_micros(job->parser_, kWindowBudget);
+  window_out_ = true;
+  window_log_.clear();
+  return job;
+}
+
+std::vector<ByteRange> Highlighter::finish_window(WindowJob& job, std::string_view text) {
+  if (!window_out_ || !job.done_) return {};
+  window_out_ = false;
+  const std::vector<TextEdit> log = std::move(window_log_);
+  window_log_.clear();
+  if (!window_parser_ && job.fresh_) window_parser_ = std::exchange(job.parser_, nullptr);
+  // The whole tree caught up meanwhile.
+  if (tree_ && !edited_) return {};
+  // Out of time: the next edit starts a window from scratch (on a worker,
+  // so broken text costs no UI time).
+  if (!job.fresh_) {
     drop_window();
-    window_off_ = true;
     return {};
   }
-  std::vector<ByteRange> out;
-  if (window_.tree) {
-    for (ByteRange r : changed_ranges(window_.tree, fresh)) out.push_back({r.start + b.start, r.end + b.start});
-    ts_tree_delete(window_.tree);
-  } else {
-    out.push_back(b);
-  }
-  window_.tree = fresh;
-  window_.edited = false;
+  if (log.size() > kWindowLog) return {};
+  Window w;
+  w.tree = std::exchange(job.fresh_, nullptr);
+  w.bounds = job.bounds_;
+  w.start_point = job.start_point_;
+  w.to_end = job.to_end_;
+  for (const TextEdit& e : log)
+    if (!window_edit(w, e)) {
+      ts_tree_delete(w.tree);
+      return {};
+    }
+  drop_window();
+  window_ = w;
+  const ByteRange b{std::min(w.bounds.start, text.size()), std::min(w.bounds.end, text.size())};
   window_styled_ =
       window_used_ ? ByteRange{std::min(window_styled_.start, b.start), std::max(window_styled_.end, b.end)} : b;
   window_used_ = true;
-  return merged(std::move(out));
+  return {b};
+}
+
+WindowJob::~WindowJob() {
+  for (TSTree* t : {old_, fresh_})
+    if (t) ts_tree_delete(t);
+  if (parser_) ts_parser_delete(parser_);
+}
+
+void WindowJob::run() {
+  if (done_) return;
+  fresh_ = ts_parser_parse_string(parser_, old_, text_.data(), static_cast<std::uint32_t>(text_.size()));
+  done_ = true;
 }
 
 bool Highlighter::current_over(ByteRange shown) const {
-  if (!tree_) return false;
-  if (!edited_) return true;
+  if (tree_ && !edited_) return true;
   // Bytes above the window take the whole tree: no edit may lie there.
-  return window_used_ && window_.tree && !window_.edited && dirty_.start >= window_.bounds.start &&
+  return window_used_ && window_.tree && !window_.edited && (!tree_ || dirty_.start >= window_.bounds.start) &&
          window_.bounds.start <= shown.start && (shown.end <= window_.bounds.end || window_.to_end);
 }
 

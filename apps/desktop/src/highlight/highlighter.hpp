@@ -91,6 +91,33 @@ class ParseJob {
   std::size_t cancelled_ = 0;
 };
 
+/// A parse of the window's statements (a few kilobytes around the view) off
+/// the UI thread: made by `Highlighter::start_window`, `run` anywhere, the
+/// result taken by `Highlighter::finish_window` on the UI thread.
+class WindowJob {
+ public:
+  ~WindowJob();
+  WindowJob(const WindowJob&) = delete;
+  WindowJob& operator=(const WindowJob&) = delete;
+  /// Parses the window's text from its old tree; any thread, once.
+  void run();
+
+ private:
+  friend class Highlighter;
+  WindowJob() = default;
+
+  std::string text_;
+  std::uint64_t generation_ = 0;
+  TSParser* parser_ = nullptr;
+  TSTree* old_ = nullptr;
+  TSTree* fresh_ = nullptr;
+  // Where the text lay in the highlighter's text at the snapshot.
+  ByteRange bounds_;
+  TextPoint start_point_;
+  bool to_end_ = false;
+  bool done_ = false;
+};
+
 /// The highlighter of one text. UI thread; not copyable.
 class Highlighter {
  public:
@@ -132,23 +159,34 @@ class Highlighter {
   std::unique_ptr<ParseJob> start_parse(std::string text) const;
   /// Takes a job's tree when no edit came after its snapshot, returning what
   /// `parse` would; nothing when the job is outdated (the text changed
-  /// since), cancelled, or nothing is stale.
+  /// since), cancelled, or nothing is stale. The first tree is taken also
+  /// when outdated, moved by the edits since (the whole text is returned).
   std::optional<std::vector<ByteRange>> finish_parse(ParseJob& job, std::string_view text);
   /// The styles of bytes [from, to) of the parsed `text`, one per byte, by
   /// the query's captures (where two overlap, the grammar's precedence
   /// decides; captures with no style paint nothing). Costs the nodes in the
   /// range. While the whole tree is behind the edits, the window's bytes
-  /// take the window's tree.
+  /// take the window's tree; with no tree yet, only they are styled.
   void style(std::string_view text, std::size_t from, std::size_t to, std::vector<unsigned char>& out) const;
-  /// While the whole tree is behind the edits: brings a small tree of the
-  /// statements around the `shown` bytes of `text` up to it, kept across
-  /// edits and parsed again only when an edit touched it (from scratch when
-  /// the view left it). Returns the ranges where the window's styles may
-  /// have changed; empty when the whole tree is current, the edits lie
-  /// above the window, or the statements are too long for one.
-  std::vector<ByteRange> parse_window(std::string_view text, ByteRange shown);
+  /// While the whole tree is behind the edits: a parse of the statements
+  /// around the `shown` bytes of `text`, kept across edits and parsed again
+  /// only when an edit touched it (from scratch when the view left it; by
+  /// the SQL splitter's statement bounds while there is no tree yet). None
+  /// when the window follows every edit, a window job is out, the edits lie
+  /// above the window, the window would be the whole text, or the statements
+  /// are too long for one.
+  std::unique_ptr<WindowJob> start_window(std::string_view text, ByteRange shown);
+  /// Takes a window job's tree, moved by the edits made since its snapshot.
+  /// Returns the ranges where the window's styles may have changed; empty
+  /// when the result was dropped (an edit crossed its bounds, or the parse
+  /// ran out of time).
+  std::vector<ByteRange> finish_window(WindowJob& job, std::string_view text);
+  /// Whether the window has edits its tree has not seen (a next window job
+  /// has work).
+  bool window_stale() const { return window_.tree && window_.edited; }
   /// Whether the styles of `shown` follow every edit: the whole tree is
-  /// current, or the window holds every edit that reaches them.
+  /// current, or the window holds every edit that reaches them (with no
+  /// tree yet: the window covers them and has seen every edit).
   bool current_over(ByteRange shown) const;
 
  private:
@@ -176,6 +214,8 @@ class Highlighter {
   std::uint64_t generation_ = 0;
   // The hull of the edits since the last parse, in the current text.
   ByteRange dirty_;
+  // Until there is a tree: the edits with the generation each made.
+  std::vector<std::pair<std::uint64_t, TextEdit>> first_edits_;
 
   // The tree of the statements around the view, text [bounds) of ours.
   struct Window {
@@ -186,19 +226,25 @@ class Highlighter {
     bool edited = false;
     bool to_end = false;
   };
-  void window_edit(const TextEdit& e);
+  // Moves `w` by `e`, edits its tree; false when `e` crosses its bounds.
+  static bool window_edit(Window& w, const TextEdit& e);
   void drop_window();
-  // A window over `shown` bounded by top-level nodes of our tree; none
-  // when their statements reach too far.
+  // A window over `shown` bounded by top-level nodes of our tree, or by the
+  // splitter's statements while there is none; none when their statements
+  // reach too far.
   std::optional<Window> window_over(std::string_view text, ByteRange shown) const;
+  std::optional<Window> window_by_statements(std::string_view text, ByteRange shown) const;
   // Styles [from, to) into `out` from `tree`, a parse of `text`, whose
   // byte 0 is byte `base` of ours.
   void style_tree(const TSTree* tree, std::string_view text, std::size_t base, std::size_t from, std::size_t to,
                   unsigned char* out) const;
+  // Lent to the window job that is out.
   TSParser* window_parser_ = nullptr;
   Window window_;
-  // A window parse ran out of time: none until the whole tree is current.
-  bool window_off_ = false;
+  // While a window job is out: the edits since its snapshot; too many drop
+  // its result.
+  bool window_out_ = false;
+  std::vector<TextEdit> window_log_;
   // The hull of the windows parsed since the whole tree was last current,
   // in the current text: restyled from the whole tree once it is.
   ByteRange window_styled_;

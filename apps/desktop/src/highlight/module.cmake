@@ -34,7 +34,7 @@ tavix_app_module(highlight NO_WIDGETS
     ${TAVIX_MODULE_DIR}/highlighter.cpp
     ${CMAKE_BINARY_DIR}/highlight/sql_query.cpp
     ${CMAKE_BINARY_DIR}/highlight/json_query.cpp
-  LIBS ${TREE_SITTER_LIBRARY} tavix_grammar_sql tavix_grammar_json)
+  LIBS ${TREE_SITTER_LIBRARY} tavix_grammar_sql tavix_grammar_json tavix_core_sql)
 
 tavix_app_test(highlight
   SOURCES

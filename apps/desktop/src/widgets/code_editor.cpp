@@ -49,6 +49,7 @@ void CodeEditor::set_language(QString language) {
 void CodeEditor::attach_highlighter() {
   if (in_flight_) in_flight_->cancel();
   in_flight_.reset();
+  window_job_.reset();
   highlighter_.reset();
   behind_.clear();
   if (const highlight::Grammar* g = highlight::grammar_for(language_.toStdString())) {
@@ -141,12 +142,7 @@ void CodeEditor::style_needed(int position) {
     // A background parse follows; meanwhile the statements around the view
     // are parsed on their own, and the rows asked for take that tree.
     start_parse();
-    const highlight::ByteRange shown = shown_range();
-    const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
-    for (const highlight::ByteRange& r : highlighter_->parse_window(text, shown))
-      restyle(text, std::max(r.start, shown.start), std::min({r.end, shown.end, from}));
-    // Restyling moved the styled end back; the rest up to it stays right.
-    SendScintilla(SCI_STARTSTYLING, styled, 0L);
+    start_window();
   } else {
     // Ranges before the styled end whose syntax changed restyle where they
     // are; the rest is styled as it is asked for.
@@ -159,11 +155,38 @@ void CodeEditor::start_parse() {
   if (in_flight_ || !highlighter_->stale()) return;
   std::shared_ptr<highlight::ParseJob> job = highlighter_->start_parse(std::string(document()));
   in_flight_ = job;
+  off_ui([job] { job->run(); }, [this, job] { parse_done(job); });
+}
+
+void CodeEditor::off_ui(std::function<void()> work, std::function<void()> done) {
   if (!executor_)
-    executor_ = [this](std::function<void()> work, std::function<void()> done) {
-      ui::spawn_background(this, std::move(work), std::move(done));
+    executor_ = [this](std::function<void()> w, std::function<void()> d) {
+      ui::spawn_background(this, std::move(w), std::move(d));
     };
-  executor_([job] { job->run(); }, [this, job] { parse_done(job); });
+  executor_(std::move(work), std::move(done));
+}
+
+void CodeEditor::start_window() {
+  if (window_job_) return;
+  std::shared_ptr<highlight::WindowJob> job = highlighter_->start_window(document(), shown_range());
+  if (!job) return;
+  window_job_ = job;
+  off_ui([job] { job->run(); }, [this, job] { window_done(job); });
+}
+
+void CodeEditor::window_done(const std::shared_ptr<highlight::WindowJob>& job) {
+  if (job != window_job_) return;
+  window_job_.reset();
+  const std::string_view text = document();
+  const highlight::ByteRange shown = shown_range();
+  const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
+  const std::size_t from = styled_line_start();
+  for (const highlight::ByteRange& r : highlighter_->finish_window(*job, text))
+    restyle(text, std::max(r.start, shown.start), std::min(r.end, from));
+  // Restyling moved the styled end back; the rest up to it stays right.
+  SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  // Edits since its snapshot, or a view moved meanwhile: the latest goes out.
+  start_window();
 }
 
 void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
@@ -173,7 +196,7 @@ void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
   // An outdated result is dropped: the next parse starts from the newest text.
   if (auto changed = highlighter_->finish_parse(*job, text)) restyle_behind(*changed);
   // Freeing a tree walks it: off the UI thread too.
-  executor_([job] { job->free_trees(); }, [] {});
+  off_ui([job] { job->free_trees(); }, [] {});
   start_parse();
 }
 

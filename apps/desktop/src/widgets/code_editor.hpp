@@ -89,6 +89,12 @@ class CodeEditor : public QsciScintilla {
   // The start of the line holding the styled end: styles before it are set.
   std::size_t styled_line_start() const;
   void start_parse();
+  // Posts a parse of the statements around the view while the whole tree is
+  // behind, one at a time; its result restyles the visible rows.
+  void start_window();
+  void window_done(const std::shared_ptr<highlight::WindowJob>& job);
+  // Runs `work` through the executor, a thread pool unless set.
+  void off_ui(std::function<void()> work, std::function<void()> done);
   // Restyles ranges before the styled end: the visible rows now, the rest a
   // slice per event-loop pass.
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
@@ -109,6 +115,8 @@ class CodeEditor : public QsciScintilla {
   ParseExecutor executor_;
   // The one background parse running, if any.
   std::shared_ptr<highlight::ParseJob> in_flight_;
+  // The one window parse running, if any.
+  std::shared_ptr<highlight::WindowJob> window_job_;
   // Ranges before the styled end still to restyle, sorted.
   std::vector<highlight::ByteRange> behind_;
   bool slice_queued_ = false;

@@ -332,6 +332,39 @@ TEST(Highlighter, OutdatedBackgroundParseIsDropped) {
   EXPECT_TRUE(h->stale());
 }
 
+// Edits while the first background parse runs: its tree is still taken,
+// moved by them, for the whole text; the next parse brings it to the text.
+// Once a tree is there, an outdated job is dropped as before.
+TEST(Highlighter, FirstTreeIsTakenMovedByTheEditsSinceItsSnapshot) {
+  struct Edit {
+    std::size_t at, erased;
+    const char* typed;
+  };
+  const Edit edits[] = {{7, 0, "'x', "}, {0, 0, "-- top\n"}, {30, 12, ""}, {20, 0, "/* a\nb */"}, {3, 2, "$$"}};
+  std::string text;
+  while (text.size() < 4000) text += "SELECT a, 'b' FROM t WHERE c = 1;\nUPDATE u SET d = 2;\n";
+  auto h = make("sql");
+  auto job = h->start_parse(text);
+  for (const Edit& e : edits) {
+    h->edit(text_edit(e.at, point_at(text, e.at), text.substr(e.at, e.erased), e.typed));
+    text.replace(e.at, e.erased, e.typed);
+  }
+  job->run();
+  const auto changed = h->finish_parse(*job, text);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, (std::vector<ByteRange>{{0, text.size()}}));
+  EXPECT_TRUE(h->stale());
+  auto next = h->start_parse(text);
+  h->edit(text_edit(0, {}, "", "x"));
+  text.insert(0, "x");
+  next->run();
+  EXPECT_FALSE(h->finish_parse(*next, text));
+  h->parse(text);
+  std::vector<unsigned char> got;
+  h->style(text, 0, text.size(), got);
+  EXPECT_EQ(got, full_styles("sql", text));
+}
+
 TEST(Highlighter, BackgroundParseReportsWhatAParseWould) {
   const std::string base = "SELECT a FROM t;\nSELECT b FROM u WHERE c = 'x';\n-- note\nSELECT d FROM v;\n";
   const struct {

@@ -200,6 +200,15 @@ struct Parses {
       deliver();
     }
   }
+  // Runs and delivers every job but the oldest: the whole parse held back.
+  void settle_after_first() {
+    while (queued.size() > 1) {
+      Job job = std::move(queued[1]);
+      queued.erase(queued.begin() + 1);
+      job.work();
+      job.done();
+    }
+  }
 };
 
 // What lands while a parse is out: each edit comes before its parse's work,
@@ -297,6 +306,15 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   expect_fresh(e, "after a comment opened at the top");
 }
 
+// 120 KB of short statements with strings, quoted names and comments.
+std::string mixed_script() {
+  std::string text;
+  for (int i = 0; text.size() < 120'000; ++i)
+    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
+                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  return text;
+}
+
 // While the whole parse is held back, edits in view re-parse the
 // statements around it: after each, the visible rows are those of a full
 // parse of the text; an edit above the view leaves them not current; once
@@ -319,10 +337,7 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
       {"opening a quote", 20, "'"},
       {"closing it", 20, "'"},
   };
-  std::string text;
-  for (int i = 0; text.size() < 120'000; ++i)
-    text += i % 3 == 0 ? "SELECT a, 'b' FROM t WHERE c = 1; -- d\n"
-                       : (i % 3 == 1 ? "UPDATE t SET a = \"q\"\n  WHERE b IN (1, 2);\n" : "/* x */ DELETE FROM u;\n");
+  const std::string text = mixed_script();
   Parses parses;
   CodeEditor e("sql");
   open_parsed(e, parses, text, 500);
@@ -335,15 +350,32 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
     if (step.erased > 0)
       e.SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), static_cast<long>(step.erased));
     if (*step.typed) send(e, S::SCI_INSERTTEXT, static_cast<unsigned long>(at), step.typed);
-    // The rows a paint asks for.
+    // The rows a paint asks for; the window's parse comes back after.
     const std::size_t from = e.line_start(first), to = e.line_start(first + rows + 2);
     e.style_to(to);
+    EXPECT_FALSE(e.shown_styles_current()) << step.name;
+    parses.settle_after_first();
     EXPECT_TRUE(e.shown_styles_current()) << step.name;
     EXPECT_FALSE(e.styles_current()) << step.name;
     const auto want = fresh("sql", e.text_utf8());
     const auto got = shown(e);
     for (std::size_t i = from; i < to; ++i) ASSERT_EQ(int(got[i]), int(want[i])) << step.name << ": byte " << i;
   }
+  // A quote opened while the window parses, closed before its result lands:
+  // the result is moved by the edit, and the next parse follows it.
+  const std::size_t at = e.line_start(first + 22) + 4;
+  send(e, S::SCI_INSERTTEXT, static_cast<unsigned long>(at), "'");
+  e.style_to(e.line_start(first + rows + 2));
+  ASSERT_EQ(parses.queued.size(), 2u);
+  parses.queued[1].work();
+  send(e, S::SCI_INSERTTEXT, static_cast<unsigned long>(at + 8), "'");
+  e.style_to(e.line_start(first + rows + 2));
+  parses.settle_after_first();
+  EXPECT_TRUE(e.shown_styles_current());
+  const auto want = fresh("sql", e.text_utf8());
+  const auto got = shown(e);
+  for (std::size_t i = e.line_start(first); i < e.line_start(first + rows + 2); ++i)
+    ASSERT_EQ(int(got[i]), int(want[i])) << "a quote closed meanwhile: byte " << i;
   // An edit above the view reaches it only through the whole parse.
   send(e, S::SCI_INSERTTEXT, 10, "/*");
   e.style_to(e.line_start(first + rows + 2));
@@ -354,6 +386,52 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
     QCoreApplication::processEvents();
   }
   EXPECT_TRUE(e.shown_styles_current());
+  e.style_to(static_cast<std::size_t>(e.length()));
+  expect_fresh(e, "after the whole parse");
+}
+
+// A long script's first whole parse held back: the statements around the
+// view, found by the splitter, are parsed on their own and style the
+// visible rows as a full parse would, also after typing there; the rest
+// waits for the whole parse, which ends every byte equal to a full parse.
+TEST(CodeEditor, VisibleRowsAreStyledBeforeTheFirstWholeParse) {
+  const std::string text = mixed_script();
+  Parses parses;
+  CodeEditor e("sql");
+  e.resize(500, 500);
+  e.set_async_from(0);
+  e.set_parse_executor(parses.executor());
+  e.set_text_utf8(text);
+  const auto first = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINEFROMPOSITION, 60'000UL));
+  e.SendScintilla(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
+  const auto rows = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINESONSCREEN));
+  // The rows a paint asks for.
+  auto paint = [&] { e.style_to(e.line_start(first + rows + 2)); };
+  auto expect_shown = [&](const char* where) {
+    const std::size_t from = e.line_start(first), to = e.line_start(first + rows + 2);
+    EXPECT_TRUE(e.shown_styles_current()) << where;
+    EXPECT_FALSE(e.styles_current()) << where;
+    const auto want = fresh("sql", e.text_utf8());
+    const auto got = shown(e);
+    for (std::size_t i = from; i < to; ++i) ASSERT_EQ(int(got[i]), int(want[i])) << where << ": byte " << i;
+  };
+  paint();
+  EXPECT_FALSE(e.shown_styles_current());
+  ASSERT_EQ(parses.queued.size(), 2u);
+  parses.settle_after_first();
+  expect_shown("opened");
+  for (const char* typed : {"x", "'it''s' ", "-- c\n"}) {
+    send(e, S::SCI_INSERTTEXT, static_cast<unsigned long>(e.line_start(first + 5) + 3), typed);
+    paint();
+    parses.settle_after_first();
+    expect_shown(typed);
+  }
+  // Above the view nothing is styled yet.
+  EXPECT_EQ(style_at(e, 0), theme::kPlainStyle);
+  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
+    parses.settle();
+    QCoreApplication::processEvents();
+  }
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after the whole parse");
 }
