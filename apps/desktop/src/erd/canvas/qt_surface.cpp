@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -411,24 +412,38 @@ struct QtSurface::Pixels {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
     const std::uint32_t a = qAlpha(color), ia = 255 - a;
     if (x0 >= x1 || y0 >= y1 || a == 0) return;
+    if (ia == 0) {
+      for (int y = y0; y < y1; ++y) fill_row(bits + y * stride + x0, x1 - x0, color);
+      return;
+    }
+    // Held in locals: the rows' stores could otherwise change them.
+    bool known = blend_color == color;
+    std::uint32_t last_dst = blend_dst, last_out = blend_out;
     for (int y = y0; y < y1; ++y) {
       std::uint32_t* row = bits + y * stride;
-      if (ia == 0) {
-        std::fill(row + x0, row + x1, color);
-        continue;
-      }
       for (int x = x0; x < x1; ++x) {
         const std::uint32_t d = row[x];
-        if (d != blend_dst || color != blend_color) {
+        if (!known || d != last_dst) {
           // Qt's byte-wise multiply of the destination by 255 - alpha.
           std::uint32_t rb = (d & 0xff00ff) * ia, ag = ((d >> 8) & 0xff00ff) * ia;
           rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
           ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-          blend_color = color, blend_dst = d, blend_out = color + (rb | ag);
+          last_dst = d, last_out = color + (rb | ag), known = true;
         }
-        row[x] = blend_out;
+        row[x] = last_out;
       }
     }
+    blend_color = color, blend_dst = last_dst, blend_out = last_out;
+  }
+
+  /// Sets `n` pixels from `row` to `color`.
+  static void fill_row(std::uint32_t* row, int n, std::uint32_t color) {
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    // The library's wide fill stores many pixels at once.
+    if (n >= 8)
+      std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(color), static_cast<std::size_t>(n));
+    else
+      std::fill(row, row + n, color);
   }
 };
 
@@ -690,6 +705,8 @@ void QtSurface::draw_mask() {
         }
         const std::uint8_t k = row[x];
         std::size_t end = x + 1;
+        const std::uint64_t ks = 0x0101010101010101ULL * k;
+        for (std::uint64_t eight = 0; end + 8 <= w && (std::memcpy(&eight, row + end, 8), eight == ks);) end += 8;
         while (end < w && row[end] == k) ++end;
         px->fill(static_cast<int>(x), y, static_cast<int>(end), y + 1, mask_.colors[k - 1]);
         x = end;
