@@ -229,10 +229,11 @@ class KeptLayer {
         return;
       }
       const std::uint8_t* src = row(from);
-      std::memmove(dst + std::max(dx, 0) * 4, src + std::max(-dx, 0) * 4, static_cast<std::size_t>(cols) * 4);
+      std::memmove(dst + std::ptrdiff_t{std::max(dx, 0)} * 4, src + std::ptrdiff_t{std::max(-dx, 0)} * 4,
+                   static_cast<std::size_t>(cols) * 4);
       // The columns uncovered on the left (dx > 0) or the right (dx < 0).
       if (dx > 0) std::memset(dst, 0, static_cast<std::size_t>(std::min(dx, w)) * 4);
-      if (dx < 0) std::memset(dst + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+      if (dx < 0) std::memset(dst + std::ptrdiff_t{cols} * 4, 0, static_cast<std::size_t>(w - cols) * 4);
     };
     // Rows are moved away from the side they move to, so none is read after it is written.
     if (dy > 0)
