@@ -145,6 +145,55 @@ void pan_cases(ErdTab& tab, Painter& painter, const tavix_core::erd::Rect& from,
   }
 }
 
+/// The view as fit leaves it.
+struct View {
+  float zoom, x, y;
+};
+
+/// The first frame after each change of zoom or place, as a zoom key or a
+/// jump to a table leaves it: zooms 1, 0.3, 0.1, fit, 0.5 and 0.15 in turn,
+/// each on another table spread over the diagram (the frame before showed
+/// another part), every frame timed. Then a fit animation: frames of zoom
+/// from 0.19 to the fit's and back, each at a zoom of its own.
+void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::string& tag, int steps) {
+  const std::size_t n = tab.cards.size();
+  std::vector<double> all, far;
+  const float zooms[] = {1, 0.3f, 0.1f, 0, 0.5f, 0.15f};
+  tab.hover = {};
+  for (int k = 0; k < steps; ++k) {
+    const float z = zooms[k % 6];
+    if (z == 0) {
+      tab.zoom = fit.zoom, tab.pan_x = fit.x, tab.pan_y = fit.y;
+    } else {
+      const auto& r = tab.cards[(static_cast<std::size_t>(k) * 7919 + 13) % n];
+      tab.zoom = z;
+      tab.pan_x = r.x + r.w / 2 - 720 / z;
+      tab.pan_y = r.y + r.h / 2 - 450 / z;
+    }
+    const double ms = painter.paint(tab);
+    all.push_back(ms);
+    if (tab.zoom < 0.2f) far.push_back(ms);
+  }
+  report("zoom_jump" + tag, all, 16.7);
+  report("zoom_jump_far" + tag, far, 16.7);
+
+  const auto& r = tab.cards[(static_cast<std::size_t>(steps) * 7919 + 13) % n];
+  const View from{0.19f, r.x + r.w / 2 - 720 / 0.19f, r.y + r.h / 2 - 450 / 0.19f};
+  std::vector<double> ms;
+  const int frames = 24;
+  for (int round = 0; round < std::max(steps / 12, 1); ++round)
+    for (int k = 0; k <= 2 * frames; ++k) {
+      // Out to the fit and back, eased on the zoom's logarithm as the tab animates.
+      const double t = k <= frames ? static_cast<double>(k) / frames : static_cast<double>(2 * frames - k) / frames;
+      const double e = 1 - std::pow(1 - t, 3);
+      tab.zoom = static_cast<float>(std::exp(std::log(from.zoom) + (std::log(fit.zoom) - std::log(from.zoom)) * e));
+      tab.pan_x = static_cast<float>(from.x + (fit.x - from.x) * e);
+      tab.pan_y = static_cast<float>(from.y + (fit.y - from.y) * e);
+      ms.push_back(painter.paint(tab));
+    }
+  report("fit_anim" + tag, ms, 16.7);
+}
+
 void run(std::size_t tables, std::size_t keys, const std::string& tag, int frames) {
   auto schema = erd_bench::generate(tables, keys, 20261227);
   std::printf("%zu tables, %zu relationships\n", schema.model.tables.size(), schema.model.edges.size());
@@ -199,6 +248,7 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
     }
   }
   pan_cases(*tab, painter, r, tag, bench_short::pick(60, 10));
+  jump_cases(*tab, painter, {fit_zoom, fit_x, fit_y}, tag, bench_short::pick(60, 12));
   if (tables <= 1000) pointer_cases(*tab, painter, h, frames);
 }
 

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -227,10 +229,11 @@ class KeptLayer {
         return;
       }
       const std::uint8_t* src = row(from);
-      std::memmove(dst + std::max(dx, 0) * 4, src + std::max(-dx, 0) * 4, static_cast<std::size_t>(cols) * 4);
+      std::memmove(dst + std::ptrdiff_t{std::max(dx, 0)} * 4, src + std::ptrdiff_t{std::max(-dx, 0)} * 4,
+                   static_cast<std::size_t>(cols) * 4);
       // The columns uncovered on the left (dx > 0) or the right (dx < 0).
       if (dx > 0) std::memset(dst, 0, static_cast<std::size_t>(std::min(dx, w)) * 4);
-      if (dx < 0) std::memset(dst + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+      if (dx < 0) std::memset(dst + std::ptrdiff_t{cols} * 4, 0, static_cast<std::size_t>(w - cols) * 4);
     };
     // Rows are moved away from the side they move to, so none is read after it is written.
     if (dy > 0)
@@ -371,6 +374,89 @@ void make_room(qsizetype bytes) {
 
 }  // namespace
 
+// The painter's pixels, for fills at whole pixels: its device is a 32-bit
+// premultiplied image, drawn under a plain translation without a clip.
+struct QtSurface::Pixels {
+  std::uint32_t* bits = nullptr;
+  qsizetype stride = 0;  // in pixels
+  int w = 0, h = 0;
+  double dx = 0, dy = 0, dpr = 1;
+  /// The last blend: a colour over a destination pixel, and its result
+  /// (far-zoom fills mostly cover one background).
+  mutable std::uint32_t blend_color = 0, blend_dst = 0, blend_out = 0;
+
+  static std::optional<Pixels> of(QPainter& p) {
+    if (p.device()->devType() != QInternal::Image) return std::nullopt;
+    auto* image = static_cast<QImage*>(p.device());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return std::nullopt;
+    const QTransform t = p.worldTransform();
+    if (t.type() > QTransform::TxTranslate) return std::nullopt;
+    Pixels px;
+    px.bits = reinterpret_cast<std::uint32_t*>(image->bits());
+    px.stride = image->bytesPerLine() / 4;
+    px.w = image->width();
+    px.h = image->height();
+    px.dx = t.dx();
+    px.dy = t.dy();
+    px.dpr = image->devicePixelRatio();
+    return px;
+  }
+
+  /// The device pixel of a logical coordinate.
+  int at_x(double x) const { return static_cast<int>(std::floor((x + dx) * dpr)); }
+  int at_y(double y) const { return static_cast<int>(std::floor((y + dy) * dpr)); }
+
+  /// Blends a premultiplied colour over the device pixels [x0, x1) × [y0, y1).
+  void fill(int x0, int y0, int x1, int y1, QRgb color) const {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+    const std::uint32_t a = qAlpha(color), ia = 255 - a;
+    if (x0 >= x1 || y0 >= y1 || a == 0) return;
+    if (ia == 0) {
+      for (int y = y0; y < y1; ++y) fill_row(bits + y * stride + x0, x1 - x0, color);
+      return;
+    }
+    // Held in locals: the rows' stores could otherwise change them.
+    bool known = blend_color == color;
+    std::uint32_t last_dst = blend_dst, last_out = blend_out;
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* row = bits + y * stride;
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t d = row[x];
+        if (!known || d != last_dst) {
+          // Qt's byte-wise multiply of the destination by 255 - alpha.
+          std::uint32_t rb = (d & 0xff00ff) * ia, ag = ((d >> 8) & 0xff00ff) * ia;
+          rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+          ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+          last_dst = d, last_out = color + (rb | ag), known = true;
+        }
+        row[x] = last_out;
+      }
+    }
+    blend_color = color, blend_dst = last_dst, blend_out = last_out;
+  }
+
+  /// Sets `n` pixels from `row` to `color`.
+  static void fill_row(std::uint32_t* row, int n, std::uint32_t color) {
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    // The library's wide fill stores many pixels at once.
+    if (n >= 8)
+      std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(color), static_cast<std::size_t>(n));
+    else
+      std::fill(row, row + n, color);
+  }
+};
+
+const QtSurface::Pixels* QtSurface::pixels() {
+  if (!pixels_known_) {
+    pixels_known_ = true;
+    auto px = Pixels::of(*p_);
+    pixels_ = px ? std::make_unique<Pixels>(*px) : nullptr;
+  }
+  return pixels_.get();
+}
+
 QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(std::move(mono)) {
   p_->setRenderHint(QPainter::Antialiasing);
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -473,66 +559,13 @@ void QtSurface::stroke(const Path& p, Hsla color, float width, bool dashed) {
 
 namespace {
 
-// The painter's pixels, for fills at whole pixels: its device is a 32-bit
-// premultiplied image, drawn under a plain translation without a clip.
-struct Pixels {
-  std::uint32_t* bits = nullptr;
-  qsizetype stride = 0;  // in pixels
-  int w = 0, h = 0;
-  double dx = 0, dy = 0, dpr = 1;
-
-  static std::optional<Pixels> of(QPainter& p) {
-    if (p.device()->devType() != QInternal::Image) return std::nullopt;
-    auto* image = static_cast<QImage*>(p.device());
-    if (image->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
-        p.worldTransform().type() > QTransform::TxTranslate ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver)
-      return std::nullopt;
-    Pixels px;
-    px.bits = reinterpret_cast<std::uint32_t*>(image->bits());
-    px.stride = image->bytesPerLine() / 4;
-    px.w = image->width();
-    px.h = image->height();
-    px.dx = p.worldTransform().dx();
-    px.dy = p.worldTransform().dy();
-    px.dpr = image->devicePixelRatio();
-    return px;
-  }
-
-  /// The device pixel of a logical coordinate.
-  int at_x(double x) const { return static_cast<int>(std::floor((x + dx) * dpr)); }
-  int at_y(double y) const { return static_cast<int>(std::floor((y + dy) * dpr)); }
-
-  /// Blends a premultiplied colour over the device pixels [x0, x1) × [y0, y1).
-  void fill(int x0, int y0, int x1, int y1, QRgb color) const {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
-    const std::uint32_t a = qAlpha(color), ia = 255 - a;
-    if (x0 >= x1 || y0 >= y1 || a == 0) return;
-    for (int y = y0; y < y1; ++y) {
-      std::uint32_t* row = bits + y * stride;
-      if (ia == 0) {
-        std::fill(row + x0, row + x1, color);
-        continue;
-      }
-      for (int x = x0; x < x1; ++x) {
-        // Qt's byte-wise multiply of the destination by 255 - alpha.
-        std::uint32_t d = row[x];
-        std::uint32_t rb = (d & 0xff00ff) * ia, ag = ((d >> 8) & 0xff00ff) * ia;
-        rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        row[x] = color + (rb | ag);
-      }
-    }
-  }
-};
-
 QRgb premultiplied(const Hsla& c) { return qPremultiply(qcolor(c).rgba()); }
 
 }  // namespace
 
 void QtSurface::block(RectF r, Hsla fill) {
   flush();
-  if (auto px = Pixels::of(*p_)) {
+  if (const Pixels* px = pixels()) {
     // Far-zoom cards repeat a few colours thousands of times.
     auto& slot = block_colors_[static_cast<std::size_t>(std::hash<float>()(fill.h + 3 * fill.a + 7 * fill.l)) %
                                block_colors_.size()];
@@ -554,18 +587,22 @@ void QtSurface::hairlines(const Path& p, Hsla color) {
     x = s.x, y = s.y;
   }
   if (slanted || (!mask_.bits.empty() && mask_.colors.size() == 255)) draw_mask();
-  if (mask_.bits.empty() && !slanted) {
-    if (auto px = Pixels::of(*p_)) {
-      mask_.w = px->w;
-      mask_.h = px->h;
-      mask_.bits.assign(static_cast<std::size_t>(px->w) * static_cast<std::size_t>(px->h), 0);
-      mask_.y0 = px->h;
-      mask_.y1 = 0;
-    }
+  const Pixels* px = pixels();
+  if (mask_.bits.empty() && !slanted && px) {
+    mask_.w = px->w;
+    mask_.h = px->h;
+    mask_.bits.assign(static_cast<std::size_t>(px->w) * static_cast<std::size_t>(px->h), 0);
+    mask_.y0 = px->h;
+    mask_.y1 = 0;
   }
-  const auto px = Pixels::of(*p_);
-  const QColor c = qcolor(color);
-  const QRgb pc = qPremultiply(c.rgba());
+  // Far-zoom lines come in a few colours, thousands of times each.
+  if (!hair_color_ || !(hair_color_->first == color)) {
+    const QColor c = qcolor(color);
+    hair_color_ = {color, c};
+    hair_rgb_ = qPremultiply(c.rgba());
+  }
+  const QColor& c = hair_color_->second;
+  const QRgb pc = hair_rgb_;
   std::uint8_t k = 0;
   if (px && !mask_.bits.empty() && !slanted) {
     auto it = std::find(mask_.colors.begin(), mask_.colors.end(), pc);
@@ -607,11 +644,20 @@ void QtSurface::Mask::mark(int ax, int ay, int bx, int by, std::uint8_t k, bool 
   if (vertical) {
     // Kept per band of rows and written band by band, while the band's
     // rows stay in the cache.
-    if (bands.empty()) bands.resize(static_cast<std::size_t>((h + kBand - 1) / kBand));
-    for (int band = ay / kBand; band * kBand < by; ++band)
-      for (int x = ax; x < bx; ++x)
-        bands[static_cast<std::size_t>(band)].push_back(
-            {x, std::max(ay, band * kBand), std::min(by, (band + 1) * kBand), k});
+    const auto n = static_cast<std::size_t>((h + kBand - 1) / kBand);
+    if (bands.empty()) bands.resize(n), columns.assign(n * static_cast<std::size_t>(w), {});
+    for (int band = ay / kBand; band * kBand < by; ++band) {
+      const int lo = std::max(ay, band * kBand), hi = std::min(by, (band + 1) * kBand);
+      const std::uint32_t rows = (hi - lo == kBand ? ~0u : (1u << (hi - lo)) - 1) << (lo - band * kBand);
+      Column* line = columns.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(w);
+      for (int x = ax; x < bx; ++x) {
+        Column& col = line[x];
+        if (!col.rows || col.k == k)
+          col.rows |= rows, col.k = k;
+        else
+          bands[static_cast<std::size_t>(band)].push_back({x, lo, hi, k});
+      }
+    }
     return;
   }
   for (int y = ay; y < by; ++y) {
@@ -622,11 +668,20 @@ void QtSurface::Mask::mark(int ax, int ay, int bx, int by, std::uint8_t k, bool 
 
 void QtSurface::draw_mask() {
   if (mask_.bits.empty()) return;
-  if (auto px = Pixels::of(*p_); px && px->w == mask_.w && px->h == mask_.h) {
+  if (const Pixels* px = pixels(); px && px->w == mask_.w && px->h == mask_.h) {
     const std::size_t w = static_cast<std::size_t>(mask_.w);
     for (int y = mask_.y0; y < mask_.y1; ++y) {
       if (y % Mask::kBand == 0 || y == mask_.y0) {
         const auto band = static_cast<std::size_t>(y / Mask::kBand);
+        if (band < mask_.bands.size()) {
+          const Mask::Column* line = mask_.columns.data() + band * w;
+          for (std::size_t x = 0; x < w; ++x)
+            for (std::uint32_t rows = line[x].rows; rows; rows &= rows - 1) {
+              const auto ry = band * Mask::kBand + static_cast<std::size_t>(std::countr_zero(rows));
+              auto& b = mask_.bits[ry * w + x];
+              b = std::max(b, line[x].k);
+            }
+        }
         if (band < mask_.bands.size())
           for (const auto& r : mask_.bands[band])
             for (int ry = std::max(r.y0, y); ry < r.y1; ++ry) {
@@ -651,6 +706,8 @@ void QtSurface::draw_mask() {
         }
         const std::uint8_t k = row[x];
         std::size_t end = x + 1;
+        const std::uint64_t ks = 0x0101010101010101ULL * k;
+        for (std::uint64_t eight = 0; end + 8 <= w && (std::memcpy(&eight, row + end, 8), eight == ks);) end += 8;
         while (end < w && row[end] == k) ++end;
         px->fill(static_cast<int>(x), y, static_cast<int>(end), y + 1, mask_.colors[k - 1]);
         x = end;
@@ -659,6 +716,7 @@ void QtSurface::draw_mask() {
   }
   mask_.bits.clear();
   mask_.bands.clear();
+  mask_.columns.clear();
   mask_.colors.clear();
 }
 
@@ -706,11 +764,13 @@ void QtSurface::push_clip(RectF r) {
   flush();
   p_->save();
   p_->setClipRect(qrect(r), Qt::IntersectClip);
+  pixels_known_ = false;
 }
 
 void QtSurface::pop_clip() {
   flush();
   p_->restore();
+  pixels_known_ = false;
 }
 
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
@@ -752,6 +812,7 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   picture_at_ = at;
   outer_ = p_;
   p_ = picture_.get();
+  pixels_known_ = false;
   return false;
 }
 
@@ -766,6 +827,7 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
     if (outer_ || p_->worldTransform().type() > QTransform::TxTranslate) return {{view}, false};
     p_->save();
     p_->translate(ox, oy);
+    pixels_known_ = false;
     placing_ = true;
     return {{view}, true};
   }
@@ -782,17 +844,20 @@ void QtSurface::layer_part(std::size_t i) {
   flush();
   if (!layer_frame_) layer_frame_ = p_;
   p_ = kept_layer().part(layer_parts_[i]);
+  pixels_known_ = false;
 }
 
 void QtSurface::end_layer() {
   if (placing_) {
     flush();
     p_->restore();
+    pixels_known_ = false;
     placing_ = false;
   }
   if (!layering_) return;
   flush();
   if (layer_frame_) p_ = layer_frame_;
+  pixels_known_ = false;
   layer_frame_ = nullptr;
   layering_ = false;
   kept_layer().end(*p_);
@@ -807,6 +872,7 @@ void QtSurface::end_picture() {
   picture_->end();
   picture_.reset();
   p_ = outer_;
+  pixels_known_ = false;
   outer_ = nullptr;
   auto& images = pictures();
   make_room(picture_image_.sizeInBytes());

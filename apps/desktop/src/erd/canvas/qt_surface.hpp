@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,14 @@ class QtSurface : public Surface {
       int x, y0, y1;
       std::uint8_t k;
     };
-    /// Vertical lines, by band of kBand rows.
+    /// Vertical lines, by band of kBand rows: per band and column, the rows
+    /// of one colour as bits (lines sharing a column at far zooms are
+    /// written once), and the runs of a second colour there.
+    struct Column {
+      std::uint32_t rows = 0;
+      std::uint8_t k = 0;
+    };
+    std::vector<Column> columns;
     std::vector<std::vector<Run>> bands;
     std::vector<QRgb> colors;
     int w = 0, h = 0;
@@ -88,6 +96,15 @@ class QtSurface : public Surface {
   };
   void draw_mask();
   Mask mask_;
+  /// The painter's pixels while its device, clip and transform stay (none
+  /// when fills must go through it); dropped at each change of them.
+  struct Pixels;
+  const Pixels* pixels();
+  std::unique_ptr<Pixels> pixels_;
+  bool pixels_known_ = false;
+  /// The last hairline colour, as Qt draws it and premultiplied.
+  std::optional<std::pair<Hsla, QColor>> hair_color_;
+  QRgb hair_rgb_ = 0;
   /// Block colours met lately and their premultiplied pixels.
   std::array<std::pair<Hsla, QRgb>, 16> block_colors_{};
   /// While a layer draws: its parts, and the frame's painter.

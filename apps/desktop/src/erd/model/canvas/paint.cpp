@@ -164,21 +164,24 @@ void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<ta
   };
   std::vector<std::pair<float, float>> pts;
   std::vector<Path> pieces;
+  Path hair;
   for (const EdgeDraw& d : order) {
     const ErdEdge& e = model.edges[d.index];
     const auto& route = *rs[d.index];
     if (!route_meets(at, route, part)) continue;
-    pts.clear();
-    for (const auto& [x, y] : route.points) pts.push_back({at.x(x), at.y(y)});
     Hsla color = d.color;
     if (c.far()) {
       // A thinner line is drawn lighter, as the surface strokes it.
       if (d.width < 1) color.a *= d.width;
-      Path path{pts[0].first, pts[0].second, {}};
-      for (std::size_t k = 1; k < pts.size(); ++k) path.segs.push_back({false, 0, 0, pts[k].first, pts[k].second});
-      c.s.hairlines(path, color);
+      hair.x0 = at.x(route.points[0].first), hair.y0 = at.y(route.points[0].second);
+      hair.segs.clear();
+      for (std::size_t k = 1; k < route.points.size(); ++k)
+        hair.segs.push_back({false, 0, 0, at.x(route.points[k].first), at.y(route.points[k].second)});
+      c.s.hairlines(hair, color);
       continue;
     }
+    pts.clear();
+    for (const auto& [x, y] : route.points) pts.push_back({at.x(x), at.y(y)});
     Path path{pts[0].first, pts[0].second, {}};
     float rmax = 9 * std::clamp(c.z, 0.4f, 1.4f);
     for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
@@ -287,7 +290,7 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
     if (label_edge == i && route_meets(Place{c}, *rs[i], c.bounds)) label = Label{i, color, *rs[i]};
     order.push_back({i, lit, color, width, st == St::Dropped});
   }
-  std::stable_sort(order.begin(), order.end(), [](const EdgeDraw& a, const EdgeDraw& b) { return !a.lit && b.lit; });
+  std::stable_partition(order.begin(), order.end(), [](const EdgeDraw& d) { return !d.lit; });
 
   // Far-zoom hairlines are cheap, and fall on whole window pixels.
   if (c.far()) {
