@@ -28,12 +28,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::timespec> mtime_of(const fs::path& path) {
+// The file's status, when it has one with a valid modification time.
+std::optional<struct stat> status_of(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   const std::timespec t = platform::modified_time(st);
   if (t.tv_nsec < 0 || t.tv_nsec >= 1'000'000'000) return std::nullopt;
-  return t;
+  return st;
+}
+
+std::optional<std::timespec> mtime_of(const fs::path& path) {
+  const auto st = status_of(path);
+  if (!st) return std::nullopt;
+  return platform::modified_time(*st);
 }
 
 // The count of the file's next write, stored before it: none when the lock
@@ -127,14 +134,13 @@ void SavedStore::set_unreadable(std::optional<std::string> reason) {
 }
 
 std::optional<SavedStore::Known> SavedStore::known_of(const fs::path& path, std::uint64_t count) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  const std::timespec t = platform::modified_time(st);
-  if (t.tv_nsec < 0 || t.tv_nsec >= 1'000'000'000) return std::nullopt;
+  const auto st = status_of(path);
+  if (!st) return std::nullopt;
+  const std::timespec t = platform::modified_time(*st);
   return Known{count,
-               static_cast<std::uint64_t>(st.st_dev),
-               static_cast<std::uint64_t>(st.st_ino),
-               static_cast<std::uint64_t>(st.st_size),
+               static_cast<std::uint64_t>(st->st_dev),
+               static_cast<std::uint64_t>(st->st_ino),
+               static_cast<std::uint64_t>(st->st_size),
                static_cast<std::int64_t>(t.tv_sec),
                static_cast<std::int64_t>(t.tv_nsec)};
 }
