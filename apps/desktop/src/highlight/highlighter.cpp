@@ -257,8 +257,6 @@ tavix_core::Result<std::unique_ptr<Highlighter>> Highlighter::create(const Gramm
   ts_parser_set_language(h->parser_, grammar.language);
   h->set_parse_budget(1'000'000);
   h->cursor_ = ts_query_cursor_new();
-  h->window_parser_ = ts_parser_new();
-  ts_parser_set_language(h->window_parser_, grammar.language);
   return h;
 }
 
@@ -594,9 +592,7 @@ std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string
   // With the delimiter and the rest of the last line.
   w.bounds.end = std::min(line_end(text, w.bounds.end), hi);
   w.to_end = w.bounds.end == text.size();
-  const std::string_view before = text.substr(0, w.bounds.start);
-  w.start_point = {static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n')),
-                   static_cast<std::uint32_t>(w.bounds.start - line_start(text, w.bounds.start))};
+  w.start_point = point_at(text, w.bounds.start);
   return w;
 }
 
@@ -620,7 +616,6 @@ std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, Byte
   const Window& w = made ? *made : window_;
   std::unique_ptr<WindowJob> job(new WindowJob());
   job->text_ = std::string(text.substr(w.bounds.start, w.bounds.end - w.bounds.start));
-  job->generation_ = generation_;
   job->bounds_ = w.bounds;
   job->start_point_ = w.start_point;
   job->to_end_ = w.to_end;

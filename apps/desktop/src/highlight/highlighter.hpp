@@ -107,7 +107,6 @@ class WindowJob {
   WindowJob() = default;
 
   std::string text_;
-  std::uint64_t generation_ = 0;
   TSParser* parser_ = nullptr;
   TSTree* old_ = nullptr;
   TSTree* fresh_ = nullptr;
@@ -181,9 +180,6 @@ class Highlighter {
   /// when the result was dropped (an edit crossed its bounds, or the parse
   /// ran out of time).
   std::vector<ByteRange> finish_window(WindowJob& job, std::string_view text);
-  /// Whether the window has edits its tree has not seen (a next window job
-  /// has work).
-  bool window_stale() const { return window_.tree && window_.edited; }
   /// Whether the styles of `shown` follow every edit: the whole tree is
   /// current, or the window holds every edit that reaches them (with no
   /// tree yet: the window covers them and has seen every edit).
