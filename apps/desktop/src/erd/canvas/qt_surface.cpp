@@ -247,12 +247,10 @@ class KeptLayer {
   QPainter* part(const QRect& r) {
     if (!painter_) return nullptr;
     painter_->resetTransform();
-    painter_->translate(-origin_);
-    painter_->setClipRect(r);
+    painter_->setClipRect(r.translated(-origin_));
     // A world point x × zoom lies at x × zoom + the origin's window position
     // (shift + phase) - the layer's (at + shift): the shift drops out, so a
     // part drawn at a later pan meets the earlier ones exactly.
-    painter_->resetTransform();
     painter_->translate(phase_x_ - at_.x(), phase_y_ - at_.y());
     return painter_.get();
   }
@@ -681,13 +679,12 @@ void QtSurface::draw_mask() {
               auto& b = mask_.bits[ry * w + x];
               b = std::max(b, line[x].k);
             }
-        }
-        if (band < mask_.bands.size())
           for (const auto& r : mask_.bands[band])
             for (int ry = std::max(r.y0, y); ry < r.y1; ++ry) {
               auto& b = mask_.bits[static_cast<std::size_t>(ry) * w + static_cast<std::size_t>(r.x)];
               b = std::max(b, r.k);
             }
+        }
       }
       const auto* row = mask_.bits.data() + static_cast<std::size_t>(y) * w;
       for (std::size_t x = 0; x < w;) {
