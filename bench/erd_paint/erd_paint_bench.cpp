@@ -79,13 +79,18 @@ struct Painter {
   }
 };
 
+/// The view at zoom `z` with the card `r` in the middle of the 1440 × 900 window.
+void centre_on(ErdTab& tab, const tavix_core::erd::Rect& r, float z) {
+  tab.zoom = z;
+  tab.pan_x = r.x + r.w / 2 - 720 / z;
+  tab.pan_y = r.y + r.h / 2 - 450 / z;
+}
+
 /// A pointer move (hit test, hover change, the repaint it asks for) and one
 /// frame of dragging 20 selected tables, at zoom 1 on the hub table.
 void pointer_cases(ErdTab& tab, Painter& painter, std::size_t hub_table, int frames) {
   auto r = tab.cards[hub_table];
-  tab.zoom = 1;
-  tab.pan_x = r.x + r.w / 2 - 720;
-  tab.pan_y = r.y + r.h / 2 - 450;
+  centre_on(tab, r, 1);
   tab.hover = {};
   painter.paint(tab);
   // Window points of the hub's header and of the canvas left of it.
@@ -128,10 +133,8 @@ void pointer_cases(ErdTab& tab, Painter& painter, std::size_t hub_table, int fra
 /// the hub table at zoom 1 and 0.3: every frame shows a new part of the view.
 void pan_cases(ErdTab& tab, Painter& painter, const tavix_core::erd::Rect& from, const std::string& tag, int frames) {
   for (float zoom : {1.0f, 0.3f}) {
-    tab.zoom = zoom;
+    centre_on(tab, from, zoom);
     tab.hover = {};
-    tab.pan_x = from.x + from.w / 2 - 720 / zoom;
-    tab.pan_y = from.y + from.h / 2 - 450 / zoom;
     painter.paint(tab);
     std::vector<double> ms;
     for (int k = 0; k < frames; ++k) {
@@ -166,9 +169,7 @@ void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::strin
       tab.zoom = fit.zoom, tab.pan_x = fit.x, tab.pan_y = fit.y;
     } else {
       const auto& r = tab.cards[(static_cast<std::size_t>(k) * 7919 + 13) % n];
-      tab.zoom = z;
-      tab.pan_x = r.x + r.w / 2 - 720 / z;
-      tab.pan_y = r.y + r.h / 2 - 450 / z;
+      centre_on(tab, r, z);
     }
     const double ms = painter.paint(tab);
     all.push_back(ms);
@@ -235,9 +236,7 @@ void run(std::size_t tables, std::size_t keys, const std::string& tag, int frame
         tab->pan_x = fit_x;
         tab->pan_y = fit_y;
       } else {
-        tab->zoom = c.zoom;
-        tab->pan_x = r.x + r.w / 2 - 720 / c.zoom;
-        tab->pan_y = r.y + r.h / 2 - 450 / c.zoom;
+        centre_on(*tab, r, c.zoom);
       }
       tab->hover = lit ? tavix::erd::Hit{tavix::erd::Hit::Kind::Table, h, 0} : tavix::erd::Hit{};
       painter.paint(*tab);  // warms the text and icon caches
