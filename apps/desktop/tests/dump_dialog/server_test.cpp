@@ -26,6 +26,7 @@ class DumpDialogServer : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     session_ = connect(profile_);
     widgets::set_save_prompt(&prompt_);
   }

@@ -43,6 +43,7 @@ class ExportSaveServer : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     session_ = connect(profile_);
     setup("CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(20))");
     std::string values;

@@ -30,6 +30,7 @@ class CopyAsServer : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     set_structure(false);
   }
   void TearDown() override {

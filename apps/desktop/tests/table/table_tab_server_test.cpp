@@ -26,6 +26,7 @@ class TableTabTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     setup("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(40), qty INT, made DATE)");
     std::string insert = "INSERT INTO items VALUES ";
     for (int i = 1; i <= 1000; ++i)

@@ -37,6 +37,7 @@ class TableViewServer : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     setup("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(40), qty INT)");
     std::string insert = "INSERT INTO items VALUES ";
     for (int i = 1; i <= 250; ++i) insert += fmt::format("{}({}, 'item {}', {})", i == 1 ? "" : ",", i, i, i % 7);

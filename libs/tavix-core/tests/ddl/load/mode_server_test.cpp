@@ -40,6 +40,7 @@ class DdlModeTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     setup(
         "CREATE TABLE t (id INT NOT NULL PRIMARY KEY, secret INT, note VARCHAR(200), "
         "kind ENUM('a') CHARACTER SET utf8mb4, flags SET('x') CHARACTER SET utf8mb4, KEY by_note (note))");
