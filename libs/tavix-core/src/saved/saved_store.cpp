@@ -37,11 +37,12 @@ std::optional<struct stat> status_of(const fs::path& path) {
   return st;
 }
 
-std::optional<std::timespec> mtime_of(const fs::path& path) {
-  const auto st = status_of(path);
+std::optional<std::timespec> mtime_in(const std::optional<struct stat>& st) {
   if (!st) return std::nullopt;
   return platform::modified_time(*st);
 }
+
+std::optional<std::timespec> mtime_of(const fs::path& path) { return mtime_in(status_of(path)); }
 
 // The count of the file's next write, stored before it: none when the lock
 // was not had or the count could not be stored.
@@ -133,8 +134,7 @@ void SavedStore::set_unreadable(std::optional<std::string> reason) {
   unreadable_ = std::move(reason);
 }
 
-std::optional<SavedStore::Known> SavedStore::known_of(const fs::path& path, std::uint64_t count) {
-  const auto st = status_of(path);
+std::optional<SavedStore::Known> SavedStore::known_of(const std::optional<struct stat>& st, std::uint64_t count) {
   if (!st) return std::nullopt;
   const std::timespec t = platform::modified_time(*st);
   return Known{count,
@@ -148,7 +148,8 @@ std::optional<SavedStore::Known> SavedStore::known_of(const fs::path& path, std:
 void SavedStore::sync() { reload(false); }
 
 void SavedStore::reload(bool always, const FileLock* file_lock) {
-  const auto current = mtime_of(path_);
+  const auto status = status_of(path_);
+  const auto current = mtime_in(status);
   if (!current && !always) return;
   std::lock_guard lock(mtime_mutex_);
   if (!always && mtime_ && same_time(*mtime_, *current)) return;
@@ -156,7 +157,7 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
   // seen, and nothing else replaced or changed the file since its status was.
   std::optional<Known> now;
   if (always && file_lock)
-    if (auto count = file_lock->count()) now = known_of(path_, *count);
+    if (auto count = file_lock->count()) now = known_of(status, *count);
   if (now && known_ && *now == *known_) {
     if (current) mtime_ = current;
     return;
@@ -259,12 +260,12 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
     fragments_ = std::move(fragments);
     lock.unlock();
 
-    const auto written = mtime_of(path_);
+    const auto status = status_of(path_);
     {
       std::lock_guard time(mtime_mutex_);
-      mtime_ = written;
+      mtime_ = mtime_in(status);
       held_ = std::move(bytes);
-      known_ = count ? known_of(path_, *count) : std::nullopt;
+      known_ = count ? known_of(status, *count) : std::nullopt;
     }
     revision_.fetch_add(1);
     return {};

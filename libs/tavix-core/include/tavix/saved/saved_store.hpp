@@ -2,6 +2,7 @@
 // The saved-query store: saved_queries.json held in memory, reloaded when
 // another process changed the file, rewritten whole after every change.
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -181,8 +182,8 @@ class SavedStore {
     bool operator==(const Known&) const = default;
   };
   std::optional<Known> known_;
-  /// The file's status now with `count`; none without a valid time.
-  static std::optional<Known> known_of(const std::filesystem::path& path, std::uint64_t count);
+  /// The file's status `st` with `count`; none without one.
+  static std::optional<Known> known_of(const std::optional<struct stat>& st, std::uint64_t count);
 
   // Why the file on disk could not be read, while that is so: the next write
   // keeps it aside first. Its own mutex, never held with the others.
