@@ -14,7 +14,7 @@ tavix_core_module(dump
 target_compile_options(tavix_core_dump PRIVATE -Wno-mismatched-new-delete)
 
 tavix_core_test(dump
-  SOURCES ${TAVIX_CORE_TESTS}/dump/script_test.cpp
+  SOURCES ${TAVIX_CORE_TESTS}/dump/script_test.cpp ${TAVIX_CORE_TESTS}/dump/dump_file_test.cpp
   DEPS dump)
 
 tavix_core_test(dump_server
