@@ -155,6 +155,8 @@ int ours(const std::string& which, const std::string& path) {
   std::printf("figure dump_%s_first_100k %.3f s\n", n.c_str(), first);
   std::printf("figure dump_%s_last_100k %.3f s\n", n.c_str(), last);
   std::printf("ratio dump_%s_first_vs_last_100k %.2f\n", n.c_str(), first / last);
+  // From the last row counted to the file synced, closed and published.
+  std::printf("figure dump_%s_finish %.3f s\n", n.c_str(), at_end > 0 ? seconds - at_end : 0.0);
   std::printf("figure dump_%s_peak_rss %.1f MiB\n", n.c_str(), peak_rss_mb());
   std::printf("figure dump_%s_extra_rss %.1f MiB\n", n.c_str(), peak_rss_mb() - before);
   std::fflush(stdout);

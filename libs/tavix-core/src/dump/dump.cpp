@@ -24,6 +24,7 @@
 #include "tavix/session/session.hpp"
 #include "tavix/sql/limit.hpp"
 #include "tavix/text/ascii.hpp"
+#include "tavix/timefmt/timefmt.hpp"
 
 namespace tavix_core::dump {
 namespace {
@@ -336,6 +337,9 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
                                           std::filesystem::path path, std::shared_ptr<DumpProgress> progress,
                                           sql::ValueQuoting quoting) {
   const Driver d = session->driver();
+  // The header's local time: a process's first reads the whole zone
+  // database (tens of ms), so it loads while the catalog does.
+  tavix_core::detail::submit_blocking([] { (void)timefmt::local_zone_name(); });
   auto listed = co_await unless_cancelled(progress, catalog::objects(session, database));
   if (!listed) co_return listed.error();
   const bool whole = !tables.has_value();

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "tavix/dump/dump.hpp"
+#include "tavix/platform/file_sync.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::dump::detail {
@@ -53,28 +54,28 @@ Status DumpFile::flush() {
 }
 
 void DumpFile::start_write_back() {
-#ifdef __linux__
   std::lock_guard<std::mutex> lock(write_back_.mutex);
   write_back_.wanted = offset_;
   if (write_back_.busy) return;
   write_back_.busy = true;
   tavix_core::detail::submit_blocking([this] { write_back(); });
-#endif
 }
 
 void DumpFile::write_back() {
-#ifdef __linux__
   std::unique_lock<std::mutex> lock(write_back_.mutex);
   while (write_back_.started < write_back_.wanted) {
     const std::uint64_t from = write_back_.started, to = write_back_.wanted;
+    const bool sync = to - write_back_.synced >= kSyncEvery && write_back_.error == 0;
     lock.unlock();
-    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+    platform::start_write_back(fd_, from, to - from);
+    const int error = sync && platform::sync_data(fd_) != 0 ? errno : 0;
     lock.lock();
     write_back_.started = to;
+    if (sync) write_back_.synced = to;
+    if (error != 0 && write_back_.error == 0) write_back_.error = error;
   }
   write_back_.busy = false;
   write_back_.idle.notify_all();
-#endif
 }
 
 void DumpFile::wait_write_back() {
@@ -85,7 +86,8 @@ void DumpFile::wait_write_back() {
 Status DumpFile::finish() {
   if (auto s = flush(); !s) return s;
   wait_write_back();
-  if (::fsync(fd_) != 0) return last_error();
+  if (write_back_.error != 0) return io(std::error_code(write_back_.error, std::system_category()));
+  if (platform::sync_data(fd_) != 0) return last_error();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return last_error();

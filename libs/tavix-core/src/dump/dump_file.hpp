@@ -32,7 +32,8 @@ class DumpFile {
   Status write(std::string_view bytes);
   /// Writes the buffer out (blocks on the disk).
   Status flush();
-  /// Flushes, forces the file to disk and closes it.
+  /// Flushes, forces the file's data to disk and closes it; fails with what
+  /// a sync while the file grew reported.
   Status finish();
 
  private:
@@ -41,8 +42,11 @@ class DumpFile {
   std::atomic<std::uint64_t>& bytes_;
   std::string buf_;
   // Starts the disk write of what the file holds on the blocking pool (a
-  // congested disk blocks that call for a second or more), so that the
-  // final fsync has little left to wait for.
+  // congested disk blocks that call for a second or more), and syncs what
+  // it started every kSyncEvery bytes: a disk with a cache of its own (a
+  // virtual one) writes on the sync, so one sync at the end would wait for
+  // the whole file.
+  static constexpr std::uint64_t kSyncEvery = 32u << 20;
   void start_write_back();
   void write_back();
   void wait_write_back();
@@ -53,6 +57,8 @@ class DumpFile {
     std::condition_variable idle;
     std::uint64_t wanted = 0;   // bytes to start the disk write of
     std::uint64_t started = 0;  // bytes whose disk write has been started
+    std::uint64_t synced = 0;   // bytes the last sync covered
+    int error = 0;              // errno of the first failed sync: the system reports it once
     bool busy = false;          // a write-back job runs
   } write_back_;
 };

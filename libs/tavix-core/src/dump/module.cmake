@@ -7,14 +7,14 @@ tavix_core_module(dump
     ${TAVIX_MODULE_DIR}/my_functions.cpp
     ${TAVIX_MODULE_DIR}/pg_objects.cpp
     ${TAVIX_MODULE_DIR}/script.cpp
-  DEPS export catalog/introspect json session runtime sql timefmt text)
+  DEPS export catalog/introspect json platform session runtime sql timefmt text)
 
 # g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
 # inlines them into large coroutines (a known false positive).
 target_compile_options(tavix_core_dump PRIVATE -Wno-mismatched-new-delete)
 
 tavix_core_test(dump
-  SOURCES ${TAVIX_CORE_TESTS}/dump/script_test.cpp
+  SOURCES ${TAVIX_CORE_TESTS}/dump/script_test.cpp ${TAVIX_CORE_TESTS}/dump/dump_file_test.cpp
   DEPS dump)
 
 tavix_core_test(dump_server
