@@ -79,7 +79,6 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
       stack_(new QStackedWidget(this)),
       page_(new QWidget(stack_)),
       search_(new QLineEdit(page_)),
-      list_(new QListWidget(page_)),
       error_(new QLabel(page_)),
       empty_(new QWidget(page_)),
       empty_text_(new QLabel(empty_)) {
@@ -112,12 +111,6 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   error_->setWordWrap(true);
   error_->setProperty("bad", true);
   layout->addWidget(error_);
-  list_->setObjectName("welcome-list");
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setUniformItemSizes(false);
-  list_->setSpacing(1);
-  list_->setFrameShape(QFrame::NoFrame);
-  layout->addWidget(list_, 1);
   empty_->setObjectName("welcome-empty");
   auto* empty_box = new QVBoxLayout(empty_);
   empty_box->setAlignment(Qt::AlignCenter);
@@ -136,6 +129,20 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
     for (const auto& r : rows_)
       if (r.kind == ListRow::Kind::Profile) return request(r.profile.id);
   });
+  sync();
+}
+
+void Welcome::make_list() {
+  list_ = new QListWidget(page_);
+  list_->setObjectName("welcome-list");
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setUniformItemSizes(false);
+  list_->setSpacing(1);
+  list_->setFrameShape(QFrame::NoFrame);
+  auto* layout = static_cast<QBoxLayout*>(page_->layout());
+  layout->insertWidget(layout->indexOf(error_) + 1, list_, 1);
+  // Tab goes from the search to the list, as when it was made with it.
+  QWidget::setTabOrder(search_, list_);
   QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     std::size_t i = static_cast<std::size_t>(list_->row(item));
     if (i >= rows_.size()) return;
@@ -144,28 +151,31 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
     else
       request(rows_[i].profile.id);
   });
-  sync();
 }
 
 void Welcome::sync() {
   ListMarks marks{connecting_id, open_ids};
   auto profiles = store_->list();
   rows_ = list_rows(profiles, store_->groups(), search_->text().toStdString(), marks);
-  int current = list_->currentRow();
-  list_->clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    auto* item = new QListWidgetItem(list_);
-    QWidget* w = row_widget(rows_[i], i);
-    item->setSizeHint(w->sizeHint());
-    if (rows_[i].kind == ListRow::Kind::Profile) item->setData(Qt::UserRole, qs(rows_[i].profile.id));
-    list_->setItemWidget(item, w);
-  }
-  if (current >= 0 && current < list_->count()) list_->setCurrentRow(current);
   bool none = rows_.empty();
+  // Made with the first row: an empty store never pays for the view.
+  if (!none && !list_) make_list();
+  if (list_) {
+    int current = list_->currentRow();
+    list_->clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      auto* item = new QListWidgetItem(list_);
+      QWidget* w = row_widget(rows_[i], i);
+      item->setSizeHint(w->sizeHint());
+      if (rows_[i].kind == ListRow::Kind::Profile) item->setData(Qt::UserRole, qs(rows_[i].profile.id));
+      list_->setItemWidget(item, w);
+    }
+    if (current >= 0 && current < list_->count()) list_->setCurrentRow(current);
+    list_->setVisible(!none);
+  }
   empty_text_->setText(profiles.empty() ? "No saved connections" : "No connections match the search");
   empty_->findChild<QWidget*>("welcome-empty-new")->setVisible(profiles.empty());
   empty_->setVisible(none);
-  list_->setVisible(!none);
   error_->setVisible(error.has_value());
   error_->setText(error ? qs(*error) : QString());
 }

@@ -70,6 +70,7 @@ class Welcome : public QWidget {
   void confirm_delete(bool yes);
 
   QLineEdit* search() const { return search_; }
+  /// The profile list: made when the first row is drawn, null before.
   QListWidget* list() const { return list_; }
   /// The rows drawn by the last sync.
   const std::vector<ListRow>& rows() const { return rows_; }
@@ -78,6 +79,7 @@ class Welcome : public QWidget {
   void connect_requested(const tavix::welcome::WelcomeEvent& event);
 
  private:
+  void make_list();
   QWidget* row_widget(const ListRow& row, std::size_t index);
   void toggle_group(const std::string& name);
 
@@ -86,7 +88,7 @@ class Welcome : public QWidget {
   QStackedWidget* stack_;
   QWidget* page_;
   QLineEdit* search_;
-  QListWidget* list_;
+  QListWidget* list_ = nullptr;
   QLabel* error_;
   QWidget* empty_;
   QLabel* empty_text_;

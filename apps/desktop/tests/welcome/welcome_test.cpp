@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -287,6 +288,38 @@ TEST_F(WelcomeTest, RowsActionsAndConnectWithTheStoredPassword) {
   EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
   click(w, "welcome-empty-new");
   EXPECT_TRUE(w.form_open());
+}
+
+// An empty store shows no list; the first profile brings it in under the
+// search field, reached from there by Tab, and an empty store hides it again.
+TEST_F(WelcomeTest, TheListComesWithTheFirstProfileInItsPlace) {
+  Welcome w(store);
+  w.resize(800, 600);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.list(), nullptr);
+  EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
+
+  ConnectionConfig a;
+  a.name = "Alpha";
+  ASSERT_TRUE(store->save(a, std::nullopt).ok());
+  w.sync();
+  ASSERT_NE(w.list(), nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.list()->isVisible());
+  EXPECT_FALSE(child<QWidget>(w, "welcome-empty")->isVisible());
+  EXPECT_EQ(w.list()->count(), 1);
+  EXPECT_GE(w.list()->geometry().top(), w.search()->geometry().bottom());
+  EXPECT_GT(w.list()->height(), 300) << "the list takes the stretch";
+  w.activateWindow();
+  w.search()->setFocus();
+  QTest::keyClick(w.search(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w.list());
+
+  click(w, widgets::element_id("welcome-del", 0));
+  click(w, widgets::element_id("welcome-del-yes", 0));
+  EXPECT_FALSE(w.list()->isVisible());
+  EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
 }
 
 // Test connects and reports, and never writes the store.
