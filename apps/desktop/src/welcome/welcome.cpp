@@ -32,6 +32,13 @@ widgets::Paint hex_paint(const std::string& hex, PaletteEntry fallback) {
   return theme::Hsla{h, static_cast<float>(c.hslSaturationF()), static_cast<float>(c.lightnessF()), 1.0f};
 }
 
+// setVisible(true) polishes a widget and lays it out at once, even under a
+// parent not yet shown: one never hidden is left to show with its parent.
+void show_as(QWidget& w, bool shown) {
+  bool pending = !w.testAttribute(Qt::WA_WState_ExplicitShowHide) && w.parentWidget() && !w.parentWidget()->isVisible();
+  if (!(shown && pending)) w.setVisible(shown);
+}
+
 QLabel* text(const QString& s, const char* id, QWidget* parent) {
   auto* l = new QLabel(s, parent);
   l->setObjectName(id);
@@ -105,7 +112,9 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   layout->addLayout(head);
   search_->setObjectName("welcome-search");
   search_->setPlaceholderText(QString::fromUtf8("Search name, host, user, group…"));
-  search_->setClearButtonEnabled(true);
+  // The clear button, and the loading of its icon, wait for the field's
+  // first use: until then it is empty and the button hidden.
+  search_->installEventFilter(this);
   layout->addWidget(search_);
   error_->setObjectName("welcome-error");
   error_->setWordWrap(true);
@@ -124,12 +133,18 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   QObject::connect(add, &QAbstractButton::clicked, this, [this] { open_form(); });
   QObject::connect(empty_new, &QAbstractButton::clicked, this, [this] { open_form(); });
   QObject::connect(search_, &QLineEdit::textChanged, this, &Welcome::sync);
+  QObject::connect(search_, &QLineEdit::textChanged, this, [this] { search_->setClearButtonEnabled(true); });
   QObject::connect(search_, &QLineEdit::returnPressed, this, [this] {
     // Enter in the search connects the first profile it lets through.
     for (const auto& r : rows_)
       if (r.kind == ListRow::Kind::Profile) return request(r.profile.id);
   });
   sync();
+}
+
+bool Welcome::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == search_ && event->type() == QEvent::FocusIn) search_->setClearButtonEnabled(true);
+  return QWidget::eventFilter(watched, event);
 }
 
 void Welcome::make_list() {
@@ -174,9 +189,9 @@ void Welcome::sync() {
     list_->setVisible(!none);
   }
   empty_text_->setText(profiles.empty() ? "No saved connections" : "No connections match the search");
-  empty_->findChild<QWidget*>("welcome-empty-new")->setVisible(profiles.empty());
-  empty_->setVisible(none);
-  error_->setVisible(error.has_value());
+  show_as(*empty_->findChild<QWidget*>("welcome-empty-new"), profiles.empty());
+  show_as(*empty_, none);
+  show_as(*error_, error.has_value());
   error_->setText(error ? qs(*error) : QString());
 }
 

@@ -78,6 +78,9 @@ class Welcome : public QWidget {
  Q_SIGNALS:
   void connect_requested(const tavix::welcome::WelcomeEvent& event);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void make_list();
   QWidget* row_widget(const ListRow& row, std::size_t index);

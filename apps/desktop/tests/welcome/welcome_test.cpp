@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <sstream>
@@ -320,6 +321,37 @@ TEST_F(WelcomeTest, TheListComesWithTheFirstProfileInItsPlace) {
   click(w, widgets::element_id("welcome-del-yes", 0));
   EXPECT_FALSE(w.list()->isVisible());
   EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
+}
+
+// The search field's clear button shows with a typed filter (from the
+// keyboard or set by code) and clearing it brings every row back.
+TEST_F(WelcomeTest, TheSearchClearButtonClearsTheFilter) {
+  for (const char* name : {"Alpha", "Beta"}) {
+    ConnectionConfig p;
+    p.name = name;
+    ASSERT_TRUE(store->save(p, std::nullopt).ok());
+  }
+  for (bool by_keyboard : {true, false}) {
+    Welcome w(store);
+    w.resize(800, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QLineEdit* search = w.search();
+    if (by_keyboard) {
+      w.activateWindow();
+      search->setFocus();
+      QTest::keyClicks(search, "bet");
+    } else {
+      search->setText("bet");
+    }
+    ASSERT_EQ(w.rows().size(), 1u) << by_keyboard;
+    auto* clear = search->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr) << by_keyboard;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clear->isVisible(); }, 2000)) << by_keyboard;
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(search->text().isEmpty()) << by_keyboard;
+    EXPECT_EQ(w.rows().size(), 2u) << by_keyboard;
+  }
 }
 
 // Test connects and reports, and never writes the store.
