@@ -40,8 +40,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 namespace {
 
 // The first image read loads every image format plugin: done on a pool
-// thread while the theme and the window are built (the welcome page's
-// search field reads its clear icon).
+// thread while the theme and the window are built (the menu bar reads its
+// extension button's icon).
 void warm_up() {
   QThreadPool::globalInstance()->start([] {
     QByteArray png;
