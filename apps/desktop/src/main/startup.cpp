@@ -40,8 +40,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
 namespace {
 
 // The first image read loads every image format plugin: done on a pool
-// thread while the theme and the window are built (the welcome page's
-// search field reads its clear icon).
+// thread while the theme and the window are built (the menu bar reads its
+// extension button's icon).
 void warm_up() {
   QThreadPool::globalInstance()->start([] {
     QByteArray png;
@@ -65,9 +65,11 @@ std::future<void> warm_up_fonts() {
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts) {
   warm_up();
-  if (fonts.valid()) fonts.wait();
-  // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the theme applied.
-  theme::install_app_theme();
+  // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the
+  // theme applied; its first font query waits for fontconfig.
+  theme::install_app_theme([&fonts] {
+    if (fonts.valid()) fonts.wait();
+  });
 
   // The frame clock exists before the window: every repaint finds it.
   perf::frame_clock();

@@ -18,7 +18,8 @@ std::future<void> warm_up_fonts();
 
 /// Prepares everything that lives as long as the process (appearance, key
 /// bindings, menus), opens the main window, brings it to the front and prints
-/// the start-up line on standard error; waits for `fonts` first.
+/// the start-up line on standard error; waits for `fonts` before the first
+/// font query.
 /// UI thread, once, inside the event loop.
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts);
 

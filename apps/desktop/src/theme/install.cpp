@@ -30,7 +30,7 @@ std::optional<std::string> dev_theme() { return tavix_core::dev_env("TAVIX_DEV_T
 
 }  // namespace
 
-void install_app_theme() {
+void install_app_theme(const std::function<void()>& fonts_ready) {
   // The desktop's palette, taken before the theme replaces it, is what
   // "system" mode falls back on when no portal answers.
   static bool captured = false;
@@ -42,13 +42,15 @@ void install_app_theme() {
       QApplication::setStyle(new CheckStyle(fusion));
   }
 
+  std::string prefs = read_prefs_file();
+  std::optional<std::string> dev = dev_theme();
+  if (fonts_ready) fonts_ready();
   const QStringList families = QFontDatabase::families();
   std::string mono = pick_mono([&families](std::string_view name) {
     return families.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), Qt::CaseSensitive);
   });
-  std::optional<std::string> dev = dev_theme();
-  install_ui(build_ui(read_prefs(read_prefs_file()), dev ? std::optional<std::string_view>(*dev) : std::nullopt,
-                      std::move(mono), system_is_dark));
+  install_ui(build_ui(read_prefs(prefs), dev ? std::optional<std::string_view>(*dev) : std::nullopt, std::move(mono),
+                      system_is_dark));
   apply();
 }
 

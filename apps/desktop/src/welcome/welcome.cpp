@@ -32,6 +32,13 @@ widgets::Paint hex_paint(const std::string& hex, PaletteEntry fallback) {
   return theme::Hsla{h, static_cast<float>(c.hslSaturationF()), static_cast<float>(c.lightnessF()), 1.0f};
 }
 
+// setVisible(true) polishes a widget and lays it out at once, even under a
+// parent not yet shown: one never hidden is left to show with its parent.
+void show_as(QWidget& w, bool shown) {
+  bool pending = !w.testAttribute(Qt::WA_WState_ExplicitShowHide) && w.parentWidget() && !w.parentWidget()->isVisible();
+  if (!(shown && pending)) w.setVisible(shown);
+}
+
 QLabel* text(const QString& s, const char* id, QWidget* parent) {
   auto* l = new QLabel(s, parent);
   l->setObjectName(id);
@@ -79,7 +86,6 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
       stack_(new QStackedWidget(this)),
       page_(new QWidget(stack_)),
       search_(new QLineEdit(page_)),
-      list_(new QListWidget(page_)),
       error_(new QLabel(page_)),
       empty_(new QWidget(page_)),
       empty_text_(new QLabel(empty_)) {
@@ -106,18 +112,14 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   layout->addLayout(head);
   search_->setObjectName("welcome-search");
   search_->setPlaceholderText(QString::fromUtf8("Search name, host, user, group…"));
-  search_->setClearButtonEnabled(true);
+  // The clear button, and the loading of its icon, wait for the field's
+  // first use: until then it is empty and the button hidden.
+  search_->installEventFilter(this);
   layout->addWidget(search_);
   error_->setObjectName("welcome-error");
   error_->setWordWrap(true);
   error_->setProperty("bad", true);
   layout->addWidget(error_);
-  list_->setObjectName("welcome-list");
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setUniformItemSizes(false);
-  list_->setSpacing(1);
-  list_->setFrameShape(QFrame::NoFrame);
-  layout->addWidget(list_, 1);
   empty_->setObjectName("welcome-empty");
   auto* empty_box = new QVBoxLayout(empty_);
   empty_box->setAlignment(Qt::AlignCenter);
@@ -131,11 +133,31 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
   QObject::connect(add, &QAbstractButton::clicked, this, [this] { open_form(); });
   QObject::connect(empty_new, &QAbstractButton::clicked, this, [this] { open_form(); });
   QObject::connect(search_, &QLineEdit::textChanged, this, &Welcome::sync);
+  QObject::connect(search_, &QLineEdit::textChanged, this, [this] { search_->setClearButtonEnabled(true); });
   QObject::connect(search_, &QLineEdit::returnPressed, this, [this] {
     // Enter in the search connects the first profile it lets through.
     for (const auto& r : rows_)
       if (r.kind == ListRow::Kind::Profile) return request(r.profile.id);
   });
+  sync();
+}
+
+bool Welcome::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == search_ && event->type() == QEvent::FocusIn) search_->setClearButtonEnabled(true);
+  return QWidget::eventFilter(watched, event);
+}
+
+void Welcome::make_list() {
+  list_ = new QListWidget(page_);
+  list_->setObjectName("welcome-list");
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setUniformItemSizes(false);
+  list_->setSpacing(1);
+  list_->setFrameShape(QFrame::NoFrame);
+  auto* layout = static_cast<QBoxLayout*>(page_->layout());
+  layout->insertWidget(layout->indexOf(error_) + 1, list_, 1);
+  // Tab goes from the search to the list, as when it was made with it.
+  QWidget::setTabOrder(search_, list_);
   QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     std::size_t i = static_cast<std::size_t>(list_->row(item));
     if (i >= rows_.size()) return;
@@ -144,29 +166,32 @@ Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWi
     else
       request(rows_[i].profile.id);
   });
-  sync();
 }
 
 void Welcome::sync() {
   ListMarks marks{connecting_id, open_ids};
   auto profiles = store_->list();
   rows_ = list_rows(profiles, store_->groups(), search_->text().toStdString(), marks);
-  int current = list_->currentRow();
-  list_->clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    auto* item = new QListWidgetItem(list_);
-    QWidget* w = row_widget(rows_[i], i);
-    item->setSizeHint(w->sizeHint());
-    if (rows_[i].kind == ListRow::Kind::Profile) item->setData(Qt::UserRole, qs(rows_[i].profile.id));
-    list_->setItemWidget(item, w);
-  }
-  if (current >= 0 && current < list_->count()) list_->setCurrentRow(current);
   bool none = rows_.empty();
+  // Made with the first row: an empty store never pays for the view.
+  if (!none && !list_) make_list();
+  if (list_) {
+    int current = list_->currentRow();
+    list_->clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      auto* item = new QListWidgetItem(list_);
+      QWidget* w = row_widget(rows_[i], i);
+      item->setSizeHint(w->sizeHint());
+      if (rows_[i].kind == ListRow::Kind::Profile) item->setData(Qt::UserRole, qs(rows_[i].profile.id));
+      list_->setItemWidget(item, w);
+    }
+    if (current >= 0 && current < list_->count()) list_->setCurrentRow(current);
+    list_->setVisible(!none);
+  }
   empty_text_->setText(profiles.empty() ? "No saved connections" : "No connections match the search");
-  empty_->findChild<QWidget*>("welcome-empty-new")->setVisible(profiles.empty());
-  empty_->setVisible(none);
-  list_->setVisible(!none);
-  error_->setVisible(error.has_value());
+  show_as(*empty_->findChild<QWidget*>("welcome-empty-new"), profiles.empty());
+  show_as(*empty_, none);
+  show_as(*error_, error.has_value());
   error_->setText(error ? qs(*error) : QString());
 }
 

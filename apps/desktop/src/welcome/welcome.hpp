@@ -70,6 +70,7 @@ class Welcome : public QWidget {
   void confirm_delete(bool yes);
 
   QLineEdit* search() const { return search_; }
+  /// The profile list: made when the first row is drawn, null before.
   QListWidget* list() const { return list_; }
   /// The rows drawn by the last sync.
   const std::vector<ListRow>& rows() const { return rows_; }
@@ -77,7 +78,11 @@ class Welcome : public QWidget {
  Q_SIGNALS:
   void connect_requested(const tavix::welcome::WelcomeEvent& event);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void make_list();
   QWidget* row_widget(const ListRow& row, std::size_t index);
   void toggle_group(const std::string& name);
 
@@ -86,7 +91,7 @@ class Welcome : public QWidget {
   QStackedWidget* stack_;
   QWidget* page_;
   QLineEdit* search_;
-  QListWidget* list_;
+  QListWidget* list_ = nullptr;
   QLabel* error_;
   QWidget* empty_;
   QLabel* empty_text_;

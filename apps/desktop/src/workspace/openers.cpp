@@ -133,7 +133,7 @@ void Workspace::open_backup(BackupPage page) {
   init.notify = [self](std::string text) {
     if (self) self->toast(text);
   };
-  QWidget* view = f.backup_view(std::move(init), tab_body_);
+  QWidget* view = f.backup_view(std::move(init), made_tab_body());
   if (!view) return;
   view->hide();
   add_tab(TabView{TabKind::Backup, next_tab_id(), view});
@@ -183,7 +183,7 @@ void Workspace::open_server() {
   }
   ViewFactories& f = view_factories();
   if (!f.server_tab) return;
-  QWidget* view = f.server_tab(conn->session, tab_body_);
+  QWidget* view = f.server_tab(conn->session, made_tab_body());
   if (!view) return;
   view->hide();
   add_tab(TabView{TabKind::Server, next_tab_id(), view});

@@ -39,7 +39,7 @@ void Workspace::open_table(std::string database, tavix_core::catalog::TableRef t
   init.id = next_tab_id();
   init.grid = grid::desktop_services();
   const TabId id = init.id;
-  auto* view = new table::TableTabView(std::move(init), tab_body_);
+  auto* view = new table::TableTabView(std::move(init), made_tab_body());
   view->hide();
   view->designer_factory = [this, id, database, key](table::TableTabView& v) -> QWidget* {
     return table_designer(&v, id, database, key);
@@ -83,7 +83,7 @@ void Workspace::open_diagram(std::string database, std::optional<std::string> fo
     init.env = dev_->env();
     init.dev_connection = dev_conn && *dev_conn == conn->id;
   }
-  auto* view = new erd::ErdView(std::move(init), tab_body_);
+  auto* view = new erd::ErdView(std::move(init), made_tab_body());
   view->hide();
   add_tab(TabView{TabKind::Erd, next_tab_id(), view});
 }

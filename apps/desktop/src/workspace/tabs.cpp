@@ -51,7 +51,7 @@ query::QueryTabView* Workspace::new_query(std::string sql) {
   init.mode = query::result_mode_from_env();
   init.grid = grid::desktop_services();
   init.env = [this](query::QueryTabView& view) { return query_env(view); };
-  auto* tab = new query::QueryTabView(std::move(init), tab_body_);
+  auto* tab = new query::QueryTabView(std::move(init), made_tab_body());
   tab->hide();
   tab->open_console();
   TabView view{TabKind::Query, next_tab_id(), tab};
@@ -79,7 +79,7 @@ void Workspace::add_tab(TabView view) {
                                     [this, id = view.id](const TabEvent& e) { on_tab_event(e, id); });
   Tab tab(view, subscription);
   if (!append_tab(std::move(tab))) return;
-  if (QWidget* w = view.view.data(); w && tab_body_->indexOf(w) < 0) tab_body_->addWidget(w);
+  if (QWidget* w = view.view.data(); w && made_tab_body()->indexOf(w) < 0) tab_body_->addWidget(w);
   sync_visibility();
   notify();
 }

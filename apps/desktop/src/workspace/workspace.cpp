@@ -183,23 +183,6 @@ void Workspace::build() {
   // restyle every widget of it.
   welcome = new welcome::Welcome(store, main_, services_.color);
   main_->addWidget(welcome);
-  tab_column_ = new QWidget(main_);
-  tab_column_->setObjectName("tab-column");
-  auto* tabs = new QVBoxLayout(tab_column_);
-  tabs->setContentsMargins(0, 0, 0, 0);
-  tabs->setSpacing(0);
-  tab_strip_ = new TabStrip(tab_column_);
-  tabs->addWidget(tab_strip_);
-  tab_body_ = new QStackedWidget(tab_column_);
-  tab_body_->setObjectName("tab-body");
-  auto* hint = new QLabel(QString::fromStdString(keys::label("cmd-t") + " new query"), tab_body_);
-  hint->setObjectName("new-query-hint");
-  hint->setAlignment(Qt::AlignCenter);
-  theme::set_font_px(*hint, 12.5);
-  hint_ = hint;
-  tab_body_->addWidget(hint_);
-  tabs->addWidget(tab_body_, 1);
-  main_->addWidget(tab_column_);
   body->addWidget(main_, 1);
   inspector_ = slot(this, "inspector", 300, 0);
   body->addWidget(inspector_);
@@ -245,7 +228,7 @@ void Workspace::build() {
   QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
     style();
     title_bar_->restyle();
-    tab_strip_->restyle();
+    if (tab_strip_) tab_strip_->restyle();
     notify();
   });
 
@@ -261,6 +244,28 @@ void Workspace::build() {
     Appearance look = services_.appearance();
     services_.set_pref(look.is_dark ? 1 : 0, look.is_dark);
   });
+}
+
+QStackedWidget* Workspace::made_tab_body() {
+  if (tab_body_) return tab_body_;
+  tab_column_ = new QWidget(main_);
+  tab_column_->setObjectName("tab-column");
+  auto* tabs = new QVBoxLayout(tab_column_);
+  tabs->setContentsMargins(0, 0, 0, 0);
+  tabs->setSpacing(0);
+  tab_strip_ = new TabStrip(tab_column_);
+  tabs->addWidget(tab_strip_);
+  tab_body_ = new QStackedWidget(tab_column_);
+  tab_body_->setObjectName("tab-body");
+  auto* hint = new QLabel(QString::fromStdString(keys::label("cmd-t") + " new query"), tab_body_);
+  hint->setObjectName("new-query-hint");
+  hint->setAlignment(Qt::AlignCenter);
+  theme::set_font_px(*hint, 12.5);
+  hint_ = hint;
+  tab_body_->addWidget(hint_);
+  tabs->addWidget(tab_body_, 1);
+  main_->addWidget(tab_column_);
+  style();
   QObject::connect(tab_strip_, &TabStrip::tab_clicked, this, [this](std::size_t k) { activate_tab(k); });
   QObject::connect(tab_strip_, &TabStrip::tab_closed, this, [this](std::size_t k) { close_tab(k); });
   QObject::connect(tab_strip_, &TabStrip::plus_clicked, this, [this] { new_query(std::string()); });
@@ -271,6 +276,7 @@ void Workspace::build() {
     m.tab = conn->tabs[k].view.id;
     show_modal(std::move(m));
   });
+  return tab_body_;
 }
 
 void Workspace::show_connection_list() {
@@ -314,9 +320,10 @@ void Workspace::sync() {
   if (layout && sidebar_open) render_sidebar();
   inspector_->setVisible(layout && inspector_open);
   if (layout && inspector_open) render_inspector();
+  if (layout) made_tab_body();
   main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
-  tab_strip_->sync(tab_items(*this));
+  if (tab_strip_) tab_strip_->sync(tab_items(*this));
   sync_tab_body();
   sync_rail();
   sync_overlays();
@@ -391,6 +398,7 @@ void Workspace::sync_menus() {
 }
 
 void Workspace::sync_tab_body() {
+  if (!tab_body_) return;
   const Conn* conn = active_conn();
   QWidget* shown = hint_;
   if (conn && conn->active_tab < conn->tabs.size()) {

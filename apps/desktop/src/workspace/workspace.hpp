@@ -269,6 +269,7 @@ class Workspace : public QWidget, public WorkspaceState {
   /// How many times `sync` ran (tests read it to see coalescing).
   std::size_t sync_count() const { return sync_count_; }
 
+  /// The tabs' stack, made with the first connection's layout (null before).
   QWidget* tab_body() const { return tab_body_; }
   QWidget* sidebar() const { return sidebar_; }
   /// The object tree, built on the first call (the first connection's sidebar).
@@ -301,6 +302,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void load_sizes(std::uint64_t conn_id, std::vector<std::string> pending);
   void sync_menus();
   void sync_tab_body();
+  /// The tab column (strip, stack and the no-tab hint), made on the first call.
+  QStackedWidget* made_tab_body();
   void follow_tab_database();
   std::optional<std::string> tab_database(const TabView& view) const;
   void sync_zoom_toast();

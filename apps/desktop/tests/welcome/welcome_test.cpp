@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <sstream>
@@ -287,6 +289,69 @@ TEST_F(WelcomeTest, RowsActionsAndConnectWithTheStoredPassword) {
   EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
   click(w, "welcome-empty-new");
   EXPECT_TRUE(w.form_open());
+}
+
+// An empty store shows no list; the first profile brings it in under the
+// search field, reached from there by Tab, and an empty store hides it again.
+TEST_F(WelcomeTest, TheListComesWithTheFirstProfileInItsPlace) {
+  Welcome w(store);
+  w.resize(800, 600);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.list(), nullptr);
+  EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
+
+  ConnectionConfig a;
+  a.name = "Alpha";
+  ASSERT_TRUE(store->save(a, std::nullopt).ok());
+  w.sync();
+  ASSERT_NE(w.list(), nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.list()->isVisible());
+  EXPECT_FALSE(child<QWidget>(w, "welcome-empty")->isVisible());
+  EXPECT_EQ(w.list()->count(), 1);
+  EXPECT_GE(w.list()->geometry().top(), w.search()->geometry().bottom());
+  EXPECT_GT(w.list()->height(), 300) << "the list takes the stretch";
+  w.activateWindow();
+  w.search()->setFocus();
+  QTest::keyClick(w.search(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w.list());
+
+  click(w, widgets::element_id("welcome-del", 0));
+  click(w, widgets::element_id("welcome-del-yes", 0));
+  EXPECT_FALSE(w.list()->isVisible());
+  EXPECT_TRUE(child<QWidget>(w, "welcome-empty")->isVisible());
+}
+
+// The search field's clear button shows with a typed filter (from the
+// keyboard or set by code) and clearing it brings every row back.
+TEST_F(WelcomeTest, TheSearchClearButtonClearsTheFilter) {
+  for (const char* name : {"Alpha", "Beta"}) {
+    ConnectionConfig p;
+    p.name = name;
+    ASSERT_TRUE(store->save(p, std::nullopt).ok());
+  }
+  for (bool by_keyboard : {true, false}) {
+    Welcome w(store);
+    w.resize(800, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QLineEdit* search = w.search();
+    if (by_keyboard) {
+      w.activateWindow();
+      search->setFocus();
+      QTest::keyClicks(search, "bet");
+    } else {
+      search->setText("bet");
+    }
+    ASSERT_EQ(w.rows().size(), 1u) << by_keyboard;
+    auto* clear = search->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr) << by_keyboard;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clear->isVisible(); }, 2000)) << by_keyboard;
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(search->text().isEmpty()) << by_keyboard;
+    EXPECT_EQ(w.rows().size(), 2u) << by_keyboard;
+  }
 }
 
 // Test connects and reports, and never writes the store.
