@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -19,6 +21,7 @@
 #include "tavix/config/connection_config.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/ddl/mysql.hpp"
+#include "tavix/driver/mysql.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
 
@@ -64,10 +67,22 @@ std::string big_script() {
   return out;
 }
 
+// The designer keeps its console while it is open; the connection reset
+// that follows dropping it runs on the pool, so it is waited for here,
+// between timings, instead of running beside the next load.
+void settle_pool(const std::shared_ptr<Session>& session, const std::weak_ptr<Console>& dropped) {
+  const auto& pool = std::get<std::shared_ptr<driver::mysql::Pool>>(session->pool());
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while ((!dropped.expired() || pool->idle_count() < pool->open_count()) && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 double best_load(const std::shared_ptr<Session>& session, const std::string& db, bool cold) {
   double best = 1e18;
+  std::weak_ptr<Console> dropped;
   for (int i = 0; i < kRuns; ++i) {
     if (cold) session->cache_catalog(db, nullptr);
+    settle_pool(session, dropped);
     const auto start = Clock::now();
     auto loaded = block_on(ddl::load(session, db, std::string("t")));
     const double took = ms_since(start);
@@ -76,7 +91,9 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
       return -1;
     }
     best = std::min(best, took);
+    dropped = (*loaded)->console;
   }
+  settle_pool(session, dropped);
   return best;
 }
 
@@ -152,7 +169,8 @@ int main() {
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
           "in-process (mysql_store_result, every row fetched; its connect not counted); Tavix's ddl::load "
-          "in-process too (its console's open included)\n");
+          "in-process too (its console's open included; each load's console is dropped, and its connection's "
+          "reset on the pool waited for, between timings, as the designer keeps its console)\n");
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
       std::printf("figure ddl_load_console_open %.3f ms\n", open);
