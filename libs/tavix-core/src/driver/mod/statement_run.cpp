@@ -205,7 +205,7 @@ Status StatementRun::finish() {
   if (made_ == 0) push(ResultSet::finished(in_.sql, std::nullopt));
   if (!outcome_ && stopped_) outcome_ = Error::server(std::string(kStoppedText));
 
-  if (record_history_ && in_.history) {
+  if (record_history_ && (in_.history || in_.history_batch)) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(in_.now() - start_);
     std::optional<std::uint64_t> rows;
     std::optional<std::uint64_t> affected;
@@ -218,9 +218,13 @@ Status StatementRun::finish() {
       if (!results.empty()) affected = results.back()->affected();
       if (outcome_) error = outcome_->text();
     }
-    in_.history->record(history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
-                                                      std::move(error), std::string(kEditorOrigin)),
-                        in_.profile.driver);
+    auto entry = history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
+                                               std::move(error), std::string(kEditorOrigin));
+    if (in_.history_batch) {
+      in_.history_batch->record(std::move(entry), in_.profile.driver);
+    } else {
+      in_.history->record(std::move(entry), in_.profile.driver);
+    }
   }
   final_ = outcome_ ? Status(*outcome_) : Status();
   return *final_;
