@@ -25,6 +25,10 @@ struct StatementRun::Aside {
 
 namespace {
 
+// Bytes of values a first batch has room for, per cell: most catalog
+// answers are names and numbers.
+constexpr std::size_t kFirstBatchCellBytes = 16;
+
 // The flush test needs a few milliseconds' resolution, once per row: the
 // coarse clock costs a fraction of the precise one.
 StatementRun::TimePoint coarse_now() {
@@ -111,7 +115,7 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (batch_.ncols() == ncols) {
     batch_.clear();
   } else {
-    batch_ = RowBatch(ncols, kFirstBatchRoomRows);
+    batch_ = RowBatch(ncols, kFirstBatchRoomRows, kFirstBatchRoomRows * ncols * kFirstBatchCellBytes);
   }
   flush_at_ = flush_now_();
 }
