@@ -163,9 +163,11 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
   auto call = [conn, state = pool->state_ptr(), sqls = std::move(sqls), profile = std::move(profile),
                history = std::move(history), execution = std::move(execution), options, connection_id]() mutable {
     StatementsRun out;
-    // The statements' history lines reach the file in one write as the call ends.
+    // Generated statements (a designer's catalog reads) are quick: their
+    // history lines reach the file in one write as the call ends. A user's
+    // script may hold a long statement, so each of its lines goes at once.
     std::optional<history::HistoryBatch> batch;
-    if (history) batch.emplace(history);
+    if (history && options.generated) batch.emplace(history);
     for (auto& sql : sqls) {
       if (execution->cancelled()) break;
       StatementRun::Inputs inputs = inputs_of(std::move(sql), profile, history, execution, options);
