@@ -4,6 +4,7 @@
 // the shared server).
 
 #include <mysql.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -19,6 +22,7 @@
 #include "tavix/config/connection_config.hpp"
 #include "tavix/ddl/load.hpp"
 #include "tavix/ddl/mysql.hpp"
+#include "tavix/driver/mysql.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/session/session.hpp"
 
@@ -39,6 +43,20 @@ std::string env_or(const char* name, const char* fallback) {
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// CPU time of every thread of the process so far.
+double cpu_ms() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+// The best wall time of the runs, and their mean CPU time (all threads).
+struct Timing {
+  double best = 1e18;
+  double cpu = 0;
+};
 
 // Three parents and `t`: 30 columns, the primary key, four indexes, three
 // foreign keys on indexed columns.
@@ -64,20 +82,37 @@ std::string big_script() {
   return out;
 }
 
-double best_load(const std::shared_ptr<Session>& session, const std::string& db, bool cold) {
-  double best = 1e18;
+// The designer keeps its console while it is open; the connection reset
+// that follows dropping it runs on the pool, so it is waited for here,
+// between timings, instead of running beside the next load.
+void settle_pool(const std::shared_ptr<Session>& session, const std::weak_ptr<Console>& dropped) {
+  const auto& pool = std::get<std::shared_ptr<driver::mysql::Pool>>(session->pool());
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while ((!dropped.expired() || pool->idle_count() < pool->open_count()) && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+Timing best_load(const std::shared_ptr<Session>& session, const std::string& db, bool cold) {
+  Timing t;
+  std::weak_ptr<Console> dropped;
   for (int i = 0; i < kRuns; ++i) {
     if (cold) session->cache_catalog(db, nullptr);
+    settle_pool(session, dropped);
+    const double cpu = cpu_ms();
     const auto start = Clock::now();
     auto loaded = block_on(ddl::load(session, db, std::string("t")));
     const double took = ms_since(start);
+    t.cpu += cpu_ms() - cpu;
     if (!loaded.ok() || !loaded->ok() || !(*loaded)->design) {
       std::fprintf(stderr, "[bench] load failed\n");
-      return -1;
+      return {-1, -1};
     }
-    best = std::min(best, took);
+    t.best = std::min(t.best, took);
+    dropped = (*loaded)->console;
   }
-  return best;
+  settle_pool(session, dropped);
+  t.cpu /= kRuns;
+  return t;
 }
 
 // Opening the designer's console alone (the first step of every load).
@@ -97,7 +132,7 @@ double best_open(const std::shared_ptr<Session>& session, const std::string& db)
 }
 
 // The metadata and design statements back to back on one connection.
-double best_raw(const config::ConnectionConfig& profile, const std::string& password, const std::string& db) {
+Timing best_raw(const config::ConnectionConfig& profile, const std::string& password, const std::string& db) {
   MYSQL* conn = mysql_init(nullptr);
   unsigned int ssl = 0;
   mysql_optionsv(conn, MYSQL_OPT_SSL_ENFORCE, &ssl);
@@ -105,19 +140,20 @@ double best_raw(const config::ConnectionConfig& profile, const std::string& pass
                           nullptr, 0)) {
     std::fprintf(stderr, "[bench] raw connect failed: %s\n", mysql_error(conn));
     mysql_close(conn);
-    return -1;
+    return {-1, -1};
   }
   const ddl::ServerInfo server = ddl::ServerInfo::parse(mysql_get_server_info(conn));
   std::vector<std::string> statements = ddl::mysql::metadata_statements(db, server);
   for (auto& s : ddl::mysql::design_statements(db, "t", server)) statements.push_back(std::move(s));
-  double best = 1e18;
+  Timing t;
+  const double cpu = cpu_ms();
   for (int i = 0; i < kRuns; ++i) {
     const auto start = Clock::now();
     for (const auto& s : statements) {
       if (mysql_real_query(conn, s.data(), s.size()) != 0) {
         std::fprintf(stderr, "[bench] raw query failed: %s\n", mysql_error(conn));
         mysql_close(conn);
-        return -1;
+        return {-1, -1};
       }
       if (MYSQL_RES* res = mysql_store_result(conn)) {
         while (mysql_fetch_row(res)) {
@@ -125,10 +161,11 @@ double best_raw(const config::ConnectionConfig& profile, const std::string& pass
         mysql_free_result(res);
       }
     }
-    best = std::min(best, ms_since(start));
+    t.best = std::min(t.best, ms_since(start));
   }
+  t.cpu = (cpu_ms() - cpu) / kRuns;
   mysql_close(conn);
-  return best;
+  return t;
 }
 
 }  // namespace
@@ -145,23 +182,28 @@ int main() {
     auto session = block_on(Session::connect(profile, password));
     if (session.ok() && session->ok()) {
       const auto& s = **session;
-      const double cold = best_load(s, db, true);
-      const double warm = best_load(s, db, false);
+      const double cold = best_load(s, db, true).best;
+      const Timing warm_run = best_load(s, db, false);
+      const double warm = warm_run.best;
       const double open = best_open(s, db);
-      const double raw = best_raw(profile, password, db);
+      const Timing raw_run = best_raw(profile, password, db);
+      const double raw = raw_run.best;
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
           "in-process (mysql_store_result, every row fetched; its connect not counted); Tavix's ddl::load "
-          "in-process too (its console's open included)\n");
+          "in-process too (its console's open included; each load's console is dropped, and its connection's "
+          "reset on the pool waited for, between timings, as the designer keeps its console)\n");
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
       std::printf("figure ddl_load_console_open %.3f ms\n", open);
+      // Client CPU per run, every thread of the process (the server's not counted).
+      std::printf("figure ddl_load_warm_cpu %.3f ms\nfigure ddl_load_raw_cpu %.3f ms\n", warm_run.cpu, raw_run.cpu);
       if (warm > 0 && raw > 0) std::printf("ratio ddl_load_warm_vs_raw %.3f\n", raw / warm);
       if (env_or("TAVIX_BENCH_DDL_BIG", "0") != "0") {
         const auto made = Clock::now();
         if (pipe_script(fmt::format("{} {}", client, db), big_script())) {
           std::printf("mariadb: 5,000 tables created in %.0f ms\n", ms_since(made));
-          const double big = best_load(s, db, false);
+          const double big = best_load(s, db, false).best;
           std::printf("figure ddl_load_warm_big_schema %.2f ms\n", big);
           if (big > 0 && warm > 0) std::printf("ratio ddl_load_small_vs_big_schema %.3f\n", warm / big);
         }

@@ -182,17 +182,31 @@ History::~History() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void History::add_line(std::string& lines, const HistoryEntry& entry, Driver dialect) const {
+  // fd_ is fixed once open returns.
+  if (fd_ < 0 || carries_password(entry.sql, dialect)) return;
+  entry.append_line(lines);
+  lines.push_back('\n');
+}
+
+void History::write_lines(std::string& lines) {
+  if (lines.size() <= 1) return;
+  lines[0] = '\n';
+  std::lock_guard lock(file_mutex_);
+  // After a failed write the file may end mid-line.
+  torn_ = !write_all(fd_, torn_ ? std::string_view(lines) : std::string_view(lines).substr(1));
+}
+
 void History::record(HistoryEntry entry, Driver dialect) {
-  // fd_ is fixed once open returns; only torn_ needs the lock, so the line is
-  // built before it, with the line feed that follows a torn line in front.
-  if (fd_ >= 0 && !carries_password(entry.sql, dialect)) {
-    std::string line(1, '\n');
-    entry.append_line(line);
-    line.push_back('\n');
-    std::lock_guard lock(file_mutex_);
-    // After a failed write the file may end mid-line.
-    torn_ = !write_all(fd_, torn_ ? std::string_view(line) : std::string_view(line).substr(1));
-  }
+  // Only torn_ needs the file lock, so the line is built before it, after a
+  // spare byte for the line feed that follows a torn line.
+  std::string line(1, '\n');
+  add_line(line, entry, dialect);
+  write_lines(line);
+  remember(std::move(entry));
+}
+
+void History::remember(HistoryEntry entry) {
   std::lock_guard lock(entries_mutex_);
   fold(entry.sql);
   entries_.push_back(std::move(entry));
@@ -207,6 +221,20 @@ void History::record(HistoryEntry entry, Driver dialect) {
     for (auto& at : starts_) at -= gone;
   }
   revision_.fetch_add(1, std::memory_order_release);
+}
+
+HistoryBatch::HistoryBatch(std::shared_ptr<History> history) : history_(std::move(history)), lines_(1, '\n') {}
+
+HistoryBatch::~HistoryBatch() { write(); }
+
+void HistoryBatch::record(HistoryEntry entry, Driver dialect) {
+  history_->add_line(lines_, entry, dialect);
+  history_->remember(std::move(entry));
+}
+
+void HistoryBatch::write() {
+  history_->write_lines(lines_);
+  lines_.resize(1);
 }
 
 std::vector<HistoryEntry> History::search(const std::optional<std::string>& connection_id, std::string_view text,

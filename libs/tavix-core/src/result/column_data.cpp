@@ -72,7 +72,13 @@ char* ColumnData::room_for(std::uint64_t n) {
   if (chunks_.empty() || chunk_sizes_.back() - used_ < n) {
     std::uint64_t size = chunks_.empty() ? kFirstChunk : std::min(kLargestChunk, chunk_sizes_.back() * 2);
     size = std::max(size, n);
-    if (!chunks_.empty()) chunk_used_.push_back(used_);
+    if (chunks_.empty()) {
+      // A column of up to 8 chunks (256 B to 32 KiB) never moves its lists.
+      chunks_.reserve(8);
+      chunk_sizes_.reserve(8);
+    } else {
+      chunk_used_.push_back(used_);
+    }
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     chunk_sizes_.push_back(size);
     used_ = 0;

@@ -384,6 +384,43 @@ TEST(History, PasswordStatementsStayInMemoryOnly) {
   EXPECT_EQ(file.find("hunter2"), std::string::npos);
 }
 
+// A batch's entries are in memory at once; their lines (passwords left out)
+// reach the file together when it is written or destroyed, after the line
+// feed a torn file needs.
+TEST(History, BatchWritesItsLinesInOneGoAtTheEnd) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  const std::string torn = line_of(1) + R"({"at":"2025-03-04 05:0)";
+  spit(path, torn);
+  auto h = History::open(path);
+  {
+    history::HistoryBatch batch(h);
+    batch.record(entry("SELECT a"), tavix_core::Driver::Mysql);
+    batch.record(entry("CREATE USER 'bob'@'%' IDENTIFIED BY 's3cret'"), tavix_core::Driver::Mysql);
+    batch.record(entry("SELECT b"), tavix_core::Driver::Mysql);
+    EXPECT_EQ(h->revision(), 3u);
+    EXPECT_EQ(h->search(std::nullopt, "", 1).front().sql, "SELECT b");
+    EXPECT_EQ(slurp(path), torn);
+    batch.write();
+    const std::string lines = entry("SELECT a").to_line() + "\n" + entry("SELECT b").to_line() + "\n";
+    EXPECT_EQ(slurp(path), torn + "\n" + lines);
+    batch.record(entry("SELECT c"), tavix_core::Driver::Mysql);
+    EXPECT_EQ(slurp(path), torn + "\n" + lines);
+  }
+  auto again = History::open(path);
+  std::vector<std::string> read;
+  for (const auto& e : again->search(std::nullopt, "", 10)) read.push_back(e.sql);
+  EXPECT_EQ(read, (std::vector<std::string>{"SELECT c", "SELECT b", "SELECT a", "SELECT 1"}));
+  EXPECT_EQ(slurp(path).find("s3cret"), std::string::npos);
+
+  auto memory_only = History::open(tmp.path() / "missing-folder" / "history.jsonl");
+  {
+    history::HistoryBatch batch(memory_only);
+    batch.record(entry("SELECT 1"), tavix_core::Driver::Mysql);
+  }
+  EXPECT_EQ(memory_only->size(), 1u);
+}
+
 TEST(History, WithoutAFileEntriesStillReachMemory) {
   tavix_test::TempDir tmp;
   auto h = History::open(tmp.path() / "missing-folder" / "history.jsonl");

@@ -182,6 +182,8 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
 /// Runs `sqls` in order as run_statement does each, all in one blocking
 /// call: stops before a statement once `execution` is cancelled, and after
 /// one that failed when `options.stop_on_error` or the error is an Io error.
+/// With `options.generated` the history lines are written together, in
+/// order, as the call ends (each entry reaches memory as its statement ends).
 asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, std::vector<std::string> sqls,
                                               config::ConnectionConfig profile,
                                               std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,

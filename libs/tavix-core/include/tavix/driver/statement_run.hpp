@@ -47,7 +47,8 @@ class ResultSet;
 
 namespace tavix_core::history {
 class History;
-}
+class HistoryBatch;
+}  // namespace tavix_core::history
 
 namespace tavix_core::driver {
 
@@ -106,6 +107,9 @@ class StatementRun {
     /// on (one at a time, in order); every other append, and so each
     /// result's end, waits for the one in flight and is made in place.
     bool append_aside = false;
+    /// When set (a batch of `history`), the entry is recorded through it:
+    /// its line reaches the file with the batch's other lines.
+    history::HistoryBatch* history_batch = nullptr;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.

@@ -113,7 +113,17 @@ class History {
   bool has_file() const;
 
  private:
+  friend class HistoryBatch;
   History() = default;
+
+  /// Appends the entry's line and a line feed to `lines` unless the file is
+  /// closed or the statement carries a password.
+  void add_line(std::string& lines, const HistoryEntry& entry, Driver dialect) const;
+  /// Writes `lines` (whole lines, after one spare byte at the front that
+  /// holds the line feed a torn file needs) in one write call.
+  void write_lines(std::string& lines);
+  /// Adds the entry to memory and advances the revision.
+  void remember(HistoryEntry entry);
 
   /// Appends the entry's folded text; under entries_mutex_ (or before any
   /// other thread has the history).
@@ -132,6 +142,29 @@ class History {
   mutable std::mutex file_mutex_;
   int fd_ = -1;
   bool torn_ = false;  // the file does not end in a line feed
+};
+
+/// Entries of one run recorded together: each reaches memory (and the
+/// revision) as it is recorded, as with History::record, while their lines
+/// wait and reach the file in one write call, in order, at write() or when
+/// the batch is destroyed. For statements that finish inside one blocking
+/// call. One thread at a time.
+class HistoryBatch {
+ public:
+  explicit HistoryBatch(std::shared_ptr<History> history);
+  HistoryBatch(const HistoryBatch&) = delete;
+  HistoryBatch& operator=(const HistoryBatch&) = delete;
+  /// Writes what waits.
+  ~HistoryBatch();
+
+  /// As History::record, the line kept for the next write.
+  void record(HistoryEntry entry, Driver dialect);
+  /// Writes the waiting lines (when there are any) with one write call.
+  void write();
+
+ private:
+  std::shared_ptr<History> history_;
+  std::string lines_;
 };
 
 /// The process-wide history, built from "history.jsonl" in the data folder

@@ -70,6 +70,9 @@ class BlockArray {
 
   // Kept out of line so that push_back inlines.
   [[gnu::noinline]] void grow() {
+    // Room for the doubling blocks at once: a small array grows without
+    // moving its block list.
+    if (blocks_.empty()) blocks_.reserve(kGrowing);
     const std::uint64_t n = block_size(blocks_.size());
     blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
     tail_ = blocks_.back().get();
@@ -165,11 +168,15 @@ class ColumnData {
   void scan(std::uint64_t n, F&& f) const {
     std::uint64_t prev = 0;
     for (std::uint64_t first = 0; first < n; first += kBlockRows) {
+      // A block's 64 end slots and its NULL word are found once.
       const Block& b = blocks_[first / kBlockRows];
-      const std::uint64_t last = std::min(n, first + kBlockRows);
-      for (std::uint64_t r = first; r < last; ++r) {
-        const std::uint64_t end = b.wide == kNarrow ? b.base + narrow_[r] : wide_[b.wide + (r - first)];
-        f(r, is_null(r), bytes_between(prev, end));
+      const std::uint64_t count = std::min(n - first, kBlockRows);
+      const std::uint64_t nulls = nulls_[first / kBlockRows];
+      const std::uint16_t* narrow = b.wide == kNarrow ? &narrow_[first] : nullptr;
+      const std::uint64_t* wide = narrow ? nullptr : &wide_[b.wide];
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t end = narrow ? b.base + narrow[i] : wide[i];
+        f(first + i, ((nulls >> i) & 1) != 0, bytes_between(prev, end));
         prev = end;
       }
     }

@@ -183,18 +183,14 @@ driver::TextRows text_rows(const std::vector<std::shared_ptr<ResultSet>>& result
   const auto reader = chosen->rows();
   const Rows& rows = *reader;
   const std::size_t width = out.columns.size();
-  out.rows.resize(rows.count());
-  for (std::uint64_t r = 0; r < rows.count(); ++r) {
-    auto& row = out.rows[r];
-    row.reserve(width);
-    for (std::size_t c = 0; c < width; ++c) {
-      const CellRef cell = rows.cell(r, c);
-      if (!cell.has_value())
-        row.emplace_back();
-      else
-        row.emplace_back(std::in_place, CellText(cell.bytes()).view());
-    }
-  }
+  const std::uint64_t count = rows.count();
+  out.rows.resize(count);
+  for (auto& row : out.rows) row.resize(width);
+  // Column by column: a scan walks a column's cells in order.
+  for (std::size_t c = 0; c < width && c < rows.cols().size(); ++c)
+    rows.cols()[c].scan(count, [&](std::uint64_t r, bool null, std::string_view bytes) {
+      if (!null) out.rows[r][c].emplace(CellText(bytes).view());
+    });
   return out;
 }
 

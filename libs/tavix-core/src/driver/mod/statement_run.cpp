@@ -25,6 +25,10 @@ struct StatementRun::Aside {
 
 namespace {
 
+// Bytes of values a first batch has room for, per cell: most catalog
+// answers are names and numbers.
+constexpr std::size_t kFirstBatchCellBytes = 16;
+
 // The flush test needs a few milliseconds' resolution, once per row: the
 // coarse clock costs a fraction of the precise one.
 StatementRun::TimePoint coarse_now() {
@@ -111,7 +115,7 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (batch_.ncols() == ncols) {
     batch_.clear();
   } else {
-    batch_ = RowBatch(ncols, kFirstBatchRoomRows);
+    batch_ = RowBatch(ncols, kFirstBatchRoomRows, kFirstBatchRoomRows * ncols * kFirstBatchCellBytes);
   }
   flush_at_ = flush_now_();
 }
@@ -205,7 +209,7 @@ Status StatementRun::finish() {
   if (made_ == 0) push(ResultSet::finished(in_.sql, std::nullopt));
   if (!outcome_ && stopped_) outcome_ = Error::server(std::string(kStoppedText));
 
-  if (record_history_ && in_.history) {
+  if (record_history_ && (in_.history || in_.history_batch)) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(in_.now() - start_);
     std::optional<std::uint64_t> rows;
     std::optional<std::uint64_t> affected;
@@ -218,9 +222,13 @@ Status StatementRun::finish() {
       if (!results.empty()) affected = results.back()->affected();
       if (outcome_) error = outcome_->text();
     }
-    in_.history->record(history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
-                                                      std::move(error), std::string(kEditorOrigin)),
-                        in_.profile.driver);
+    auto entry = history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
+                                               std::move(error), std::string(kEditorOrigin));
+    if (in_.history_batch) {
+      in_.history_batch->record(std::move(entry), in_.profile.driver);
+    } else {
+      in_.history->record(std::move(entry), in_.profile.driver);
+    }
   }
   final_ = outcome_ ? Status(*outcome_) : Status();
   return *final_;

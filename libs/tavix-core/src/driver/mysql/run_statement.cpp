@@ -1,8 +1,11 @@
 // The MySQL statement runner: one text-protocol query, its result sets
 // streamed with mysql_use_result into the statement-run contract.
 
+#include <optional>
+
 #include "link.hpp"
 #include "tavix/driver/statement_run.hpp"
+#include "tavix/history/history.hpp"
 #include "tavix/result/cell_text.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/execution.hpp"
@@ -160,9 +163,16 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
   auto call = [conn, state = pool->state_ptr(), sqls = std::move(sqls), profile = std::move(profile),
                history = std::move(history), execution = std::move(execution), options, connection_id]() mutable {
     StatementsRun out;
+    // Generated statements (a designer's catalog reads) are quick: their
+    // history lines reach the file in one write as the call ends. A user's
+    // script may hold a long statement, so each of its lines goes at once.
+    std::optional<history::HistoryBatch> batch;
+    if (history && options.generated) batch.emplace(history);
     for (auto& sql : sqls) {
       if (execution->cancelled()) break;
-      StatementRun run(inputs_of(std::move(sql), profile, history, execution, options));
+      StatementRun::Inputs inputs = inputs_of(std::move(sql), profile, history, execution, options);
+      inputs.history_batch = batch ? &*batch : nullptr;
+      StatementRun run(std::move(inputs));
       ++out.ran;
       out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check);
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;

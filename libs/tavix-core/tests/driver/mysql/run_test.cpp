@@ -40,6 +40,34 @@ class RunTest : public MysqlServerTest {
     return c.has_value() ? std::string(c.bytes()) : c.is_null() ? "NULL" : "ABSENT";
   }
 
+  // Three statements in one run_statements call into history_ (a file of
+  // history_dir_ named by `generated`).
+  void expect_history_of_one_call(bool generated) {
+    exec_ = Execution::create();
+    RunOptions options;
+    options.stop_on_error = false;
+    options.generated = generated;
+    const std::vector<std::string> sqls = {"SELECT 1 UNION SELECT 2", "ALTER USER 'nobody'@'%' IDENTIFIED BY 'sekret'",
+                                           "SELECT 3"};
+    const StatementsRun ran = sync(run_statements(console_, sqls, profile_, history_, pool_, exec_, options, id_));
+    EXPECT_EQ(ran.ran, 3u);
+    std::ifstream file(history_dir_.path() / (generated ? "generated.jsonl" : "typed.jsonl"));
+    std::vector<history::HistoryEntry> lines;
+    for (std::string line; std::getline(file, line);) {
+      EXPECT_EQ(line.find("sekret"), std::string::npos);
+      lines.push_back(*history::HistoryEntry::from_line(line));
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].sql, sqls[0]);
+    EXPECT_EQ(lines[0].rows, 2u);
+    EXPECT_EQ(lines[1].sql, sqls[2]);
+    EXPECT_EQ(lines[1].rows, 1u);
+    const auto memory = history_->search(std::nullopt, "", 10);
+    ASSERT_EQ(memory.size(), 3u);
+    EXPECT_EQ(memory[1].sql, sqls[1]);
+    EXPECT_TRUE(memory[1].error.has_value());
+  }
+
   tavix_test::TempDir history_dir_;
   std::shared_ptr<history::History> history_;
   std::shared_ptr<Pool> pool_;
@@ -298,6 +326,17 @@ TEST_F(RunTest, OneHistoryLinePerStatement) {
   EXPECT_EQ(lines[1].error->rfind("You have an error in your SQL syntax", 0), 0u);
   EXPECT_EQ(lines[3].affected, 2u);
   EXPECT_EQ(lines[3].rows, 0u);
+}
+
+// Statements run in one call, generated or typed: every entry in memory,
+// the lines in the file in order once the call returns, a password
+// statement's left out.
+TEST_F(RunTest, StatementsOfOneCallRecordTheirHistoryInOrder) {
+  for (const bool generated : {true, false}) {
+    SCOPED_TRACE(generated);
+    history_ = history::History::open(history_dir_.path() / (generated ? "generated.jsonl" : "typed.jsonl"));
+    expect_history_of_one_call(generated);
+  }
 }
 
 TEST_F(RunTest, PreparedQueriesBindNamesAndReadBinaryValues) {
