@@ -142,17 +142,16 @@ class KeptLayer {
     // The whole window pixels the world moved by since the layer's phase.
     const double fx = ox - std::floor(ox), fy = oy - std::floor(oy);
     auto off = [](double a, double b) { return std::abs(a - b - std::round(a - b)); };
-    const bool same = key == key_ && !image_.isNull() && dpr == image_.devicePixelRatio() && v.size() == view_size_ &&
-                      off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
+    const QSize size(v.width() + 2 * kMargin, v.height() + 2 * kMargin);
+    const bool fits = !image_.isNull() && image_.size() == size * dpr && image_.devicePixelRatio() == dpr;
+    const bool same = key == key_ && fits && off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
     if (!same) {
-      const QSize size(v.width() + 2 * kMargin, v.height() + 2 * kMargin);
-      if (image_.isNull() || image_.size() != size * dpr || image_.devicePixelRatio() != dpr) {
+      if (!fits) {
         image_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(dpr);
       }
-      image_.fill(Qt::transparent);
+      // Each part is cleared as it is drawn.
       key_ = key;
-      view_size_ = v.size();
       phase_x_ = fx, phase_y_ = fy;
       drawn_ = QRegion();
     }
@@ -205,12 +204,24 @@ class KeptLayer {
       parts.push_back(pick);
     }
     for (const QRect& r : parts) drawn_ += r;
-    for (QRect& r : parts) r.translate(origin_);
-    if (!parts.empty()) {
-      painter_ = std::make_unique<QPainter>(&image_);
-      painter_->setRenderHints(frame.renderHints());
+    // Large parts in bands of rows, which painters on other threads can
+    // draw at once. The bands' edges keep to rows of the world (a layer row
+    // plus at_): a frame drawn afresh cuts its lines where the kept one did.
+    std::vector<QRect> out;
+    for (const QRect& r : parts) {
+      int top = r.top();
+      if (r.width() * r.height() >= kBandArea)
+        for (int next; (next = top + kBandRows - ((top + at_.y()) % kBandRows + kBandRows) % kBandRows) <= r.bottom();
+             top = next)
+          out.emplace_back(QPoint(r.left(), top) + origin_, QPoint(r.right(), next - 1) + origin_);
+      out.emplace_back(QPoint(r.left(), top) + origin_, r.bottomRight() + origin_);
     }
-    return parts;
+    hints_ = frame.renderHints();
+    if (!out.empty()) {
+      painter_ = std::make_unique<QPainter>(&image_);
+      painter_->setRenderHints(hints_);
+    }
+    return out;
   }
 
   /// Moves the pixels of `image` by `by`, in place; those uncovered become clear.
@@ -247,12 +258,33 @@ class KeptLayer {
   QPainter* part(const QRect& r) {
     if (!painter_) return nullptr;
     painter_->resetTransform();
-    painter_->setClipRect(r.translated(-origin_));
-    // A world point x × zoom lies at x × zoom + the origin's window position
-    // (shift + phase) - the layer's (at + shift): the shift drops out, so a
-    // part drawn at a later pan meets the earlier ones exactly.
-    painter_->translate(phase_x_ - at_.x(), phase_y_ - at_.y());
+    place(*painter_, r);
     return painter_.get();
+  }
+
+  /// Draws the parts `rects` at once, part i by `draw(painter, i)` with a
+  /// painter of its own (as part() sets it) on a free thread of Qt's global
+  /// pool, or on this one when none is free; returns when all are drawn.
+  void draw_at_once(const std::vector<QRect>& rects, const std::function<void(QPainter&, std::size_t)>& draw) {
+    // Painters of other images over the same pixels: a device takes one
+    // painter at a time, and the parts do not overlap.
+    uchar* bits = image_.bits();
+    QSemaphore done;
+    auto run = [&](std::size_t i) {
+      QImage pixels(bits, image_.width(), image_.height(), image_.bytesPerLine(), image_.format());
+      pixels.setDevicePixelRatio(image_.devicePixelRatio());
+      {
+        QPainter p(&pixels);
+        p.setRenderHints(hints_);
+        place(p, rects[i]);
+        draw(p, i);
+      }
+      done.release();
+    };
+    for (std::size_t i = 1; i < rects.size(); ++i)
+      if (!QThreadPool::globalInstance()->tryStart([&run, i] { run(i); })) run(i);
+    if (!rects.empty()) run(0);
+    done.acquire(static_cast<int>(rects.size()));
   }
 
   /// Ends the drawing and shows the view's area in `frame`.
@@ -266,9 +298,29 @@ class KeptLayer {
  private:
   /// A pan that moves the world by whole pixels within this much keeps the layer.
   static constexpr double kPhase = 0.02;
+  /// Parts of kBandArea pixels or more are cut into bands of kBandRows rows.
+  static constexpr int kBandRows = 256, kBandArea = 200000;
+
+  /// Clears the window rectangle `r` of the layer and sets `p` to draw it,
+  /// clipped to it, with the world's origin at (0, 0).
+  void place(QPainter& p, const QRect& r) const {
+    // Through the painter's image: the parts' painters each have their own.
+    auto* image = static_cast<QImage*>(p.device());
+    const int dpr = static_cast<int>(image->devicePixelRatio());
+    const QRect in = QRect((r.topLeft() - origin_) * dpr, r.size() * dpr) & image->rect();
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      std::memset(image->scanLine(y) + static_cast<std::ptrdiff_t>(in.left()) * 4, 0,
+                  static_cast<std::size_t>(in.width()) * 4);
+    p.setClipRect(r.translated(-origin_));
+    // A world point x × zoom lies at x × zoom + the origin's window position
+    // (shift + phase) - the layer's (at + shift): the shift drops out, so a
+    // part drawn at a later pan meets the earlier ones exactly.
+    p.translate(phase_x_ - at_.x(), phase_y_ - at_.y());
+  }
+
   std::uint64_t key_ = 0;
   QImage image_;
-  QSize view_size_;
+  QPainter::RenderHints hints_;
   /// The fractions of the world origin's window position the layer was drawn at.
   double phase_x_ = 0, phase_y_ = 0;
   /// The layer's window position at a whole shift of 0.
@@ -458,6 +510,10 @@ const QtSurface::Pixels* QtSurface::pixels() {
 QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(std::move(mono)) {
   p_->setRenderHint(QPainter::Antialiasing);
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag) : QtSurface(painter, std::move(mono)) {
+  part_ = true;
 }
 
 void QtSurface::quad(const Quad& q) {
@@ -730,7 +786,7 @@ void QtSurface::flush() {
 QtSurface::~QtSurface() {
   while (!open_.empty()) end_picture();
   flush();
-  end_frame_pictures();
+  if (!part_) end_frame_pictures();
 }
 
 float QtSurface::text_width(const std::string& text, Font font) {
@@ -773,7 +829,7 @@ void QtSurface::pop_clip() {
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   flush();
   const QTransform t = p_->worldTransform();
-  if (outer_ || t.type() > QTransform::TxTranslate || r.w <= 0 || r.h <= 0) {
+  if (outer_ || part_ || t.type() > QTransform::TxTranslate || r.w <= 0 || r.h <= 0) {
     open_.push_back(false);
     return false;
   }
@@ -817,7 +873,7 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
   flush();
   layer_parts_.clear();
   std::optional<std::vector<QRect>> parts;
-  if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
+  if (keep && !outer_ && !part_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
   layering_ = parts.has_value();
   if (!layering_) {
     // Drawn directly, placed as in a layer: both round alike.
@@ -842,6 +898,16 @@ void QtSurface::layer_part(std::size_t i) {
   if (!layer_frame_) layer_frame_ = p_;
   p_ = kept_layer().part(layer_parts_[i]);
   pixels_known_ = false;
+}
+
+void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
+  if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw);
+  flush();
+  kept_layer().draw_at_once({layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
+                            [&](QPainter& p, std::size_t i) {
+                              QtSurface part(p, mono_, PartTag{});
+                              draw(part, i);
+                            });
 }
 
 void QtSurface::end_layer() {
