@@ -548,11 +548,45 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   flush();
   // Dots of one or two pixels: small filled squares read as dots and cost a
   // fraction of stroked points.
-  QColor c = qcolor(color);
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i)
-      p_->fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d),
-                   c);
+  const QColor c = qcolor(color);
+  auto at = [&](float v0, int k) { return v0 + static_cast<float>(k) * step - d / 2; };
+  auto row_of_dots = [&](QPainter& p, double dx, double y) {
+    for (int i = 0; i < nx; ++i) p.fillRect(QRectF(at(x0, i) - dx, y, d, d), c);
+  };
+  // Rows whose dots lie at one fraction of a pixel look alike: each such
+  // row is drawn once into an image and copied to the others at whole
+  // pixels (the fractions differ only by the rounding of the floats).
+  // Device pixels keep the fraction under a whole translation and a ratio
+  // of 1 or 2.
+  const QTransform t = p_->worldTransform();
+  const qreal dpr = p_->device()->devicePixelRatioF();
+  if (nx < 8 || ny < 2 || (dpr != 1 && dpr != 2) || t.type() > QTransform::TxTranslate ||
+      t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) {
+    for (int j = 0; j < ny; ++j) row_of_dots(*p_, 0, at(y0, j));
+    return;
+  }
+  const double left = std::floor(static_cast<double>(at(x0, 0)));
+  const int w = static_cast<int>(std::ceil(at(x0, nx - 1) + d - left)) + 1;
+  std::vector<std::pair<double, QImage>> rows;
+  for (int j = 0; j < ny; ++j) {
+    const double y = at(y0, j), fy = y - std::floor(y);
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == fy; });
+    if (it == rows.end()) {
+      if (rows.size() == 4) {
+        row_of_dots(*p_, 0, y);
+        continue;
+      }
+      QImage image(QSize(w, static_cast<int>(std::ceil(fy + d)) + 1) * dpr, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter rp(&image);
+      rp.setRenderHints(p_->renderHints());
+      row_of_dots(rp, left, fy);
+      rp.end();
+      it = rows.insert(rows.end(), {fy, std::move(image)});
+    }
+    p_->drawImage(QPointF(left, y - fy), it->second);
+  }
 }
 
 void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
@@ -959,13 +993,13 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   // layers of its own, is copied again while it stays the same.
   static FrameMemo shown;
   static RectF shown_bounds;
-  static std::string shown_mono;
   if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
     image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     shown.clear();
   }
-  if (frame.zoom < kFarZoom && shown_bounds == bounds && shown_mono == mono && shown.same(frame)) {
+  // The memo holds the frame's monospace font: the one drawn with when they agree.
+  if (frame.zoom < kFarZoom && shown_bounds == bounds && mono == frame.mono_font && shown.same(frame)) {
     const auto start = std::chrono::steady_clock::now();
     if (frame.bounds_cell) *frame.bounds_cell = bounds;
     painter.drawImage(QPointF(bounds.x, bounds.y), image);
@@ -975,7 +1009,6 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   if (frame.zoom < kFarZoom) {
     shown.keep(frame);
     shown_bounds = bounds;
-    shown_mono = mono;
   } else {
     shown.clear();
   }
