@@ -265,19 +265,43 @@ class KeptLayer {
   /// Draws the parts `rects` at once, part i by `draw(painter, i)` with a
   /// painter of its own (as part() sets it) on a free thread of Qt's global
   /// pool, or on this one when none is free; returns when all are drawn.
-  void draw_at_once(const std::vector<QRect>& rects, const std::function<void(QPainter&, std::size_t)>& draw) {
+  /// Each part's share of the view is shown in `frame` on its thread when
+  /// the frame's painter draws straight into an image; end() shows the rest.
+  void draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
+                    const std::function<void(QPainter&, std::size_t)>& draw) {
     // Painters of other images over the same pixels: a device takes one
     // painter at a time, and the parts do not overlap.
-    uchar* bits = image_.bits();
+    auto over = [](QImage& image) {
+      QImage other(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+      other.setDevicePixelRatio(image.devicePixelRatio());
+      return other;
+    };
+    QImage* screen = frame.device()->devType() == QInternal::Image ? static_cast<QImage*>(frame.device()) : nullptr;
+    // A shared image would leave its painter's pixels on the next write.
+    if (!screen || !screen->isDetached() || frame.hasClipping() || frame.opacity() != 1 ||
+        frame.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        frame.worldTransform().type() > QTransform::TxTranslate)
+      screen = nullptr;
+    std::vector<QImage> layers, screens;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      layers.push_back(over(image_));
+      if (screen) screens.push_back(over(*screen));
+    }
+    std::vector<QRect> shown(rects.size());
     QSemaphore done;
     auto run = [&](std::size_t i) {
-      QImage pixels(bits, image_.width(), image_.height(), image_.bytesPerLine(), image_.format());
-      pixels.setDevicePixelRatio(image_.devicePixelRatio());
       {
-        QPainter p(&pixels);
+        QPainter p(&layers[i]);
         p.setRenderHints(hints_);
         place(p, rects[i]);
         draw(p, i);
+      }
+      if (screen) {
+        shown[i] = rects[i].translated(-origin_) & view_;
+        QPainter p(&screens[i]);
+        p.setRenderHints(frame.renderHints());
+        p.setTransform(frame.worldTransform());
+        show(p, layers[i], shown[i]);
       }
       done.release();
     };
@@ -285,14 +309,14 @@ class KeptLayer {
       if (!QThreadPool::globalInstance()->tryStart([&run, i] { run(i); })) run(i);
     if (!rects.empty()) run(0);
     done.acquire(static_cast<int>(rects.size()));
+    for (const QRect& r : shown) shown_ += r;
   }
 
   /// Ends the drawing and shows the view's area in `frame`.
   void end(QPainter& frame) {
     painter_.reset();
-    const qreal dpr = image_.devicePixelRatio();
-    frame.drawImage(QPointF(view_.topLeft() + origin_), image_,
-                    QRectF(view_.x() * dpr, view_.y() * dpr, view_.width() * dpr, view_.height() * dpr));
+    for (const QRect& r : QRegion(view_) - shown_) show(frame, image_, r);
+    shown_ = QRegion();
   }
 
  private:
@@ -300,6 +324,15 @@ class KeptLayer {
   static constexpr double kPhase = 0.02;
   /// Parts of kBandArea pixels or more are cut into bands of kBandRows rows.
   static constexpr int kBandRows = 256, kBandArea = 200000;
+
+  /// Shows the layer rectangle `r` of `layer` (the layer's pixels) in the
+  /// frame that `p` paints.
+  void show(QPainter& p, const QImage& layer, const QRect& r) const {
+    if (r.isEmpty()) return;
+    const qreal dpr = layer.devicePixelRatio();
+    p.drawImage(QPointF(r.topLeft() + origin_), layer,
+                QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+  }
 
   /// Clears the window rectangle `r` of the layer and sets `p` to draw it,
   /// clipped to it, with the world's origin at (0, 0).
@@ -330,6 +363,8 @@ class KeptLayer {
   QRect view_;
   /// Layer pixels drawn.
   QRegion drawn_;
+  /// This frame: the view's layer pixels already shown in the frame.
+  QRegion shown_;
   std::unique_ptr<QPainter> painter_;
 };
 
@@ -937,7 +972,7 @@ void QtSurface::layer_part(std::size_t i) {
 void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
   if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw);
   flush();
-  kept_layer().draw_at_once({layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
+  kept_layer().draw_at_once(*p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
                             [&](QPainter& p, std::size_t i) {
                               QtSurface part(p, mono_, PartTag{});
                               draw(part, i);
