@@ -287,6 +287,8 @@ class KeptLayer {
       layers.push_back(over(image_));
       if (screen) screens.push_back(over(*screen));
     }
+    const QPainter::RenderHints frame_hints = frame.renderHints();
+    const QTransform frame_transform = frame.worldTransform();
     std::vector<QRect> shown(rects.size());
     QSemaphore done;
     auto run = [&](std::size_t i) {
@@ -296,11 +298,10 @@ class KeptLayer {
         place(p, rects[i]);
         draw(p, i);
       }
-      if (screen) {
-        shown[i] = rects[i].translated(-origin_) & view_;
+      if (screen && !(shown[i] = rects[i].translated(-origin_) & view_).isEmpty()) {
         QPainter p(&screens[i]);
-        p.setRenderHints(frame.renderHints());
-        p.setTransform(frame.worldTransform());
+        p.setRenderHints(frame_hints);
+        p.setTransform(frame_transform);
         show(p, layers[i], shown[i]);
       }
       done.release();
@@ -328,7 +329,6 @@ class KeptLayer {
   /// Shows the layer rectangle `r` of `layer` (the layer's pixels) in the
   /// frame that `p` paints.
   void show(QPainter& p, const QImage& layer, const QRect& r) const {
-    if (r.isEmpty()) return;
     const qreal dpr = layer.devicePixelRatio();
     p.drawImage(QPointF(r.topLeft() + origin_), layer,
                 QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
