@@ -8,6 +8,7 @@ target_link_libraries(tavix_rsvg_headers INTERFACE ${CMAKE_DL_LIBS})
 tavix_app_module(erd
   SOURCES
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
+    ${TAVIX_MODULE_DIR}/canvas/kept_layer.cpp
     ${TAVIX_MODULE_DIR}/png_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
     ${TAVIX_MODULE_DIR}/menu_view.cpp

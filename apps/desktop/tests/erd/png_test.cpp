@@ -354,3 +354,56 @@ TEST(CanvasPixels, BlocksAndHairlinesAtWholePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dot grid is drawn a row at a time from an image of its first row:
+// every pixel equals that of the dots filled one by one, for whole steps
+// (copied rows), a device ratio of 2, and a step off whole pixels.
+TEST(CanvasPixels, DotRowsEqualDotsFilledOneByOne) {
+  struct Case {
+    const char* name;
+    float x0, y0, step;
+    int nx, ny;
+    float d;
+    qreal dpr;
+  };
+  const Case cases[] = {
+      {"zoom 1", 5.37f, 7.81f, 24, 9, 7, 1.6f, 1},
+      {"whole-pixel dots", 4.5f, 3.5f, 16, 12, 9, 1, 1},
+      {"a ratio of 2", 3.3f, 2.7f, 24, 8, 6, 1.9f, 2},
+      {"a step off whole pixels", 1.2f, 1.7f, 28.8f, 7, 5, 1.6f, 1},
+  };
+  const tavix::erd::canvas::Hsla dot{0, 0, 1, 0.1f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = [&] {
+      QImage im(QSize(220, 180) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+      im.setDevicePixelRatio(c.dpr);
+      im.fill(QColor(30, 32, 40));
+      return im;
+    };
+    QImage rows = image(), one_by_one = image();
+    const QImage blank = image();
+    {
+      QPainter p(&rows);
+      p.translate(3, 2);
+      QtSurface s(p, "monospace");
+      s.dots(c.x0, c.y0, c.step, c.nx, c.ny, c.d, dot);
+    }
+    {
+      QPainter p(&one_by_one);
+      p.translate(3, 2);
+      p.setRenderHint(QPainter::Antialiasing);
+      for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i)
+          p.fillRect(QRectF(c.x0 + static_cast<float>(i) * c.step - c.d / 2,
+                            c.y0 + static_cast<float>(j) * c.step - c.d / 2, c.d, c.d),
+                     tavix::erd::canvas::qcolor(dot));
+    }
+    EXPECT_NE(one_by_one, blank);
+    EXPECT_EQ(rows, one_by_one);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "erd/canvas/qt_surface.hpp"
 
+#include "erd/canvas/kept_layer.hpp"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -118,172 +120,6 @@ const QFont& font_for(Face face, int key, const std::string& mono) {
   auto it = fonts.find(k);
   if (it != fonts.end()) return it->second;
   return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
-}
-
-// The relationship lines of the view and a margin around it, kept between
-// frames of one look (the caller's key) and shifted by whole pixels while
-// only the pan changes: a pan draws only the strip it uncovers. Parts not
-// drawn yet are drawn when the view needs them, the margin a piece a frame.
-class KeptLayer {
- public:
-  /// Logical pixels kept past each side of the view.
-  static constexpr int kMargin = 256;
-
-  /// The window rectangles to draw now, or none when the layer cannot serve
-  /// this painter (the caller then draws the view directly).
-  std::optional<std::vector<QRect>> begin(QPainter& frame, std::uint64_t key, RectF view, double ox, double oy,
-                                          bool prefetch) {
-    const qreal dpr = frame.device()->devicePixelRatioF();
-    const QRect v(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.w),
-                  static_cast<int>(view.h));
-    if (dpr != std::round(dpr) || frame.worldTransform().type() > QTransform::TxTranslate ||
-        QRectF(v) != QRectF(view.x, view.y, view.w, view.h) || v.isEmpty())
-      return std::nullopt;
-    // The whole window pixels the world moved by since the layer's phase.
-    const double fx = ox - std::floor(ox), fy = oy - std::floor(oy);
-    auto off = [](double a, double b) { return std::abs(a - b - std::round(a - b)); };
-    const bool same = key == key_ && !image_.isNull() && dpr == image_.devicePixelRatio() && v.size() == view_size_ &&
-                      off(fx, phase_x_) < kPhase && off(fy, phase_y_) < kPhase;
-    if (!same) {
-      const QSize size(v.width() + 2 * kMargin, v.height() + 2 * kMargin);
-      if (image_.isNull() || image_.size() != size * dpr || image_.devicePixelRatio() != dpr) {
-        image_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(dpr);
-      }
-      image_.fill(Qt::transparent);
-      key_ = key;
-      view_size_ = v.size();
-      phase_x_ = fx, phase_y_ = fy;
-      drawn_ = QRegion();
-    }
-    const QPoint shift(static_cast<int>(std::lround(ox - phase_x_)), static_cast<int>(std::lround(oy - phase_y_)));
-    if (!same) at_ = v.topLeft() - QPoint(kMargin, kMargin) - shift;
-    QRect layer(at_ + shift, image_.size() / dpr);
-    if (!layer.contains(v)) {
-      // Centred on the view again; what was drawn moves along.
-      const QPoint moved = v.topLeft() - QPoint(kMargin, kMargin) - layer.topLeft();
-      scroll(image_, -moved * static_cast<int>(dpr));
-      drawn_ = drawn_.translated(-moved) & QRect(QPoint(0, 0), layer.size());
-      at_ += moved;
-      layer.translate(moved);
-    }
-    origin_ = layer.topLeft();
-    view_ = v.translated(-origin_);
-    // The view's missing parts now; then, within the frame's budget, one
-    // piece of the margin, nearest the view.
-    std::vector<QRect> parts;
-    int area = 0;
-    for (const QRect& r : QRegion(view_) - drawn_) parts.push_back(r), area += r.width() * r.height();
-    const int budget = prefetch ? v.width() * v.height() / 4 - area : 0;
-    const QRegion rest = QRegion(QRect(QPoint(0, 0), layer.size())) - drawn_ - QRegion(view_);
-    if (budget > 0 && !rest.isEmpty()) {
-      auto gap = [&](const QRect& r) {
-        const QRect u = r.united(view_);
-        return std::max(u.width() - r.width() - view_.width(), 0) +
-               std::max(u.height() - r.height() - view_.height(), 0);
-      };
-      QRect pick;
-      for (const QRect& r : rest)
-        if (pick.isNull() || gap(r) < gap(pick)) pick = r;
-      if (pick.width() * pick.height() > budget) {
-        // The end nearest the view's centre, of the budget's size.
-        const QPoint c = view_.center();
-        if (pick.width() >= pick.height()) {
-          const int w = std::max(1, budget / pick.height());
-          if (pick.center().x() < c.x())
-            pick.setLeft(pick.right() - w + 1);
-          else
-            pick.setWidth(w);
-        } else {
-          const int h = std::max(1, budget / pick.width());
-          if (pick.center().y() < c.y())
-            pick.setTop(pick.bottom() - h + 1);
-          else
-            pick.setHeight(h);
-        }
-      }
-      parts.push_back(pick);
-    }
-    for (const QRect& r : parts) drawn_ += r;
-    for (QRect& r : parts) r.translate(origin_);
-    if (!parts.empty()) {
-      painter_ = std::make_unique<QPainter>(&image_);
-      painter_->setRenderHints(frame.renderHints());
-    }
-    return parts;
-  }
-
-  /// Moves the pixels of `image` by `by`, in place; those uncovered become clear.
-  static void scroll(QImage& image, QPoint by) {
-    const int w = image.width(), h = image.height();
-    const int dx = by.x(), dy = by.y();
-    auto* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int cols = std::max(w - std::abs(dx), 0);
-    auto row = [&](int y) { return bits + static_cast<qsizetype>(y) * stride; };
-    auto move_row = [&](int to) {
-      std::uint8_t* dst = row(to);
-      const int from = to - dy;
-      if (from < 0 || from >= h || cols == 0) {
-        std::memset(dst, 0, static_cast<std::size_t>(w) * 4);
-        return;
-      }
-      const std::uint8_t* src = row(from);
-      std::memmove(dst + std::ptrdiff_t{std::max(dx, 0)} * 4, src + std::ptrdiff_t{std::max(-dx, 0)} * 4,
-                   static_cast<std::size_t>(cols) * 4);
-      // The columns uncovered on the left (dx > 0) or the right (dx < 0).
-      if (dx > 0) std::memset(dst, 0, static_cast<std::size_t>(std::min(dx, w)) * 4);
-      if (dx < 0) std::memset(dst + std::ptrdiff_t{cols} * 4, 0, static_cast<std::size_t>(w - cols) * 4);
-    };
-    // Rows are moved away from the side they move to, so none is read after it is written.
-    if (dy > 0)
-      for (int y = h - 1; y >= 0; --y) move_row(y);
-    else
-      for (int y = 0; y < h; ++y) move_row(y);
-  }
-
-  /// The painter of the window rectangle `r`, clipped to it, with the
-  /// world's origin at (0, 0).
-  QPainter* part(const QRect& r) {
-    if (!painter_) return nullptr;
-    painter_->resetTransform();
-    painter_->setClipRect(r.translated(-origin_));
-    // A world point x × zoom lies at x × zoom + the origin's window position
-    // (shift + phase) - the layer's (at + shift): the shift drops out, so a
-    // part drawn at a later pan meets the earlier ones exactly.
-    painter_->translate(phase_x_ - at_.x(), phase_y_ - at_.y());
-    return painter_.get();
-  }
-
-  /// Ends the drawing and shows the view's area in `frame`.
-  void end(QPainter& frame) {
-    painter_.reset();
-    const qreal dpr = image_.devicePixelRatio();
-    frame.drawImage(QPointF(view_.topLeft() + origin_), image_,
-                    QRectF(view_.x() * dpr, view_.y() * dpr, view_.width() * dpr, view_.height() * dpr));
-  }
-
- private:
-  /// A pan that moves the world by whole pixels within this much keeps the layer.
-  static constexpr double kPhase = 0.02;
-  std::uint64_t key_ = 0;
-  QImage image_;
-  QSize view_size_;
-  /// The fractions of the world origin's window position the layer was drawn at.
-  double phase_x_ = 0, phase_y_ = 0;
-  /// The layer's window position at a whole shift of 0.
-  QPoint at_;
-  /// This frame: the layer's window position and the view within it.
-  QPoint origin_;
-  QRect view_;
-  /// Layer pixels drawn.
-  QRegion drawn_;
-  std::unique_ptr<QPainter> painter_;
-};
-
-KeptLayer& kept_layer() {
-  static KeptLayer layer;
-  return layer;
 }
 
 }  // namespace
@@ -460,6 +296,10 @@ QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
+QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag) : QtSurface(painter, std::move(mono)) {
+  part_ = true;
+}
+
 void QtSurface::quad(const Quad& q) {
   flush();
   bool border = q.border_w > 0 && q.border.a > 0;
@@ -492,11 +332,45 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   flush();
   // Dots of one or two pixels: small filled squares read as dots and cost a
   // fraction of stroked points.
-  QColor c = qcolor(color);
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i)
-      p_->fillRect(QRectF(x0 + static_cast<float>(i) * step - d / 2, y0 + static_cast<float>(j) * step - d / 2, d, d),
-                   c);
+  const QColor c = qcolor(color);
+  auto at = [&](float v0, int k) { return v0 + static_cast<float>(k) * step - d / 2; };
+  auto row_of_dots = [&](QPainter& p, double dx, double y) {
+    for (int i = 0; i < nx; ++i) p.fillRect(QRectF(at(x0, i) - dx, y, d, d), c);
+  };
+  // Rows whose dots lie at one fraction of a pixel look alike: each such
+  // row is drawn once into an image and copied to the others at whole
+  // pixels (the fractions differ only by the rounding of the floats).
+  // Device pixels keep the fraction under a whole translation and a ratio
+  // of 1 or 2.
+  const QTransform t = p_->worldTransform();
+  const qreal dpr = p_->device()->devicePixelRatioF();
+  if (nx < 8 || ny < 2 || (dpr != 1 && dpr != 2) || t.type() > QTransform::TxTranslate ||
+      t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) {
+    for (int j = 0; j < ny; ++j) row_of_dots(*p_, 0, at(y0, j));
+    return;
+  }
+  const double left = std::floor(static_cast<double>(at(x0, 0)));
+  const int w = static_cast<int>(std::ceil(at(x0, nx - 1) + d - left)) + 1;
+  std::vector<std::pair<double, QImage>> rows;
+  for (int j = 0; j < ny; ++j) {
+    const double y = at(y0, j), fy = y - std::floor(y);
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == fy; });
+    if (it == rows.end()) {
+      if (rows.size() == 4) {
+        row_of_dots(*p_, 0, y);
+        continue;
+      }
+      QImage image(QSize(w, static_cast<int>(std::ceil(fy + d)) + 1) * dpr, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter rp(&image);
+      rp.setRenderHints(p_->renderHints());
+      row_of_dots(rp, left, fy);
+      rp.end();
+      it = rows.insert(rows.end(), {fy, std::move(image)});
+    }
+    p_->drawImage(QPointF(left, y - fy), it->second);
+  }
 }
 
 void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
@@ -730,7 +604,7 @@ void QtSurface::flush() {
 QtSurface::~QtSurface() {
   while (!open_.empty()) end_picture();
   flush();
-  end_frame_pictures();
+  if (!part_) end_frame_pictures();
 }
 
 float QtSurface::text_width(const std::string& text, Font font) {
@@ -773,7 +647,7 @@ void QtSurface::pop_clip() {
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   flush();
   const QTransform t = p_->worldTransform();
-  if (outer_ || t.type() > QTransform::TxTranslate || r.w <= 0 || r.h <= 0) {
+  if (outer_ || part_ || t.type() > QTransform::TxTranslate || r.w <= 0 || r.h <= 0) {
     open_.push_back(false);
     return false;
   }
@@ -817,7 +691,7 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
   flush();
   layer_parts_.clear();
   std::optional<std::vector<QRect>> parts;
-  if (keep && !outer_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
+  if (keep && !outer_ && !part_) parts = kept_layer().begin(*p_, key, view, ox, oy, !pictures_pending());
   layering_ = parts.has_value();
   if (!layering_) {
     // Drawn directly, placed as in a layer: both round alike.
@@ -842,6 +716,16 @@ void QtSurface::layer_part(std::size_t i) {
   if (!layer_frame_) layer_frame_ = p_;
   p_ = kept_layer().part(layer_parts_[i]);
   pixels_known_ = false;
+}
+
+void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
+  if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw);
+  flush();
+  kept_layer().draw_at_once(*p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
+                            [&](QPainter& p, std::size_t i) {
+                              QtSurface part(p, mono_, PartTag{});
+                              draw(part, i);
+                            });
 }
 
 void QtSurface::end_layer() {
@@ -893,13 +777,13 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   // layers of its own, is copied again while it stays the same.
   static FrameMemo shown;
   static RectF shown_bounds;
-  static std::string shown_mono;
   if (image.width() != w || image.height() != h || image.devicePixelRatio() != dpr) {
     image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     shown.clear();
   }
-  if (frame.zoom < kFarZoom && shown_bounds == bounds && shown_mono == mono && shown.same(frame)) {
+  // The memo holds the frame's monospace font: the one drawn with when they agree.
+  if (frame.zoom < kFarZoom && shown_bounds == bounds && mono == frame.mono_font && shown.same(frame)) {
     const auto start = std::chrono::steady_clock::now();
     if (frame.bounds_cell) *frame.bounds_cell = bounds;
     painter.drawImage(QPointF(bounds.x, bounds.y), image);
@@ -909,7 +793,6 @@ void paint_offscreen(QPainter& painter, RectF bounds, const Frame& frame, const 
   if (frame.zoom < kFarZoom) {
     shown.keep(frame);
     shown_bounds = bounds;
-    shown_mono = mono;
   } else {
     shown.clear();
   }

@@ -55,9 +55,17 @@ class QtSurface : public Surface {
   /// logical pixels of a whole device pixel ratio.
   LayerParts begin_layer(std::uint64_t key, RectF view, double ox, double oy, bool keep) override;
   void layer_part(std::size_t i) override;
+  /// Large parts of the kept layer are drawn at once, on free threads of
+  /// Qt's global pool.
+  void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) override;
   void end_layer() override;
 
  private:
+  struct PartTag {};
+  /// A surface for one part of a layer drawn with others at once: it keeps
+  /// no pictures or layers and leaves the frame's pictures alone.
+  QtSurface(QPainter& painter, std::string mono, PartTag);
+  bool part_ = false;
   QPainter* p_;
   /// While a picture records: the painter to draw it into when it ends.
   QPainter* outer_ = nullptr;

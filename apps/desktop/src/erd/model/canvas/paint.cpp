@@ -82,12 +82,25 @@ void marker(Surface& s, int kind, Hsla color, Hsla fill, float x, float y, float
   }
 }
 
+/// The world box of a route's points.
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+Box route_box(const tavix_core::erd::Route& route) {
+  Box b{route.points[0].first, route.points[0].second, route.points[0].first, route.points[0].second};
+  for (const auto& [x, y] : route.points)
+    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+  return b;
+}
+
 struct EdgeDraw {
   std::size_t index;
   bool lit;
   Hsla color;
   float width;
   bool dashed;
+  Box box;
 };
 
 struct Label {
@@ -134,18 +147,16 @@ struct Place {
   float y(float wy) const { return placed ? wy * c.z : c.wy(wy); }
 };
 
-/// Whether a route (world) can show in `r` (drawn coordinates).
-bool route_meets(const Place& at, const tavix_core::erd::Route& route, const RectF& r) {
-  float minx = route.points[0].first, maxx = minx, miny = route.points[0].second, maxy = miny;
-  for (const auto& [x, y] : route.points) {
-    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
-  }
-  return meets(r, kReach, at.x(minx), at.y(miny), at.x(maxx + 1), at.y(maxy + 1));
+/// Whether a route of world box `b` can show in `r` (drawn coordinates).
+bool route_meets(const Place& at, const Box& b, const RectF& r) {
+  return meets(r, kReach, at.x(b.x0), at.y(b.y0), at.x(b.x1 + 1), at.y(b.y1 + 1));
 }
 
-/// The relationship lines and markers that meet `part` (drawn coordinates).
-void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<tavix_core::erd::Route>>& rs,
-                const std::vector<EdgeDraw>& order, const RectF& part) {
+/// The relationship lines and markers that meet `part` (drawn coordinates),
+/// drawn on `s`.
+void draw_edges(const PaintCtx& c, Surface& s, const Place& at,
+                const std::vector<std::optional<tavix_core::erd::Route>>& rs, const std::vector<EdgeDraw>& order,
+                const RectF& part) {
   const auto& model = *c.f.model;
   // The markers of each part (not lit, lit) follow that part's paths, so
   // that its paths can be stroked together.
@@ -158,8 +169,7 @@ void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<ta
   bool markers_lit = false;
   auto draw_markers = [&] {
     for (bool circles : {false, true})
-      for (const Mark& m : markers)
-        marker(c.s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
+      for (const Mark& m : markers) marker(s, m.kind, m.color, c.p().bg_app(), m.x, m.y, m.dir, c.z, m.width, circles);
     markers.clear();
   };
   std::vector<std::pair<float, float>> pts;
@@ -168,7 +178,7 @@ void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<ta
   for (const EdgeDraw& d : order) {
     const ErdEdge& e = model.edges[d.index];
     const auto& route = *rs[d.index];
-    if (!route_meets(at, route, part)) continue;
+    if (!route_meets(at, d.box, part)) continue;
     Hsla color = d.color;
     if (c.far()) {
       // A thinner line is drawn lighter, as the surface strokes it.
@@ -177,7 +187,7 @@ void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<ta
       hair.segs.clear();
       for (std::size_t k = 1; k < route.points.size(); ++k)
         hair.segs.push_back({false, 0, 0, at.x(route.points[k].first), at.y(route.points[k].second)});
-      c.s.hairlines(hair, color);
+      s.hairlines(hair, color);
       continue;
     }
     pts.clear();
@@ -202,11 +212,11 @@ void draw_edges(PaintCtx& c, const Place& at, const std::vector<std::optional<ta
     markers_lit = d.lit;
     if (d.dashed) {
       // Whole: a part would start the dashes afresh.
-      c.s.stroke(path, color, d.width, true);
+      s.stroke(path, color, d.width, true);
     } else {
       pieces.clear();
       clip_path(path, part, d.width + 2, pieces);
-      for (const Path& piece : pieces) c.s.stroke(piece, color, d.width, false);
+      for (const Path& piece : pieces) s.stroke(piece, color, d.width, false);
     }
     if (c.z >= 0.2f) {
       for (const auto& [kind, at, right] : {std::tuple{e.one_to_one ? 1 : 3, pts.front(), route.from_right},
@@ -287,14 +297,15 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
       width = normal_w;
     }
     if (!lit && f.focus_set && !(f.focus_set->count(e.from) && f.focus_set->count(e.to))) color = times(color, 0.15f);
-    if (label_edge == i && route_meets(Place{c}, *rs[i], c.bounds)) label = Label{i, color, *rs[i]};
-    order.push_back({i, lit, color, width, st == St::Dropped});
+    const Box box = route_box(*rs[i]);
+    if (label_edge == i && route_meets(Place{c}, box, c.bounds)) label = Label{i, color, *rs[i]};
+    order.push_back({i, lit, color, width, st == St::Dropped, box});
   }
   std::stable_partition(order.begin(), order.end(), [](const EdgeDraw& d) { return !d.lit; });
 
   // Far-zoom hairlines are cheap, and fall on whole window pixels.
   if (c.far()) {
-    draw_edges(c, Place{c}, rs, order, c.bounds);
+    draw_edges(c, c.s, Place{c}, rs, order, c.bounds);
     return;
   }
   // Kept from the frame whose routes hold every relationship on: frames that
@@ -304,12 +315,11 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   const double oy = static_cast<double>(c.bounds.y) - static_cast<double>(f.pan_y) * c.z;
   const auto parts = c.s.begin_layer(key, c.bounds, ox, oy, keep);
   const Place at{c, parts.placed};
-  for (std::size_t k = 0; k < parts.rects.size(); ++k) {
-    c.s.layer_part(k);
+  c.s.draw_layer_parts(parts.rects.size(), [&](Surface& s, std::size_t k) {
     RectF part = parts.rects[k];
     if (at.placed) part.x = static_cast<float>(part.x - ox), part.y = static_cast<float>(part.y - oy);
-    draw_edges(c, at, rs, order, part);
-  }
+    draw_edges(c, s, at, rs, order, part);
+  });
   c.s.end_layer();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,17 @@ class Surface {
   }
   /// Later drawing goes into the layer's rectangle `i`, clipped to it.
   virtual void layer_part(std::size_t i) { (void)i; }
+  /// Draws the layer's first `n` rectangles: `draw(s, i)` draws rectangle i
+  /// on `s`. A surface may draw several at once on other threads, each on a
+  /// surface of its own that draws only into its rectangle, so `draw` must
+  /// only read what the others share. By default one after another on this
+  /// surface, each after layer_part(i).
+  virtual void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
+    for (std::size_t i = 0; i < n; ++i) {
+      layer_part(i);
+      draw(*this, i);
+    }
+  }
   /// Shows the layer's view area, drawn or kept.
   virtual void end_layer() {}
 };
