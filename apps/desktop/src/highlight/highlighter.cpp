@@ -633,7 +633,7 @@ std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, Byte
 }
 
 std::vector<ByteRange> Highlighter::finish_window(WindowJob& job, std::string_view text) {
-  if (!window_out_ || !job.done_) return {};
+  if (!window_out_ || !job.done()) return {};
   window_out_ = false;
   const std::vector<TextEdit> log = std::move(window_log_);
   window_log_.clear();
@@ -673,10 +673,12 @@ WindowJob::~WindowJob() {
 }
 
 void WindowJob::run() {
-  if (done_) return;
+  if (done()) return;
   fresh_ = ts_parser_parse_string(parser_, old_, text_.data(), static_cast<std::uint32_t>(text_.size()));
-  done_ = true;
+  done_.store(true, std::memory_order_release);
 }
+
+bool WindowJob::done() const { return done_.load(std::memory_order_acquire); }
 
 bool Highlighter::current_over(ByteRange shown) const {
   if (tree_ && !edited_) return true;

@@ -3,6 +3,7 @@
 // kept up to date edit by edit, and the grammar's highlight query turned into
 // one style number per byte.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -101,6 +102,8 @@ class WindowJob {
   WindowJob& operator=(const WindowJob&) = delete;
   /// Parses the window's text from its old tree; any thread, once.
   void run();
+  /// Whether `run` has finished; any thread.
+  bool done() const;
 
  private:
   friend class Highlighter;
@@ -114,7 +117,7 @@ class WindowJob {
   ByteRange bounds_;
   TextPoint start_point_;
   bool to_end_ = false;
-  bool done_ = false;
+  std::atomic<bool> done_{false};
 };
 
 /// The highlighter of one text. UI thread; not copyable.

@@ -343,6 +343,12 @@ QPoint CodeEditor::point_of(std::size_t offset) const {
 int CodeEditor::line_pixels() const { return static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL, 0L)); }
 
 void CodeEditor::paintEvent(QPaintEvent* event) {
+  // A window parse its worker has finished lands before the rows are drawn,
+  // not an event-loop pass after them.
+  if (window_job_ && window_job_->done()) {
+    const std::shared_ptr<highlight::WindowJob> job = window_job_;
+    window_done(job);
+  }
   QsciScintilla::paintEvent(event);
   if (!placeholder_shown()) return;
   QPainter p(viewport());

@@ -90,7 +90,8 @@ class CodeEditor : public QsciScintilla {
   std::size_t styled_line_start() const;
   void start_parse();
   // Posts a parse of the statements around the view while the whole tree is
-  // behind, one at a time; its result restyles the visible rows.
+  // behind, one at a time; its result restyles the visible rows, taken by
+  // the first paint after the parse has finished if that comes first.
   void start_window();
   void window_done(const std::shared_ptr<highlight::WindowJob>& job);
   // Runs `work` through the executor, a thread pool unless set.

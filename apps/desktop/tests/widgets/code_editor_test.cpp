@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QThread>
 #include <QThreadPool>
 
@@ -317,30 +318,34 @@ std::string mixed_script() {
 
 // While the whole parse is held back, edits in view re-parse the
 // statements around it: after each, the visible rows are those of a full
-// parse of the text; an edit above the view leaves them not current; once
-// the whole parse lands every byte is that of a full parse.
+// parse of the text, once the window's parse is delivered or, done but not
+// yet delivered, at the next paint; an edit above the view leaves them not
+// current; once the whole parse lands every byte is that of a full parse.
 TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
   struct Step {
     const char* name;
     std::size_t line;  // from the first visible line
     const char* typed;
     std::size_t erased = 0;
+    bool painted = false;  // the window's result is taken by a paint
   };
   const Step steps[] = {
       {"a word", 3, "x"},
       {"a string", 5, "'it''s'"},
-      {"a comment line", 8, "-- SELECT 'not' FROM here\n"},
+      {"a comment line", 8, "-- SELECT 'not' FROM here\n", 0, true},
       {"opening a block comment", 10, "/* "},
-      {"closing it", 14, " */"},
+      {"closing it", 14, " */", 0, true},
       {"a dollar quote", 16, "$$ a; 'b' $$"},
-      {"erasing a line", 18, "", 30},
+      {"erasing a line", 18, "", 30, true},
       {"opening a quote", 20, "'"},
-      {"closing it", 20, "'"},
+      {"closing it", 20, "'", 0, true},
   };
   const std::string text = mixed_script();
   Parses parses;
   CodeEditor e("sql");
   open_parsed(e, parses, text, 500);
+  QImage frame(e.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { e.viewport()->render(&frame); };
   const auto first = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINEFROMPOSITION, 60'000UL));
   e.SendScintilla(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
   const auto rows = static_cast<std::size_t>(e.SendScintilla(S::SCI_LINESONSCREEN));
@@ -354,6 +359,14 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
     const std::size_t from = e.line_start(first), to = e.line_start(first + rows + 2);
     e.style_to(to);
     EXPECT_FALSE(e.shown_styles_current()) << step.name;
+    if (step.painted) {
+      ASSERT_EQ(parses.queued.size(), 2u) << step.name;
+      paint();
+      EXPECT_FALSE(e.shown_styles_current()) << step.name << ": painted while the parse runs";
+      parses.queued[1].work();
+      paint();
+      EXPECT_TRUE(e.shown_styles_current()) << step.name << ": painted once it is done";
+    }
     parses.settle_after_first();
     EXPECT_TRUE(e.shown_styles_current()) << step.name;
     EXPECT_FALSE(e.styles_current()) << step.name;
