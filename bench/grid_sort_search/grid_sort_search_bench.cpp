@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
       jobs.settle();
     }
     const double after = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
-    const double held = static_cast<double>((grid->sort_perm ? grid->sort_perm->size() : 0) +
-                                            (grid->filter_rows ? grid->filter_rows->size() : 0)) *
-                        sizeof(std::uint32_t) / 1048576.0;
+    const double held = static_cast<double>((grid->sort_perm ? grid->sort_perm->size() * sizeof(std::uint32_t) : 0) +
+                                            (grid->filter_rows ? grid->filter_rows->bytes() : 0)) /
+                        1048576.0;
     std::printf("figure rss_before_sorts %.1f MiB\n", before);
     std::printf("figure rss_after_sorts %.1f MiB\n", after);
     std::printf("figure rss_order_and_hits_held %.1f MiB\n", held);

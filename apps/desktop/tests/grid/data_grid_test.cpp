@@ -135,7 +135,7 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
     EXPECT_EQ(grid->cell_value(c.row, c.col), c.want) << c.row << "," << c.col;
   }
   EXPECT_EQ(grid->total_rows(), 4U);
-  grid->filter_rows = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{1});
+  grid->filter_rows = std::make_shared<const RowSubset>(std::vector<std::uint32_t>{1});
   EXPECT_EQ(grid->base_rows(), 1U);  // the filter wins over the sort
   EXPECT_EQ(grid->cell_value(0, 1), "bee");
   EXPECT_EQ(grid->cell_value(1, 0), "9");

@@ -271,7 +271,8 @@ void DataGrid::refresh_summary() {
   summary_ = std::make_shared<const SelectionSummary>(shape->counts);
   struct Job {
     std::shared_ptr<tavix_core::ResultSet> result;
-    std::shared_ptr<const std::vector<std::uint32_t>> filter, perm;
+    std::shared_ptr<const RowSubset> filter;
+    std::shared_ptr<const std::vector<std::uint32_t>> perm;
     std::optional<Edits> edits;
     std::vector<SelRect> rects;
     std::vector<std::size_t> numeric;
@@ -326,7 +327,7 @@ tavix_core::export_::ExportRequest DataGrid::export_request(bool sql_mode, bool 
   tavix_core::export_::ExportRequest req;
   req.selected = selection_rows_src().first;
   if (filter_rows) {
-    req.view_rows = *filter_rows;
+    req.view_rows = *filter_rows->as_list();
   } else if (sort_perm) {
     req.view_rows = *sort_perm;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/model/edits.hpp"
+#include "grid/model/row_subset.hpp"
 
 namespace tavix_core {
 class ResultSet;
@@ -21,7 +22,7 @@ namespace tavix::grid {
 
 struct ViewRows {
   const tavix_core::ResultSet* result = nullptr;
-  const std::vector<std::uint32_t>* filter = nullptr;
+  const RowSubset* filter = nullptr;
   const std::vector<std::uint32_t>* perm = nullptr;
   /// Null without staged editing.
   const Edits* edits = nullptr;
