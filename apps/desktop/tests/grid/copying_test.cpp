@@ -359,6 +359,15 @@ TEST(GridCopy, ADenseSearchShowsTheRowsOfThePlainList) {
   }
   EXPECT_EQ(f.clipboard, want);
   EXPECT_EQ(g.selection_rows_src().first, std::vector<std::uint32_t>(plain.begin() + 1200, plain.begin() + 1451));
+  // A rectangle above the one before it: the summary reads both.
+  f.select({100, 0}, {105, 0}, {SelRect{{2000, 0}, {2010, 0}}});
+  double sum = 0;
+  for (std::size_t v = 100; v <= 105; ++v) sum += std::stod(*r->full_text(plain[v], 0));
+  for (std::size_t v = 2000; v <= 2010; ++v) sum += std::stod(*r->full_text(plain[v], 0));
+  const auto summary = g.compute_summary();
+  ASSERT_TRUE(summary && summary->stats);
+  EXPECT_EQ(summary->stats->count, 17U);
+  EXPECT_EQ(summary->stats->sum, sum);
   g.edits = Edits{};
   g.editable = true;
   f.select({1300, 1}, {1300, 1});

@@ -38,6 +38,7 @@ void DataGrid::copy_tsv(bool headers) {
     const auto data = result_->rows();
     const std::uint64_t stored = data->count();
     const std::uint64_t base = view.base(stored);
+    ViewRows::Walk walk(view, stored);
     out.reserve(data->estimated_bytes(cols, rows.size()) + 64);
     if (headers) {
       for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -52,7 +53,7 @@ void DataGrid::copy_tsv(bool headers) {
       bool direct = false;
       std::uint64_t row = 0;
       if (rows[r] < base)
-        if (const auto d = view.data_row(rows[r], stored)) {
+        if (const auto d = walk.data_row(rows[r])) {
           row = *d;
           direct = !edits || !edits->updated(row);
         }
@@ -232,13 +233,13 @@ std::optional<SelectionStats> stats_of(const ViewRows& view, const std::vector<S
           if (c >= rect.from.col && c <= rect.to.col)
             if (auto v = view.cell_value(r, c)) add(*v);
   } else {
-    const std::uint64_t count = view.result->row_count();
+    ViewRows::Walk walk(view, view.result->row_count());
     auto rows = view.result->rows();
     for (const auto& rect : rects)
       for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < stored; ++r)
         for (std::size_t c : numeric)
           if (c >= rect.from.col && c <= rect.to.col)
-            if (const auto row = view.data_row(r, count)) {
+            if (const auto row = walk.data_row(r)) {
               const auto cell = rows->cell(*row, c);
               if (cell.has_value() && tavix_core::is_valid_utf8(cell.bytes())) add(cell.bytes());
             }
@@ -317,9 +318,10 @@ std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> DataGrid::select
   const std::uint64_t base = view.base(stored);
   const auto picked = sel.rows();
   rows.reserve(picked.size());
+  ViewRows::Walk walk(view, stored);
   for (std::uint64_t r : picked)
     if (r < base)
-      if (auto d = view.data_row(r, stored)) rows.push_back(static_cast<std::uint32_t>(*d));
+      if (auto d = walk.data_row(r)) rows.push_back(static_cast<std::uint32_t>(*d));
   return {rows, sel.cols()};
 }
 

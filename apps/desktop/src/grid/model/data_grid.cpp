@@ -265,6 +265,16 @@ std::optional<std::uint64_t> ViewRows::data_row(std::uint64_t view_row, std::uin
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> ViewRows::Walk::data_row(std::uint64_t view_row) {
+  const RowSubset* filter = view_.filter;
+  if (!filter || !filter->compact()) return view_.data_row(view_row, stored_);
+  if (view_row >= filter->size()) return std::nullopt;
+  constexpr std::uint64_t kScan = 256;  // steps that cost less than a look-up
+  if (!at_ || view_row < at_->index() || view_row - at_->index() > kScan) at_ = filter->at(view_row);
+  while (at_->index() < view_row) ++*at_;
+  return **at_;
+}
+
 std::optional<std::string> ViewRows::cell_value(std::uint64_t view_row, std::size_t col) const {
   if (!result) return std::nullopt;
   std::string text;

@@ -406,11 +406,11 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::optional<std::size_t> tooltip_col_;
   std::unique_ptr<ui::Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
+  std::shared_ptr<std::atomic<bool>> search_stop_;
   // row_order()'s wrapper of sort_perm; a live wrapper keeps its permutation,
   // so the address cannot be reused by a new one.
   mutable std::weak_ptr<const RowSubset> perm_rows_;
   mutable const void* perm_rows_of_ = nullptr;
-  std::shared_ptr<std::atomic<bool>> search_stop_;
   void clear_selection();
   /// Keeps the cursor and anchor rows inside the rows shown.
   void clamp_selection();
