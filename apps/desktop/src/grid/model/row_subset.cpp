@@ -8,18 +8,10 @@ namespace {
 
 int ones(std::uint64_t w) { return __builtin_popcountll(w); }
 
-// The place of set bit `r` (from 0) of `w`, which has more than r: the
-// byte that holds it by the bytes' running counts, then within that byte.
+// The place of set bit `r` (from 0) of `w`, which has more than r.
 int select_in_word(std::uint64_t w, std::uint64_t r) {
-  std::uint64_t s = w - ((w >> 1) & 0x5555555555555555U);
-  s = (s & 0x3333333333333333U) + ((s >> 2) & 0x3333333333333333U);
-  s = ((s + (s >> 4)) & 0x0F0F0F0F0F0F0F0FU) * 0x0101010101010101U;  // byte i: ones in bytes 0..i
-  int byte = 0;
-  while (byte < 7 && ((s >> (8 * byte)) & 0xFF) <= r) ++byte;
-  if (byte > 0) r -= (s >> (8 * (byte - 1))) & 0xFF;
-  std::uint64_t b = (w >> (8 * byte)) & 0xFF;
-  for (; r > 0; --r) b &= b - 1;
-  return 8 * byte + __builtin_ctzll(b);
+  for (; r > 0; --r) w &= w - 1;
+  return __builtin_ctzll(w);
 }
 
 }  // namespace
