@@ -159,7 +159,11 @@ std::vector<std::uint64_t> ResultSet::search_marks(std::string_view needle,
 std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
                                              std::optional<std::span<const std::uint32_t>> order,
                                              const std::atomic<bool>* stop) const {
-  const std::vector<std::uint64_t> marks = search_marks(needle, order, stop);
+  return marked_rows(search_marks(needle, order, stop), order);
+}
+
+std::vector<std::uint32_t> ResultSet::marked_rows(std::span<const std::uint64_t> marks,
+                                                  std::optional<std::span<const std::uint32_t>> order) {
   std::size_t hits = 0;
   for (std::uint64_t w : marks) hits += static_cast<std::size_t>(__builtin_popcountll(w));
   std::vector<std::uint32_t> out;

@@ -1,6 +1,10 @@
 #include "grid/model/row_subset.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+
+#include "tavix/result/result_set.hpp"
 
 namespace tavix::grid {
 
@@ -28,14 +32,9 @@ RowSubset RowSubset::from_marks(std::vector<std::uint64_t> marks, List base) {
   const std::uint64_t bit_bytes =
       marks.size() * sizeof(std::uint64_t) + (blocks + count / kSample + 1) * sizeof(std::uint32_t);
   if (count * sizeof(std::uint32_t) <= bit_bytes) {
-    std::vector<std::uint32_t> list;
-    list.reserve(count);
-    for (std::size_t i = 0; i < marks.size(); ++i)
-      for (std::uint64_t w = marks[i]; w; w &= w - 1) {
-        const std::size_t pos = i * 64 + static_cast<std::size_t>(__builtin_ctzll(w));
-        list.push_back(base ? (*base)[pos] : static_cast<std::uint32_t>(pos));
-      }
-    return RowSubset(std::move(list));
+    std::optional<std::span<const std::uint32_t>> order;
+    if (base) order = *base;
+    return RowSubset(tavix_core::ResultSet::marked_rows(marks, order));
   }
   RowSubset out;
   out.count_ = count;
