@@ -2,7 +2,8 @@
 // columns) as the grid does, beside the bare work: std::stable_sort over keys
 // extracted beforehand, and memmem over the same cell bytes. Then the UI
 // thread while a sort runs and a needle is typed (the grid painting every
-// 16 ms), and key press to painted frame on 1,000,000 rows.
+// 16 ms), frames over a dense search held as bits beside a plain list, and
+// key press to painted frame on 1,000,000 rows.
 
 #include <string.h>
 
@@ -142,9 +143,9 @@ int main(int argc, char** argv) {
       jobs.settle();
     }
     const double after = static_cast<double>(tavix_core::perf::resident_bytes()) / 1048576.0;
-    const double held = static_cast<double>((grid->sort_perm ? grid->sort_perm->size() : 0) +
-                                            (grid->filter_rows ? grid->filter_rows->size() : 0)) *
-                        sizeof(std::uint32_t) / 1048576.0;
+    const double held = static_cast<double>((grid->sort_perm ? grid->sort_perm->size() * sizeof(std::uint32_t) : 0) +
+                                            (grid->filter_rows ? grid->filter_rows->bytes() : 0)) /
+                        1048576.0;
     std::printf("figure rss_before_sorts %.1f MiB\n", before);
     std::printf("figure rss_after_sorts %.1f MiB\n", after);
     std::printf("figure rss_order_and_hits_held %.1f MiB\n", held);
@@ -251,6 +252,30 @@ int main(int argc, char** argv) {
   std::printf("figure ui_block_p99 %.4g ms\n", pct(blocks, 0.99));
   std::printf("ratio ui_block_vs_2ms %.4g\n", 2.0 / std::max(longest, 1e-6));
   std::printf("figure paint_during_jobs_p99 %.4g ms\n", pct(frames, 0.99));
+
+  // Frames scrolling a dense search, its rows held as bits, beside the same
+  // rows as a plain list.
+  grid->find_text = "common";
+  grid->refresh_search();
+  fg.settle();
+  const auto bits = grid->filter_rows;
+  const auto list = std::make_shared<const tavix::grid::RowSubset>(bits->as_list());
+  double dense_p99[2] = {0, 0};
+  for (int form = 0; form < 2; ++form) {
+    grid->filter_rows = form == 0 ? bits : list;
+    std::vector<double> scrolled;
+    for (std::uint64_t f = 0; f < 400; ++f) {
+      grid->scroll.second = static_cast<float>(static_cast<double>((f * 7919) % 1000) / 1000.0 *
+                                               static_cast<double>(bits->size()) * 26.0);
+      scrolled.push_back(paint());
+    }
+    dense_p99[form] = pct(scrolled, 0.99);
+  }
+  std::printf("dense search: %llu rows held in %zu bytes as bits, %zu as a list\n",
+              static_cast<unsigned long long>(bits->size()), bits->bytes(), list->bytes());
+  std::printf("figure paint_dense_search_p99 %.4g ms\n", dense_p99[0]);
+  std::printf("figure paint_dense_search_list_p99 %.4g ms\n", dense_p99[1]);
+  std::printf("ratio paint_dense_search_vs_list %.4g\n", dense_p99[1] / std::max(dense_p99[0], 1e-6));
 
   // Key press to painted frame on 1,000,000 rows.
   auto million = build(bench_short::pick<std::uint64_t>(1'000'000, 50'000));

@@ -14,6 +14,7 @@
 
 #include "grid/model/edits.hpp"
 #include "grid/model/geom.hpp"
+#include "grid/model/row_subset.hpp"
 #include "grid/model/sel.hpp"
 #include "theme/palette.hpp"
 
@@ -43,7 +44,7 @@ struct Snapshot {
   std::shared_ptr<const std::string> empty_text;
   SharedGeom geom;
   std::shared_ptr<const tavix_core::ResultSet> result;
-  std::shared_ptr<const std::vector<std::uint32_t>> order;  ///< filter rows, else sort permutation
+  std::shared_ptr<const RowSubset> order;  ///< filter rows, else sort permutation
   std::pair<float, float> scroll{0, 0};
   theme::Palette palette;
   float zoom = 1;

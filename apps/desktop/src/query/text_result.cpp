@@ -26,9 +26,7 @@
 namespace tavix::query {
 
 namespace {
-std::shared_ptr<const std::vector<std::uint32_t>> order_of(const grid::DataGrid* g) {
-  return g ? g->row_order() : nullptr;
-}
+std::shared_ptr<const grid::RowSubset> order_of(const grid::DataGrid* g) { return g ? g->row_order() : nullptr; }
 }  // namespace
 
 TextResult::TextResult(QWidget* parent) : QWidget(parent) {

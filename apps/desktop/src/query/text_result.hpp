@@ -77,7 +77,7 @@ class TextResult : public QWidget {
   FrameKey frame_key_;
   double frame_sy_ = 0;
   std::shared_ptr<tavix_core::ResultSet> frame_result_;
-  std::shared_ptr<const std::vector<std::uint32_t>> frame_order_;
+  std::shared_ptr<const grid::RowSubset> frame_order_;
 };
 
 }  // namespace tavix::query

@@ -303,6 +303,89 @@ TEST(GridSummary, SmallSelectionsStayOnTheUiThreadAndStagedValuesCountInBoth) {
   EXPECT_EQ(f.grid->summary()->stats->count, 100'001U);
 }
 
+// A search matching most rows is held as bits over the sort order; the grid
+// shows, copies, stages and exports exactly the rows of the plain hit list,
+// through a sort after the search, rows still arriving and a cleared search.
+TEST(GridCopy, ADenseSearchShowsTheRowsOfThePlainList) {
+  auto r = ResultSet::create("SELECT", {test::column_meta("id", kInt), test::column_meta("t", kText)});
+  auto add_rows = [&](std::uint32_t from, std::uint32_t to) {
+    tavix_core::RowBatch b(2);
+    for (std::uint32_t i = from; i < to; ++i) {
+      b.add(std::to_string((i * 7919U) % 5000U));
+      b.add((i % 3 ? "Hit " : "miss ") + std::to_string(i));
+    }
+    r->append(b);
+  };
+  add_rows(0, 5000);
+  Fixture f(r);
+  auto& g = *f.grid;
+  auto settle = [&] {
+    while (f.fg.run_background() + f.fg.drain() > 0) {
+    }
+  };
+  auto expect_shown = [&](const std::vector<std::uint32_t>& plain, const char* when) {
+    ASSERT_TRUE(g.filter_rows) << when;
+    EXPECT_TRUE(g.filter_rows->compact()) << when;
+    EXPECT_EQ(*g.filter_rows, plain) << when;
+    EXPECT_EQ(*g.row_order(), plain) << when;
+    ASSERT_EQ(g.base_rows(), plain.size()) << when;
+    for (std::uint64_t v = 0; v < plain.size(); ++v) {
+      ASSERT_EQ(g.data_row(v), plain[v]) << when << " view row " << v;
+      ASSERT_EQ(g.cell_value(v, 1), r->full_text(plain[v], 1)) << when << " view row " << v;
+    }
+    EXPECT_EQ(g.data_row(plain.size()), std::nullopt) << when;
+    EXPECT_EQ(g.export_request(false, false).view_rows, plain) << when;
+  };
+  g.header_clicked(0, false);
+  g.header_clicked(0, false);  // descending
+  settle();
+  ASSERT_TRUE(g.sort_perm);
+  g.find_text = "hit";
+  g.refresh_search();
+  settle();
+  const auto plain = r->search("hit", *g.sort_perm);
+  ASSERT_GT(plain.size(), 3000U);
+  expect_shown(plain, "after a sort");
+  // Rows arriving while the search is shown stay out of it.
+  add_rows(5000, 6000);
+  expect_shown(plain, "with more rows stored");
+
+  f.select({1200, 0}, {1450, 1});
+  g.copy_tsv(false);
+  std::string want;
+  for (std::size_t v = 1200; v <= 1450; ++v) {
+    if (v > 1200) want += '\n';
+    want += *r->full_text(plain[v], 0) + '\t' + *r->full_text(plain[v], 1);
+  }
+  EXPECT_EQ(f.clipboard, want);
+  EXPECT_EQ(g.selection_rows_src().first, std::vector<std::uint32_t>(plain.begin() + 1200, plain.begin() + 1451));
+  // A rectangle above the one before it: the summary reads both.
+  f.select({100, 0}, {105, 0}, {SelRect{{2000, 0}, {2010, 0}}});
+  double sum = 0;
+  for (std::size_t v = 100; v <= 105; ++v) sum += std::stod(*r->full_text(plain[v], 0));
+  for (std::size_t v = 2000; v <= 2010; ++v) sum += std::stod(*r->full_text(plain[v], 0));
+  const auto summary = g.compute_summary();
+  ASSERT_TRUE(summary && summary->stats);
+  EXPECT_EQ(summary->stats->count, 17U);
+  EXPECT_EQ(summary->stats->sum, sum);
+  g.edits = Edits{};
+  g.editable = true;
+  f.select({1300, 1}, {1300, 1});
+  g.set_empty_selected();
+  EXPECT_EQ(g.edits->staged(plain[1300], 1), std::optional<std::string>(""));
+  EXPECT_EQ(g.edits->count(), 1U);
+  g.edits.reset();
+  g.editable = false;
+
+  g.header_clicked(1, false);  // ascending by text: the search runs again in that order
+  settle();
+  expect_shown(r->search("hit", *g.sort_perm), "after a sort during the search");
+  g.find_text.clear();
+  g.refresh_search();
+  EXPECT_FALSE(g.filter_rows);
+  EXPECT_EQ(g.base_rows(), g.sort_perm->size());
+}
+
 TEST(GridExport, RequestsOfTheCallers) {
   auto r = result_of({{"a", kText}}, {{"x"}, {"y"}, {"z"}});
   Fixture f(r);

@@ -135,7 +135,18 @@ TEST(DataGrid, RowModelAndCellsWithStagedEdits) {
     EXPECT_EQ(grid->cell_value(c.row, c.col), c.want) << c.row << "," << c.col;
   }
   EXPECT_EQ(grid->total_rows(), 4U);
-  grid->filter_rows = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{1});
+  // The row order of a sort is one object while held (views cache by it), a
+  // new one for a new sort.
+  const auto order = grid->row_order();
+  ASSERT_TRUE(order);
+  EXPECT_EQ(*order, (std::vector<std::uint32_t>{2, 0, 1}));
+  EXPECT_EQ(grid->row_order(), order);
+  grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{1, 0, 2});
+  EXPECT_NE(grid->row_order(), order);
+  EXPECT_EQ(*grid->row_order(), (std::vector<std::uint32_t>{1, 0, 2}));
+  grid->sort_perm = std::make_shared<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{2, 0, 1});
+  grid->filter_rows = std::make_shared<const RowSubset>(std::vector<std::uint32_t>{1});
+  EXPECT_EQ(grid->row_order(), grid->filter_rows);
   EXPECT_EQ(grid->base_rows(), 1U);  // the filter wins over the sort
   EXPECT_EQ(grid->cell_value(0, 1), "bee");
   EXPECT_EQ(grid->cell_value(1, 0), "9");

@@ -42,7 +42,7 @@ TEST(TextView, OrderAndReMeasureBelow1000Rows) {
   auto r = rows_of(3);
   TextView v;
   v.measure(*r);
-  const std::vector<std::uint32_t> order{2, 0};
+  const grid::RowSubset order(std::vector<std::uint32_t>{2, 0});
   auto rows = r->rows();
   EXPECT_NE(text_line(*v.table, *r, *rows, &order, 2, 3).find("v2"), std::string::npos);
   EXPECT_EQ(text_line(*v.table, *r, *rows, &order, 2, 6), "2 rows in set");

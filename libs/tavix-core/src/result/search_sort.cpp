@@ -90,9 +90,9 @@ bool contains_folded(std::string_view hay, std::string_view needle) {
 
 }  // namespace
 
-std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
-                                             std::optional<std::span<const std::uint32_t>> order,
-                                             const std::atomic<bool>* stop) const {
+std::vector<std::uint64_t> ResultSet::search_marks(std::string_view needle,
+                                                   std::optional<std::span<const std::uint32_t>> order,
+                                                   const std::atomic<bool>* stop) const {
   std::uint32_t tick = 0;
   auto stopped = [&] { return stop && (++tick & 4095) == 0 && stop->load(std::memory_order_relaxed); };
   auto stopped_now = [&] { return stop && stop->load(std::memory_order_relaxed); };
@@ -100,7 +100,9 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
   std::shared_lock lock(rows_mutex_);
   const auto& cols = rows_.cols_;
   const std::uint64_t n = rows_.count_;
-  std::vector<std::uint32_t> out;
+  const std::uint64_t candidates = order ? order->size() : n;
+  std::vector<std::uint64_t> marks((candidates + 63) / 64, 0);
+  auto mark = [&](std::uint64_t i) { marks[i / 64] |= std::uint64_t{1} << (i % 64); };
   if (!is_ascii(needle)) {
     // Both sides under the same folding, so "É" finds "É" and "é".
     const std::string folded = chars::unicode_fold(needle);
@@ -116,40 +118,31 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
       }
       return false;
     };
-    if (order) {
-      for (std::uint32_t row : *order) {
-        if (stopped()) break;
-        if (row < n && row_matches(row)) out.push_back(row);
-      }
-    } else {
-      for (std::uint64_t r = 0; r < n; ++r) {
-        if (stopped()) break;
-        if (row_matches(static_cast<std::uint32_t>(r))) out.push_back(static_cast<std::uint32_t>(r));
-      }
+    for (std::uint64_t i = 0; i < candidates; ++i) {
+      if (stopped()) break;
+      const std::uint64_t row = order ? (*order)[i] : i;
+      if (row < n && row_matches(static_cast<std::uint32_t>(row))) mark(i);
     }
-    give_back(order ? order->size() : n);
-    return out;
+    give_back(candidates);
+    return marks;
   }
   if (order) {
-    for (std::uint32_t row : *order) {
+    for (std::uint64_t i = 0; i < candidates; ++i) {
       if (stopped()) break;
+      const std::uint32_t row = (*order)[i];
       if (row >= n) continue;
       for (const auto& col : cols) {
         if (!col.is_null(row) && contains_folded(col.value(row), lowered)) {
-          out.push_back(row);
+          mark(i);
           break;
         }
       }
     }
-    give_back(order->size());  // the buffers the hits grew out of
-    return out;
+    give_back(candidates);
+    return marks;
   }
-  // One bit a row: an eighth of a byte map, so the scratch stays small
-  // beside the hits.
-  std::vector<std::uint64_t> matched((n + 63) / 64, 0);
-  auto mark = [&](std::uint64_t r) { matched[r / 64] |= std::uint64_t{1} << (r % 64); };
   for (const auto& col : cols) {
-    if (stopped_now()) return out;
+    if (stopped_now()) return std::vector<std::uint64_t>(marks.size(), 0);
     if (lowered.empty()) {
       col.scan(n, [&](std::uint64_t r, bool is_null, std::string_view) {
         if (!is_null) mark(r);
@@ -159,14 +152,27 @@ std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
           n, lowered.size(), [&](std::string_view bytes) { return FoldedScanner(bytes, lowered); }, mark);
     }
   }
-  std::size_t hits = 0;
-  for (std::uint64_t w : matched) hits += static_cast<std::size_t>(__builtin_popcountll(w));
-  out.reserve(hits);
-  for (std::size_t i = 0; i < matched.size(); ++i)
-    for (std::uint64_t w = matched[i]; w; w &= w - 1)
-      out.push_back(static_cast<std::uint32_t>(i * 64 + static_cast<std::size_t>(__builtin_ctzll(w))));
-  matched = {};
   give_back(n);
+  return marks;
+}
+
+std::vector<std::uint32_t> ResultSet::search(std::string_view needle,
+                                             std::optional<std::span<const std::uint32_t>> order,
+                                             const std::atomic<bool>* stop) const {
+  return marked_rows(search_marks(needle, order, stop), order);
+}
+
+std::vector<std::uint32_t> ResultSet::marked_rows(std::span<const std::uint64_t> marks,
+                                                  std::optional<std::span<const std::uint32_t>> order) {
+  std::size_t hits = 0;
+  for (std::uint64_t w : marks) hits += static_cast<std::size_t>(__builtin_popcountll(w));
+  std::vector<std::uint32_t> out;
+  out.reserve(hits);
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    for (std::uint64_t w = marks[i]; w; w &= w - 1) {
+      const std::size_t at = i * 64 + static_cast<std::size_t>(__builtin_ctzll(w));
+      out.push_back(order ? (*order)[at] : static_cast<std::uint32_t>(at));
+    }
   return out;
 }
 

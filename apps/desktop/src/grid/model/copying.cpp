@@ -38,6 +38,7 @@ void DataGrid::copy_tsv(bool headers) {
     const auto data = result_->rows();
     const std::uint64_t stored = data->count();
     const std::uint64_t base = view.base(stored);
+    ViewRows::Walk walk(view, stored);
     out.reserve(data->estimated_bytes(cols, rows.size()) + 64);
     if (headers) {
       for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -52,7 +53,7 @@ void DataGrid::copy_tsv(bool headers) {
       bool direct = false;
       std::uint64_t row = 0;
       if (rows[r] < base)
-        if (const auto d = view.data_row(rows[r], stored)) {
+        if (const auto d = walk.data_row(rows[r])) {
           row = *d;
           direct = !edits || !edits->updated(row);
         }
@@ -232,13 +233,13 @@ std::optional<SelectionStats> stats_of(const ViewRows& view, const std::vector<S
           if (c >= rect.from.col && c <= rect.to.col)
             if (auto v = view.cell_value(r, c)) add(*v);
   } else {
-    const std::uint64_t count = view.result->row_count();
+    ViewRows::Walk walk(view, view.result->row_count());
     auto rows = view.result->rows();
     for (const auto& rect : rects)
       for (std::uint64_t r = rect.from.row; r <= rect.to.row && r < stored; ++r)
         for (std::size_t c : numeric)
           if (c >= rect.from.col && c <= rect.to.col)
-            if (const auto row = view.data_row(r, count)) {
+            if (const auto row = walk.data_row(r)) {
               const auto cell = rows->cell(*row, c);
               if (cell.has_value() && tavix_core::is_valid_utf8(cell.bytes())) add(cell.bytes());
             }
@@ -271,7 +272,8 @@ void DataGrid::refresh_summary() {
   summary_ = std::make_shared<const SelectionSummary>(shape->counts);
   struct Job {
     std::shared_ptr<tavix_core::ResultSet> result;
-    std::shared_ptr<const std::vector<std::uint32_t>> filter, perm;
+    std::shared_ptr<const RowSubset> filter;
+    std::shared_ptr<const std::vector<std::uint32_t>> perm;
     std::optional<Edits> edits;
     std::vector<SelRect> rects;
     std::vector<std::size_t> numeric;
@@ -316,9 +318,10 @@ std::pair<std::vector<std::uint32_t>, std::vector<std::size_t>> DataGrid::select
   const std::uint64_t base = view.base(stored);
   const auto picked = sel.rows();
   rows.reserve(picked.size());
+  ViewRows::Walk walk(view, stored);
   for (std::uint64_t r : picked)
     if (r < base)
-      if (auto d = view.data_row(r, stored)) rows.push_back(static_cast<std::uint32_t>(*d));
+      if (auto d = walk.data_row(r)) rows.push_back(static_cast<std::uint32_t>(*d));
   return {rows, sel.cols()};
 }
 
@@ -326,7 +329,7 @@ tavix_core::export_::ExportRequest DataGrid::export_request(bool sql_mode, bool 
   tavix_core::export_::ExportRequest req;
   req.selected = selection_rows_src().first;
   if (filter_rows) {
-    req.view_rows = *filter_rows;
+    req.view_rows = *filter_rows->as_list();
   } else if (sort_perm) {
     req.view_rows = *sort_perm;
   }

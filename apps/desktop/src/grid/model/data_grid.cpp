@@ -147,11 +147,7 @@ void DataGrid::set_static(const std::vector<StaticColumn>& columns,
   }
   cancel_search();
   filter_rows.reset();
-  if (!find_text.empty()) {
-    std::optional<std::span<const std::uint32_t>> order;
-    if (sort_perm) order = *sort_perm;
-    filter_rows = std::make_shared<const std::vector<std::uint32_t>>(result_->search(find_text, order));
-  }
+  if (!find_text.empty()) filter_rows = search_rows(*result_, find_text, sort_perm);
   sel.added.clear();
   if (follow) {
     const auto cursor = cursor_key ? row_with(*key, *cursor_key) : std::nullopt;
@@ -269,6 +265,16 @@ std::optional<std::uint64_t> ViewRows::data_row(std::uint64_t view_row, std::uin
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> ViewRows::Walk::data_row(std::uint64_t view_row) {
+  const RowSubset* filter = view_.filter;
+  if (!filter || !filter->compact()) return view_.data_row(view_row, stored_);
+  if (view_row >= filter->size()) return std::nullopt;
+  constexpr std::uint64_t kScan = 256;  // steps that cost less than a look-up
+  if (!at_ || view_row < at_->index() || view_row - at_->index() > kScan) at_ = filter->at(view_row);
+  while (at_->index() < view_row) ++*at_;
+  return **at_;
+}
+
 std::optional<std::string> ViewRows::cell_value(std::uint64_t view_row, std::size_t col) const {
   if (!result) return std::nullopt;
   std::string text;
@@ -299,6 +305,19 @@ bool ViewRows::append_cell(std::string& out, const tavix_core::Rows& rows, std::
   if (col >= inserted.size() || !inserted[col].set || !inserted[col].value) return false;
   out += *inserted[col].value;
   return true;
+}
+
+std::shared_ptr<const RowSubset> DataGrid::row_order() const {
+  if (filter_rows || !sort_perm) return filter_rows;
+  // One wrapper per permutation while someone holds it, so that views that
+  // key a cache on the order's address see the same order as the same.
+  auto rows = perm_rows_.lock();
+  if (!rows || perm_rows_of_ != sort_perm.get()) {
+    rows = std::make_shared<const RowSubset>(sort_perm);
+    perm_rows_ = rows;
+    perm_rows_of_ = sort_perm.get();
+  }
+  return rows;
 }
 
 ViewRows DataGrid::view_rows() const {

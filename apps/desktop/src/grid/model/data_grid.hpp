@@ -155,8 +155,8 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   /// borrows the grid's parts).
   ViewRows view_rows() const;
   /// The row order: the filter's rows, else the sort's permutation, else
-  /// none (stored order).
-  std::shared_ptr<const std::vector<std::uint32_t>> row_order() const { return filter_rows ? filter_rows : sort_perm; }
+  /// none (stored order). UI thread.
+  std::shared_ptr<const RowSubset> row_order() const;
   /// Rows of the row order (filter, else sort, else stored rows).
   std::uint64_t base_rows() const;
   /// Base rows plus staged inserted rows.
@@ -344,7 +344,7 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::vector<bool>& col_fixed() { return col_fixed_; }
   std::vector<std::optional<ColRef>>& col_refs() { return col_refs_; }
   std::shared_ptr<const std::vector<std::uint32_t>> sort_perm;
-  std::shared_ptr<const std::vector<std::uint32_t>> filter_rows;
+  std::shared_ptr<const RowSubset> filter_rows;
   std::size_t sort_col = 0;
   std::optional<bool> sort_asc;
   std::vector<std::pair<std::string, bool>> sort_list;
@@ -407,11 +407,20 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::unique_ptr<ui::Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
+  // row_order()'s wrapper of sort_perm; a live wrapper keeps its permutation,
+  // so the address cannot be reused by a new one.
+  mutable std::weak_ptr<const RowSubset> perm_rows_;
+  mutable const void* perm_rows_of_ = nullptr;
   void clear_selection();
   /// Keeps the cursor and anchor rows inside the rows shown.
   void clamp_selection();
   /// Drops the search in flight: it stops scanning and is not applied.
   void cancel_search();
+  /// The rows of `result` matching `text`, among `perm` when given (see
+  /// ResultSet::search). Any thread.
+  static std::shared_ptr<const RowSubset> search_rows(const tavix_core::ResultSet& result, const std::string& text,
+                                                      std::shared_ptr<const std::vector<std::uint32_t>> perm,
+                                                      const std::atomic<bool>* stop = nullptr);
   /// Stages one value (none = NULL) in every cell of every selection rectangle.
   void stage_selected(const std::optional<std::string>& value);
 

@@ -3,6 +3,7 @@ tavix_app_module(grid/model NO_WIDGETS
   SOURCES
     ${TAVIX_MODULE_DIR}/edits.cpp
     ${TAVIX_MODULE_DIR}/col_edit.cpp
+    ${TAVIX_MODULE_DIR}/row_subset.cpp
     ${TAVIX_MODULE_DIR}/data_grid.cpp
     ${TAVIX_MODULE_DIR}/staging.cpp
     ${TAVIX_MODULE_DIR}/editors.cpp
@@ -24,6 +25,7 @@ tavix_app_test(grid
     ${TAVIX_APP_TESTS}/grid/navigation_test.cpp
     ${TAVIX_APP_TESTS}/grid/copying_test.cpp
     ${TAVIX_APP_TESTS}/grid/menu_test.cpp
+    ${TAVIX_APP_TESTS}/grid/row_subset_test.cpp
   DEPS grid/model)
 
 tavix_app_test(grid_server

@@ -30,6 +30,15 @@ void DataGrid::cancel_search() {
   search_stop_.reset();
 }
 
+std::shared_ptr<const RowSubset> DataGrid::search_rows(const tavix_core::ResultSet& result, const std::string& text,
+                                                       std::shared_ptr<const std::vector<std::uint32_t>> perm,
+                                                       const std::atomic<bool>* stop) {
+  std::optional<std::span<const std::uint32_t>> order;
+  if (perm) order = *perm;
+  auto marks = result.search_marks(text, order, stop);
+  return std::make_shared<const RowSubset>(RowSubset::from_marks(std::move(marks), std::move(perm)));
+}
+
 void DataGrid::header_clicked(std::size_t col, bool shift) {
   Update update(*this);
   if (!result_ || col >= result_->columns().size()) return;
@@ -128,9 +137,7 @@ void DataGrid::refresh_search() {
   // The order is shared with the job, which reads it in place.
   search_stop_ = std::make_shared<std::atomic<bool>>(false);
   fg_.background([weak, result, text = find_text, perm = sort_perm, seq = search_seq_, fg, stop = search_stop_] {
-    std::optional<std::span<const std::uint32_t>> order;
-    if (perm) order = *perm;
-    auto hits = std::make_shared<const std::vector<std::uint32_t>>(result->search(text, order, stop.get()));
+    auto hits = search_rows(*result, text, perm, stop.get());
     if (stop->load()) return;  // superseded: nothing to apply
     fg->post([weak, hits, text, seq] {
       auto self = weak.lock();

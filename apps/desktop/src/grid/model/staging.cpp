@@ -150,6 +150,7 @@ void DataGrid::stage_selected(const std::optional<std::string>& value) {
   const std::uint64_t n = base_rows();
   const std::uint64_t stored = result_->row_count();
   const ViewRows view = view_rows();
+  ViewRows::Walk walk(view, stored);
   {
     // One pass over the stored cells: a value equal to the stored one is no edit.
     auto rows = result_->rows();
@@ -165,7 +166,7 @@ void DataGrid::stage_selected(const std::optional<std::string>& value) {
           }
           continue;
         }
-        const auto row = view.data_row(v, stored);
+        const auto row = walk.data_row(v);
         if (!row) continue;
         for (std::size_t c = rect.from.col; c <= rect.to.col; ++c) {
           const auto cell = rows->cell(*row, c);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/model/edits.hpp"
+#include "grid/model/row_subset.hpp"
 
 namespace tavix_core {
 class ResultSet;
@@ -21,7 +22,7 @@ namespace tavix::grid {
 
 struct ViewRows {
   const tavix_core::ResultSet* result = nullptr;
-  const std::vector<std::uint32_t>* filter = nullptr;
+  const RowSubset* filter = nullptr;
   const std::vector<std::uint32_t>* perm = nullptr;
   /// Null without staged editing.
   const Edits* edits = nullptr;
@@ -44,6 +45,22 @@ struct ViewRows {
   /// gives none. `rows` comes from the read lock the caller holds, so many
   /// cells cost one lock and no copy each.
   bool append_cell(std::string& out, const tavix_core::Rows& rows, std::uint64_t view_row, std::size_t col) const;
+
+  class Walk;
+};
+
+/// data_row(view_row, stored) for view rows read mostly in ascending order:
+/// a short step forward through a filter held as bits is a scan, not a
+/// look-up. One thread; the view's parts must outlive it.
+class ViewRows::Walk {
+ public:
+  Walk(const ViewRows& view, std::uint64_t stored) : view_(view), stored_(stored) {}
+  std::optional<std::uint64_t> data_row(std::uint64_t view_row);
+
+ private:
+  const ViewRows& view_;
+  std::uint64_t stored_;
+  std::optional<RowSubset::Iterator> at_;
 };
 
 }  // namespace tavix::grid

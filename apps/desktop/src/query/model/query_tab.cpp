@@ -270,7 +270,11 @@ void QueryTab::copy_all_text() {
   ui::Foreground* fg = &fg_;
   fg_.background([weak, result, order, started, fg] {
     std::optional<std::span<const std::uint32_t>> rows;
-    if (order) rows = std::span<const std::uint32_t>(*order);
+    grid::RowSubset::List list;
+    if (order) {
+      list = order->as_list();
+      rows = std::span<const std::uint32_t>(*list);
+    }
     auto copy = tavix_core::export_::text_copy(*result, rows);
     const std::uint64_t n = copy.rows;
     if (!tavix_core::chars::is_valid_utf8(copy.text)) copy.text.clear();

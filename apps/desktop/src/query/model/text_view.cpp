@@ -15,12 +15,12 @@ void TextView::measure(const tavix_core::ResultSet& rs) {
   measured_rows = n;
 }
 
-std::uint64_t text_rows(const tavix_core::ResultSet& rs, const std::vector<std::uint32_t>* order) {
+std::uint64_t text_rows(const tavix_core::ResultSet& rs, const grid::RowSubset* order) {
   return order ? order->size() : rs.row_count();
 }
 
 std::string text_line(const tavix_core::export_::TextTable& table, const tavix_core::ResultSet& rs,
-                      const tavix_core::Rows& rows, const std::vector<std::uint32_t>* order, std::uint64_t n,
+                      const tavix_core::Rows& rows, const grid::RowSubset* order, std::uint64_t n,
                       std::uint64_t index) {
   if (index == 0 || index == 2 || index == n + 3) return table.border();
   if (index == 1) return table.header();
@@ -45,8 +45,7 @@ std::size_t byte_of(std::string_view s, std::uint64_t col) {
 }
 }  // namespace
 
-std::string selected_text(const TextView& view, const tavix_core::ResultSet& rs,
-                          const std::vector<std::uint32_t>* order) {
+std::string selected_text(const TextView& view, const tavix_core::ResultSet& rs, const grid::RowSubset* order) {
   if (!view.selection) return {};
   auto [a, b] = *view.selection;
   if (b < a) std::swap(a, b);

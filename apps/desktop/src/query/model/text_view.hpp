@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/model/row_subset.hpp"
 #include "tavix/export/text_table.hpp"
 
 namespace tavix::query::model {
@@ -32,13 +33,11 @@ struct TextView {
 };
 
 /// Rows shown: the order's length, else the result's row count.
-std::uint64_t text_rows(const tavix_core::ResultSet& rs, const std::vector<std::uint32_t>* order);
+std::uint64_t text_rows(const tavix_core::ResultSet& rs, const grid::RowSubset* order);
 /// Line `index` of the table: borders, header, rows in `order`, the count line.
 std::string text_line(const tavix_core::export_::TextTable& table, const tavix_core::ResultSet& rs,
-                      const tavix_core::Rows& rows, const std::vector<std::uint32_t>* order, std::uint64_t n,
-                      std::uint64_t index);
+                      const tavix_core::Rows& rows, const grid::RowSubset* order, std::uint64_t n, std::uint64_t index);
 /// The selected text in reading order, exactly the selected lines and columns.
-std::string selected_text(const TextView& view, const tavix_core::ResultSet& rs,
-                          const std::vector<std::uint32_t>* order);
+std::string selected_text(const TextView& view, const tavix_core::ResultSet& rs, const grid::RowSubset* order);
 
 }  // namespace tavix::query::model

@@ -175,6 +175,16 @@ class ResultSet {
   std::vector<std::uint32_t> search(std::string_view needle,
                                     std::optional<std::span<const std::uint32_t>> order = std::nullopt,
                                     const std::atomic<bool>* stop = nullptr) const;
+  /// search() as one bit a candidate: bit i (of word i / 64) is set when
+  /// entry i of `order`, else row i, matches. An eighth of a byte a
+  /// candidate, for callers that keep many hits. Same rules, stop and lock.
+  std::vector<std::uint64_t> search_marks(std::string_view needle,
+                                          std::optional<std::span<const std::uint32_t>> order = std::nullopt,
+                                          const std::atomic<bool>* stop = nullptr) const;
+  /// The list of search_marks' hits: entry i of `order`, else row i, for
+  /// each set bit i in ascending i.
+  static std::vector<std::uint32_t> marked_rows(std::span<const std::uint64_t> marks,
+                                                std::optional<std::span<const std::uint32_t>> order);
 
   /// A stable permutation of all row positions sorted by one column:
   /// numerically for kinds 0-2 (no number first, NaN after +inf), else by
