@@ -92,23 +92,32 @@ void settle_pool(const std::shared_ptr<Session>& session, const std::weak_ptr<Co
     std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
+// One load of `t`: its wall time (negative on a failure); its CPU time is
+// added to `t`.
+double load_once(const std::shared_ptr<Session>& session, const std::string& db, std::weak_ptr<Console>& dropped,
+                 Timing& t) {
+  settle_pool(session, dropped);
+  const double cpu = cpu_ms();
+  const auto start = Clock::now();
+  auto loaded = block_on(ddl::load(session, db, std::string("t")));
+  const double took = ms_since(start);
+  t.cpu += cpu_ms() - cpu;
+  if (!loaded.ok() || !loaded->ok() || !(*loaded)->design) {
+    std::fprintf(stderr, "[bench] load failed\n");
+    return -1;
+  }
+  dropped = (*loaded)->console;
+  return took;
+}
+
 Timing best_load(const std::shared_ptr<Session>& session, const std::string& db, bool cold) {
   Timing t;
   std::weak_ptr<Console> dropped;
   for (int i = 0; i < kRuns; ++i) {
     if (cold) session->cache_catalog(db, nullptr);
-    settle_pool(session, dropped);
-    const double cpu = cpu_ms();
-    const auto start = Clock::now();
-    auto loaded = block_on(ddl::load(session, db, std::string("t")));
-    const double took = ms_since(start);
-    t.cpu += cpu_ms() - cpu;
-    if (!loaded.ok() || !loaded->ok() || !(*loaded)->design) {
-      std::fprintf(stderr, "[bench] load failed\n");
-      return {-1, -1};
-    }
+    const double took = load_once(session, db, dropped, t);
+    if (took < 0) return {-1, -1};
     t.best = std::min(t.best, took);
-    dropped = (*loaded)->console;
   }
   settle_pool(session, dropped);
   t.cpu /= kRuns;
@@ -131,41 +140,87 @@ double best_open(const std::shared_ptr<Session>& session, const std::string& db)
   return best;
 }
 
-// The metadata and design statements back to back on one connection.
-Timing best_raw(const config::ConnectionConfig& profile, const std::string& password, const std::string& db) {
-  MYSQL* conn = mysql_init(nullptr);
-  unsigned int ssl = 0;
-  mysql_optionsv(conn, MYSQL_OPT_SSL_ENFORCE, &ssl);
+// A raw Connector/C connection set up as the driver sets up its own: TCP,
+// utf8mb4, no LOCAL INFILE, multiple results, TLS exactly when the profile
+// asks for it.
+struct RawPeer {
+  MYSQL* conn = nullptr;
+  bool tls = false;
+  std::vector<std::string> statements;
+  RawPeer() = default;
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+  ~RawPeer() {
+    if (conn) mysql_close(conn);
+  }
+};
+
+bool raw_connect(RawPeer& peer, const config::ConnectionConfig& profile, const std::string& password,
+                 const std::string& db) {
+  MYSQL* conn = peer.conn = mysql_init(nullptr);
+  unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_optionsv(conn, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  unsigned local_infile = 0;
+  mysql_optionsv(conn, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+  my_bool enforce = profile.tls ? 1 : 0;
+  my_bool verify = 0;
+  mysql_optionsv(conn, MYSQL_OPT_SSL_ENFORCE, &enforce);
+  mysql_optionsv(conn, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
   if (!mysql_real_connect(conn, profile.host.c_str(), profile.user.c_str(), password.c_str(), db.c_str(), profile.port,
-                          nullptr, 0)) {
+                          nullptr, CLIENT_MULTI_RESULTS)) {
     std::fprintf(stderr, "[bench] raw connect failed: %s\n", mysql_error(conn));
-    mysql_close(conn);
-    return {-1, -1};
+    return false;
+  }
+  peer.tls = mysql_get_ssl_cipher(conn) != nullptr;
+  if (peer.tls != profile.tls) {
+    std::fprintf(stderr, "[bench] the raw connection's TLS is not the profile's\n");
+    return false;
   }
   const ddl::ServerInfo server = ddl::ServerInfo::parse(mysql_get_server_info(conn));
-  std::vector<std::string> statements = ddl::mysql::metadata_statements(db, server);
-  for (auto& s : ddl::mysql::design_statements(db, "t", server)) statements.push_back(std::move(s));
-  Timing t;
+  peer.statements = ddl::mysql::metadata_statements(db, server);
+  for (auto& s : ddl::mysql::design_statements(db, "t", server)) peer.statements.push_back(std::move(s));
+  return true;
+}
+
+// The metadata and design statements back to back on the raw connection:
+// their wall time (negative on a failure); their CPU time is added to `t`.
+double raw_once(RawPeer& peer, Timing& t) {
   const double cpu = cpu_ms();
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = Clock::now();
-    for (const auto& s : statements) {
-      if (mysql_real_query(conn, s.data(), s.size()) != 0) {
-        std::fprintf(stderr, "[bench] raw query failed: %s\n", mysql_error(conn));
-        mysql_close(conn);
-        return {-1, -1};
-      }
-      if (MYSQL_RES* res = mysql_store_result(conn)) {
-        while (mysql_fetch_row(res)) {
-        }
-        mysql_free_result(res);
-      }
+  const auto start = Clock::now();
+  for (const auto& s : peer.statements) {
+    if (mysql_real_query(peer.conn, s.data(), s.size()) != 0) {
+      std::fprintf(stderr, "[bench] raw query failed: %s\n", mysql_error(peer.conn));
+      return -1;
     }
-    t.best = std::min(t.best, ms_since(start));
+    if (MYSQL_RES* res = mysql_store_result(peer.conn)) {
+      while (mysql_fetch_row(res)) {
+      }
+      mysql_free_result(res);
+    }
   }
-  t.cpu = (cpu_ms() - cpu) / kRuns;
-  mysql_close(conn);
-  return t;
+  const double took = ms_since(start);
+  t.cpu += cpu_ms() - cpu;
+  return took;
+}
+
+// Raw runs and warm loads one after the other, so both meet the same load on
+// the shared machine.
+bool raw_and_warm(const std::shared_ptr<Session>& session, const std::string& db, RawPeer& peer, Timing& raw,
+                  Timing& warm) {
+  std::weak_ptr<Console> dropped;
+  for (int i = 0; i < kRuns; ++i) {
+    settle_pool(session, dropped);
+    const double r = raw_once(peer, raw);
+    const double w = r < 0 ? -1 : load_once(session, db, dropped, warm);
+    if (w < 0) return false;
+    raw.best = std::min(raw.best, r);
+    warm.best = std::min(warm.best, w);
+  }
+  settle_pool(session, dropped);
+  raw.cpu /= kRuns;
+  warm.cpu /= kRuns;
+  return true;
 }
 
 }  // namespace
@@ -183,16 +238,21 @@ int main() {
     if (session.ok() && session->ok()) {
       const auto& s = **session;
       const double cold = best_load(s, db, true).best;
-      const Timing warm_run = best_load(s, db, false);
-      const double warm = warm_run.best;
       const double open = best_open(s, db);
-      const Timing raw_run = best_raw(profile, password, db);
+      RawPeer peer;
+      Timing raw_run;
+      Timing warm_run;
+      if (!raw_connect(peer, profile, password, db) || !raw_and_warm(s, db, peer, raw_run, warm_run))
+        raw_run = warm_run = {-1, -1};
+      const double warm = warm_run.best;
       const double raw = raw_run.best;
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
-          "in-process (mysql_store_result, every row fetched; its connect not counted); Tavix's ddl::load "
-          "in-process too (its console's open included; each load's console is dropped, and its connection's "
-          "reset on the pool waited for, between timings, as the designer keeps its console)\n");
+          "in-process (mysql_store_result, every row fetched; its connect not counted), set up as the driver sets "
+          "up its own (TCP, utf8mb4, multiple results, no LOCAL INFILE; %s); Tavix's ddl::load in-process too "
+          "(its console's open included; each load's console is dropped, and its connection's reset on the pool "
+          "waited for, between timings, as the designer keeps its console); raw runs and warm loads alternate\n",
+          peer.tls ? "TLS on both" : "no TLS on either, as the profile asks for none");
       std::printf("figure ddl_load_cold %.2f ms\nfigure ddl_load_warm %.2f ms\nfigure ddl_load_raw_floor %.2f ms\n",
                   cold, warm, raw);
       std::printf("figure ddl_load_console_open %.3f ms\n", open);
