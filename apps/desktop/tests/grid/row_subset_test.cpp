@@ -55,7 +55,7 @@ TEST(RowSubset, BitsReadAsThePlainList) {
       {"every 16th and the word edges", 20'000,
        [](std::uint64_t i) { return i % 16 == 5 || i % 64 == 0 || i % 64 == 63; }, true},
       {"all but the word edges", 20'000, [](std::uint64_t i) { return i % 64 != 0 && i % 64 != 63; }, true},
-      {"the last row of a full word", 4096 * 64, [](std::uint64_t i) { return i < 9000 || i == 4096 * 64 - 1; }, true},
+      {"the last row of a full word", 262'144, [](std::uint64_t i) { return i < 9000 || i == 262'143; }, true},
       {"the last row mid-word", 262'100, [](std::uint64_t i) { return i < 9000 || i == 262'099; }, true},
       {"runs across empty blocks", 106'000, [](std::uint64_t i) { return i < 3000 || i >= 103'000; }, true},
   };
