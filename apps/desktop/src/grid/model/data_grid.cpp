@@ -312,10 +312,9 @@ std::shared_ptr<const RowSubset> DataGrid::row_order() const {
   // One wrapper per permutation while someone holds it, so that views that
   // key a cache on the order's address see the same order as the same.
   auto rows = perm_rows_.lock();
-  if (!rows || perm_rows_of_ != sort_perm.get()) {
+  if (!rows || rows->as_list() != sort_perm) {
     rows = std::make_shared<const RowSubset>(sort_perm);
     perm_rows_ = rows;
-    perm_rows_of_ = sort_perm.get();
   }
   return rows;
 }

@@ -407,10 +407,9 @@ class DataGrid : public std::enable_shared_from_this<DataGrid> {
   std::unique_ptr<ui::Loop> hover_task_;
   std::uint64_t search_seq_ = 0;
   std::shared_ptr<std::atomic<bool>> search_stop_;
-  // row_order()'s wrapper of sort_perm; a live wrapper keeps its permutation,
-  // so the address cannot be reused by a new one.
+  // row_order()'s wrapper of sort_perm, while someone holds it: it holds the
+  // permutation itself, so it tells which one it wraps.
   mutable std::weak_ptr<const RowSubset> perm_rows_;
-  mutable const void* perm_rows_of_ = nullptr;
   void clear_selection();
   /// Keeps the cursor and anchor rows inside the rows shown.
   void clamp_selection();

@@ -79,10 +79,9 @@ RowSubset::Iterator RowSubset::at(std::uint64_t k) const { return Iterator(this,
 
 RowSubset::List RowSubset::as_list() const {
   if (list_) return list_;
-  auto list = std::make_shared<std::vector<std::uint32_t>>();
-  list->reserve(count_);
-  for (std::uint32_t row : *this) list->push_back(row);
-  return list;
+  std::optional<std::span<const std::uint32_t>> order;
+  if (base_) order = *base_;
+  return std::make_shared<const std::vector<std::uint32_t>>(tavix_core::ResultSet::marked_rows(bits_, order));
 }
 
 std::size_t RowSubset::bytes() const {
