@@ -79,12 +79,17 @@ struct Painter {
   }
 };
 
+/// A view: its zoom and pan.
+struct View {
+  float zoom, x, y;
+};
+
 /// The view at zoom `z` with the card `r` in the middle of the 1440 × 900 window.
-void centre_on(ErdTab& tab, const tavix_core::erd::Rect& r, float z) {
-  tab.zoom = z;
-  tab.pan_x = r.x + r.w / 2 - 720 / z;
-  tab.pan_y = r.y + r.h / 2 - 450 / z;
-}
+View centred(const tavix_core::erd::Rect& r, float z) { return {z, r.x + r.w / 2 - 720 / z, r.y + r.h / 2 - 450 / z}; }
+
+void show(ErdTab& tab, const View& v) { tab.zoom = v.zoom, tab.pan_x = v.x, tab.pan_y = v.y; }
+
+void centre_on(ErdTab& tab, const tavix_core::erd::Rect& r, float z) { show(tab, centred(r, z)); }
 
 /// A pointer move (hit test, hover change, the repaint it asks for) and one
 /// frame of dragging 20 selected tables, at zoom 1 on the hub table.
@@ -148,11 +153,6 @@ void pan_cases(ErdTab& tab, Painter& painter, const tavix_core::erd::Rect& from,
   }
 }
 
-/// The view as fit leaves it.
-struct View {
-  float zoom, x, y;
-};
-
 /// The first frame after each change of zoom or place, as a zoom key or a
 /// jump to a table leaves it: zooms 1, 0.3, 0.1, fit, 0.5 and 0.15 in turn,
 /// each on another table spread over the diagram (the frame before showed
@@ -166,7 +166,7 @@ void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::strin
   for (int k = 0; k < steps; ++k) {
     const float z = zooms[k % 6];
     if (z == 0) {
-      tab.zoom = fit.zoom, tab.pan_x = fit.x, tab.pan_y = fit.y;
+      show(tab, fit);
     } else {
       const auto& r = tab.cards[(static_cast<std::size_t>(k) * 7919 + 13) % n];
       centre_on(tab, r, z);
@@ -179,7 +179,7 @@ void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::strin
   report("zoom_jump_far" + tag, far, 16.7);
 
   const auto& r = tab.cards[(static_cast<std::size_t>(steps) * 7919 + 13) % n];
-  const View from{0.19f, r.x + r.w / 2 - 720 / 0.19f, r.y + r.h / 2 - 450 / 0.19f};
+  const View from = centred(r, 0.19f);
   std::vector<double> ms;
   const int frames = 24;
   for (int round = 0; round < std::max(steps / 12, 1); ++round)
