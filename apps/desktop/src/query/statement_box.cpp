@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 
 #include "grid/paint.hpp"
 #include "theme/ui.hpp"
@@ -21,11 +23,30 @@ StatementBoxOverlay::StatementBoxOverlay(widgets::CodeEditor* editor, std::funct
   box_.dialect = dialect;
   editor->viewport()->installEventFilter(this);
   setGeometry(editor->viewport()->rect());
-  auto repaint = [this] { update(); };
-  connect(editor, &QsciScintilla::cursorPositionChanged, this, repaint);
-  connect(editor, &QsciScintilla::selectionChanged, this, repaint);
-  connect(editor, &QsciScintilla::textChanged, this, repaint);
-  connect(editor, &QsciScintilla::SCN_UPDATEUI, this, repaint);
+  // Later, not inside the editor's notices: a change may be half made there.
+  auto refresh = [this] {
+    if (refresh_queued_) return;
+    refresh_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refresh_queued_ = false;
+      move_to(compute());
+    });
+  };
+  connect(editor, &QsciScintilla::cursorPositionChanged, this, refresh);
+  connect(editor, &QsciScintilla::selectionChanged, this, refresh);
+  connect(editor, &QsciScintilla::textChanged, this, refresh);
+  connect(editor, &QsciScintilla::SCN_UPDATEUI, this, refresh);
+}
+
+void StatementBoxOverlay::move_to(const QRectF& box) {
+  if (box == last_) return;
+  // The editor under this transparent overlay repaints with it: only where
+  // the outline was and where it goes, not the whole view.
+  auto drawn = [this](const QRectF& r) {
+    return r.isEmpty() ? QRect() : r.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+  };
+  update(QRegion(drawn(last_)) | drawn(box));
+  last_ = box;
 }
 
 bool StatementBoxOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -69,7 +90,8 @@ QRectF StatementBoxOverlay::compute() {
 }
 
 void StatementBoxOverlay::paintEvent(QPaintEvent*) {
-  last_ = compute();
+  // A move no notice reported still clears the old outline.
+  move_to(compute());
   if (last_.isEmpty()) return;
   const bool dark = widgets::palette_now_is_dark();
   QColor accent = grid::qcolor(widgets::palette_now().accent());

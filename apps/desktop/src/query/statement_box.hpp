@@ -29,10 +29,14 @@ class StatementBoxOverlay : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Takes `box` as the outline, repainting the old and the new one.
+  void move_to(const QRectF& box);
+
   widgets::CodeEditor* editor_;
   std::function<std::uint64_t()> revision_;
   model::StatementBox box_;
   QRectF last_;
+  bool refresh_queued_ = false;
 };
 
 }  // namespace tavix::query

@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -147,6 +148,71 @@ TEST_F(QueryView, StatementBoxCoversEveryDisplayRowOfAWrappedLine) {
   const QRectF r = tab->statement_box()->compute();
   const double line = tab->editor()->SendScintilla(Sci::SCI_TEXTHEIGHT, 0);
   EXPECT_NEAR(r.height(), static_cast<double>(rows) * line + 6, 0.5);
+}
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The largest difference of one colour channel between two same-sized images.
+int largest_difference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most =
+          std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  return most;
+}
+
+TEST_F(QueryView, StatementBoxRepaintsOnlyWhereItsOutlineMoves) {
+  auto* editor = tab->editor();
+  editor->SendScintilla(Sci::SCI_SETCARETPERIOD, 0UL);
+  editor->set_text_utf8("SELECT 1;\n\nSELECT a,\n  b\n  FROM t;\n\nSELECT 3;");
+  cursor_at(editor->text_utf8().find("  b") + 3);
+  QWidget* port = editor->viewport();
+  QWidget* window = tab->window();
+  auto shown = [&] {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .copy(QRect(port->mapTo(window, QPoint()), port->size()))
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  auto fresh = [&] { return port->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  PaintCount count(port);
+  // A keystroke inside the statement leaves the outline where it is: the
+  // editor paints once, not again under the whole overlay.
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(count.paints, 1);
+  EXPECT_LE(largest_difference(shown(), fresh()), 2);
+  // Moving to another statement, and a line added that grows it, leave no
+  // outline behind (an outline left over differs by tens of levels; a
+  // corner drawn under another clip by one).
+  for (const char* step : {"first", "grow", "last"}) {
+    const std::string text = editor->text_utf8();
+    if (std::string_view(step) == "first") cursor_at(2);
+    if (std::string_view(step) == "last") cursor_at(text.size());
+    if (std::string_view(step) == "grow") {
+      cursor_at(text.find("FROM t") + 6);
+      QTest::keyClick(editor, Qt::Key_Return);
+      settle();
+    }
+    EXPECT_LE(largest_difference(shown(), fresh()), 2) << step;
+  }
 }
 
 TEST_F(QueryView, SplitterDragStopsAt12And85Percent) {
