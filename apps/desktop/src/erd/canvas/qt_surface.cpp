@@ -373,7 +373,7 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   }
 }
 
-void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
+void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) {
   flush();
   int rad = std::max(0, static_cast<int>(std::lround(radius)));
   int bl = std::max(1, static_cast<int>(std::lround(blur)));
@@ -394,7 +394,9 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) 
   part(e, 0, mx, e, edge, 0, 1, edge);
   part(e + mx, 0, e, e, edge + 1, 0, edge, edge);
   part(0, e, e, my, 0, edge, edge, 1);
-  part(e, e, mx, my, edge, edge, 1, 1);
+  // The middle lies the radius and half the blur, less the offset, inside
+  // the rectangle: at a pixel or more, a cover hides every pixel it touches.
+  if (!covered || rad + bl / 2.0 - std::abs(static_cast<double>(dy)) < 1) part(e, e, mx, my, edge, edge, 1, 1);
   part(e + mx, e, e, my, edge + 1, edge, edge, 1);
   part(0, e + my, e, e, 0, edge + 1, edge, edge);
   part(e, e + my, mx, e, edge, edge + 1, 1, edge);

@@ -38,7 +38,7 @@ class QtSurface : public Surface {
   void flush();
   void quad(const Quad& q) override;
   void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) override;
-  void shadow(RectF r, float radius, Hsla color, float dy, float blur) override;
+  void shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) override;
   void stroke(const Path& p, Hsla color, float width, bool dashed) override;
   void block(RectF r, Hsla fill) override;
   void hairlines(const Path& p, Hsla color) override;
