@@ -633,17 +633,22 @@ void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
   p_->drawPixmap(qrect(r), pm, QRectF(0, 0, pm.width(), pm.height()));
 }
 
-void QtSurface::push_clip(RectF r) {
+template <class Change>
+void QtSurface::change_painter(Change&& change) {
   flush();
-  p_->save();
-  p_->setClipRect(qrect(r), Qt::IntersectClip);
+  change();
   pixels_known_ = false;
 }
 
+void QtSurface::push_clip(RectF r) {
+  change_painter([&] {
+    p_->save();
+    p_->setClipRect(qrect(r), Qt::IntersectClip);
+  });
+}
+
 void QtSurface::pop_clip() {
-  flush();
-  p_->restore();
-  pixels_known_ = false;
+  change_painter([&] { p_->restore(); });
 }
 
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
@@ -683,9 +688,10 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   picture_->translate(-at);
   picture_key_ = key;
   picture_at_ = at;
-  outer_ = p_;
-  p_ = picture_.get();
-  pixels_known_ = false;
+  change_painter([&] {
+    outer_ = p_;
+    p_ = picture_.get();
+  });
   return false;
 }
 
@@ -698,9 +704,10 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
   if (!layering_) {
     // Drawn directly, placed as in a layer: both round alike.
     if (outer_ || p_->worldTransform().type() > QTransform::TxTranslate) return {{view}, false};
-    p_->save();
-    p_->translate(ox, oy);
-    pixels_known_ = false;
+    change_painter([&] {
+      p_->save();
+      p_->translate(ox, oy);
+    });
     placing_ = true;
     return {{view}, true};
   }
@@ -714,10 +721,10 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
 
 void QtSurface::layer_part(std::size_t i) {
   if (!layering_ || i >= layer_parts_.size()) return;
-  flush();
-  if (!layer_frame_) layer_frame_ = p_;
-  p_ = kept_layer().part(layer_parts_[i]);
-  pixels_known_ = false;
+  change_painter([&] {
+    if (!layer_frame_) layer_frame_ = p_;
+    p_ = kept_layer().part(layer_parts_[i]);
+  });
 }
 
 void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
@@ -732,15 +739,13 @@ void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface
 
 void QtSurface::end_layer() {
   if (placing_) {
-    flush();
-    p_->restore();
-    pixels_known_ = false;
+    change_painter([&] { p_->restore(); });
     placing_ = false;
   }
   if (!layering_) return;
-  flush();
-  if (layer_frame_) p_ = layer_frame_;
-  pixels_known_ = false;
+  change_painter([&] {
+    if (layer_frame_) p_ = layer_frame_;
+  });
   layer_frame_ = nullptr;
   layering_ = false;
   kept_layer().end(*p_);
@@ -751,11 +756,11 @@ void QtSurface::end_picture() {
   const bool recording = open_.back();
   open_.pop_back();
   if (!recording) return;
-  flush();
-  picture_->end();
-  picture_.reset();
-  p_ = outer_;
-  pixels_known_ = false;
+  change_painter([&] {
+    picture_->end();
+    picture_.reset();
+    p_ = outer_;
+  });
   outer_ = nullptr;
   auto& images = pictures();
   make_room(picture_image_.sizeInBytes());

@@ -108,6 +108,10 @@ class QtSurface : public Surface {
   /// when fills must go through it); dropped at each change of them.
   struct Pixels;
   const Pixels* pixels();
+  /// Draws what is batched, runs `change` (of the painter, its clip or its
+  /// transform), and looks the pixels up again at their next use.
+  template <class Change>
+  void change_painter(Change&& change);
   std::unique_ptr<Pixels> pixels_;
   bool pixels_known_ = false;
   /// The last hairline colour, as Qt draws it and premultiplied.
