@@ -291,6 +291,13 @@ const QtSurface::Pixels* QtSurface::pixels() {
   return pixels_.get();
 }
 
+template <class Change>
+void QtSurface::change_painter(Change&& change) {
+  flush();
+  change();
+  pixels_known_ = false;
+}
+
 QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(std::move(mono)) {
   p_->setRenderHint(QPainter::Antialiasing);
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -387,8 +394,39 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur, 
   }
   double e = edge;
   double mx = out.width() - 2 * e, my = out.height() - 2 * e;
+  // Under a cover the parts are drawn only where it does not fill whole
+  // pixels: outside its straight bands, a pixel in from its edges. Whole
+  // clips keep to whole device pixels under a whole translation and ratio.
+  QRegion hidden;
+  const QTransform t = p_->worldTransform();
+  const qreal dpr = p_->device()->devicePixelRatioF();
+  if (covered && t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+      t.dy() == std::round(t.dy()) && dpr == std::round(dpr)) {
+    const double rr = std::max(static_cast<double>(radius), 0.0);
+    auto lo = [](double v) { return static_cast<int>(std::ceil(v)) + 1; };
+    auto hi = [](double v) { return static_cast<int>(std::floor(v)) - 2; };
+    const double x0 = r.x, y0 = r.y, x1 = static_cast<double>(r.x) + r.w, y1 = static_cast<double>(r.y) + r.h;
+    hidden = QRegion(QRect(QPoint(lo(x0), lo(y0 + rr)), QPoint(hi(x1), hi(y1 - rr)))) +
+             QRegion(QRect(QPoint(lo(x0 + rr), lo(y0)), QPoint(hi(x1 - rr), hi(y1))));
+  }
   auto part = [&](double dx, double dyy, double w, double h, int sx, int sy, int sw, int sh) {
-    p_->drawImage(QRectF(out.x() + dx, out.y() + dyy, w, h), tile, QRectF(sx, sy, sw, sh));
+    const QRectF to(out.x() + dx, out.y() + dyy, w, h), from(sx, sy, sw, sh);
+    const QRect whole = to.toAlignedRect();
+    // A clip costs more than drawing a small part whole.
+    const bool small = whole.width() * whole.height() < 2048;
+    const QRegion shown = hidden.isEmpty() || small ? QRegion(whole) : QRegion(whole) - hidden;
+    if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
+      p_->drawImage(to, tile, from);
+      return;
+    }
+    for (const QRect& piece : shown) {
+      change_painter([&] {
+        p_->save();
+        p_->setClipRect(piece, Qt::IntersectClip);
+      });
+      p_->drawImage(to, tile, from);
+      change_painter([&] { p_->restore(); });
+    }
   };
   part(0, 0, e, e, 0, 0, edge, edge);
   part(e, 0, mx, e, edge, 0, 1, edge);
@@ -631,13 +669,6 @@ void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
   int px = std::max(1, static_cast<int>(std::ceil(r.w * p_->device()->devicePixelRatioF())));
   const QPixmap& pm = tinted(name, px, qcolor(color).rgba());
   p_->drawPixmap(qrect(r), pm, QRectF(0, 0, pm.width(), pm.height()));
-}
-
-template <class Change>
-void QtSurface::change_painter(Change&& change) {
-  flush();
-  change();
-  pixels_known_ = false;
 }
 
 void QtSurface::push_clip(RectF r) {

@@ -83,8 +83,8 @@ class Surface {
       }
   }
   /// A soft drop shadow of a rounded rectangle. `covered`: the caller fills
-  /// the rectangle with an opaque colour next, so the part of the shadow
-  /// well inside it need not be drawn.
+  /// the same rounded rectangle with an opaque colour next, so the shadow
+  /// need not be drawn where that fill covers whole pixels.
   virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) = 0;
   /// Strokes the path; `dashed` is 5 on, 4 off.
   virtual void stroke(const Path& p, Hsla color, float width, bool dashed) = 0;
