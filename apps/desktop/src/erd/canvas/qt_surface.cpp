@@ -400,8 +400,8 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur, 
   QRegion hidden;
   const QTransform t = p_->worldTransform();
   const qreal dpr = p_->device()->devicePixelRatioF();
-  if (covered && t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
-      t.dy() == std::round(t.dy()) && dpr == std::round(dpr)) {
+  if (covered && t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy()) &&
+      dpr == std::round(dpr)) {
     const double rr = std::max(static_cast<double>(radius), 0.0);
     auto lo = [](double v) { return static_cast<int>(std::ceil(v)) + 1; };
     auto hi = [](double v) { return static_cast<int>(std::floor(v)) - 2; };
