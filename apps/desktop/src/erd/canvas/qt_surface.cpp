@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,31 +97,52 @@ const QPixmap& tinted(std::string_view name, int px, QRgb rgba) {
   return icons.emplace(std::move(key), QPixmap::fromImage(img)).first->second;
 }
 
-QStaticText& static_text(const std::string& text, const QFont& font, int size_key, Face face) {
-  static std::unordered_map<std::string, QStaticText> cache;
-  std::string key;
-  key.reserve(text.size() + 8);
-  key.push_back(static_cast<char>(face));
-  key += std::to_string(size_key);
-  key.push_back('\0');
-  key += text;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() > kTextCacheCap) cache.clear();
-  QStaticText st(QString::fromStdString(text));
-  st.setTextFormat(Qt::PlainText);
-  st.setPerformanceHint(QStaticText::AggressiveCaching);
-  st.prepare(QTransform(), font);
-  return cache.emplace(std::move(key), std::move(st)).first->second;
-}
+// The card fonts met lately, by face and size key, each with the texts
+// prepared in it: a text is looked up by its own string, without a key
+// made for it.
+class CardTexts {
+ public:
+  struct Font {
+    QFont font;
+    std::unordered_map<std::string, QStaticText> texts;
+  };
 
-const QFont& font_for(Face face, int key, const std::string& mono) {
-  static std::unordered_map<std::string, QFont> fonts;
-  std::string k = std::to_string(static_cast<int>(face)) + ":" + std::to_string(key) + ":" + mono;
-  auto it = fonts.find(k);
-  if (it != fonts.end()) return it->second;
-  return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
-}
+  static CardTexts& instance() {
+    static CardTexts texts;
+    return texts;
+  }
+
+  Font& font(Face face, int key, const std::string& mono) {
+    if (mono != mono_) fonts_.clear(), mono_ = mono, last_ = nullptr, count_ = 0;
+    const std::pair<int, int> k{static_cast<int>(face), key};
+    if (last_ && last_key_ == k) return *last_;
+    auto it = fonts_.find(k);
+    if (it == fonts_.end())
+      it = fonts_.emplace(k, Font{card_font(face, static_cast<float>(key) / 10, mono), {}}).first;
+    last_key_ = k;
+    return *(last_ = &it->second);
+  }
+
+  QStaticText& text(Font& f, const std::string& text) {
+    if (auto it = f.texts.find(text); it != f.texts.end()) return it->second;
+    if (++count_ > kTextCacheCap) {
+      for (auto& [k, other] : fonts_) other.texts.clear();
+      count_ = 1;
+    }
+    QStaticText st(QString::fromStdString(text));
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), f.font);
+    return f.texts.emplace(text, std::move(st)).first->second;
+  }
+
+ private:
+  std::map<std::pair<int, int>, Font> fonts_;
+  std::string mono_;
+  Font* last_ = nullptr;
+  std::pair<int, int> last_key_{-1, -1};
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -648,17 +670,17 @@ QtSurface::~QtSurface() {
 }
 
 float QtSurface::text_width(const std::string& text, Font font) {
-  int key = static_cast<int>(std::lround(font.px * 10));
-  const QFont& f = font_for(font.face, key, mono_);
-  return static_cast<float>(static_text(text, f, key, font.face).size().width());
+  auto& texts = CardTexts::instance();
+  auto& f = texts.font(font.face, static_cast<int>(std::lround(font.px * 10)), mono_);
+  return static_cast<float>(texts.text(f, text).size().width());
 }
 
 void QtSurface::text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) {
   flush();
-  int key = static_cast<int>(std::lround(font.px * 10));
-  const QFont& f = font_for(font.face, key, mono_);
-  QStaticText& st = static_text(text, f, key, font.face);
-  p_->setFont(f);
+  auto& texts = CardTexts::instance();
+  auto& f = texts.font(font.face, static_cast<int>(std::lround(font.px * 10)), mono_);
+  QStaticText& st = texts.text(f, text);
+  p_->setFont(f.font);
   p_->setPen(qcolor(color));
   double top = y + (line_h - st.size().height()) / 2;
   p_->drawStaticText(QPointF(x, top), st);
