@@ -117,8 +117,7 @@ class CardTexts {
     const std::pair<int, int> k{static_cast<int>(face), key};
     if (last_ && last_key_ == k) return *last_;
     auto it = fonts_.find(k);
-    if (it == fonts_.end())
-      it = fonts_.emplace(k, Font{card_font(face, static_cast<float>(key) / 10, mono), {}}).first;
+    if (it == fonts_.end()) it = fonts_.emplace(k, Font{card_font(face, static_cast<float>(key) / 10, mono), {}}).first;
     last_key_ = k;
     return *(last_ = &it->second);
   }
