@@ -156,11 +156,12 @@ void pan_cases(ErdTab& tab, Painter& painter, const tavix_core::erd::Rect& from,
 /// The first frame after each change of zoom or place, as a zoom key or a
 /// jump to a table leaves it: zooms 1, 0.3, 0.1, fit, 0.5 and 0.15 in turn,
 /// each on another table spread over the diagram (the frame before showed
-/// another part), every frame timed. Then a fit animation: frames of zoom
-/// from 0.19 to the fit's and back, each at a zoom of its own.
+/// another part), every frame timed, also apart for far and near zooms.
+/// Then a fit animation: frames of zoom from 0.19 to the fit's and back,
+/// each at a zoom of its own.
 void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::string& tag, int steps) {
   const std::size_t n = tab.cards.size();
-  std::vector<double> all, far;
+  std::vector<double> all, far, near;
   const float zooms[] = {1, 0.3f, 0.1f, 0, 0.5f, 0.15f};
   tab.hover = {};
   for (int k = 0; k < steps; ++k) {
@@ -173,10 +174,11 @@ void jump_cases(ErdTab& tab, Painter& painter, const View& fit, const std::strin
     }
     const double ms = painter.paint(tab);
     all.push_back(ms);
-    if (tab.zoom < 0.2f) far.push_back(ms);
+    (tab.zoom < 0.2f ? far : near).push_back(ms);
   }
   report("zoom_jump" + tag, all, 16.7);
   report("zoom_jump_far" + tag, far, 16.7);
+  report("zoom_jump_near" + tag, near, 16.7);
 
   const auto& r = tab.cards[(static_cast<std::size_t>(steps) * 7919 + 13) % n];
   const View from = centred(r, 0.19f);

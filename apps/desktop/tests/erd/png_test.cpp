@@ -407,3 +407,47 @@ TEST(CanvasPixels, DotRowsEqualDotsFilledOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shadow covered by the opaque rectangle drawn over it is drawn only
+// around the pixels the rectangle fills: they equal those of the whole
+// shadow under the same fill, at fractional places, large and small blurs,
+// where the middle would come within a pixel of the edge, under a whole or
+// fractional translation and at a device ratio of 2.
+TEST(CanvasPixels, ACoveredShadowEqualsTheWholeOne) {
+  struct Case {
+    const char* name;
+    tavix::erd::canvas::RectF r;
+    float radius, dy, blur;
+    QPointF move;
+    qreal dpr;
+  };
+  const Case cases[] = {
+      {"a card at zoom 1", {10.37f, 12.61f, 150, 96}, 8, 2, 8, {0, 0}, 1},
+      {"a selected card", {20.5f, 18.25f, 120, 80}, 8, 2, 16, {0, 0}, 1},
+      {"a card at zoom 0.31", {7.9f, 9.3f, 60, 41.2f}, 2.48f, 0.62f, 2.48f, {0, 0}, 1},
+      {"a middle within a pixel", {11.2f, 10.7f, 40, 30}, 0.2f, 0.4f, 1, {0, 0}, 1},
+      {"moved by whole pixels", {10.37f, 12.61f, 150, 96}, 8, 2, 8, {-3, 2}, 1},
+      {"moved by a fraction", {10.37f, 12.61f, 150, 96}, 8, 2, 8, {0.4, 0.7}, 1},
+      {"a ratio of 2", {10.37f, 12.61f, 120, 80}, 8, 2, 8, {0, 0}, 2},
+  };
+  const Hsla body{0.6f, 0.2f, 0.15f, 1}, black{0, 0, 0, 0.35f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](bool covered) {
+      QImage image(QSize(200, 150) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(c.dpr);
+      image.fill(QColor(30, 32, 40));
+      QPainter p(&image);
+      p.translate(c.move);
+      QtSurface s(p, "monospace");
+      s.shadow(c.r, c.radius, black, c.dy, c.blur, covered);
+      s.quad(tavix::erd::canvas::rounded(c.r, c.radius, body));
+      return image;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+  }
+}
+
+}  // namespace

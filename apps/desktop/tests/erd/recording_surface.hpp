@@ -42,7 +42,7 @@ class RecordingSurface : public Surface {
     op.path = p;
     ops.push_back(op);
   }
-  void shadow(RectF r, float, Hsla c, float, float) override { ops.push_back(Op(Op::ShadowOp, r, c)); }
+  void shadow(RectF r, float, Hsla c, float, float, bool) override { ops.push_back(Op(Op::ShadowOp, r, c)); }
   void stroke(const Path& p, Hsla c, float w, bool dashed) override {
     Op op(Op::StrokeOp, {}, c);
     op.width = w;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,31 +97,51 @@ const QPixmap& tinted(std::string_view name, int px, QRgb rgba) {
   return icons.emplace(std::move(key), QPixmap::fromImage(img)).first->second;
 }
 
-QStaticText& static_text(const std::string& text, const QFont& font, int size_key, Face face) {
-  static std::unordered_map<std::string, QStaticText> cache;
-  std::string key;
-  key.reserve(text.size() + 8);
-  key.push_back(static_cast<char>(face));
-  key += std::to_string(size_key);
-  key.push_back('\0');
-  key += text;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() > kTextCacheCap) cache.clear();
-  QStaticText st(QString::fromStdString(text));
-  st.setTextFormat(Qt::PlainText);
-  st.setPerformanceHint(QStaticText::AggressiveCaching);
-  st.prepare(QTransform(), font);
-  return cache.emplace(std::move(key), std::move(st)).first->second;
-}
+// The card fonts met lately, by face and size key, each with the texts
+// prepared in it: a text is looked up by its own string, without a key
+// made for it.
+class CardTexts {
+ public:
+  struct Font {
+    QFont font;
+    std::unordered_map<std::string, QStaticText> texts;
+  };
 
-const QFont& font_for(Face face, int key, const std::string& mono) {
-  static std::unordered_map<std::string, QFont> fonts;
-  std::string k = std::to_string(static_cast<int>(face)) + ":" + std::to_string(key) + ":" + mono;
-  auto it = fonts.find(k);
-  if (it != fonts.end()) return it->second;
-  return fonts.emplace(std::move(k), card_font(face, static_cast<float>(key) / 10, mono)).first->second;
-}
+  static CardTexts& instance() {
+    static CardTexts texts;
+    return texts;
+  }
+
+  Font& font(Face face, int key, const std::string& mono) {
+    if (mono != mono_) fonts_.clear(), mono_ = mono, last_ = nullptr, count_ = 0;
+    const std::pair<int, int> k{static_cast<int>(face), key};
+    if (last_ && last_key_ == k) return *last_;
+    auto it = fonts_.find(k);
+    if (it == fonts_.end()) it = fonts_.emplace(k, Font{card_font(face, static_cast<float>(key) / 10, mono), {}}).first;
+    last_key_ = k;
+    return *(last_ = &it->second);
+  }
+
+  QStaticText& text(Font& f, const std::string& text) {
+    if (auto it = f.texts.find(text); it != f.texts.end()) return it->second;
+    if (++count_ > kTextCacheCap) {
+      for (auto& [k, other] : fonts_) other.texts.clear();
+      count_ = 1;
+    }
+    QStaticText st(QString::fromStdString(text));
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), f.font);
+    return f.texts.emplace(text, std::move(st)).first->second;
+  }
+
+ private:
+  std::map<std::pair<int, int>, Font> fonts_;
+  std::string mono_;
+  Font* last_ = nullptr;
+  std::pair<int, int> last_key_{-1, -1};
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -291,6 +312,13 @@ const QtSurface::Pixels* QtSurface::pixels() {
   return pixels_.get();
 }
 
+template <class Change>
+void QtSurface::change_painter(Change&& change) {
+  flush();
+  change();
+  pixels_known_ = false;
+}
+
 QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(std::move(mono)) {
   p_->setRenderHint(QPainter::Antialiasing);
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -373,7 +401,7 @@ void QtSurface::dots(float x0, float y0, float step, int nx, int ny, float d, Hs
   }
 }
 
-void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) {
+void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) {
   flush();
   int rad = std::max(0, static_cast<int>(std::lround(radius)));
   int bl = std::max(1, static_cast<int>(std::lround(blur)));
@@ -387,14 +415,47 @@ void QtSurface::shadow(RectF r, float radius, Hsla color, float dy, float blur) 
   }
   double e = edge;
   double mx = out.width() - 2 * e, my = out.height() - 2 * e;
+  // Under a cover the parts are drawn only where it does not fill whole
+  // pixels: outside its straight bands, a pixel in from its edges. Whole
+  // clips keep to whole device pixels under a whole translation and ratio.
+  QRegion hidden;
+  const QTransform t = p_->worldTransform();
+  const qreal dpr = p_->device()->devicePixelRatioF();
+  if (covered && t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy()) &&
+      dpr == std::round(dpr)) {
+    const double rr = std::max(static_cast<double>(radius), 0.0);
+    auto lo = [](double v) { return static_cast<int>(std::ceil(v)) + 1; };
+    auto hi = [](double v) { return static_cast<int>(std::floor(v)) - 2; };
+    const double x0 = r.x, y0 = r.y, x1 = static_cast<double>(r.x) + r.w, y1 = static_cast<double>(r.y) + r.h;
+    hidden = QRegion(QRect(QPoint(lo(x0), lo(y0 + rr)), QPoint(hi(x1), hi(y1 - rr)))) +
+             QRegion(QRect(QPoint(lo(x0 + rr), lo(y0)), QPoint(hi(x1 - rr), hi(y1))));
+  }
   auto part = [&](double dx, double dyy, double w, double h, int sx, int sy, int sw, int sh) {
-    p_->drawImage(QRectF(out.x() + dx, out.y() + dyy, w, h), tile, QRectF(sx, sy, sw, sh));
+    const QRectF to(out.x() + dx, out.y() + dyy, w, h), from(sx, sy, sw, sh);
+    const QRect whole = to.toAlignedRect();
+    // A clip costs more than drawing a small part whole.
+    const bool small = whole.width() * whole.height() < 2048;
+    const QRegion shown = hidden.isEmpty() || small ? QRegion(whole) : QRegion(whole) - hidden;
+    if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
+      p_->drawImage(to, tile, from);
+      return;
+    }
+    for (const QRect& piece : shown) {
+      change_painter([&] {
+        p_->save();
+        p_->setClipRect(piece, Qt::IntersectClip);
+      });
+      p_->drawImage(to, tile, from);
+      change_painter([&] { p_->restore(); });
+    }
   };
   part(0, 0, e, e, 0, 0, edge, edge);
   part(e, 0, mx, e, edge, 0, 1, edge);
   part(e + mx, 0, e, e, edge + 1, 0, edge, edge);
   part(0, e, e, my, 0, edge, edge, 1);
-  part(e, e, mx, my, edge, edge, 1, 1);
+  // The middle lies the radius and half the blur, less the offset, inside
+  // the rectangle: at a pixel or more, a cover hides every pixel it touches.
+  if (!covered || rad + bl / 2.0 - std::abs(static_cast<double>(dy)) < 1) part(e, e, mx, my, edge, edge, 1, 1);
   part(e + mx, e, e, my, edge + 1, edge, edge, 1);
   part(0, e + my, e, e, 0, edge + 1, edge, edge);
   part(e, e + my, mx, e, edge, edge + 1, 1, edge);
@@ -608,17 +669,17 @@ QtSurface::~QtSurface() {
 }
 
 float QtSurface::text_width(const std::string& text, Font font) {
-  int key = static_cast<int>(std::lround(font.px * 10));
-  const QFont& f = font_for(font.face, key, mono_);
-  return static_cast<float>(static_text(text, f, key, font.face).size().width());
+  auto& texts = CardTexts::instance();
+  auto& f = texts.font(font.face, static_cast<int>(std::lround(font.px * 10)), mono_);
+  return static_cast<float>(texts.text(f, text).size().width());
 }
 
 void QtSurface::text(const std::string& text, Font font, Hsla color, float x, float y, float line_h) {
   flush();
-  int key = static_cast<int>(std::lround(font.px * 10));
-  const QFont& f = font_for(font.face, key, mono_);
-  QStaticText& st = static_text(text, f, key, font.face);
-  p_->setFont(f);
+  auto& texts = CardTexts::instance();
+  auto& f = texts.font(font.face, static_cast<int>(std::lround(font.px * 10)), mono_);
+  QStaticText& st = texts.text(f, text);
+  p_->setFont(f.font);
   p_->setPen(qcolor(color));
   double top = y + (line_h - st.size().height()) / 2;
   p_->drawStaticText(QPointF(x, top), st);
@@ -632,16 +693,14 @@ void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
 }
 
 void QtSurface::push_clip(RectF r) {
-  flush();
-  p_->save();
-  p_->setClipRect(qrect(r), Qt::IntersectClip);
-  pixels_known_ = false;
+  change_painter([&] {
+    p_->save();
+    p_->setClipRect(qrect(r), Qt::IntersectClip);
+  });
 }
 
 void QtSurface::pop_clip() {
-  flush();
-  p_->restore();
-  pixels_known_ = false;
+  change_painter([&] { p_->restore(); });
 }
 
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
@@ -681,9 +740,10 @@ bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
   picture_->translate(-at);
   picture_key_ = key;
   picture_at_ = at;
-  outer_ = p_;
-  p_ = picture_.get();
-  pixels_known_ = false;
+  change_painter([&] {
+    outer_ = p_;
+    p_ = picture_.get();
+  });
   return false;
 }
 
@@ -696,9 +756,10 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
   if (!layering_) {
     // Drawn directly, placed as in a layer: both round alike.
     if (outer_ || p_->worldTransform().type() > QTransform::TxTranslate) return {{view}, false};
-    p_->save();
-    p_->translate(ox, oy);
-    pixels_known_ = false;
+    change_painter([&] {
+      p_->save();
+      p_->translate(ox, oy);
+    });
     placing_ = true;
     return {{view}, true};
   }
@@ -712,10 +773,10 @@ LayerParts QtSurface::begin_layer(std::uint64_t key, RectF view, double ox, doub
 
 void QtSurface::layer_part(std::size_t i) {
   if (!layering_ || i >= layer_parts_.size()) return;
-  flush();
-  if (!layer_frame_) layer_frame_ = p_;
-  p_ = kept_layer().part(layer_parts_[i]);
-  pixels_known_ = false;
+  change_painter([&] {
+    if (!layer_frame_) layer_frame_ = p_;
+    p_ = kept_layer().part(layer_parts_[i]);
+  });
 }
 
 void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
@@ -730,15 +791,13 @@ void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface
 
 void QtSurface::end_layer() {
   if (placing_) {
-    flush();
-    p_->restore();
-    pixels_known_ = false;
+    change_painter([&] { p_->restore(); });
     placing_ = false;
   }
   if (!layering_) return;
-  flush();
-  if (layer_frame_) p_ = layer_frame_;
-  pixels_known_ = false;
+  change_painter([&] {
+    if (layer_frame_) p_ = layer_frame_;
+  });
   layer_frame_ = nullptr;
   layering_ = false;
   kept_layer().end(*p_);
@@ -749,11 +808,11 @@ void QtSurface::end_picture() {
   const bool recording = open_.back();
   open_.pop_back();
   if (!recording) return;
-  flush();
-  picture_->end();
-  picture_.reset();
-  p_ = outer_;
-  pixels_known_ = false;
+  change_painter([&] {
+    picture_->end();
+    picture_.reset();
+    p_ = outer_;
+  });
   outer_ = nullptr;
   auto& images = pictures();
   make_room(picture_image_.sizeInBytes());

@@ -38,7 +38,7 @@ class QtSurface : public Surface {
   void flush();
   void quad(const Quad& q) override;
   void dots(float x0, float y0, float step, int nx, int ny, float d, Hsla color) override;
-  void shadow(RectF r, float radius, Hsla color, float dy, float blur) override;
+  void shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) override;
   void stroke(const Path& p, Hsla color, float width, bool dashed) override;
   void block(RectF r, Hsla fill) override;
   void hairlines(const Path& p, Hsla color) override;
@@ -108,6 +108,10 @@ class QtSurface : public Surface {
   /// when fills must go through it); dropped at each change of them.
   struct Pixels;
   const Pixels* pixels();
+  /// Draws what is batched, runs `change` (of the painter, its clip or its
+  /// transform), and looks the pixels up again at their next use.
+  template <class Change>
+  void change_painter(Change&& change);
   std::unique_ptr<Pixels> pixels_;
   bool pixels_known_ = false;
   /// The last hairline colour, as Qt draws it and premultiplied.

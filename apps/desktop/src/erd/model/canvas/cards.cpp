@@ -37,7 +37,8 @@ void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
   float z = c.z;
   if (z > 0.3f && !k.dimmed) {
     float a = c.dark ? 0.35f : (k.selected ? 0.16f : 0.08f);
-    c.s.shadow({k.sx, k.sy, k.sw, k.sh}, 8 * z, Hsla{0, 0, 0, a}, 2 * z, k.selected ? 16 * z : 8 * z);
+    c.s.shadow({k.sx, k.sy, k.sw, k.sh}, 8 * z, Hsla{0, 0, 0, a}, 2 * z, k.selected ? 16 * z : 8 * z,
+               p.bg_elevated().a >= 1);
   }
   Hsla border = card_border(c, k, b);
   Quad body = rounded({k.sx, k.sy, k.sw, k.sh}, 8 * z, dim(p.bg_elevated(), k.dimmed));

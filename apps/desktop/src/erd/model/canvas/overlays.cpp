@@ -113,7 +113,7 @@ void paint_minimap(PaintCtx& c) {
   // Named, not bound: a lambda below uses them.
   const auto& box = f.minimap->first;
   const auto& m = f.minimap->second;
-  c.s.shadow(box, 8, {0, 0, 0, 0.2f}, 2, 10);
+  c.s.shadow(box, 8, {0, 0, 0, 0.2f}, 2, 10, c.p().bg_panel().a >= 1);
   Quad q = rounded(box, 8, c.p().bg_panel());
   q.border = c.p().border_strong();
   q.border_w = 1;
@@ -178,7 +178,7 @@ void paint_notes(PaintCtx& c) {
     if (!c.in_view(note.x, note.y, w, h)) continue;
     Hsla base = theme::parse_hex(note.color);
     RectF r{c.wx(note.x), c.wy(note.y), w * c.z, h * c.z};
-    c.s.shadow(r, 4 * c.z, {0, 0, 0, 0.18f}, 2 * c.z, 8 * c.z);
+    c.s.shadow(r, 4 * c.z, {0, 0, 0, 0.18f}, 2 * c.z, 8 * c.z, true);
     Hsla body{base.h, c.dark ? base.s / 2 : base.s, c.dark ? 0.22f : 0.9f, 1};
     Quad q = rounded(r, 4 * c.z, body);
     q.border = alpha(base, 0.6f);

@@ -82,8 +82,10 @@ class Surface {
         quad(rounded({x - d / 2, y - d / 2, d, d}, d / 2, color));
       }
   }
-  /// A soft drop shadow of a rounded rectangle.
-  virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur) = 0;
+  /// A soft drop shadow of a rounded rectangle. `covered`: the caller fills
+  /// the same rounded rectangle with an opaque colour next, so the shadow
+  /// need not be drawn where that fill covers whole pixels.
+  virtual void shadow(RectF r, float radius, Hsla color, float dy, float blur, bool covered) = 0;
   /// Strokes the path; `dashed` is 5 on, 4 off.
   virtual void stroke(const Path& p, Hsla color, float width, bool dashed) = 0;
   /// A rectangle at whole pixels, filled without antialiasing (cards too
