@@ -209,7 +209,14 @@ asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_p
   const std::size_t n = statements.size();
   RunOptions options = ddl_options();
   options.stop_on_error = false;
-  const std::shared_ptr<Execution> exec = console->run(statements, options);
+  // The runner reads each answer that has ended while a later statement is
+  // on the server; what it did not read is read here. Shared: the run may
+  // outlive this wait.
+  auto read = std::make_shared<std::vector<std::optional<driver::TextRows>>>(n);
+  auto on_ended = [read](std::size_t i, const std::shared_ptr<ResultSet>& result) {
+    if (i < read->size()) (*read)[i] = text_rows({result});
+  };
+  const std::shared_ptr<Execution> exec = console->run(statements, options, std::move(on_ended));
   co_await exec->wait_done();
   const auto results = exec->results();
   std::vector<Result<driver::TextRows>> out;
@@ -223,6 +230,8 @@ asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_p
       out.push_back(Error::message("Stopped before every statement ran"));
     } else if (auto error = results[i]->error()) {
       out.push_back(Error::message(std::move(*error)));
+    } else if ((*read)[i]) {
+      out.push_back(std::move(*(*read)[i]));
     } else {
       out.push_back(text_rows({results[i]}));
     }
