@@ -181,12 +181,15 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   EXPECT_NE(bad.error().text().find("missing_table"), std::string::npos);
 
   // Several statements in one run: each keeps its own answer, a failure
-  // hides none of the later ones, and a statement with several result sets
+  // hides none of the later ones, an answer of many rows read while the next
+  // statement runs holds every row, and a statement with several result sets
   // (the run's results then no longer one per statement) still gets its
   // last one with columns.
+  const std::string many = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) SELECT n FROM r";
   for (const bool with_call : {false, true}) {
     SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
-    std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", "SELECT 'y' AS d"};
+    std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", many,
+                                           "SELECT 'y' AS d"};
     if (with_call) statements.insert(statements.begin() + 1, "CALL two()");
     auto got = sync(query_texts(console, statements));
     ASSERT_EQ(got.size(), statements.size());
@@ -206,6 +209,10 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
     EXPECT_TRUE(got[at]->columns.empty());
+    ++at;
+    ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+    ASSERT_EQ(got[at]->rows.size(), 5000u);
+    EXPECT_EQ(got[at]->rows.back(), (std::vector<std::optional<std::string>>{"5000"}));
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
     EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"y"}}));
