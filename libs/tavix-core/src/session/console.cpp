@@ -80,7 +80,7 @@ asio::awaitable<Result<driver::Conn*>> Console::ensure(Slot& slot) {
 }
 
 std::shared_ptr<Execution> Console::run(std::vector<std::string> statements, RunOptions options,
-                                       Execution::EndedFn on_ended) {
+                                        Execution::EndedFn on_ended) {
   auto exec = Execution::create();
   if (on_ended) exec->set_on_ended(std::move(on_ended));
   bool start = false;

@@ -185,7 +185,8 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   // statement runs holds every row, and a statement with several result sets
   // (the run's results then no longer one per statement) still gets its
   // last one with columns.
-  const std::string many = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) SELECT n FROM r";
+  const std::string many =
+      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) SELECT n FROM r";
   for (const bool with_call : {false, true}) {
     SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
     std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", many,
