@@ -185,8 +185,11 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   // statement runs holds every row, and a statement with several result sets
   // (the run's results then no longer one per statement) still gets its
   // last one with columns.
-  const std::string many =
-      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) SELECT n FROM r";
+  std::string digits = "(SELECT 0 AS d";
+  for (int d = 1; d < 10; ++d) digits += " UNION ALL SELECT " + std::to_string(d);
+  digits += ")";
+  const std::string many = "SELECT a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 1 AS n FROM " + digits + " a, " + digits +
+                           " b, " + digits + " c, " + digits + " e ORDER BY n";
   for (const bool with_call : {false, true}) {
     SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
     std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", many,
@@ -212,8 +215,8 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
     EXPECT_TRUE(got[at]->columns.empty());
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
-    ASSERT_EQ(got[at]->rows.size(), 5000u);
-    EXPECT_EQ(got[at]->rows.back(), (std::vector<std::optional<std::string>>{"5000"}));
+    ASSERT_EQ(got[at]->rows.size(), 10000u);
+    EXPECT_EQ(got[at]->rows.back(), (std::vector<std::optional<std::string>>{"10000"}));
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
     EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"y"}}));
