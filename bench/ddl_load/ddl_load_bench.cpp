@@ -33,12 +33,14 @@ using bench_shell::shell_quote;
 
 using namespace tavix_core;
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 30;
 
 std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   return v && *v ? v : fallback;
 }
+
+// Runs per timing; TAVIX_BENCH_DDL_RUNS raises it for a profile.
+const int kRuns = std::max(1, std::atoi(env_or("TAVIX_BENCH_DDL_RUNS", "30").c_str()));
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -79,8 +79,10 @@ asio::awaitable<Result<driver::Conn*>> Console::ensure(Slot& slot) {
   co_return &*slot.conn();
 }
 
-std::shared_ptr<Execution> Console::run(std::vector<std::string> statements, RunOptions options) {
+std::shared_ptr<Execution> Console::run(std::vector<std::string> statements, RunOptions options,
+                                        Execution::EndedFn on_ended) {
   auto exec = Execution::create();
+  if (on_ended) exec->set_on_ended(std::move(on_ended));
   bool start = false;
   {
     std::lock_guard lock(current_mutex_);

@@ -3,6 +3,8 @@
 namespace tavix_core::chars {
 
 std::string utf8_lossy(std::string_view bytes, Lossy mode) {
+  // Most text is valid: one check and one copy instead of one append per character.
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;

@@ -75,6 +75,24 @@ TEST(Execution, PushPublishesInOrderAndCountsVersions) {
   EXPECT_FALSE(exec->done());
 }
 
+TEST(Execution, HandEndedGivesEachResultOnceInOrder) {
+  auto exec = Execution::create();
+  exec->hand_ended();  // no work set: nothing to do
+  std::vector<std::pair<std::size_t, std::string>> seen;
+  exec->set_on_ended(
+      [&](std::size_t i, const std::shared_ptr<ResultSet>& result) { seen.emplace_back(i, result->sql()); });
+  exec->hand_ended();
+  EXPECT_TRUE(seen.empty());
+  exec->push(ResultSet::create("SELECT 1", {}));
+  exec->push(ResultSet::create("SELECT 2", {}));
+  exec->hand_ended();
+  exec->hand_ended();
+  exec->push(ResultSet::create("SELECT 3", {}));
+  exec->hand_ended();
+  const std::vector<std::pair<std::size_t, std::string>> want = {{0, "SELECT 1"}, {1, "SELECT 2"}, {2, "SELECT 3"}};
+  EXPECT_EQ(seen, want);
+}
+
 TEST(Execution, ErrorIsTheFirstFailureInListOrder) {
   struct Case {
     const char* name;

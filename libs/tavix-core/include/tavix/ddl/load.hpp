@@ -96,7 +96,15 @@ asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> co
 /// each one's rows or its error, in order ("Stopped before every statement
 /// ran" for those a stop left out). A failure does not stop the ones after
 /// it. Costs one console run instead of one per statement.
-asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_ptr<Console> console,
-                                                                   std::vector<std::string> statements);
+///
+/// Where the engine's runner has time to spare (MySQL), it reads each answer
+/// while a later statement is on the server and then calls `on_read` with the
+/// answer's index and every answer read so far, on its own thread; answers
+/// are read in order, each once, and only while the run's result sets stay
+/// one per statement. The rest are read once the run has ended.
+using ReadAnswers = std::vector<std::optional<Result<driver::TextRows>>>;
+asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(
+    std::shared_ptr<Console> console, std::vector<std::string> statements,
+    std::function<void(std::size_t, const ReadAnswers&)> on_read = {});
 
 }  // namespace tavix_core::ddl

@@ -268,16 +268,17 @@ inline constexpr std::uint32_t kFlagSet = 2048;
 inline constexpr std::uint32_t kBinaryCharset = 63;
 
 /// A protocol column definition, as the driver reads it from Connector/C.
+/// The names are borrowed: they live as long as the result they came from.
 struct FieldInfo {
   std::uint8_t type = kTypeNull;
   std::uint32_t flags = 0;
   std::uint32_t charsetnr = 0;
   std::uint64_t length = 0;
-  std::string name;
-  std::string table;
-  std::string org_table;
-  std::string org_name;
-  std::string schema;
+  std::string_view name;
+  std::string_view table;
+  std::string_view org_table;
+  std::string_view org_name;
+  std::string_view schema;
 };
 
 /// The engine-neutral description of a column: kind and type text by the

@@ -72,8 +72,10 @@ class Console : public std::enable_shared_from_this<Console> {
   /// "{question}\n\n{statement}" unless `options.confirmed`) and the auto
   /// limit, runs it with the engine's statement runner, stops at a dead
   /// connection, follows USE, and ends the execution. Never fails: failures
-  /// end up inside the execution.
-  std::shared_ptr<Execution> run(std::vector<std::string> statements, RunOptions options);
+  /// end up inside the execution. `on_ended` becomes the execution's work
+  /// for ended result sets (Execution::set_on_ended).
+  std::shared_ptr<Execution> run(std::vector<std::string> statements, RunOptions options,
+                                 Execution::EndedFn on_ended = {});
 
   /// Stops the current run if it has not ended: marks it cancelled, wakes
   /// its statement runner and, when its statement is on the connection,

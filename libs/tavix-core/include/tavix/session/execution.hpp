@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -90,6 +91,19 @@ class Execution {
   /// and its next wait returns at once.
   Notify& notify() { return notify_; }
 
+  /// Work for a result set that has ended: its index in publishing order
+  /// and the result set.
+  using EndedFn = std::function<void(std::size_t, const std::shared_ptr<ResultSet>&)>;
+  /// Sets that work; only before the run starts. It runs on the statement
+  /// runner's thread, once per result set, in order, and only for the result
+  /// sets handed on by `hand_ended` (so perhaps for none).
+  void set_on_ended(EndedFn fn) { on_ended_ = std::move(fn); }
+  /// Gives each result set published so far, all of which have ended, to
+  /// the work set by `set_on_ended`, once each. Called by a runner with time
+  /// to spare: MySQL's while its next statement is on the server. Run task
+  /// only; cheap when there is no work.
+  void hand_ended();
+
   /// Returns once the run has ended (at once when it has): for a task that
   /// waits for one run instead of polling `done`. Any number of waiters.
   asio::awaitable<void> wait_done();
@@ -114,6 +128,8 @@ class Execution {
 
   Notify notify_;
   Notify ended_;
+  EndedFn on_ended_;
+  std::size_t handed_ = 0;  // result sets given to on_ended_; run task only
   std::atomic<std::uint64_t> version_{0};
   std::atomic<std::uint64_t> elapsed_us_{0};
   std::atomic<bool> done_{false};

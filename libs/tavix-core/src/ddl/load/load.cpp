@@ -44,11 +44,16 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
       statements.push_back(std::move(statement));
   // The statistics setting comes first when there is one; its failure is ignored.
   const std::size_t first = statements.size() == kMeta + 5 ? kMeta + 1 : kMeta;
-  auto rows = co_await query_texts(std::move(console), std::move(statements));
+  // The server's lists are built while the design statements run.
+  auto early = std::make_shared<std::optional<Result<ServerMeta>>>();
+  auto on_read = [early, server](std::size_t i, const ReadAnswers& read) {
+    if (i == kMeta - 1) early->emplace(mysql::server_meta(*read[0], *read[1], *read[2], *read[3], server));
+  };
+  auto rows = co_await query_texts(std::move(console), std::move(statements), std::move(on_read));
   // Only SHOW ENGINES may fail.
   for (std::size_t i = 0; i < kMeta; ++i)
     if (i != 2 && !rows[i]) co_return rows[i].error();
-  auto meta = mysql::server_meta(rows[0], rows[1], rows[2], rows[3], server);
+  auto meta = *early ? std::move(**early) : mysql::server_meta(rows[0], rows[1], rows[2], rows[3], server);
   if (!meta) co_return std::move(meta).error();
   if (!table) co_return std::pair(std::move(meta).value(), std::optional<TableDesign>());
 
@@ -204,12 +209,31 @@ asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> co
   co_return text_rows(exec->results());
 }
 
-asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_ptr<Console> console,
-                                                                   std::vector<std::string> statements) {
+asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(
+    std::shared_ptr<Console> console, std::vector<std::string> statements,
+    std::function<void(std::size_t, const ReadAnswers&)> on_read) {
   const std::size_t n = statements.size();
   RunOptions options = ddl_options();
   options.stop_on_error = false;
-  const std::shared_ptr<Execution> exec = console->run(statements, options);
+  // Filled by the runner; shared, as the run may outlive this wait.
+  struct Early {
+    std::vector<std::string> statements;
+    ReadAnswers read;
+    std::function<void(std::size_t, const ReadAnswers&)> on_read;
+    bool aligned = true;  // every result set so far is its own statement's
+  };
+  auto early = std::make_shared<Early>(Early{statements, ReadAnswers(n), std::move(on_read)});
+  auto on_ended = [early](std::size_t i, const std::shared_ptr<ResultSet>& result) {
+    early->aligned = early->aligned && i < early->statements.size() && result->sql() == early->statements[i];
+    if (!early->aligned) return;
+    if (auto error = result->error()) {
+      early->read[i] = Error::message(std::move(*error));
+    } else {
+      early->read[i] = text_rows({result});
+    }
+    if (early->on_read) early->on_read(i, early->read);
+  };
+  const std::shared_ptr<Execution> exec = console->run(statements, options, std::move(on_ended));
   co_await exec->wait_done();
   const auto results = exec->results();
   std::vector<Result<driver::TextRows>> out;
@@ -219,7 +243,9 @@ asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(std::shared_p
     co_return out;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (i >= results.size()) {
+    if (early->read[i]) {
+      out.push_back(std::move(*early->read[i]));
+    } else if (i >= results.size()) {
       out.push_back(Error::message("Stopped before every statement ran"));
     } else if (auto error = results[i]->error()) {
       out.push_back(Error::message(std::move(*error)));

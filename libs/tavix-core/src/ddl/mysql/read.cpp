@@ -98,6 +98,8 @@ Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const R
   if (!collations) return collations.error();
   if (!schema) return schema.error();
   ServerMeta m;
+  m.charsets.reserve(charsets->rows.size());
+  m.collations.reserve(collations->rows.size());
   for (const Row& r : charsets->rows) {
     using C = CharsetCol;
     const std::string raw = row_str(r, C::MaxLength);

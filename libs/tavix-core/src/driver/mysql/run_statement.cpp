@@ -26,11 +26,11 @@ std::vector<ColumnMeta> columns_of(MYSQL_RES* res) {
     info.flags = f.flags;
     info.charsetnr = f.charsetnr;
     info.length = f.length;
-    info.name.assign(f.name, f.name_length);
-    info.table.assign(f.table, f.table_length);
-    info.org_table.assign(f.org_table, f.org_table_length);
-    info.org_name.assign(f.org_name, f.org_name_length);
-    info.schema.assign(f.db, f.db_length);
+    info.name = {f.name, f.name_length};
+    info.table = {f.table, f.table_length};
+    info.org_table = {f.org_table, f.org_table_length};
+    info.org_name = {f.org_name, f.org_name_length};
+    info.schema = {f.db, f.db_length};
     out.push_back(column_meta(info));
   }
   return out;
@@ -68,10 +68,18 @@ void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Sett
   }
 }
 
-Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id) {
+// `spare`, when set, gets the result sets that ended while this statement
+// is on the server.
+Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id,
+               Execution* spare) {
   const std::string& sql = run.sql();
   run.sent();
-  if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+  bool failed = mysql_send_query(m, sql.data(), sql.size()) != 0;
+  if (!failed) {
+    if (spare) spare->hand_ended();
+    failed = mysql_read_query_result(m) != 0;
+  }
+  if (failed) {
     run.start_failed(detail::error_of(m), detail::raw_error(m));
     return run.finish();
   }
@@ -115,7 +123,7 @@ Status plan_check(MYSQL* m, StatementRun& run, const detail::Settings& settings,
     (void)run_quietly(m, "ROLLBACK");
     return run.finish();
   }
-  Status outcome = run_now(m, run, settings, connection_id);
+  Status outcome = run_now(m, run, settings, connection_id, nullptr);
   if (!run_quietly(m, "ROLLBACK")) {
     mariadb_cancel(m);
     return Error::io("The connection was closed: its read-only check could not be rolled back");
@@ -135,8 +143,9 @@ StatementRun::Inputs inputs_of(std::string sql, config::ConnectionConfig profile
   return inputs;
 }
 
-Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id, bool check) {
-  return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id);
+Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id, bool check,
+               Execution* spare = nullptr) {
+  return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id, spare);
 }
 
 }  // namespace
@@ -174,7 +183,8 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
       inputs.history_batch = batch ? &*batch : nullptr;
       StatementRun run(std::move(inputs));
       ++out.ran;
-      out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check);
+      out.last =
+          run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check, execution.get());
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;

@@ -24,6 +24,11 @@ void Execution::push(std::shared_ptr<ResultSet> result) {
   version_.fetch_add(1, std::memory_order_release);
 }
 
+void Execution::hand_ended() {
+  if (!on_ended_ || handed_ == result_count()) return;
+  for (const auto& result : results_from(handed_)) on_ended_(handed_++, result);
+}
+
 std::vector<std::shared_ptr<ResultSet>> Execution::results() const {
   std::shared_lock lock(results_mutex_);
   return results_;

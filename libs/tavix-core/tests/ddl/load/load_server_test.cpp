@@ -181,12 +181,19 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
   EXPECT_NE(bad.error().text().find("missing_table"), std::string::npos);
 
   // Several statements in one run: each keeps its own answer, a failure
-  // hides none of the later ones, and a statement with several result sets
+  // hides none of the later ones, an answer of many rows read while the next
+  // statement runs holds every row, and a statement with several result sets
   // (the run's results then no longer one per statement) still gets its
   // last one with columns.
+  std::string digits = "(SELECT 0 AS d";
+  for (int d = 1; d < 10; ++d) digits += " UNION ALL SELECT " + std::to_string(d);
+  digits += ")";
+  const std::string many = "SELECT a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 1 AS n FROM " + digits + " a, " + digits +
+                           " b, " + digits + " c, " + digits + " e ORDER BY n";
   for (const bool with_call : {false, true}) {
     SCOPED_TRACE(with_call ? "with a CALL" : "one result each");
-    std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", "SELECT 'y' AS d"};
+    std::vector<std::string> statements = {"SELECT 1 AS a", "SELECT * FROM missing_table", "DO 1", many,
+                                           "SELECT 'y' AS d"};
     if (with_call) statements.insert(statements.begin() + 1, "CALL two()");
     auto got = sync(query_texts(console, statements));
     ASSERT_EQ(got.size(), statements.size());
@@ -206,6 +213,10 @@ TEST_P(DdlConsoleTest, QueryTextTakesTheLastResultWithColumns) {
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
     EXPECT_TRUE(got[at]->columns.empty());
+    ++at;
+    ASSERT_TRUE(got[at].ok()) << got[at].error().text();
+    ASSERT_EQ(got[at]->rows.size(), 10000u);
+    EXPECT_EQ(got[at]->rows.back(), (std::vector<std::optional<std::string>>{"10000"}));
     ++at;
     ASSERT_TRUE(got[at].ok()) << got[at].error().text();
     EXPECT_EQ(got[at]->rows, (std::vector<std::vector<std::optional<std::string>>>{{"y"}}));
