@@ -162,7 +162,11 @@ void ColumnData::adopt(detail::BatchColumn& part, std::size_t nrows) {
     const std::uint64_t e = ends[r];
     const std::uint64_t end = e & kPosition;
     const std::uint64_t row = narrow_.size();
-    push_end(end);
+    if (row % kBlockRows != 0 && last_block_->wide == kNarrow && end - last_block_->base <= 0xFFFF) {
+      narrow_.push_back(static_cast<std::uint16_t>(end - last_block_->base));
+    } else {
+      push_end(end);
+    }
     nulls_[row >> 6] |= (e >> 63) << (row & 63);
     const std::uint64_t len = ((prev ^ end) >> kOffsetBits) != 0 ? (end & kOffsetMask) : end - prev;
     bytes += len;
