@@ -37,6 +37,13 @@ class BatchColumn {
  public:
   static constexpr std::uint64_t kNullBit = std::uint64_t{1} << 63;
 
+  BatchColumn() = default;
+  // Two copies would write into one chunk.
+  BatchColumn(const BatchColumn&) = delete;
+  BatchColumn& operator=(const BatchColumn&) = delete;
+  BatchColumn(BatchColumn&&) = default;
+  BatchColumn& operator=(BatchColumn&&) = default;
+
   void add(std::string_view v) {
     if (v.size() > static_cast<std::size_t>(lim_ - cur_)) [[unlikely]]
       next_chunk(v.size());
