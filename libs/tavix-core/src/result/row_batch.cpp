@@ -1,5 +1,9 @@
 #include "tavix/result/row_batch.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 
 namespace tavix_core {
@@ -21,6 +25,36 @@ std::uint64_t BatchColumn::byte_count() const {
   return n;
 }
 
+namespace {
+
+// A large chunk is made ready a window at a time: its pages are faulted in
+// by one call per window rather than one fault per page, and a column's
+// last chunk holds at most a window of pages it never writes.
+constexpr std::uint64_t kWindow = 64 * 1024;
+constexpr std::uintptr_t kPage = 4096;
+
+}  // namespace
+
+void BatchColumn::prepare(char* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Whole pages that hold bytes of [lim_, to): all of the chunk's mapping.
+  const auto from = reinterpret_cast<std::uintptr_t>(lim_) & ~(kPage - 1);
+  const auto upto = (reinterpret_cast<std::uintptr_t>(to) + kPage - 1) & ~(kPage - 1);
+  // Pages stay as they are when it fails (an older kernel): the writes fault them in.
+  (void)madvise(reinterpret_cast<void*>(from), upto - from, MADV_POPULATE_WRITE);
+#endif
+  lim_ = to;
+}
+
+void BatchColumn::make_room(std::size_t n) {
+  const auto room = static_cast<std::uint64_t>(end_ - cur_);
+  if (n <= room) {
+    prepare(cur_ + std::max<std::uint64_t>(n, std::min(kWindow, room)));
+    return;
+  }
+  next_chunk(n);
+}
+
 // The column's own rule: sizes double from the first up to the largest,
 // and a longer value gets a chunk of its size.
 void BatchColumn::next_chunk(std::size_t n) {
@@ -30,8 +64,13 @@ void BatchColumn::next_chunk(std::size_t n) {
   chunks_.push_back(std::make_shared_for_overwrite<char[]>(size));
   sizes_.push_back(size);
   chunk_base_ = (first_index_ + chunks_.size() - 1) << kChunkOffsetBits;
-  begin_ = cur_ = chunks_.back().get();
-  lim_ = begin_ + size;
+  begin_ = cur_ = lim_ = chunks_.back().get();
+  end_ = begin_ + size;
+  if (size <= kWindow) {
+    lim_ = end_;
+  } else {
+    prepare(begin_ + std::max<std::uint64_t>(n, kWindow));
+  }
 }
 
 void BatchColumn::clear() {
@@ -41,7 +80,7 @@ void BatchColumn::clear() {
   ends_.clear();
   continued_ = false;
   first_index_ = start_used_ = chunk_base_ = 0;
-  begin_ = cur_ = lim_ = nullptr;
+  begin_ = cur_ = lim_ = end_ = nullptr;
 }
 
 void BatchColumn::rebase() {
@@ -69,6 +108,7 @@ void BatchColumn::continue_from(const BatchColumn& other) {
   begin_ = other.begin_;
   cur_ = other.cur_;
   lim_ = other.lim_;
+  end_ = other.end_;
 }
 
 }  // namespace detail

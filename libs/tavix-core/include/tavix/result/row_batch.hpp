@@ -46,14 +46,14 @@ class BatchColumn {
 
   void add(std::string_view v) {
     if (v.size() > static_cast<std::size_t>(lim_ - cur_)) [[unlikely]]
-      next_chunk(v.size());
+      make_room(v.size());
     if (!v.empty()) std::memcpy(cur_, v.data(), v.size());
     cur_ += v.size();
     ends_.push_back(here());
   }
   void add_null() { ends_.push_back(here() | kNullBit); }
   std::span<char> add_uninit(std::size_t n) {
-    if (n > static_cast<std::size_t>(lim_ - cur_)) next_chunk(n);
+    if (n > static_cast<std::size_t>(lim_ - cur_)) make_room(n);
     char* at = cur_;
     cur_ += n;
     ends_.push_back(here());
@@ -87,7 +87,10 @@ class BatchColumn {
   // The position where the batch's first cell starts.
   std::uint64_t start() const { return (first_index_ << kChunkOffsetBits) | start_used_; }
   const char* chunk_at(std::uint64_t index) const { return chunks_[index - first_index_].get(); }
+  // Room for n more bytes: the next window of the chunk, else a new chunk.
+  void make_room(std::size_t n);
   void next_chunk(std::size_t n);
+  void prepare(char* to);
   // After the column took the cells: what is written stays the column's,
   // the batch writes on from there.
   void rebase();
@@ -103,7 +106,8 @@ class BatchColumn {
   std::uint64_t chunk_base_ = 0;   // chunk index of the chunk written, << kChunkOffsetBits
   char* begin_ = nullptr;
   char* cur_ = nullptr;
-  char* lim_ = nullptr;
+  char* lim_ = nullptr;  // the end of the window made ready for writing
+  char* end_ = nullptr;  // the end of the chunk
   std::vector<std::uint64_t> ends_;
 };
 
