@@ -30,18 +30,20 @@ namespace {
 // A large chunk is made ready a window at a time: its pages are faulted in
 // by one call per window rather than one fault per page, and a column's
 // last chunk holds at most a window of pages it never writes.
-constexpr std::uint64_t kWindow = 64 * 1024;
+constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
 constexpr std::uintptr_t kPage = 4096;
 
 }  // namespace
 
 void BatchColumn::prepare(char* to) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  // Whole pages that hold bytes of [lim_, to): all of the chunk's mapping.
-  const auto from = reinterpret_cast<std::uintptr_t>(lim_) & ~(kPage - 1);
-  const auto upto = (reinterpret_cast<std::uintptr_t>(to) + kPage - 1) & ~(kPage - 1);
+  // The whole pages within [lim_, to); the two pages at its edges, if
+  // partly outside, fault in as they are written.
+  const auto at = reinterpret_cast<std::uintptr_t>(lim_);
+  const std::uintptr_t first = (at + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
   // Pages stay as they are when it fails (an older kernel): the writes fault them in.
-  (void)madvise(reinterpret_cast<void*>(from), upto - from, MADV_POPULATE_WRITE);
+  if (first < last) (void)madvise(lim_ + (first - at), last - first, MADV_POPULATE_WRITE);
 #endif
   lim_ = to;
 }

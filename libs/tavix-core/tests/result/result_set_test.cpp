@@ -187,7 +187,7 @@ TEST(ResultSetAppend, BatchesHandOverTheirBytes) {
 
   a.add("four");
   a.add("4");
-  rs->append(a);  // after a copy the batch starts anew: copied again
+  rs->append(a);   // after a copy the batch starts anew: copied again
   c.add("stale");  // c continued a's old end: its chunks are not the result's
   c.add("s");
   rs->append(c);
