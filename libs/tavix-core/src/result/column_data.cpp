@@ -167,7 +167,8 @@ void ColumnData::adopt(detail::BatchColumn& part, std::size_t nrows) {
     } else {
       push_end(end);
     }
-    nulls_[row >> 6] |= (e >> 63) << (row & 63);
+    if ((e & detail::BatchColumn::kNullBit) != 0) [[unlikely]]
+      nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
     const std::uint64_t len = ((prev ^ end) >> kOffsetBits) != 0 ? (end & kOffsetMask) : end - prev;
     bytes += len;
     widest = std::max(widest, static_cast<std::uint32_t>(std::min<std::uint64_t>(len, kWidestCap)));

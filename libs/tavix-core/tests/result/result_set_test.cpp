@@ -222,6 +222,21 @@ TEST(ResultSetAppend, BatchesHandOverTheirBytes) {
   }
   EXPECT_EQ(fresh->rows()->cell(0, 1), CellRef::value("y"));
   EXPECT_EQ(fresh->rows()->cell(1, 1), CellRef::value("w"));
+
+  // Cells past the last complete row are dropped: the batch writes on over them.
+  auto cut = ResultSet::create("q", text_columns(2));
+  RowBatch f(2);
+  f.add("x");
+  f.add("y");
+  f.add("partial");
+  cut->append(f);
+  f.add("z");
+  f.add("w");
+  const char* z2 = f.bytes(0).data();
+  cut->append(f);
+  EXPECT_EQ(cut->rows()->cell(1, 0), CellRef::value("z"));
+  EXPECT_EQ(cut->rows()->cell(1, 0).bytes().data(), z2);
+  EXPECT_EQ(cut->rows()->cols()[0].byte_count(), 2u);
 }
 
 TEST(ResultSetAppend, RejectedBatches) {

@@ -198,12 +198,11 @@ class ColumnData {
   /// batch.rows()), copied as push_null and push_value would cell by cell.
   /// Writer only.
   void push_column(const RowBatch& batch, std::size_t col, std::size_t nrows);
-  /// Appends the first `nrows` cells of a batch's column and empties it.
-  /// When the cells continue this column's bytes (the batch was empty, or
-  /// last appended here, when this column was empty or had its last
-  /// append), its new chunks become this column's and no byte is copied;
-  /// the column then writes on after them. Otherwise the cells are copied
-  /// and the column starts anew. O(nrows) either way. Writer only.
+  /// Appends the first `nrows` cells of a batch's column and empties the
+  /// part. A part that writes on where this column's bytes end (begun on an
+  /// empty column, or continued from this column's last take) hands over
+  /// its new chunks without a byte copied, and writes on after them; any
+  /// other part is copied and starts anew. O(nrows) either way. Writer only.
   void take(detail::BatchColumn& part, std::size_t nrows);
 
  private:
