@@ -68,8 +68,10 @@ void ColumnData::push_null() {
   nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
 }
 
+// A chunk that a batch holds too is left to the batch: it may write on
+// in it.
 char* ColumnData::room_for(std::uint64_t n) {
-  if (chunks_.empty() || chunk_sizes_.back() - used_ < n) {
+  if (chunks_.empty() || chunk_sizes_.back() - used_ < n || chunks_.back().use_count() > 1) {
     std::uint64_t size = chunks_.empty() ? kFirstChunk : std::min(kLargestChunk, chunk_sizes_.back() * 2);
     size = std::max(size, n);
     if (chunks_.empty()) {
@@ -79,7 +81,7 @@ char* ColumnData::room_for(std::uint64_t n) {
     } else {
       chunk_used_.push_back(used_);
     }
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    chunks_.push_back(std::make_shared_for_overwrite<char[]>(size));
     chunk_sizes_.push_back(size);
     used_ = 0;
   }
@@ -96,33 +98,84 @@ void ColumnData::push_value(std::string_view bytes) {
   push_end(position());
 }
 
-// The common case inline: a value that fits the last chunk and an end that
-// fits the block's 16 bits; everything else goes the cell-by-cell way.
 void ColumnData::push_column(const RowBatch& batch, std::size_t col, std::size_t nrows) {
-  const std::size_t ncols = batch.ncols();
-  for (std::size_t r = 0, i = col; r < nrows; ++r, i += ncols) {
-    if (batch.is_null(i)) {
+  const detail::BatchColumn& part = batch.column(col);
+  for (std::size_t r = 0; r < nrows; ++r) {
+    if (part.is_null(r)) {
       push_null();
-      continue;
+    } else {
+      push_value(part.bytes(r));
     }
-    const std::string_view v = batch.bytes(i);
-    const std::uint64_t row = narrow_.size();
-    if (row % kBlockRows == 0 || last_block_->wide != kNarrow || chunks_.empty() ||
-        chunk_sizes_.back() - used_ < v.size()) {
-      push_value(v);
-      continue;
-    }
-    const std::uint64_t end = (((chunks_.size() - 1) << kOffsetBits) | used_) + v.size();
-    if (end - last_block_->base > 0xFFFF) {
-      push_value(v);
-      continue;
-    }
-    if (!v.empty()) std::memcpy(chunks_.back().get() + used_, v.data(), v.size());
-    used_ += v.size();
-    byte_count_ += v.size();
-    widest_ = std::max(widest_, static_cast<std::uint32_t>(std::min<std::size_t>(v.size(), kWidestCap)));
-    narrow_.push_back(static_cast<std::uint16_t>(end - last_block_->base));
   }
+}
+
+bool ColumnData::continues(const detail::BatchColumn& part) const {
+  if (!part.continued_) return chunks_.empty();
+  return chunks_.size() == part.first_index_ + 1 && chunks_.back().get() == part.chunks_.front().get() &&
+         used_ == part.start_used_;
+}
+
+void ColumnData::take(detail::BatchColumn& part, std::size_t nrows) {
+  if (continues(part)) {
+    adopt(part, nrows);
+    part.rebase();
+    return;
+  }
+  for (std::size_t r = 0; r < nrows; ++r) {
+    if (part.is_null(r)) {
+      push_null();
+    } else {
+      push_value(part.bytes(r));
+    }
+  }
+  part.clear();
+}
+
+// The batch's new chunks join the list and its ends become the rows' ends;
+// no byte moves.
+void ColumnData::adopt(detail::BatchColumn& part, std::size_t nrows) {
+  constexpr std::uint64_t kPosition = ~detail::BatchColumn::kNullBit;
+  const std::uint64_t* ends = part.ends_.data();
+  if (part.ends_.size() > nrows) {
+    // Cells past the last complete row are dropped: the batch writes on
+    // where the last row ends, or at the start of a chunk begun since.
+    const std::uint64_t keep = (nrows == 0 ? part.start() : ends[nrows - 1]) & kPosition;
+    part.cur_ = part.begin_ + ((keep & ~kOffsetMask) == part.chunk_base_ ? keep & kOffsetMask : 0);
+  }
+  const std::size_t first_new = part.continued_ ? 1 : 0;
+  for (std::size_t k = first_new; k < part.chunks_.size(); ++k) {
+    if (chunks_.empty()) {
+      chunks_.reserve(8);
+      chunk_sizes_.reserve(8);
+    } else {
+      chunk_used_.push_back(part.left_[k - 1]);
+    }
+    chunks_.push_back(part.chunks_[k]);
+    chunk_sizes_.push_back(part.sizes_[k]);
+  }
+  if (!part.chunks_.empty()) used_ = static_cast<std::uint64_t>(part.cur_ - part.begin_);
+
+  std::uint64_t prev = part.start();
+  std::uint64_t bytes = 0;
+  std::uint32_t widest = widest_;
+  for (std::size_t r = 0; r < nrows; ++r) {
+    const std::uint64_t e = ends[r];
+    const std::uint64_t end = e & kPosition;
+    const std::uint64_t row = narrow_.size();
+    if (row % kBlockRows != 0 && last_block_->wide == kNarrow && end - last_block_->base <= 0xFFFF) {
+      narrow_.push_back(static_cast<std::uint16_t>(end - last_block_->base));
+    } else {
+      push_end(end);
+    }
+    if ((e & detail::BatchColumn::kNullBit) != 0) [[unlikely]]
+      nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
+    const std::uint64_t len = ((prev ^ end) >> kOffsetBits) != 0 ? (end & kOffsetMask) : end - prev;
+    bytes += len;
+    widest = std::max(widest, static_cast<std::uint32_t>(std::min<std::uint64_t>(len, kWidestCap)));
+    prev = end;
+  }
+  byte_count_ += bytes;
+  widest_ = widest;
 }
 
 }  // namespace tavix_core

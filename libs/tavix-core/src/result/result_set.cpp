@@ -62,13 +62,13 @@ void ResultSet::append(RowBatch& batch) {
     first_row_us_.store(elapsed_now(), std::memory_order_relaxed);
   }
   const std::size_t nrows = batch.rows();
-  if (nrows > 0) {
+  {
     std::unique_lock lock(rows_mutex_);
-    for (std::size_t c = 0; c < ncols; ++c) rows_.cols_[c].push_column(batch, c, nrows);
+    for (std::size_t c = 0; c < ncols; ++c) rows_.cols_[c].take(batch.column(c), nrows);
     rows_.count_ += nrows;
     published_rows_.store(rows_.count_, std::memory_order_release);
   }
-  batch.clear();
+  batch.taken();
   version_.fetch_add(1, std::memory_order_release);
 }
 

@@ -1,29 +1,153 @@
 #include "tavix/result/row_batch.hpp"
 
-#include <cassert>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
 
 namespace tavix_core {
 
-RowBatch::RowBatch(std::size_t ncols, std::size_t room_rows, std::size_t room_bytes) : ncols_(ncols) {
-  ends_.reserve(room_rows * ncols);
-  nulls_.reserve(room_rows * ncols);
-  arena_.reserve(room_bytes);
+namespace detail {
+
+std::string_view BatchColumn::bytes(std::size_t r) const {
+  const std::uint64_t end = ends_[r] & ~kNullBit;
+  std::uint64_t from = r == 0 ? start() : ends_[r - 1] & ~kNullBit;
+  // A value that begins a chunk starts at its offset 0.
+  if ((from >> kChunkOffsetBits) != (end >> kChunkOffsetBits)) from = end & ~kChunkOffsetMask;
+  if (from == end) return {};
+  return {chunk_at(end >> kChunkOffsetBits) + (from & kChunkOffsetMask), end - from};
+}
+
+std::uint64_t BatchColumn::byte_count() const {
+  std::uint64_t n = 0;
+  for (std::size_t r = 0; r < ends_.size(); ++r) n += bytes(r).size();
+  return n;
+}
+
+namespace {
+
+// A large chunk is made ready a window at a time: its pages are faulted in
+// by one call per window rather than one fault per page, and a column's
+// last chunk holds at most a window of pages it never writes.
+constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
+constexpr std::uintptr_t kPage = 4096;
+
+}  // namespace
+
+void BatchColumn::prepare(char* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // The whole pages within [lim_, to); the two pages at its edges, if
+  // partly outside, fault in as they are written.
+  const auto at = reinterpret_cast<std::uintptr_t>(lim_);
+  const std::uintptr_t first = (at + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+  // Pages stay as they are when it fails (an older kernel): the writes fault them in.
+  if (first < last) (void)madvise(lim_ + (first - at), last - first, MADV_POPULATE_WRITE);
+#endif
+  lim_ = to;
+}
+
+void BatchColumn::make_room(std::size_t n) {
+  const auto room = static_cast<std::uint64_t>(end_ - cur_);
+  if (n <= room) {
+    prepare(cur_ + std::max<std::uint64_t>(n, std::min(kWindow, room)));
+    return;
+  }
+  next_chunk(n);
+}
+
+// The column's own rule: sizes double from the first up to the largest,
+// and a longer value gets a chunk of its size.
+void BatchColumn::next_chunk(std::size_t n) {
+  std::uint64_t size = sizes_.empty() ? kFirstChunk : std::min(kLargestChunk, sizes_.back() * 2);
+  size = std::max<std::uint64_t>(size, n);
+  if (!chunks_.empty()) left_.push_back(static_cast<std::uint64_t>(cur_ - begin_));
+  chunks_.push_back(std::make_shared_for_overwrite<char[]>(size));
+  sizes_.push_back(size);
+  chunk_base_ = (first_index_ + chunks_.size() - 1) << kChunkOffsetBits;
+  begin_ = cur_ = lim_ = chunks_.back().get();
+  end_ = begin_ + size;
+  if (size <= kWindow) {
+    lim_ = end_;
+  } else {
+    prepare(begin_ + std::max<std::uint64_t>(n, kWindow));
+  }
+}
+
+void BatchColumn::clear() {
+  chunks_.clear();
+  sizes_.clear();
+  left_.clear();
+  ends_.clear();
+  continued_ = false;
+  first_index_ = start_used_ = chunk_base_ = 0;
+  begin_ = cur_ = lim_ = end_ = nullptr;
+}
+
+void BatchColumn::rebase() {
+  ends_.clear();
+  left_.clear();
+  if (chunks_.empty()) return;
+  if (chunks_.size() > 1) {
+    first_index_ += chunks_.size() - 1;
+    chunks_.erase(chunks_.begin(), chunks_.end() - 1);
+    sizes_.erase(sizes_.begin(), sizes_.end() - 1);
+  }
+  continued_ = true;
+  start_used_ = static_cast<std::uint64_t>(cur_ - begin_);
+}
+
+void BatchColumn::continue_from(const BatchColumn& other) {
+  clear();
+  if (other.chunks_.empty()) return;
+  chunks_.push_back(other.chunks_.back());
+  sizes_.push_back(other.sizes_.back());
+  continued_ = true;
+  first_index_ = other.first_index_ + other.chunks_.size() - 1;
+  start_used_ = static_cast<std::uint64_t>(other.cur_ - other.begin_);
+  chunk_base_ = other.chunk_base_;
+  begin_ = other.begin_;
+  cur_ = other.cur_;
+  lim_ = other.lim_;
+  end_ = other.end_;
+}
+
+}  // namespace detail
+
+RowBatch::RowBatch(std::size_t ncols, std::size_t room_rows) : ncols_(ncols), cols_(ncols) {
+  for (auto& c : cols_) c.reserve(room_rows);
 }
 
 std::span<char> RowBatch::add_uninit(std::size_t n) {
-  const std::size_t start = arena_.size();
-  arena_.resize(start + n);
-  ends_.push_back(arena_.size());
-  nulls_.push_back(0);
-  return {arena_.data() + start, n};
+  last_ = at_;
+  last_len_ = n;
+  const std::span<char> room = cols_[at_].add_uninit(n);
+  step();
+  return room;
 }
 
 void RowBatch::shrink_last(std::size_t n) {
-  assert(!ends_.empty() && !nulls_.back());
-  const std::size_t start = ends_.size() == 1 ? 0 : ends_[ends_.size() - 2];
-  if (start + n >= ends_.back()) return;
-  arena_.resize(start + n);
-  ends_.back() = arena_.size();
+  if (n >= last_len_) return;
+  cols_[last_].shrink_last(last_len_, n);
+  last_len_ = n;
+}
+
+std::size_t RowBatch::byte_count() const {
+  std::size_t n = 0;
+  for (const auto& c : cols_) n += c.byte_count();
+  return n;
+}
+
+void RowBatch::clear() {
+  for (auto& c : cols_) c.clear();
+  at_ = rows_ = 0;
+}
+
+void RowBatch::continue_from(const RowBatch& other) {
+  assert(other.ncols_ == ncols_);
+  for (std::size_t c = 0; c < ncols_; ++c) cols_[c].continue_from(other.cols_[c]);
+  at_ = rows_ = 0;
 }
 
 }  // namespace tavix_core

@@ -3,7 +3,7 @@
 // new byte chunk begun inside a block, values larger than a chunk, NULL and
 // empty cells at block starts. Every case is read back through value, cell,
 // scan and for_each_match against the values pushed, and stored again
-// from row batches.
+// from row batches, copied or taken over by a result set.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tavix/result/column_data.hpp"
+#include "tavix/result/result_set.hpp"
 
 namespace {
 
@@ -69,6 +70,30 @@ ColumnData store_by_batches(const Cells& cells, std::size_t batch_rows) {
     }
   }
   return col;
+}
+
+// The same cells as column 1 of a result set that takes over the batches'
+// bytes: one batch reused, or two taking turns, each written on where the
+// other ended, as a runner that appends one while filling the other does.
+std::shared_ptr<tavix_core::ResultSet> store_taken_over(const Cells& cells, std::size_t batch_rows, bool two) {
+  auto rs = tavix_core::ResultSet::create("q", std::vector<tavix_core::ColumnMeta>(2));
+  tavix_core::RowBatch batches[2] = {tavix_core::RowBatch(2), tavix_core::RowBatch(2)};
+  int at = 0;
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    tavix_core::RowBatch& batch = batches[at];
+    batch.add("other");
+    batch.add_or_null(cells[r] ? std::optional<std::string_view>(*cells[r]) : std::nullopt);
+    if (batch.rows() == batch_rows || r + 1 == cells.size()) {
+      if (two) {
+        batches[1 - at].continue_from(batch);
+        rs->append(batch);
+        at = 1 - at;
+      } else {
+        rs->append(batch);
+      }
+    }
+  }
+  return rs;
 }
 
 void expect_reads_back(const ColumnData& col, const Cells& want) {
@@ -149,6 +174,16 @@ TEST(ColumnData, ReadsBackAtTheEdgesOfItsOffsets) {
       EXPECT_EQ(batched.byte_count(), bytes);
       EXPECT_EQ(batched.widest(), col.widest());
       EXPECT_EQ(batched.allocated_bytes(), col.allocated_bytes());
+      for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "two batches" : "one batch");
+        const auto rs = store_taken_over(c.cells, batch_rows, two);
+        const auto rows = rs->rows();
+        const ColumnData& taken = rows->cols()[1];
+        expect_reads_back(taken, c.cells);
+        EXPECT_EQ(taken.byte_count(), bytes);
+        EXPECT_EQ(taken.widest(), col.widest());
+        EXPECT_EQ(taken.allocated_bytes(), col.allocated_bytes());
+      }
     }
   }
 }

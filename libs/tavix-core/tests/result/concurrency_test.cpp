@@ -1,6 +1,8 @@
 // One writer appending while readers watch: what a reader sees is always a
 // whole number of batches, version only grows, and the final status is
-// visible to whoever sees the final version.
+// visible to whoever sees the final version. The writer reuses one batch,
+// or fills one batch while the other is appended on a second thread, both
+// writing on in the chunks the result has taken over.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,19 @@ std::string value_of(std::uint64_t row, std::size_t col) {
 
 bool is_null(std::uint64_t row, std::size_t col) { return (row + col) % 11 == 0; }
 
-TEST(ResultSetConcurrency, ReadersSeeWholeBatchesAndOrderedEnd) {
+void fill(RowBatch& batch, std::uint64_t b) {
+  for (std::uint64_t r = b * kBatchRows; r < (b + 1) * kBatchRows; ++r) {
+    for (std::size_t c = 0; c < kCols; ++c) {
+      if (is_null(r, c)) {
+        batch.add_null();
+      } else {
+        batch.add(value_of(r, c));
+      }
+    }
+  }
+}
+
+void readers_see_whole_batches(bool aside) {
   std::vector<tavix_core::ColumnMeta> cols(kCols);
   auto rs = ResultSet::create("q", cols);
   const std::uint64_t final_version = kBatches + 1;  // one per batch, one for complete
@@ -71,19 +85,21 @@ TEST(ResultSetConcurrency, ReadersSeeWholeBatchesAndOrderedEnd) {
   readers.reserve(3);
   for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
   std::thread writer([&] {
-    RowBatch batch(kCols);
+    RowBatch batches[2] = {RowBatch(kCols), RowBatch(kCols)};
+    std::thread appending;
+    int at = 0;
     for (std::uint64_t b = 0; b < kBatches; ++b) {
-      for (std::uint64_t r = b * kBatchRows; r < (b + 1) * kBatchRows; ++r) {
-        for (std::size_t c = 0; c < kCols; ++c) {
-          if (is_null(r, c)) {
-            batch.add_null();
-          } else {
-            batch.add(value_of(r, c));
-          }
-        }
+      fill(batches[at], b);
+      if (!aside) {
+        rs->append(batches[at]);
+        continue;
       }
-      rs->append(batch);
+      if (appending.joinable()) appending.join();
+      batches[1 - at].continue_from(batches[at]);
+      appending = std::thread([&rs, &batch = batches[at]] { rs->append(batch); });
+      at = 1 - at;
     }
+    if (appending.joinable()) appending.join();
     rs->complete(tavix_core::kStatusDone);
   });
   writer.join();
@@ -91,6 +107,17 @@ TEST(ResultSetConcurrency, ReadersSeeWholeBatchesAndOrderedEnd) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(rs->version(), final_version);
   EXPECT_EQ(rs->row_count(), kBatches * kBatchRows);
+  auto rows = rs->rows();
+  for (std::uint64_t r = 0; r < rows->count(); ++r) {
+    for (std::size_t c = 0; c < kCols; ++c) {
+      const auto cell = rows->cell(r, c);
+      ASSERT_TRUE(is_null(r, c) ? cell.is_null() : cell.bytes() == value_of(r, c)) << r << "," << c;
+    }
+  }
 }
+
+TEST(ResultSetConcurrency, ReadersSeeWholeBatchesAndOrderedEnd) { readers_see_whole_batches(false); }
+
+TEST(ResultSetConcurrency, ReadersSeeWholeBatchesWhileTheNextIsFilled) { readers_see_whole_batches(true); }
 
 }  // namespace

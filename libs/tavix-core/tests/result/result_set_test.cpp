@@ -162,6 +162,83 @@ TEST(ResultSetAppend, ChunkedStorageKeepsCellsInPlace) {
   EXPECT_EQ(rows->cols()[0].byte_count() + rows->cols()[1].byte_count(), bytes);
 }
 
+// A batch's bytes become the result's where they were written; a batch
+// the result does not continue is copied, and a batch writing on in a
+// chunk the result shares never touches the cells stored since.
+TEST(ResultSetAppend, BatchesHandOverTheirBytes) {
+  auto rs = ResultSet::create("q", text_columns(2));
+  RowBatch a(2), b(2), c(2);
+  a.add("one");
+  a.add_null();
+  const char* one = a.bytes(0).data();
+  rs->append(a);
+  EXPECT_EQ(rs->rows()->cell(0, 0).bytes().data(), one);
+
+  b.add("two");
+  b.add("2");
+  rs->append(b);  // b did not write on after a: copied
+  a.add("three");
+  a.add("3");
+  a.add("dropped");  // an incomplete row
+  const char* three = a.bytes(0).data();
+  c.continue_from(a);
+  rs->append(a);  // the result's last chunk is no longer a's: copied
+  EXPECT_NE(rs->rows()->cell(2, 0).bytes().data(), three);
+
+  a.add("four");
+  a.add("4");
+  rs->append(a);   // after a copy the batch starts anew: copied again
+  c.add("stale");  // c continued a's old end: its chunks are not the result's
+  c.add("s");
+  rs->append(c);
+
+  RowBatch d(2);
+  d.continue_from(b);
+  auto fresh = ResultSet::create("q", text_columns(2));
+  RowBatch e(2);
+  e.add("x");
+  e.add("y");
+  d.continue_from(e);
+  fresh->append(e);
+  d.add("z");
+  d.add("w");
+  const char* z = d.bytes(0).data();
+  fresh->append(d);  // d wrote on where e ended: taken over
+  EXPECT_EQ(fresh->rows()->cell(1, 0).bytes().data(), z);
+
+  const std::vector<std::vector<std::optional<std::string>>> want = {
+      {"one", std::nullopt}, {"two", "2"}, {"three", "3"}, {"four", "4"}, {"stale", "s"}};
+  auto rows = rs->rows();
+  ASSERT_EQ(rows->count(), want.size());
+  for (std::size_t r = 0; r < want.size(); ++r) {
+    for (std::size_t col = 0; col < 2; ++col) {
+      const CellRef got = rows->cell(r, col);
+      if (want[r][col]) {
+        EXPECT_EQ(got, CellRef::value(*want[r][col])) << r << "," << col;
+      } else {
+        EXPECT_TRUE(got.is_null()) << r << "," << col;
+      }
+    }
+  }
+  EXPECT_EQ(fresh->rows()->cell(0, 1), CellRef::value("y"));
+  EXPECT_EQ(fresh->rows()->cell(1, 1), CellRef::value("w"));
+
+  // Cells past the last complete row are dropped: the batch writes on over them.
+  auto cut = ResultSet::create("q", text_columns(2));
+  RowBatch f(2);
+  f.add("x");
+  f.add("y");
+  f.add("partial");
+  cut->append(f);
+  f.add("z");
+  f.add("w");
+  const char* z2 = f.bytes(0).data();
+  cut->append(f);
+  EXPECT_EQ(cut->rows()->cell(1, 0), CellRef::value("z"));
+  EXPECT_EQ(cut->rows()->cell(1, 0).bytes().data(), z2);
+  EXPECT_EQ(cut->rows()->cols()[0].byte_count(), 2u);
+}
+
 TEST(ResultSetAppend, RejectedBatches) {
   auto rs = ResultSet::create("q", text_columns(2));
   RowBatch wide(3);
@@ -180,7 +257,7 @@ TEST(ResultSetAppend, RejectedBatches) {
 }
 
 TEST(RowBatch, InPlaceValuesAndReuse) {
-  RowBatch batch(2, 4, 64);
+  RowBatch batch(2, 4);
   auto room = batch.add_uninit(8);
   std::memcpy(room.data(), "12345678", 8);
   batch.shrink_last(3);

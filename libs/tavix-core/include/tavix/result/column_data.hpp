@@ -195,19 +195,26 @@ class ColumnData {
   /// Appends a value, copying its bytes once. Writer only.
   void push_value(std::string_view bytes);
   /// Appends column `col` of the batch's first `nrows` rows (nrows <=
-  /// batch.rows()), as push_null and push_value would cell by cell. Writer only.
+  /// batch.rows()), copied as push_null and push_value would cell by cell.
+  /// Writer only.
   void push_column(const RowBatch& batch, std::size_t col, std::size_t nrows);
+  /// Appends the first `nrows` cells of a batch's column and empties the
+  /// part. A part that writes on where this column's bytes end (begun on an
+  /// empty column, or continued from this column's last take) hands over
+  /// its new chunks without a byte copied, and writes on after them; any
+  /// other part is copied and starts anew. O(nrows) either way. Writer only.
+  void take(detail::BatchColumn& part, std::size_t nrows);
 
  private:
   // A position is (chunk index << 40) | offset in that chunk; a row's end is
   // the position after its last byte. A value never spans chunks; a value
   // that starts a new chunk starts at its offset 0.
-  static constexpr unsigned kOffsetBits = 40;
-  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  static constexpr unsigned kOffsetBits = detail::kChunkOffsetBits;
+  static constexpr std::uint64_t kOffsetMask = detail::kChunkOffsetMask;
   // Byte chunks double from the first size up to the largest; a longer value
   // gets a chunk of its own size.
-  static constexpr std::uint64_t kFirstChunk = 256;
-  static constexpr std::uint64_t kLargestChunk = std::uint64_t{1} << 20;
+  static constexpr std::uint64_t kFirstChunk = detail::kFirstChunk;
+  static constexpr std::uint64_t kLargestChunk = detail::kLargestChunk;
   // Block::wide of a block whose ends are base + a 16-bit offset.
   static constexpr std::uint64_t kNarrow = ~std::uint64_t{0};
 
@@ -230,11 +237,14 @@ class ColumnData {
   }
 
   std::uint64_t position() const;
+  bool continues(const detail::BatchColumn& part) const;
+  void adopt(detail::BatchColumn& part, std::size_t nrows);
   void push_end(std::uint64_t end);
   char* room_for(std::uint64_t n);
   std::uint64_t first_row_ending_after(std::uint64_t key, std::uint64_t from, std::uint64_t n) const;
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  // Shared with a batch that writes on in the last one.
+  std::vector<std::shared_ptr<char[]>> chunks_;
   std::vector<std::uint64_t> chunk_sizes_;
   std::vector<std::uint64_t> chunk_used_;  // bytes used in each chunk but the last
   std::uint64_t used_ = 0;                 // bytes used in the last chunk

@@ -99,12 +99,13 @@ class ResultSet {
   ResultSet& operator=(const ResultSet&) = delete;
 
   /// Stores the batch's complete rows and empties the batch, keeping its
-  /// memory for reuse. Cells past the last complete row are dropped. An
+  /// room for rows. Cells past the last complete row are dropped. An
   /// empty batch changes nothing; any other batch sets first_row_us when
-  /// still 0 and increments version once, even with no complete row. Each
-  /// cell's bytes are copied once into chunked column storage: cells already
-  /// stored never move, and the exclusive lock is held for the copy of this
-  /// one batch only. Ignored (the batch is emptied) after the result set has
+  /// still 0 and increments version once, even with no complete row. The
+  /// columns take over the byte chunks a batch wrote (see RowBatch), else
+  /// copy its cells into chunked column storage: cells already stored
+  /// never move, and the exclusive lock is held for this one batch only,
+  /// O(its cells). Ignored (the batch is emptied) after the result set has
   /// ended. A batch whose ncols differs from the column count is a caller
   /// error: it is dropped with a line on standard error. Writer only.
   void append(RowBatch& batch);

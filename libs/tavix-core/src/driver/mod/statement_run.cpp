@@ -25,10 +25,6 @@ struct StatementRun::Aside {
 
 namespace {
 
-// Bytes of values a first batch has room for, per cell: most catalog
-// answers are names and numbers.
-constexpr std::size_t kFirstBatchCellBytes = 16;
-
 // The flush test needs a few milliseconds' resolution, once per row: the
 // coarse clock costs a fraction of the precise one.
 StatementRun::TimePoint coarse_now() {
@@ -66,6 +62,8 @@ void StatementRun::flush() {
   std::swap(batch_, aside_->batch);
   // The batch back from the pool is empty (append empties it).
   if (batch_.ncols() != aside_->batch.ncols()) batch_ = RowBatch(aside_->batch.ncols(), kBatchRoomRows);
+  // Written where the batch going aside ends, so the result takes both without a copy.
+  batch_.continue_from(aside_->batch);
   aside_->busy = true;
   detail::submit_blocking([aside = aside_.get(), rs = current_] {
     rs->append(aside->batch);
@@ -115,7 +113,7 @@ void StatementRun::columns(std::vector<ColumnMeta> columns) {
   if (batch_.ncols() == ncols) {
     batch_.clear();
   } else {
-    batch_ = RowBatch(ncols, kFirstBatchRoomRows, kFirstBatchRoomRows * ncols * kFirstBatchCellBytes);
+    batch_ = RowBatch(ncols, kFirstBatchRoomRows);
   }
   flush_at_ = flush_now_();
 }

@@ -47,18 +47,12 @@ void fail(StatementRun& run, MYSQL* m) { run.error(detail::error_of(m), detail::
 void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Settings& settings,
                  std::uint32_t connection_id) {
   run.columns(columns_of(res));
-  const unsigned n = mysql_num_fields(res);
   while (MYSQL_ROW row = mysql_fetch_row(res)) {
     if (!run.keeping()) continue;  // over the cap: read and dropped until the kill lands
     const unsigned long* len = mysql_fetch_lengths(res);
-    RowBatch& batch = run.batch();
-    for (unsigned i = 0; i < n; ++i) {
-      if (row[i]) {
-        batch.add({row[i], len[i]});
-      } else {
-        batch.add_null();
-      }
-    }
+    run.batch().add_row([&](std::size_t i) {
+      return row[i] ? std::optional<std::string_view>(std::in_place, row[i], len[i]) : std::nullopt;
+    });
     if (run.row_added()) (void)detail::kill_now(settings, connection_id, false);
   }
   if (mysql_errno(m) != 0) {

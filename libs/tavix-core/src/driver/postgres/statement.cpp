@@ -157,21 +157,17 @@ std::uint64_t affected_of(PGresult* r) {
 }
 
 void add_row(RowBatch& batch, const PGresult* r, const std::vector<bool>& bools) {
-  const int n = PQnfields(r);
-  for (int c = 0; c < n; ++c) {
+  batch.add_row([&](std::size_t i) -> std::optional<std::string_view> {
+    const int c = static_cast<int>(i);
     // Only an empty value can be NULL.
     const auto length = static_cast<std::size_t>(PQgetlength(r, 0, c));
-    if (length == 0 && PQgetisnull(r, 0, c)) {
-      batch.add_null();
-      continue;
-    }
+    if (length == 0 && PQgetisnull(r, 0, c)) return std::nullopt;
     const std::string_view v(PQgetvalue(r, 0, c), length);
-    if (bools[static_cast<std::size_t>(c)] && v.size() == 1) {
-      batch.add(v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v);
-    } else {
-      batch.add(v);
+    if (bools[i] && v.size() == 1) {
+      return v[0] == 't' ? std::string_view("true") : v[0] == 'f' ? std::string_view("false") : v;
     }
-  }
+    return v;
+  });
 }
 
 // A failure that left the link dead (the server ended the session, or a
