@@ -1,6 +1,7 @@
 #include "tavix/platform/os.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,20 @@ std::uint64_t resident_bytes() {
 void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+void prepare_pages_for_write(char* from, char* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // The pages at the edges, if partly outside, fault in as they are written.
+  const std::uintptr_t page = 4096;
+  const auto at = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t first = (at + page - 1) & ~(page - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (first < last) (void)madvise(from + (first - at), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
 #endif
 }
 

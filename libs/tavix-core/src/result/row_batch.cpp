@@ -1,10 +1,8 @@
 #include "tavix/result/row_batch.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
+
+#include "tavix/platform/os.hpp"
 
 namespace tavix_core {
 
@@ -31,20 +29,11 @@ namespace {
 // by one call per window rather than one fault per page, and a column's
 // last chunk holds at most a window of pages it never writes.
 constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
-constexpr std::uintptr_t kPage = 4096;
 
 }  // namespace
 
 void BatchColumn::prepare(char* to) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  // The whole pages within [lim_, to); the two pages at its edges, if
-  // partly outside, fault in as they are written.
-  const auto at = reinterpret_cast<std::uintptr_t>(lim_);
-  const std::uintptr_t first = (at + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
-  // Pages stay as they are when it fails (an older kernel): the writes fault them in.
-  if (first < last) (void)madvise(lim_ + (first - at), last - first, MADV_POPULATE_WRITE);
-#endif
+  platform::prepare_pages_for_write(lim_, to);
   lim_ = to;
 }
 

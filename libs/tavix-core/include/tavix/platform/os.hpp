@@ -24,6 +24,12 @@ std::uint64_t resident_bytes();
 /// the heap: call it after large passes only. Any thread.
 void release_free_memory();
 
+/// Faults in the whole pages of [from, to) for writing in one call
+/// (madvise MADV_POPULATE_WRITE on Linux 5.14 and later); elsewhere, or when
+/// the call fails, the pages fault in as they are written. The bytes are
+/// left as they are.
+void prepare_pages_for_write(char* from, char* to);
+
 /// The modification time of a stat result, to the nanosecond.
 std::timespec modified_time(const struct stat& st);
 
