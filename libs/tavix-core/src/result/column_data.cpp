@@ -99,7 +99,10 @@ void ColumnData::push_value(std::string_view bytes) {
 }
 
 void ColumnData::push_column(const RowBatch& batch, std::size_t col, std::size_t nrows) {
-  const detail::BatchColumn& part = batch.column(col);
+  push_cells(batch.column(col), nrows);
+}
+
+void ColumnData::push_cells(const detail::BatchColumn& part, std::size_t nrows) {
   for (std::size_t r = 0; r < nrows; ++r) {
     if (part.is_null(r)) {
       push_null();
@@ -121,13 +124,7 @@ void ColumnData::take(detail::BatchColumn& part, std::size_t nrows) {
     part.rebase();
     return;
   }
-  for (std::size_t r = 0; r < nrows; ++r) {
-    if (part.is_null(r)) {
-      push_null();
-    } else {
-      push_value(part.bytes(r));
-    }
-  }
+  push_cells(part, nrows);
   part.clear();
 }
 

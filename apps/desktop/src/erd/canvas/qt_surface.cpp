@@ -113,7 +113,12 @@ class CardTexts {
   }
 
   Font& font(Face face, int key, const std::string& mono) {
-    if (mono != mono_) fonts_.clear(), mono_ = mono, last_ = nullptr, count_ = 0;
+    if (mono != mono_) {
+      fonts_.clear();
+      mono_ = mono;
+      last_ = nullptr;
+      count_ = 0;
+    }
     const std::pair<int, int> k{static_cast<int>(face), key};
     if (last_ && last_key_ == k) return *last_;
     auto it = fonts_.find(k);

@@ -238,6 +238,8 @@ class ColumnData {
 
   std::uint64_t position() const;
   bool continues(const detail::BatchColumn& part) const;
+  // Copies the part's first `nrows` cells, as push_null and push_value.
+  void push_cells(const detail::BatchColumn& part, std::size_t nrows);
   void adopt(detail::BatchColumn& part, std::size_t nrows);
   void push_end(std::uint64_t end);
   char* room_for(std::uint64_t n);

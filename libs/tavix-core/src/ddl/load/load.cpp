@@ -199,6 +199,12 @@ driver::TextRows text_rows(const std::vector<std::shared_ptr<ResultSet>>& result
   return out;
 }
 
+// One statement's answer: its rows, or its error.
+Result<driver::TextRows> answer_of(const std::shared_ptr<ResultSet>& result) {
+  if (auto error = result->error()) return Error::message(std::move(*error));
+  return text_rows({result});
+}
+
 }  // namespace
 
 asio::awaitable<Result<driver::TextRows>> query_text(std::shared_ptr<Console> console, std::string statement) {
@@ -226,11 +232,7 @@ asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(
   auto on_ended = [early](std::size_t i, const std::shared_ptr<ResultSet>& result) {
     early->aligned = early->aligned && i < early->statements.size() && result->sql() == early->statements[i];
     if (!early->aligned) return;
-    if (auto error = result->error()) {
-      early->read[i] = Error::message(std::move(*error));
-    } else {
-      early->read[i] = text_rows({result});
-    }
+    early->read[i] = answer_of(result);
     if (early->on_read) early->on_read(i, early->read);
   };
   const std::shared_ptr<Execution> exec = console->run(statements, options, std::move(on_ended));
@@ -247,10 +249,8 @@ asio::awaitable<std::vector<Result<driver::TextRows>>> query_texts(
       out.push_back(std::move(*early->read[i]));
     } else if (i >= results.size()) {
       out.push_back(Error::message("Stopped before every statement ran"));
-    } else if (auto error = results[i]->error()) {
-      out.push_back(Error::message(std::move(*error)));
     } else {
-      out.push_back(text_rows({results[i]}));
+      out.push_back(answer_of(results[i]));
     }
   }
   co_return out;
