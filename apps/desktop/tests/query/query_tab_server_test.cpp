@@ -258,11 +258,12 @@ TEST_P(QueryTabServerTest, RunAnywayRunsOnlyFromTheStoppedStatement) {
   // Refresh's path: no question before the run, the console stops at the write.
   tab->execute(Request{{"SELECT 1", "INSERT INTO log VALUES (1)", "SELECT 2"}, {}}, false, false);
   ASSERT_TRUE(until([&] { return !modals().empty(); }));
-  const Modal* ask = modals().back();
-  EXPECT_EQ(ask->ok_label, "Run Anyway");
-  EXPECT_EQ(ask->body, "INSERT INTO log VALUES (1)");
+  // A copy: the events the run posts while it finishes can move the list.
+  const Modal ask = *modals().back();
+  EXPECT_EQ(ask.ok_label, "Run Anyway");
+  EXPECT_EQ(ask.body, "INSERT INTO log VALUES (1)");
   ASSERT_TRUE(finished(*tab));
-  (*ask->on_ok)();
+  (*ask.on_ok)();
   ASSERT_TRUE(finished(*tab));
   EXPECT_EQ(tab->statements(), (std::vector<std::string>{"INSERT INTO log VALUES (1)", "SELECT 2"}));
   EXPECT_EQ(rows("SELECT count(*) FROM log").n(0, 0), 1);
