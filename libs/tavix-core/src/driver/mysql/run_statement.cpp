@@ -1,6 +1,7 @@
 // The MySQL statement runner: one text-protocol query, its result sets
 // streamed with mysql_use_result into the statement-run contract.
 
+#include <cstdlib>
 #include <optional>
 
 #include "link.hpp"
@@ -62,15 +63,30 @@ void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Sett
   }
 }
 
-// `spare`, when set, gets the result sets that ended while this statement
-// is on the server.
+// Small blocks that other threads freed since this thread last allocated
+// (the answers of an earlier run, read elsewhere) wait in its heap, and the
+// first larger allocation sorts them all: a designer's load leaves
+// thousands, some 0.1-0.2 ms of sorting. An allocation of that size here
+// does it while the server works, instead of inside the answer's read.
+void sort_freed_blocks() {
+  void* volatile block = std::malloc(8192);
+  std::free(block);
+}
+
+// What the runner does while its statement is on the server.
+struct Spare {
+  Execution* ended = nullptr;  // gets the result sets that ended before it
+  bool sort_heap = false;      // sort_freed_blocks first
+};
+
 Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id,
-               Execution* spare) {
+               Spare spare) {
   const std::string& sql = run.sql();
   run.sent();
   bool failed = mysql_send_query(m, sql.data(), sql.size()) != 0;
   if (!failed) {
-    if (spare) spare->hand_ended();
+    if (spare.sort_heap) sort_freed_blocks();
+    if (spare.ended) spare.ended->hand_ended();
     failed = mysql_read_query_result(m) != 0;
   }
   if (failed) {
@@ -117,7 +133,7 @@ Status plan_check(MYSQL* m, StatementRun& run, const detail::Settings& settings,
     (void)run_quietly(m, "ROLLBACK");
     return run.finish();
   }
-  Status outcome = run_now(m, run, settings, connection_id, nullptr);
+  Status outcome = run_now(m, run, settings, connection_id, {});
   if (!run_quietly(m, "ROLLBACK")) {
     mariadb_cancel(m);
     return Error::io("The connection was closed: its read-only check could not be rolled back");
@@ -138,7 +154,7 @@ StatementRun::Inputs inputs_of(std::string sql, config::ConnectionConfig profile
 }
 
 Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id, bool check,
-               Execution* spare = nullptr) {
+               Spare spare = {}) {
   return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id, spare);
 }
 
@@ -177,8 +193,8 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
       inputs.history_batch = batch ? &*batch : nullptr;
       StatementRun run(std::move(inputs));
       ++out.ran;
-      out.last =
-          run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check, execution.get());
+      out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check,
+                         Spare{execution.get(), out.ran == 1});
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;
