@@ -250,8 +250,9 @@ int main() {
       const double raw = raw_run.best;
       std::printf(
           "mariadb: peer: the same metadata and design statements back to back, in the same order, on a raw "
-          "Connector/C connection, in-process (mysql_store_result, every row fetched; its connect not counted), set up as the driver sets "
-          "up its own (TCP, utf8mb4, multiple results, no LOCAL INFILE; %s); Tavix's ddl::load in-process too "
+          "Connector/C connection, in-process (mysql_store_result, every row fetched; its connect not counted), set "
+          "up as the driver sets up its own (TCP, utf8mb4, multiple results, no LOCAL INFILE; %s); Tavix's ddl::load "
+          "in-process too "
           "(its console's open included; each load's console is dropped, and its connection's reset on the pool "
           "waited for, between timings, as the designer keeps its console); raw runs and warm loads alternate\n",
           peer.tls ? "TLS on both" : "no TLS on either, as the profile asks for none");
