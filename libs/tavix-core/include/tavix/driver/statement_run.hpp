@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,5 +249,11 @@ struct StatementsRun {
   std::size_t ran = 0;
   Status last;
 };
+
+/// Readies statement `index` of a multi-statement call: the text to run,
+/// or none to end the call before it (the statement is then not started).
+/// The runner calls it once per statement, in order, on its own thread;
+/// from the second statement on while the one before is on the server.
+using PrepareFn = std::function<std::optional<std::string>(std::size_t index, std::string& statement)>;
 
 }  // namespace tavix_core::driver

@@ -2,6 +2,7 @@
 // streamed with mysql_use_result into the statement-run contract.
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "link.hpp"
@@ -75,8 +76,9 @@ void sort_freed_blocks() {
 
 // What the runner does while its statement is on the server.
 struct Spare {
-  Execution* ended = nullptr;  // gets the result sets that ended before it
-  bool sort_heap = false;      // sort_freed_blocks first
+  Execution* ended = nullptr;                    // gets the result sets that ended before it
+  bool sort_heap = false;                        // sort_freed_blocks first
+  const std::function<void()>* ready = nullptr;  // readies the next statement, last
 };
 
 Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id,
@@ -87,6 +89,7 @@ Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, st
   if (!failed) {
     if (spare.sort_heap) sort_freed_blocks();
     if (spare.ended) spare.ended->hand_ended();
+    if (spare.ready) (*spare.ready)();
     failed = mysql_read_query_result(m) != 0;
   }
   if (failed) {
@@ -178,23 +181,38 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
                                               config::ConnectionConfig profile,
                                               std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
                                               std::shared_ptr<Execution> execution, RunOptions options,
-                                              std::uint32_t connection_id) {
+                                              std::uint32_t connection_id, PrepareFn prepare) {
   auto call = [conn, state = pool->state_ptr(), sqls = std::move(sqls), profile = std::move(profile),
-               history = std::move(history), execution = std::move(execution), options, connection_id]() mutable {
+               history = std::move(history), execution = std::move(execution), options, connection_id,
+               prepare = std::move(prepare)]() mutable {
     StatementsRun out;
     // Generated statements (a designer's catalog reads) are quick: their
     // history lines reach the file in one write as the call ends. A user's
     // script may hold a long statement, so each of its lines goes at once.
     std::optional<history::HistoryBatch> batch;
     if (history && options.generated) batch.emplace(history);
-    for (auto& sql : sqls) {
+    std::optional<std::string> next;
+    bool readied = false;  // `next` holds statement out.ran's text, or none to stop
+    const std::function<void()> ready = [&] {
+      if (readied) return;
+      readied = true;
+      next.reset();
+      if (out.ran >= sqls.size()) return;
+      if (!prepare) {
+        next = std::move(sqls[out.ran]);
+      } else {
+        next = prepare(out.ran, sqls[out.ran]);
+      }
+    };
+    for (ready(); next; ready()) {
       if (execution->cancelled()) break;
-      StatementRun::Inputs inputs = inputs_of(std::move(sql), profile, history, execution, options);
+      StatementRun::Inputs inputs = inputs_of(std::move(*next), profile, history, execution, options);
       inputs.history_batch = batch ? &*batch : nullptr;
       StatementRun run(std::move(inputs));
       ++out.ran;
+      readied = false;
       out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check,
-                         Spare{execution.get(), out.ran == 1});
+                         Spare{execution.get(), out.ran == 1, &ready});
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;
