@@ -78,7 +78,8 @@ void sort_freed_blocks() {
 struct Spare {
   Execution* ended = nullptr;                    // gets the result sets that ended before it
   bool sort_heap = false;                        // sort_freed_blocks first
-  const std::function<void()>* ready = nullptr;  // readies the next statement, last
+  const std::function<void()>* ready = nullptr;  // readies the next statement
+  history::HistoryBatch* history = nullptr;      // settles the batch's entries, last
 };
 
 Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id,
@@ -90,6 +91,7 @@ Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, st
     if (spare.sort_heap) sort_freed_blocks();
     if (spare.ended) spare.ended->hand_ended();
     if (spare.ready) (*spare.ready)();
+    if (spare.history) spare.history->settle();
     failed = mysql_read_query_result(m) != 0;
   }
   if (failed) {
@@ -208,11 +210,12 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
       if (execution->cancelled()) break;
       StatementRun::Inputs inputs = inputs_of(std::move(*next), profile, history, execution, options);
       inputs.history_batch = batch ? &*batch : nullptr;
+      inputs.history_later = true;
       StatementRun run(std::move(inputs));
       ++out.ran;
       readied = false;
       out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check,
-                         Spare{execution.get(), out.ran == 1, &ready});
+                         Spare{execution.get(), out.ran == 1, &ready, batch ? &*batch : nullptr});
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;
