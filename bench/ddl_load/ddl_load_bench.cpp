@@ -180,12 +180,12 @@ bool raw_connect(RawPeer& peer, const config::ConnectionConfig& profile, const s
     return false;
   }
   const ddl::ServerInfo server = ddl::ServerInfo::parse(mysql_get_server_info(conn));
-  peer.statements = ddl::mysql::metadata_statements(db, server);
-  for (auto& s : ddl::mysql::design_statements(db, "t", server)) peer.statements.push_back(std::move(s));
+  peer.statements = ddl::mysql::load_statements(db, std::string_view("t"), server);
   return true;
 }
 
-// The metadata and design statements back to back on the raw connection:
+// The metadata and design statements back to back on the raw connection, in
+// the load's order:
 // their wall time (negative on a failure); their CPU time is added to `t`.
 double raw_once(RawPeer& peer, Timing& t) {
   const double cpu = cpu_ms();
@@ -249,9 +249,10 @@ int main() {
       const double warm = warm_run.best;
       const double raw = raw_run.best;
       std::printf(
-          "mariadb: peer: the same metadata and design statements back to back on a raw Connector/C connection, "
-          "in-process (mysql_store_result, every row fetched; its connect not counted), set up as the driver sets "
-          "up its own (TCP, utf8mb4, multiple results, no LOCAL INFILE; %s); Tavix's ddl::load in-process too "
+          "mariadb: peer: the same metadata and design statements back to back, in the same order, on a raw "
+          "Connector/C connection, in-process (mysql_store_result, every row fetched; its connect not counted), set "
+          "up as the driver sets up its own (TCP, utf8mb4, multiple results, no LOCAL INFILE; %s); Tavix's ddl::load "
+          "in-process too "
           "(its console's open included; each load's console is dropped, and its connection's reset on the pool "
           "waited for, between timings, as the designer keeps its console); raw runs and warm loads alternate\n",
           peer.tls ? "TLS on both" : "no TLS on either, as the profile asks for none");

@@ -232,7 +232,15 @@ void HistoryBatch::record(HistoryEntry entry, Driver dialect) {
   history_->remember(std::move(entry));
 }
 
+void HistoryBatch::record_later(HistoryEntry entry, Driver dialect) { later_.emplace_back(std::move(entry), dialect); }
+
+void HistoryBatch::settle() {
+  for (auto& [entry, dialect] : later_) record(std::move(entry), dialect);
+  later_.clear();
+}
+
 void HistoryBatch::write() {
+  settle();
   history_->write_lines(lines_);
   lines_.resize(1);
 }

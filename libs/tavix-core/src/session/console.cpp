@@ -183,25 +183,29 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   };
   std::size_t pos = 0;
   bool ended = false;
-  // Statements that all simply run go to the engine in one call when it can
-  // take several; what is left after an Io error on a live connection runs
-  // one at a time below.
-  std::vector<StatementPlan> plans;
+  // Statements that simply run go to the engine in one call when it can
+  // take several, each planned while the one before is on the server; the
+  // call ends before one that does not simply run, and that one and what is
+  // left after an Io error on a live connection run one at a time below.
+  std::optional<StatementPlan> head;
   if (ops.run_statements && statements.size() > 1 && options.repeats.empty() && !options.plan_check) {
-    for (const auto& statement : statements) {
-      plans.push_back(plan_statement(statement, session.config(), options));
-      if (plans.back().action != StatementPlan::Action::Run) {
-        plans.clear();
-        break;
-      }
-    }
+    head = plan_statement(statements.front(), session.config(), options);
+    if (head->action != StatementPlan::Action::Run) head.reset();
   }
-  if (!plans.empty() && !exec->cancelled()) {
-    std::vector<std::string> texts;
-    texts.reserve(plans.size());
-    for (auto& plan : plans) texts.push_back(std::move(plan.text));
-    const auto ran = co_await ops.run_statements(session, **conn, std::move(texts), exec, run_options, id);
-    for (std::size_t i = 0; i < ran.ran; ++i) use_marker = use_marker || plans[i].use;
+  if (head && !exec->cancelled()) {
+    // Written on the engine's thread, read once the call is back.
+    auto uses = std::make_shared<std::vector<bool>>(1, head->use);
+    driver::PrepareFn prepare = [session = session_, options, uses, first = std::move(head->text)](
+                                    std::size_t index, std::string& statement) mutable -> std::optional<std::string> {
+      if (index == 0) return std::move(first);
+      StatementPlan plan = plan_statement(statement, session->config(), options);
+      if (plan.action != StatementPlan::Action::Run) return std::nullopt;
+      uses->push_back(plan.use);
+      return std::move(plan.text);
+    };
+    const auto ran =
+        co_await ops.run_statements(session, **conn, statements, exec, run_options, id, std::move(prepare));
+    for (std::size_t i = 0; i < ran.ran && i < uses->size(); ++i) use_marker = use_marker || (*uses)[i];
     pos = ran.ran;
     if (!ran.last.ok()) {
       bool alive = true;

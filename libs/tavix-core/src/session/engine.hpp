@@ -103,12 +103,13 @@ struct EngineOps {
   asio::awaitable<Status> (*stream_text)(Session& session, std::string database, std::string query,
                                          driver::TextRowSink sink) = nullptr;
   /// Several statements of a console run back to back in one call, each as
-  /// run_statement runs it (driver::mysql::run_statements); when null the
-  /// console runs them one at a time.
+  /// run_statement runs it, readied by `prepare` (driver::mysql::run_statements);
+  /// when null the console runs them one at a time.
   asio::awaitable<driver::StatementsRun> (*run_statements)(Session& session, driver::Conn& conn,
-                                                           std::vector<std::string> texts,
+                                                           std::vector<std::string> statements,
                                                            std::shared_ptr<Execution> exec, RunOptions options,
-                                                           std::uint32_t server_id) = nullptr;
+                                                           std::uint32_t server_id,
+                                                           driver::PrepareFn prepare) = nullptr;
 };
 
 /// What a MySQL or SQL Server lease answers to `prepared` when the engine

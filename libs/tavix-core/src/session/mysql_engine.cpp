@@ -61,10 +61,11 @@ asio::awaitable<Status> run_statement(Session& session, driver::Conn& conn, std:
 }
 
 asio::awaitable<driver::StatementsRun> run_statements(Session& session, driver::Conn& conn,
-                                                      std::vector<std::string> texts, std::shared_ptr<Execution> exec,
-                                                      RunOptions options, std::uint32_t server_id) {
-  co_return co_await my::run_statements(conn_of(conn), std::move(texts), session.config(), session.history(),
-                                        pool_of(session), std::move(exec), options, server_id);
+                                                      std::vector<std::string> statements,
+                                                      std::shared_ptr<Execution> exec, RunOptions options,
+                                                      std::uint32_t server_id, driver::PrepareFn prepare) {
+  co_return co_await my::run_statements(conn_of(conn), std::move(statements), session.config(), session.history(),
+                                        pool_of(session), std::move(exec), options, server_id, std::move(prepare));
 }
 
 asio::awaitable<bool> alive(driver::Conn& conn) {

@@ -421,6 +421,33 @@ TEST(History, BatchWritesItsLinesInOneGoAtTheEnd) {
   EXPECT_EQ(memory_only->size(), 1u);
 }
 
+// Entries kept for later reach memory at settle() (or write()), in order
+// with those recorded at once, and their lines go with the batch's write.
+TEST(History, BatchEntriesKeptForLaterArriveInOrder) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "history.jsonl";
+  auto h = History::open(path);
+  {
+    history::HistoryBatch batch(h);
+    batch.record_later(entry("SELECT a"), tavix_core::Driver::Mysql);
+    EXPECT_EQ(h->revision(), 0u);
+    batch.settle();
+    EXPECT_EQ(h->revision(), 1u);
+    batch.record(entry("SELECT b"), tavix_core::Driver::Mysql);
+    batch.record_later(entry("SELECT c"), tavix_core::Driver::Mysql);
+    EXPECT_EQ(h->revision(), 2u);
+    batch.write();
+    EXPECT_EQ(h->revision(), 3u);
+    batch.record_later(entry("SELECT d"), tavix_core::Driver::Mysql);
+  }
+  std::vector<std::string> memory;
+  for (const auto& e : h->search(std::nullopt, "", 10)) memory.push_back(e.sql);
+  EXPECT_EQ(memory, (std::vector<std::string>{"SELECT d", "SELECT c", "SELECT b", "SELECT a"}));
+  std::string lines;
+  for (const char* sql : {"SELECT a", "SELECT b", "SELECT c", "SELECT d"}) lines += entry(sql).to_line() + "\n";
+  EXPECT_EQ(slurp(path), lines);
+}
+
 TEST(History, WithoutAFileEntriesStillReachMemory) {
   tavix_test::TempDir tmp;
   auto h = History::open(tmp.path() / "missing-folder" / "history.jsonl");

@@ -204,10 +204,27 @@ Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const R
                                const Result<driver::TextRows>& engines, const Result<driver::TextRows>& schema,
                                const ServerInfo& server);
 
+/// Sets the schema's default character set, collation and engine on `meta`
+/// from the fourth statement's answer; nothing when it has no row.
+void set_schema_defaults(ServerMeta& meta, const driver::TextRows& schema);
+
 /// The statements that read a table's design, in order: the statistics
 /// setting (MySQL 8 only), TABLES, COLUMNS, SHOW INDEX and the foreign-key
 /// columns. Literals use `server.quoting`.
 std::vector<std::string> design_statements(std::string_view database, std::string_view table, const ServerInfo& server);
+
+/// A design load's statements in the order it runs them: the collations,
+/// the character sets, SHOW ENGINES (at the positions below), then the
+/// design statements when a table is named, and the schema's defaults last.
+/// The longest of the lists goes first and the answer that least is built
+/// from goes last, so that each answer is used while later ones are on the
+/// server.
+std::vector<std::string> load_statements(std::string_view database, std::optional<std::string_view> table,
+                                         const ServerInfo& server);
+inline constexpr std::size_t kLoadCollations = 0;
+inline constexpr std::size_t kLoadCharsets = 1;
+inline constexpr std::size_t kLoadEngines = 2;
+inline constexpr std::size_t kLoadDesign = 3;
 
 /// Reads EXTRA: auto_increment, on update, generated kind,
 /// DEFAULT_GENERATED and INVISIBLE.

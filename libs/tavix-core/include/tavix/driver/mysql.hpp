@@ -183,12 +183,15 @@ asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::str
 /// call: stops before a statement once `execution` is cancelled, and after
 /// one that failed when `options.stop_on_error` or the error is an Io error.
 /// With `options.generated` the history lines are written together, in
-/// order, as the call ends (each entry reaches memory as its statement ends).
+/// order, as the call ends (each entry reaches memory while the next
+/// statement is on the server, the last one's as the call ends).
+/// `prepare`, when set, gives the text of each statement (see PrepareFn);
+/// the call ends before one it gives none for.
 asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, std::vector<std::string> sqls,
                                               config::ConnectionConfig profile,
                                               std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
                                               std::shared_ptr<Execution> execution, RunOptions options,
-                                              std::uint32_t connection_id);
+                                              std::uint32_t connection_id, PrepareFn prepare = {});
 
 /// Sends "KILL {id}" (whole connection) or "KILL QUERY {id}" on a connection
 /// of its own, outside the pool's cap and with a time limit of 5 s per step,

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,9 @@ class StatementRun {
     /// When set (a batch of `history`), the entry is recorded through it:
     /// its line reaches the file with the batch's other lines.
     history::HistoryBatch* history_batch = nullptr;
+    /// With `history_batch`: the entry is kept there (record_later) for the
+    /// runner to settle while its next statement is on the server.
+    bool history_later = false;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.
@@ -248,5 +252,11 @@ struct StatementsRun {
   std::size_t ran = 0;
   Status last;
 };
+
+/// Readies statement `index` of a multi-statement call: the text to run,
+/// or none to end the call before it (the statement is then not started).
+/// The runner calls it once per statement, in order, on its own thread;
+/// from the second statement on while the one before is on the server.
+using PrepareFn = std::function<std::optional<std::string>(std::size_t index, std::string& statement)>;
 
 }  // namespace tavix_core::driver

@@ -147,8 +147,9 @@ class History {
 /// Entries of one run recorded together: each reaches memory (and the
 /// revision) as it is recorded, as with History::record, while their lines
 /// wait and reach the file in one write call, in order, at write() or when
-/// the batch is destroyed. For statements that finish inside one blocking
-/// call. One thread at a time.
+/// the batch is destroyed. An entry given to `record_later` is recorded at
+/// the next `settle` or write(), in order with the others. For statements
+/// that finish inside one blocking call. One thread at a time.
 class HistoryBatch {
  public:
   explicit HistoryBatch(std::shared_ptr<History> history);
@@ -159,12 +160,20 @@ class HistoryBatch {
 
   /// As History::record, the line kept for the next write.
   void record(HistoryEntry entry, Driver dialect);
-  /// Writes the waiting lines (when there are any) with one write call.
+  /// Keeps the entry to be recorded at the next settle() or write(): for a
+  /// runner that has time to spare later (while its next statement is on
+  /// the server).
+  void record_later(HistoryEntry entry, Driver dialect);
+  /// Records the entries kept by record_later, in order.
+  void settle();
+  /// Settles, then writes the waiting lines (when there are any) with one
+  /// write call.
   void write();
 
  private:
   std::shared_ptr<History> history_;
   std::string lines_;
+  std::vector<std::pair<HistoryEntry, Driver>> later_;
 };
 
 /// The process-wide history, built from "history.jsonl" in the data folder

@@ -7,6 +7,7 @@
 #include "tavix/ddl/mysql.hpp"
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/result/result_set.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/lease.hpp"
@@ -36,37 +37,63 @@ asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_
                                                                                       std::string database,
                                                                                       std::optional<std::string> table,
                                                                                       ServerInfo server) {
-  // The metadata and the design statements in one run.
-  std::vector<std::string> statements = mysql::metadata_statements(database, server);
-  constexpr std::size_t kMeta = 4;
-  if (table)
-    for (auto& statement : mysql::design_statements(database, *table, server))
-      statements.push_back(std::move(statement));
+  // The metadata and the design statements in one run: the server's lists
+  // and the design are built while later statements run, only the schema's
+  // three defaults after the run.
+  using mysql::kLoadCharsets, mysql::kLoadCollations, mysql::kLoadDesign, mysql::kLoadEngines;
+  std::vector<std::string> statements = mysql::load_statements(database, table, server);
+  const std::size_t schema = statements.size() - 1;
   // The statistics setting comes first when there is one; its failure is ignored.
-  const std::size_t first = statements.size() == kMeta + 5 ? kMeta + 1 : kMeta;
-  // The server's lists are built while the design statements run.
-  auto early = std::make_shared<std::optional<Result<ServerMeta>>>();
-  auto on_read = [early, server](std::size_t i, const ReadAnswers& read) {
-    if (i == kMeta - 1) early->emplace(mysql::server_meta(*read[0], *read[1], *read[2], *read[3], server));
+  const std::size_t first = schema == kLoadDesign + 5 ? kLoadDesign + 1 : kLoadDesign;
+
+  struct Early {
+    std::optional<Result<ServerMeta>> meta;  // without the schema's defaults
+    std::optional<TableDesign> design;
+  };
+  auto early = std::make_shared<Early>();
+  auto on_read = [early, server, database, table, first, schema](std::size_t i, const ReadAnswers& read) {
+    if (i == kLoadEngines) {
+      early->meta.emplace(mysql::server_meta(*read[kLoadCharsets], *read[kLoadCollations], *read[kLoadEngines],
+                                             Result<driver::TextRows>(driver::TextRows{}), server));
+      return;
+    }
+    if (!table || i + 1 != schema || !early->meta || !*early->meta) return;
+    for (std::size_t k = first; k < schema; ++k)
+      if (!*read[k]) return;
+    const driver::TextRows& options = **read[first];
+    if (options.rows.empty()) return;
+    early->design.emplace(mysql::build_design(server, database, *table, options.rows.front(), **read[first + 1],
+                                              **read[first + 2], **read[first + 3], (*early->meta)->collations));
   };
   auto rows = co_await query_texts(std::move(console), std::move(statements), std::move(on_read));
   // Only SHOW ENGINES may fail.
-  for (std::size_t i = 0; i < kMeta; ++i)
-    if (i != 2 && !rows[i]) co_return rows[i].error();
-  auto meta = *early ? std::move(**early) : mysql::server_meta(rows[0], rows[1], rows[2], rows[3], server);
-  if (!meta) co_return std::move(meta).error();
-  if (!table) co_return std::pair(std::move(meta).value(), std::optional<TableDesign>());
-
-  std::vector<driver::TextRows> answers;
-  for (std::size_t i = first; i < rows.size(); ++i) {
-    if (!rows[i]) co_return std::move(rows[i]).error();
-    if (answers.empty() && rows[i]->rows.empty())
-      co_return Error::message(fmt::format("Table {}.{} not found", database, *table));
-    answers.push_back(std::move(rows[i]).value());
+  for (const std::size_t i : {kLoadCharsets, kLoadCollations, schema})
+    if (!rows[i]) co_return rows[i].error();
+  Result<ServerMeta> meta = Error::message("");
+  if (early->meta) {
+    meta = std::move(*early->meta);
+    if (meta) mysql::set_schema_defaults(*meta, *rows[schema]);
+  } else {
+    meta = mysql::server_meta(rows[kLoadCharsets], rows[kLoadCollations], rows[kLoadEngines], rows[schema], server);
   }
-  TableDesign design = mysql::build_design(server, database, *table, answers[0].rows.front(), answers[1], answers[2],
-                                           answers[3], meta->collations);
-  co_return std::pair(std::move(meta).value(), std::optional<TableDesign>(std::move(design)));
+  if (!meta) co_return std::move(meta).error();
+  // Thousands of small blocks: freed on the blocking pool, off the load's path.
+  const auto free_aside = [&rows] { detail::submit_blocking([answers = std::move(rows)] {}); };
+  if (!table) {
+    free_aside();
+    co_return std::pair(std::move(meta).value(), std::optional<TableDesign>());
+  }
+
+  for (std::size_t i = first; i < schema; ++i) {
+    if (!rows[i]) co_return std::move(rows[i]).error();
+    if (i == first && rows[i]->rows.empty())
+      co_return Error::message(fmt::format("Table {}.{} not found", database, *table));
+  }
+  if (!early->design)
+    early->design.emplace(mysql::build_design(server, database, *table, rows[first]->rows.front(), *rows[first + 1],
+                                              *rows[first + 2], *rows[first + 3], meta->collations));
+  free_aside();
+  co_return std::pair(std::move(meta).value(), std::move(early->design));
 }
 
 asio::awaitable<Result<std::pair<ServerMeta, std::optional<TableDesign>>>> load_pooled(std::shared_ptr<Session> session,

@@ -115,14 +115,17 @@ Result<ServerMeta> server_meta(const Result<driver::TextRows>& charsets, const R
   if (engines)
     for (std::size_t i = 0; i < engines->rows.size(); ++i)
       m.engines.push_back({cell(*engines, i, "Engine"), cell(*engines, i, "Support"), cell(*engines, i, "Comment")});
-  if (!schema->rows.empty()) {
-    const Row& r = schema->rows.front();
-    m.default_charset = row_str(r, SchemaCol::Charset);
-    m.default_collation = row_str(r, SchemaCol::Collation);
-    m.default_engine = row_str(r, SchemaCol::Engine);
-  }
+  set_schema_defaults(m, *schema);
   m.server = server;
   return m;
+}
+
+void set_schema_defaults(ServerMeta& meta, const driver::TextRows& schema) {
+  if (schema.rows.empty()) return;
+  const Row& r = schema.rows.front();
+  meta.default_charset = row_str(r, SchemaCol::Charset);
+  meta.default_collation = row_str(r, SchemaCol::Collation);
+  meta.default_engine = row_str(r, SchemaCol::Engine);
 }
 
 std::vector<std::string> design_statements(std::string_view database, std::string_view table,
@@ -155,6 +158,19 @@ std::vector<std::string> design_statements(std::string_view database, std::strin
       "K.CONSTRAINT_NAME, K.ORDINAL_POSITION",
       fmt::format(fmt::runtime(rule), "UPDATE_RULE"), fmt::format(fmt::runtime(rule), "DELETE_RULE"),
       lit(database, server), lit(table, server)));
+  return out;
+}
+
+std::vector<std::string> load_statements(std::string_view database, std::optional<std::string_view> table,
+                                         const ServerInfo& server) {
+  std::vector<std::string> meta = metadata_statements(database, server);
+  std::vector<std::string> out;
+  out.push_back(std::move(meta[1]));
+  out.push_back(std::move(meta[0]));
+  out.push_back(std::move(meta[2]));
+  if (table)
+    for (auto& statement : design_statements(database, *table, server)) out.push_back(std::move(statement));
+  out.push_back(std::move(meta[3]));
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The MySQL statement runner: one text-protocol query, its result sets
 // streamed with mysql_use_result into the statement-run contract.
 
+#include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "link.hpp"
@@ -62,15 +64,34 @@ void stream_rows(StatementRun& run, MYSQL* m, MYSQL_RES* res, const detail::Sett
   }
 }
 
-// `spare`, when set, gets the result sets that ended while this statement
-// is on the server.
+// Small blocks that other threads freed since this thread last allocated
+// (the answers of an earlier run, read elsewhere) wait in its heap, and the
+// first larger allocation sorts them all: a designer's load leaves
+// thousands, some 0.1-0.2 ms of sorting. An allocation of that size here
+// does it while the server works, instead of inside the answer's read.
+void sort_freed_blocks() {
+  void* volatile block = std::malloc(8192);
+  std::free(block);
+}
+
+// What the runner does while its statement is on the server.
+struct Spare {
+  Execution* ended = nullptr;                    // gets the result sets that ended before it
+  bool sort_heap = false;                        // sort_freed_blocks first
+  const std::function<void()>* ready = nullptr;  // readies the next statement
+  history::HistoryBatch* history = nullptr;      // settles the batch's entries, last
+};
+
 Status run_now(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id,
-               Execution* spare) {
+               Spare spare) {
   const std::string& sql = run.sql();
   run.sent();
   bool failed = mysql_send_query(m, sql.data(), sql.size()) != 0;
   if (!failed) {
-    if (spare) spare->hand_ended();
+    if (spare.sort_heap) sort_freed_blocks();
+    if (spare.ended) spare.ended->hand_ended();
+    if (spare.ready) (*spare.ready)();
+    if (spare.history) spare.history->settle();
     failed = mysql_read_query_result(m) != 0;
   }
   if (failed) {
@@ -117,7 +138,7 @@ Status plan_check(MYSQL* m, StatementRun& run, const detail::Settings& settings,
     (void)run_quietly(m, "ROLLBACK");
     return run.finish();
   }
-  Status outcome = run_now(m, run, settings, connection_id, nullptr);
+  Status outcome = run_now(m, run, settings, connection_id, {});
   if (!run_quietly(m, "ROLLBACK")) {
     mariadb_cancel(m);
     return Error::io("The connection was closed: its read-only check could not be rolled back");
@@ -138,7 +159,7 @@ StatementRun::Inputs inputs_of(std::string sql, config::ConnectionConfig profile
 }
 
 Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, std::uint32_t connection_id, bool check,
-               Execution* spare = nullptr) {
+               Spare spare = {}) {
   return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id, spare);
 }
 
@@ -162,23 +183,39 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
                                               config::ConnectionConfig profile,
                                               std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
                                               std::shared_ptr<Execution> execution, RunOptions options,
-                                              std::uint32_t connection_id) {
+                                              std::uint32_t connection_id, PrepareFn prepare) {
   auto call = [conn, state = pool->state_ptr(), sqls = std::move(sqls), profile = std::move(profile),
-               history = std::move(history), execution = std::move(execution), options, connection_id]() mutable {
+               history = std::move(history), execution = std::move(execution), options, connection_id,
+               prepare = std::move(prepare)]() mutable {
     StatementsRun out;
     // Generated statements (a designer's catalog reads) are quick: their
     // history lines reach the file in one write as the call ends. A user's
     // script may hold a long statement, so each of its lines goes at once.
     std::optional<history::HistoryBatch> batch;
     if (history && options.generated) batch.emplace(history);
-    for (auto& sql : sqls) {
+    std::optional<std::string> next;
+    bool readied = false;  // `next` holds statement out.ran's text, or none to stop
+    const std::function<void()> ready = [&] {
+      if (readied) return;
+      readied = true;
+      next.reset();
+      if (out.ran >= sqls.size()) return;
+      if (!prepare) {
+        next = std::move(sqls[out.ran]);
+      } else {
+        next = prepare(out.ran, sqls[out.ran]);
+      }
+    };
+    for (ready(); next; ready()) {
       if (execution->cancelled()) break;
-      StatementRun::Inputs inputs = inputs_of(std::move(sql), profile, history, execution, options);
+      StatementRun::Inputs inputs = inputs_of(std::move(*next), profile, history, execution, options);
       inputs.history_batch = batch ? &*batch : nullptr;
+      inputs.history_later = true;
       StatementRun run(std::move(inputs));
       ++out.ran;
-      out.last =
-          run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check, execution.get());
+      readied = false;
+      out.last = run_one(conn->link().handle(), run, state->settings, connection_id, options.plan_check,
+                         Spare{execution.get(), out.ran == 1, &ready, batch ? &*batch : nullptr});
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;

@@ -208,6 +208,25 @@ TEST(MySqlRead, Statements) {
   EXPECT_TRUE(mysql::metadata_statements("a'b", plain)[3].ends_with("SCHEMA_NAME = 'a''b'"));
 }
 
+// Every statement of the two lists once, the lists at their named places
+// and the schema's defaults last, with a table or without.
+TEST(MySqlRead, LoadOrder) {
+  for (const ServerInfo& server : {kMaria, kMySql8}) {
+    const auto meta = mysql::metadata_statements("shop", server);
+    const auto design = mysql::design_statements("shop", "t", server);
+    const auto with_table = mysql::load_statements("shop", std::string_view("t"), server);
+    ASSERT_EQ(with_table.size(), meta.size() + design.size());
+    EXPECT_EQ(with_table[mysql::kLoadCollations], meta[1]);
+    EXPECT_EQ(with_table[mysql::kLoadCharsets], meta[0]);
+    EXPECT_EQ(with_table[mysql::kLoadEngines], meta[2]);
+    EXPECT_EQ(std::vector<std::string>(with_table.begin() + mysql::kLoadDesign, with_table.end() - 1), design);
+    EXPECT_EQ(with_table.back(), meta[3]);
+    const auto alone = mysql::load_statements("shop", std::nullopt, server);
+    ASSERT_EQ(alone.size(), meta.size());
+    EXPECT_EQ(alone[mysql::kLoadDesign], meta[3]);
+  }
+}
+
 TEST(MySqlRead, Metadata) {
   const Result<driver::TextRows> charsets = rows({}, {{"utf8mb4", "utf8mb4_general_ci", "4", "UTF-8"},
                                                       {"x", "x_bin", "", "X"},
@@ -239,6 +258,12 @@ TEST(MySqlRead, Metadata) {
   ASSERT_TRUE(with_engines.ok());
   EXPECT_EQ(with_engines->engines, (std::vector<Engine>{{"InnoDB", "DEFAULT", ""}}));
   EXPECT_EQ(with_engines->default_charset, "");
+  // The defaults set afterwards read as if the schema had come with the lists.
+  ServerMeta later = with_engines.value();
+  mysql::set_schema_defaults(later, *schema);
+  const auto at_once = mysql::server_meta(charsets, collations, engines, schema, kMaria);
+  ASSERT_TRUE(at_once.ok());
+  EXPECT_EQ(later, *at_once);
   const auto failed = mysql::server_meta(charsets, refused, engines, schema, kMaria);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().text(), "Access denied");

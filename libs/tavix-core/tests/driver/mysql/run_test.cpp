@@ -339,6 +339,28 @@ TEST_F(RunTest, StatementsOfOneCallRecordTheirHistoryInOrder) {
   }
 }
 
+// `prepare` readies each statement once, in order, and what it gives is
+// what runs; the call ends before the statement it gives no text for.
+TEST_F(RunTest, PreparedStatementsRunAsReadiedUntilOneIsRefused) {
+  exec_ = Execution::create();
+  std::vector<std::size_t> asked;
+  PrepareFn prepare = [&asked](std::size_t index, std::string& statement) -> std::optional<std::string> {
+    asked.push_back(index);
+    if (statement == "SELECT 'stop'") return std::nullopt;
+    return statement + " + 10";
+  };
+  const std::vector<std::string> sqls = {"SELECT 1", "SELECT 2", "SELECT 'stop'", "SELECT 4"};
+  const StatementsRun ran =
+      sync(run_statements(console_, sqls, profile_, history_, pool_, exec_, RunOptions{}, id_, std::move(prepare)));
+  EXPECT_EQ(ran.ran, 2u);
+  EXPECT_TRUE(ran.last.ok());
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2}));
+  ASSERT_EQ(exec_->results().size(), 2u);
+  EXPECT_EQ(result(0)->sql(), "SELECT 1 + 10");
+  EXPECT_EQ(cell(0, 0, 0), "11");
+  EXPECT_EQ(cell(1, 0, 0), "12");
+}
+
 TEST_F(RunTest, PreparedQueriesBindNamesAndReadBinaryValues) {
   ASSERT_TRUE(run("CREATE TABLE p (n INT, d DATETIME(6), t TIME, f DOUBLE, s VARCHAR(10))").ok());
   ASSERT_TRUE(run("INSERT INTO p VALUES (-4, '2024-01-02 03:04:05.000007', '-26:03:04', 2.0, NULL),"
