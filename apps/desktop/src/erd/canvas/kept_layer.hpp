@@ -48,6 +48,10 @@ class KeptLayer {
   void draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
                     const std::function<void(QPainter&, std::size_t)>& draw);
 
+  /// The clip of the painters of window rectangle `r`, in the layer's
+  /// pixels (at a device pixel ratio of 1).
+  QRect clip_of(const QRect& r) const { return r.translated(-origin_); }
+
   /// Ends the drawing and shows the view's area in `frame`.
   void end(QPainter& frame);
 

@@ -1,6 +1,7 @@
 #include "erd/canvas/qt_surface.hpp"
 
 #include "erd/canvas/kept_layer.hpp"
+#include "erd/canvas/thin_stroke.hpp"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -329,8 +330,10 @@ QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag) : QtSurface(painter, std::move(mono)) {
+QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag, QRect clip) : QtSurface(painter, std::move(mono)) {
   part_ = true;
+  clip_painter_ = &painter;
+  rect_clip_ = clip;
 }
 
 void QtSurface::quad(const Quad& q) {
@@ -661,10 +664,35 @@ void QtSurface::flush() {
   draw_mask();
   if (!batching_) return;
   batching_ = false;
-  p_->setPen(batch_pen_);
-  p_->setBrush(Qt::NoBrush);
-  p_->drawPath(batch_);
+  if (!stroke_thin()) {
+    p_->setPen(batch_pen_);
+    p_->setBrush(Qt::NoBrush);
+    p_->drawPath(batch_);
+  }
   batch_.clear();
+}
+
+bool QtSurface::stroke_thin() {
+  const QPen& pen = batch_pen_;
+  if (!pen.isCosmetic() || pen.widthF() != 1 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
+      pen.brush().style() != Qt::SolidPattern || !p_->testRenderHint(QPainter::Antialiasing) || p_->opacity() != 1 ||
+      p_->compositionMode() != QPainter::CompositionMode_SourceOver || p_->device()->devType() != QInternal::Image)
+    return false;
+  auto* image = static_cast<QImage*>(p_->device());
+  const QTransform t = p_->deviceTransform();
+  // A shared image would move its pixels away from the painter's at the first write.
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached() ||
+      t.type() > QTransform::TxTranslate)
+    return false;
+  QRect clip = image->rect();
+  if (p_->hasClipping()) {
+    if (p_ != clip_painter_ || pushed_clips_ > 0) return false;
+    clip = rect_clip_;
+  }
+  ThinStroke(reinterpret_cast<std::uint32_t*>(image->bits()), image->bytesPerLine() / 4, image->rect(), clip,
+             ThinStroke::pen_color(pen.color()))
+      .path(batch_, t.dx(), t.dy());
+  return true;
 }
 
 QtSurface::~QtSurface() {
@@ -698,6 +726,7 @@ void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
 }
 
 void QtSurface::push_clip(RectF r) {
+  ++pushed_clips_;
   change_painter([&] {
     p_->save();
     p_->setClipRect(qrect(r), Qt::IntersectClip);
@@ -706,6 +735,7 @@ void QtSurface::push_clip(RectF r) {
 
 void QtSurface::pop_clip() {
   change_painter([&] { p_->restore(); });
+  --pushed_clips_;
 }
 
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
@@ -781,6 +811,8 @@ void QtSurface::layer_part(std::size_t i) {
   change_painter([&] {
     if (!layer_frame_) layer_frame_ = p_;
     p_ = kept_layer().part(layer_parts_[i]);
+    clip_painter_ = p_;
+    rect_clip_ = kept_layer().clip_of(layer_parts_[i]);
   });
 }
 
@@ -789,7 +821,7 @@ void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface
   flush();
   kept_layer().draw_at_once(*p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
                             [&](QPainter& p, std::size_t i) {
-                              QtSurface part(p, mono_, PartTag{});
+                              QtSurface part(p, mono_, PartTag{}, kept_layer().clip_of(layer_parts_[i]));
                               draw(part, i);
                             });
 }
@@ -804,6 +836,7 @@ void QtSurface::end_layer() {
     if (layer_frame_) p_ = layer_frame_;
   });
   layer_frame_ = nullptr;
+  clip_painter_ = nullptr;
   layering_ = false;
   kept_layer().end(*p_);
 }

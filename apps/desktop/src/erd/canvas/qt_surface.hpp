@@ -63,10 +63,20 @@ class QtSurface : public Surface {
  private:
   struct PartTag {};
   /// A surface for one part of a layer drawn with others at once: it keeps
-  /// no pictures or layers and leaves the frame's pictures alone.
-  QtSurface(QPainter& painter, std::string mono, PartTag);
+  /// no pictures or layers and leaves the frame's pictures alone. The
+  /// painter is clipped to the device rectangle `clip`.
+  QtSurface(QPainter& painter, std::string mono, PartTag, QRect clip);
   bool part_ = false;
   QPainter* p_;
+  /// The painter whose clip is known to be the device rectangle rect_clip_
+  /// (a part of the layer), and the clips pushed since.
+  QPainter* clip_painter_ = nullptr;
+  QRect rect_clip_;
+  int pushed_clips_ = 0;
+  /// Draws the batched strokes straight into the painter's pixels when the
+  /// pen is one Qt strokes one pixel wide (see ThinStroke); false when they
+  /// must go through the painter.
+  bool stroke_thin();
   /// While a picture records: the painter to draw it into when it ends.
   QPainter* outer_ = nullptr;
   std::unique_ptr<QPainter> picture_;
