@@ -188,7 +188,43 @@ TEST(ThinStroke, RandomPathsEqualQtsStroke) {
   }
 }
 
-// The surface's batched thin strokes give the pixels Qt draws for them
+// The outline of a rounded rectangle, as drawRoundedRect strokes it with a
+// pen one pixel wide (square caps, not cosmetic) over its fill.
+TEST(ThinStroke, RoundedRectEqualsQtsBorder) {
+  struct Case {
+    const char* name;
+    QRectF r;
+    double radius;
+    QPointF move;
+  };
+  const Case cases[] = {
+      {"a card at zoom 1", {10.37, 12.61, 130.2, 96.4}, 8, {0, 0}},
+      {"a card at zoom 0.3", {20.9, 7.3, 41.1, 30.7}, 2.4, {0.61, -2}},
+      {"a marker circle", {70.24, 50.81, 2.52, 2.52}, 1.26, {0, 0}},
+      {"radii past half the sides", {40.5, 60.5, 9, 30}, 12, {-0.25, 0.5}},
+      {"past the image's edge", {-6.3, 100.2, 60.1, 40.4}, 5, {0, 0}},
+  };
+  const QColor border = QColor::fromHslF(0.6, 0.3, 0.7, 0.55), fill(40, 44, 52);
+  for (const auto& c : cases)
+    for (bool filled : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (filled ? ", filled" : ""));
+      QImage qt = noise(3), thin = qt;
+      for (QImage* image : {&qt, &thin}) {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(c.move);
+        p.setPen(image == &qt ? QPen(border, 1) : QPen(Qt::NoPen));
+        p.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+        if (image == &qt || filled) p.drawRoundedRect(c.r, c.radius, c.radius);
+      }
+      ThinStroke(reinterpret_cast<std::uint32_t*>(thin.bits()), thin.bytesPerLine() / 4, thin.rect(), thin.rect(),
+                 ThinStroke::pen_color(border))
+          .rounded_rect(c.r, c.radius, c.move.x(), c.move.y());
+      EXPECT_EQ(qt, thin);
+    }
+}
+
+// The surface's thin strokes and borders give the pixels Qt draws for them
 // (a clipped painter strokes through Qt), thin and thick, plain and dashed.
 TEST(ThinStroke, SurfaceStrokesEqualQtsThroughAClip) {
   using tavix::erd::canvas::Path;
@@ -210,6 +246,13 @@ TEST(ThinStroke, SurfaceStrokesEqualQtsThroughAClip) {
     s.stroke(across, accent, 1.3f, false);
     s.stroke(route, accent, 1.0f, true);
     s.stroke(route, accent, 2.1f, false);
+    // A card's body and border, and a marker's circle.
+    tavix::erd::canvas::Quad card = tavix::erd::canvas::rounded({20.3f, 30.7f, 90.2f, 60.4f}, 2.4f, accent);
+    card.border = muted;
+    card.border_w = 1;
+    s.quad(card);
+    card.r = {100.2f, 14.1f, 2.52f, 2.52f};
+    s.quad(card);
     s.flush();
     return image;
   };

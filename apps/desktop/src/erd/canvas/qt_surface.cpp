@@ -1,7 +1,6 @@
 #include "erd/canvas/qt_surface.hpp"
 
 #include "erd/canvas/kept_layer.hpp"
-#include "erd/canvas/thin_stroke.hpp"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -355,12 +354,16 @@ void QtSurface::quad(const Quad& q) {
     pen = QPen(qcolor(q.border), q.border_w);
     if (q.dashed) pen.setDashPattern({4.0 / q.border_w, 3.0 / q.border_w});
   }
-  p_->setPen(pen);
   p_->setBrush(q.fill.a > 0 ? QBrush(qcolor(q.fill)) : QBrush(Qt::NoBrush));
   if (q.tl == q.tr && q.tr == q.br && q.br == q.bl) {
-    p_->drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    // A border one pixel wide is Qt's cosmetic stroke of the outline, after the fill.
+    auto thin = border && q.border_w == 1 && !q.dashed ? thin_stroker(pen.color()) : std::nullopt;
+    p_->setPen(thin ? QPen(Qt::NoPen) : pen);
+    if (q.fill.a > 0 || !thin) p_->drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    if (thin) thin->first.rounded_rect(qrect(q.r), q.tl, thin->second.x(), thin->second.y());
     return;
   }
+  p_->setPen(pen);
   p_->drawPath(rounded_path(q));
 }
 
@@ -672,26 +675,34 @@ void QtSurface::flush() {
   batch_.clear();
 }
 
-bool QtSurface::stroke_thin() {
-  const QPen& pen = batch_pen_;
-  if (!pen.isCosmetic() || pen.widthF() != 1 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
-      pen.brush().style() != Qt::SolidPattern || !p_->testRenderHint(QPainter::Antialiasing) || p_->opacity() != 1 ||
+std::optional<std::pair<ThinStroke, QPointF>> QtSurface::thin_stroker(const QColor& color) {
+  if (!p_->testRenderHint(QPainter::Antialiasing) || p_->opacity() != 1 ||
       p_->compositionMode() != QPainter::CompositionMode_SourceOver || p_->device()->devType() != QInternal::Image)
-    return false;
+    return std::nullopt;
   auto* image = static_cast<QImage*>(p_->device());
   const QTransform t = p_->deviceTransform();
   // A shared image would move its pixels away from the painter's at the first write.
   if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached() ||
       t.type() > QTransform::TxTranslate)
-    return false;
+    return std::nullopt;
   QRect clip = image->rect();
   if (p_->hasClipping()) {
-    if (p_ != clip_painter_ || pushed_clips_ > 0) return false;
+    if (p_ != clip_painter_ || pushed_clips_ > 0) return std::nullopt;
     clip = rect_clip_;
   }
-  ThinStroke(reinterpret_cast<std::uint32_t*>(image->bits()), image->bytesPerLine() / 4, image->rect(), clip,
-             ThinStroke::pen_color(pen.color()))
-      .path(batch_, t.dx(), t.dy());
+  return std::pair{ThinStroke(reinterpret_cast<std::uint32_t*>(image->bits()), image->bytesPerLine() / 4, image->rect(),
+                              clip, ThinStroke::pen_color(color)),
+                   QPointF(t.dx(), t.dy())};
+}
+
+bool QtSurface::stroke_thin() {
+  const QPen& pen = batch_pen_;
+  if (!pen.isCosmetic() || pen.widthF() != 1 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
+      pen.brush().style() != Qt::SolidPattern)
+    return false;
+  auto thin = thin_stroker(pen.color());
+  if (!thin) return false;
+  thin->first.path(batch_, thin->second.x(), thin->second.y());
   return true;
 }
 

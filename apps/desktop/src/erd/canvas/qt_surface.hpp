@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "erd/canvas/thin_stroke.hpp"
 #include "erd/model/canvas/surface.hpp"
 
 namespace tavix::erd::canvas {
@@ -77,6 +78,11 @@ class QtSurface : public Surface {
   /// pen is one Qt strokes one pixel wide (see ThinStroke); false when they
   /// must go through the painter.
   bool stroke_thin();
+  /// A ThinStroke of pen colour `color` into the painter's pixels and the
+  /// painter's translation, when its pixels take one (an antialiased
+  /// painter of a 32-bit premultiplied image, translating, unclipped or
+  /// clipped to rect_clip_).
+  std::optional<std::pair<ThinStroke, QPointF>> thin_stroker(const QColor& color);
   /// While a picture records: the painter to draw it into when it ends.
   QPainter* outer_ = nullptr;
   std::unique_ptr<QPainter> picture_;

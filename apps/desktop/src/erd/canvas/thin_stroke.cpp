@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -48,6 +49,26 @@ void ThinStroke::path(const QPainterPath& path, double dx, double dy) {
       cubic_to(e.x + dx, e.y + dy, c2.x + dx, c2.y + dy, end.x + dx, end.y + dy);
       i += 2;
     }
+  }
+}
+
+void ThinStroke::rounded_rect(const QRectF& r, double radius, double dx, double dy) {
+  // Qt's outline: from the top edge's left end clockwise, a cubic quarter
+  // of kappa at each corner, the radii at most half the sides; its points
+  // are moved after they are made, as the painter's transform moves them.
+  const double k = 1 - 0.5522847498;
+  const double x1 = r.left(), x2 = r.right(), y1 = r.top(), y2 = r.bottom();
+  const double xr = std::min(radius, r.width() / 2), yr = std::min(radius, r.height() / 2);
+  const double p[] = {x1 + xr,     y1,          x2 - xr,     y1,          x2 - k * xr, y1,          x2,
+                      y1 + k * yr, x2,          y1 + yr,     x2,          y2 - yr,     x2,          y2 - k * yr,
+                      x2 - k * xr, y2,          x2 - xr,     y2,          x1 + xr,     y2,          x1 + k * xr,
+                      y2,          x1,          y2 - k * yr, x1,          y2 - yr,     x1,          y1 + yr,
+                      x1,          y1 + k * yr, x1 + k * xr, y1,          x1 + xr,     y1};
+  auto at = [&](int i) { return std::pair{p[2 * i] + dx, p[2 * i + 1] + dy}; };
+  move_to(at(0).first, at(0).second);
+  for (int i = 1; i < 17; i += 4) {
+    line_to(at(i).first, at(i).second);
+    cubic_to(at(i + 1).first, at(i + 1).second, at(i + 2).first, at(i + 2).second, at(i + 3).first, at(i + 3).second);
   }
 }
 

@@ -26,6 +26,11 @@ class ThinStroke {
   /// sees them (repeated points dropped, quadratic curves made cubic).
   void path(const QPainterPath& path, double dx, double dy);
 
+  /// Strokes the outline QPainter::drawRoundedRect strokes for `r` with
+  /// corner radius `radius` (both axes), moved by (dx, dy); with a pen one
+  /// pixel wide these are its pixels, whatever the pen's cap.
+  void rounded_rect(const QRectF& r, double radius, double dx, double dy);
+
   /// The premultiplied colour of a pen of colour `c`, as Qt's raster
   /// engine takes it.
   static QRgb pen_color(const QColor& c);
