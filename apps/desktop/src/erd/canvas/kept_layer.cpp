@@ -136,7 +136,8 @@ QPainter* KeptLayer::part(const QRect& r) {
 }
 
 void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
-                             const std::function<void(QPainter&, std::size_t)>& draw) {
+                             const std::function<void(QPainter&, std::size_t)>& draw,
+                             const std::function<void()>& meanwhile) {
   // Painters of other images over the same pixels: a device takes one
   // painter at a time, and the parts do not overlap.
   auto over = [](QImage& image) {
@@ -174,9 +175,9 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
     }
     done.release();
   };
-  for (std::size_t i = 1; i < rects.size(); ++i)
+  for (std::size_t i = 0; i < rects.size(); ++i)
     if (!QThreadPool::globalInstance()->tryStart([&run, i] { run(i); })) run(i);
-  if (!rects.empty()) run(0);
+  meanwhile();
   done.acquire(static_cast<int>(rects.size()));
   for (const QRect& r : shown) shown_ += r;
 }

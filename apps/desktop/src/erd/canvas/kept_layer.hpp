@@ -42,11 +42,12 @@ class KeptLayer {
 
   /// Draws the parts `rects` at once, part i by `draw(painter, i)` with a
   /// painter of its own (as part() sets it) on a free thread of Qt's global
-  /// pool, or on this one when none is free; returns when all are drawn.
-  /// Each part's share of the view is shown in `frame` on its thread when
-  /// the frame's painter draws straight into an image; end() shows the rest.
+  /// pool, or on this one when none is free, while this thread runs
+  /// `meanwhile`; returns when all are drawn. Each part's share of the view
+  /// is shown in `frame` on its thread when the frame's painter draws
+  /// straight into an image; end() shows the rest.
   void draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
-                    const std::function<void(QPainter&, std::size_t)>& draw);
+                    const std::function<void(QPainter&, std::size_t)>& draw, const std::function<void()>& meanwhile);
 
   /// The clip of the painters of window rectangle `r`, in the layer's
   /// pixels (at a device pixel ratio of 1).

@@ -58,7 +58,8 @@ class QtSurface : public Surface {
   void layer_part(std::size_t i) override;
   /// Large parts of the kept layer are drawn at once, on free threads of
   /// Qt's global pool.
-  void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) override;
+  void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw,
+                        const std::function<void()>& meanwhile) override;
   void end_layer() override;
 
  private:
