@@ -99,7 +99,9 @@ TEST(ThinStroke, EqualsQtsCosmeticStroke) {
          p.moveTo(80.5, 115.5);
          p.lineTo(80.5, 2.5);
        },
-       line, {0, 0}, all},
+       line,
+       {0, 0},
+       all},
       {"a translucent path over itself",
        [](QPainterPath& p) {
          p.moveTo(10.2, 50.6);
@@ -108,7 +110,9 @@ TEST(ThinStroke, EqualsQtsCosmeticStroke) {
          p.lineTo(30.3, 50.2);
          p.lineTo(30.3, 100.7);
        },
-       line, {0, 0}, all},
+       line,
+       {0, 0},
+       all},
       {"slanted lines and curves",
        [](QPainterPath& p) {
          p.moveTo(3.1, 4.2);
@@ -117,7 +121,9 @@ TEST(ThinStroke, EqualsQtsCosmeticStroke) {
          p.cubicTo(20.4, 8.8, 130.1, 100.3, 7.7, 110.2);
          p.quadTo(60.5, 0.5, 90.25, 60.75);
        },
-       line, {0, 0}, part},
+       line,
+       {0, 0},
+       part},
       {"lines far past the image",
        [](QPainterPath& p) {
          p.moveTo(-4000.3, 40.4);
@@ -127,7 +133,9 @@ TEST(ThinStroke, EqualsQtsCosmeticStroke) {
          p.moveTo(-900.5, -700.25);
          p.lineTo(1200.75, 800.5);
        },
-       line, {0, 0}, all},
+       line,
+       {0, 0},
+       all},
   };
   for (const auto& c : cases)
     for (std::uint32_t seed : {1u, 2u}) {
@@ -183,7 +191,8 @@ TEST(ThinStroke, RandomPathsEqualQtsStroke) {
     }
     const QColor color = QColor::fromHslF(std::uniform_real_distribution<float>(0, 1)(rng), 0.5, 0.5,
                                           rng() % 3 ? std::uniform_real_distribution<float>(0.05f, 1)(rng) : 1.0f);
-    const QRect clip = rng() % 2 ? QRect(0, 0, kW, kH) : QRect(rng() % 40, rng() % 40, 30 + rng() % 100, 20 + rng() % 80);
+    const QRect clip =
+        rng() % 2 ? QRect(0, 0, kW, kH) : QRect(rng() % 40, rng() % 40, 30 + rng() % 100, 20 + rng() % 80);
     EXPECT_EQ(differing(path, color, {real(-5, 5), real(-5, 5)}, clip, static_cast<std::uint32_t>(k)), 0);
   }
 }
@@ -229,10 +238,11 @@ TEST(ThinStroke, RoundedRectEqualsQtsBorder) {
 TEST(ThinStroke, SurfaceStrokesEqualQtsThroughAClip) {
   using tavix::erd::canvas::Path;
   using Seg = Path::Seg;
-  const Path route{8.3f, 14.6f,
-                   {Seg{false, 0, 0, 70.2f, 14.6f}, Seg{true, 74.1f, 14.6f, 74.1f, 18.5f},
-                    Seg{false, 0, 0, 74.1f, 101.9f}, Seg{true, 74.1f, 105.8f, 78, 105.8f},
-                    Seg{false, 0, 0, 150.4f, 105.8f}}};
+  const Path route{
+      8.3f,
+      14.6f,
+      {Seg{false, 0, 0, 70.2f, 14.6f}, Seg{true, 74.1f, 14.6f, 74.1f, 18.5f}, Seg{false, 0, 0, 74.1f, 101.9f},
+       Seg{true, 74.1f, 105.8f, 78, 105.8f}, Seg{false, 0, 0, 150.4f, 105.8f}}};
   const Path across{2, 60.25f, {Seg{false, 0, 0, 158, 60.25f}}};
   const tavix::erd::canvas::Hsla muted{0.6f, 0.3f, 0.7f, 0.55f}, accent{0.58f, 0.8f, 0.6f, 1};
   auto draw = [&](bool clipped) {

@@ -831,12 +831,13 @@ void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface
                                  const std::function<void()>& meanwhile) {
   if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw, meanwhile);
   flush();
-  kept_layer().draw_at_once(*p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
-                            [&](QPainter& p, std::size_t i) {
-                              QtSurface part(p, mono_, PartTag{}, kept_layer().clip_of(layer_parts_[i]));
-                              draw(part, i);
-                            },
-                            meanwhile);
+  kept_layer().draw_at_once(
+      *p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
+      [&](QPainter& p, std::size_t i) {
+        QtSurface part(p, mono_, PartTag{}, kept_layer().clip_of(layer_parts_[i]));
+        draw(part, i);
+      },
+      meanwhile);
 }
 
 void QtSurface::end_layer() {

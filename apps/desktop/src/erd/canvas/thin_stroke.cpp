@@ -59,16 +59,14 @@ void ThinStroke::rounded_rect(const QRectF& r, double radius, double dx, double 
   const double k = 1 - 0.5522847498;
   const double x1 = r.left(), x2 = r.right(), y1 = r.top(), y2 = r.bottom();
   const double xr = std::min(radius, r.width() / 2), yr = std::min(radius, r.height() / 2);
-  const double p[] = {x1 + xr,     y1,          x2 - xr,     y1,          x2 - k * xr, y1,          x2,
-                      y1 + k * yr, x2,          y1 + yr,     x2,          y2 - yr,     x2,          y2 - k * yr,
-                      x2 - k * xr, y2,          x2 - xr,     y2,          x1 + xr,     y2,          x1 + k * xr,
-                      y2,          x1,          y2 - k * yr, x1,          y2 - yr,     x1,          y1 + yr,
-                      x1,          y1 + k * yr, x1 + k * xr, y1,          x1 + xr,     y1};
-  auto at = [&](int i) { return std::pair{p[2 * i] + dx, p[2 * i + 1] + dy}; };
-  move_to(at(0).first, at(0).second);
+  const Pt p[] = {{x1 + xr, y1},     {x2 - xr, y1},     {x2 - k * xr, y1}, {x2, y1 + k * yr}, {x2, y1 + yr},
+                  {x2, y2 - yr},     {x2, y2 - k * yr}, {x2 - k * xr, y2}, {x2 - xr, y2},     {x1 + xr, y2},
+                  {x1 + k * xr, y2}, {x1, y2 - k * yr}, {x1, y2 - yr},     {x1, y1 + yr},     {x1, y1 + k * yr},
+                  {x1 + k * xr, y1}, {x1 + xr, y1}};
+  move_to(p[0].x + dx, p[0].y + dy);
   for (int i = 1; i < 17; i += 4) {
-    line_to(at(i).first, at(i).second);
-    cubic_to(at(i + 1).first, at(i + 1).second, at(i + 2).first, at(i + 2).second, at(i + 3).first, at(i + 3).second);
+    line_to(p[i].x + dx, p[i].y + dy);
+    cubic_to(p[i + 1].x + dx, p[i + 1].y + dy, p[i + 2].x + dx, p[i + 2].y + dy, p[i + 3].x + dx, p[i + 3].y + dy);
   }
 }
 
@@ -181,7 +179,8 @@ void ThinStroke::line(double rx1, double ry1, double rx2, double ry2) {
   const int across_lo = steep ? clip_.left() : clip_.top(), across_hi = steep ? clip_.right() : clip_.bottom();
   if (last < lo || a > hi) return;
   auto advance = [&](int steps) {
-    b = static_cast<int>(static_cast<std::uint32_t>(b) + static_cast<std::uint32_t>(inc) * static_cast<std::uint32_t>(steps));
+    b = static_cast<int>(static_cast<std::uint32_t>(b) +
+                         static_cast<std::uint32_t>(inc) * static_cast<std::uint32_t>(steps));
     a += steps;
   };
   auto two = [&](int cover) {
