@@ -175,9 +175,13 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
     }
     done.release();
   };
+  bool at_once = false;
   for (std::size_t i = 0; i < rects.size(); ++i)
-    if (!QThreadPool::globalInstance()->tryStart([&run, i] { run(i); })) run(i);
-  meanwhile();
+    if (QThreadPool::globalInstance()->tryStart([&run, i] { run(i); }))
+      at_once = true;
+    else
+      run(i);
+  if (at_once) meanwhile();
   done.acquire(static_cast<int>(rects.size()));
   for (const QRect& r : shown) shown_ += r;
 }
