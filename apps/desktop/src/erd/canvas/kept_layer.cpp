@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -159,7 +160,6 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
   const QPainter::RenderHints frame_hints = frame.renderHints();
   const QTransform frame_transform = frame.worldTransform();
   std::vector<QRect> shown(rects.size());
-  QSemaphore done;
   auto run = [&](std::size_t i) {
     {
       QPainter p(&layers[i]);
@@ -173,16 +173,24 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
       p.setTransform(frame_transform);
       show(p, layers[i], shown[i]);
     }
-    done.release();
   };
-  bool at_once = false;
-  for (std::size_t i = 0; i < rects.size(); ++i)
-    if (QThreadPool::globalInstance()->tryStart([&run, i] { run(i); }))
-      at_once = true;
-    else
-      run(i);
-  if (at_once) meanwhile();
-  done.acquire(static_cast<int>(rects.size()));
+  // Each thread draws the parts no other has taken yet; this one after
+  // `meanwhile`, so that the parts are drawn even when the pool is slow.
+  std::atomic<std::size_t> next{0};
+  auto take = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < rects.size();) run(i);
+  };
+  QSemaphore done;
+  int helpers = 0;
+  for (std::size_t k = 1; k < rects.size(); ++k, ++helpers)
+    if (!QThreadPool::globalInstance()->tryStart([&] {
+          take();
+          done.release();
+        }))
+      break;
+  if (helpers > 0) meanwhile();
+  take();
+  done.acquire(helpers);
   for (const QRect& r : shown) shown_ += r;
 }
 
