@@ -9,6 +9,7 @@ tavix_app_module(erd
   SOURCES
     ${TAVIX_MODULE_DIR}/canvas/qt_surface.cpp
     ${TAVIX_MODULE_DIR}/canvas/kept_layer.cpp
+    ${TAVIX_MODULE_DIR}/canvas/thin_stroke.cpp
     ${TAVIX_MODULE_DIR}/png_export.cpp
     ${TAVIX_MODULE_DIR}/search_list.cpp
     ${TAVIX_MODULE_DIR}/menu_view.cpp
@@ -40,6 +41,7 @@ tavix_app_test(erd
     ${TAVIX_APP_TESTS}/erd/inline_test.cpp
     ${TAVIX_APP_TESTS}/erd/toolbar_test.cpp
     ${TAVIX_APP_TESTS}/erd/png_test.cpp
+    ${TAVIX_APP_TESTS}/erd/thin_stroke_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_stage_test.cpp
     ${TAVIX_APP_TESTS}/erd/designer_link_test.cpp

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -136,7 +137,8 @@ QPainter* KeptLayer::part(const QRect& r) {
 }
 
 void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
-                             const std::function<void(QPainter&, std::size_t)>& draw) {
+                             const std::function<void(QPainter&, std::size_t)>& draw,
+                             const std::function<void()>& meanwhile) {
   // Painters of other images over the same pixels: a device takes one
   // painter at a time, and the parts do not overlap.
   auto over = [](QImage& image) {
@@ -158,7 +160,6 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
   const QPainter::RenderHints frame_hints = frame.renderHints();
   const QTransform frame_transform = frame.worldTransform();
   std::vector<QRect> shown(rects.size());
-  QSemaphore done;
   auto run = [&](std::size_t i) {
     {
       QPainter p(&layers[i]);
@@ -172,12 +173,24 @@ void KeptLayer::draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
       p.setTransform(frame_transform);
       show(p, layers[i], shown[i]);
     }
-    done.release();
   };
-  for (std::size_t i = 1; i < rects.size(); ++i)
-    if (!QThreadPool::globalInstance()->tryStart([&run, i] { run(i); })) run(i);
-  if (!rects.empty()) run(0);
-  done.acquire(static_cast<int>(rects.size()));
+  // Each thread draws the parts no other has taken yet; this one after
+  // `meanwhile`, so that the parts are drawn even when the pool is slow.
+  std::atomic<std::size_t> next{0};
+  auto take = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < rects.size();) run(i);
+  };
+  QSemaphore done;
+  int helpers = 0;
+  for (std::size_t k = 1; k < rects.size(); ++k, ++helpers)
+    if (!QThreadPool::globalInstance()->tryStart([&] {
+          take();
+          done.release();
+        }))
+      break;
+  if (helpers > 0) meanwhile();
+  take();
+  done.acquire(helpers);
   for (const QRect& r : shown) shown_ += r;
 }
 

@@ -41,12 +41,17 @@ class KeptLayer {
   QPainter* part(const QRect& r);
 
   /// Draws the parts `rects` at once, part i by `draw(painter, i)` with a
-  /// painter of its own (as part() sets it) on a free thread of Qt's global
-  /// pool, or on this one when none is free; returns when all are drawn.
-  /// Each part's share of the view is shown in `frame` on its thread when
-  /// the frame's painter draws straight into an image; end() shows the rest.
+  /// painter of its own (as part() sets it), on free threads of Qt's global
+  /// pool and this one, which first runs `meanwhile` (not when no pool
+  /// thread is free); returns when all are drawn. Each part's share of the view
+  /// is shown in `frame` on its thread when the frame's painter draws
+  /// straight into an image; end() shows the rest.
   void draw_at_once(QPainter& frame, const std::vector<QRect>& rects,
-                    const std::function<void(QPainter&, std::size_t)>& draw);
+                    const std::function<void(QPainter&, std::size_t)>& draw, const std::function<void()>& meanwhile);
+
+  /// The clip of the painters of window rectangle `r`, in the layer's
+  /// pixels (at a device pixel ratio of 1).
+  QRect clip_of(const QRect& r) const { return r.translated(-origin_); }
 
   /// Ends the drawing and shows the view's area in `frame`.
   void end(QPainter& frame);

@@ -329,8 +329,10 @@ QtSurface::QtSurface(QPainter& painter, std::string mono) : p_(&painter), mono_(
   p_->setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag) : QtSurface(painter, std::move(mono)) {
+QtSurface::QtSurface(QPainter& painter, std::string mono, PartTag, QRect clip) : QtSurface(painter, std::move(mono)) {
   part_ = true;
+  clip_painter_ = &painter;
+  rect_clip_ = clip;
 }
 
 void QtSurface::quad(const Quad& q) {
@@ -352,12 +354,16 @@ void QtSurface::quad(const Quad& q) {
     pen = QPen(qcolor(q.border), q.border_w);
     if (q.dashed) pen.setDashPattern({4.0 / q.border_w, 3.0 / q.border_w});
   }
-  p_->setPen(pen);
   p_->setBrush(q.fill.a > 0 ? QBrush(qcolor(q.fill)) : QBrush(Qt::NoBrush));
   if (q.tl == q.tr && q.tr == q.br && q.br == q.bl) {
-    p_->drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    // A border one pixel wide is Qt's cosmetic stroke of the outline, after the fill.
+    auto thin = border && q.border_w == 1 && !q.dashed ? thin_stroker(pen.color()) : std::nullopt;
+    p_->setPen(thin ? QPen(Qt::NoPen) : pen);
+    if (q.fill.a > 0 || !thin) p_->drawRoundedRect(qrect(q.r), q.tl, q.tl);
+    if (thin) thin->first.rounded_rect(qrect(q.r), q.tl, thin->second.x(), thin->second.y());
     return;
   }
+  p_->setPen(pen);
   p_->drawPath(rounded_path(q));
 }
 
@@ -661,10 +667,43 @@ void QtSurface::flush() {
   draw_mask();
   if (!batching_) return;
   batching_ = false;
-  p_->setPen(batch_pen_);
-  p_->setBrush(Qt::NoBrush);
-  p_->drawPath(batch_);
+  if (!stroke_thin()) {
+    p_->setPen(batch_pen_);
+    p_->setBrush(Qt::NoBrush);
+    p_->drawPath(batch_);
+  }
   batch_.clear();
+}
+
+std::optional<std::pair<ThinStroke, QPointF>> QtSurface::thin_stroker(const QColor& color) {
+  if (!p_->testRenderHint(QPainter::Antialiasing) || p_->opacity() != 1 ||
+      p_->compositionMode() != QPainter::CompositionMode_SourceOver || p_->device()->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(p_->device());
+  const QTransform t = p_->deviceTransform();
+  // A shared image would move its pixels away from the painter's at the first write.
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached() ||
+      t.type() > QTransform::TxTranslate)
+    return std::nullopt;
+  QRect clip = image->rect();
+  if (p_->hasClipping()) {
+    if (p_ != clip_painter_ || pushed_clips_ > 0) return std::nullopt;
+    clip = rect_clip_;
+  }
+  return std::pair{ThinStroke(reinterpret_cast<std::uint32_t*>(image->bits()), image->bytesPerLine() / 4, image->rect(),
+                              clip, ThinStroke::pen_color(color)),
+                   QPointF(t.dx(), t.dy())};
+}
+
+bool QtSurface::stroke_thin() {
+  const QPen& pen = batch_pen_;
+  if (!pen.isCosmetic() || pen.widthF() != 1 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
+      pen.brush().style() != Qt::SolidPattern)
+    return false;
+  auto thin = thin_stroker(pen.color());
+  if (!thin) return false;
+  thin->first.path(batch_, thin->second.x(), thin->second.y());
+  return true;
 }
 
 QtSurface::~QtSurface() {
@@ -698,6 +737,7 @@ void QtSurface::icon(std::string_view name, RectF r, Hsla color) {
 }
 
 void QtSurface::push_clip(RectF r) {
+  ++pushed_clips_;
   change_painter([&] {
     p_->save();
     p_->setClipRect(qrect(r), Qt::IntersectClip);
@@ -706,6 +746,7 @@ void QtSurface::push_clip(RectF r) {
 
 void QtSurface::pop_clip() {
   change_painter([&] { p_->restore(); });
+  --pushed_clips_;
 }
 
 bool QtSurface::begin_picture(std::uint64_t key, RectF r) {
@@ -781,17 +822,22 @@ void QtSurface::layer_part(std::size_t i) {
   change_painter([&] {
     if (!layer_frame_) layer_frame_ = p_;
     p_ = kept_layer().part(layer_parts_[i]);
+    clip_painter_ = p_;
+    rect_clip_ = kept_layer().clip_of(layer_parts_[i]);
   });
 }
 
-void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
-  if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw);
+void QtSurface::draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw,
+                                 const std::function<void()>& meanwhile) {
+  if (!layering_ || n < 2 || n > layer_parts_.size()) return Surface::draw_layer_parts(n, draw, meanwhile);
   flush();
-  kept_layer().draw_at_once(*p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
-                            [&](QPainter& p, std::size_t i) {
-                              QtSurface part(p, mono_, PartTag{});
-                              draw(part, i);
-                            });
+  kept_layer().draw_at_once(
+      *p_, {layer_parts_.begin(), layer_parts_.begin() + static_cast<std::ptrdiff_t>(n)},
+      [&](QPainter& p, std::size_t i) {
+        QtSurface part(p, mono_, PartTag{}, kept_layer().clip_of(layer_parts_[i]));
+        draw(part, i);
+      },
+      meanwhile);
 }
 
 void QtSurface::end_layer() {
@@ -804,6 +850,7 @@ void QtSurface::end_layer() {
     if (layer_frame_) p_ = layer_frame_;
   });
   layer_frame_ = nullptr;
+  clip_painter_ = nullptr;
   layering_ = false;
   kept_layer().end(*p_);
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "erd/canvas/thin_stroke.hpp"
 #include "erd/model/canvas/surface.hpp"
 
 namespace tavix::erd::canvas {
@@ -57,16 +58,32 @@ class QtSurface : public Surface {
   void layer_part(std::size_t i) override;
   /// Large parts of the kept layer are drawn at once, on free threads of
   /// Qt's global pool.
-  void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) override;
+  void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw,
+                        const std::function<void()>& meanwhile) override;
   void end_layer() override;
 
  private:
   struct PartTag {};
   /// A surface for one part of a layer drawn with others at once: it keeps
-  /// no pictures or layers and leaves the frame's pictures alone.
-  QtSurface(QPainter& painter, std::string mono, PartTag);
+  /// no pictures or layers and leaves the frame's pictures alone. The
+  /// painter is clipped to the device rectangle `clip`.
+  QtSurface(QPainter& painter, std::string mono, PartTag, QRect clip);
   bool part_ = false;
   QPainter* p_;
+  /// The painter whose clip is known to be the device rectangle rect_clip_
+  /// (a part of the layer), and the clips pushed since.
+  QPainter* clip_painter_ = nullptr;
+  QRect rect_clip_;
+  int pushed_clips_ = 0;
+  /// Draws the batched strokes straight into the painter's pixels when the
+  /// pen is one Qt strokes one pixel wide (see ThinStroke); false when they
+  /// must go through the painter.
+  bool stroke_thin();
+  /// A ThinStroke of pen colour `color` into the painter's pixels and the
+  /// painter's translation, when its pixels take one (an antialiased
+  /// painter of a 32-bit premultiplied image, translating, unclipped or
+  /// clipped to rect_clip_).
+  std::optional<std::pair<ThinStroke, QPointF>> thin_stroker(const QColor& color);
   /// While a picture records: the painter to draw it into when it ends.
   QPainter* outer_ = nullptr;
   std::unique_ptr<QPainter> picture_;

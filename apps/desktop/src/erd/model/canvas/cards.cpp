@@ -249,6 +249,33 @@ std::uint64_t card_key(const PaintCtx& c, std::uint64_t frame_key, const Card& k
 }
 }  // namespace
 
+void prepare_card_texts(PaintCtx& c) {
+  const Frame& f = c.f;
+  const float z = c.z;
+  if (c.far() || 34 * z < 9) return;
+  const std::size_t n = std::min({f.cards.size(), f.model->tables.size(), f.geoms->size()});
+  const Font title{Face::Semibold, std::clamp(13 * z, 6.0f, 16.0f)}, badge{Face::Mono, 10.5f * z};
+  const Font name{Face::Regular, 12 * z}, key{Face::Semibold, 12 * z}, mono{Face::Mono, 11 * z};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < f.visible->size() && !(*f.visible)[i]) continue;
+    const Rect& r = f.cards[i];
+    if (!c.in_view(r.x, r.y, r.w, r.h)) continue;
+    const auto& table = f.model->tables[i];
+    const CardGeom& g = (*f.geoms)[i];
+    c.s.text_width(table.name, title);
+    if (z < 0.42f) continue;
+    if (!g.badge.empty()) c.s.text_width(g.badge, badge);
+    const Card k{i, c.wx(r.x), c.wy(r.y), r.w * z, r.h * z, false, false, false, St::None};
+    for (std::size_t j = 0; j < g.rows.size(); ++j) {
+      if (g.rows[j] >= table.columns.size() || !row_on_canvas(c, k, j)) continue;
+      const auto& col = table.columns[g.rows[j]];
+      c.s.text_width(col.name, col.pk ? key : name);
+      if (col.nullable) c.s.text_width("?", mono);
+      c.s.text_width(type_label(col.type_text), mono);
+    }
+  }
+}
+
 void paint_cards(PaintCtx& c) {
   const Frame& f = c.f;
   const auto& model = *f.model;

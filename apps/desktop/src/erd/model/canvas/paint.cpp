@@ -315,11 +315,15 @@ void paint_edges(PaintCtx& c, std::optional<Label>& label) {
   const double oy = static_cast<double>(c.bounds.y) - static_cast<double>(f.pan_y) * c.z;
   const auto parts = c.s.begin_layer(key, c.bounds, ox, oy, keep);
   const Place at{c, parts.placed};
-  c.s.draw_layer_parts(parts.rects.size(), [&](Surface& s, std::size_t k) {
-    RectF part = parts.rects[k];
-    if (at.placed) part.x = static_cast<float>(part.x - ox), part.y = static_cast<float>(part.y - oy);
-    draw_edges(c, s, at, rs, order, part);
-  });
+  c.s.draw_layer_parts(
+      parts.rects.size(),
+      [&](Surface& s, std::size_t k) {
+        RectF part = parts.rects[k];
+        if (at.placed) part.x = static_cast<float>(part.x - ox), part.y = static_cast<float>(part.y - oy);
+        draw_edges(c, s, at, rs, order, part);
+      },
+      // The texts the cards draw next are prepared while the lines draw.
+      [&] { prepare_card_texts(c); });
   c.s.end_layer();
 }
 

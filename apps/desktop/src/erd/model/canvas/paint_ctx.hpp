@@ -55,6 +55,9 @@ inline Hsla status_color(const theme::Palette& p, St st) {
 
 /// Step 6 of paint: the table cards.
 void paint_cards(PaintCtx& c);
+/// Measures the texts paint_cards draws on the cards in view, so that the
+/// surface has them ready (it only reads the frame, and draws nothing).
+void prepare_card_texts(PaintCtx& c);
 /// Step 7: the notes.
 void paint_notes(PaintCtx& c);
 /// Steps 9 to 12: link preview, rubber band, name tooltip and minimap.

@@ -131,9 +131,13 @@ class Surface {
   /// Draws the layer's first `n` rectangles: `draw(s, i)` draws rectangle i
   /// on `s`. A surface may draw several at once on other threads, each on a
   /// surface of its own that draws only into its rectangle, so `draw` must
-  /// only read what the others share. By default one after another on this
-  /// surface, each after layer_part(i).
-  virtual void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw) {
+  /// only read what the others share. While they draw, this thread runs
+  /// `meanwhile`: work that only readies what is drawn next (it must not
+  /// draw), left out when nothing draws at once. By default one after
+  /// another on this surface, each after layer_part(i).
+  virtual void draw_layer_parts(std::size_t n, const std::function<void(Surface&, std::size_t)>& draw,
+                                const std::function<void()>& meanwhile) {
+    (void)meanwhile;
     for (std::size_t i = 0; i < n; ++i) {
       layer_part(i);
       draw(*this, i);
