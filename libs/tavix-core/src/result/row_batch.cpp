@@ -35,8 +35,9 @@ constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
 constexpr std::uintptr_t kPage = 4096;
 
 char* window_end(char* want, char* end) {
-  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(want) + kPage - 1) & ~(kPage - 1);
-  return at < reinterpret_cast<std::uintptr_t>(end) ? reinterpret_cast<char*>(at) : end;
+  const auto at = reinterpret_cast<std::uintptr_t>(want);
+  const std::uintptr_t past = ((at + kPage - 1) & ~(kPage - 1)) - at;
+  return past < static_cast<std::uintptr_t>(end - want) ? want + past : end;
 }
 
 }  // namespace
