@@ -10,7 +10,9 @@
 // over TLS as the app connects by default (the peers without), a mixed
 // table (bigint, numeric, float, short and 512-byte text, timestamps, json,
 // binary, NULLs), and the older server-computed query, where the server
-// makes every cell.
+// makes every cell. Beside each fetch, the CPU of storing its cells again
+// into a fresh ResultSet without a server: the part of the gap to the raw
+// loop that storing itself costs.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -66,6 +68,7 @@ struct Sides {
   std::optional<Run> tavix;
   std::optional<Cost> raw;
   std::optional<Cost> cli;
+  Cost store;  ///< storing the last run's cells again (store_last_run)
 };
 
 Sides measure_sides(const Engine& e, const Work& w, const char* label) {
@@ -96,6 +99,7 @@ Sides measure_sides(const Engine& e, const Work& w, const char* label) {
     std::printf("\n");
     std::fflush(stdout);
   }
+  if (s.tavix) s.store = store_last_run();
   release_last_run();
   return s;
 }
@@ -121,6 +125,15 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
       std::printf("%s: then reading every cell through rows()->cell(): %.3f s (%.2f s CPU)\n", n, t.read.seconds,
                   t.read.cpu_seconds);
       std::printf("ratio %s_read_vs_raw %.2f\n", n, s.raw->seconds / (t.cost.seconds + t.read.seconds));
+    }
+    if (s.store.cpu_seconds > 0) {
+      // What storing costs on its own (page faults, one copy, the index):
+      // the raw loop plus this is the least CPU a fetch into a ResultSet takes.
+      std::printf("%s: storing the same cells again into a fresh ResultSet, no server: %.2f s CPU\n", n,
+                  s.store.cpu_seconds);
+      std::printf("figure %s_store_cpu_per_million_rows %.3f s\n", n, per_million(s.store.cpu_seconds, t.rows));
+      std::printf("figure %s_raw_plus_store_cpu_per_million_rows %.3f s\n", n,
+                  per_million(s.raw->cpu_seconds + s.store.cpu_seconds, t.rows));
     }
   } else {
     std::printf("%s: %s not available\n", n, e.raw);

@@ -2,6 +2,7 @@
 
 #include "measure.hpp"
 
+#include "tavix/driver/statement_run.hpp"
 #include "tavix/result/result_set.hpp"
 
 namespace fetch_bench {
@@ -12,6 +13,27 @@ namespace {
 std::shared_ptr<tavix_core::Execution> g_last;
 
 }  // namespace
+
+Cost store_last_run() {
+  if (!g_last || g_last->results().empty()) return {};
+  const tavix_core::ResultSet& rs = *g_last->results()[0];
+  auto rows = rs.rows();
+  const std::size_t ncols = rs.columns().size();
+  auto copy = tavix_core::ResultSet::create(rs.sql(), rs.columns());
+  const CostMeter meter;
+  tavix_core::RowBatch batch(ncols, tavix_core::driver::kBatchRoomRows);
+  for (std::uint64_t r = 0; r < rows->count(); ++r) {
+    batch.add_row([&](std::size_t c) -> std::optional<std::string_view> {
+      const auto cell = rows->cell(r, c);
+      if (!cell.has_value()) return std::nullopt;
+      return cell.bytes();
+    });
+    if (batch.rows() >= tavix_core::driver::kFlushRows) copy->append(batch);
+  }
+  copy->append(batch);
+  copy->complete(tavix_core::kStatusDone);
+  return meter.finish();
+}
 
 void release_last_run() { g_last.reset(); }
 

@@ -26,6 +26,12 @@ bool succeeded(const Outcome& outcome) {
 /// Frees the previous run's result, before this run's memory is measured.
 void release_last_run();
 
+/// The cost of storing the last run's cells again into a fresh ResultSet
+/// the way a runner stores them (batches of 2048 rows), without a server:
+/// the floor of storing (fresh pages, one copy of each byte, the index),
+/// with the O(1) reads of the source cells. Zero when there is no last run.
+Cost store_last_run();
+
 /// While on, every measured fetch has a reader beside it that takes the
 /// result's rows every 16 ms and holds them for 4 ms, as a grid painting
 /// them does.

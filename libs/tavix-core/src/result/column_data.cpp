@@ -155,21 +155,47 @@ void ColumnData::adopt(detail::BatchColumn& part, std::size_t nrows) {
   std::uint64_t prev = part.start();
   std::uint64_t bytes = 0;
   std::uint32_t widest = widest_;
-  for (std::size_t r = 0; r < nrows; ++r) {
-    const std::uint64_t e = ends[r];
-    const std::uint64_t end = e & kPosition;
-    const std::uint64_t row = narrow_.size();
-    if (row % kBlockRows != 0 && last_block_->wide == kNarrow && end - last_block_->base <= 0xFFFF) {
-      narrow_.push_back(static_cast<std::uint16_t>(end - last_block_->base));
-    } else {
-      push_end(end);
-    }
-    if ((e & detail::BatchColumn::kNullBit) != 0) [[unlikely]]
-      nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
+  auto count = [&](std::uint64_t end) {
     const std::uint64_t len = ((prev ^ end) >> kOffsetBits) != 0 ? (end & kOffsetMask) : end - prev;
     bytes += len;
     widest = std::max(widest, static_cast<std::uint32_t>(std::min<std::uint64_t>(len, kWidestCap)));
     prev = end;
+  };
+  // One row the long way: a block's first row, a row of a block with full
+  // ends, or the row whose end moves its block to full ends.
+  auto one = [&](std::uint64_t e) {
+    const std::uint64_t row = narrow_.size();
+    push_end(e & kPosition);
+    if ((e & detail::BatchColumn::kNullBit) != 0) [[unlikely]]
+      nulls_[row >> 6] |= std::uint64_t{1} << (row & 63);
+    count(e & kPosition);
+  };
+  for (std::size_t r = 0; r < nrows;) {
+    const std::uint64_t row = narrow_.size();
+    const std::uint64_t in_block = row % kBlockRows;
+    if (in_block == 0 || last_block_->wide != kNarrow) {
+      one(ends[r++]);
+      continue;
+    }
+    // The rest of a narrow block, side by side in narrow_ (its arrays grow
+    // by multiples of 64), with its NULL bits gathered into one word.
+    const std::uint64_t run = std::min<std::uint64_t>(nrows - r, kBlockRows - in_block);
+    const std::uint64_t base = last_block_->base;
+    std::uint16_t* out = narrow_.room(run);
+    std::uint64_t nulls = 0;
+    std::uint64_t i = 0;
+    for (; i < run; ++i) {
+      const std::uint64_t e = ends[r + i];
+      const std::uint64_t end = e & kPosition;
+      if (end - base > 0xFFFF) break;  // this block needs full ends from here on
+      out[i] = static_cast<std::uint16_t>(end - base);
+      nulls |= (e >> 63) << (in_block + i);
+      count(end);
+    }
+    narrow_.grow_by(i);
+    nulls_[row >> 6] |= nulls;
+    r += i;
+    if (i < run) one(ends[r++]);
   }
   byte_count_ += bytes;
   widest_ = widest;

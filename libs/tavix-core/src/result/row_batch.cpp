@@ -30,6 +30,16 @@ namespace {
 // last chunk holds at most a window of pages it never writes.
 constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
 
+// A window ends on a page boundary (or the chunk's end): the page it ends
+// in is made ready with it, not by a fault at the first write past it.
+constexpr std::uintptr_t kPage = 4096;
+
+char* window_end(char* want, char* end) {
+  const auto at = reinterpret_cast<std::uintptr_t>(want);
+  const std::uintptr_t past = ((at + kPage - 1) & ~(kPage - 1)) - at;
+  return past < static_cast<std::uintptr_t>(end - want) ? want + past : end;
+}
+
 }  // namespace
 
 void BatchColumn::prepare(char* to) {
@@ -40,7 +50,7 @@ void BatchColumn::prepare(char* to) {
 void BatchColumn::make_room(std::size_t n) {
   const auto room = static_cast<std::uint64_t>(end_ - cur_);
   if (n <= room) {
-    prepare(cur_ + std::max<std::uint64_t>(n, std::min(kWindow, room)));
+    prepare(window_end(cur_ + std::max<std::uint64_t>(n, std::min(kWindow, room)), end_));
     return;
   }
   next_chunk(n);
@@ -60,7 +70,7 @@ void BatchColumn::next_chunk(std::size_t n) {
   if (size <= kWindow) {
     lim_ = end_;
   } else {
-    prepare(begin_ + std::max<std::uint64_t>(n, kWindow));
+    prepare(window_end(begin_ + std::max<std::uint64_t>(n, kWindow), end_));
   }
 }
 

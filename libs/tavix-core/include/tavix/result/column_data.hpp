@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,19 @@ class BlockArray {
     tail_[size_ - tail_start_] = value;
     ++size_;
   }
+
+  /// The `n` elements from size() on, side by side, to be written and then
+  /// counted by grow_by. Requires no multiple of First strictly between
+  /// size() and size() + n: blocks hold multiples of First, so none ends there.
+  T* room(std::uint64_t n) {
+    if (size_ == capacity_) [[unlikely]]
+      grow();
+    assert(size_ + n <= capacity_);
+    (void)n;
+    return &tail_[size_ - tail_start_];
+  }
+  /// Counts `n` elements written through room(n) or less.
+  void grow_by(std::uint64_t n) { size_ += n; }
 
   /// Bytes allocated for elements.
   std::uint64_t allocated_bytes() const { return capacity_ * sizeof(T); }

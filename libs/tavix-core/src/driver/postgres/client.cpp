@@ -199,6 +199,15 @@ bool Core::readable() {
 }
 
 asio::awaitable<Status> Core::read_more(int low_water) {
+  // While a result is awaited, a read comes first: the socket mostly holds
+  // bytes already, and a peek before every read doubled the calls.
+  if (PQisBusy(conn_) && socket_.is_open()) {
+    if (!PQconsumeInput(conn_)) {
+      if (PQstatus(conn_) == CONNECTION_BAD) mark_closed();
+      co_return connection_error(conn_);
+    }
+    if (!PQisBusy(conn_)) co_return Status{};
+  }
   // A socket that already holds bytes needs no round through the reactor.
   if (!readable()) {
     if (auto ec = co_await wait_socket(false, low_water)) {

@@ -20,10 +20,11 @@ using detail::PgResult;
 
 constexpr std::uint32_t kBoolOid = 16;
 
-// Once the first batch is out, a long answer wakes the reader for 256 KiB
-// at a time rather than for each 8 KiB the server sends: a wake-up on the
-// runtime costs more than the rows it brings.
-constexpr int kStreamLowWater = 256 * 1024;
+// Once the first batch is out, a long answer wakes the reader for 1 MiB at
+// a time (or half the receive buffer, or after kLowWaterWait) rather than
+// for each 8 KiB the server sends: a wake-up on the runtime (its hand-offs
+// between threads) costs more than the rows it brings.
+constexpr int kStreamLowWater = 1024 * 1024;
 
 struct PreparedColumn {
   std::string name;
