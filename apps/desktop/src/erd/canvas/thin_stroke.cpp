@@ -25,6 +25,28 @@ int fixed_div_16_16(int x, int y) {
   return x * (1 << 16) / y;
 }
 
+// Clips a line to [lo, hi] on axis a, moving its other axis b along it;
+// true when the line lies wholly outside.
+bool clip_axis(double& a1, double& b1, double& a2, double& b2, double lo, double hi) {
+  if (a1 < lo) {
+    if (a2 <= lo) return true;
+    b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+    a1 = lo;
+  } else if (a1 > hi) {
+    if (a2 >= hi) return true;
+    b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+    a1 = hi;
+  }
+  if (a2 < lo) {
+    b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+    a2 = lo;
+  } else if (a2 > hi) {
+    b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+    a2 = hi;
+  }
+  return false;
+}
+
 }  // namespace
 
 ThinStroke::ThinStroke(std::uint32_t* bits, qsizetype stride, QRect device, QRect clip, QRgb color)
@@ -121,39 +143,7 @@ void ThinStroke::cubic(Pt* p, int level) {
 }
 
 bool ThinStroke::clip_line(double& x1, double& y1, double& x2, double& y2) const {
-  if (x1 < xmin_) {
-    if (x2 <= xmin_) return true;
-    y1 += (y2 - y1) / (x2 - x1) * (xmin_ - x1);
-    x1 = xmin_;
-  } else if (x1 > xmax_) {
-    if (x2 >= xmax_) return true;
-    y1 += (y2 - y1) / (x2 - x1) * (xmax_ - x1);
-    x1 = xmax_;
-  }
-  if (x2 < xmin_) {
-    y2 += (y2 - y1) / (x2 - x1) * (xmin_ - x2);
-    x2 = xmin_;
-  } else if (x2 > xmax_) {
-    y2 += (y2 - y1) / (x2 - x1) * (xmax_ - x2);
-    x2 = xmax_;
-  }
-  if (y1 < ymin_) {
-    if (y2 <= ymin_) return true;
-    x1 += (x2 - x1) / (y2 - y1) * (ymin_ - y1);
-    y1 = ymin_;
-  } else if (y1 > ymax_) {
-    if (y2 >= ymax_) return true;
-    x1 += (x2 - x1) / (y2 - y1) * (ymax_ - y1);
-    y1 = ymax_;
-  }
-  if (y2 < ymin_) {
-    x2 += (x2 - x1) / (y2 - y1) * (ymin_ - y2);
-    y2 = ymin_;
-  } else if (y2 > ymax_) {
-    x2 += (x2 - x1) / (y2 - y1) * (ymax_ - y2);
-    y2 = ymax_;
-  }
-  return false;
+  return clip_axis(x1, y1, x2, y2, xmin_, xmax_) || clip_axis(y1, x1, y2, x2, ymin_, ymax_);
 }
 
 void ThinStroke::line(double rx1, double ry1, double rx2, double ry2) {
