@@ -124,9 +124,7 @@ void ErdTab::layout_pass() {
   cards.reserve(tables.size());
   for (std::size_t i = 0; i < tables.size(); ++i) {
     auto it = laid.empty() ? saved.positions.find(tables[i].name) : saved.positions.end();
-    auto [x, y] = !laid.empty()                    ? laid[i]
-                  : it == saved.positions.end() ? std::pair<float, float>{0, 0}
-                                                : it->second;
+    auto [x, y] = !laid.empty() ? laid[i] : it == saved.positions.end() ? std::pair<float, float>{0, 0} : it->second;
     cards.push_back({x, y, gs[i].width, gs[i].height});
   }
   needs_layout = false;
