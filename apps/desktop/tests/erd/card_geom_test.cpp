@@ -112,6 +112,41 @@ TEST(CardGeom, BadgesAndStatusWidths) {
   }
 }
 
+TEST(CardGeom, KeptWidthsGiveTheSameCardAndAreMeasuredOnce) {
+  // A key name (its own kind), a long nullable type, plain columns; widths
+  // differ by kind so a width kept under the wrong kind shows.
+  ErdTable t = table(2, 3, "orders");
+  t.columns[0].pk = true;
+  t.columns.push_back({"note", std::string(30, 'V'), true});
+  std::map<std::string, int> asked;
+  auto counted = [&](const std::string& text, std::uint8_t kind) {
+    ++asked[std::to_string(kind) + text];
+    return 7.0f * static_cast<float>(text.size()) + kind;
+  };
+  std::map<std::string, TableStat> stats;
+  Overlay ov;
+  std::set<std::string> none;
+  std::map<std::string, std::string> colors;
+  tavix::erd::TableWidths kept;
+  for (std::uint8_t detail : {1, 2, 0, 1, 0}) {
+    SCOPED_TRACE(static_cast<int>(detail));
+    CardInputs in{detail, false, &none, &stats, &ov, &colors};
+    CardGeom g = tavix::erd::card_geom(t, in, counted, kept);
+    CardGeom fresh = tavix::erd::card_geom(t, in, [&](const std::string& text, std::uint8_t kind) {
+      return 7.0f * static_cast<float>(text.size()) + kind;
+    });
+    EXPECT_EQ(g.rows, fresh.rows);
+    EXPECT_EQ(g.width, fresh.width);
+    EXPECT_EQ(g.height, fresh.height);
+    EXPECT_EQ(g.type_x, fresh.type_x);
+  }
+  // Each column's name and type and the title asked once over all passes.
+  int calls = 0;
+  for (const auto& [text, n] : asked) calls += n;
+  EXPECT_EQ(calls, 6 + 6 + 1);
+  EXPECT_EQ(asked["1k0"], 1);
+}
+
 TEST(CardGeom, ColourByPrefixAndStoredColourWins) {
   std::map<std::string, std::string> none;
   EXPECT_EQ(tavix::erd::card_color("order", none), tavix::erd::card_color("order_items", none));

@@ -66,6 +66,32 @@ TEST(RenderPass, ReuseOrLayout) {
   }
 }
 
+TEST(RenderPass, DetailChangesLayOutAsAFreshTab) {
+  // One tab stepped through the details, its widths and positions kept
+  // between passes, against a new tab laid out at each detail.
+  Harness h;
+  auto tab = loaded(h, shop());
+  tab->layout_pass();
+  for (std::uint8_t detail : {1, 0, 2, 1, 0}) {
+    SCOPED_TRACE(static_cast<int>(detail));
+    tab->detail = detail;
+    tab->needs_layout = true;
+    tab->layout_pass();
+    Harness fresh_h;
+    auto fresh = loaded(fresh_h, shop());
+    fresh->detail = detail;
+    fresh->layout_pass();
+    EXPECT_EQ(tab->saved.positions, fresh->saved.positions);
+    ASSERT_EQ(tab->cards.size(), fresh->cards.size());
+    for (std::size_t i = 0; i < tab->cards.size(); ++i) {
+      EXPECT_EQ(tab->cards[i].x, fresh->cards[i].x);
+      EXPECT_EQ(tab->cards[i].y, fresh->cards[i].y);
+      EXPECT_EQ(tab->cards[i].w, fresh->cards[i].w);
+      EXPECT_EQ(tab->cards[i].h, fresh->cards[i].h);
+    }
+  }
+}
+
 TEST(RenderPass, NewTablePlacedBesideTheArrangement) {
   Harness h;
   auto tab = loaded(h, shop(), stored_at("all", false, {{"users", {0, 0}}, {"orders", {400, 0}}}));

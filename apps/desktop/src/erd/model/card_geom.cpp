@@ -65,7 +65,8 @@ std::string type_label(std::string_view type_text) {
 }
 
 theme::Hsla card_color(std::string_view name, const std::map<std::string, std::string>& colors) {
-  if (auto it = colors.find(std::string(name)); it != colors.end()) return theme::parse_hex(it->second);
+  if (!colors.empty())
+    if (auto it = colors.find(std::string(name)); it != colors.end()) return theme::parse_hex(it->second);
   std::string_view prefix = name.substr(0, std::min(name.find('_'), name.find('-')));
   if (prefix.empty()) return theme::hsla(kCardPalette[1]);
   std::uint32_t h = 2166136261u;
@@ -77,6 +78,12 @@ theme::Hsla card_color(std::string_view name, const std::map<std::string, std::s
 }
 
 CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in, const TextWidth& text_w) {
+  TableWidths widths;
+  return card_geom(table, in, text_w, widths);
+}
+
+CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in, const TextWidth& text_w,
+                   TableWidths& widths) {
   CardGeom g;
   const auto& cols = table.columns;
   if (in.detail == 0) {
@@ -103,13 +110,21 @@ CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in,
     }
   }
 
+  if (widths.names.size() != cols.size()) {
+    widths.names.assign(cols.size(), -1.0f);
+    widths.types.assign(cols.size(), -1.0f);
+  }
   float name_w = 0, type_w = 0;
   for (std::size_t i : g.rows) {
-    const auto& c = cols[i];
-    name_w = std::max(name_w, text_w(c.name, c.pk ? kKeyName : kName));
-    type_w = std::max(type_w, text_w(type_label(c.type_text), kMono) + (c.nullable ? 8.0f : 0.0f));
+    float& nw = widths.names[i];
+    if (nw < 0) nw = text_w(cols[i].name, cols[i].pk ? kKeyName : kName);
+    float& tw = widths.types[i];
+    if (tw < 0) tw = text_w(type_label(cols[i].type_text), kMono) + (cols[i].nullable ? 8.0f : 0.0f);
+    name_w = std::max(name_w, nw);
+    type_w = std::max(type_w, tw);
   }
-  float header_w = text_w(table.name, kTitle);
+  if (widths.title < 0) widths.title = text_w(table.name, kTitle);
+  float header_w = widths.title;
   St st = in.overlay ? in.overlay->table(table.name) : St::None;
   float badge_w = st != St::None ? status_width(st) : (g.badge.empty() ? 0.0f : text_w(g.badge, kMono) + 14);
 
@@ -120,7 +135,8 @@ CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in,
   std::size_t lines = g.rows.size() + extra;
   g.height = lines == 0 ? 34.0f : 34.0f + 22.0f * static_cast<float>(lines) + 6.0f;
   g.type_x = std::max(g.width - 10 - type_w, std::min(name_w, 0.45f * g.width) + 32 + 12);
-  g.color = card_color(table.name, in.colors ? *in.colors : std::map<std::string, std::string>{});
+  static const std::map<std::string, std::string> no_colors;
+  g.color = card_color(table.name, in.colors ? *in.colors : no_colors);
   return g;
 }
 

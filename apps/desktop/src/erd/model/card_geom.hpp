@@ -62,8 +62,22 @@ struct CardInputs {
   const std::map<std::string, std::string>* colors = nullptr;
 };
 
+/// Measured text widths of one table's card, kept between measurements of
+/// the same model; a negative width is not measured yet.
+struct TableWidths {
+  float title = -1;
+  /// Per column: the name in its kind; the type label in monospace plus
+  /// the nullable marker's room.
+  std::vector<float> names;
+  std::vector<float> types;
+};
+
 /// The card of one table.
 CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in, const TextWidth& text_w);
+/// The same, reading and filling the table's kept widths: texts measured
+/// before are not asked of `text_w` again.
+CardGeom card_geom(const tavix_core::erd::ErdTable& table, const CardInputs& in, const TextWidth& text_w,
+                   TableWidths& widths);
 
 /// The stored colour of the table, else the palette colour of its name's
 /// prefix (the part before the first "_" or "-").

@@ -16,6 +16,24 @@ double ms_since(Clock::time_point start, Clock::time_point end) {
   return end < start ? 0.0 : std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+/// Writes each table's position under its name, `order` listing the tables
+/// by name (names unique): the map is walked once, its nodes kept when it
+/// holds exactly these names.
+void store_positions(std::map<std::string, std::pair<float, float>>& positions,
+                     const std::vector<tavix_core::erd::ErdTable>& tables, const std::vector<std::size_t>& order,
+                     const std::vector<tavix_core::erd::Point>& pos) {
+  bool same = positions.size() == order.size();
+  auto it = positions.begin();
+  for (std::size_t k = 0; same && k < order.size(); ++k, ++it) same = it->first == tables[order[k]].name;
+  if (same) {
+    it = positions.begin();
+    for (std::size_t i : order) (it++)->second = pos[i];
+    return;
+  }
+  positions.clear();
+  for (std::size_t i : order) positions.emplace_hint(positions.end(), tables[i].name, pos[i]);
+}
+
 }  // namespace
 
 void ErdTab::measure_cards() {
@@ -28,9 +46,23 @@ void ErdTab::measure_cards() {
   in.overlay = overlay.get();
   in.colors = &saved.colors;
   TextWidth tw = [this](const std::string& text, std::uint8_t kind) { return text_w(text, kind); };
+  const auto& tables = model->tables;
+  if (widths_model.lock() != model) {
+    table_widths.assign(tables.size(), TableWidths{});
+    widths_model = model;
+    name_order.resize(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) name_order[i] = i;
+    std::sort(name_order.begin(), name_order.end(),
+              [&](std::size_t a, std::size_t b) { return tables[a].name < tables[b].name; });
+    for (std::size_t k = 1; k < name_order.size(); ++k)
+      if (tables[name_order[k - 1]].name == tables[name_order[k]].name) {
+        name_order.clear();
+        break;
+      }
+  }
   auto list = std::make_shared<std::vector<CardGeom>>();
-  list->reserve(model->tables.size());
-  for (const auto& t : model->tables) list->push_back(card_geom(t, in, tw));
+  list->reserve(tables.size());
+  for (std::size_t i = 0; i < tables.size(); ++i) list->push_back(card_geom(tables[i], in, tw, table_widths[i]));
   geoms = std::move(list);
   measure_ms = ms_since(start, env_.now());
 }
@@ -42,6 +74,7 @@ void ErdTab::layout_pass() {
   const auto& gs = *geoms;
   // Without tables there is nothing to arrange: keep the stored positions
   // (a transiently empty catalog must not wipe them) and write nothing.
+  std::vector<tavix_core::erd::Point> laid;
   if (!tables.empty()) {
     std::size_t stored = 0;
     for (const auto& t : tables) stored += saved.positions.count(t.name);
@@ -74,8 +107,13 @@ void ErdTab::layout_pass() {
       for (const auto& e : model->edges) pairs.push_back({e.from, e.to});
       auto pos = tavix_core::erd::layout(sizes, pairs, gaps);
       layout_ms = ms_since(start, env_.now());
-      saved.positions.clear();
-      for (std::size_t i = 0; i < tables.size() && i < pos.size(); ++i) saved.positions[tables[i].name] = pos[i];
+      if (pos.size() == tables.size() && name_order.size() == tables.size()) {
+        store_positions(saved.positions, tables, name_order, pos);
+        laid = std::move(pos);
+      } else {
+        saved.positions.clear();
+        for (std::size_t i = 0; i < tables.size() && i < pos.size(); ++i) saved.positions[tables[i].name] = pos[i];
+      }
       saved.detail = std::string(detail_text(detail));
       saved.manual = false;
       force_layout = false;
@@ -85,8 +123,8 @@ void ErdTab::layout_pass() {
   cards.clear();
   cards.reserve(tables.size());
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    auto it = saved.positions.find(tables[i].name);
-    auto [x, y] = it == saved.positions.end() ? std::pair<float, float>{0, 0} : it->second;
+    auto it = laid.empty() ? saved.positions.find(tables[i].name) : saved.positions.end();
+    auto [x, y] = !laid.empty() ? laid[i] : it == saved.positions.end() ? std::pair<float, float>{0, 0} : it->second;
     cards.push_back({x, y, gs[i].width, gs[i].height});
   }
   needs_layout = false;

@@ -126,6 +126,12 @@ class ErdTab {
   std::shared_ptr<const std::vector<CardGeom>> geoms;
   /// Measured widths by kind byte + text.
   std::unordered_map<std::string, float> text_widths;
+  /// The same widths per table and column of `widths_model`, so a detail
+  /// change measures its cards without a lookup per text.
+  std::vector<TableWidths> table_widths;
+  std::weak_ptr<const tavix_core::erd::ErdModel> widths_model;
+  /// Table indices of `widths_model` by name; empty when names repeat.
+  std::vector<std::size_t> name_order;
   /// The monospace family the measurements use (the theme's, set by render).
   std::string mono = "monospace";
   std::set<std::string> expanded;

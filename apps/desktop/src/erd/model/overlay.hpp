@@ -26,6 +26,7 @@ struct Overlay {
   }
   /// The column's status; none when the pair is not recorded.
   St col(const std::string& table, const std::string& column) const {
+    if (columns.empty()) return St::None;
     auto it = columns.find({table, column});
     return it == columns.end() ? St::None : it->second;
   }
