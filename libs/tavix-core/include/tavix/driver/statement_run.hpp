@@ -108,12 +108,10 @@ class StatementRun {
     /// on (one at a time, in order); every other append, and so each
     /// result's end, waits for the one in flight and is made in place.
     bool append_aside = false;
-    /// When set (a batch of `history`), the entry is recorded through it:
-    /// its line reaches the file with the batch's other lines.
+    /// When set (a batch of `history`), the entry is kept there
+    /// (record_later) for the runner to settle while its next statement is
+    /// on the server; its line reaches the file with the batch's other lines.
     history::HistoryBatch* history_batch = nullptr;
-    /// With `history_batch`: the entry is kept there (record_later) for the
-    /// runner to settle while its next statement is on the server.
-    bool history_later = false;
   };
 
   /// Takes the start time (step 1 of the contract). Publishes nothing yet.

@@ -222,10 +222,8 @@ Status StatementRun::finish() {
     }
     auto entry = history::HistoryEntry::create(in_.profile, in_.database, in_.sql, elapsed, rows, affected,
                                                std::move(error), std::string(kEditorOrigin));
-    if (in_.history_batch && in_.history_later) {
+    if (in_.history_batch) {
       in_.history_batch->record_later(std::move(entry), in_.profile.driver);
-    } else if (in_.history_batch) {
-      in_.history_batch->record(std::move(entry), in_.profile.driver);
     } else {
       in_.history->record(std::move(entry), in_.profile.driver);
     }

@@ -210,7 +210,6 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
       if (execution->cancelled()) break;
       StatementRun::Inputs inputs = inputs_of(std::move(*next), profile, history, execution, options);
       inputs.history_batch = batch ? &*batch : nullptr;
-      inputs.history_later = true;
       StatementRun run(std::move(inputs));
       ++out.ran;
       readied = false;
