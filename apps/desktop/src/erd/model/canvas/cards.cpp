@@ -59,13 +59,20 @@ void card_frame(PaintCtx& c, const Card& k, const CardGeom& g, float& b) {
   c.s.quad(rounded({k.sx + b, k.sy + 34 * z, k.sw - 2 * b, 1}, 0, alpha(p.border(), k.dimmed ? 0.196f : 0.7f)));
 }
 
+// The fonts of a card's texts at zoom z: drawn with these, and prepared
+// ahead with the same.
+Font title_font(float z) { return {Face::Semibold, std::clamp(13 * z, 6.0f, 16.0f)}; }
+Font badge_font(float z) { return {Face::Mono, 10.5f * z}; }
+Font column_font(bool pk, float z) { return {pk ? Face::Semibold : Face::Regular, 12 * z}; }
+Font type_font(float z) { return {Face::Mono, 11 * z}; }
+
 void card_header(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core::erd::ErdTable& table) {
   const auto& p = c.p();
   float z = c.z;
   if (34 * z < 9) return;
   c.s.icon(g.is_view ? "eye" : "table", {k.sx + 10 * z, k.sy + 11 * z, 14 * z, 14 * z},
            dim(g.is_view ? p.sql_keyword() : g.color, k.dimmed));
-  Font title{Face::Semibold, std::clamp(13 * z, 6.0f, 16.0f)};
+  const Font title = title_font(z);
   float title_w = c.s.text_width(table.name, title);
   // Clipped only when it does not fit: clips cost more than the text.
   bool cut = title_w > std::max(k.sw - 41 * z, 0.0f);
@@ -82,7 +89,7 @@ void card_header(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core
     c.s.quad(rounded(pill, 4 * z, alpha(sc, 0.16f)));
     c.s.text(word, f, sc, pill.x + 5 * z, pill.y, 16 * z);
   } else if (z >= 0.42f && !g.badge.empty()) {
-    Font f{Face::Mono, 10.5f * z};
+    const Font f = badge_font(z);
     float w = c.s.text_width(g.badge, f);
     float x = k.sx + k.sw - 10 * z - w;
     if (x > k.sx + 31 * z + title_w + 8 * z) c.s.text(g.badge, f, dim(p.text_dim(), k.dimmed), x, k.sy + z, 34 * z);
@@ -128,7 +135,7 @@ void card_row(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core::e
     Hsla ic;
     auto icon = key_icon(col, p, ic);
     c.s.icon(icon, {k.sx + 10 * z, top + 5 * z, 12 * z, 12 * z}, dim(ic, k.dimmed));
-    Font nf{col.pk ? Face::Semibold : Face::Regular, 12 * z};
+    const Font nf = column_font(col.pk, z);
     float name_room = std::max((g.type_x - 36) * z, 0.0f);
     bool cut = c.s.text_width(col.name, nf) > name_room;
     if (cut) c.s.push_clip({k.sx + 30 * z, top, name_room, h});
@@ -138,7 +145,7 @@ void card_row(PaintCtx& c, const Card& k, const CardGeom& g, const tavix_core::e
       float w = std::min(c.s.text_width(col.name, nf), (g.type_x - 30) * z);
       c.s.quad(rounded({k.sx + 30 * z, top + 11 * z, w, std::max(z, 1.0f)}, 0, p.danger()));
     }
-    Font mf{Face::Mono, 11 * z};
+    const Font mf = type_font(z);
     std::string type = type_label(col.type_text);
     float right = k.sx + k.sw - 10 * z, end = right;
     if (col.nullable) {
@@ -254,8 +261,7 @@ void prepare_card_texts(PaintCtx& c) {
   const float z = c.z;
   if (c.far() || 34 * z < 9) return;
   const std::size_t n = std::min({f.cards.size(), f.model->tables.size(), f.geoms->size()});
-  const Font title{Face::Semibold, std::clamp(13 * z, 6.0f, 16.0f)}, badge{Face::Mono, 10.5f * z};
-  const Font name{Face::Regular, 12 * z}, key{Face::Semibold, 12 * z}, mono{Face::Mono, 11 * z};
+  const Font title = title_font(z), badge = badge_font(z), mono = type_font(z);
   for (std::size_t i = 0; i < n; ++i) {
     if (i < f.visible->size() && !(*f.visible)[i]) continue;
     const Rect& r = f.cards[i];
@@ -269,7 +275,7 @@ void prepare_card_texts(PaintCtx& c) {
     for (std::size_t j = 0; j < g.rows.size(); ++j) {
       if (g.rows[j] >= table.columns.size() || !row_on_canvas(c, k, j)) continue;
       const auto& col = table.columns[g.rows[j]];
-      c.s.text_width(col.name, col.pk ? key : name);
+      c.s.text_width(col.name, column_font(col.pk, z));
       if (col.nullable) c.s.text_width("?", mono);
       c.s.text_width(type_label(col.type_text), mono);
     }
