@@ -123,9 +123,14 @@ void ErdTab::layout_pass() {
   cards.clear();
   cards.reserve(tables.size());
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    auto it = laid.empty() ? saved.positions.find(tables[i].name) : saved.positions.end();
-    auto [x, y] = !laid.empty() ? laid[i] : it == saved.positions.end() ? std::pair<float, float>{0, 0} : it->second;
-    cards.push_back({x, y, gs[i].width, gs[i].height});
+    // This pass's layout, else the stored position, else the origin.
+    tavix_core::erd::Point at{0, 0};
+    if (!laid.empty()) {
+      at = laid[i];
+    } else if (auto it = saved.positions.find(tables[i].name); it != saved.positions.end()) {
+      at = it->second;
+    }
+    cards.push_back({at.first, at.second, gs[i].width, gs[i].height});
   }
   needs_layout = false;
   // The focus layout is laid out again from scratch.
