@@ -72,7 +72,7 @@ void release_free_memory() {
 void prepare_pages_for_write(char* from, char* to) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // The pages at the edges, if partly outside, fault in as they are written.
-  const std::uintptr_t page = 4096;
+  constexpr std::uintptr_t page = kPageBytes;
   const auto at = reinterpret_cast<std::uintptr_t>(from);
   const std::uintptr_t first = (at + page - 1) & ~(page - 1);
   const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);

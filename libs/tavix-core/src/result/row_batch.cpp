@@ -32,7 +32,7 @@ constexpr std::uint64_t kWindow = std::uint64_t{64} * 1024;
 
 // A window ends on a page boundary (or the chunk's end): the page it ends
 // in is made ready with it, not by a fault at the first write past it.
-constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kPage = platform::kPageBytes;
 
 char* window_end(char* want, char* end) {
   const auto at = reinterpret_cast<std::uintptr_t>(want);

@@ -24,6 +24,9 @@ std::uint64_t resident_bytes();
 /// the heap: call it after large passes only. Any thread.
 void release_free_memory();
 
+/// The page size prepare_pages_for_write works in.
+inline constexpr std::uintptr_t kPageBytes = 4096;
+
 /// Faults in the whole pages of [from, to) for writing in one call
 /// (madvise MADV_POPULATE_WRITE on Linux 5.14 and later); elsewhere, or when
 /// the call fails, the pages fault in as they are written. The bytes are
