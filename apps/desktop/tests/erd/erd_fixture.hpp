@@ -80,12 +80,13 @@ struct Harness {
   std::function<std::unique_ptr<tavix::erd::designer::Designer>()> make_designer;
   bool production = false;
   bool safe_mode = false;
+  std::function<float(const std::string&, std::uint8_t, const std::string&)> measure = fixed_width;
 
   tavix::erd::ErdTabEnv env() {
     tavix::erd::ErdTabEnv e;
     e.production = production;
     e.safe_mode = safe_mode;
-    e.measure = fixed_width;
+    e.measure = measure;
     e.now = [this] { return now; };
     e.load = [this](bool refresh, std::function<void(tavix_core::Result<CatalogPtr>)> done) {
       refreshes.push_back(refresh);

@@ -92,6 +92,36 @@ TEST(RenderPass, DetailChangesLayOutAsAFreshTab) {
   }
 }
 
+TEST(RenderPass, MonospaceChangeMeasuresTheCardsAgain) {
+  // Widths in the second family are twice those of the first: after the
+  // switch, the kept tab's cards match a fresh tab's, at the same places.
+  auto by_family = [](const std::string& text, std::uint8_t kind, const std::string& mono) {
+    return erd_test::fixed_width(text, kind, mono) * (mono == "Wide Mono" ? 2.0f : 1.0f);
+  };
+  tavix::theme::Ui narrow, wide;
+  narrow.mono = "Narrow Mono";
+  wide.mono = "Wide Mono";
+  Harness h;
+  h.measure = by_family;
+  auto tab = loaded(h, shop());
+  *tab->canvas_bounds = {0, 0, 1200, 800};
+  tab->render(narrow);
+  auto before = tab->cards;
+  tab->render(wide);
+  Harness fresh_h;
+  fresh_h.measure = by_family;
+  auto fresh = loaded(fresh_h, shop());
+  *fresh->canvas_bounds = {0, 0, 1200, 800};
+  fresh->render(wide);
+  ASSERT_EQ(tab->cards.size(), fresh->cards.size());
+  for (std::size_t i = 0; i < tab->cards.size(); ++i) {
+    EXPECT_GT(tab->cards[i].w, before[i].w);
+    EXPECT_EQ(tab->cards[i].w, fresh->cards[i].w);
+    EXPECT_EQ(tab->cards[i].x, before[i].x);
+    EXPECT_EQ(tab->cards[i].y, before[i].y);
+  }
+}
+
 TEST(RenderPass, NewTablePlacedBesideTheArrangement) {
   Harness h;
   auto tab = loaded(h, shop(), stored_at("all", false, {{"users", {0, 0}}, {"orders", {400, 0}}}));

@@ -263,7 +263,14 @@ canvas::Frame ErdTab::frame(const theme::Ui& ui) const {
 }
 
 canvas::Frame ErdTab::render(const theme::Ui& ui) {
-  mono = ui.mono;
+  if (ui.mono != mono) {
+    // Widths measured in the old family no longer fit: measure again.
+    mono = ui.mono;
+    text_widths.clear();
+    table_widths.clear();
+    widths_model.reset();
+    needs_layout = true;
+  }
   layout_pass();
   deferred_view();
   animate();
