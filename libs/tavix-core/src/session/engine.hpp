@@ -66,8 +66,9 @@ struct EngineOps {
   asio::awaitable<Result<driver::TextRows>> (*query_text)(Session& session, std::string database, std::string query);
   /// Session::count with the query already built.
   asio::awaitable<Result<std::uint64_t>> (*count)(Session& session, std::string database, std::string query);
-  /// One query on any pooled connection, without a database switch
-  /// (PostgreSQL: the profile's database or "postgres").
+  /// One of the server tab's reads on any pooled connection, without a
+  /// database switch (PostgreSQL: the profile's database or "postgres"). The
+  /// statement is the program's own and changes nothing on the session.
   asio::awaitable<Result<driver::TextRows>> (*pooled_text)(Session& session, std::string query);
   /// Session::kill.
   asio::awaitable<Status> (*kill)(Session& session, std::uint64_t id, bool terminate);

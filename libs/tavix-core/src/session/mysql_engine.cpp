@@ -101,11 +101,12 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string, std:
   co_return rows->n(0, 0);
 }
 
-// Any pooled connection: the server-wide queries need no database.
+// Any pooled connection: the server-wide reads need no database and leave
+// nothing on the session to reset.
 asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
   auto conn = co_await my::conn(pool_of(session));
   if (!conn.ok()) co_return std::move(conn).error();
-  co_return co_await my::query_text(std::move(conn).value(), std::move(query));
+  co_return co_await my::read_text(std::move(conn).value(), std::move(query));
 }
 
 asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {

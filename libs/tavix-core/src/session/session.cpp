@@ -125,7 +125,7 @@ asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist(
   auto self = shared_from_this();
   auto rows = co_await ops_for(driver()).pooled_text(*self, std::string(processlist_query(driver())));
   if (!rows.ok()) co_return std::move(rows).error();
-  co_return processes_from(*rows);
+  co_return processes_from(std::move(rows).value());
 }
 
 asio::awaitable<Result<catalog::ServerStatus>> Session::status() {

@@ -211,6 +211,11 @@ asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection>
 /// U+FFFD for invalid bytes): the column names of the first result with
 /// columns and the rows of every result.
 asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, std::string sql);
+/// query_text for a statement that leaves nothing on the session (a read
+/// of server-wide state in this program's own text, never a user's): when
+/// it succeeds and no transaction is open after it, the connection goes
+/// back to the pool without the reset, ready for the next taker at once.
+asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, std::string sql);
 
 /// Prepares `sql` as a server-side statement, binds `params` as text (none
 /// for NULL) to its "?" markers, and returns the rows of its first result as

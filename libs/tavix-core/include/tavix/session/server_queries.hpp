@@ -76,8 +76,9 @@ inline constexpr std::string_view kMysqlShowStatusQuery =
 std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 
 /// The sessions of a process-list answer (eight columns): ids exactly,
-/// times by the text-row number rule, NULL texts as empty.
-std::vector<catalog::ProcessInfo> processes_from(const driver::TextRows& answer);
+/// times by the text-row number rule, NULL texts as empty. The texts are
+/// moved out of `answer`, not copied.
+std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer);
 
 /// A status answer read at `at_ms`: MySQL name/value rows (values by
 /// parse_unsigned, else 0; a later name replaces an earlier one), the

@@ -243,6 +243,20 @@ asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, s
   co_return co_await run_blocking(std::move(call));
 }
 
+asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, std::string sql) {
+  auto call = [conn, sql = std::move(sql)]() {
+    MYSQL* m = conn->quiet_link().handle();
+    Result<TextRows> rows = detail::text_rows(m, sql);
+    // A server whose autocommit is off opens a transaction even for a read;
+    // that, or a failure, takes the reset of any other use.
+    unsigned status = SERVER_STATUS_IN_TRANS;
+    if (rows.ok()) mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    if (status & SERVER_STATUS_IN_TRANS) (void)conn->link();
+    return rows;
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
 asio::awaitable<Result<TextRows>> query_prepared(std::shared_ptr<Connection> conn, std::string sql,
                                                  std::vector<std::optional<std::string>> params) {
   auto call = [conn, sql = std::move(sql), params = std::move(params)]() {

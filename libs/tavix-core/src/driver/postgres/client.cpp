@@ -165,6 +165,7 @@ void Core::set_low_water(int low_water) {
 }
 
 asio::awaitable<std::error_code> Core::wait_socket(bool write, int low_water) {
+  if (std::exchange(kick_task_, false)) wake_.notify_one();
   if (write) co_return co_await wait_descriptor(true);
   set_low_water(low_water);
   if (low_water_ <= 1) co_return co_await wait_descriptor(false);
@@ -225,13 +226,24 @@ asio::awaitable<Status> Core::read_more(int low_water) {
 asio::awaitable<Lease> Core::lease() {
   auto self = shared_from_this();
   auto users = co_await users_.lock();
-  bool direct;
+  Lease::Hold hold = Lease::Hold::Parked;
   {
     std::lock_guard lock(state_mutex_);
-    direct = task_done_;
-    if (!direct) lease_wanted_ = true;
+    if (task_done_) {
+      hold = Lease::Hold::Direct;
+    } else if (watching_ && !settle_wanted_) {
+      // The task touches nothing before it has read lent_: no hand-over.
+      lent_ = true;
+      hold = Lease::Hold::Lent;
+    } else {
+      lease_wanted_ = true;
+    }
   }
-  if (direct) co_return Lease(self, std::move(users), false);
+  // The task of a lent connection is woken once the request is out (the
+  // lessee's first socket wait), never waited for: its own socket wait
+  // goes, so the answer wakes the lessee alone.
+  if (hold == Lease::Hold::Lent) kick_task_ = true;
+  if (hold != Lease::Hold::Parked) co_return Lease(self, std::move(users), hold);
   wake_.notify_one();
   try {
     co_await granted_.wait();
@@ -246,15 +258,30 @@ asio::awaitable<Lease> Core::lease() {
     if (was_granted) released_.notify_one();
     throw;
   }
-  bool parked;
   {
     std::lock_guard lock(state_mutex_);
-    parked = !task_done_;
+    if (task_done_) hold = Lease::Hold::Direct;
   }
-  co_return Lease(self, std::move(users), parked);
+  co_return Lease(self, std::move(users), hold);
 }
 
 void Core::released() { released_.notify_one(); }
+
+void Core::lent_back() {
+  kick_task_ = false;
+  set_low_water(1);  // the task's wait may be registered already
+  bool task_waits = false;
+  bool wake = false;
+  {
+    std::lock_guard lock(state_mutex_);
+    lent_ = false;
+    task_waits = std::exchange(awaits_return_, false);
+    // Still waiting on the socket: it is told to read the rest first.
+    if (!task_waits && transaction_status() == PQTRANS_ACTIVE) settle_wanted_ = wake = true;
+  }
+  if (task_waits) released_.notify_one();
+  if (wake) wake_.notify_one();
+}
 
 // Reads and drops what is left of an answer that a lessee left unfinished;
 // a handle that is dropped meanwhile ends it (a stalled server would never
@@ -316,11 +343,18 @@ asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
   PGconn* conn = core->conn_;
   for (;;) {
     bool grant = false;
+    bool settle = false;
     bool stop = false;
     {
       std::lock_guard lock(core->state_mutex_);
       if (core->closing_) {
         stop = true;
+      } else if (core->lent_) {
+        core->awaits_return_ = true;
+        grant = true;  // lent while the task watched: wait for it the same way
+      } else if (core->settle_wanted_) {
+        core->settle_wanted_ = false;
+        settle = true;
       } else if (core->lease_wanted_) {
         core->lease_wanted_ = false;
         core->granted_.notify_one();
@@ -330,15 +364,28 @@ asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
     if (stop) break;
     if (grant) {
       co_await core->released_.wait();
-      if (core->transaction_status() == PQTRANS_ACTIVE) {
-        co_await core->settle();
-        core->note_status();
-      }
-      continue;
+      settle = core->transaction_status() == PQTRANS_ACTIVE;
     }
+    if (settle) {
+      co_await core->settle();
+      core->note_status();
+    }
+    if (grant || settle) continue;
     if (core->closed()) break;
-    auto woke = co_await race(core->wait_socket(false), core->wake_.wait());
-    if (woke.index() == 1) continue;
+    core->set_low_water(1);
+    {
+      std::lock_guard lock(core->state_mutex_);
+      core->watching_ = !core->closing_ && !core->lease_wanted_;
+      if (!core->watching_) continue;
+    }
+    auto woke = co_await race(core->wait_descriptor(false), core->wake_.wait());
+    bool lent;
+    {
+      std::lock_guard lock(core->state_mutex_);
+      core->watching_ = false;
+      lent = core->lent_;
+    }
+    if (lent || woke.index() == 1) continue;
     if (std::get<0>(woke) || !PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
       core->mark_closed();
       break;
@@ -357,12 +404,15 @@ asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
 
 // ---- Lease -------------------------------------------------------------
 
-Lease::Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, bool parked)
-    : core_(std::move(core)), users_(std::move(users)), parked_(parked) {}
+Lease::Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, Hold hold)
+    : core_(std::move(core)), users_(std::move(users)), hold_(hold) {}
 
 Lease::~Lease() {
-  if (core_) core_->note_status();
-  if (core_ && parked_) core_->released();
+  if (core_) {
+    core_->note_status();
+    if (hold_ == Hold::Parked) core_->released();
+    if (hold_ == Hold::Lent) core_->lent_back();
+  }
   users_.unlock();
 }
 

@@ -2,9 +2,11 @@
 // One libpq connection driven non-blocking on the runtime. A detached task
 // owns the socket while the connection is idle (it notices a server that
 // hung up and discards notifications); a request takes a Lease, during which
-// the task is parked and the lessee drives the socket itself. When the lease
-// ends the task first reads the rest of any unfinished answer, so the next
-// request always starts on a quiet connection.
+// the lessee drives the socket itself. A lease taken while the task only
+// waits on the socket is lent at once (the task leaves the connection alone
+// until it comes back); otherwise the task parks itself first. When the
+// lease ends the task first reads the rest of any unfinished answer, so the
+// next request always starts on a quiet connection.
 
 #include <libpq-fe.h>
 
@@ -152,12 +154,18 @@ class Lease {
 
  private:
   friend class Core;
-  Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, bool parked);
+  /// How the lessee got the connection, and so who hears of its return.
+  enum class Hold {
+    Direct,  // the task has ended
+    Parked,  // the task parked itself and waits for this lease to end
+    Lent,    // lent while the task waited on the socket
+  };
+  Lease(std::shared_ptr<Core> core, AsyncMutex::Guard users, Hold hold);
   asio::awaitable<Status> flush();
 
   std::shared_ptr<Core> core_;
   AsyncMutex::Guard users_;
-  bool parked_ = false;  // the task waits for this lease to end
+  Hold hold_ = Hold::Direct;
 };
 
 /// State shared by the connection's handle, its leases and its task.
@@ -212,6 +220,8 @@ class Core : public std::enable_shared_from_this<Core> {
   asio::awaitable<void> settle();
   asio::awaitable<Status> skip_copy(ExecStatusType status);
   void released();
+  // A lease lent past the task comes back.
+  void lent_back();
   void note_status() { xact_.store(PQtransactionStatus(conn_), std::memory_order_release); }
 
   PGconn* conn_;
@@ -219,14 +229,21 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<PGcancel> cancel_;
   std::atomic<bool> closed_{false};
   std::atomic<int> xact_{PQTRANS_IDLE};
-  int low_water_ = 1;  // the SO_RCVLOWAT last asked for; lessee or task only
+  int low_water_ = 1;       // the SO_RCVLOWAT last asked for; lessee or task only
+  bool kick_task_ = false;  // a lent lessee wakes the task at its first wait
 
   AsyncMutex users_;  // lessees, one at a time, first come first served
   std::mutex state_mutex_;
   bool lease_wanted_ = false;  // a lessee waits to be granted
   bool closing_ = false;       // the handle is gone
   bool task_done_ = false;     // the task no longer touches the connection
-  Notify wake_;                // lease wanted, or closing
+  // The task waits on the socket and reads this state before it touches
+  // the connection again: a lessee may take it without a hand-over.
+  bool watching_ = false;
+  bool lent_ = false;           // a lessee holds it past the task
+  bool awaits_return_ = false;  // the task waits on released_ for that lessee
+  bool settle_wanted_ = false;  // it came back with an unfinished answer
+  Notify wake_;                 // lease wanted, or closing
   Notify granted_;
   Notify released_;
 };

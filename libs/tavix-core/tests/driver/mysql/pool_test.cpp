@@ -56,6 +56,40 @@ TEST_F(PoolTest, ReturnedConnectionIsResetBeforeReuse) {
   x(other, "INSERT INTO t VALUES (2)");
 }
 
+// The session's counters show whether a reset ran: it zeroes them.
+TEST_F(PoolTest, ReadsGoBackWithoutAResetUnlessTheyLeftSomething) {
+  struct Case {
+    const char* name;
+    const char* last;  // run after three plain reads
+    bool fails;
+    bool reset;
+  };
+  const Case cases[] = {
+      {"plain reads", "SELECT 4", false, false},
+      {"a read that failed", "SELECT * FROM no_such_table", true, true},
+      {"a statement that left a transaction open", "START TRANSACTION", false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto p = pool();
+    std::uint32_t id = 0;
+    {
+      auto c = take(p);
+      id = c->id();
+      for (const char* read : {"SELECT 1", "SELECT 2", "SELECT 3"}) ASSERT_TRUE(sync(read_text(c, read)).ok());
+      EXPECT_EQ(sync(read_text(c, k.last)).ok(), !k.fails);
+    }
+    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+    auto c = take(p);
+    ASSERT_EQ(c->id(), id);
+    const TextRows state = q(c,
+                             "SELECT @@in_transaction, (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                             "WHERE VARIABLE_NAME = 'COM_SELECT')");
+    EXPECT_EQ(state.s(0, 0), "0");
+    EXPECT_EQ(state.n(0, 1) >= 3, !k.reset) << "selects counted: " << state.s(0, 1);
+  }
+}
+
 // USE and select_db count in the session's status; the reset zeroes it.
 constexpr const char* kDatabaseSwitches =
     "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'COM_CHANGE_DB'";

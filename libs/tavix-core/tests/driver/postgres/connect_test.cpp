@@ -277,6 +277,32 @@ TEST_F(PgPools, TerminatedConnectionIsReplaced) {
   EXPECT_EQ(scalar_on(**conn, "SELECT 2"), "2");
 }
 
+// Leases taken one after another while the connection is idle pass its
+// watching task by: each gets its own answer, and the task watches again
+// after them.
+TEST_F(PgPools, QuickLeasesLeaveTheHangUpWatchInPlace) {
+  auto pools = fresh_pools();
+  for (int i = 0; i < 50; ++i) {
+    auto rows = run(pg::query_text(*pools, db_->name(), fmt::format("SELECT {}", i)));
+    ASSERT_TRUE(rows.ok()) << rows.error().text();
+    ASSERT_EQ(rows->s(0, 0), std::to_string(i));
+  }
+  ASSERT_EQ(pools->idle_count(db_->name()), 1u);
+  std::uint32_t pid = 0;
+  {
+    auto conn = run(pools->get(db_->name()));
+    ASSERT_TRUE(conn.ok());
+    pid = (*conn)->backend_pid;
+  }
+  EXPECT_EQ(db_->scalar(fmt::format("SELECT pg_terminate_backend({})::text", pid)), "true");
+  auto conn = run(pools->get(db_->name()));
+  ASSERT_TRUE(conn.ok());
+  for (int i = 0; i < 500 && (*conn)->backend_pid == pid && !(*conn)->is_closed(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE((*conn)->backend_pid != pid || (*conn)->is_closed());
+}
+
 TEST_F(PgPools, ConnectionLeftInATransactionIsNotKept) {
   auto pools = fresh_pools();
   {
