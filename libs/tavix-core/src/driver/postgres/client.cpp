@@ -118,16 +118,15 @@ asio::awaitable<Result<PGconn*>> connect_raw(const char* const* keywords, const 
 // descriptor when the connection fails, and its number may then be reused
 // by another connection that the reactor must keep watching.
 Core::Core(PGconn* conn) : conn_(conn), socket_(runtime().get_executor()) {
-  const int fd = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
-  std::error_code ec;
-  if (fd >= 0) socket_.assign(fd, ec);
-  if (fd < 0 || ec) {
-    if (fd >= 0 && ec) ::close(fd);
-    mark_closed();
-  }
+  fd_ = ::fcntl(PQsocket(conn), F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) mark_closed();
 }
 
-Core::~Core() { PQfinish(conn_); }  // then the duplicate closes with socket_
+Core::~Core() {
+  PQfinish(conn_);
+  if (socket_.is_open()) (void)socket_.release();
+  if (fd_ >= 0) ::close(fd_);
+}
 
 asio::awaitable<void> connection_task(std::shared_ptr<Core> core);
 
@@ -150,8 +149,8 @@ void Core::shutdown() {
 }
 
 void Core::set_low_water(int low_water) {
-  if (low_water == low_water_ || !socket_.is_open()) return;
-  const int fd = socket_.native_handle();
+  if (low_water == low_water_ || fd_ < 0) return;
+  const int fd = fd_;
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low_water, sizeof low_water) != 0) return;
   low_water_ = low_water;
   // A mark past half the receive buffer is never reached: Linux grows the
@@ -176,6 +175,18 @@ asio::awaitable<std::error_code> Core::wait_socket(bool write, int low_water) {
 
 asio::awaitable<std::error_code> Core::wait_descriptor(bool write) {
   std::error_code ec;
+  if (fd_ < 0) co_return asio::error::bad_descriptor;
+  // The reactor watches the socket only while a wait is pending: it watches
+  // a descriptor edge-triggered, so every packet that arrives while rows are
+  // being read would wake a runtime thread that finds no one waiting.
+  if (waiters_++ == 0) socket_.assign(fd_, ec);
+  struct Done {
+    Core* core;
+    ~Done() {
+      if (--core->waiters_ == 0 && core->socket_.is_open()) (void)core->socket_.release();
+    }
+  } done{this};
+  if (ec) co_return ec;
   co_await socket_.async_wait(
       write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
       asio::redirect_error(asio::use_awaitable, ec));
@@ -192,9 +203,9 @@ bool Core::ssl_pending() const {
 bool Core::readable() {
   // Bytes OpenSSL already decrypted never show on the socket.
   if (ssl_pending()) return true;
-  if (!socket_.is_open()) return false;  // the wait reports it
+  if (fd_ < 0) return false;  // the wait reports it
   char byte = 0;
-  const ssize_t n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   // An end or a failure is for libpq to read and report.
   return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
@@ -202,7 +213,7 @@ bool Core::readable() {
 asio::awaitable<Status> Core::read_more(int low_water) {
   // While a result is awaited, a read comes first: the socket mostly holds
   // bytes already, and a peek before every read doubled the calls.
-  if (PQisBusy(conn_) && socket_.is_open()) {
+  if (PQisBusy(conn_) && fd_ >= 0) {
     if (!PQconsumeInput(conn_)) {
       if (PQstatus(conn_) == CONNECTION_BAD) mark_closed();
       co_return connection_error(conn_);

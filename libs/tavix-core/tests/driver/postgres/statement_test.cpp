@@ -377,6 +377,28 @@ TEST_F(PgStatement, StopMidStreamKeepsTheRowsAndFreesTheConnection) {
   EXPECT_EQ(cell(*next.results[0], 0, 0), "usable");
 }
 
+// The socket is watched only while a wait is pending: a stop must still
+// end that wait at once, and the waits after it (the cancel's answer, the
+// next statements) must find the socket again.
+TEST_F(PgStatement, StopWhileTheServerIsSilentEndsTheWaitAndTheConnectionGoesOn) {
+  auto exec = Execution::create();
+  auto data = pg::cancel_data(conn_);
+  const auto started = std::chrono::steady_clock::now();
+  auto task = tavix_core::spawn(pg::run_statement(db_->profile(), history_, conn_, exec, {}, "SELECT pg_sleep(60)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  exec->cancel();
+  Status status = task.block_on().value();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text(), "Stopped");
+  run(pg::cancel(data));
+  for (const std::string word : {"usable", "again"}) {
+    auto next = run_sql("SELECT '" + word + "'");
+    ASSERT_TRUE(next.status.ok()) << next.status.error().text();
+    EXPECT_EQ(cell(*next.results[0], 0, 0), word);
+  }
+}
+
 TEST_F(PgStatement, StopBeforeTheStatementRunsRecordsNothing) {
   auto exec = Execution::create();
   exec->cancel();
