@@ -179,10 +179,16 @@ asio::awaitable<std::error_code> Core::wait_descriptor(bool write) {
   // The reactor watches the socket only while a wait is pending: it watches
   // a descriptor edge-triggered, so every packet that arrives while rows are
   // being read would wake a runtime thread that finds no one waiting.
-  if (waiters_++ == 0) socket_.assign(fd_, ec);
+  // A lent lessee may start its wait on another thread while the task's
+  // wait still ends: the count and the (de)registration go together.
+  {
+    std::lock_guard lock(watch_mutex_);
+    if (waiters_++ == 0) socket_.assign(fd_, ec);
+  }
   struct Done {
     Core* core;
     ~Done() {
+      std::lock_guard lock(core->watch_mutex_);
       if (--core->waiters_ == 0 && core->socket_.is_open()) (void)core->socket_.release();
     }
   } done{this};

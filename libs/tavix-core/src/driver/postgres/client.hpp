@@ -227,7 +227,8 @@ class Core : public std::enable_shared_from_this<Core> {
   PGconn* conn_;
   asio::posix::stream_descriptor socket_;  // holds fd_ while a wait is pending
   int fd_ = -1;                            // the duplicate of libpq's socket, owned
-  int waiters_ = 0;                        // waits pending on socket_; lessee or task only
+  std::mutex watch_mutex_;                 // waiters_ and socket_'s (de)registration
+  int waiters_ = 0;                        // waits pending on socket_
   std::shared_ptr<PGcancel> cancel_;
   std::atomic<bool> closed_{false};
   std::atomic<int> xact_{PQTRANS_IDLE};
