@@ -79,9 +79,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   keys::keymap().add(keys::saved_bindings());
   keys::keymap().add(keys::ai_bindings());
 
-  // The window icon; About shows it too. Painted once the window is up:
-  // nothing in the first frame shows it.
-  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
   window->setMinimumSize(960, 600);
@@ -99,6 +96,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   options.dev_runner = app::dev::make_runner;
 #endif
   auto* root = new app::Workspace(window.get(), std::move(options));
+  // The window icon; About shows it too. Nothing in the first frame shows
+  // it: queued behind the workspace's first sync.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   // The menus' handlers reach the workspace (New Connection) and the appearance.
   menus::init(root->services());
   // The open tabs' autosave works on the workspace's saved side.
