@@ -1,14 +1,10 @@
 #include "main/startup.hpp"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,23 +33,6 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
-namespace {
-
-// The first image read loads every image format plugin: done on a pool
-// thread while the theme and the window are built (the menu bar reads its
-// extension button's icon).
-void warm_up() {
-  QThreadPool::globalInstance()->start([] {
-    QByteArray png;
-    QBuffer out(&png);
-    QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
-    QBuffer in(&png);
-    (void)QImageReader(&in).read();
-  });
-}
-
-}  // namespace
-
 std::future<void> warm_up_fonts() {
   return std::async(std::launch::async, [] {
     // Qt's font database asks fontconfig first; its initialisation is
@@ -64,7 +43,6 @@ std::future<void> warm_up_fonts() {
 }
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts) {
-  warm_up();
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the
   // theme applied; its first font query waits for fontconfig.
   theme::install_app_theme([&fonts] {
