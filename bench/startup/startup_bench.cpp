@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds from fork to " ms\n" on the child's standard error; negative on failure.
-double time_to_line(const char* binary, const std::string& home) {
+double time_to_line(const char* binary, const std::string& home, const char* arg = nullptr) {
   int err[2];
   if (pipe(err) != 0) return -1;
   auto start = Clock::now();
@@ -37,7 +37,7 @@ double time_to_line(const char* binary, const std::string& home) {
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("TAVIX_NO_SCHEDULER", "1", 1);
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execl(binary, binary, arg, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(err[1]);
@@ -79,16 +79,19 @@ int main(int argc, char** argv) {
   // One warm-up each, so that both start from a warm file cache.
   time_to_line(TAVIX_APP_BINARY, home.string());
   time_to_line(TAVIX_BARE_BINARY, home.string());
-  std::vector<double> tavix, bare;
+  time_to_line(TAVIX_BARE_BINARY, home.string(), "--label");
+  std::vector<double> tavix, bare, label;
   for (int i = 0; i < runs; ++i) {
     double t = time_to_line(TAVIX_APP_BINARY, home.string());
     double b = time_to_line(TAVIX_BARE_BINARY, home.string());
-    if (t < 0 || b < 0) {
+    double l = time_to_line(TAVIX_BARE_BINARY, home.string(), "--label");
+    if (t < 0 || b < 0 || l < 0) {
       std::fprintf(stderr, "a run did not report its window\n");
       continue;
     }
     tavix.push_back(t);
     bare.push_back(b);
+    label.push_back(l);
   }
   std::filesystem::remove_all(home);
   if (tavix.empty()) {
@@ -101,9 +104,13 @@ int main(int argc, char** argv) {
               *std::min_element(tavix.begin(), tavix.end()), *std::max_element(tavix.begin(), tavix.end()));
   std::printf("  bare Qt window: median %.1f ms (min %.1f, max %.1f)\n", b, *std::min_element(bare.begin(), bare.end()),
               *std::max_element(bare.begin(), bare.end()));
+  std::printf("  bare window with one label: median %.1f ms (min %.1f, max %.1f)\n", median(label),
+              *std::min_element(label.begin(), label.end()), *std::max_element(label.begin(), label.end()));
   std::printf("  aim: tavix within 1.5x of the bare window (ratio >= 0.67)\n");
   std::printf("figure startup_tavix %.1f ms\n", t);
   std::printf("figure startup_bare_window %.1f ms\n", b);
+  // A side figure: the fonts that any window with text loads.
+  std::printf("figure startup_label_window %.1f ms\n", median(label));
   std::printf("ratio startup_vs_bare_window %.3f\n", b / t);
   return 0;
 }

@@ -1,14 +1,10 @@
 #include "main/startup.hpp"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,23 +33,6 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
-namespace {
-
-// The first image read loads every image format plugin: done on a pool
-// thread while the theme and the window are built (the menu bar reads its
-// extension button's icon).
-void warm_up() {
-  QThreadPool::globalInstance()->start([] {
-    QByteArray png;
-    QBuffer out(&png);
-    QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
-    QBuffer in(&png);
-    (void)QImageReader(&in).read();
-  });
-}
-
-}  // namespace
-
 std::future<void> warm_up_fonts() {
   return std::async(std::launch::async, [] {
     // Qt's font database asks fontconfig first; its initialisation is
@@ -64,7 +43,6 @@ std::future<void> warm_up_fonts() {
 }
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts) {
-  warm_up();
   // Appearance: the monospace family, ui.json, TAVIX_DEV_THEME, then the
   // theme applied; its first font query waits for fontconfig.
   theme::install_app_theme([&fonts] {
@@ -79,9 +57,6 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   keys::keymap().add(keys::saved_bindings());
   keys::keymap().add(keys::ai_bindings());
 
-  // The window icon; About shows it too. Painted once the window is up:
-  // nothing in the first frame shows it.
-  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
   window->setMinimumSize(960, 600);
@@ -99,6 +74,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   options.dev_runner = app::dev::make_runner;
 #endif
   auto* root = new app::Workspace(window.get(), std::move(options));
+  // The window icon; About shows it too. Nothing in the first frame shows
+  // it: queued behind the workspace's first sync.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
   // The menus' handlers reach the workspace (New Connection) and the appearance.
   menus::init(root->services());
   // The open tabs' autosave works on the workspace's saved side.

@@ -1,14 +1,61 @@
 #include "theme/check_style.hpp"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "theme/registry.hpp"
 
 namespace tavix::theme {
+
+namespace {
+
+// An icon made by `make` on its first use; until then it counts as present.
+class DeferredIconEngine : public QIconEngine {
+ public:
+  explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return made_ && icon_.isNull(); }
+  QString key() const override { return QStringLiteral("deferred"); }
+  QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+ private:
+  QIcon& icon() {
+    if (!made_) {
+      icon_ = make_();
+      made_ = true;
+    }
+    return icon_;
+  }
+
+  std::function<QIcon()> make_;
+  QIcon icon_;
+  bool made_ = false;
+};
+
+}  // namespace
 
 void paint_check_box(QPainter& painter, const QRectF& box, bool on, bool partial, const CheckColours& colours) {
   if (!on && !partial) {
@@ -51,6 +98,19 @@ void CheckStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                   {t->color("input.border"), t->color("tab_bar.segmented.background"), t->color("primary.background"),
                    t->color("primary.foreground")});
   painter->restore();
+}
+
+QIcon CheckStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+  if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+    return QProxyStyle::standardIcon(icon, option, widget);
+  // The caller's option is gone by the first use: a copy of its common part.
+  std::optional<QStyleOption> copy;
+  if (option) copy = *option;
+  QPointer<const QWidget> owner(widget);
+  QPointer<const CheckStyle> self(this);
+  return QIcon(new DeferredIconEngine([self, owner, copy, icon] {
+    return self ? self->QProxyStyle::standardIcon(icon, copy ? &*copy : nullptr, owner.data()) : QIcon();
+  }));
 }
 
 }  // namespace tavix::theme

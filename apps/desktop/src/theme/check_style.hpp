@@ -1,7 +1,8 @@
 #pragma once
 // The application style: Fusion, with check box indicators drawn in the
 // theme's input colours (Fusion frames them in a darkened window colour,
-// which a dark theme hides).
+// which a dark theme hides), and the bars' extension icons read when first
+// drawn.
 
 #include <QColor>
 #include <QProxyStyle>
@@ -28,6 +29,11 @@ class CheckStyle : public QProxyStyle {
   using QProxyStyle::QProxyStyle;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
+  /// Fusion's icons. Those of the menu bar's and tool bars' extension
+  /// buttons are read from their files when first drawn or measured: the
+  /// first read of an image of unknown format loads every image plugin, and
+  /// a bar seldom overflows (every menu bar asks for its icon when made).
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override;
 };
 
 }  // namespace tavix::theme

@@ -26,6 +26,7 @@ tavix_app_test(theme
     ${TAVIX_APP_TESTS}/theme/theme_json_test.cpp
     ${TAVIX_APP_TESTS}/theme/registry_test.cpp
     ${TAVIX_APP_TESTS}/theme/appearance_test.cpp
+    ${TAVIX_APP_TESTS}/theme/check_style_test.cpp
   DEPS theme)
 
 # The portal reader against its stand-in, on a session bus of its own.
