@@ -84,21 +84,15 @@ std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer) {
   std::vector<catalog::ProcessInfo> out;
   out.reserve(answer.rows.size());
   for (std::size_t r = 0; r < answer.rows.size(); ++r) {
-    auto& cells = answer.rows[r];
-    // A missing or NULL cell reads as "", as TextRows::s gives it.
-    auto take = [&cells](std::size_t col) {
-      if (col >= cells.size() || !cells[col]) return std::string();
-      return std::move(*cells[col]);
-    };
     catalog::ProcessInfo p;
     p.id = parse_unsigned(answer.s(r, 0)).value_or(0);
     p.time = answer.n(r, 5);
-    p.user = take(1);
-    p.host = take(2);
-    p.db = take(3);
-    p.command = take(4);
-    p.state = take(6);
-    p.info = take(7);
+    p.user = answer.take(r, 1);
+    p.host = answer.take(r, 2);
+    p.db = answer.take(r, 3);
+    p.command = answer.take(r, 4);
+    p.state = answer.take(r, 6);
+    p.info = answer.take(r, 7);
     out.push_back(std::move(p));
   }
   return out;

@@ -21,6 +21,8 @@ struct TextRows {
   /// The cell as a new string; empty when the row or column does not exist
   /// or the cell is NULL.
   std::string s(std::size_t row, std::size_t col) const;
+  /// `s`, the text moved out of the cell instead of copied.
+  std::string take(std::size_t row, std::size_t col);
 
   /// The text of `s` without leading and trailing Unicode white space, read
   /// as a 64-bit float and truncated toward zero with saturation: "12.9"

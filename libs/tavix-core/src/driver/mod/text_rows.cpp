@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
@@ -30,6 +31,11 @@ std::uint64_t out_of_range(std::string_view t) {
 std::string TextRows::s(std::size_t row, std::size_t col) const {
   if (row >= rows.size() || col >= rows[row].size() || !rows[row][col]) return {};
   return *rows[row][col];
+}
+
+std::string TextRows::take(std::size_t row, std::size_t col) {
+  if (row >= rows.size() || col >= rows[row].size() || !rows[row][col]) return {};
+  return std::move(*rows[row][col]);
 }
 
 std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {

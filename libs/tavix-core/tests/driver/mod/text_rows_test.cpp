@@ -14,13 +14,18 @@ TextRows one_column(std::optional<std::string> cell, std::string name = "c") {
   return t;
 }
 
-TEST(TextRows, SGivesEmptyForMissingAndNull) {
+TEST(TextRows, SAndTakeGiveEmptyForMissingAndNull) {
   TextRows t = one_column("x");
   t.rows.push_back({std::nullopt});
   EXPECT_EQ(t.s(0, 0), "x");
   EXPECT_EQ(t.s(1, 0), "");
   EXPECT_EQ(t.s(0, 1), "");
   EXPECT_EQ(t.s(5, 0), "");
+  EXPECT_EQ(t.take(1, 0), "");
+  EXPECT_EQ(t.take(0, 1), "");
+  EXPECT_EQ(t.take(5, 0), "");
+  EXPECT_EQ(t.take(0, 0), "x");
+  EXPECT_TRUE(t.rows[0][0].has_value());  // the cell stays, its text moved out
 }
 
 struct NumberCase {
