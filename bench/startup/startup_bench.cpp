@@ -69,6 +69,12 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// One line of the summary: the runs' median, least and most.
+void print_runs(const char* label, const std::vector<double>& v) {
+  std::printf("  %s median %.1f ms (min %.1f, max %.1f)\n", label, median(v), *std::min_element(v.begin(), v.end()),
+              *std::max_element(v.begin(), v.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,12 +106,9 @@ int main(int argc, char** argv) {
   }
   double t = median(tavix), b = median(bare);
   std::printf("start-up to the window line, %zu runs each (offscreen, empty HOME)\n", tavix.size());
-  std::printf("  tavix:          median %.1f ms (min %.1f, max %.1f)\n", t,
-              *std::min_element(tavix.begin(), tavix.end()), *std::max_element(tavix.begin(), tavix.end()));
-  std::printf("  bare Qt window: median %.1f ms (min %.1f, max %.1f)\n", b, *std::min_element(bare.begin(), bare.end()),
-              *std::max_element(bare.begin(), bare.end()));
-  std::printf("  bare window with one label: median %.1f ms (min %.1f, max %.1f)\n", median(label),
-              *std::min_element(label.begin(), label.end()), *std::max_element(label.begin(), label.end()));
+  print_runs("tavix:         ", tavix);
+  print_runs("bare Qt window:", bare);
+  print_runs("bare window with one label:", label);
   std::printf("  aim: tavix within 1.5x of the bare window (ratio >= 0.67)\n");
   std::printf("figure startup_tavix %.1f ms\n", t);
   std::printf("figure startup_bare_window %.1f ms\n", b);
