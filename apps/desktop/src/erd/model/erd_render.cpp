@@ -267,8 +267,7 @@ canvas::Frame ErdTab::render(const theme::Ui& ui) {
     // Widths measured in the old family no longer fit: measure again.
     mono = ui.mono;
     text_widths.clear();
-    table_widths.clear();
-    widths_model.reset();
+    widths_model.reset();  // the per-table widths too, at the next measure
     needs_layout = true;
   }
   layout_pass();
