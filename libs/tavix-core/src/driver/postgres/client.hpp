@@ -246,7 +246,7 @@ class Core : public std::enable_shared_from_this<Core> {
   bool lent_ = false;           // a lessee holds it past the task
   bool awaits_return_ = false;  // the task waits on released_ for that lessee
   bool settle_wanted_ = false;  // it came back with an unfinished answer
-  Notify wake_;                 // lease wanted, or closing
+  Notify wake_;                 // lease wanted, closing, a lent lessee's first wait, or settle_wanted_
   Notify granted_;
   Notify released_;
 };
