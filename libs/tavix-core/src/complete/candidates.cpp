@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -62,10 +63,25 @@ void qualified_candidates(const Request& rq, const std::vector<TableRef>& refs, 
     return;
   }
 
+  // A derived table or a CTE names its own output columns.
+  bool own = false;
+  for (const auto& r : refs)
+    if (!r.columns.empty() && iequals(r.display(), q)) {
+      own = true;
+      if (before_dot) continue;
+      for (std::size_t i = 0; i < r.columns.size(); ++i) {
+        const std::string& name = r.columns[i];
+        list.add(
+            name, Kind::Column, 100 - static_cast<std::int32_t>(i / 4), [&] { return quote_if_needed(name); },
+            [] { return std::string(); });
+      }
+    }
+
   // An alias of a join group names several tables.
   std::vector<std::string_view> grouped;
   for (const auto& r : refs)
-    if (r.alias && iequals(*r.alias, q)) grouped.push_back(r.name);
+    if (r.alias && iequals(*r.alias, q) && r.columns.empty() && !r.name.empty()) grouped.push_back(r.name);
+  if (own && grouped.empty()) return;
   std::optional<std::string_view> table;
   if (!grouped.empty()) table = grouped.front();
   if (!table)
@@ -173,6 +189,71 @@ bool table_follows(const Request& rq, const std::vector<Tok>& stmt_toks, const S
   return it + 1 != stmt_toks.end() && it[1].is_sym('.') && keys.by_schema.count(lower);
 }
 
+// The column names of `outputs`, with each `*` read from the tables on
+// `level` it names.
+std::vector<std::string> output_names(const Catalog* cat, const StatementNames& names,
+                                      const std::vector<OutputColumn>& outputs, std::uint32_t level) {
+  std::vector<std::string> out;
+  auto push = [&](const std::string& name) {
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  };
+  for (const auto& o : outputs) {
+    if (!o.star) {
+      push(o.name);
+      continue;
+    }
+    for (std::size_t i = 0; i < names.refs.size(); ++i) {
+      const TableRef& r = names.refs[i];
+      if (names.levels[i] != level || (!o.star_of.empty() && !iequals(o.star_of, r.display()))) continue;
+      if (!r.columns.empty()) {
+        for (const auto& c : r.columns) push(c);
+      } else if (cat) {
+        for (const auto& c : cat->columns(r.name)) push(c.name);
+      }
+    }
+  }
+  return out;
+}
+
+// Gives each reference to a CTE the CTE's columns, earlier CTEs first so
+// that a later one's `*` reads them.
+void cte_columns(const Catalog* cat, StatementNames& names) {
+  for (const auto& cte : names.ctes) {
+    const std::vector<std::string> cols = output_names(cat, names, cte.outputs, cte.level);
+    if (cols.empty()) continue;
+    for (auto& r : names.refs)
+      if (!r.name.empty() && iequals(r.name, cte.name)) r.columns = cols;
+  }
+}
+
+// The word after the range is an alias, AS, ON or USING: the table's name
+// is all that is missing before it.
+bool alias_follows(const Request& rq, const std::vector<Tok>& stmt_toks) {
+  const std::size_t end = rq.word_end - rq.lo;
+  auto it = std::partition_point(stmt_toks.begin(), stmt_toks.end(), [&](const Tok& t) { return t.start < end; });
+  if (it == stmt_toks.end()) return false;
+  if (it->is_quoted()) return true;
+  if (!it->is_word()) return false;
+  const std::string w = lowered(it->text);
+  return w == "as" || w == "on" || w == "using" || (!is_stop_word(w) && !is_list_keyword(rq.dialect, it->text));
+}
+
+// The last token is the ")" of parentheses right after FROM or JOIN: a
+// parenthesised join or a derived table.
+bool closes_from_paren(const std::vector<Tok>& toks) {
+  if (toks.empty() || !toks.back().is_sym(')')) return false;
+  std::size_t open = toks.size() - 1;
+  for (int depth = 0; open > 0; --open) {
+    if (toks[open].is_sym(')')) ++depth;
+    if (toks[open].is_sym('(') && --depth == 0) break;
+  }
+  if (!toks[open].is_sym('(')) return false;
+  while (open > 0 && toks[open - 1].is_sym('(')) --open;
+  if (open == 0 || !toks[open - 1].is_word()) return false;
+  const std::string_view w = toks[open - 1].text;
+  return iequals(w, "from") || iequals(w, "join") || iequals(w, "straight_join") || iequals(w, "lateral");
+}
+
 struct Context {
   std::vector<Tok> toks;
   std::string keyword;  // lower case; empty when none
@@ -254,7 +335,17 @@ void column_candidates(const Request& rq, const std::vector<TableRef>& refs, Can
   if (!refs.empty()) {
     const bool several = refs.size() > 1;
     for (const auto& r : refs) {
-      const auto& cols = cat.columns(r.name);
+      for (std::size_t i = 0; i < r.columns.size(); ++i) {
+        const std::string& name = r.columns[i];
+        list.add(
+            name, Kind::Column, 300 - static_cast<std::int32_t>(i / 4),
+            [&] {
+              return several ? ::fmt::format("{}.{}", r.sql_name(), quote_if_needed(name)) : quote_if_needed(name);
+            },
+            [&] { return several ? r.display() : std::string(); });
+      }
+      static const std::vector<ColumnInfo> kNone;
+      const auto& cols = r.columns.empty() ? cat.columns(r.name) : kNone;
       for (std::size_t i = 0; i < cols.size(); ++i) {
         const auto& col = cols[i];
         const std::int32_t bonus = 300 - static_cast<std::int32_t>(i / 4);
@@ -340,6 +431,142 @@ std::optional<std::string> missing_words(std::string_view entry, const Around& a
   return out;
 }
 
+// The "(" left open at the end of `toks` (npos when none), and in `word`
+// the nearest word of `set` after it that no closed parentheses hide
+// (npos when none), both searched backwards from before `end`.
+std::size_t scope_of(const std::vector<Tok>& toks, std::size_t end, std::span<const std::string_view> set,
+                     std::size_t& word) {
+  word = std::string_view::npos;
+  int depth = 0;
+  for (std::size_t j = end; j-- > 0;) {
+    const Tok& t = toks[j];
+    if (t.is_sym(')')) {
+      ++depth;
+    } else if (t.is_sym('(')) {
+      if (depth == 0) return j;
+      --depth;
+    } else if (depth == 0 && word == std::string_view::npos && t.is_word() && t.text.size() <= 13 &&
+               std::find(set.begin(), set.end(), lowered(t.text)) != set.end()) {
+      word = j;
+    }
+  }
+  return std::string_view::npos;
+}
+
+constexpr std::string_view kClauseWords[] = {
+    "select", "from", "join",   "straight_join", "where",  "on",   "using",  "group", "order",    "having",
+    "limit",  "set",  "values", "into",          "update", "with", "window", "union", "returning"};
+constexpr std::string_view kFrameWords[] = {"rows", "range", "groups"};
+
+// The token ends an operand: a name, a number, a quoted name, ")" or `*`.
+bool ends_operand(const Tok& t, Driver d) {
+  if (t.is_quoted() || t.is_sym(')') || t.is_sym('*')) return true;
+  if (!t.is_word()) return false;
+  const std::string w = lowered(t.text);
+  return w == "null" || w == "true" || w == "false" || (!is_stop_word(w) && !is_list_keyword(d, t.text));
+}
+
+// Keywords that continue the clause at the cursor, with the bonus that puts
+// them before columns and aliases: entries of the dialect list, and words
+// offered though the list lacks them.
+struct Expected {
+  std::vector<std::string_view> words;
+  std::vector<std::string_view> extra;
+  std::vector<std::string_view> dropped;
+  bool has(std::string_view k) const {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return w == k; });
+  }
+  bool drops(std::string_view k) const {
+    return std::any_of(dropped.begin(), dropped.end(), [&](std::string_view w) { return w == k; });
+  }
+};
+constexpr std::int32_t kExpectedBonus = 700;
+
+// `from_item`: the cursor follows a table reference, its alias or the ")"
+// of a parenthesised join or derived table.
+Expected expected_keywords(const Context& ctx, Driver d, bool from_item) {
+  Expected e;
+  const auto& toks = ctx.toks;
+  const std::size_t n = toks.size();
+  if (n == 0) return e;
+  auto word_at = [&](std::size_t back) -> std::string {
+    if (back >= n || !toks[n - 1 - back].is_word() || toks[n - 1 - back].text.size() > 13) return {};
+    return lowered(toks[n - 1 - back].text);
+  };
+  const std::string w1 = word_at(0);
+  const std::string w2 = word_at(1);
+  auto add = [&](std::initializer_list<std::string_view> words) {
+    e.extra.insert(e.extra.end(), words.begin(), words.end());
+  };
+  auto boost = [&](std::initializer_list<std::string_view> words) {
+    e.words.insert(e.words.end(), words.begin(), words.end());
+  };
+  const bool mysql = d == Driver::Mysql;
+
+  if (mysql && w2 == "on" && w1 == "duplicate") {
+    add({"KEY UPDATE"});
+    return e;
+  }
+  if (mysql && w2 == "duplicate" && w1 == "key") {
+    boost({"UPDATE"});
+    return e;
+  }
+  if (w2 == "is" && w1 == "not") {
+    boost({"NULL"});
+    if (!mysql) add({"DISTINCT FROM"});
+    e.dropped = {"NOT", "NOT NULL"};
+  }
+  if (w1 == "is") boost({"NULL", "NOT NULL"});
+  if (d == Driver::Postgres && (w1 == "desc" || w1 == "asc") && n > 1) boost({"NULLS FIRST", "NULLS LAST"});
+
+  std::size_t clause = std::string_view::npos;
+  const std::size_t open = scope_of(toks, n, kClauseWords, clause);
+  const std::string clause_word = clause == std::string_view::npos ? std::string() : lowered(toks[clause].text);
+  if (w1 == "with" && d != Driver::Postgres) {
+    std::size_t group = std::string_view::npos;
+    scope_of(toks, n - 1, kClauseWords, group);
+    if (group != std::string_view::npos && iequals(toks[group].text, "group")) add({"ROLLUP"});
+  }
+
+  // A window frame: ROWS, RANGE or GROUPS inside OVER (...) or WINDOW w AS (...).
+  if (open != std::string_view::npos && open > 0 && toks[open - 1].is_word() &&
+      (iequals(toks[open - 1].text, "over") || iequals(toks[open - 1].text, "as"))) {
+    std::size_t frame = std::string_view::npos;
+    scope_of(toks, n, kFrameWords, frame);
+    if (frame != std::string_view::npos && frame > open) {
+      const bool number = toks.back().is_word() && chars::is_digit(toks.back().text.front());
+      if (frame == n - 1) add({"BETWEEN", "UNBOUNDED PRECEDING", "CURRENT ROW"});
+      if (w1 == "between") add({"UNBOUNDED PRECEDING", "CURRENT ROW"});
+      if (w1 == "and") add({"UNBOUNDED FOLLOWING", "CURRENT ROW"});
+      if (w1 == "unbounded" || number) add({"PRECEDING", "FOLLOWING"});
+      if (w1 == "current") add({"ROW"});
+    }
+  }
+
+  if (!ends_operand(toks.back(), d)) return e;
+  if (mysql && open != std::string_view::npos && open > 0 && toks[open - 1].is_word() &&
+      iequals(toks[open - 1].text, "group_concat")) {
+    add({"SEPARATOR"});
+    boost({"ORDER BY"});
+  }
+  if (open == std::string_view::npos || open < clause) {
+    if (clause_word == "select") {
+      boost({"FROM"});
+      if (mysql) add({"INTO"});
+    }
+    if (from_item || clause_word == "on") {
+      boost({"WHERE",      "JOIN",        "INNER JOIN",  "LEFT JOIN", "RIGHT JOIN", "FULL JOIN",
+             "CROSS JOIN", "CROSS APPLY", "OUTER APPLY", "GROUP BY",  "ORDER BY",   "HAVING",
+             "LIMIT",      "OFFSET",      "UNION",       "UNION ALL", "EXCEPT",     "INTERSECT",
+             "WINDOW",     "FETCH FIRST", "FETCH NEXT",  "RETURNING"});
+      if (clause_word == "update") boost({"SET"});
+      if (clause_word == "join" && from_item) boost({"ON", "USING"});
+      if (clause_word == "on") boost({"AND", "OR"});
+    }
+  }
+  return e;
+}
+
 std::string function_label(std::string_view text) {
   if (text.ends_with("()")) text.remove_suffix(2);
   return std::string(text);
@@ -353,23 +580,48 @@ void candidates(const Request& rq, Candidates& list) {
 
   const std::string_view stmt = rq.text.substr(rq.lo, rq.hi - rq.lo);
   const auto stmt_toks = tokenize(stmt);
-  StatementNames names = statement_names(stmt_toks, d);
   const std::size_t ws = rq.word_start - rq.lo;
+  StatementNames names = statement_names(stmt_toks, d, ws);
   // A name being typed is no reference yet: neither one that starts at the
   // word nor one whose name runs into the word's qualifier (FROM shop.|).
   // Join partners are those written before the typed word on its own
   // subquery level: a join can only name tables already joined.
   const std::uint32_t level = names.level_at(stmt_toks, ws);
+  cte_columns(cat, names);
+  // The last token of each reference with its alias, and each group's ")".
+  std::vector<std::size_t> item_ends;
+  for (std::size_t i = 0; i < names.refs.size(); ++i) {
+    std::size_t last = names.last_tokens[i];
+    item_ends.push_back(last);
+    if (!names.refs[i].alias || names.refs[i].name.empty()) continue;
+    std::size_t a = last + 1;
+    if (a < stmt_toks.size() && stmt_toks[a].is_word() && iequals(stmt_toks[a].text, "as")) ++a;
+    if (a < stmt_toks.size()) item_ends.push_back(a);
+  }
+  for (const auto& g : names.groups) {
+    auto it = std::partition_point(stmt_toks.begin(), stmt_toks.end(), [&](const Tok& t) { return t.start < g.close; });
+    std::size_t a = static_cast<std::size_t>(it - stmt_toks.begin()) + 1;
+    if (a < stmt_toks.size() && stmt_toks[a].is_word() && iequals(stmt_toks[a].text, "as")) ++a;
+    if (a < stmt_toks.size()) item_ends.push_back(a);
+  }
   // Outside a join group only its alias names its tables; the outermost
   // group around a reference wins.
   for (auto g = names.groups.rbegin(); g != names.groups.rend(); ++g) {
     if (g->open < ws && ws <= g->close) continue;
     for (std::size_t i = 0; i < names.refs.size(); ++i) {
       TableRef& r = names.refs[i];
+      if (g->inner != 0 && g->listed && r.pos == g->open && r.name.empty())
+        for (const auto& out : g->outputs)
+          if (!out.star) r.columns.push_back(out.name);
       if (r.pos <= g->open || r.pos >= g->close) continue;
       if (g->inner != 0) {
-        // Only the subquery's own tables, seen where the subquery stands.
+        // Only the subquery's own tables, seen where the subquery stands,
+        // and of those only the ones a `*` of its list reads.
         if (names.levels[i] != g->inner) continue;
+        if (g->listed && std::none_of(g->outputs.begin(), g->outputs.end(), [&](const OutputColumn& out) {
+              return out.star && (out.star_of.empty() || iequals(out.star_of, r.display()));
+            }))
+          continue;
         names.levels[i] = g->around;
       }
       r.alias = g->alias;
@@ -378,9 +630,9 @@ void candidates(const Request& rq, Candidates& list) {
   }
   // A subquery's alias stands alone only when no table of its own carries it.
   auto carried = [&](const TableRef& alias_only) {
-    return std::any_of(names.refs.begin(), names.refs.end(), [&](const TableRef& r) {
-      return !r.name.empty() && r.alias && alias_only.alias && *r.alias == *alias_only.alias;
-    });
+    return alias_only.columns.empty() && std::any_of(names.refs.begin(), names.refs.end(), [&](const TableRef& r) {
+             return !r.name.empty() && r.alias && alias_only.alias && *r.alias == *alias_only.alias;
+           });
   };
   std::vector<TableRef> refs;
   std::vector<TableRef> partners;
@@ -404,17 +656,31 @@ void candidates(const Request& rq, Candidates& list) {
 
   const Context ctx = context_of(rq.text.substr(rq.lo, rq.word_start - rq.lo), d);
   const std::string& kw = ctx.keyword;
+  const bool from_item =
+      !ctx.toks.empty() && (std::find(item_ends.begin(), item_ends.end(), ctx.toks.size() - 1) != item_ends.end() ||
+                            closes_from_paren(ctx.toks));
+  // Right after "FROM (" or "JOIN (": a table, or the SELECT of a derived table.
+  bool after_paren = false;
+  if (ctx.last_is_sym('(')) {
+    std::size_t j = ctx.toks.size() - 1;
+    while (j > 0 && ctx.toks[j - 1].is_sym('(')) --j;
+    after_paren = j > 0 && ctx.toks[j - 1].is_word() &&
+                  (iequals(ctx.toks[j - 1].text, "from") || iequals(ctx.toks[j - 1].text, "join") ||
+                   iequals(ctx.toks[j - 1].text, "straight_join"));
+  }
+  const bool describe = kw == "describe" || kw == "desc";
   const bool table_pos =
       (in(kw, {"from", "join", "into", "table", "update", "describe", "truncate", "desc", "straight_join"}) &&
-       ctx.last_is_word(kw)) ||
-      (kw == "from" && ctx.last_is_sym(','));
+       ctx.last_is_word(kw) && (!describe || ctx.toks.size() == 1)) ||
+      (kw == "from" && ctx.last_is_sym(',')) || after_paren;
 
   if (next == '.') {
     qualifier_candidates(rq, refs, names, table_pos, list);
     return;
   }
   // A join clause before the table it would name again.
-  const bool clauses = !table_follows(rq, stmt_toks, names, refs);
+  // Nor before an alias or ON that the text already has.
+  const bool clauses = !table_follows(rq, stmt_toks, names, refs) && !alias_follows(rq, stmt_toks);
 
   TakenNames taken;
   for (const auto& r : refs) taken.emplace_back(r.display(), r.name);
@@ -422,7 +688,10 @@ void candidates(const Request& rq, Candidates& list) {
   if (table_pos) {
     std::unordered_set<std::string_view> related;
     std::vector<JoinTarget> targets;
-    if (cat && (kw == "join" || kw == "straight_join")) {
+    if (after_paren)
+      list.add(
+          "SELECT", Kind::Keyword, 100, [] { return std::string("SELECT"); }, [] { return std::string(); });
+    if (cat && (kw == "join" || kw == "straight_join") && !after_paren) {
       targets = join_targets(*cat, partners, taken);
       for (const auto& t : targets)
         if (t.weight > 0) related.insert(t.table);
@@ -499,18 +768,29 @@ void candidates(const Request& rq, Candidates& list) {
   }
 
   const Around around = words_around(rq, ctx, stmt_toks);
+  const Expected expected = expected_keywords(ctx, d, from_item);
+  std::vector<std::string_view> listed;
   for (std::string_view k : sql::keywords_for(d)) {
+    if (expected.drops(k)) continue;
+    const bool wanted =
+        expected.has(k) || std::find(expected.extra.begin(), expected.extra.end(), k) != expected.extra.end();
+    if (wanted) listed.push_back(k);
+    const std::int32_t bonus = -100 + (wanted ? kExpectedBonus : 0);
     std::optional<std::string> rest = missing_words(k, around);
     if (!rest) {
       list.add(
-          k, Kind::Keyword, -100, [&] { return std::string(k); }, [] { return std::string(); });
+          k, Kind::Keyword, bonus, [&] { return std::string(k); }, [] { return std::string(); });
     } else if (rest->empty()) {
       continue;
     } else if (auto s = fuzzy(*rest, rq.typed)) {
       list.offer(
-          k, Kind::Keyword, -100 + *s, [&] { return std::move(*rest); }, [] { return std::string(); });
+          k, Kind::Keyword, bonus + *s, [&] { return std::move(*rest); }, [] { return std::string(); });
     }
   }
+  for (std::string_view k : expected.extra)
+    if (std::find(listed.begin(), listed.end(), k) == listed.end())
+      list.add(
+          k, Kind::Keyword, -100 + kExpectedBonus, [&] { return std::string(k); }, [] { return std::string(); });
   // OUTER is no entry of its own: offered between LEFT, RIGHT or FULL and JOIN.
   if (!around.before.empty() && in(lowered(around.before.back()), {"left", "right", "full"}) &&
       !(d == Driver::Mysql && iequals(around.before.back(), "full"))) {

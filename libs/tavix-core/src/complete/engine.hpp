@@ -42,10 +42,23 @@ struct Request {
   std::size_t word_end = 0;
 };
 
+/// One item of a subquery's select list: the name it gives its column, or
+/// for `*` and `q.*` the tables whose columns it stands for.
+struct OutputColumn {
+  std::string name;
+  bool star = false;
+  /// The `q` of `q.*`; empty for a bare `*`.
+  std::string star_of;
+};
+
 /// A common table expression's name and its text as SQL.
 struct Cte {
   std::string name;
   std::string insert;
+  /// Its column list, else its select list.
+  std::vector<OutputColumn> outputs;
+  /// The level of its body, whose tables a `*` names.
+  std::uint32_t level = 0;
 };
 
 /// A parenthesised join with an alias, `(a JOIN b ON ...) x`, or a subquery
@@ -61,6 +74,9 @@ struct JoinGroup {
   /// tables the alias names, and the level around it. Zero for a join group.
   std::uint32_t inner = 0;
   std::uint32_t around = 0;
+  /// For a subquery: its column list, else its select list, when `listed`.
+  std::vector<OutputColumn> outputs;
+  bool listed = false;
 };
 
 /// What the statement's tokens name.
@@ -86,8 +102,10 @@ struct StatementNames {
 };
 
 /// Table references and CTE names of the statement's tokens. A "(" followed
-/// by SELECT, WITH or VALUES opens a subquery level of its own.
-StatementNames statement_names(const std::vector<Tok>& toks, Driver dialect);
+/// by SELECT, WITH or VALUES opens a subquery level of its own. A word that
+/// starts at offset `typed_at` is being typed and never read as an alias.
+StatementNames statement_names(const std::vector<Tok>& toks, Driver dialect,
+                               std::size_t typed_at = static_cast<std::size_t>(-1));
 
 /// `fuzzy` for a candidate whose ASCII letters are already lower-cased.
 std::optional<std::int32_t> fuzzy_lowered(std::string_view lowered, std::string_view typed);

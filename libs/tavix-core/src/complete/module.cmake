@@ -20,6 +20,7 @@ tavix_core_test(complete
     ${TAVIX_CORE_TESTS}/complete/catalog_index_test.cpp
     ${TAVIX_CORE_TESTS}/complete/candidates_test.cpp
     ${TAVIX_CORE_TESTS}/complete/real_queries_test.cpp
+    ${TAVIX_CORE_TESTS}/complete/clauses_test.cpp
   DEPS complete)
 
 tavix_core_test(complete/server

@@ -196,7 +196,25 @@ std::vector<FirstAccepted> first_accepted(Driver d, const std::string& database)
       {"SELECT name FROM customers GROUP B| name", "GROUP BY"},
       {"SELECT name FROM customers ORDER B| name", "ORDER BY"},
       {"SELECT * FROM orders o LEFT OUTER J| customers c ON c.id = o.customer_id", "LEFT JOIN"},
+      {"SELECT * FROM (orders o JOIN customers c ON o.customer_id = c.id) W| o.id > 0", ""},
+      {"SELECT t.| FROM (SELECT customer_id, sum(total) AS spent FROM orders GROUP BY customer_id) t", ""},
+      {"SELECT t.sp| FROM (SELECT customer_id, sum(total) spent FROM orders GROUP BY customer_id) AS t", ""},
+      {"WITH s AS (SELECT 1 AS a, 2 AS b) SELECT s.| FROM s", ""},
+      {"WITH s (x, y) AS (SELECT id, total FROM orders) SELECT s.| FROM s", ""},
+      {"SELECT * FROM (cu| c JOIN orders o ON o.customer_id = c.id)", ""},
+      {"SELECT * FROM orders o INNER JOIN cu| AS c ON c.id = o.customer_id", ""},
+      {"SELECT sum(total) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED P| AND CURRENT ROW) FROM orders", ""},
+      {"SELECT sum(total) OVER (ORDER BY id ROWS BETWEEN C| AND 1 FOLLOWING) FROM orders", ""},
+      {"SELECT * FROM orders WHERE customer_id IS NOT N|", ""},
   };
+  if (d == Driver::Postgres) {
+    out.push_back({"SELECT * FROM orders ORDER BY total DESC N|", ""});
+    out.push_back({"SELECT * FROM orders WHERE customer_id IS NOT D| 1", ""});
+  } else {
+    out.push_back({"INSERT INTO customers (id, name) VALUES (1, 'a') ON DUPLICATE | name = 'b'", ""});
+    out.push_back({"SELECT customer_id, count(*) FROM orders GROUP BY customer_id WITH R|", ""});
+    out.push_back({"SELECT GROUP_CONCAT(name ORDER BY name S| ', ') FROM customers", ""});
+  }
   if (d == Driver::Mysql)
     out.push_back({"select `c`.| from ((" + db + ".`orders` `o` join " + db +
                        ".`customers` `c` on(`o`.`customer_id` = "

@@ -56,6 +56,9 @@ struct TableRef {
   /// The display name as SQL text, quoted where the statement quotes it, so
   /// that inserted qualifiers read the same table.
   std::string qualifier;
+  /// The output column names of a derived table or of the CTE it reads;
+  /// empty for a catalog table.
+  std::vector<std::string> columns = {};
 
   /// The alias when there is one, else the name.
   const std::string& display() const { return alias ? *alias : name; }
