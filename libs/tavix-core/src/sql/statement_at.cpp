@@ -55,7 +55,7 @@ class Locate {
 
   // Repeat counts do not move statements.
   static void go(std::uint64_t) {}
-  static void client(std::size_t, std::size_t) {}
+  static void client(std::size_t, std::size_t, ClientCommand::Effect = {}, std::size_t = 0) {}
 
   // Every later statement starts after the cursor: the answer is known.
   bool done(std::size_t start) const { return past_ || (seen_.last && start > cursor_); }
@@ -145,7 +145,7 @@ std::optional<Statement> statement_at_for(std::string_view script, std::size_t c
                                     ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
                                     : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
   if (!s) return std::nullopt;
-  return Statement{std::string(script.substr(s->start, s->end - s->start)), s->start, s->end};
+  return Statement{detail::statement_text(script, s->start, s->end, dialect == Driver::Postgres), s->start, s->end};
 }
 
 std::optional<Statement> statement_at(std::string_view script, std::size_t cursor) {
