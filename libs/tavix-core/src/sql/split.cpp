@@ -274,10 +274,10 @@ namespace {
 // Keeps every statement with its text.
 class Collect {
  public:
-  Collect(std::string_view script, Driver dialect) : script_(script), postgres_(dialect == Driver::Postgres) {}
+  explicit Collect(std::string_view script) : script_(script) {}
 
-  void statement(std::size_t a, std::size_t b) {
-    out_.push_back(Statement{detail::statement_text(script_, a, b, postgres_), a, b, 1, batch_});
+  void statement(std::size_t a, std::size_t b, bool psql) {
+    out_.push_back(Statement{detail::statement_text(script_, a, b, psql), a, b, 1, batch_});
   }
   static bool done(std::size_t) { return false; }
   // The statements since the last GO run `count` times.
@@ -295,7 +295,6 @@ class Collect {
 
  private:
   std::string_view script_;
-  bool postgres_;
   std::vector<Statement> out_;
   std::size_t batch_first_ = 0;
   std::uint32_t batch_ = 0;
@@ -304,7 +303,7 @@ class Collect {
 // Counts statements only.
 class Count {
  public:
-  void statement(std::size_t, std::size_t) { ++n_; }
+  void statement(std::size_t, std::size_t, bool) { ++n_; }
   static bool done(std::size_t) { return false; }
   template <class Scan>
   static void line(const Scan&) {}
@@ -320,7 +319,7 @@ class Count {
 class Commands {
  public:
   explicit Commands(std::string_view script) : script_(script) {}
-  static void statement(std::size_t, std::size_t) {}
+  static void statement(std::size_t, std::size_t, bool) {}
   static bool done(std::size_t) { return false; }
   template <class Scan>
   static void line(const Scan&) {}
@@ -356,7 +355,7 @@ SplitShape split_shape(std::string_view text, Driver dialect) {
 }  // namespace detail
 
 std::vector<Statement> split(std::string_view script) {
-  Collect out(script, Driver::Mysql);
+  Collect out(script);
   detail::MysqlScan scan(script);
   scan.run(out);
   return out.take();
@@ -364,7 +363,7 @@ std::vector<Statement> split(std::string_view script) {
 
 std::vector<Statement> split_for(std::string_view script, Driver dialect) {
   if (dialect == Driver::Mysql) return split(script);
-  Collect out(script, dialect);
+  Collect out(script);
   detail::DialectScan scan(script, dialect);
   scan.run(out);
   return out.take();

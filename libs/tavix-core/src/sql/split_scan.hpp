@@ -4,7 +4,9 @@
 // resumed later on any script that equals the old one up to `read_until()`.
 //
 // A sink receives what a scan finds:
-//   statement(a, b)  a statement's trimmed range that holds code;
+//   statement(a, b, psql)
+//                    a statement's trimmed range that holds code (psql: it
+//                    holds psql commands its text leaves out);
 //   done(start)      after the next statement's start moved; true ends the scan;
 //   line(scanner)    at each line start that follows a line feed, before the
 //                    line is looked at;
@@ -89,10 +91,8 @@ PsqlCommand psql_command_at(std::string_view script, std::size_t c);
 std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b);
 
 /// The text of a statement found in script[a, b) by the dialect's rules.
-inline std::string statement_text(std::string_view script, std::size_t a, std::size_t b, bool postgres) {
-  const std::string_view raw = script.substr(a, b - a);
-  if (postgres && raw.find('\\') != std::string_view::npos) return psql_sent_text(script, a, b);
-  return std::string(raw);
+inline std::string statement_text(std::string_view script, std::size_t a, std::size_t b, bool psql) {
+  return psql ? psql_sent_text(script, a, b) : std::string(script.substr(a, b - a));
 }
 
 /// The statement in script[start, end) begins, after blanks and comments,
@@ -147,11 +147,13 @@ inline bool empty_line_above(std::string_view text, std::size_t j) {
   }
 }
 
+/// `psql`: the range holds psql commands that its text leaves out.
 template <class Sink>
-void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b) {
+void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b,
+             bool psql = false) {
   trim_blanks(script, a, b);
   if (a >= b || !has_content(script.substr(a, b - a), cfg)) return;
-  sink.statement(a, b);
+  sink.statement(a, b, psql);
 }
 
 /// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
@@ -345,6 +347,7 @@ class DialectScan {
   std::size_t reach_ = 0;
   std::pair<long long, long long> end_depths_{0, 0};
   std::size_t client_lines_ = 0;
+  bool psql_in_ = false;
 
  public:
   /// Parenthesis and block depth where the last run ended.
@@ -363,9 +366,13 @@ void DialectScan::run(Sink& sink) {
   long long pdepth = pdepth_, bdepth = bdepth_;
   std::size_t start = start_;
   std::size_t j = j_;
+  bool psql_in = psql_in_;  // the statement so far holds psql commands
   bool line_start = true;
   char buf[24];
-  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
+  auto emit = [&](std::size_t a, std::size_t b) {
+    emit_to(sink, script, cfg, a, b, psql_in);
+    psql_in = false;
+  };
   // T-SQL: a ";" that ends the body of an IF, directly before its ELSE.
   auto else_follows = [&](std::size_t semi) {
     const std::size_t k = skip_blanks_and_comments(script, semi + 1, cfg);
@@ -384,7 +391,10 @@ void DialectScan::run(Sink& sink) {
     const PsqlCommand cmd = psql_command_at(script, c);
     j = cmd.end;
     line_start = false;
-    if (cmd.kind == Kind::Semicolon || cmd.kind == Kind::Separator) return true;
+    if (cmd.kind == Kind::Semicolon || cmd.kind == Kind::Separator) {
+      psql_in = true;
+      return true;
+    }
     ++client_lines_;
     // A command inside a query leaves it open; before any query it is no part of one.
     const bool buffered = has_content(script.substr(start, c - start), cfg);
@@ -397,12 +407,16 @@ void DialectScan::run(Sink& sink) {
       if (buffered) effect = Effect::DroppedText;
       start = cmd.end;
       pdepth = bdepth = 0;
+      psql_in = false;
     } else if (cmd.kind == Kind::Quit) {
       if (has_content(script.substr(cmd.end), cfg)) effect = Effect::EndedRun;
       start = j = n;
     } else if (!buffered) {
       start = cmd.end;
       pdepth = bdepth = 0;
+      psql_in = false;
+    } else {
+      psql_in = true;
     }
     sink.client(c, cmd.text_end, effect, cmd.data_lines);
     return !sink.done(start);
@@ -414,6 +428,7 @@ void DialectScan::run(Sink& sink) {
         bdepth_ = bdepth;
         start_ = start;
         j_ = j;
+        psql_in_ = psql_in;
         sink.line(*this);
       }
       const std::size_t g = indent_at(script, j);

@@ -24,6 +24,7 @@ constexpr std::size_t kMarkEvery = std::size_t{4} * 1024;
 struct Span {
   std::size_t start = 0;
   std::size_t end = 0;
+  bool psql = false;  // holds psql commands its text leaves out
 };
 
 // What the answer needs of the statements found before a point.
@@ -44,13 +45,13 @@ class Locate {
   Locate(std::size_t cursor, Seen seen, std::vector<Mark<Scan>>* marks, std::size_t next_mark)
       : cursor_(cursor), seen_(seen), marks_(marks), next_mark_(next_mark) {}
 
-  void statement(std::size_t a, std::size_t b) {
-    if (!seen_.first) seen_.first = Span{a, b};
+  void statement(std::size_t a, std::size_t b, bool psql) {
+    if (!seen_.first) seen_.first = Span{a, b, psql};
     if (a > cursor_) {
       past_ = true;
       return;
     }
-    seen_.last = Span{a, b};
+    seen_.last = Span{a, b, psql};
   }
 
   // Repeat counts do not move statements.
@@ -145,7 +146,7 @@ std::optional<Statement> statement_at_for(std::string_view script, std::size_t c
                                     ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
                                     : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
   if (!s) return std::nullopt;
-  return Statement{detail::statement_text(script, s->start, s->end, dialect == Driver::Postgres), s->start, s->end};
+  return Statement{detail::statement_text(script, s->start, s->end, s->psql), s->start, s->end};
 }
 
 std::optional<Statement> statement_at(std::string_view script, std::size_t cursor) {
