@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_rules.hpp"
 #include "mysql_strip.hpp"
 #include "tavix/sql/lex.hpp"
 
@@ -37,6 +38,9 @@ class StatementProbe {
   /// only up to its fourth word, apart from `advance`.
   bool mssql_module_to(std::size_t end);
 
+  /// `awaits_body` of the statement so far (SQL Server rules).
+  bool awaits_body() const { return awaits_.waiting(); }
+
   /// `adjacent_break` of the statement so far, for a new line `rest` with `indent`.
   bool adjacent_break(std::string_view rest, std::size_t indent) const;
 
@@ -48,10 +52,12 @@ class StatementProbe {
   std::string_view script_;
   LexConfig cfg_;
   bool mysql_;
+  bool mssql_;
   std::size_t start_ = static_cast<std::size_t>(-1);
   std::size_t fed_ = 0;
   MysqlStripper stripper_;
   std::string stripped_;  // scratch
+  AwaitsBody awaits_;
 
   // The stripped, trimmed statement so far (P').
   bool content_ = false;

@@ -472,7 +472,7 @@ void DialectScan::run(Sink& sink) {
           probe_.begin_at(start);
           probe_.advance(j);
           if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) &&
-              !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
+              !(mssql && probe_.awaits_body())) {
             emit(start, j);
             start = j;
             if (sink.done(start)) return;
@@ -482,7 +482,7 @@ void DialectScan::run(Sink& sink) {
             probe_.begin_at(start);
             probe_.advance(j);
             if (probe_.adjacent_break(script.substr(c), g) &&
-                !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
+                !(mssql && probe_.awaits_body())) {
               emit(start, j);
               start = j;
               if (sink.done(start)) return;
@@ -573,6 +573,11 @@ void DialectScan::run(Sink& sink) {
             }
           }
           j = e;
+          continue;
+        }
+        // The rest of a name or number (a long 0x... literal) holds no word.
+        if (ident_byte(ch)) {
+          while (j < n && word_cont(static_cast<unsigned char>(script[j]), mssql)) ++j;
           continue;
         }
         break;

@@ -506,6 +506,8 @@ constexpr std::string_view kFragments[] = {
     "\nsource x.sql\n",
     "\n:setvar a 1\n",
     "O'Reilly\n",
+    "0x1FbeginEND",
+    "@if#case",
     "GO 3\n",
     "GO /* c */\n",
     "DELIMITER // -- n\n",
