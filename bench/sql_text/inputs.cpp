@@ -103,8 +103,8 @@ std::string mssql_line_statements(std::size_t bytes) {
       for (std::size_t k = 0; k < image; ++k) s += kHex[(k * 31 + i) % 16];
       s += ")\n";
     } else {
-      s += ::fmt::format(
-          "INSERT \"Order Details\" VALUES({},{},{}.00,{},0)\n", 10248 + i, i % 77 + 1, i % 50 + 4, i % 30 + 1);
+      s += ::fmt::format("INSERT \"Order Details\" VALUES({},{},{}.00,{},0)\n", 10248 + i, i % 77 + 1, i % 50 + 4,
+                         i % 30 + 1);
     }
     if (i % 50 == 49) s += "go\n";
   }

@@ -102,7 +102,8 @@ int main() {
   const std::string pg_dump = bench_sql::postgres_dump(dump_bytes);
   const std::string proc = bench_sql::mssql_procedure(1u << 20);
   const std::string install = bench_sql::mssql_install_script(1u << 20);
-  const std::string line_statements = bench_sql::mssql_line_statements(bench_short::pick<std::size_t>(16u << 20, 4u << 20));
+  const std::string line_statements =
+      bench_sql::mssql_line_statements(bench_short::pick<std::size_t>(16u << 20, 4u << 20));
   std::puts("SQL text services: split_for, mask_literals_for, format_impl");
   std::printf("inputs: MySQL dump %.1f MB, PostgreSQL dump %.1f MB, SQL Server procedure %.2f MB\n", dump.size() / kMB,
               pg_dump.size() / kMB, proc.size() / kMB);

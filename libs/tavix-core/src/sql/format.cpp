@@ -268,8 +268,8 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
       // So do the gaps that hold a line break (blank lines, CRLF).
       // And a comment after the ";" on its line stays there: it annotates
       // the statement before it.
-      const bool comment_after = gap.find('\n') == std::string_view::npos &&
-                                 detail::skip_blanks_and_comments(st.text, 0, cfg) > 0;
+      const bool comment_after =
+          gap.find('\n') == std::string_view::npos && detail::skip_blanks_and_comments(st.text, 0, cfg) > 0;
       const bool verbatim = t != ";" || client_word || comment_after || gap.find('\n') != std::string_view::npos;
       if (open_comment && !(verbatim && (gap.starts_with('\n') || gap.starts_with("\r\n")))) out += eol;
       if (verbatim) {

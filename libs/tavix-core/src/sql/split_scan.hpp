@@ -68,12 +68,12 @@ std::size_t copy_data_end(std::string_view script, std::size_t semi);
 /// line's end or the next unquoted backslash.
 struct PsqlCommand {
   enum class Kind : std::uint8_t {
-    Other,        // skipped; the query buffer stays
-    Send,         // \g, \gx, \gset, \gdesc, \gexec, \crosstabview, \watch: sends the buffer
-    Reset,        // \r: drops the buffer
-    Quit,         // \q: ends the script
-    Separator,    // a double backslash: the rest of the line is SQL again
-    Semicolon,    // backslash-semicolon: a ";" in the query that does not end it
+    Other,      // skipped; the query buffer stays
+    Send,       // \g, \gx, \gset, \gdesc, \gexec, \crosstabview, \watch: sends the buffer
+    Reset,      // \r: drops the buffer
+    Quit,       // \q: ends the script
+    Separator,  // a double backslash: the rest of the line is SQL again
+    Semicolon,  // backslash-semicolon: a ";" in the query that does not end it
   } kind = Kind::Other;
   /// End of the command's own text (trailing blanks and CR excluded).
   std::size_t text_end = 0;
@@ -471,8 +471,7 @@ void DialectScan::run(Sink& sink) {
         if (starter && empty_line_above(script, j) && starts_statement(word, script.substr(c), cfg)) {
           probe_.begin_at(start);
           probe_.advance(j);
-          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) &&
-              !(mssql && probe_.awaits_body())) {
+          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) && !(mssql && probe_.awaits_body())) {
             emit(start, j);
             start = j;
             if (sink.done(start)) return;
@@ -481,8 +480,7 @@ void DialectScan::run(Sink& sink) {
           if (!(mssql && module_at(j))) {
             probe_.begin_at(start);
             probe_.advance(j);
-            if (probe_.adjacent_break(script.substr(c), g) &&
-                !(mssql && probe_.awaits_body())) {
+            if (probe_.adjacent_break(script.substr(c), g) && !(mssql && probe_.awaits_body())) {
               emit(start, j);
               start = j;
               if (sink.done(start)) return;

@@ -110,10 +110,9 @@ struct Ref {
     long long depth = 0;
     auto copy = [&] {
       const std::vector<std::string> w = words_for(t, Driver::Postgres);
-      return !w.empty() && w[0] == "copy" &&
-             std::adjacent_find(w.begin(), w.end(), [](const auto& x, const auto& y) {
-               return x == "from" && (y == "stdin" || y == "stdout");
-             }) != w.end();
+      return !w.empty() && w[0] == "copy" && std::adjacent_find(w.begin(), w.end(), [](const auto& x, const auto& y) {
+                                               return x == "from" && (y == "stdin" || y == "stdout");
+                                             }) != w.end();
     };
     for (std::size_t i = a; i < b;) {
       const Scan sc = skip_literal(s.substr(0, b), i, cfg);

@@ -327,10 +327,14 @@ TEST(ClientCommands, PsqlScriptSendsWhatPsqlSends) {
     std::string_view text;
     bool tavix_sends;
   };
-  const Sent psql_sends[] = {{"SELECT 1 AS x", true},       {"SELECT 2", true},
-                             {"SELECT 'a' ; SELECT 'b'", true}, {"SELECT 3,\n  4", true},
-                             {"INSERT INTO t VALUES (1)", true}, {"COPY  t from stdin", false},
-                             {"SELECT $1", true},           {"SELECT 5", true},
+  const Sent psql_sends[] = {{"SELECT 1 AS x", true},
+                             {"SELECT 2", true},
+                             {"SELECT 'a' ; SELECT 'b'", true},
+                             {"SELECT 3,\n  4", true},
+                             {"INSERT INTO t VALUES (1)", true},
+                             {"COPY  t from stdin", false},
+                             {"SELECT $1", true},
+                             {"SELECT 5", true},
                              {"SELECT 6", true}};
   std::vector<std::string> want, got;
   for (const auto& s : psql_sends)
@@ -366,17 +370,22 @@ struct NoteCase {
 // The Messages lines of psql scripts as real ones are written.
 TEST(ClientCommands, MessagesOfPsqlScripts) {
   const NoteCase cases[] = {
-      {"connect with a semicolon", "\\connect chinook;\nSELECT 1;",
+      {"connect with a semicolon",
+       "\\connect chinook;\nSELECT 1;",
        {"Skipped a psql command: \\connect chinook; the statements after it run in the tab's database"}},
-      {"one data line", "\\copy t (a) FROM stdin WITH (FORMAT csv)\n1\n\\.\n",
+      {"one data line",
+       "\\copy t (a) FROM stdin WITH (FORMAT csv)\n1\n\\.\n",
        {"Skipped a psql command: \\copy t (a) FROM stdin WITH (FORMAT csv); its 1 data line was not sent"}},
-      {"copy data to the end", "\\copy t from stdin\n1\n2\n3",
+      {"copy data to the end",
+       "\\copy t from stdin\n1\n2\n3",
        {"Skipped a psql command: \\copy t from stdin; its 3 data lines were not sent"}},
-      {"copy without an end line", "-- data\nCOPY public.t (a, b) FROM stdin;\nSELECT 2;\n",
+      {"copy without an end line",
+       "-- data\nCOPY public.t (a, b) FROM stdin;\nSELECT 2;\n",
        {"No \\. line ends the data of COPY public.t (a, b) FROM stdin; the lines after it run as SQL"}},
       {"reset of nothing", "\\r\nSELECT 1;", {"Skipped a psql command: \\r"}},
       {"quit at the end", "SELECT 1;\n\\q\n", {"Skipped a psql command: \\q"}},
-      {"conditionals once", "\\if :a\n\\elif :b\n\\endif\n\\if :c\n\\endif",
+      {"conditionals once",
+       "\\if :a\n\\elif :b\n\\endif\n\\if :c\n\\endif",
        {"psql conditionals are not evaluated; every branch runs", "", "", "", ""}},
   };
   for (const auto& c : cases) {
