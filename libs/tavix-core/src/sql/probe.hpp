@@ -28,6 +28,12 @@ class StatementProbe {
   /// line starts and semicolons, where no literal or comment is open.
   void advance(std::size_t end);
 
+  /// Passes over script[.., end) unread: a psql command inside the
+  /// statement, which psql does not send. Call `advance` up to its start first.
+  void skip_to(std::size_t end) {
+    if (end > fed_) fed_ = end;
+  }
+
   /// The statement so far holds something besides white space and comments.
   bool has_content() const { return content_; }
 

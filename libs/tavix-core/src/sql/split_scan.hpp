@@ -417,6 +417,10 @@ void DialectScan::run(Sink& sink) {
       psql_in = false;
     } else {
       psql_in = true;
+      // The line rules read the statement as psql sends it.
+      probe_.begin_at(start);
+      probe_.advance(c);
+      probe_.skip_to(cmd.end);
     }
     sink.client(c, cmd.text_end, effect, cmd.data_lines);
     return !sink.done(start);

@@ -293,7 +293,9 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       }
       if (pd == 0 && bd == 0 && start < j) {
         const std::string w = first_word(s.substr(c));
-        const std::string_view p = s.substr(start, j - start);
+        // The line rules read a PostgreSQL statement as psql sends it.
+        const std::string sent = ms ? std::string() : r.psql_text(start, j);
+        const std::string_view p = ms ? s.substr(start, j - start) : std::string_view(sent);
         const bool starter = one_of(w, detail::kStarters) ||
                              (ms ? one_of(w, detail::kMssqlStarters) : one_of(w, detail::kPostgresStarters));
         const bool awaits = ms && detail::awaits_body(p, cfg);
