@@ -92,6 +92,25 @@ std::string mssql_install_script(std::size_t bytes) {
   return s;
 }
 
+std::string mssql_line_statements(std::size_t bytes) {
+  std::string s = "SET NOCOUNT ON\nGO\nUSE \"Shop\"\nGO\nset quoted_identifier on\nGO\n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; s.size() < bytes; ++i) {
+    if (i % 8 == 0) {
+      s += ::fmt::format("INSERT \"Categories\"(\"CategoryID\",\"CategoryName\",\"Picture\") VALUES({},'Kind {}',0x", i,
+                         i);
+      const std::size_t image = 20'000 + (i * 7919) % 24'000;
+      for (std::size_t k = 0; k < image; ++k) s += kHex[(k * 31 + i) % 16];
+      s += ")\n";
+    } else {
+      s += ::fmt::format("INSERT \"Order Details\" VALUES({},{},{}.00,{},0)\n", 10248 + i, i % 77 + 1, i % 50 + 4,
+                         i % 30 + 1);
+    }
+    if (i % 50 == 49) s += "go\n";
+  }
+  return s;
+}
+
 std::string prefix_lines(const std::string& text, std::size_t bytes) {
   if (bytes >= text.size()) return text;
   const std::size_t e = text.rfind('\n', bytes);

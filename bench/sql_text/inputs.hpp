@@ -21,6 +21,11 @@ std::string mssql_procedure(std::size_t bytes);
 /// ended by GO.
 std::string mssql_install_script(std::size_t bytes);
 
+/// A SQL Server install script of about `bytes` bytes with one statement
+/// per line and no semicolons, as sample-database scripts are written:
+/// short INSERTs, and every eighth one a row with a 20-44 KB 0x... image.
+std::string mssql_line_statements(std::size_t bytes);
+
 /// The longest prefix of `text` of at most `bytes` bytes that ends at a line feed.
 std::string prefix_lines(const std::string& text, std::size_t bytes);
 

@@ -102,6 +102,8 @@ int main() {
   const std::string pg_dump = bench_sql::postgres_dump(dump_bytes);
   const std::string proc = bench_sql::mssql_procedure(1u << 20);
   const std::string install = bench_sql::mssql_install_script(1u << 20);
+  const std::string line_statements =
+      bench_sql::mssql_line_statements(bench_short::pick<std::size_t>(16u << 20, 4u << 20));
   std::puts("SQL text services: split_for, mask_literals_for, format_impl");
   std::printf("inputs: MySQL dump %.1f MB, PostgreSQL dump %.1f MB, SQL Server procedure %.2f MB\n", dump.size() / kMB,
               pg_dump.size() / kMB, proc.size() / kMB);
@@ -114,7 +116,8 @@ int main() {
   const Row rows[] = {{"mysql_dump", &dump, Driver::Mysql},
                       {"pg_dump", &pg_dump, Driver::Postgres},
                       {"mssql_proc", &proc, Driver::Mssql},
-                      {"mssql_install", &install, Driver::Mssql}};
+                      {"mssql_install", &install, Driver::Mssql},
+                      {"line_statements", &line_statements, Driver::Mssql}};
   double split_dump_mbps = 0, split_min_mbps = 1e100;
   std::printf("\n%-12s %12s %12s %12s %12s\n", "input", "scan MB/s", "split MB/s", "mask MB/s", "format MB/s");
   for (const auto& r : rows) {
@@ -132,6 +135,9 @@ int main() {
     if (r.d == Driver::Mysql) split_dump_mbps = split;
     // The aim for SQL Server install scripts: 100 MB/s.
     if (std::string_view(r.name) == "mssql_install") std::printf("ratio split_mssql_install_aim %.2f\n", split / 100);
+    // Statements one per line without semicolons, with large 0x literals: 100 MB/s.
+    if (std::string_view(r.name) == "line_statements")
+      std::printf("ratio split_line_statements_vs_100MBps %.2f\n", split / 100);
     split_min_mbps = std::min(split_min_mbps, split);
   }
 

@@ -70,6 +70,41 @@ TEST(RunRules, ClientCommandLinesAreSkippedAndListed) {
   EXPECT_EQ(mysql.skipped.size(), 1u);
 }
 
+// Regression: psql scripts as written run the statements psql sends, and
+// Messages lists each skipped command once (conditionals once per run).
+TEST(RunRules, PsqlScriptsRunWhatPsqlSends) {
+  struct Case {
+    const char* name;
+    std::string script;
+    Strings statements;
+    Strings notes;
+  };
+  const Case cases[] = {
+      {"gset", "SELECT 1 AS x \\gset\nBEGIN;\n", {"SELECT 1 AS x", "BEGIN"}, {"Skipped a psql command: \\gset"}},
+      {"copy data",
+       "\\copy t from stdin\n1\tx\n2\ty\n\\.\nSELECT 1;",
+       {"SELECT 1"},
+       {"Skipped a psql command: \\copy t from stdin; its 2 data lines were not sent"}},
+      {"conditionals",
+       "\\if :on\nSELECT 1;\n\\else\nSELECT 2;\n\\endif\n",
+       {"SELECT 1", "SELECT 2"},
+       {"psql conditionals are not evaluated; every branch runs"}},
+      {"quit",
+       "SELECT 1;\n\\quit\nDROP TABLE t;\n",
+       {"SELECT 1"},
+       {"Skipped a psql command: \\quit; the rest of the script was not run"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Request r = script_request({c.script, std::nullopt, 0}, Driver::Postgres);
+    EXPECT_EQ(r.statements, c.statements);
+    Strings notes;
+    for (auto& note : tavix_core::sql::skipped_command_messages(r.skipped, Driver::Postgres))
+      if (!note.empty()) notes.push_back(std::move(note));
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
 TEST(RunRules, ParameterNamesAreDistinctAndCaseSensitive) {
   EXPECT_EQ(
       parameter_names({"SELECT :id, :name WHERE x = :id", "DELETE FROM t WHERE id = :id OR y = :ID"}, Driver::Postgres),

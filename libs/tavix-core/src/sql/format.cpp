@@ -114,7 +114,17 @@ std::string format_statement(std::string_view sql, Driver dialect, bool& open_co
   for (const Tok& t : toks) {
     const std::string& k = t.key;
     if (t.type == TokenType::LineComment) {
-      out += ' ';
+      // A comment on a line of its own stays on one, at the statement's
+      // indentation; after code it ends that code's line.
+      std::size_t k = t.begin;
+      while (k > 0 && (sql[k - 1] == ' ' || sql[k - 1] == '\t')) --k;
+      if (!out.empty() && k > 0 && sql[k - 1] == '\n') {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (!ends_with_any(out, "\n")) out += eol;
+        indent(out, depth);
+      } else if (!out.empty() && !ends_with_any(out, "\n ")) {
+        out += ' ';
+      }
       std::string_view text = t.text;
       if (eol.size() == 2 && text.ends_with('\r')) text.remove_suffix(1);  // its CR goes with the new line break
       out += text;
@@ -256,7 +266,11 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
       // Line breaks between statements stay as they are: an empty line and
       // a plain line break end statements by different rules.
       // So do the gaps that hold a line break (blank lines, CRLF).
-      const bool verbatim = t != ";" || client_word || gap.find('\n') != std::string_view::npos;
+      // And a comment after the ";" on its line stays there: it annotates
+      // the statement before it.
+      const bool comment_after =
+          gap.find('\n') == std::string_view::npos && detail::skip_blanks_and_comments(st.text, 0, cfg) > 0;
+      const bool verbatim = t != ";" || client_word || comment_after || gap.find('\n') != std::string_view::npos;
       if (open_comment && !(verbatim && (gap.starts_with('\n') || gap.starts_with("\r\n")))) out += eol;
       if (verbatim) {
         out += gap;
@@ -274,15 +288,23 @@ std::string format_script(std::string_view sql, const std::vector<Statement>& st
     // an unterminated literal keeps them.
     const bool last = i + 1 == statements.size();
     const std::string_view tail = sql.substr(st.end);
-    const std::string_view text = last && blank_only(tail) ? sql.substr(st.start) : std::string_view(st.text);
-    // COPY data lines are no SQL: the statement stays as written.
-    if (dialect == Driver::Postgres && detail::copy_from_stdin(text)) {
+    const std::string_view range = sql.substr(st.start, st.end - st.start);
+    const std::string_view text = last && blank_only(tail) ? sql.substr(st.start) : range;
+    // COPY data lines are no SQL, and psql commands inside a statement
+    // are psql's: the statement stays as written.
+    if (dialect == Driver::Postgres && (detail::copy_from_stdin(text) || st.text != range)) {
       out += text;
       open_comment = false;
       at = st.end;
       continue;
     }
-    std::string formatted = format_statement(text, dialect, open_comment, eol);
+    // The comment lines that head the statement (an object header of a
+    // dump) stay as written, blank lines and all.
+    std::size_t head = detail::skip_blanks_and_comments(text, 0, cfg);
+    const std::size_t head_lf = text.substr(0, head).rfind('\n');
+    head = head_lf == std::string_view::npos ? 0 : head_lf + 1;
+    std::string formatted(text.substr(0, head));
+    formatted += format_statement(text.substr(head), dialect, open_comment, eol);
     // The layout must not cut a statement (GRANT SELECT on a line of its
     // own); where it would, the statement keeps its own text.
     // Nor may it leave a block open that was closed (". END" read as ".END"),

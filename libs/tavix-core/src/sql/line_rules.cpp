@@ -114,11 +114,18 @@ bool opens_cte(std::string_view s, const LexConfig& cfg) {
 }
 
 bool awaits_body(std::string_view s, const LexConfig& cfg) {
+  AwaitsBody a(cfg);
+  a.feed(s);
+  return a.waiting();
+}
+
+void AwaitsBody::feed(std::string_view s) {
   // Words at parenthesis depth 0 after each IF, ELSE or WHILE: a statement
   // word there is the body.
-  bool waiting = false;
-  long long depth = 0;
-  long long cases = 0;  // an ELSE inside CASE ... END is no statement's
+  const LexConfig cfg = cfg_;
+  bool waiting = waiting_;
+  long long depth = depth_;
+  long long cases = cases_;
   char buf[24];
   std::size_t i = 0;
   while (i < s.size()) {
@@ -154,9 +161,16 @@ bool awaits_body(std::string_view s, const LexConfig& cfg) {
         waiting = false;
       continue;
     }
+    // The rest of a name or number (a long 0x... literal) holds no word.
+    if (ident_byte(b)) {
+      while (i < s.size() && word_cont(static_cast<unsigned char>(s[i]), true)) ++i;
+      continue;
+    }
     ++i;
   }
-  return waiting;
+  waiting_ = waiting;
+  depth_ = depth;
+  cases_ = cases;
 }
 
 }  // namespace tavix_core::sql::detail

@@ -22,4 +22,19 @@ bool opens_cte(std::string_view text, const LexConfig& cfg);
 /// it must not end there.
 bool awaits_body(std::string_view so_far, const LexConfig& cfg);
 
+/// `awaits_body` read piece by piece: each piece must start and end outside
+/// literals and comments, at a line start or the text's end.
+class AwaitsBody {
+ public:
+  explicit AwaitsBody(const LexConfig& cfg) : cfg_(cfg) {}
+  void feed(std::string_view piece);
+  bool waiting() const { return waiting_; }
+
+ private:
+  LexConfig cfg_;
+  bool waiting_ = false;
+  long long depth_ = 0;
+  long long cases_ = 0;  // an ELSE inside CASE ... END is no statement's
+};
+
 }  // namespace tavix_core::sql::detail

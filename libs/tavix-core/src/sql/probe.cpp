@@ -1,5 +1,6 @@
 #include "probe.hpp"
 
+#include "lex_scan.hpp"
 #include "line_rules.hpp"
 #include "scan_bytes.hpp"
 #include "split_words.hpp"
@@ -22,7 +23,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }  // namespace
 
 StatementProbe::StatementProbe(std::string_view script, const LexConfig& cfg)
-    : script_(script), cfg_(cfg), mysql_(cfg == kMysqlLex) {}
+    : script_(script), cfg_(cfg), mysql_(cfg == kMysqlLex), mssql_(cfg == kMssqlLex), awaits_(cfg) {}
 
 void StatementProbe::begin_at(std::size_t start) {
   if (start == start_) return;
@@ -46,14 +47,37 @@ void StatementProbe::advance(std::size_t end) {
   if (end <= fed_) return;
   const std::string_view seg = script_.substr(fed_, end - fed_);
   fed_ = end;
-  stripped_.clear();
   if (mysql_) {
+    stripped_.clear();
     stripper_.feed(seg, stripped_);
     if (!(raw_create_ && raw_routine_ && raw_begin_)) take_raw(seg);
-  } else {
-    stripped_ = strip_comments_cfg(seg, cfg_);
+    take_stripped(stripped_);
+    return;
   }
-  take_stripped(stripped_);
+  if (mssql_) awaits_.feed(seg);
+  // strip_comments_cfg without the copy: the pieces between comments, and
+  // a space for each comment.
+  const LexConfig cfg = cfg_;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < seg.size();) {
+    const auto b = static_cast<unsigned char>(seg[i]);
+    if (!may_start_literal(b, cfg)) {
+      ++i;
+      continue;
+    }
+    const Scan sc = scan_at(seg, i, cfg);
+    if (sc.kind == ScanKind::Nothing) {
+      ++i;
+      continue;
+    }
+    if (sc.kind == ScanKind::Comment) {
+      take_stripped(seg.substr(from, i - from));
+      take_stripped(" ");
+      from = sc.end;
+    }
+    i = sc.end;
+  }
+  take_stripped(seg.substr(from));
 }
 
 void StatementProbe::take_raw(std::string_view seg) {
@@ -74,6 +98,19 @@ void StatementProbe::take_stripped(std::string_view s) {
   while (i < n) {
     std::size_t len = 1;
     const auto b = static_cast<unsigned char>(s[i]);
+    // A run of word bytes past the first word (a long 0x... literal): only
+    // its first kRunCap bytes and that it is a run matter.
+    if (b < 0x80 && is_word_byte(b) && !first_open_ && !track_create_) {
+      std::size_t e = i + 1;
+      while (e < n && static_cast<unsigned char>(s[e]) < 0x80 && is_word_byte(static_cast<unsigned char>(s[e]))) ++e;
+      content_ = true;
+      if (run_.size() + (e - i) > kRunCap) run_long_ = true;
+      for (std::size_t k = i; k < e && run_.size() < kRunCap; ++k) run_ += chars::lower(s[k]);
+      trailing_is_run_ = true;
+      last_ = Last::Complete;
+      i = e;
+      continue;
+    }
     const char32_t cp = b < 0x80 ? b : chars::decode_utf8(s, i, len);
     const bool white = chars::is_white_space(cp);
     if (first_open_ && (content_ || !white)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_rules.hpp"
 #include "mysql_strip.hpp"
 #include "tavix/sql/lex.hpp"
 
@@ -27,6 +28,12 @@ class StatementProbe {
   /// line starts and semicolons, where no literal or comment is open.
   void advance(std::size_t end);
 
+  /// Passes over script[.., end) unread: a psql command inside the
+  /// statement, which psql does not send. Call `advance` up to its start first.
+  void skip_to(std::size_t end) {
+    if (end > fed_) fed_ = end;
+  }
+
   /// The statement so far holds something besides white space and comments.
   bool has_content() const { return content_; }
 
@@ -36,6 +43,9 @@ class StatementProbe {
   /// `is_mssql_module` of the statement up to `end` (SQL Server rules). Reads
   /// only up to its fourth word, apart from `advance`.
   bool mssql_module_to(std::size_t end);
+
+  /// `awaits_body` of the statement so far (SQL Server rules).
+  bool awaits_body() const { return awaits_.waiting(); }
 
   /// `adjacent_break` of the statement so far, for a new line `rest` with `indent`.
   bool adjacent_break(std::string_view rest, std::size_t indent) const;
@@ -48,10 +58,12 @@ class StatementProbe {
   std::string_view script_;
   LexConfig cfg_;
   bool mysql_;
+  bool mssql_;
   std::size_t start_ = static_cast<std::size_t>(-1);
   std::size_t fed_ = 0;
   MysqlStripper stripper_;
   std::string stripped_;  // scratch
+  AwaitsBody awaits_;
 
   // The stripped, trimmed statement so far (P').
   bool content_ = false;

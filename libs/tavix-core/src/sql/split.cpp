@@ -118,12 +118,17 @@ bool copy_from_stdin(std::string_view so_far) {
   const std::vector<std::string> w = words_for(so_far, Driver::Postgres);
   if (w.empty() || w[0] != "copy") return false;
   for (std::size_t k = 1; k + 1 < w.size(); ++k)
-    if (w[k] == "from" && w[k + 1] == "stdin") return true;
+    if (w[k] == "from" && (w[k + 1] == "stdin" || w[k + 1] == "stdout")) return true;
   return false;
 }
 
-std::size_t copy_data_end(std::string_view script, std::size_t semi) {
-  std::size_t line = script.find('\n', semi);
+namespace {
+
+// The end of the "\." line that ends data starting on the line after `from`
+// (npos when none), and the count of data lines before it.
+std::size_t data_end(std::string_view script, std::size_t from, std::size_t& lines) {
+  lines = 0;
+  std::size_t line = script.find('\n', from);
   while (line != std::string_view::npos) {
     const std::size_t begin = line + 1;
     std::size_t end = script.find('\n', begin);
@@ -131,9 +136,135 @@ std::size_t copy_data_end(std::string_view script, std::size_t semi) {
     std::string_view text = script.substr(begin, end - begin);
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text == "\\.") return end;
+    if (end < script.size() || begin < end) ++lines;
     line = end < script.size() ? end : std::string_view::npos;
   }
-  return script.size();
+  return std::string_view::npos;
+}
+
+// psql commands that take the rest of their line whatever it holds.
+constexpr std::string_view kWholeLine[] = {"copy", "!", "h", "help", "sf", "sf+", "sv", "sv+", "ef", "ev"};
+constexpr std::string_view kSend[] = {"g", "gx", "gset", "gdesc", "gexec", "crosstabview", "watch"};
+
+bool blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::size_t copy_data_end(std::string_view script, std::size_t semi) {
+  std::size_t lines = 0;
+  return data_end(script, semi, lines);
+}
+
+PsqlCommand psql_command_at(std::string_view script, std::size_t c) {
+  using Kind = PsqlCommand::Kind;
+  const std::size_t n = script.size();
+  PsqlCommand cmd;
+  if (c + 1 < n && (script[c + 1] == ';' || script[c + 1] == '\\')) {
+    cmd.kind = script[c + 1] == ';' ? Kind::Semicolon : Kind::Separator;
+    cmd.text_end = cmd.end = c + 2;
+    return cmd;
+  }
+  // The name: up to a blank, a quote, a backslash or the line's end.
+  std::size_t i = c + 1;
+  while (i < n && !blank_byte(script[i]) && script[i] != '\n' && script[i] != '\\' && script[i] != '\'' &&
+         script[i] != '"' && script[i] != '`')
+    ++i;
+  const std::string_view name = script.substr(c + 1, i - c - 1);
+  if (one_of(name, kSend))
+    cmd.kind = Kind::Send;
+  else if (name == "r" || name == "reset")
+    cmd.kind = Kind::Reset;
+  else if (name == "q" || name == "quit")
+    cmd.kind = Kind::Quit;
+  std::size_t end = i;
+  if (one_of(name, kWholeLine)) {
+    end = script.find('\n', i);
+    if (end == std::string_view::npos) end = n;
+  } else {
+    // Arguments end at the line's end or an unquoted backslash; quotes do
+    // not go past the line.
+    while (end < n && script[end] != '\n' && script[end] != '\\') {
+      const char q = script[end];
+      if (q == '\'' || q == '"' || q == '`') {
+        ++end;
+        while (end < n && script[end] != '\n' && script[end] != q) {
+          if (q == '\'' && script[end] == '\\' && end + 1 < n && script[end + 1] != '\n') ++end;
+          ++end;
+        }
+        if (end < n && script[end] == q) ++end;
+        continue;
+      }
+      ++end;
+    }
+  }
+  std::size_t text_end = end;
+  while (text_end > c + 1 && blank_byte(script[text_end - 1])) --text_end;
+  cmd.text_end = text_end;
+  cmd.end = end;
+  if (end + 1 < n && script[end] == '\\' && script[end + 1] == '\\') cmd.end = end + 2;
+  if (name == "copy") {
+    // \copy ... from stdin reads its data from the script, up to "\." or the end.
+    std::vector<std::string> w = words_for(script.substr(i, end - i), Driver::Postgres);
+    for (std::size_t k = 0; k + 1 < w.size(); ++k)
+      if (w[k] == "from" && w[k + 1] == "stdin") {
+        std::size_t lines = 0;
+        const std::size_t e = data_end(script, end, lines);
+        cmd.end = e == std::string_view::npos ? n : e;
+        cmd.data_lines = lines;
+        break;
+      }
+  }
+  return cmd;
+}
+
+std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b) {
+  using Kind = PsqlCommand::Kind;
+  const std::string_view piece = script.substr(0, b);
+  std::string out;
+  out.reserve(b - a);
+  long long depth = 0;
+  std::size_t i = a;
+  while (i < b) {
+    const auto ch = static_cast<unsigned char>(piece[i]);
+    if (may_start_literal(ch, kPostgresLex)) {
+      const Scan sc = scan_at(piece, i, kPostgresLex);
+      if (sc.kind != ScanKind::Nothing) {
+        out.append(piece.substr(i, sc.end - i));
+        i = sc.end;
+        continue;
+      }
+    }
+    if (ch == '(') ++depth;
+    if (ch == ')') --depth;
+    if (ch == ';' && depth <= 0 && copy_from_stdin(out)) {
+      // COPY data: sent as it stands.
+      out.append(piece.substr(i));
+      return out;
+    }
+    if (ch != '\\') {
+      out += static_cast<char>(ch);
+      ++i;
+      continue;
+    }
+    const PsqlCommand cmd = psql_command_at(piece, i);
+    if (cmd.kind == Kind::Semicolon) {
+      out += ';';
+      i += 2;
+      continue;
+    }
+    // A command on a line of its own goes with its line break.
+    std::size_t keep = out.size();
+    while (keep > 0 && (out[keep - 1] == ' ' || out[keep - 1] == '\t')) --keep;
+    const bool own_line = keep == 0 || out[keep - 1] == '\n';
+    i = std::min(cmd.end, b);
+    if (own_line && i < b && piece[i] == '\n') {
+      out.resize(keep);
+      ++i;
+    }
+  }
+  std::size_t x = 0, y = out.size();
+  trim_blanks(out, x, y);
+  return out.substr(x, y - x);
 }
 
 }  // namespace detail
@@ -145,8 +276,8 @@ class Collect {
  public:
   explicit Collect(std::string_view script) : script_(script) {}
 
-  void statement(std::size_t a, std::size_t b) {
-    out_.push_back(Statement{std::string(script_.substr(a, b - a)), a, b, 1, batch_});
+  void statement(std::size_t a, std::size_t b, bool psql) {
+    out_.push_back(Statement{detail::statement_text(script_, a, b, psql), a, b, 1, batch_});
   }
   static bool done(std::size_t) { return false; }
   // The statements since the last GO run `count` times.
@@ -158,7 +289,7 @@ class Collect {
   }
   template <class Scan>
   static void line(const Scan&) {}
-  static void client(std::size_t, std::size_t) {}
+  static void client(std::size_t, std::size_t, ClientCommand::Effect = {}, std::size_t = 0) {}
 
   std::vector<Statement> take() { return std::move(out_); }
 
@@ -172,12 +303,12 @@ class Collect {
 // Counts statements only.
 class Count {
  public:
-  void statement(std::size_t, std::size_t) { ++n_; }
+  void statement(std::size_t, std::size_t, bool) { ++n_; }
   static bool done(std::size_t) { return false; }
   template <class Scan>
   static void line(const Scan&) {}
   static void go(std::uint64_t) {}
-  static void client(std::size_t, std::size_t) {}
+  static void client(std::size_t, std::size_t, ClientCommand::Effect = {}, std::size_t = 0) {}
   std::size_t n() const { return n_; }
 
  private:
@@ -188,15 +319,15 @@ class Count {
 class Commands {
  public:
   explicit Commands(std::string_view script) : script_(script) {}
-  static void statement(std::size_t, std::size_t) {}
+  static void statement(std::size_t, std::size_t, bool) {}
   static bool done(std::size_t) { return false; }
   template <class Scan>
   static void line(const Scan&) {}
   static void go(std::uint64_t) {}
-  void client(std::size_t a, std::size_t b) {
+  void client(std::size_t a, std::size_t b, ClientCommand::Effect effect = {}, std::size_t data_lines = 0) {
     std::string_view text = script_.substr(a, b - a);
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    out_.push_back({std::string(text), a});
+    out_.push_back({std::string(text), a, effect, data_lines});
   }
   std::vector<ClientCommand> take() { return std::move(out_); }
 
@@ -251,14 +382,51 @@ std::vector<ClientCommand> client_commands_for(std::string_view script, Driver d
 }
 
 std::string skipped_command_message(const ClientCommand& command, Driver dialect) {
+  using Effect = ClientCommand::Effect;
+  if (command.effect == Effect::CopyWithoutEnd)
+    return "No \\. line ends the data of " + command.text + "; the lines after it run as SQL";
   const std::string_view client = dialect == Driver::Postgres ? "psql" : dialect == Driver::Mssql ? "sqlcmd" : "mysql";
   // The commands that would have moved the client to another database.
   const std::string word = chars::lowered(command.text.substr(0, command.text.find_first_of(" \t")));
   const bool moves = dialect == Driver::Postgres ? (word == "\\c" || word == "\\connect")
                      : dialect == Driver::Mssql  ? word == ":connect"
                                                  : (word == "\\u" || word == "\\r");
-  std::string out = "Skipped a " + std::string(client) + " command: " + command.text;
-  if (moves) out += "; the statements after it run in the tab's database";
+  std::string_view note;
+  if (moves)
+    note = "the statements after it run in the tab's database";
+  else if (command.effect == Effect::DroppedText)
+    note = "the query text before it was not sent";
+  else if (command.effect == Effect::EndedRun)
+    note = "the rest of the script was not run";
+  std::string_view text = command.text;
+  // A note after it brings its own separator: "\c shop;" reads "\c shop; the ...".
+  if (!note.empty() || command.data_lines > 0)
+    while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::string out = "Skipped a " + std::string(client) + " command: " + std::string(text);
+  if (command.data_lines > 0)
+    out += command.data_lines == 1 ? "; its 1 data line was not sent"
+                                   : "; its " + std::to_string(command.data_lines) + " data lines were not sent";
+  if (!note.empty()) {
+    out += "; ";
+    out += note;
+  }
+  return out;
+}
+
+std::vector<std::string> skipped_command_messages(const std::vector<ClientCommand>& commands, Driver dialect) {
+  std::vector<std::string> out;
+  out.reserve(commands.size());
+  bool conditional = false;
+  for (const auto& c : commands) {
+    const std::string word = c.text.substr(0, c.text.find_first_of(" \t"));
+    if (dialect == Driver::Postgres && c.effect == ClientCommand::Effect::None &&
+        (word == "\\if" || word == "\\elif" || word == "\\else" || word == "\\endif")) {
+      out.emplace_back(conditional ? "" : "psql conditionals are not evaluated; every branch runs");
+      conditional = true;
+      continue;
+    }
+    out.push_back(skipped_command_message(c, dialect));
+  }
   return out;
 }
 

@@ -4,14 +4,19 @@
 // resumed later on any script that equals the old one up to `read_until()`.
 //
 // A sink receives what a scan finds:
-//   statement(a, b)  a statement's trimmed range that holds code;
+//   statement(a, b, psql)
+//                    a statement's trimmed range that holds code (psql: it
+//                    holds psql commands its text leaves out);
 //   done(start)      after the next statement's start moved; true ends the scan;
 //   line(scanner)    at each line start that follows a line feed, before the
 //                    line is looked at;
 //   go(count)        after a GO line ended a batch (count 0 when none given);
-//   client(a, b)     a client command line script[a, b) that is skipped.
+//   client(a, b, effect, data_lines)
+//                    a client command script[a, b) that is skipped (a whole
+//                    line, or on PostgreSQL a psql command anywhere on one).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +28,7 @@
 #include "split_words.hpp"
 #include "tavix/config/driver.hpp"
 #include "tavix/sql/lex.hpp"
+#include "tavix/sql/split.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
 
@@ -49,13 +55,45 @@ inline bool starts_statement(std::string_view word, std::string_view line, const
   return word != "with" || opens_cte(line, cfg);
 }
 
-/// The PostgreSQL statement so far is COPY ... FROM STDIN, whose data lines
-/// follow it up to a line "\.".
+/// The PostgreSQL statement so far is COPY ... FROM STDIN (or its synonym
+/// FROM STDOUT), whose data lines follow it up to a line "\.".
 bool copy_from_stdin(std::string_view so_far);
 
-/// End of the COPY data that starts after the semicolon at `semi`: the end
-/// of its "\." line, or the end of the script.
+/// End of the COPY data that starts on the line after `semi`: the end of
+/// its "\." line, or npos when no such line follows.
 std::size_t copy_data_end(std::string_view script, std::size_t semi);
+
+/// A psql backslash command at `c` (script[c] is a backslash outside any
+/// literal or comment), as psql reads it: its name, then arguments up to the
+/// line's end or the next unquoted backslash.
+struct PsqlCommand {
+  enum class Kind : std::uint8_t {
+    Other,      // skipped; the query buffer stays
+    Send,       // \g, \gx, \gset, \gdesc, \gexec, \crosstabview, \watch: sends the buffer
+    Reset,      // \r: drops the buffer
+    Quit,       // \q: ends the script
+    Separator,  // a double backslash: the rest of the line is SQL again
+    Semicolon,  // backslash-semicolon: a ";" in the query that does not end it
+  } kind = Kind::Other;
+  /// End of the command's own text (trailing blanks and CR excluded).
+  std::size_t text_end = 0;
+  /// Where SQL goes on: the line feed, the next command's backslash, the
+  /// byte after a separator, or after \copy's "\." line.
+  std::size_t end = 0;
+  /// \copy ... from stdin: the data lines after it.
+  std::size_t data_lines = 0;
+};
+
+PsqlCommand psql_command_at(std::string_view script, std::size_t c);
+
+/// What psql sends for the statement in script[a, b): psql commands in it
+/// left out, backslash-semicolon as ";"; COPY data after the statement's own ";" kept.
+std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b);
+
+/// The text of a statement found in script[a, b) by the dialect's rules.
+inline std::string statement_text(std::string_view script, std::size_t a, std::size_t b, bool psql) {
+  return psql ? psql_sent_text(script, a, b) : std::string(script.substr(a, b - a));
+}
 
 /// The statement in script[start, end) begins, after blanks and comments,
 /// with the word COPY. Reads only its first word.
@@ -109,11 +147,13 @@ inline bool empty_line_above(std::string_view text, std::size_t j) {
   }
 }
 
+/// `psql`: the range holds psql commands that its text leaves out.
 template <class Sink>
-void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b) {
+void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::size_t a, std::size_t b,
+             bool psql = false) {
   trim_blanks(script, a, b);
   if (a >= b || !has_content(script.substr(a, b - a), cfg)) return;
-  sink.statement(a, b);
+  sink.statement(a, b, psql);
 }
 
 /// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
@@ -307,6 +347,7 @@ class DialectScan {
   std::size_t reach_ = 0;
   std::pair<long long, long long> end_depths_{0, 0};
   std::size_t client_lines_ = 0;
+  bool psql_in_ = false;
 
  public:
   /// Parenthesis and block depth where the last run ended.
@@ -325,9 +366,13 @@ void DialectScan::run(Sink& sink) {
   long long pdepth = pdepth_, bdepth = bdepth_;
   std::size_t start = start_;
   std::size_t j = j_;
+  bool psql_in = psql_in_;  // the statement so far holds psql commands
   bool line_start = true;
   char buf[24];
-  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
+  auto emit = [&](std::size_t a, std::size_t b) {
+    emit_to(sink, script, cfg, a, b, psql_in);
+    psql_in = false;
+  };
   // T-SQL: a ";" that ends the body of an IF, directly before its ELSE.
   auto else_follows = [&](std::size_t semi) {
     const std::size_t k = skip_blanks_and_comments(script, semi + 1, cfg);
@@ -339,6 +384,47 @@ void DialectScan::run(Sink& sink) {
     probe_.begin_at(start);
     return probe_.mssql_module_to(end);
   };
+  // psql's backslash command at c, as psql takes it; false ends the scan.
+  auto psql_command = [&](std::size_t c) {
+    using Kind = PsqlCommand::Kind;
+    using Effect = ClientCommand::Effect;
+    const PsqlCommand cmd = psql_command_at(script, c);
+    j = cmd.end;
+    line_start = false;
+    if (cmd.kind == Kind::Semicolon || cmd.kind == Kind::Separator) {
+      psql_in = true;
+      return true;
+    }
+    ++client_lines_;
+    // A command inside a query leaves it open; before any query it is no part of one.
+    const bool buffered = has_content(script.substr(start, c - start), cfg);
+    Effect effect = Effect::None;
+    if (cmd.kind == Kind::Send) {
+      emit(start, c);
+      start = cmd.end;
+      pdepth = bdepth = 0;
+    } else if (cmd.kind == Kind::Reset) {
+      if (buffered) effect = Effect::DroppedText;
+      start = cmd.end;
+      pdepth = bdepth = 0;
+      psql_in = false;
+    } else if (cmd.kind == Kind::Quit) {
+      if (has_content(script.substr(cmd.end), cfg)) effect = Effect::EndedRun;
+      start = j = n;
+    } else if (!buffered) {
+      start = cmd.end;
+      pdepth = bdepth = 0;
+      psql_in = false;
+    } else {
+      psql_in = true;
+      // The line rules read the statement as psql sends it.
+      probe_.begin_at(start);
+      probe_.advance(c);
+      probe_.skip_to(cmd.end);
+    }
+    sink.client(c, cmd.text_end, effect, cmd.data_lines);
+    return !sink.done(start);
+  };
   while (j < n) {
     if (line_start) {
       if (j > 0 && script[j - 1] == '\n') {
@@ -346,6 +432,7 @@ void DialectScan::run(Sink& sink) {
         bdepth_ = bdepth;
         start_ = start;
         j_ = j;
+        psql_in_ = psql_in;
         sink.line(*this);
       }
       const std::size_t g = indent_at(script, j);
@@ -363,8 +450,12 @@ void DialectScan::run(Sink& sink) {
         j = line_end;
         continue;
       }
-      if (c < n && (script[c] == '\\' || script[c] == ':')) {
-        const std::size_t e = client_line_end(script, c, mssql ? Driver::Mssql : Driver::Postgres);
+      if (!mssql && c < n && script[c] == '\\') {
+        if (!psql_command(c)) return;
+        continue;
+      }
+      if (mssql && c < n && script[c] == ':') {
+        const std::size_t e = client_line_end(script, c, Driver::Mssql);
         if (e != std::string_view::npos) {
           ++client_lines_;
           emit(start, j);
@@ -384,8 +475,7 @@ void DialectScan::run(Sink& sink) {
         if (starter && empty_line_above(script, j) && starts_statement(word, script.substr(c), cfg)) {
           probe_.begin_at(start);
           probe_.advance(j);
-          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) &&
-              !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
+          if (probe_.has_content() && !(mssql && probe_.mssql_module_to(j)) && !(mssql && probe_.awaits_body())) {
             emit(start, j);
             start = j;
             if (sink.done(start)) return;
@@ -394,8 +484,7 @@ void DialectScan::run(Sink& sink) {
           if (!(mssql && module_at(j))) {
             probe_.begin_at(start);
             probe_.advance(j);
-            if (probe_.adjacent_break(script.substr(c), g) &&
-                !(mssql && awaits_body(script.substr(start, j - start), cfg))) {
+            if (probe_.adjacent_break(script.substr(c), g) && !(mssql && probe_.awaits_body())) {
               emit(start, j);
               start = j;
               if (sink.done(start)) return;
@@ -434,18 +523,30 @@ void DialectScan::run(Sink& sink) {
           if (!mssql && starts_with_copy(script, start, j, cfg) && copy_from_stdin(script.substr(start, j - start))) {
             // The data lines up to "\." belong to the COPY; nothing in them is SQL.
             const std::size_t e = copy_data_end(script, j);
-            emit(start, e);
-            pdepth = bdepth = 0;
-            start = e;
-            if (sink.done(start)) return;
-            j = e;
-            line_start = false;
-            continue;
+            if (e != std::string_view::npos) {
+              emit(start, e);
+              pdepth = bdepth = 0;
+              start = e;
+              if (sink.done(start)) return;
+              j = e;
+              line_start = false;
+              continue;
+            }
+            // Without "\." the lines after it are read as SQL, as psql reads
+            // them once the server refuses the COPY.
+            sink.client(skip_blanks_and_comments(script.substr(0, j), start, cfg), j,
+                        ClientCommand::Effect::CopyWithoutEnd, 0);
           }
           emit(start, j);
           pdepth = bdepth = 0;
           start = j + 1;
           if (sink.done(start)) return;
+        }
+        break;
+      case '\\':
+        if (!mssql) {
+          if (!psql_command(j)) return;
+          continue;
         }
         break;
       default:
@@ -474,6 +575,11 @@ void DialectScan::run(Sink& sink) {
             }
           }
           j = e;
+          continue;
+        }
+        // The rest of a name or number (a long 0x... literal) holds no word.
+        if (ident_byte(ch)) {
+          while (j < n && word_cont(static_cast<unsigned char>(script[j]), mssql)) ++j;
           continue;
         }
         break;

@@ -24,6 +24,7 @@ constexpr std::size_t kMarkEvery = std::size_t{4} * 1024;
 struct Span {
   std::size_t start = 0;
   std::size_t end = 0;
+  bool psql = false;  // holds psql commands its text leaves out
 };
 
 // What the answer needs of the statements found before a point.
@@ -44,18 +45,18 @@ class Locate {
   Locate(std::size_t cursor, Seen seen, std::vector<Mark<Scan>>* marks, std::size_t next_mark)
       : cursor_(cursor), seen_(seen), marks_(marks), next_mark_(next_mark) {}
 
-  void statement(std::size_t a, std::size_t b) {
-    if (!seen_.first) seen_.first = Span{a, b};
+  void statement(std::size_t a, std::size_t b, bool psql) {
+    if (!seen_.first) seen_.first = Span{a, b, psql};
     if (a > cursor_) {
       past_ = true;
       return;
     }
-    seen_.last = Span{a, b};
+    seen_.last = Span{a, b, psql};
   }
 
   // Repeat counts do not move statements.
   static void go(std::uint64_t) {}
-  static void client(std::size_t, std::size_t) {}
+  static void client(std::size_t, std::size_t, ClientCommand::Effect = {}, std::size_t = 0) {}
 
   // Every later statement starts after the cursor: the answer is known.
   bool done(std::size_t start) const { return past_ || (seen_.last && start > cursor_); }
@@ -145,7 +146,7 @@ std::optional<Statement> statement_at_for(std::string_view script, std::size_t c
                                     ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
                                     : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
   if (!s) return std::nullopt;
-  return Statement{std::string(script.substr(s->start, s->end - s->start)), s->start, s->end};
+  return Statement{detail::statement_text(script, s->start, s->end, s->psql), s->start, s->end};
 }
 
 std::optional<Statement> statement_at(std::string_view script, std::size_t cursor) {

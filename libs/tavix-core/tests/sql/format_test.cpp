@@ -84,6 +84,29 @@ drop TABLE y; --')"},
     {"sqlcmd setvar", Ms, ":setvar  x 1\nselect 1\nGO", ":setvar  x 1\nSELECT 1\nGO"},
 };
 
+// A script's layout: the comment block heading a statement keeps its blank
+// lines, a comment after ";" stays on its statement's line, comment lines
+// stay at the statement's indentation, psql commands stay as written.
+constexpr Case kLayout[] = {
+    {"pg_dump object header", Pg, "--\n-- Name: t; Type: TABLE\n--\n\ncreate table t (a int);",
+     "--\n-- Name: t; Type: TABLE\n--\n\ncreate TABLE t(a int);"},
+    {"mysqldump table header", My, "--\n-- Table structure for table `t`\n--\n\ndrop table if exists `t`;",
+     "--\n-- Table structure for table `t`\n--\n\ndrop table IF EXISTS `t`;"},
+    {"comment after the semicolon", Pg, "select 1; -- one\nselect 2; -- two\n", "SELECT 1; -- one\nSELECT 2; -- two\n"},
+    {"comment lines in a statement", Pg, "select a,\n-- the b\n-- and c\nb from t",
+     "SELECT a,\n-- the b\n-- and c\nb\nFROM t"},
+    {"comment lines in a subquery", My, "select x from (select a\n  -- first\n  -- second\n  from t) s",
+     "SELECT x\nFROM (SELECT a\n  -- first\n  -- second\nFROM t) s"},
+    {"psql command after a query", Pg, "select 1 as x \\gset\nselect :x \\gx\n",
+     "SELECT 1 AS x \\gset\nSELECT :x \\gx\n"},
+    {"psql command inside a query", Pg, "select 1,\n\\echo hi\n2;", "select 1,\n\\echo hi\n2;"},
+    {"psql semicolon", Pg, "select 1 \\; select 2;", "select 1 \\; select 2;"},
+};
+
+TEST(Format, KeepsTheLayout) {
+  for (const auto& c : kLayout) EXPECT_EQ(format_impl(c.in, c.d), c.out) << c.name;
+}
+
 TEST(Format, CaseTable) {
   for (const auto& c : kCases) EXPECT_EQ(format_impl(c.in, c.d), c.out) << c.name;
 }

@@ -100,7 +100,45 @@ struct Ref {
     while (a < b && blank(s[a])) ++a;
     while (b > a && blank(s[b - 1])) --b;
     if (a >= b || !holds_code(s.substr(a, b - a), cfg)) return;
-    out.push_back({std::string(s.substr(a, b - a)), a, b});
+    out.push_back({cfg == kPostgresLex ? psql_text(a, b) : std::string(s.substr(a, b - a)), a, b});
+  }
+  // psql sends a statement without the backslash commands in it (each runs
+  // to its line's end here; one on a line of its own takes the line break),
+  // with "\;" as ";", and COPY data as it stands.
+  std::string psql_text(std::size_t a, std::size_t b) const {
+    std::string t;
+    long long depth = 0;
+    auto copy = [&] {
+      const std::vector<std::string> w = words_for(t, Driver::Postgres);
+      return !w.empty() && w[0] == "copy" && std::adjacent_find(w.begin(), w.end(), [](const auto& x, const auto& y) {
+                                               return x == "from" && (y == "stdin" || y == "stdout");
+                                             }) != w.end();
+    };
+    for (std::size_t i = a; i < b;) {
+      const Scan sc = skip_literal(s.substr(0, b), i, cfg);
+      depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
+      if (sc.kind != ScanKind::Nothing) {
+        t += s.substr(i, sc.end - i);
+        i = sc.end;
+      } else if (s[i] == ';' && depth <= 0 && copy()) {
+        return t + std::string(s.substr(i, b - i));
+      } else if (s[i] == '\\' && i + 1 < b && s[i + 1] == ';') {
+        t += ';';
+        i += 2;
+      } else if (s[i] == '\\') {
+        std::size_t e = s.find('\n', i);
+        if (e == std::string_view::npos || e > b) e = b;
+        const std::size_t line = t.find_last_not_of(" \t");
+        if ((line == std::string::npos || t[line] == '\n') && e < b) {
+          t.resize(line == std::string::npos ? 0 : line + 1);
+          ++e;
+        }
+        i = e;
+      } else {
+        t += s[i++];
+      }
+    }
+    return std::string(trim(t));
   }
 };
 
@@ -243,8 +281,8 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
         ls = false;
         continue;
       }
-      // psql's "\" lines, sqlcmd's ":" lines.
-      if (c < n && (ms ? s[c] == ':' && c + 1 < n && letter(s[c + 1]) : s[c] == '\\')) {
+      // sqlcmd's ":" lines.
+      if (c < n && ms && s[c] == ':' && c + 1 < n && letter(s[c + 1])) {
         r.emit(start, j);
         std::size_t e = s.find('\n', c);
         if (e == std::string_view::npos) e = n;
@@ -255,7 +293,9 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       }
       if (pd == 0 && bd == 0 && start < j) {
         const std::string w = first_word(s.substr(c));
-        const std::string_view p = s.substr(start, j - start);
+        // The line rules read a PostgreSQL statement as psql sends it.
+        const std::string sent = ms ? std::string() : r.psql_text(start, j);
+        const std::string_view p = ms ? s.substr(start, j - start) : std::string_view(sent);
         const bool starter = one_of(w, detail::kStarters) ||
                              (ms ? one_of(w, detail::kMssqlStarters) : one_of(w, detail::kPostgresStarters));
         const bool awaits = ms && detail::awaits_body(p, cfg);
@@ -283,6 +323,19 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
       continue;
     }
     const char ch = s[j];
+    // psql's backslash commands (the fragments hold none with a second
+    // backslash or quotes): skipped, and inside a query it stays open.
+    if (!ms && ch == '\\') {
+      std::size_t e = s.find('\n', j);
+      if (e == std::string_view::npos) e = n;
+      if (!holds_code(s.substr(start, j - start), cfg)) {
+        start = e;
+        pd = bd = 0;
+      }
+      j = e;
+      ls = false;
+      continue;
+    }
     ls = ch == '\n';
     if (ch == '(') ++pd;
     if (ch == ')') --pd;
@@ -308,8 +361,9 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
                           return a == "from" && b == "stdin";
                         }) != words.end();
       if (copy) {
-        // Data lines run to a line holding only "\." (a carriage return may end it).
-        std::size_t e = n;
+        // Data lines run to a line holding only "\." (a carriage return may
+        // end it); without one the COPY ends at its ";".
+        std::size_t e = std::string_view::npos;
         for (std::size_t line = s.find('\n', j); line != std::string_view::npos; line = s.find('\n', line + 1)) {
           std::size_t end = s.find('\n', line + 1);
           if (end == std::string_view::npos) end = n;
@@ -320,11 +374,13 @@ std::vector<Statement> ref_split_for(std::string_view s, Driver d) {
             break;
           }
         }
-        r.emit(start, e);
-        pd = bd = 0;
-        start = j = e;
-        ls = false;
-        continue;
+        if (e != std::string_view::npos) {
+          r.emit(start, e);
+          pd = bd = 0;
+          start = j = e;
+          ls = false;
+          continue;
+        }
       }
       r.emit(start, j);
       pd = bd = 0;
@@ -451,6 +507,8 @@ constexpr std::string_view kFragments[] = {
     "\nsource x.sql\n",
     "\n:setvar a 1\n",
     "O'Reilly\n",
+    "0x1FbeginEND",
+    "@if#case",
     "GO 3\n",
     "GO /* c */\n",
     "DELIMITER // -- n\n",

@@ -160,6 +160,24 @@ const SplitCase kSplit[] = {
      Pg,
      "COPY t FROM stdin;\n\\N\n\\.\n\\c db\nSELECT 1",
      {"COPY t FROM stdin;\n\\N\n\\.", "SELECT 1"}},
+    // Regression: psql commands after a query on its line end it; "\\;" keeps one query.
+    {"psql gset then begin", Pg, "SELECT 1 AS x \\gset\nBEGIN;", {"SELECT 1 AS x", "BEGIN"}},
+    {"psql sending commands",
+     Pg,
+     "SELECT 1 \\g\nSELECT 2 \\gx\nselect 3 \\gdesc\nSELECT 'x' \\gexec\nSELECT 1, 2 \\crosstabview\n"
+     "SELECT now() \\watch 1\nSELECT $1 \\bind 5 \\g\n",
+     {"SELECT 1", "SELECT 2", "select 3", "SELECT 'x'", "SELECT 1, 2", "SELECT now()", "SELECT $1"}},
+    {"psql semicolon", Pg, "SELECT 1 \\; SELECT 2;\nSELECT 3;", {"SELECT 1 ; SELECT 2", "SELECT 3"}},
+    {"psql separator", Pg, "\\echo go \\\\ SELECT 1;", {"SELECT 1"}},
+    {"psql command line inside a query", Pg, "SELECT 1,\n\\echo hi\n  2;", {"SELECT 1,\n  2"}},
+    {"psql reset", Pg, "SELECT oops\n\\r\nSELECT 2;", {"SELECT 2"}},
+    {"psql quit", Pg, "SELECT 1;\n\\q\nSELECT 2;", {"SELECT 1"}},
+    {"psql quoted argument", Pg, "\\set x 'a\\\\b \\g'\nSELECT 1;", {"SELECT 1"}},
+    {"psql conditionals", Pg, "\\if :f\nSELECT 1;\n\\else\nSELECT 2;\n\\endif\n", {"SELECT 1", "SELECT 2"}},
+    // Regression: \copy data lines are the command's, COPY FROM STDOUT has inline data.
+    {"psql copy command data", Pg, "\\copy t from stdin\n1\tx\n2\ty\n\\.\nSELECT 1;", {"SELECT 1"}},
+    {"copy from stdout", Pg, "COPY t FROM STDOUT;\n1\n\\.\nSELECT 1", {"COPY t FROM STDOUT;\n1\n\\.", "SELECT 1"}},
+    {"copy without an end line", Pg, "COPY t FROM stdin;\nSELECT 2;\n", {"COPY t FROM stdin", "SELECT 2"}},
     {"mysql source", My, "source /tmp/a.sql\nSELECT 1;\n\\. /tmp/b.sql\nSELECT 2;", {"SELECT 1", "SELECT 2"}},
     {"mysql source as a name", My, "SELECT a,\nsource FROM t;", {"SELECT a,\nsource FROM t"}},
     {"sqlcmd commands", Ms, ":setvar db shop\n:r other.sql\nSELECT 1\nGO", {"SELECT 1"}},
@@ -177,7 +195,11 @@ TEST(Split, CaseTable) {
     EXPECT_EQ(texts, std::vector<std::string>(c.texts.begin(), c.texts.end()));
     std::size_t last = 0;
     for (const auto& s : got) {
-      EXPECT_EQ(s.text, c.script.substr(s.start, s.end - s.start));
+      // psql commands inside a PostgreSQL statement are left out of its text.
+      const std::string_view range = c.script.substr(s.start, s.end - s.start);
+      if (c.d != Pg || range.find('\\') == std::string_view::npos) {
+        EXPECT_EQ(s.text, range);
+      }
       EXPECT_LE(last, s.start);
       last = s.end;
     }
@@ -264,12 +286,113 @@ TEST(ClientCommands, FoundAndReported) {
   EXPECT_EQ(found[1], (ClientCommand{"\\c chinook;", 26}));
   EXPECT_EQ(skipped_command_message(found[0], Pg), "Skipped a psql command: \\restrict k1");
   EXPECT_EQ(skipped_command_message(found[1], Pg),
-            "Skipped a psql command: \\c chinook;; the statements after it run in the tab's database");
+            "Skipped a psql command: \\c chinook; the statements after it run in the tab's database");
   EXPECT_EQ(skipped_command_message({"source a.sql", 0}, My), "Skipped a mysql command: source a.sql");
   EXPECT_EQ(skipped_command_message({":connect other", 0}, Ms),
             "Skipped a sqlcmd command: :connect other; the statements after it run in the tab's database");
   EXPECT_TRUE(client_commands_for("SELECT '\n\\c x';", Pg).empty());
   EXPECT_EQ(client_commands_for("SELECT 1;\nsource a.sql", My).size(), 1u);
+}
+
+// A psql script with every command form, against what psql sends for it
+// (log_statement = all): queries end at the command after them, "\\;" stays
+// inside, a command line inside a query leaves it open, \r drops the buffer,
+// \q ends the script. Tavix does not send \copy's data (psql sends a COPY
+// for it): it reports that instead.
+TEST(ClientCommands, PsqlScriptSendsWhatPsqlSends) {
+  const std::string script =
+      "\\set ON_ERROR_STOP on\n"
+      "\\c shop\n"
+      "SELECT 1 AS x \\gset\n"
+      "SELECT 2 \\gx\n"
+      "SELECT 'a' \\; SELECT 'b';\n"
+      "SELECT 3,\n"
+      "\\echo inside\n"
+      "  4;\n"
+      "SELECT oops\n"
+      "\\r\n"
+      "\\if true\n"
+      "INSERT INTO t VALUES (1);\n"
+      "\\endif\n"
+      "\\copy t from stdin\n"
+      "1\n"
+      "2\n"
+      "\\.\n"
+      "SELECT $1 \\bind 7 \\g\n"
+      "\\echo a \\\\ SELECT 5;\n"
+      "SELECT 6 \\crosstabview\n"
+      "\\q\n"
+      "SELECT 7;\n";
+  struct Sent {
+    std::string_view text;
+    bool tavix_sends;
+  };
+  const Sent psql_sends[] = {{"SELECT 1 AS x", true},
+                             {"SELECT 2", true},
+                             {"SELECT 'a' ; SELECT 'b'", true},
+                             {"SELECT 3,\n  4", true},
+                             {"INSERT INTO t VALUES (1)", true},
+                             {"COPY  t from stdin", false},
+                             {"SELECT $1", true},
+                             {"SELECT 5", true},
+                             {"SELECT 6", true}};
+  std::vector<std::string> want, got;
+  for (const auto& s : psql_sends)
+    if (s.tavix_sends) want.emplace_back(s.text);
+  for (const auto& s : split_for(script, Pg)) got.push_back(s.text);
+  EXPECT_EQ(got, want);
+  const std::vector<std::string> notes = skipped_command_messages(client_commands_for(script, Pg), Pg);
+  const std::vector<std::string> expected = {
+      "Skipped a psql command: \\set ON_ERROR_STOP on",
+      "Skipped a psql command: \\c shop; the statements after it run in the tab's database",
+      "Skipped a psql command: \\gset",
+      "Skipped a psql command: \\gx",
+      "Skipped a psql command: \\echo inside",
+      "Skipped a psql command: \\r; the query text before it was not sent",
+      "psql conditionals are not evaluated; every branch runs",
+      "",
+      "Skipped a psql command: \\copy t from stdin; its 2 data lines were not sent",
+      "Skipped a psql command: \\bind 7",
+      "Skipped a psql command: \\g",
+      "Skipped a psql command: \\echo a",
+      "Skipped a psql command: \\crosstabview",
+      "Skipped a psql command: \\q; the rest of the script was not run",
+  };
+  EXPECT_EQ(notes, expected);
+}
+
+struct NoteCase {
+  const char* name;
+  std::string_view script;
+  std::vector<std::string_view> notes;
+};
+
+// The Messages lines of psql scripts as real ones are written.
+TEST(ClientCommands, MessagesOfPsqlScripts) {
+  const NoteCase cases[] = {
+      {"connect with a semicolon",
+       "\\connect chinook;\nSELECT 1;",
+       {"Skipped a psql command: \\connect chinook; the statements after it run in the tab's database"}},
+      {"one data line",
+       "\\copy t (a) FROM stdin WITH (FORMAT csv)\n1\n\\.\n",
+       {"Skipped a psql command: \\copy t (a) FROM stdin WITH (FORMAT csv); its 1 data line was not sent"}},
+      {"copy data to the end",
+       "\\copy t from stdin\n1\n2\n3",
+       {"Skipped a psql command: \\copy t from stdin; its 3 data lines were not sent"}},
+      {"copy without an end line",
+       "-- data\nCOPY public.t (a, b) FROM stdin;\nSELECT 2;\n",
+       {"No \\. line ends the data of COPY public.t (a, b) FROM stdin; the lines after it run as SQL"}},
+      {"reset of nothing", "\\r\nSELECT 1;", {"Skipped a psql command: \\r"}},
+      {"quit at the end", "SELECT 1;\n\\q\n", {"Skipped a psql command: \\q"}},
+      {"conditionals once",
+       "\\if :a\n\\elif :b\n\\endif\n\\if :c\n\\endif",
+       {"psql conditionals are not evaluated; every branch runs", "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto notes = skipped_command_messages(client_commands_for(c.script, Pg), Pg);
+    EXPECT_EQ(notes, std::vector<std::string>(c.notes.begin(), c.notes.end()));
+  }
 }
 
 // A script that ends in a line of indentation: the line-start checks read no

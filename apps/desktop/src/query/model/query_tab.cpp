@@ -196,9 +196,11 @@ std::vector<std::shared_ptr<tavix_core::ResultSet>> QueryTab::messages() const {
 void QueryTab::observe(std::shared_ptr<tavix_core::Execution> execution, Request request) {
   results_.clear();
   skipped_.clear();
-  for (const auto& command : request.skipped) {
-    auto note = tavix_core::ResultSet::finished(command.text, std::nullopt);
-    note->set_info(tavix_core::sql::skipped_command_message(command, dialect()));
+  const std::vector<std::string> notes = tavix_core::sql::skipped_command_messages(request.skipped, dialect());
+  for (std::size_t i = 0; i < request.skipped.size(); ++i) {
+    if (notes[i].empty()) continue;  // said once for the run already
+    auto note = tavix_core::ResultSet::finished(request.skipped[i].text, std::nullopt);
+    note->set_info(notes[i]);
     skipped_.push_back(std::move(note));
   }
   views_.clear();

@@ -18,8 +18,10 @@ namespace tavix_core::sql {
 /// Most times a SQL Server batch runs ("GO 10000").
 inline constexpr std::uint32_t kMaxRepeat = 10'000;
 
-/// One statement of a script: `text` is exactly script[start, end), trimmed
-/// of blanks, comments kept, its delimiter excluded.
+/// One statement of a script: `text` is script[start, end), trimmed of
+/// blanks, comments kept, its delimiter excluded. On PostgreSQL it is the
+/// text psql sends: a psql command inside the range is left out and "\;"
+/// stands as ";".
 struct Statement {
   std::string text;
   std::size_t start = 0;
@@ -44,6 +46,19 @@ struct Statement {
 struct ClientCommand {
   std::string text;
   std::size_t start = 0;
+  /// What the command did to the run beyond being skipped.
+  enum class Effect : std::uint8_t {
+    None,
+    /// psql's \r: the query text before it was dropped.
+    DroppedText,
+    /// psql's \q: the rest of the script was not run.
+    EndedRun,
+    /// Not a command: a COPY ... FROM STDIN with no "\." line after it,
+    /// whose following lines split as SQL. `text` is the COPY.
+    CopyWithoutEnd,
+  } effect = Effect::None;
+  /// The data lines after psql's \copy ... from stdin, skipped with it.
+  std::size_t data_lines = 0;
   friend bool operator==(const ClientCommand&, const ClientCommand&) = default;
 };
 
@@ -54,6 +69,11 @@ std::vector<ClientCommand> client_commands_for(std::string_view script, Driver d
 /// \c chinook", with a note that later statements run in the tab's database
 /// where the command would have changed it.
 std::string skipped_command_message(const ClientCommand& command, Driver dialect);
+
+/// The Messages lines of a run's skipped commands, one per command: psql's
+/// conditionals give one line for the whole run ("psql conditionals are not
+/// evaluated; every branch runs") and an empty text after it.
+std::vector<std::string> skipped_command_messages(const std::vector<ClientCommand>& commands, Driver dialect);
 
 /// Statements of a script by MySQL rules, in script order; ranges never overlap.
 std::vector<Statement> split(std::string_view script);
