@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -104,33 +105,47 @@ PanelWidget::PanelWidget(PanelServices services, TabLink tab, std::function<void
   question_ = new QLineEdit(bar);
   question_->setObjectName("ai-question");
   question_->setPlaceholderText("Ask in plain English, e.g. top 10 customers by revenue this month");
-  question_->setMinimumWidth(0);
+  question_->setMinimumWidth(kQuestionMinimum);
   bl->addWidget(question_, 1);
   ask_ = widgets::sbtn("ai-ask", "Ask", PaletteEntry::Accent, PaletteEntry::BgApp, bar);
   stop_ = widgets::sbtn("ai-stop", "Stop", PaletteEntry::Danger, PaletteEntry::BgApp, bar);
   bl->addWidget(ask_);
   bl->addWidget(stop_);
-  bl->addWidget(widgets::vsep(bar));
-  auto* explain = widgets::tbtn("ai-explain", "book-open", "Explain", PaletteEntry::TextMuted, bar);
+  // The tools follow the question field, or go onto a row of their own
+  // where the bar is too narrow for both (see fit_bar).
+  bar_ = bar;
+  tools_ = new QWidget(this);
+  tools_->setObjectName("ai-tools");
+  auto* tl = row(tools_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  auto* tools = tools_;
+  bl->addWidget(tools_);
+  tl->addWidget(widgets::vsep(tools));
+  auto* explain = widgets::tbtn("ai-explain", "book-open", "Explain", PaletteEntry::TextMuted, tools);
   explain->setToolTip("Explain the selection or the statement at the cursor");
-  auto* opt = widgets::tbtn("ai-opt", "gauge", "Optimize", PaletteEntry::TextMuted, bar);
+  auto* opt = widgets::tbtn("ai-opt", "gauge", "Optimize", PaletteEntry::TextMuted, tools);
   opt->setToolTip("Suggest indexes and rewrites. Sends the query and its EXPLAIN plan (no rows).");
-  bl->addWidget(explain);
-  bl->addWidget(opt);
-  bl->addWidget(widgets::vsep(bar));
+  tl->addWidget(explain);
+  tl->addWidget(opt);
+  tl->addWidget(widgets::vsep(tools));
   const bool prod = model_->production();
-  samples_ = new widgets::CheckRow("ai-samples", "Sample rows", QString(), false, !prod, bar);
+  samples_ = new widgets::CheckRow("ai-samples", "Sample rows", QString(), false, !prod, tools);
   samples_->setToolTip(
       prod ? "Never available on Production connections."
            : "Also send up to 3 rows from each table mentioned, for this request only. Off by default.");
-  bl->addWidget(samples_);
-  auto* gear = widgets::ibtn("ai-settings", "settings", bar);
+  tl->addWidget(samples_);
+  auto* gear = widgets::ibtn("ai-settings", "settings", tools);
   gear->setToolTip("AI settings");
-  auto* close = widgets::ibtn("ai-close", "x", bar);
+  auto* close = widgets::ibtn("ai-close", "x", tools);
   close->setToolTip(qs("Close  " + keys::label("cmd-j")));
-  bl->addWidget(gear);
-  bl->addWidget(close);
+  tl->addWidget(gear);
+  tl->addWidget(close);
   col->addWidget(bar);
+  col->addWidget(tools_row_ = new QWidget(this));
+  auto* second = row(tools_row_);
+  second->setContentsMargins(0, 0, 0, 0);
+  second->addStretch(1);
+  tools_row_->hide();
 
   // Privacy row.
   auto* priv = new QWidget(this);
@@ -140,6 +155,7 @@ PanelWidget::PanelWidget(PanelServices services, TabLink tab, std::function<void
   privacy_ = text("", 11, PaletteEntry::TextDim, priv);
   privacy_->setObjectName("ai-privacy");
   privacy_->setMinimumWidth(0);
+  privacy_->setWordWrap(true);
   privacy_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   model_label_ = text("", 11, PaletteEntry::TextDim, priv);
   pl->addWidget(shield_ok_);
@@ -269,6 +285,36 @@ void PanelWidget::build_reply() {
   const std::size_t first = view_.update(model_->reply());
   if (first == view_.segments().size() && canvas_->block_count() == first) return;
   canvas_->show_segments(view_, first);
+}
+
+void PanelWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fit_bar();
+}
+
+void PanelWidget::fit_bar() {
+  auto* first = static_cast<QHBoxLayout*>(bar_->layout());
+  auto* second = static_cast<QHBoxLayout*>(tools_row_->layout());
+  const bool beside = first->indexOf(tools_) >= 0;
+  // The first row without the tools: icon, the field at its narrowest, Ask or Stop.
+  int need = first->contentsMargins().left() + first->contentsMargins().right() + kQuestionMinimum;
+  for (int i = 0; i < first->count(); ++i) {
+    QWidget* w = first->itemAt(i)->widget();
+    if (!w || w == tools_ || w == question_ || w->isHidden()) continue;
+    need += w->sizeHint().width() + first->spacing();
+  }
+  need += tools_->sizeHint().width() + first->spacing();
+  const int room = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+  const bool fits = need <= room;
+  if (fits == beside) return;
+  if (fits) {
+    second->removeWidget(tools_);
+    first->addWidget(tools_);
+  } else {
+    first->removeWidget(tools_);
+    second->addWidget(tools_);
+  }
+  tools_row_->setVisible(!fits);
 }
 
 void PanelWidget::refresh() {

@@ -47,14 +47,25 @@ class PanelWidget : public QWidget {
   void poll_once();
   /// Starts the poller when the model streams.
   void follow();
+  /// The narrowest the question field gets.
+  static constexpr int kQuestionMinimum = 220;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void build_reply();
+  /// Puts the tools beside the question field where the bar has room for
+  /// both, else on the row under it.
+  void fit_bar();
 
   std::unique_ptr<PanelModel> model_;
   ReplyView view_;
   QTimer poll_;
   QLineEdit* question_;
+  QWidget* bar_ = nullptr;
+  QWidget* tools_ = nullptr;
+  QWidget* tools_row_ = nullptr;
   widgets::Button* ask_;
   widgets::Button* stop_;
   widgets::CheckRow* samples_;

@@ -290,6 +290,9 @@ void DesignerView::build_toolbar(QVBoxLayout* column) {
   read_only_->setObjectName("d-read-only");
   server_ = plain_label({}, 11, PaletteEntry::TextDim, bar);
   server_->setObjectName("d-server");
+  // The server's name yields to the section switch in a narrow tab.
+  server_->setMinimumWidth(0);
+  server_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   for (QWidget* w : {static_cast<QWidget*>(errors_), static_cast<QWidget*>(warnings_),
                      static_cast<QWidget*>(read_only_), static_cast<QWidget*>(server_)})
     row->addWidget(w);

@@ -11,6 +11,7 @@
 #include "erd/model/toolbar.hpp"
 #include "theme/font_px.hpp"
 #include "widgets/icons.hpp"
+#include "widgets/overflow_row.hpp"
 #include "widgets/widgets.hpp"
 
 namespace tavix::erd {
@@ -47,7 +48,7 @@ void ErdToolbar::clicked(Button* b, std::function<void()> action) {
 
 QLineEdit* ErdToolbar::field(const char* id, const char* placeholder, const char* icon, int width) {
   const auto& p = current_ui().palette;
-  auto* f = new QLineEdit(this);
+  auto* f = new QLineEdit(bar_->strip());
   f->setObjectName(id);
   f->setPlaceholderText(placeholder);
   f->setFixedHeight(30);
@@ -67,10 +68,11 @@ QLineEdit* ErdToolbar::field(const char* id, const char* placeholder, const char
 }
 
 Button* ErdToolbar::icon_button(const char* id, const char* icon, const char* tip, std::function<void()> click) {
-  Button* b = widgets::ibtn(id, icon, this);
+  Button* b = widgets::ibtn(id, icon, bar_->strip());
   b->setFixedSize(24, 24);
   b->setToolTip(QString::fromUtf8(tip));
   clicked(b, std::move(click));
+  bar_->track(b);
   return b;
 }
 
@@ -83,11 +85,18 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
   setStyleSheet(
       QString("#erd-toolbar { background: %1; border-bottom: 1px solid %2; }")
           .arg(canvas::qcolor(p.bg_panel()).name(QColor::HexArgb), canvas::qcolor(p.border()).name(QColor::HexArgb)));
-  auto* l = new QHBoxLayout(this);
+  // A narrow diagram cuts the row at its right end; "erd-more" lists the
+  // buttons cut off.
+  bar_ = new widgets::OverflowRow("erd-more", this);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 6, 0);
+  outer->addWidget(bar_);
+  QWidget* strip = bar_->strip();
+  QHBoxLayout* l = bar_->row();
   l->setContentsMargins(10, 0, 10, 0);
   l->setSpacing(6);
   auto sep = [&] {
-    auto* s = widgets::vsep(this);
+    auto* s = widgets::vsep(strip);
     seps_.push_back(s);
     l->addWidget(s);
     return s;
@@ -98,7 +107,7 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
   l->addWidget(filter_, 150);
   sep();
 
-  auto* detail = widgets::segs(this);
+  auto* detail = widgets::segs(strip);
   const char* ids[] = {"erd-d-all", "erd-d-keys", "erd-d-names"};
   const char* labels[] = {"All", "Keys", "Names"};
   for (int i = 0; i < 3; ++i) {
@@ -112,7 +121,7 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
   l->addWidget(detail);
   sep();
 
-  auto* view = widgets::segs(this);
+  auto* view = widgets::segs(strip);
   view->add(icon_button("erd-layout", "wand-sparkles", "Auto layout  L",
                         [this] { tab_.needs_layout = tab_.force_layout = tab_.fit_pending = true; }));
   auto* divider = new QWidget(view);
@@ -131,9 +140,9 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
   view->add(icon_button("erd-fit", "maximize", "Zoom to fit  F", [this] { tab_.fit(); }));
   l->addWidget(view);
 
-  focus_sep_ = widgets::vsep(this);
+  focus_sep_ = widgets::vsep(strip);
   l->addWidget(focus_sep_);
-  auto* focus = widgets::segs(this);
+  auto* focus = widgets::segs(strip);
   focus_area_ = focus;
   auto* chip = new QWidget(focus);
   auto* cl = new QHBoxLayout(chip);
@@ -160,7 +169,7 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
   l->addWidget(focus);
 
   l->addStretch(1);
-  export_ = widgets::tbtn("erd-export", "share-2", "Export", PaletteEntry::TextMuted, this);
+  export_ = widgets::tbtn("erd-export", "share-2", "Export", PaletteEntry::TextMuted, strip);
   export_->setFixedHeight(30);
   export_->setToolTip("Export the diagram");
   connect(export_, &QAbstractButton::clicked, this, [this] {
@@ -181,23 +190,24 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
     menu->addSeparator();
     add("Copy as Mermaid", [this] { tab_.copy_text(true); });
     add("Copy as DBML", [this] { tab_.copy_text(false); });
-    menu->popup(export_->mapToGlobal(QPoint(0, export_->height() + 4)));
+    QWidget* anchor = bar_->anchor_for(export_);
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
   });
   l->addWidget(export_);
   sep();
-  add_table_ = new Button(text_look(PaletteEntry::Success), "square-plus", "Table", this);
+  add_table_ = new Button(text_look(PaletteEntry::Success), "square-plus", "Table", strip);
   add_table_->setObjectName("erd-add-table");
   add_table_->setToolTip("New table (or double-click the canvas)");
   clicked(add_table_,
           [this] { tab_.designer_new_table(new_table_point(tab_.pan_x, tab_.pan_y, tab_.zoom, *tab_.canvas_bounds)); });
   l->addWidget(add_table_);
-  review_ = new Button(text_look(PaletteEntry::TextMuted), "list-checks", "Review & Apply", this);
+  review_ = new Button(text_look(PaletteEntry::TextMuted), "list-checks", "Review & Apply", strip);
   review_->setObjectName("erd-review");
   clicked(review_, [this] {
     if (tab_.designer) tab_.designer->toggle_review();
   });
   l->addWidget(review_);
-  designer_ = new Button(text_look(PaletteEntry::TextMuted), "pencil-ruler", "Designer", this);
+  designer_ = new Button(text_look(PaletteEntry::TextMuted), "pencil-ruler", "Designer", strip);
   designer_->setObjectName("erd-designer");
   clicked(designer_, [this] {
     if (read_only_) {
@@ -207,6 +217,9 @@ ErdToolbar::ErdToolbar(ErdTab& tab, bool read_only, std::function<void()> after,
     tab_.toggle_designer();
   });
   l->addWidget(designer_);
+  for (Button* b :
+       {detail_[0], detail_[1], detail_[2], pct_, depth_[0], depth_[1], export_, add_table_, review_, designer_})
+    bar_->track(b);
   sync();
 }
 

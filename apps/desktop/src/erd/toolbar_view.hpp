@@ -10,6 +10,10 @@
 
 #include "widgets/elements.hpp"
 
+namespace tavix::widgets {
+class OverflowRow;
+}
+
 namespace tavix::erd {
 
 class ErdTab;
@@ -22,6 +26,7 @@ class ErdToolbar : public QWidget {
   void sync();
   QLineEdit* search() const { return search_; }
   QLineEdit* filter() const { return filter_; }
+  widgets::OverflowRow* row() const { return bar_; }
 
  private:
   QLineEdit* field(const char* id, const char* placeholder, const char* icon, int width);
@@ -31,6 +36,7 @@ class ErdToolbar : public QWidget {
   ErdTab& tab_;
   bool read_only_;
   std::function<void()> after_;
+  widgets::OverflowRow* bar_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLineEdit* filter_ = nullptr;
   std::vector<QWidget*> seps_;

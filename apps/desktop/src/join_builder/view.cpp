@@ -145,7 +145,8 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   setObjectName("join-builder");
   keys::declare_context(this, "JoinBuilder");
   setFocusPolicy(Qt::StrongFocus);
-  setFixedHeight(720);
+  // Up to 720 high; a shorter window scrolls the body between header and footer.
+  setMaximumHeight(kHeight);
   QPointer<JoinBuilderView> self(this);
   builder_->host.redraw = [self] {
     if (self) self->schedule();
@@ -176,7 +177,14 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   hl->addWidget(subtitle_, 1);
   col->addWidget(header);
 
-  auto* body = new QWidget(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("jb-body");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(scroll);
+  body->setMinimumHeight(kBodyMinimum);
+  scroll->setWidget(body);
   auto* bl = row_of(body, 0);
   left_ = new QScrollArea(body);
   left_->setObjectName("jb-left");
@@ -192,7 +200,7 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   right_->setContentsMargins(0, 0, 0, 0);
   right_->setSpacing(0);
   bl->addWidget(right, 1);
-  col->addWidget(body, 1);
+  col->addWidget(scroll, 1);
 
   auto* sql_box = new QWidget(right);
   sql_box->setObjectName("jb-sql-box");
@@ -242,6 +250,8 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   col->addWidget(footer);
   sync();
 }
+
+QSize JoinBuilderView::sizeHint() const { return {QWidget::sizeHint().width(), kHeight}; }
 
 void JoinBuilderView::schedule() {
   if (pending_) return;
@@ -590,6 +600,7 @@ QWidget* JoinBuilderView::build_hero(QWidget* parent) {
     auto* ct = text(qs(d.text), 11.5, d.error ? PaletteEntry::Danger : PaletteEntry::TextMuted, cr);
     ct->setObjectName("jb-count-text");
     ct->setMinimumWidth(0);
+    ct->setWordWrap(true);
     ch->addWidget(ct, 1);
   }
   ch->addStretch(1);

@@ -55,6 +55,12 @@ class JoinBuilderView : public QWidget {
   QLineEdit* limit_input() const { return limit_; }
   /// Brings the regions up to date (also called on the next turn after a change).
   void sync();
+  /// The whole height where the window has room for it.
+  QSize sizeHint() const override;
+
+  static constexpr int kHeight = 720;
+  /// Below this the body between header and footer scrolls.
+  static constexpr int kBodyMinimum = 600;
 
  private:
   void schedule();

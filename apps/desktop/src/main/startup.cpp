@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/code_editor.hpp"
+#include "workspace/window_bounds.hpp"
 #include "workspace/workspace.hpp"
 #ifdef TAVIX_DEV_HOOKS
 #include "dev/runner.hpp"
@@ -59,12 +59,8 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
 
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle("Tavix");
-  window->setMinimumSize(960, 600);
-  window->resize(1440, 900);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    window->move(area.center() - window->rect().center());
-  }
+  window->setMinimumSize(app::kWindowMinimum);
+  app::place_window(*window);
   perf::install_frame_clock(window.get());
   // Appearance changes rebuild the menus.
   app::WorkspaceOptions options;
@@ -84,6 +80,8 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
   window->show();
+  // The window system's frame is known once the window is shown.
+  QTimer::singleShot(0, window.get(), [w = window.get()] { app::keep_frame_on_screen(*w); });
   window->raise();
   window->activateWindow();
   root->setFocus();

@@ -100,7 +100,8 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
                                                           "  ·  all with " + keys::label("shift-cmd-enter")),
                                    hint_);
     text->setObjectName("empty-hint-text");
-    v->addWidget(text, 0, Qt::AlignHCenter);
+    text->set_wraps(true);
+    v->addWidget(text);
     v->addStretch(1);
   }
   plan_ = new QPlainTextEdit(body_);
@@ -145,7 +146,9 @@ ResultsPane::ResultsPane(std::shared_ptr<model::QueryTab> tab, QLineEdit* search
     l.height = 18;
     readonly_ = new widgets::Chip(l, QString(), footer_row);
     readonly_->setObjectName("editability");
-    foot->addWidget(readonly_);
+    // The footer's own text stays whole; the reason yields first.
+    readonly_->set_elides(true);
+    foot->addWidget(readonly_, 1);
   }
   foot->addStretch(1);
   export_ = widgets::tbtn("export", "share-2", "Export", PaletteEntry::Accent, footer_row);

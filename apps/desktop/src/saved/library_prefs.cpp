@@ -28,6 +28,13 @@ float drawn_width(float width) {
   return width > kMaxWidth ? kMaxWidth : width;
 }
 
+int fitted_width(float width, int tab_width) {
+  const int room = tab_width - kMinTabWidth;
+  const int drawn = static_cast<int>(drawn_width(width));
+  if (room < static_cast<int>(kMinWidth)) return 0;
+  return drawn < room ? drawn : room;
+}
+
 std::string prefs_text(const Prefs& p) {
   json::Writer w(2);
   w.begin_object();

@@ -24,8 +24,16 @@ struct Prefs {
 inline constexpr float kMinWidth = 240;
 inline constexpr float kMaxWidth = 720;
 
+/// The narrowest a tab's own content gets beside the side panels (the
+/// library panel here, the workspace's row inspector): the panels yield.
+inline constexpr int kMinTabWidth = 460;
+
 /// The width the panel is drawn with.
 float drawn_width(float width);
+/// The width the panel takes in a tab `tab_width` wide: its drawn width,
+/// narrowed so that the tab keeps kMinTabWidth; 0 (hidden) where even
+/// kMinWidth leaves the tab less.
+int fitted_width(float width, int tab_width);
 
 /// Pretty JSON in field order; a width that is not finite as null.
 std::string prefs_text(const Prefs& prefs);

@@ -98,18 +98,24 @@ void LibrarySide::sync() {
     return;
   }
   ensure_panel();
-  const int w = static_cast<int>(drawn_width(p.width));
-  if (host) host->setContentsMargins(0, 0, w, 0);
-  setGeometry(tab_->width() - w, 0, w, tab_->height());
+  place(p.width);
   panel_->render();
-  show();
+}
+
+void LibrarySide::place(float width) {
+  // A tab too narrow for the panel and its own content keeps the content.
+  const int w = fitted_width(width, tab_->width());
+  if (QLayout* host = tab_->layout()) host->setContentsMargins(0, 0, w, 0);
+  setVisible(w > 0);
+  if (w == 0) return;
+  setGeometry(tab_->width() - w, 0, w, tab_->height());
   raise();
 }
 
 bool LibrarySide::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == tab_ && e->type() == QEvent::Resize && isVisible()) {
-    const int w = static_cast<int>(drawn_width(saved_.library.prefs.current().width));
-    setGeometry(tab_->width() - w, 0, w, tab_->height());
+  if (watched == tab_ && e->type() == QEvent::Resize && panel_) {
+    const Prefs p = saved_.library.prefs.current();
+    if (p.open) place(p.width);
   }
   return QWidget::eventFilter(watched, e);
 }

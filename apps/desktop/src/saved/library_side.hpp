@@ -63,6 +63,8 @@ class LibrarySide : public QWidget {
   QPointer<query::QueryTabView> tab_;
   ResizeHandle* handle_;
   LibraryPanel* panel_ = nullptr;
+  /// Takes the tab's right edge at `width`, as far as the tab has room.
+  void place(float width);
 };
 
 }  // namespace tavix::saved::library

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "app/foreground.hpp"
 #include "table/model/texts.hpp"
@@ -69,11 +70,9 @@ Pager::Pager(std::shared_ptr<TableTab> tab, ui::Foreground& fg, QWidget* parent)
   button("pg-prev", "chevron-left", &TableTab::go_prev);
   range_ = new widgets::Chip(text_look(PaletteEntry::Text, 4), QString(), this);
   range_->setObjectName("pg-range");
-  range_->set_elides(true);
   row->addWidget(range_);
   total_ = new widgets::Chip(text_look(PaletteEntry::TextMuted, 0), QString(), this);
   total_->setObjectName("pg-total");
-  total_->set_elides(true);
   row->addWidget(total_);
   button("pg-next", "chevron-right", &TableTab::go_next);
   button("pg-last", "chevrons-right", &TableTab::go_last);
@@ -124,6 +123,20 @@ void Pager::sync() {
   size_->setText(QString::fromStdString(page_size_label(t.page_size)));
   size_->updateGeometry();
   for (auto* action : menu_->actions()) action->setChecked(action->data().toULongLong() == t.page_size);
+  fit();
+}
+
+void Pager::resizeEvent(QResizeEvent* event) {
+  Band::resizeEvent(event);
+  fit();
+}
+
+void Pager::fit() {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  const int chip = size_->sizeHint().width() + row->spacing();
+  const int rest = row->minimumSize().width() - (size_->isHidden() ? 0 : chip);
+  const bool fits = rest + chip <= width();
+  if (size_->isHidden() == fits) size_->setVisible(fits);
 }
 
 }  // namespace tavix::table

@@ -31,7 +31,14 @@ class Pager : public Band {
 
   QMenu* page_size_menu() const { return menu_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  /// The range and total keep their whole text: the page-size chip yields
+  /// first where the row is too narrow for both.
+  void fit();
+
   std::shared_ptr<TableTab> tab_;
   ui::Foreground& fg_;
   widgets::Chip* range_;

@@ -360,9 +360,19 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
                             static_cast<float>(dim.greenF() * a + paper.greenF() * (1 - a)),
                             static_cast<float>(dim.blueF() * a + paper.blueF() * (1 - a))));
   p.setFont(font());
-  int left = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, 0L));
-  int line = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL, 0L));
-  p.drawText(QRect(left, 0, viewport()->width() - left, line), Qt::AlignLeft | Qt::AlignVCenter, placeholder_);
+  p.drawText(placeholder_rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder_);
+}
+
+QRect CodeEditor::placeholder_rect() const {
+  // The first line centred in the editor's first row; a narrow editor wraps it.
+  const int left = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, 0L));
+  const int line = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL, 0L));
+  const QFontMetrics metrics(font());
+  const int top = std::max((line - metrics.height()) / 2, 0);
+  const int width = std::max(viewport()->width() - left - 8, 1);
+  const QRect text =
+      metrics.boundingRect(QRect(0, 0, width, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder_);
+  return {left, top, width, text.height()};
 }
 
 }  // namespace tavix::widgets

@@ -55,6 +55,8 @@ class CodeEditor : public QsciScintilla {
   /// background parse may still be out for the rest.
   bool shown_styles_current() const;
   void set_placeholder(const QString& text);
+  /// Where the placeholder is drawn in the viewport: wrapped to its width.
+  QRect placeholder_rect() const;
   const QString& placeholder() const { return placeholder_; }
   /// Whether the placeholder is drawn (the editor is empty).
   bool placeholder_shown() const { return !placeholder_.isEmpty() && length() == 0; }

@@ -154,9 +154,28 @@ void Chip::set_elides(bool on) {
   update();
 }
 
+void Chip::set_wraps(bool on) {
+  wraps_ = on;
+  QSizePolicy policy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  policy.setHeightForWidth(on);
+  setSizePolicy(policy);
+  updateGeometry();
+  update();
+}
+
+int Chip::heightForWidth(int width) const {
+  if (!wraps_) return QLabel::heightForWidth(width);
+  const int inset = look_.pad_x + border_width(look_);
+  const QFontMetrics metrics(look_font(look_, this));
+  const QRect box = metrics.boundingRect(QRect(0, 0, std::max(width - 2 * inset, 1), 100000),
+                                         Qt::AlignHCenter | Qt::TextWordWrap, text());
+  return std::max(box.height(), look_.height);
+}
+
 QSize Chip::minimumSizeHint() const {
   QSize hint = sizeHint();
   if (elides_) hint.setWidth(std::min(hint.width(), 2 * (look_.pad_x + border_width(look_)) + 24));
+  if (wraps_) hint = {std::min(hint.width(), 2 * (look_.pad_x + border_width(look_)) + 60), heightForWidth(width())};
   return hint;
 }
 
@@ -179,7 +198,7 @@ void Chip::paintEvent(QPaintEvent*) {
     const QString tip = shown == text() ? QString() : text();
     if (toolTip() != tip) setToolTip(tip);
   }
-  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+  p.drawText(box, wraps_ ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 IconView::IconView(QString name, Paint color, int size, QWidget* parent)

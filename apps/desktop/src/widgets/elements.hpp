@@ -55,8 +55,13 @@ class Chip : public QLabel {
   void set_elides(bool on);
   /// Whether the text is drawn cut (elided) at the current width.
   bool elided() const;
+  /// Lets the chip shrink below its text by wrapping it onto more lines,
+  /// centred (for hints that must stay whole).
+  void set_wraps(bool on);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return wraps_; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,6 +69,7 @@ class Chip : public QLabel {
  private:
   Look look_;
   bool elides_ = false;
+  bool wraps_ = false;
 };
 
 /// One icon of the set, size × size, in one colour.

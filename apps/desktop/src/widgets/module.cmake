@@ -30,6 +30,7 @@ tavix_app_test(widgets
     ${TAVIX_APP_TESTS}/widgets/popup_list_test.cpp
     ${TAVIX_APP_TESTS}/widgets/flow_layout_test.cpp
     ${TAVIX_APP_TESTS}/widgets/code_editor_test.cpp
+    ${TAVIX_APP_TESTS}/widgets/layout_test.cpp
     ${TAVIX_APP_TESTS}/widgets/gallery.cpp
   DEPS widgets)
 

@@ -53,18 +53,45 @@ void OverflowRow::resizeEvent(QResizeEvent* event) {
 }
 
 bool OverflowRow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == strip_ && event->type() == QEvent::LayoutRequest) update_overflow();
+  // Both come after the strip's layout has placed the controls.
+  if (watched == strip_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+    update_overflow();
   return QWidget::eventFilter(watched, event);
 }
 
-void OverflowRow::update_overflow() { more_->setVisible(strip_->sizeHint().width() > width()); }
+void OverflowRow::update_overflow() {
+  more_->setVisible(strip_->sizeHint().width() > width());
+  // A control the edge would cut in two is not drawn at all: the row ends
+  // before the first one that does not fit whole.
+  const int edge = shown_edge();
+  const QRect whole = strip_->rect();
+  if (edge < whole.width())
+    strip_->setMask(QRegion(0, 0, edge, whole.height()));
+  else if (!strip_->mask().isEmpty())
+    strip_->clearMask();
+}
+
+int OverflowRow::shown_edge() const {
+  const int shown = more_->isHidden() ? strip_->width() : clip_->viewport()->width();
+  int edge = shown;
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* w = row_->itemAt(i)->widget();
+    if (!w || w->isHidden()) continue;
+    const QRect g = w->geometry();
+    if (g.right() >= shown) edge = std::min(edge, g.left());
+  }
+  return edge;
+}
 
 std::vector<Button*> OverflowRow::cut_off() const {
   std::vector<Button*> out;
   if (more_->isHidden()) return out;
-  const int shown = clip_->viewport()->width();
-  for (Button* b : tracked_)
-    if (!b->isHidden() && b->geometry().right() > shown) out.push_back(b);
+  const int edge = shown_edge();
+  for (Button* b : tracked_) {
+    if (!b->isVisibleTo(strip_)) continue;
+    // Buttons inside a group of the row count by their place in the row.
+    if (b->mapTo(strip_, QPoint(b->width(), 0)).x() > edge) out.push_back(b);
+  }
   return out;
 }
 

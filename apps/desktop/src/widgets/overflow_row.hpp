@@ -34,8 +34,12 @@ class OverflowRow : public QWidget {
   QMenu* open_more_menu();
   /// Where a menu of `button` opens: the overflow button while it is cut off.
   QWidget* anchor_for(QWidget* button) const;
-  /// Shows the overflow button when the row is wider than the view.
+  /// Shows the overflow button when the row is wider than the view, and
+  /// hides a control the edge would cut.
   void update_overflow();
+  /// Where the drawn part of the row ends in the strip: before the first
+  /// control of the row that does not fit whole.
+  int shown_edge() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -377,6 +378,7 @@ void ModalLayer::present(const ActiveModal& active, const ModalParts& parts) {
   }
   if (parentWidget()) setGeometry(parentWidget()->rect());
   place_box();
+  box_->installEventFilter(this);
   box_->show();
   show();
   raise();
@@ -387,8 +389,17 @@ void ModalLayer::show_raw(const std::vector<bool>& raw) {
     raw_buttons_[i]->set_look(widgets::seg_look(i < raw.size() && raw[i], 26));
 }
 
+bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_ && event->type() == QEvent::LayoutRequest && !placing_) {
+    // After the box's layout has taken the new sizes.
+    QTimer::singleShot(0, this, [this] { place_box(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ModalLayer::place_box() {
   if (!box_) return;
+  placing_ = true;
   float cap = hosted_ ? 0.94f : 0.92f;
   int w = static_cast<int>(std::min(width_, cap * static_cast<float>(width())));
   box_->setFixedWidth(std::max(w, 0));
@@ -398,6 +409,7 @@ void ModalLayer::place_box() {
   int h = std::min(box_->sizeHint().height(), max_h);
   box_->resize(box_->width(), h);
   box_->move((width() - box_->width()) / 2, (height() - h) / 2);
+  placing_ = false;
 }
 
 void ModalLayer::resizeEvent(QResizeEvent* event) {

@@ -52,12 +52,15 @@ class ModalLayer : public QWidget {
   void raw_toggled(std::size_t index);
 
  protected:
+  /// A box whose contents changed size (a dialog showing its finished job) is placed again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void place_box();
+  bool placing_ = false;
   QWidget* body_for(const ActiveModal& active, const ModalParts& parts);
   void give_back();
 

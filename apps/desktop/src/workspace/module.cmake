@@ -34,6 +34,7 @@ tavix_app_module(workspace
     ${TAVIX_MODULE_DIR}/openers.cpp
     ${TAVIX_MODULE_DIR}/bench.cpp
     ${TAVIX_MODULE_DIR}/bench_runner.cpp
+    ${TAVIX_MODULE_DIR}/window_bounds.cpp
   DEPS widgets menus keys about query welcome sidebar saved ai_panel schedules backup perf erd dump_dialog export_dialog server join_builder inspector designer table
   LIBS tavix_core_session tavix_core_catalog_introspect tavix_core_config_store tavix_core_sql tavix_core_json tavix_core_fmt
     tavix_core_perf tavix_core_saved tavix_core_history tavix_core_complete tavix_core_text)
@@ -51,6 +52,7 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/rail_settings_test.cpp
     ${TAVIX_APP_TESTS}/workspace/bench_test.cpp
     ${TAVIX_APP_TESTS}/workspace/theme_change_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/window_bounds_test.cpp
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder

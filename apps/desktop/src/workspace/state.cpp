@@ -5,7 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "saved/library_prefs.hpp"
+
 namespace tavix::app {
+
+bool inspector_fits(int main_width, bool library_open) {
+  const int library = library_open ? static_cast<int>(saved::library::kMinWidth) : 0;
+  return main_width - kInspectorWidth - library >= saved::library::kMinTabWidth;
+}
 
 Conn* WorkspaceState::active_conn() { return active && *active < conns.size() ? &conns[*active] : nullptr; }
 

@@ -45,6 +45,15 @@ inline constexpr float kSidebarWidth = 264;
 inline constexpr float kSidebarMin = 200;
 inline constexpr float kSidebarMax = 480;
 
+inline constexpr int kInspectorWidth = 300;
+
+/// The window's narrowest layout: whether the row inspector is drawn beside
+/// a main area `main_width` wide (the inspector's room included) while the
+/// tab keeps its minimum width and, where `library_open`, the library panel
+/// its narrowest width. Where it does not fit the inspector yields, its
+/// open flag unchanged.
+bool inspector_fits(int main_width, bool library_open);
+
 /// An ongoing resize of the sidebar.
 struct SidebarDrag {
   bool active = false;

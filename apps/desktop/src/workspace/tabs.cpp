@@ -27,8 +27,11 @@ query::model::QueryTabEnv Workspace::query_env(query::QueryTabView& view) {
   env.save = [w, side] {
     if (w) saved::save_dialog(*side, w->window(), w);
   };
-  env.library = [w, side] {
+  QPointer<Workspace> self(this);
+  env.library = [w, side, self] {
     if (w) saved::toggle_library(*side, saved::ref_of(w), w->window());
+    // The inspector may yield to the panel, or come back.
+    if (self) self->notify();
   };
   env.join = [w] {
     if (w) join_builder::open_for_tab(w);

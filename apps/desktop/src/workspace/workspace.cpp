@@ -184,7 +184,7 @@ void Workspace::build() {
   welcome = new welcome::Welcome(store, main_, services_.color);
   main_->addWidget(welcome);
   body->addWidget(main_, 1);
-  inspector_ = slot(this, "inspector", 300, 0);
+  inspector_ = slot(this, "inspector", kInspectorWidth, 0);
   body->addWidget(inspector_);
   status_bar_ = new StatusBar(this);
   column->addWidget(status_bar_);
@@ -318,8 +318,9 @@ void Workspace::sync() {
   drag_handle_->setVisible(layout && sidebar_open);
   sidebar_->setFixedWidth(static_cast<int>(sidebar_width));
   if (layout && sidebar_open) render_sidebar();
-  inspector_->setVisible(layout && inspector_open);
-  if (layout && inspector_open) render_inspector();
+  const bool inspector = layout && inspector_open && inspector_room();
+  inspector_->setVisible(inspector);
+  if (inspector) render_inspector();
   if (layout) made_tab_body();
   main_->setCurrentWidget(layout ? tab_column_ : static_cast<QWidget*>(welcome));
   title_bar_->sync(title_items(*this), menu_bar, connection_layout(), inspector_open);
@@ -384,8 +385,20 @@ void Workspace::sync_zoom_toast() {
   zoom_toast_->raise();
 }
 
+bool Workspace::inspector_room() const {
+  int main = width() - rail_->width();
+  if (sidebar_open) main -= sidebar_->width() + drag_handle_->width();
+  bool library = false;
+  if (const Conn* conn = active_conn()) {
+    const auto view = conn->active_view();
+    library = view && view->kind == TabKind::Query && saved_->library.prefs.current().open;
+  }
+  return inspector_fits(main, library);
+}
+
 void Workspace::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (connection_layout() && inspector_open && inspector_->isVisible() != inspector_room()) notify();
   modal_layer_->setGeometry(rect());
   palette_.place();
   hud_->place();

@@ -284,6 +284,8 @@ class Workspace : public QWidget, public WorkspaceState {
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  /// Whether the window leaves the row inspector room beside the active tab.
+  bool inspector_room() const;
 
  private:
   /// Titles the window "Tavix — {name}" after the profile.

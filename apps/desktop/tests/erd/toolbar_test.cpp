@@ -8,10 +8,13 @@
 
 #include "erd/erd_view.hpp"
 #include "erd/model/toolbar.hpp"
+#include "erd/toolbar_view.hpp"
 #include "erd_fixture.hpp"
 #include "fake_designer.hpp"
 #include "home_environment.hpp"
+#include "layout_check.hpp"
 #include "view_fixture.hpp"
+#include "widgets/overflow_row.hpp"
 
 namespace {
 
@@ -142,3 +145,36 @@ TEST(Toolbar, ReadOnlyRefusesDesignerMode) {
 }
 
 }  // namespace
+
+namespace layout {
+
+// The tab's width beside the sidebar at 1024×700 (the inspector yields
+// there), at 1440×900 with the inspector open, and the narrowest tab: each
+// control is drawn whole or offered under "⋯", and none covers another.
+TEST(ToolbarLayout, NarrowTabsOverflowIntoMore) {
+  const char* ids[] = {"erd-d-all",    "erd-d-keys",  "erd-d-names", "erd-layout", "erd-zoom-out",
+                       "erd-zoom-pct", "erd-zoom-in", "erd-fit",     "erd-export", "erd-designer"};
+  for (const int width : {824, 708, 460}) {
+    SCOPED_TRACE(width);
+    erd_test::ShownView shown("toolbar-layout", "shop", false, width);
+    QTest::qWait(30);
+    tavix::erd::ErdToolbar* toolbar = shown.view->toolbar();
+    ASSERT_TRUE(toolbar);
+    const auto cut = toolbar->row()->cut_off();
+    std::vector<std::string> whole;
+    for (const char* id : ids) {
+      auto* b = toolbar->findChild<tavix::widgets::Button*>(id);
+      ASSERT_TRUE(b) << id;
+      const bool listed = std::find(cut.begin(), cut.end(), b) != cut.end();
+      if (!listed) whole.emplace_back(id);
+      // At the two window sizes the switch and the zoom stay on the bar.
+      if (width >= 708 && std::string(id).rfind("erd-d-", 0) == 0) {
+        EXPECT_FALSE(listed) << id;
+      }
+    }
+    tavix_test::expect_laid_out(toolbar, whole);
+    if (!cut.empty()) tavix_test::expect_laid_out(toolbar, {"erd-more"});
+  }
+}
+
+}  // namespace layout

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
@@ -215,30 +216,35 @@ TEST_F(TableView, PagerTextsAndPageSizeMenu) {
 // In a narrow tab (1024 px window, inspector open) the range and total give
 // up their width first, elided with the whole text as the tooltip; the
 // page-size button keeps its whole label inside the pager.
-TEST_F(TableView, ANarrowPagerElidesItsTextsAndKeepsThePageSize) {
+// The range and total keep their whole text; the page-size chip yields first.
+TEST_F(TableView, ANarrowPagerKeepsRangeAndTotalBeforeThePageSize) {
   tavix_core::TableInfo info;
   info.name = "orders";
   info.rows = 29700;
   make(info);
   show_page(300);
-  view->resize(400, 600);
-  settle();
-  auto* size = find<widgets::Button>("pagesize");
-  ASSERT_TRUE(size);
-  EXPECT_EQ(size->text(), "300 / page");
-  EXPECT_GE(size->width(), size->sizeHint().width()) << "the whole label";
-  EXPECT_LE(size->mapTo(view.get(), QPoint(size->width(), 0)).x(), view->width()) << "inside the tab";
-  bool cut = false;
-  for (const char* id : {"pg-range", "pg-total"}) {
-    auto* chip = find<widgets::Chip>(id);
-    ASSERT_TRUE(chip) << id;
-    chip->grab();  // the tooltip is set as it paints
-    if (chip->elided()) {
-      cut = true;
-      EXPECT_EQ(chip->toolTip(), chip->text()) << id;
+  for (const int width : {900, 400, 300}) {
+    SCOPED_TRACE(width);
+    view->resize(width, 600);
+    settle();
+    for (const char* id : {"pg-range", "pg-total"}) {
+      auto* chip = find<widgets::Chip>(id);
+      ASSERT_TRUE(chip) << id;
+      EXPECT_FALSE(chip->elided()) << id;
+      EXPECT_GE(chip->width(), chip->sizeHint().width()) << id;
+      EXPECT_LE(chip->mapTo(view.get(), QPoint(chip->width(), 0)).x(), view->width()) << id;
+    }
+    auto* size = find<widgets::Button>("pagesize");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->text(), "300 / page");
+    if (width == 900) {
+      EXPECT_TRUE(size->isVisibleTo(view.get()));
+    }
+    if (size->isVisibleTo(view.get())) {
+      EXPECT_GE(size->width(), size->sizeHint().width()) << "the whole label";
+      EXPECT_LE(size->mapTo(view.get(), QPoint(size->width(), 0)).x(), view->width()) << "inside the tab";
     }
   }
-  EXPECT_TRUE(cut) << "400 px is too narrow for every text";
 }
 
 TEST_F(TableView, FilterBarByClicksAndKeys) {
