@@ -55,6 +55,8 @@ std::optional<BackupPage> WorkspaceDevRunner::backup_page(tavix_core::Driver eng
   return env_ ? dev_backup_page(engine, env_) : std::nullopt;
 }
 
+std::optional<std::string> WorkspaceDevRunner::backup_dump() { return var("TAVIX_DEV_BACKUP_DUMP"); }
+
 std::optional<designer::ApplyRun> WorkspaceDevRunner::designer_hooks(designer::Designer& d) {
   return run_designer_hooks(d, env_);
 }

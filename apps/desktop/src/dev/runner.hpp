@@ -28,6 +28,7 @@ class WorkspaceDevRunner final : public DevRunner {
 
   DevStart start() override;
   std::optional<BackupPage> backup_page(tavix_core::Driver engine) override;
+  std::optional<std::string> backup_dump() override;
   void run_hooks() override;
   std::optional<designer::ApplyRun> designer_hooks(designer::Designer& d) override;
   EnvReader env() const override { return env_; }

@@ -43,6 +43,8 @@ Snapshot snapshot_of(const DataGrid& grid, const theme::Palette& palette, float 
                      bool focused) {
   auto& g = const_cast<DataGrid&>(grid);  // the accessors of the view state are not const
   Snapshot s;
+  s.hover_link = grid.hover_link;
+  if (const auto& editor = grid.cell_editor()) s.editing = CellPos{editor->row, editor->col};
   s.widths = g.col_widths();
   s.sel = grid.sel;
   s.link_cols.reserve(g.col_refs().size());

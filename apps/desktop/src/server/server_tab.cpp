@@ -331,12 +331,14 @@ void ServerTab::build_dashboard() {
   col->setSpacing(0);
   auto* cards = new QWidget(box);
   auto* flow = new widgets::FlowLayout(12, 12, cards);
+  flow->set_grow(true);
   std::size_t i = 0;
   for (const Card& c : dashboard_cards(driver_, status_, samples_)) {
     auto* card = new QWidget(cards);
     card->setObjectName(widgets::element_id("card", i++));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setFixedWidth(236);
+    // Each card takes its share of the row, at least 220 wide.
+    card->setMinimumWidth(220);
     card->setStyleSheet(QString("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
                             .arg(card->objectName(), rgba(PaletteEntry::BgPanel), rgba(PaletteEntry::Border)));
     auto* v = new QVBoxLayout(card);

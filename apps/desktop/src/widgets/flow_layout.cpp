@@ -36,19 +36,36 @@ QSize FlowLayout::minimumSize() const {
 }
 
 int FlowLayout::place(const QRect& rect, bool apply) const {
-  int x = rect.x();
   int y = rect.y();
   int line = 0;
-  for (QLayoutItem* item : items_) {
-    QSize hint = item->sizeHint();
-    if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-      x = rect.x();
-      y += line + line_gap_;
-      line = 0;
+  // One line at a time: its items, then (growing) the width left over shared out.
+  for (qsizetype first = 0; first < items_.size();) {
+    qsizetype end = first;
+    int used = 0;
+    while (end < items_.size()) {
+      const int w = items_.at(end)->sizeHint().width();
+      if (end > first && rect.x() + used + w > rect.right() + 1) break;
+      used += w + gap_;
+      ++end;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-    x += hint.width() + gap_;
-    line = std::max(line, hint.height());
+    const int count = static_cast<int>(end - first);
+    const int spare = grow_ ? std::max(0, rect.width() - (used - gap_)) : 0;
+    int x = rect.x();
+    line = 0;
+    for (qsizetype i = first; i < end; ++i) {
+      QLayoutItem* item = items_.at(i);
+      QSize size = item->sizeHint();
+      if (spare > 0) {
+        const int k = static_cast<int>(i - first);
+        const int extra = spare * (k + 1) / count - spare * k / count;
+        size.setWidth(std::min(size.width() + extra, item->maximumSize().width()));
+      }
+      if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+      x += size.width() + gap_;
+      line = std::max(line, size.height());
+    }
+    first = end;
+    if (first < items_.size()) y += line + line_gap_;
   }
   return y + line - rect.y();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A layout that places its items left to right and wraps them onto new
-// lines when the width runs out.
+// lines when the width runs out; the items of a line may grow to fill it.
 
 #include <QLayout>
 #include <QList>
@@ -13,6 +13,9 @@ class FlowLayout : public QLayout {
   /// Separate gaps between items on a line and between lines.
   FlowLayout(int h_gap, int v_gap, QWidget* parent);
   ~FlowLayout() override;
+  /// The items of each line grow alike to share the width the line leaves
+  /// (up to their maximum width); off by default.
+  void set_grow(bool grow) { grow_ = grow; }
 
   void addItem(QLayoutItem* item) override;
   int count() const override { return static_cast<int>(items_.size()); }
@@ -30,6 +33,7 @@ class FlowLayout : public QLayout {
   QList<QLayoutItem*> items_;
   int gap_;
   int line_gap_;
+  bool grow_ = false;
 };
 
 }  // namespace tavix::widgets

@@ -54,6 +54,8 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
           item.label = t->model()->table_key();
           item.view = t->model()->is_view();
           item.busy = table::loading(*t->model());
+          const auto& edits = t->model()->grid()->edits;
+          item.unsaved = edits && edits->count() > 0;
         }
         break;
       case TabKind::Server:
@@ -64,7 +66,12 @@ std::vector<TabItem> tab_items(const WorkspaceState& state) {
         break;
       case TabKind::Erd:
         item.label = "Diagram";
-        if (auto* d = view.as<erd::ErdView>()) item.label = "Diagram \xC2\xB7 " + d->tab().schema;
+        if (auto* d = view.as<erd::ErdView>()) {
+          const erd::ErdTab& tab = d->tab();
+          item.label = "Diagram \xC2\xB7 " + tab.schema;
+          item.busy = tab.loading;
+          item.unsaved = tab.designer && !tab.designer->statements().empty();
+        }
         break;
     }
     items.push_back(std::move(item));

@@ -40,6 +40,8 @@ class DevRunner {
   virtual DevStart start() = 0;
   /// The backup page to open after the auto-connect on an engine; none for none.
   virtual std::optional<BackupPage> backup_page(tavix_core::Driver engine) = 0;
+  /// The dump folder every new backup view opens in its Restore form; none for none.
+  virtual std::optional<std::string> backup_dump() = 0;
   /// The hooks after the first load of the auto-connect (only on its connection).
   virtual void run_hooks() = 0;
   /// The table designer's hooks after a load on the auto-connect's

@@ -56,7 +56,7 @@ tavix_app_test(workspace
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder
-  ${TAVIX_APP_TESTS}/grid ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
+  ${TAVIX_APP_TESTS}/grid ${TAVIX_APP_TESTS}/erd ${CMAKE_SOURCE_DIR}/libs/tavix-core/tests)
 
 # The workspace without a developer runner, as every release build has it.
 tavix_app_test(workspace_dev_off

@@ -47,6 +47,7 @@ ViewFactories default_view_factories() {
     if (!view) return nullptr;
     view->view().set_tab(backup_tab(init.page));
     view->view().open_database = std::move(init.open_restored);
+    if (init.dump) view->view().open_dump(*init.dump);
     if (init.notify)
       QObject::connect(view, &backup::BackupTabView::backup_event, view,
                        [notify = init.notify](const QString& text) { notify(text.toStdString()); });
@@ -126,6 +127,7 @@ void Workspace::open_backup(BackupPage page) {
   init.store = store;
   init.session = conn->session;
   init.page = page;
+  if (dev_) init.dump = dev_->backup_dump();
   QPointer<Workspace> self(this);
   init.open_restored = [self](std::string profile_id, std::string database) {
     if (self) self->open_restored(profile_id, std::move(database));

@@ -33,6 +33,8 @@ struct BackupViewInit {
   std::function<void(std::string, std::string)> open_restored;
   /// A BackupEvent's text, shown as a notification.
   std::function<void(std::string)> notify;
+  /// A dump folder the Restore form opens at once (a developer hook).
+  std::optional<std::string> dump;
 };
 
 /// A backup preset: a whole database, or one table of it.

@@ -4,6 +4,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "keys/label.hpp"
 #include "theme/font_px.hpp"
@@ -48,7 +53,13 @@ class ElidedLabel : public QLabel {
     QLabel::resizeEvent(event);
     setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
   }
-  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+  // At least the first eight characters stay readable; the strip scrolls instead.
+  QSize minimumSizeHint() const override {
+    constexpr qsizetype kReadable = 8;
+    const QFontMetrics fm = fontMetrics();
+    const QString shown = full_.size() <= kReadable ? full_ : full_.left(kReadable) + QChar(0x2026);
+    return {fm.horizontalAdvance(shown) + 2, QLabel::minimumSizeHint().height()};
+  }
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
 
  private:
@@ -168,6 +179,44 @@ void TabStrip::rebuild() {
   pl->addWidget(plus);
   row_->addWidget(plus_box);
   row_->addStretch(1);
+  auto active = std::find_if(items_.begin(), items_.end(), [](const TabItem& it) { return it.active; });
+  const std::optional<std::size_t> now =
+      active == items_.end() ? std::nullopt : std::optional<std::size_t>(active - items_.begin());
+  if (now != shown_active_ || items_.size() != shown_count_) {
+    shown_active_ = now;
+    shown_count_ = items_.size();
+    if (now) scroll_to_active();
+  }
+}
+
+void TabStrip::scroll_to_active() {
+  // On the next turn the row's new tabs are in place; the row takes its new
+  // width now (as the resizable scroll area would later), so the range fits.
+  QTimer::singleShot(0, this, [this] {
+    if (!shown_active_) return;
+    QWidget* inner = widget();
+    row_->activate();
+    const QSize fit = viewport()->size().expandedTo(inner->minimumSizeHint());
+    if (inner->size() != fit) inner->resize(fit);
+    if (auto* tab = inner->findChild<QWidget*>(widgets::element_id("tab", *shown_active_)))
+      ensureWidgetVisible(tab, 0, 0);
+    // The last tab brings the new-query button after it along.
+    if (*shown_active_ + 1 == items_.size())
+      if (auto* plus = inner->findChild<QWidget*>("tab-plus")) ensureWidgetVisible(plus->parentWidget(), 0, 0);
+  });
+}
+
+void TabStrip::wheelEvent(QWheelEvent* event) {
+  // A vertical wheel scrolls the strip sideways.
+  const QPoint delta = event->angleDelta();
+  const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+  QScrollBar* bar = horizontalScrollBar();
+  if (step == 0 || bar->maximum() == 0) {
+    event->ignore();
+    return;
+  }
+  bar->setValue(bar->value() - step / 2);
+  event->accept();
 }
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,13 @@
 #pragma once
 // The tab strip of the active connection: its tabs, then the new-query
-// button. Rebuilds only when the items change.
+// button. Rebuilds only when the items change. Tabs keep eight characters of
+// their name; when they do not fit, the strip scrolls sideways.
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "theme/palette.hpp"
@@ -29,12 +31,18 @@ class TabStrip : public QScrollArea {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void rebuild();
+  /// Scrolls the active tab into view once the row has its new layout.
+  void scroll_to_active();
   QHBoxLayout* row_;
   std::vector<TabItem> items_;
   bool built_ = false;
+  // The active tab and tab count the strip last scrolled for.
+  std::optional<std::size_t> shown_active_;
+  std::size_t shown_count_ = 0;
   theme::Palette styled_;  // the palette the items were last built in
 };
 

@@ -5,7 +5,11 @@
 
 #include <map>
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include "app/services.hpp"
+#include "backup/backup_tab.hpp"
 #include "dev/join.hpp"
 #include "dev/table.hpp"
 #include "dev_support.hpp"
@@ -100,6 +104,24 @@ TEST(DevRun, HooksActOnlyOnTheDevelopersConnection) {
       // The step needs a grid; "confirm" without one does nothing either way.
       EXPECT_FALSE(confirmed) << c.name;
     }
+  }
+}
+
+TEST(DevRun, EveryNewBackupViewOpensTheDumpFolderOfItsVariable) {
+  for (const bool set : {true, false}) {
+    SCOPED_TRACE(set);
+    const std::string folder = "/nonexistent/tavix-dev-dump";
+    DevWorkspace d(set ? Vars{{"TAVIX_DEV_BACKUP_DUMP", folder}} : Vars{});
+    d.ws.open_backup(BackupPage::Restore);
+    ASSERT_EQ(d.ws.conns[0].tabs.size(), 1U);
+    auto* tab = qobject_cast<backup::BackupTabView*>(d.ws.conns[0].tabs[0].view.view.data());
+    ASSERT_TRUE(tab);
+    const backup::RestoreForm& form = tab->view().restore;
+    EXPECT_EQ(form.dump_request, set ? 1U : 0U);
+    // The folder is read off the UI thread; its error reaches the form.
+    for (int i = 0; i < 200 && form.loading_dump; ++i) QTest::qWait(10);
+    EXPECT_FALSE(form.loading_dump);
+    EXPECT_EQ(form.dump_error.has_value(), set);
   }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "designer_fixture.hpp"
+#include "erd/model/designer/link.hpp"
 #include "erd/model/designer/review.hpp"
 
 namespace {
@@ -207,6 +210,57 @@ TEST(ErdApply, RefusalsAndTheConfirmation) {
   h.tab->designer.reset();
   (*ok)();
   EXPECT_TRUE(h.runs.empty());
+}
+
+TEST(ErdApply, ARelationshipOntoNoKeyOfItsTableIsAnErrorThatStopsTheApply) {
+  struct Row {
+    const char* what;
+    const char* parent_table;
+    const char* parent_column;
+    const char* type;
+    bool stage_unique_code;  // "users" first gets a unique "code" column, staged
+    bool error;
+  };
+  for (const auto driver : {tavix_core::Driver::Mysql, tavix_core::Driver::Postgres}) {
+    const auto& dialect = ddl::dialect_for(driver);
+    const char q = driver == tavix_core::Driver::Mysql ? '`' : '"';
+    for (const auto& r : {Row{"the primary key", "users", "id", "int", false, false},
+                          Row{"a unique column", "users", "email", "varchar(100)", false, false},
+                          Row{"a staged unique column", "users", "code", "int", true, false},
+                          Row{"a column with a plain index", "orders", "user_id", "int", false, true}}) {
+      SCOPED_TRACE(std::string(dialect.name()) + ": " + r.what);
+      Fixture f(driver);
+      if (r.stage_unique_code)
+        f.change("users", [&](ddl::TableDesign& d) {
+          d.columns.push_back(ddl::ColumnDef::create("code", dialect.parse_type("int")));
+          d.indexes.push_back(ddl::IndexDef::create("users_code", ddl::IndexKind::Unique, {"code"}));
+        });
+      f.state->new_table(*f.tab, 0, 0);
+      tavix::erd::designer::FkPop p;
+      p.child_table = "new_table";
+      p.child_column = "ref";
+      p.column_to_add = "ref";
+      p.parent_table = r.parent_table;
+      p.parent_column = r.parent_column;
+      p.parent_type = r.type;
+      p.name = "fk_new_table_ref";
+      f.state->stage(*f.tab, "new_table", tavix::erd::designer::link_edit(p, dialect));
+      ASSERT_EQ(f.edited("new_table").foreign_keys.size(), 1u);
+      std::vector<std::string> errors;
+      for (const auto& i : f.state->issues())
+        if (i.issue.severity == ddl::Severity::Error) errors.push_back(i.key + ": " + i.issue.message);
+      std::vector<std::string> want;
+      if (r.error)
+        want.push_back(
+            fmt::format("+1: {0}{1}{0} has no primary or unique key on {0}{2}{0}", q, r.parent_table, r.parent_column));
+      EXPECT_EQ(errors, want);
+      f.state->apply(*f.tab);
+      EXPECT_EQ(f.runs.size(), r.error ? 0u : 1u);
+      if (r.error) {
+        EXPECT_EQ(f.toasts().back(), "Fix the errors in the review panel first");
+      }
+    }
+  }
 }
 
 TEST(ErdApply, AResultOfAnotherDesignerIsDropped) {

@@ -7,6 +7,7 @@
 #include "app_keys.hpp"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "grid/editor_overlay.hpp"
 #include "grid/grid_view.hpp"
 #include "grid/model/data_grid.hpp"
+#include "grid/paint.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
 #include "keys/keymap.hpp"
@@ -22,6 +24,7 @@
 #include "tavix/result/row_batch.hpp"
 #include "widgets/code_editor.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/palette_now.hpp"
 
 namespace tavix::grid {
 namespace {
@@ -176,6 +179,65 @@ TEST_F(EditorOverlays, ValuePanelSizeKeysAndBackdrop) {
   settle();
   ASSERT_TRUE(panel->isVisible());
   EXPECT_EQ(header_icon(), "icons/pencil.svg");
+}
+
+TEST_F(EditorOverlays, ThePaintShowsTheHoveredLinkAndHidesTheEditedText) {
+  grid->col_refs().resize(3);
+  grid->col_refs()[0] = ColRef{"", "users", "id"};
+  view->repaint();
+  settle();
+  const Geom& g = *grid->geom();
+  auto cell = [&](std::uint64_t row, std::size_t col) {
+    return QRectF(g.gutter_width + g.edges[col], g.header_height + g.row_height * static_cast<float>(row),
+                  g.edges[col + 1] - g.edges[col], g.row_height)
+        .toAlignedRect();
+  };
+  // The grid's own paint, without the editor widgets over it.
+  auto frame = [&] {
+    QImage image(view->size(), QImage::Format_ARGB32);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+  };
+  const QColor accent = qcolor(widgets::palette_now().accent());
+  auto accent_pixels = [&](const QImage& image, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                std::abs(c.blue() - accent.blue()) <
+            60)
+          ++n;
+      }
+    return n;
+  };
+  // The pointer on row 3's arrow: that arrow alone turns accent.
+  const QRect linked = cell(3, 0);
+  QTest::mouseMove(view, QPoint(linked.right() - 6, linked.center().y()));
+  settle();
+  EXPECT_EQ(grid->hover_link, (CellPos{3, 0}));
+  QImage hovered = frame();
+  EXPECT_GT(accent_pixels(hovered, linked), 0);
+  EXPECT_EQ(accent_pixels(hovered, cell(2, 0)), 0);
+  QTest::mouseMove(view, QPoint(linked.left() + 4, linked.center().y()));
+  settle();
+  EXPECT_FALSE(grid->hover_link);
+  EXPECT_EQ(accent_pixels(frame(), linked), 0);
+
+  // The open editor's cell paints no text of its own.
+  auto inked = [&](const QImage& image, QRect r) {
+    r.adjust(4, 4, -4, -4);  // inside the cursor's outline
+    const QRgb ground = image.pixel(r.topLeft());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (image.pixel(x, y) != ground) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(frame(), cell(1, 1)));
+  open_at(1, 1);
+  ASSERT_TRUE(grid->cell_editor());
+  EXPECT_FALSE(inked(frame(), cell(1, 1)));
+  EXPECT_TRUE(inked(frame(), cell(2, 1)));
 }
 
 }  // namespace

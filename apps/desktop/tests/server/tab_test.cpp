@@ -11,9 +11,13 @@
 #include <QMenu>
 #include <QTest>
 
+#include <cstdlib>
+#include <map>
+
 #include "grid/grid_view.hpp"
 #include "server/server_tab.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/widgets.hpp"
 
 namespace tavix::server {
 namespace {
@@ -247,6 +251,43 @@ TEST_F(Tab, DashboardBeforeTheFirstAnswer) {
   EXPECT_DOUBLE_EQ(tab->samples()[0].rate, 20);
   settle();
   EXPECT_FALSE(tab->findChild<QLabel*>("dash-collecting"));
+}
+
+TEST_F(Tab, DashboardCardsShareEachRowAtLeast220Wide) {
+  auto tab = make(Driver::Mysql);
+  tab->set_dashboard(true);
+  struct Size {
+    int width;
+    std::vector<int> per_row;
+  };
+  // 16 px margins; 12 px between cards: 3 fit at 900, 5 (and one left) at 1400.
+  for (const Size& c : {Size{900, {3, 3}}, Size{1400, {5, 1}}}) {
+    SCOPED_TRACE(c.width);
+    tab->resize(c.width, 600);
+    settle();
+    std::map<int, std::vector<QRect>> rows;  // by top edge
+    QWidget* row_box = nullptr;
+    for (int i = 0; i < 6; ++i) {
+      auto* card = tab->findChild<QWidget*>(widgets::element_id("card", static_cast<std::size_t>(i)));
+      ASSERT_TRUE(card);
+      row_box = card->parentWidget();
+      rows[card->y()].push_back(card->geometry());
+    }
+    std::vector<int> counts;
+    for (const auto& [top, cards] : rows) {
+      counts.push_back(static_cast<int>(cards.size()));
+      int used = 12 * static_cast<int>(cards.size() - 1);
+      for (const QRect& r : cards) {
+        EXPECT_GE(r.width(), 220);
+        EXPECT_LE(std::abs(r.width() - cards.front().width()), 1);
+        used += r.width();
+      }
+      EXPECT_EQ(used, row_box->width());
+      EXPECT_EQ(cards.front().left(), 0);
+    }
+    EXPECT_EQ(counts, c.per_row);
+    EXPECT_EQ(row_box->width(), c.width - 32);
+  }
 }
 
 TEST_F(Tab, TheGridSortsCopiesAndKillsTheSelectedProcessAcrossRefreshes) {

@@ -6,15 +6,24 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
+#include "erd/erd_view.hpp"
+#include "erd_fixture.hpp"
+#include "fake_designer.hpp"
+#include "grid/model/data_grid.hpp"
 #include "query/query_tab_view.hpp"
+#include "table/table_tab_view.hpp"
 #include "theme/font_px.hpp"
 #include "welcome/welcome.hpp"
 #include "widgets/elements.hpp"
+#include "widgets/spinner.hpp"
 #include "widgets/toast.hpp"
+#include "widgets/widgets.hpp"
 #include "workspace/chrome.hpp"
+#include "workspace/tab_strip.hpp"
 #include "workspace_support.hpp"
 
 namespace tavix::app {
@@ -283,6 +292,112 @@ TEST(ChromeItems, LongLabelsStopAt220) {
   EXPECT_LE(tab->width(), 220);
   auto* label = tab->findChild<QLabel*>("tab-label");
   EXPECT_TRUE(label->text().endsWith(QString::fromUtf8("…")));
+}
+
+TEST(ChromeItems, StagedEditsAndLoadingMarkTheirTabs) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1200, 800);
+  ws.show();
+  Conn conn = offline_conn("one");
+  tavix_core::SchemaObjects objects;
+  objects.database = "shop";
+  tavix_core::TableInfo info;
+  info.name = "orders";
+  objects.tables.push_back(info);
+  conn.objects = objects;
+  ws.add_conn(std::move(conn));
+  tavix_core::catalog::TableRef ref;
+  ref.name = "orders";
+  ws.open_table("shop", ref);
+  ws.open_diagram("shop");
+  settle();
+  auto* table = ws.conns[0].tabs[0].view.as<table::TableTabView>();
+  auto* diagram = ws.conns[0].tabs[1].view.as<erd::ErdView>();
+  ASSERT_TRUE(table && diagram);
+  // What tab k shows: its spinner, and the dot in place of the cross.
+  auto marks = [&](const char* tab, const char* x) {
+    settle();
+    QWidget* t = find(ws, tab);
+    QWidget* close = find(ws, x);
+    EXPECT_TRUE(t && close);
+    if (!t || !close) return std::pair<bool, bool>{};
+    return std::pair<bool, bool>{t->findChild<widgets::Spinner*>() != nullptr,
+                                 close->findChild<widgets::Dot*>() != nullptr};
+  };
+  using Marks = std::pair<bool, bool>;
+  EXPECT_EQ(marks("tab-0", "tab-x-0"), (Marks{false, false}));
+  // A staged row in the table's grid: the grid tells the tab, the tab the workspace.
+  grid::DataGrid& g = *table->model()->grid();
+  g.edits = grid::Edits{};
+  g.edits->inserted.emplace_back();
+  g.edits_changed();
+  EXPECT_EQ(marks("tab-0", "tab-x-0"), (Marks{false, true}));
+  g.edits->inserted.clear();
+  g.edits_changed();
+  EXPECT_EQ(marks("tab-0", "tab-x-0"), (Marks{false, false}));
+
+  erd::ErdTab& erd = diagram->tab();
+  erd.loading = true;
+  erd.refresh_view();
+  EXPECT_EQ(marks("tab-1", "tab-x-1"), (Marks{true, false}));
+  erd.loading = false;
+  // Designer mode marks the tab only while it has statements to run.
+  auto fake = std::make_unique<erd_test::FakeDesigner>();
+  erd_test::FakeDesigner& designer = *fake;
+  erd.designer = std::move(fake);
+  erd.refresh_view();
+  EXPECT_EQ(marks("tab-1", "tab-x-1"), (Marks{false, false}));
+  designer.staged = {"ALTER TABLE orders ADD COLUMN note text"};
+  erd.refresh_view();
+  EXPECT_EQ(marks("tab-1", "tab-x-1"), (Marks{false, true}));
+  // The dot closes the tab like the cross.
+  QTest::mousePress(find(ws, "tab-x-0"), Qt::LeftButton, {}, QPoint(5, 5));
+  settle();
+  EXPECT_EQ(ws.conns[0].tabs.size(), 1u);
+}
+
+TEST(ChromeItems, TabsThatDoNotFitScrollSideways) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  ws.resize(1024, 700);
+  ws.show();
+  ws.add_conn(offline_conn("one"));
+  for (int i = 0; i < 12; ++i) ws.new_query("")->set_title("Customers " + std::to_string(i + 1));
+  ws.notify();
+  settle();
+  auto* strip = ws.findChild<TabStrip*>("tabstrip");
+  ASSERT_TRUE(strip);
+  QWidget* viewport = strip->viewport();
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+  // The part of a widget the strip shows.
+  auto seen = [&](QWidget* w) {
+    return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()).intersected(viewport->rect()).width();
+  };
+  for (int k = 0; k < 12; ++k) {
+    auto* label = find(ws, widgets::element_id("tab", k).toUtf8().constData())->findChild<QLabel*>("tab-label");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->text().startsWith("Customer")) << k << " " << label->text().toStdString();
+  }
+  // The newest tab is active and in view, the new-query button right after it.
+  QWidget* last = find(ws, "tab-11");
+  QWidget* plus = find(ws, "tab-plus");
+  EXPECT_EQ(seen(last), last->width());
+  EXPECT_EQ(seen(plus), plus->width());
+  EXPECT_GE(plus->mapTo(viewport, QPoint(0, 0)).x(), last->mapTo(viewport, QPoint(last->width(), 0)).x());
+  QWidget* first = find(ws, "tab-0");
+  EXPECT_EQ(seen(first), 0);
+  // Activating the first tab brings it into view.
+  ws.activate_tab(0);
+  settle();
+  first = find(ws, "tab-0");
+  EXPECT_EQ(seen(first), first->width());
+  // The wheel scrolls the strip sideways.
+  const int at = strip->horizontalScrollBar()->value();
+  QWheelEvent wheel(QPointF(50, 10), viewport->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_GT(strip->horizontalScrollBar()->value(), at);
 }
 
 }  // namespace

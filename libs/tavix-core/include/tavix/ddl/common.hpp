@@ -19,7 +19,8 @@
 
 namespace tavix_core {
 struct Catalog;
-}
+struct ColumnInfo;
+}  // namespace tavix_core
 
 namespace tavix_core::ddl::common {
 
@@ -238,6 +239,21 @@ struct EngineRules {
 /// (referenced tables through `catalog` when given). Never fails.
 std::vector<Issue> validate(const TableDesign& design, const EngineRules& rules,
                             const TypeSpec* (*type_spec)(std::string_view), const Catalog* catalog);
+
+/// Whether `columns` (in any order, ignoring ASCII case) are exactly the
+/// primary key or a unique key of `design`; expression parts match nothing.
+bool is_key(const TableDesign& design, const std::vector<std::string>& columns);
+
+/// Whether `columns` of a catalog table may be its primary key or a unique
+/// key. The catalog's marks tell only the first column of a unique key
+/// ("UNI") and the primary key's columns ("PRI"), so a set of which no column
+/// carries either mark is surely no key; any other set may be one.
+bool may_be_key(const std::vector<ColumnInfo>& table, const std::vector<std::string>& columns);
+
+/// The sentence of a foreign key onto columns that are no key of their
+/// table: "{table} has no primary or unique key on {columns}", each name
+/// wrapped in `quote` and the columns joined by ", ".
+std::string not_a_key(std::string_view table, const std::vector<std::string>& columns, char quote);
 
 /// "{engine} can't change this in place: drop the column and add it again".
 std::string not_in_place(std::string_view engine);

@@ -171,12 +171,22 @@ void check_foreign_keys(Findings& f, const TableDesign& d, const Catalog* catalo
         f.add(::fmt::format("Table \"{}\" isn't in this database's catalog", fk.ref_table), Target::ForeignKey, id,
               IssueField::RefTable, Severity::Warning);
       } else {
+        bool all_found = true;
         for (const auto& rc : fk.ref_columns)
           if (std::none_of(cols->begin(), cols->end(),
-                           [&](const ColumnInfo& ci) { return chars::iequals(ci.name, rc); }))
+                           [&](const ColumnInfo& ci) { return chars::iequals(ci.name, rc); })) {
             f.add(::fmt::format("\"{}\" has no column \"{}\"", fk.ref_table, rc), Target::ForeignKey, id,
                   IssueField::RefColumns);
+            all_found = false;
+          }
+        if (all_found && !may_be_key(*cols, fk.ref_columns))
+          f.add(not_a_key(fk.ref_table, fk.ref_columns, '"'), Target::ForeignKey, id, IssueField::RefColumns);
       }
+    } else if (chars::iequals(fk.ref_table, d.name) &&
+               std::all_of(fk.ref_columns.begin(), fk.ref_columns.end(),
+                           [&](const std::string& rc) { return find_column(d, rc) != nullptr; }) &&
+               !is_key(d, fk.ref_columns)) {
+      f.add(not_a_key(fk.ref_table, fk.ref_columns, '"'), Target::ForeignKey, id, IssueField::RefColumns);
     }
     if (norm_rule(fk.on_delete) == "SET NULL" || norm_rule(fk.on_update) == "SET NULL") {
       for (const auto& name : fk.columns) {
@@ -191,6 +201,44 @@ void check_foreign_keys(Findings& f, const TableDesign& d, const Catalog* catalo
 }
 
 }  // namespace
+
+bool is_key(const TableDesign& design, const std::vector<std::string>& columns) {
+  if (columns.empty()) return false;
+  auto same = [&](const IndexDef& ix) {
+    if (ix.parts.size() != columns.size()) return false;
+    for (const auto& part : ix.parts) {
+      if (!blank(part.expression)) return false;
+      if (std::none_of(columns.begin(), columns.end(),
+                       [&](const std::string& c) { return chars::iequals(c, part.column); }))
+        return false;
+    }
+    for (const auto& c : columns)
+      if (std::none_of(ix.parts.begin(), ix.parts.end(),
+                       [&](const IndexPart& part) { return chars::iequals(c, part.column); }))
+        return false;
+    return true;
+  };
+  return std::any_of(design.indexes.begin(), design.indexes.end(), [&](const IndexDef& ix) {
+    return (ix.kind == IndexKind::Primary || ix.kind == IndexKind::Unique) && same(ix);
+  });
+}
+
+bool may_be_key(const std::vector<ColumnInfo>& table, const std::vector<std::string>& columns) {
+  return std::any_of(columns.begin(), columns.end(), [&](const std::string& name) {
+    return std::any_of(table.begin(), table.end(), [&](const ColumnInfo& c) {
+      return chars::iequals(c.name, name) && (c.key == "PRI" || c.key == "UNI");
+    });
+  });
+}
+
+std::string not_a_key(std::string_view table, const std::vector<std::string>& columns, char quote) {
+  std::string names;
+  for (const auto& c : columns) {
+    if (!names.empty()) names += ", ";
+    names += ::fmt::format("{0}{1}{0}", quote, c);
+  }
+  return ::fmt::format("{0}{1}{0} has no primary or unique key on {2}", quote, table, names);
+}
 
 bool plain_word(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "tavix/ddl/common.hpp"
 #include "tavix/text/ascii.hpp"
 #include "tavix/text/utf8.hpp"
 #include "validate_run.hpp"
@@ -132,6 +133,16 @@ struct RefColumn {
   std::string type;
 };
 
+// Whether the referenced columns may be a key of their table: the design's
+// own keys for a self-reference, else the catalog's marks.
+bool may_be_key(const Run& run, const ForeignKeyDef& fk) {
+  const TableDesign& d = run.design;
+  const bool own_schema = fk.ref_schema.empty() || chars::iequals(fk.ref_schema, d.schema);
+  if (chars::iequals(fk.ref_table, d.name) && own_schema) return common::is_key(d, fk.ref_columns);
+  if (!run.catalog || !(fk.ref_schema.empty() || chars::iequals(fk.ref_schema, run.catalog->database))) return true;
+  return common::may_be_key(run.catalog->columns(fk.ref_table), fk.ref_columns);
+}
+
 // The referenced table's columns, and whether it is known to be missing.
 std::vector<RefColumn> ref_columns(const Run& run, const ForeignKeyDef& fk, bool& missing) {
   const TableDesign& d = run.design;
@@ -190,6 +201,7 @@ void fk_rules(Run& run, const ForeignKeyDef& fk, std::unordered_set<std::string>
   const std::vector<RefColumn> refs = ref_columns(run, fk, missing);
   if (missing) run.add(t, IssueField::RefTable, fmt::format("Table `{}` doesn't exist", fk.ref_table));
   const bool set_null = chars::iequals(fk.on_delete, "SET NULL") || chars::iequals(fk.on_update, "SET NULL");
+  bool refs_found = !refs.empty() && fk.ref_columns.size() == fk.columns.size();
   for (std::size_t i = 0; i < fk.columns.size(); ++i) {
     const std::string& name = fk.columns[i];
     const ColumnDef* c = find_column(run.design, name);
@@ -210,12 +222,15 @@ void fk_rules(Run& run, const ForeignKeyDef& fk, std::unordered_set<std::string>
       }
     if (!found) {
       run.add(t, IssueField::RefColumns, fmt::format("`{}` has no column `{}`", fk.ref_table, ref));
+      refs_found = false;
     } else if (incompatible(c->ty, MySqlDialect::parse_type(found->type))) {
       run.add(t, IssueField::RefColumns,
               fmt::format("`{}` ({}) and `{}`.`{}` ({}) are incompatible types", name, MySqlDialect::type_sql(c->ty),
                           fk.ref_table, ref, found->type));
     }
   }
+  if (refs_found && !fk.columns.empty() && !may_be_key(run, fk))
+    run.add(t, IssueField::RefColumns, common::not_a_key(fk.ref_table, fk.ref_columns, '`'));
 }
 
 }  // namespace

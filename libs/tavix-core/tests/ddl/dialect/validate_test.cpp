@@ -242,8 +242,10 @@ TEST(EngineValidation, CatalogChecksReferencedTables) {
   ColumnInfo id;
   id.name = "id";
   id.column_type = id.data_type = "integer";
+  id.key = "PRI";
   catalog.table_columns["Users"] = {id};
   auto d = table({col("a", type("INTEGER")), col("b", type("INTEGER"))});
+  d.indexes = {IndexDef::create("orders_pkey", IndexKind::Primary, {"a"})};
   d.foreign_keys = {
       ForeignKeyDef::create("f1", {"a"}, "users", {"ID"}), ForeignKeyDef::create("f2", {"a"}, "users", {"nope"}),
       ForeignKeyDef::create("f3", {"b"}, "gone", {"id"}), ForeignKeyDef::create("f4", {"b"}, "ORDERS", {"a"})};
@@ -256,6 +258,58 @@ TEST(EngineValidation, CatalogChecksReferencedTables) {
   EXPECT_EQ(issues[1].field, IssueField::RefTable);
   // Without a catalog no referenced table is looked up.
   EXPECT_TRUE(PostgresDialect::validate(d, {kMeta, nullptr}).empty());
+}
+
+TEST(EngineValidation, ReferencedColumnsMustBeAKeyOfTheirTable) {
+  // "items": id the primary key, sku unique, (shelf, slot) a unique pair whose
+  // first column alone is marked, weight plainly indexed, note bare.
+  Catalog catalog;
+  catalog.database = "shop";
+  catalog.tables = {"items"};
+  auto info = [](const char* name, const char* key) {
+    ColumnInfo c;
+    c.name = name;
+    c.column_type = c.data_type = "integer";
+    c.key = key;
+    return c;
+  };
+  catalog.table_columns["items"] = {info("id", "PRI"), info("sku", "UNI"),    info("shelf", "UNI"),
+                                    info("slot", ""),  info("weight", "MUL"), info("note", "")};
+  auto d = table({col("id", type("INTEGER"), false), col("a", type("INTEGER")), col("b", type("INTEGER"))});
+  d.indexes = {IndexDef::create("orders_pkey", IndexKind::Primary, {"id"}),
+               IndexDef::create("orders_ab", IndexKind::Unique, {"a", "b"})};
+  struct Case {
+    const char* what;
+    const char* table;
+    std::vector<std::string> refs;
+    const char* message;  // empty: no finding
+  } cases[] = {
+      {"the primary key", "items", {"id"}, ""},
+      {"a unique column", "items", {"sku"}, ""},
+      {"a unique pair", "items", {"slot", "shelf"}, ""},
+      {"a plain index", "items", {"weight"}, "\"items\" has no primary or unique key on \"weight\""},
+      {"two bare columns", "items", {"note", "slot"}, "\"items\" has no primary or unique key on \"note\", \"slot\""},
+      {"its own primary key", "orders", {"id"}, ""},
+      {"its own unique pair, reordered", "orders", {"b", "a"}, ""},
+      {"half of its own unique pair", "orders", {"a"}, "\"orders\" has no primary or unique key on \"a\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> from(c.refs.size(), "a");
+    if (c.refs.size() == 2) from = {"a", "b"};
+    TableDesign t = d;
+    t.foreign_keys = {ForeignKeyDef::create("fk", from, c.table, c.refs)};
+    t.foreign_keys[0].on_delete = t.foreign_keys[0].on_update = "NO ACTION";
+    const auto issues = PostgresDialect::validate(t, {kMeta, &catalog});
+    std::vector<std::string> want;
+    if (*c.message) want.push_back(c.message);
+    EXPECT_EQ(messages(issues), want);
+    if (!issues.empty()) {
+      EXPECT_EQ(issues[0].severity, Severity::Error);
+      EXPECT_EQ(issues[0].target, (IssueTarget{IssueTarget::Kind::ForeignKey, t.foreign_keys[0].id}));
+      EXPECT_EQ(issues[0].field, IssueField::RefColumns);
+    }
+  }
 }
 
 }  // namespace

@@ -439,7 +439,13 @@ TEST(MySqlValidate, ForeignKeyRules) {
   ColumnInfo code;
   code.name = "code";
   code.column_type = "char(200)";
-  catalog.table_columns["p"] = {pid, price, code};
+  ColumnInfo weight;
+  weight.name = "weight";
+  weight.column_type = "int";
+  weight.key = "MUL";
+  pid.key = "PRI";
+  price.key = code.key = "UNI";
+  catalog.table_columns["p"] = {pid, price, code, weight};
 
   const auto key = [](std::vector<std::string> cols, std::string table, std::vector<std::string> refs,
                       std::function<void(TableDesign&, ForeignKeyDef&)> more = {}) {
@@ -477,6 +483,10 @@ TEST(MySqlValidate, ForeignKeyRules) {
           {"SET NULL on NOT NULL",
            key({"id"}, "t", {"id"}, [](TableDesign&, ForeignKeyDef& f) { f.on_delete = "SET NULL"; }), kMaria,
            "SET NULL needs `id` to allow NULL", K::ForeignKey, F::Rules},
+          {"an indexed column that is no key", key({"id"}, "p", {"weight"}), kMaria,
+           "`p` has no primary or unique key on `weight`", K::ForeignKey, F::RefColumns},
+          {"a column of its own table that is no key", key({"name"}, "t", {"name"}), kMaria,
+           "`t` has no primary or unique key on `name`", K::ForeignKey, F::RefColumns},
           {"MyISAM ignores keys",
            key({"name"}, "p", {"code"}, [](TableDesign& d, ForeignKeyDef&) { d.options.engine = "MyISAM"; }), kMaria,
            "Foreign keys need InnoDB; MyISAM ignores them", K::ForeignKey, F::Table},

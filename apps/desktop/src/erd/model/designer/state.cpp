@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "erd/model/erd_tab.hpp"
 #include "tavix/catalog/catalog.hpp"
@@ -28,6 +31,47 @@ bool has_column_ci(const ddl::TableDesign& d, const std::string& name, const ddl
   for (const auto& c : d.columns)
     if (&c != except && iequals(c.name, name)) return true;
   return false;
+}
+
+// The catalog as the staged designs would leave it, for the checks: each
+// draft's columns under its new name, keyed by its own keys ("PRI" for the
+// primary key, "UNI" for the first column of a unique key, as the loaders
+// mark them). Only the tables a check reads are copied: those the drafts
+// reference; the table list and foreign keys stay as loaded.
+tavix_core::Catalog staged_catalog(const tavix_core::Catalog& loaded, const ddl::Dialect& dialect,
+                                   const std::map<std::string, Draft>& drafts) {
+  tavix_core::Catalog out;
+  out.database = loaded.database;
+  out.driver = loaded.driver;
+  out.tables = loaded.tables;
+  std::set<std::string> referenced;
+  for (const auto& [k, d] : drafts)
+    for (const auto& fk : d.edited.foreign_keys) referenced.insert(tavix_core::chars::lowered(fk.ref_table));
+  for (const auto& table : loaded.tables)
+    if (referenced.count(tavix_core::chars::lowered(table))) out.table_columns[table] = loaded.columns(table);
+  for (const auto& [k, d] : drafts) {
+    if (d.server) out.table_columns.erase(d.server->name);
+    std::vector<tavix_core::ColumnInfo> columns;
+    for (const auto& c : d.edited.columns) {
+      tavix_core::ColumnInfo info;
+      info.name = c.name;
+      info.column_type = info.data_type = dialect.type_sql(c.ty);
+      info.nullable = c.nullable;
+      info.charset = c.charset;
+      info.collation = c.collation;
+      if (in_primary(d.edited, c.name)) {
+        info.key = "PRI";
+      } else {
+        for (const auto& ix : d.edited.indexes)
+          if (ix.kind == ddl::IndexKind::Unique && !ix.parts.empty() && ix.parts.front().expression.empty() &&
+              ix.parts.front().column == c.name)
+            info.key = "UNI";
+      }
+      columns.push_back(std::move(info));
+    }
+    out.table_columns[d.edited.name] = std::move(columns);
+  }
+  return out;
 }
 
 }  // namespace
@@ -149,8 +193,10 @@ std::vector<std::string> State::statements() const {
 std::vector<DraftIssue> State::issues() const {
   std::vector<DraftIssue> out;
   if (!env_.dialect) return out;
+  std::optional<tavix_core::Catalog> staged;
+  if (env_.catalog) staged = staged_catalog(*env_.catalog, *env_.dialect, drafts_);
   for (const auto& [k, d] : drafts_) {
-    ddl::ValidationContext ctx{env_.meta, env_.catalog.get(), d.server ? &*d.server : nullptr};
+    ddl::ValidationContext ctx{env_.meta, staged ? &*staged : nullptr, d.server ? &*d.server : nullptr};
     for (auto& i : env_.dialect->validate(d.edited, ctx).value_or(std::vector<ddl::Issue>{}))
       out.push_back({k, std::move(i)});
   }
