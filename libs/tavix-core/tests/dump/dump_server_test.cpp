@@ -81,6 +81,41 @@ const std::vector<std::string> kPgSchema = {
     "CREATE TABLE pays_b PARTITION OF pays FOR VALUES FROM ('2024-07-01') TO ('2025-01-01')",
     "INSERT INTO pays (day) VALUES ('2024-02-01'), ('2024-08-01'), ('2024-08-02'), ('2024-02-02')",
     "SELECT nextval('pays_id_seq')",
+    // An aggregate a view calls.
+    "CREATE AGGREGATE cat(text) (SFUNC = textcat, STYPE = text, INITCOND = '')",
+    "CREATE VIEW cat_view AS SELECT cat(name ORDER BY id) AS c FROM b_parent",
+    // NOT VALID constraints on a domain, a table check and a foreign key
+    // (MATCH FULL) whose row has no parent.
+    "CREATE DOMAIN posint AS int CHECK (VALUE > 0)",
+    "ALTER DOMAIN posint ADD CONSTRAINT posint_small CHECK (VALUE < 9) NOT VALID",
+    "CREATE TABLE dom_t (v posint)",
+    "INSERT INTO dom_t VALUES (5)",
+    "ALTER TABLE a_child ADD CONSTRAINT a_child_note CHECK (note <> 'zzz') NOT VALID",
+    "CREATE TABLE loose (id int, parent bigint)",
+    "INSERT INTO loose VALUES (1, 42)",
+    "ALTER TABLE loose ADD CONSTRAINT loose_parent FOREIGN KEY (parent) REFERENCES b_parent (id) MATCH FULL NOT VALID",
+    // A user collation on a column.
+    "CREATE COLLATION sch.ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",
+    "CREATE TABLE coll_t (x text COLLATE sch.ci)",
+    "INSERT INTO coll_t VALUES ('A')",
+    // A child of two parents that sorts between them; a row in each.
+    "CREATE TABLE inh_a (id int)",
+    "CREATE TABLE inh_c (y int)",
+    "CREATE TABLE inh_b (x int) INHERITS (inh_a, inh_c)",
+    "INSERT INTO inh_a VALUES (1)",
+    "INSERT INTO inh_c VALUES (3)",
+    "INSERT INTO inh_b VALUES (2, 2, 2)",
+    // A row that names a later row of its own table.
+    "CREATE TABLE tree (id int PRIMARY KEY, up int REFERENCES tree (id))",
+    "INSERT INTO tree VALUES (2, NULL), (1, 2)",
+    "UPDATE tree SET up = 1 WHERE id = 2",
+    // Row-level security, enabled and forced, with two policies.
+    "CREATE TABLE secret (id int PRIMARY KEY, owner text)",
+    "INSERT INTO secret VALUES (1, 'nobody')",
+    "ALTER TABLE secret ENABLE ROW LEVEL SECURITY",
+    "ALTER TABLE secret FORCE ROW LEVEL SECURITY",
+    "CREATE POLICY own ON secret FOR SELECT USING (owner = current_user)",
+    "CREATE POLICY positive ON secret AS RESTRICTIVE FOR INSERT TO PUBLIC WITH CHECK (id > 0)",
 };
 
 const std::vector<std::string> kMysqlSchema = {
@@ -127,6 +162,23 @@ constexpr const char* kPgObjects =
     "SELECT 'relation', format('%s.%s %s', relnamespace::regnamespace, relname, relkind) FROM pg_class "
     "WHERE relkind IN ('r', 'p', 'v', 'm', 'S')) o WHERE what !~ '^(pg_|information_schema)' ORDER BY 1";
 // Every sequence's next value, as nextval would give it.
+// Constraints, domains, collations, inheritance, row-level security and
+// policies of the user schemas.
+constexpr const char* kPgShape =
+    "SELECT kind || ' ' || what FROM (SELECT 'constraint' AS kind, format('%s %s %s %s %s', "
+    "COALESCE(conrelid::regclass::text, "
+    "contypid::regtype::text), conname, contype, pg_get_constraintdef(oid), convalidated) AS what FROM pg_constraint "
+    "WHERE connamespace::regnamespace::text !~ '^(pg_|information_schema)' UNION ALL "
+    "SELECT 'collation', format('%s.%s %s %s', collnamespace::regnamespace, collname, collprovider, "
+    "collisdeterministic) FROM pg_collation WHERE collnamespace::regnamespace::text !~ '^(pg_|information_schema)' "
+    "UNION ALL SELECT 'column', format('%s.%s %s', attrelid::regclass, attname, attcollation::regcollation) FROM "
+    "pg_attribute WHERE attcollation <> 0 AND attnum > 0 AND attrelid::regclass::text !~ '^(pg_|information_schema)' "
+    "UNION ALL SELECT 'inherits', format('%s %s %s', inhrelid::regclass, inhparent::regclass, inhseqno) FROM "
+    "pg_inherits UNION ALL SELECT 'security', format('%s %s %s', oid::regclass, relrowsecurity, relforcerowsecurity) "
+    "FROM pg_class WHERE relrowsecurity OR relforcerowsecurity UNION ALL SELECT 'policy', format('%s %s %s %s %s %s "
+    "%s', tablename, policyname, permissive, roles, cmd, qual, with_check) FROM pg_policies UNION ALL "
+    "SELECT 'aggregate', format('%s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval) FROM pg_aggregate "
+    "WHERE aggfnoid::regproc::text !~ '^(pg_|information_schema)' AND aggfnoid > 16384) o ORDER BY 1";
 constexpr const char* kPgSequences =
     "SELECT format('%s.%s %s %s', schemaname, sequencename, COALESCE(last_value::text, 'unused'), start_value) "
     "FROM pg_sequences ORDER BY 1";
@@ -170,11 +222,13 @@ class DumpServerTest : public EngineTest {
   }
 
   std::vector<std::string> tables() const {
-    return is_mysql() ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
-                                                 "nokey",   "a_view",   "inv",       "inv_nokey", "f_view"}
-                      : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident",  "nokey",
-                                                 "a_view",  "m_view",   "p_events",  "a_part",    "b_part", "shares",
-                                                 "pay",     "pay_a",    "pay_b",     "pays",      "pays_a", "pays_b"};
+    return is_mysql()
+               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
+                                          "nokey",   "a_view",   "inv",       "inv_nokey", "f_view"}
+               : std::vector<std::string>{
+                     "a_child",  "b_parent", "bin_keyed", "composite", "ident", "nokey", "a_view", "m_view", "p_events",
+                     "a_part",   "b_part",   "shares",    "pay",       "pay_a", "pay_b", "pays",   "pays_a", "pays_b",
+                     "cat_view", "dom_t",    "loose",     "coll_t",    "inh_a", "inh_b", "inh_c",  "tree",   "secret"};
   }
 
   // The first column of each row of a query in `db`.
@@ -206,7 +260,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   ASSERT_TRUE(summary.ok()) << summary.error().text();
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
   // A partitioned table's rows are its partitions' and count once.
-  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1 : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4);
+  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1
+                                      : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4 + 1 + 1 + 1 + 3 + 2 + 1);
   EXPECT_EQ(summary->bytes, std::filesystem::file_size(path));
   EXPECT_EQ(progress->done.load(), progress->total.load());
   const std::string script = slurp(path);
@@ -228,7 +283,7 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   }
   // The same schemas, types, functions, relations and sequence values.
   if (!is_mysql()) {
-    for (const char* sql : {kPgObjects, kPgSequences}) EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
+    for (const char* sql : {kPgObjects, kPgSequences, kPgShape}) EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
   }
   // Keys and sequences carry on after the restored rows.
   const std::string insert = is_mysql() ? "INSERT INTO a_child (parent, note) VALUES (NULL, 'new')"
