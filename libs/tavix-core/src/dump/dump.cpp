@@ -384,7 +384,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   const bool whole = !tables.has_value();
   std::vector<std::string> table_names;
   std::vector<std::pair<std::string, bool>> views;  // name, materialized
-  std::vector<std::string> partitioned;             // PostgreSQL: created before their partitions, no rows
+  // PostgreSQL: created before their partitions or children, no rows
+  std::vector<std::string> partitioned;
   std::vector<Edge> partitions;                     // PostgreSQL: partition -> its parent
   std::vector<Edge> inherits;                       // PostgreSQL: child of INHERITS -> its parent
   if (d == Driver::Postgres) {
@@ -408,8 +409,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       }
     }
   } else {
-    // A partitioned table comes with its partitions, a partition with the
-    // structure of its parents.
+    // A partitioned table comes with its partitions, a partition or a child
+    // of INHERITS with the structure of its parents.
     std::vector<std::string> chosen;
     auto add = [&](const std::string& name) {
       if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
@@ -433,6 +434,16 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       add(name);
       children_of(name);
     }
+    std::function<void(std::string)> inherited_from = [&](std::string name) {
+      for (const auto& e : inherits)
+        if (e.child == name && std::find(chosen.begin(), chosen.end(), e.parent) == chosen.end() &&
+            settings.structure) {
+          inherited_from(e.parent);
+          add(e.parent);
+          partitioned.push_back(e.parent);  // its structure only
+        }
+    };
+    for (std::size_t i = 0; i < chosen.size(); ++i) inherited_from(chosen[i]);
     table_names = std::move(chosen);
   }
   if (d == Driver::Postgres) {

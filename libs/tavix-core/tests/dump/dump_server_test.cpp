@@ -350,6 +350,8 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     std::vector<std::string> relations;
     /// Those whose rows are the source's.
     std::vector<std::string> same_rows;
+    /// Foreign keys to tables not chosen (PostgreSQL).
+    std::uint64_t left_out = 0;
   };
   std::vector<Case> cases = {{{"a_child", "b_parent"}, {"public.a_child", "public.b_parent"}, {}}};
   cases[0].same_rows = cases[0].relations;
@@ -357,7 +359,20 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     cases.push_back({{"pays"}, {"public.pays", "public.pays_a", "public.pays_b"}, {"public.pays"}});
     cases.push_back({{"pay_b"}, {"public.pay", "public.pay_b"}, {"public.pay_b"}});
     cases.push_back({{"sch.typed"}, {"sch.typed"}, {"sch.typed"}});
+    // Keys to tables left out of the dump: the tables and rows still come.
+    cases.push_back({{"a_child"}, {"public.a_child"}, {"public.a_child"}, 1});
+    cases.push_back({{"loose", "tree"}, {"public.loose", "public.tree"}, {"public.loose", "public.tree"}, 1});
+    // A child of INHERITS brings its parents' structure.
+    cases.push_back({{"inh_b"}, {"public.inh_a", "public.inh_b", "public.inh_c"}, {"public.inh_b"}});
+    cases.push_back({{"secret"}, {"public.secret"}, {"public.secret"}});
   }
+  // The foreign keys, checks, row-level security and policies of the
+  // restored relations.
+  const char* shape =
+      "SELECT format('%s %s %s %s', conrelid::regclass, conname, pg_get_constraintdef(oid), convalidated) FROM "
+      "pg_constraint WHERE contype IN ('f', 'c') AND conrelid <> 0 UNION ALL SELECT format('%s %s %s', "
+      "oid::regclass, relrowsecurity, relforcerowsecurity) FROM pg_class WHERE relrowsecurity UNION ALL SELECT "
+      "format('%s %s %s %s', tablename, policyname, cmd, qual) FROM pg_policies ORDER BY 1";
   const char* relations =
       "SELECT format('%s.%s', relnamespace::regnamespace, relname) FROM pg_class WHERE relkind IN ('r', 'p') "
       "AND relnamespace::regnamespace::text !~ '^(pg_|information_schema)' ORDER BY 1";
@@ -365,9 +380,13 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     const auto path = dir_.path() / "chosen.sql";
     auto summary = run_dump(c.chosen, path);
     ASSERT_TRUE(summary.ok()) << summary.error().text();
+    EXPECT_EQ(summary->foreign_keys_left_out, c.left_out) << c.chosen[0];
     const std::string script = slurp(path);
-    if (!is_mysql() && c.chosen[0] == "a_child") {
+    if (!is_mysql() && c.chosen.size() == 2 && c.chosen[0] == "a_child") {
       EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
+    }
+    if (c.left_out) {
+      EXPECT_NE(script.find("left out: b_parent is not in this dump\n"), std::string::npos) << script;
     }
     const std::string db = restore(path);
     if (is_mysql()) {
@@ -375,6 +394,27 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
       continue;
     }
     EXPECT_EQ(texts(db, relations), c.relations) << c.chosen[0];
+    // Everything of the restored relations but the keys left out.
+    std::vector<std::string> kept;
+    for (auto& line : texts(db_, shape)) {
+      const bool restored =
+          std::any_of(c.relations.begin(), c.relations.end(), [&](const std::string& r) {
+            // regclass text leaves out the public schema
+            const std::string shown = r.rfind("public.", 0) == 0 ? r.substr(7) : r;
+            return line.rfind(shown + " ", 0) == 0;
+          });
+      if (restored && (!c.left_out || line.find("REFERENCES b_parent") == std::string::npos))
+        kept.push_back(std::move(line));
+    }
+    EXPECT_EQ(texts(db, shape), kept) << c.chosen[0];
+    // The script runs again over its own restore.
+    if (c.chosen.size() == 2) {
+      run_script(db, path.string());
+      for (const auto& r : c.same_rows) {
+        const std::string q = "SELECT t::text FROM " + r + " t ORDER BY 1";
+        EXPECT_EQ(texts(db, q), texts(db_, q)) << r;
+      }
+    }
     for (const auto& r : c.same_rows) {
       const std::string q = "SELECT t::text FROM " + r + " t ORDER BY 1";
       EXPECT_EQ(texts(db, q), texts(db_, q)) << r;
