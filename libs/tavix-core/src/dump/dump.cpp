@@ -386,8 +386,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   std::vector<std::pair<std::string, bool>> views;  // name, materialized
   // PostgreSQL: created before their partitions or children, no rows
   std::vector<std::string> partitioned;
-  std::vector<Edge> partitions;                     // PostgreSQL: partition -> its parent
-  std::vector<Edge> inherits;                       // PostgreSQL: child of INHERITS -> its parent
+  std::vector<Edge> partitions;  // PostgreSQL: partition -> its parent
+  std::vector<Edge> inherits;    // PostgreSQL: child of INHERITS -> its parent
   if (d == Driver::Postgres) {
     auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kInheritance)));
     if (!parents) co_return parents.error();

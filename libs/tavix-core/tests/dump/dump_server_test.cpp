@@ -397,12 +397,11 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     // Everything of the restored relations but the keys left out.
     std::vector<std::string> kept;
     for (auto& line : texts(db_, shape)) {
-      const bool restored =
-          std::any_of(c.relations.begin(), c.relations.end(), [&](const std::string& r) {
-            // regclass text leaves out the public schema
-            const std::string shown = r.rfind("public.", 0) == 0 ? r.substr(7) : r;
-            return line.rfind(shown + " ", 0) == 0;
-          });
+      const bool restored = std::any_of(c.relations.begin(), c.relations.end(), [&](const std::string& r) {
+        // regclass text leaves out the public schema
+        const std::string shown = r.rfind("public.", 0) == 0 ? r.substr(7) : r;
+        return line.rfind(shown + " ", 0) == 0;
+      });
       if (restored && (!c.left_out || line.find("REFERENCES b_parent") == std::string::npos))
         kept.push_back(std::move(line));
     }
