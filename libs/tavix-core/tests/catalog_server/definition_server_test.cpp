@@ -450,6 +450,22 @@ TEST_P(RoutineDefinitionTest, DefinitionsRecreateTriggersAndEventsUnderTheirOwnM
   EXPECT_EQ(rows("SELECT m FROM mode_after").s(0, 0), rows("SELECT @@GLOBAL.sql_mode").s(0, 0));
 }
 
+// A sequence's definition recreates its options, not a default sequence.
+TEST_P(RoutineDefinitionTest, SequenceDefinitionKeepsItsOptions) {
+  ASSERT_TRUE(admin_);
+  setup("CREATE SEQUENCE seq_s START WITH 10 INCREMENT BY 5 MINVALUE 1 MAXVALUE 1000 CACHE 3 CYCLE");
+  const std::string before = rows("SHOW CREATE SEQUENCE seq_s").s(0, 1);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto text = sync(ddl(session, db_, ObjectKind::Table, "seq_s"));
+  sync(session->disconnect());
+  ASSERT_TRUE(text.ok()) << text.error().text();
+  EXPECT_TRUE(text->starts_with("CREATE SEQUENCE")) << *text;
+  setup("DROP SEQUENCE seq_s");
+  setup(*text);
+  EXPECT_EQ(rows("SHOW CREATE SEQUENCE seq_s").s(0, 1), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RoutineDefinitionTest, testing::Values(Driver::Mysql), engine_param_name);
 
 }  // namespace

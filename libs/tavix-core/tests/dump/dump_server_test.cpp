@@ -39,7 +39,8 @@ const std::vector<std::string> kPgSchema = {
     "('\\xff00', 'e'), ('\\x0000', 'f'), ('\\x01', 'g'), ('\\xfe', 'h')",
     "INSERT INTO composite VALUES (1, 1, 'x'), (1, 2, NULL), (2, 1, 'y')",
     "INSERT INTO nokey VALUES ('NaN', 'NaN', 'NaN', B'101'), ('inf', 12345678901234567890.12345678901234567890, "
-    "'Infinity', B''), (NULL, NULL, '-Infinity', NULL), ('a\tb', -0.000001, 1e-300, B'11111111')",
+    "'Infinity', B''), (NULL, NULL, '-Infinity', NULL), ('a\tb', -0.000001, 1e-300, B'11111111'), "
+    "('negative zero', 0, '-0', NULL)",
     "INSERT INTO ident (v) VALUES ('one'), ('three'), (NULL)",
     // Partitions that sort before their parent.
     "CREATE TABLE p_events (id int, day date, PRIMARY KEY (id, day)) PARTITION BY RANGE (day)",
@@ -151,6 +152,8 @@ const std::vector<std::string> kMysqlSchema = {
     "INSERT INTO inv_nokey (v, h) VALUES ('a', 9)",
     "CREATE VIEW z_view AS SELECT id, name FROM b_parent",
     "CREATE VIEW a_view AS SELECT id FROM z_view",
+    "CREATE SEQUENCE seq_s START WITH 10 INCREMENT BY 5 MINVALUE 1 MAXVALUE 1000 CACHE 3 CYCLE",
+    "SELECT NEXTVAL(seq_s)",
 };
 
 // Every user schema, type, function and relation, described.
@@ -260,8 +263,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   ASSERT_TRUE(summary.ok()) << summary.error().text();
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
   // A partitioned table's rows are its partitions' and count once.
-  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1
-                                      : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4 + 1 + 1 + 1 + 3 + 2 + 1);
+  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1 + 1
+                                      : 8u + 3 + 8 + 3 + 5 + 3 + 3 + 2 + 2 + 3 + 4 + 1 + 1 + 1 + 3 + 2 + 1);
   EXPECT_EQ(summary->bytes, std::filesystem::file_size(path));
   EXPECT_EQ(progress->done.load(), progress->total.load());
   const std::string script = slurp(path);
@@ -280,6 +283,12 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
                     "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
                     "ORDER BY 1"),
               (std::vector<std::string>{"f_inner", "f_outer"}));
+    // A sequence with its options and where it stands.
+    for (const char* sql : {"SHOW CREATE SEQUENCE seq_s", "SELECT * FROM seq_s"}) {
+      auto restored = sync(admin_->query_text(db, sql)), source = sync(admin_->query_text(db_, sql));
+      ASSERT_TRUE(restored.ok() && source.ok()) << sql;
+      EXPECT_EQ(restored->rows, source->rows) << sql;
+    }
   }
   // The same schemas, types, functions, relations and sequence values.
   if (!is_mysql()) {
