@@ -313,6 +313,16 @@ struct Dumper {
     own.foreign_keys.clear();
     own.row_security = own.force_row_security = false;
     own.policies.clear();
+    auto fk_comments = [&](const std::string& fk_name) {
+      std::string out;
+      for (const auto& [constraint, statement] : design->object_comments)
+        if (constraint == fk_name) out += statement + ";\n";
+      return out;
+    };
+    std::erase_if(own.object_comments, [&](const auto& c) {
+      return std::any_of(design->foreign_keys.begin(), design->foreign_keys.end(),
+                         [&](const ddl::ForeignKeyDef& fk) { return !c.first.empty() && fk.name == c.first; });
+    });
     for (const auto& fk : design->foreign_keys) {
       if (std::find(tables.begin(), tables.end(), fk.ref_table) == tables.end()) {
         after_data += ::fmt::format("-- Foreign key {} of {} left out: {} is not in this dump\n", comment_text(fk.name),
@@ -320,7 +330,7 @@ struct Dumper {
         ++foreign_keys_left_out;
         continue;
       }
-      after_data += ddl::PostgresDialect::add_fk_sql(design->name, fk) + ";\n";
+      after_data += ddl::PostgresDialect::add_fk_sql(design->name, fk) + ";\n" + fk_comments(fk.name);
     }
     for (const auto& statement : ddl::PostgresDialect::row_security_sql(*design)) after_data += statement + ";\n";
     co_return ddl::PostgresDialect::create_sql(own, ddl::ServerInfo::parse(session->version()));

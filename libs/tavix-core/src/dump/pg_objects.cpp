@@ -80,7 +80,9 @@ constexpr std::string_view kTypes =
     // CREATE DOMAIN takes no NOT VALID constraint.
     "COALESCE((SELECT string_agg(format(E';\\nALTER DOMAIN %I.%I ADD CONSTRAINT %I %s', n.nspname, t.typname, "
     "k.conname, pg_get_constraintdef(k.oid)), '' ORDER BY k.conname) FROM pg_constraint k WHERE k.contypid = t.oid "
-    "AND k.contype = 'c' AND NOT k.convalidated), '') END "
+    "AND k.contype = 'c' AND NOT k.convalidated), '') END || COALESCE(format(E';\\nCOMMENT ON %s %I.%I IS ', CASE "
+    "WHEN t.typtype = 'd' THEN 'DOMAIN' ELSE 'TYPE' END, n.nspname, t.typname) || quote_literal(obj_description(t.oid, "
+    "'pg_type')), '') "
     "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace LEFT JOIN pg_type bt ON bt.oid = t.typbasetype "
     "LEFT JOIN pg_class tc ON tc.oid = t.typrelid "
     "WHERE (t.typtype IN ('e', 'r', 'd') OR (t.typtype = 'c' AND tc.relkind = 'c')) AND " TAVIX_USER_SCHEMA("n");
@@ -91,14 +93,16 @@ constexpr std::string_view kCollations =
     "c.collprovider = 'i' THEN format('provider = icu, locale = %L', COALESCE(to_jsonb(c) ->> 'colllocale', "
     "to_jsonb(c) ->> 'colliculocale', c.collcollate)) ELSE format('provider = libc, lc_collate = %L, lc_ctype = %L', "
     "c.collcollate, c.collctype) END || CASE WHEN NOT c.collisdeterministic THEN ', deterministic = false' ELSE '' "
-    "END) FROM pg_collation c JOIN pg_namespace n ON n.oid = c.collnamespace WHERE " TAVIX_USER_SCHEMA(
-        "n") " ORDER BY n.nspname, c.collname";
+    "END) || COALESCE(format(E';\\nCOMMENT ON COLLATION %I.%I IS ', n.nspname, c.collname) || "
+    "quote_literal(obj_description(c.oid, 'pg_collation')), '') FROM pg_collation c JOIN pg_namespace n ON n.oid = "
+    "c.collnamespace WHERE " TAVIX_USER_SCHEMA("n") " ORDER BY n.nspname, c.collname";
 
 // Every sequence with its options and the column that owns it ("a" owned
 // by, "i" identity).
 constexpr std::string_view kSequences =
     "SELECT c.oid, n.nspname, c.relname, format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, "
-    "s.seqmax, s.seqcache, s.seqcycle, d.deptype, tn.nspname, t.relname, a.attname FROM pg_sequence s "
+    "s.seqmax, s.seqcache, s.seqcycle, d.deptype, tn.nspname, t.relname, a.attname, obj_description(c.oid, "
+    "'pg_class') FROM pg_sequence s "
     "JOIN pg_class c ON c.oid = s.seqrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
     "LEFT JOIN pg_depend d ON d.classid = 'pg_class'::regclass AND d.objid = c.oid AND d.refclassid = "
     "'pg_class'::regclass AND d.deptype IN ('a', 'i') LEFT JOIN pg_class t ON t.oid = d.refobjid "
@@ -117,6 +121,10 @@ constexpr std::string_view kSchemas =
     "SELECT n.nspname FROM pg_namespace n WHERE " TAVIX_USER_SCHEMA("n") " AND n.nspname <> 'public' AND NOT EXISTS "
     "(SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_namespace'::regclass AND d.objid = n.oid AND d.deptype = 'e') "
     "ORDER BY n.nspname";
+
+constexpr std::string_view kSchemaComments =
+    "SELECT n.nspname, obj_description(n.oid, 'pg_namespace') FROM pg_namespace n WHERE obj_description(n.oid, "
+    "'pg_namespace') IS NOT NULL";
 
 #undef TAVIX_USER_SCHEMA
 
@@ -200,6 +208,9 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
           "{}{};\n",
           ident(s.schema), ident(s.name), seq_rows->s(r, 3), seq_rows->s(r, 5), seq_rows->s(r, 6), seq_rows->s(r, 7),
           seq_rows->s(r, 4), seq_rows->s(r, 8), seq_rows->s(r, 9) == "t" ? " CYCLE" : "");
+    if (numbers && row.size() > 14 && row[14])
+      s.create +=
+          ::fmt::format("COMMENT ON SEQUENCE {}.{} IS {};\n", ident(s.schema), ident(s.name), literal(*row[14]));
     if (row.size() > 13 && row[10] && row[13]) {
       s.owner_kind = (*row[10])[0];
       s.owner_key = sql::object_key(d, seq_rows->s(r, 11), seq_rows->s(r, 12));
@@ -343,7 +354,16 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
   }
 
   schemas.erase("public");
-  for (const auto& s : schemas) plan.prelude += ::fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", ident(s));
+  auto schema_comments = co_await query(kSchemaComments);
+  if (!schema_comments) co_return schema_comments.error();
+  std::unordered_map<std::string, std::string> schema_comment;
+  for (std::size_t r = 0; r < schema_comments->rows.size(); ++r)
+    schema_comment[schema_comments->s(r, 0)] = schema_comments->s(r, 1);
+  for (const auto& s : schemas) {
+    plan.prelude += ::fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", ident(s));
+    if (auto it = schema_comment.find(s); it != schema_comment.end())
+      plan.prelude += ::fmt::format("COMMENT ON SCHEMA {} IS {};\n", ident(s), literal(it->second));
+  }
   plan.prelude += extensions + collations + objects + sequence_text;
   co_return plan;
 }

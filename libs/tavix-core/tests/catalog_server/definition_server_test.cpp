@@ -68,6 +68,9 @@ const char* const kCatalogRows[] = {
     "SELECT pg_get_viewdef(c.oid) FROM pg_class c WHERE c.oid = {} AND c.relkind IN ('v', 'm')",
     "SELECT a.attname, co.collnamespace::regnamespace FROM pg_attribute a JOIN pg_collation co ON co.oid = "
     "a.attcollation WHERE a.attrelid = {} AND a.attnum > 0 ORDER BY a.attnum",
+    "SELECT pg_describe_object(d.classoid, d.objoid, d.objsubid), d.description FROM (SELECT {}::oid AS rel) r JOIN "
+    "pg_description d ON d.objoid = r.rel OR d.objoid IN (SELECT oid FROM pg_constraint WHERE conrelid = r.rel) OR "
+    "d.objoid IN (SELECT indexrelid FROM pg_index WHERE indrelid = r.rel) ORDER BY 1",
     "SELECT c.relrowsecurity, c.relforcerowsecurity, p.polname, p.polcmd, p.polpermissive, p.polroles::regrole[], "
     "pg_get_expr(p.polqual, p.polrelid), pg_get_expr(p.polwithcheck, p.polrelid) FROM pg_class c LEFT JOIN pg_policy "
     "p ON p.polrelid = c.oid WHERE c.oid = {} ORDER BY p.polname",
@@ -200,6 +203,13 @@ ALTER TABLE secret ENABLE ROW LEVEL SECURITY;
 ALTER TABLE secret FORCE ROW LEVEL SECURITY;
 CREATE POLICY mine ON secret USING (owner = current_user) WITH CHECK (id > 0);
 CREATE POLICY readers ON secret AS RESTRICTIVE FOR SELECT TO PUBLIC USING (id < 100);
+COMMENT ON CONSTRAINT loose_ab ON loose IS 'pair key';
+COMMENT ON CONSTRAINT uniq_ab ON uniq IS 'both';
+COMMENT ON INDEX sorted_ba IS 'by b';
+COMMENT ON VIEW checked_local IS 'local';
+COMMENT ON COLUMN checked_local.note IS 'the note';
+COMMENT ON MATERIALIZED VIEW unfilled IS 'later';
+COMMENT ON COLUMN unfilled.id IS 'its id';
 )SQL";
 
 TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
@@ -263,6 +273,7 @@ CREATE AGGREGATE cat(text) (SFUNC = textcat, STYPE = text, INITCOND = '');
 CREATE TRIGGER t_touch BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION touch();
 ALTER TABLE t DISABLE TRIGGER t_touch;
 COMMENT ON TRIGGER t_touch ON t IS 'off for now';
+COMMENT ON AGGREGATE cat(text) IS 'glue';
 CREATE TYPE span AS RANGE (subtype = float8);
 CREATE DOMAIN required AS int NOT NULL;
 CREATE TABLE needs (r required, s span);
@@ -284,13 +295,14 @@ CREATE TABLE needs (r required, s span);
   }
   const char* shape =
       "SELECT format('%s %s %s', tgname, tgenabled, obj_description(oid, 'pg_trigger')) FROM pg_trigger WHERE NOT "
-      "tgisinternal UNION ALL SELECT format('%s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval) FROM "
+      "tgisinternal UNION ALL SELECT format('%s %s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval, "
+      "obj_description(aggfnoid, 'pg_proc')) FROM "
       "pg_aggregate WHERE aggfnoid >= 16384";
   for (const std::string& db : {db_, copy_}) {
     auto r = sync(admin_->query_text(db, std::string(shape) + " ORDER BY 1"));
     ASSERT_TRUE(r.ok()) << r.error().text();
     ASSERT_EQ(r->rows.size(), 2u) << db;
-    EXPECT_EQ(r->s(0, 0), "cat(text) textcat ") << db;
+    EXPECT_EQ(r->s(0, 0), "cat(text) textcat  glue") << db;
     EXPECT_EQ(r->s(1, 0), "t_touch D off for now") << db;
   }
   auto listed = sync(objects(session, db_));

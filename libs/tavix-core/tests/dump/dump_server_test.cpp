@@ -117,6 +117,21 @@ const std::vector<std::string> kPgSchema = {
     "ALTER TABLE secret FORCE ROW LEVEL SECURITY",
     "CREATE POLICY own ON secret FOR SELECT USING (owner = current_user)",
     "CREATE POLICY positive ON secret AS RESTRICTIVE FOR INSERT TO PUBLIC WITH CHECK (id > 0)",
+    // Comments on objects of every kind the dump writes.
+    "COMMENT ON SCHEMA sch IS 'schema note'",
+    "COMMENT ON COLLATION sch.ci IS 'ci note'",
+    "COMMENT ON DOMAIN posint IS 'positive'",
+    "COMMENT ON TYPE mood IS 'feelings'",
+    "COMMENT ON SEQUENCE shared_seq IS 'shared'",
+    "COMMENT ON FUNCTION label(mood) IS 'labels'",
+    "COMMENT ON AGGREGATE cat(text) IS 'glue'",
+    "COMMENT ON CONSTRAINT loose_parent ON loose IS 'loose key'",
+    "COMMENT ON CONSTRAINT a_child_note ON a_child IS 'note check'",
+    "COMMENT ON INDEX b_parent_pkey IS 'pk index'",
+    "COMMENT ON VIEW z_view IS 'zv'",
+    "COMMENT ON COLUMN z_view.name IS 'the name'",
+    "COMMENT ON MATERIALIZED VIEW m_view IS 'mv'",
+    "COMMENT ON COLUMN m_view.n IS 'count'",
 };
 
 const std::vector<std::string> kMysqlSchema = {
@@ -182,6 +197,10 @@ constexpr const char* kPgShape =
     "%s', tablename, policyname, permissive, roles, cmd, qual, with_check) FROM pg_policies UNION ALL "
     "SELECT 'aggregate', format('%s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval) FROM pg_aggregate "
     "WHERE aggfnoid::regproc::text !~ '^(pg_|information_schema)' AND aggfnoid > 16384) o ORDER BY 1";
+// Every comment on a user object.
+constexpr const char* kPgComments =
+    "SELECT pg_describe_object(classoid, objoid, objsubid) || ' ' || description FROM pg_description WHERE objoid "
+    ">= 16384 ORDER BY 1";
 constexpr const char* kPgSequences =
     "SELECT format('%s.%s %s %s', schemaname, sequencename, COALESCE(last_value::text, 'unused'), start_value) "
     "FROM pg_sequences ORDER BY 1";
@@ -292,7 +311,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   }
   // The same schemas, types, functions, relations and sequence values.
   if (!is_mysql()) {
-    for (const char* sql : {kPgObjects, kPgSequences, kPgShape}) EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
+    for (const char* sql : {kPgObjects, kPgSequences, kPgShape, kPgComments})
+      EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
   }
   // Keys and sequences carry on after the restored rows.
   const std::string insert = is_mysql() ? "INSERT INTO a_child (parent, note) VALUES (NULL, 'new')"

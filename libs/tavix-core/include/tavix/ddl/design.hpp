@@ -248,6 +248,10 @@ struct TableDesign {
   bool row_security = false;
   bool force_row_security = false;
   std::vector<std::pair<std::string, std::string>> policies;
+  /// PostgreSQL, as the server writes them for the loaded table: COMMENT ON
+  /// CONSTRAINT statements with the constraint's name, COMMENT ON INDEX
+  /// statements with an empty name.
+  std::vector<std::pair<std::string, std::string>> object_comments;
 
   /// Columns whose references (index parts, foreign-key columns) wait under
   /// an earlier name of the column while its own name is empty or another

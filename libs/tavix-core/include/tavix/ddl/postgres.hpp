@@ -177,10 +177,10 @@ enum class IndexRowCol : std::size_t {
 /// to_regclass('"public"."t"').
 std::string index_rows_sql(std::string_view relation);
 
-/// The seven catalog statements that read a table's design, in order:
+/// The eight catalog statements that read a table's design, in order:
 /// columns, index key parts and INCLUDE columns, foreign-key columns, table
 /// comment and row-level security, partitioning, CHECK constraints,
-/// policies. `table` is a table key
+/// policies, comments of constraints and indexes. `table` is a table key
 /// ("orders", "sales.orders").
 std::vector<std::string> design_statements(std::string_view table);
 
@@ -188,14 +188,15 @@ std::vector<std::string> design_statements(std::string_view table);
 /// names holding dots address the right table.
 std::vector<std::string> design_statements(std::string_view schema, std::string_view name);
 
-/// Builds the design from the answers of the seven statements (ids taken in
+/// Builds the design from the answers of the eight statements (ids taken in
 /// the order columns, indexes, foreign keys). A partition keeps only the
 /// indexes, foreign keys and CHECK constraints its parent does not give it.
 /// Fails with "Table {} not found in {}" when the column answer is empty.
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& columns,
                                      const driver::TextRows& indexes, const driver::TextRows& foreign_keys,
                                      const driver::TextRows& comment, const driver::TextRows& partition = {},
-                                     const driver::TextRows& checks = {}, const driver::TextRows& policies = {});
+                                     const driver::TextRows& checks = {}, const driver::TextRows& policies = {},
+                                     const driver::TextRows& object_comments = {});
 
 /// Reads the design of `table` (a table key) in `database` ("" = the
 /// profile's, else "postgres") with the six statements above on pooled

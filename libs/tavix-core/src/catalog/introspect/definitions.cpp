@@ -102,6 +102,7 @@ asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, st
       if (rows->s(0, 3) != "t") text += "\nWITH NO DATA";
       if (const std::string indexes = rows->s(0, 4); !indexes.empty()) text += ";\n" + indexes;
     }
+    if (const std::string comments = rows->s(0, 5); !comments.empty()) text += ";\n" + comments;
     co_return text;
   }
   const bool trigger = kind == ObjectKind::Trigger;

@@ -132,7 +132,9 @@ constexpr std::string_view kPgRoutineDef =
     "son.nspname, so.oprname) FROM pg_operator so JOIN pg_namespace son ON son.oid = so.oprnamespace WHERE so.oid "
     "= ag.aggsortop), CASE p.proparallel WHEN 's' THEN 'PARALLEL = SAFE' WHEN 'r' THEN 'PARALLEL = RESTRICTED' "
     "END, CASE WHEN ag.aggkind = 'h' THEN 'HYPOTHETICAL' END)) FROM pg_aggregate ag JOIN pg_namespace pn ON pn.oid "
-    "= p.pronamespace WHERE ag.aggfnoid = p.oid) END";
+    "= p.pronamespace WHERE ag.aggfnoid = p.oid) END || COALESCE(E';\\nCOMMENT ON ' || CASE p.prokind WHEN 'p' "
+    "THEN 'PROCEDURE ' WHEN 'a' THEN 'AGGREGATE ' ELSE 'FUNCTION ' END || p.oid::regprocedure::text || ' IS ' || "
+    "quote_literal(obj_description(p.oid, 'pg_proc')), '')";
 
 constexpr std::string_view kPgTriggers =
     "SELECT n.nspname, t.tgname, c.relname, t.tgtype FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
@@ -306,8 +308,12 @@ std::string postgres_view_sql(const TableRef& view) {
   return ::fmt::format(
       "SELECT c.relkind, pg_get_viewdef(c.oid, true), COALESCE(array_to_string(c.reloptions, ', '), ''), "
       "c.relispopulated, COALESCE((SELECT string_agg(pg_get_indexdef(i.indexrelid), E';\\n' ORDER BY "
-      "i.indexrelid::regclass::text) FROM pg_index i WHERE i.indrelid = c.oid), '') FROM pg_class c WHERE c.oid = "
-      "to_regclass({})",
+      "i.indexrelid::regclass::text) FROM pg_index i WHERE i.indrelid = c.oid), ''), COALESCE((SELECT "
+      "string_agg(s, E';\\n' ORDER BY o) FROM (SELECT 0 AS o, format('COMMENT ON %s %s IS ', CASE c.relkind WHEN 'm' "
+      "THEN 'MATERIALIZED VIEW' ELSE 'VIEW' END, c.oid::regclass) || quote_literal(obj_description(c.oid, "
+      "'pg_class')) AS s UNION ALL SELECT a.attnum, format('COMMENT ON COLUMN %s.%I IS ', c.oid::regclass, "
+      "a.attname) || quote_literal(col_description(c.oid, a.attnum)) FROM pg_attribute a WHERE a.attrelid = c.oid "
+      "AND a.attnum > 0) x WHERE s IS NOT NULL), '') FROM pg_class c WHERE c.oid = to_regclass({})",
       pg_regclass_literal(view));
 }
 

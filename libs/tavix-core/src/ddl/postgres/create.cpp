@@ -211,6 +211,8 @@ std::string PostgresDialect::create_sql(const TableDesign& design, const ServerI
     out += ::fmt::format(";\nCOMMENT ON TABLE {} IS {}", t, literal(design.options.comment));
   for (const auto& c : design.columns)
     if (!c.comment.empty()) out += ";\n" + column_comment(design.name, c.name, c.comment);
+  if (as_loaded)
+    for (const auto& [constraint, statement] : design.object_comments) out += ";\n" + statement;
   for (const auto& c : design.columns)
     if (!c.owned_sequence.empty())
       out += ::fmt::format(";\nALTER SEQUENCE {} OWNED BY {}.{}", c.owned_sequence, t, ident(c.name));

@@ -55,6 +55,15 @@ constexpr std::string_view kComment =
     "SELECT COALESCE(obj_description({0}, 'pg_class'), ''), c.relrowsecurity, c.relforcerowsecurity FROM pg_class c "
     "WHERE c.oid = {0}";
 
+// The comments of the table's constraints (with the constraint's name) and
+// indexes (with none).
+constexpr std::string_view kObjectComments =
+    "SELECT n, s FROM (SELECT k.conname AS n, format('COMMENT ON CONSTRAINT %I ON %s IS ', k.conname, "
+    "k.conrelid::regclass) || quote_literal(obj_description(k.oid, 'pg_constraint')) AS s FROM pg_constraint k "
+    "WHERE k.conrelid = {0} UNION ALL SELECT '', format('COMMENT ON INDEX %s IS ', i.indexrelid::regclass) || "
+    "quote_literal(obj_description(i.indexrelid, 'pg_class')) FROM pg_index i WHERE i.indrelid = {0}) x WHERE s IS "
+    "NOT NULL ORDER BY n, s";
+
 // Each policy: its name and the CREATE POLICY text after "ON table".
 constexpr std::string_view kPolicies =
     "SELECT p.polname, format('AS %s FOR %s TO %s%s%s', CASE WHEN p.polpermissive THEN 'PERMISSIVE' ELSE "
@@ -107,7 +116,7 @@ std::vector<std::string> statements_for(const std::string& quoted) {
   return {::fmt::format(::fmt::runtime(kColumns), rel),     index_rows_sql(rel),
           ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel),
           ::fmt::format(::fmt::runtime(kPartition), rel),   ::fmt::format(::fmt::runtime(kChecks), rel),
-          ::fmt::format(::fmt::runtime(kPolicies), rel)};
+          ::fmt::format(::fmt::runtime(kPolicies), rel),    ::fmt::format(::fmt::runtime(kObjectComments), rel)};
 }
 
 }  // namespace
@@ -149,7 +158,8 @@ std::vector<std::string> design_statements(std::string_view schema, std::string_
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
                                      const driver::TextRows& idx, const driver::TextRows& fks,
                                      const driver::TextRows& comment, const driver::TextRows& partition,
-                                     const driver::TextRows& checks, const driver::TextRows& policies) {
+                                     const driver::TextRows& checks, const driver::TextRows& policies,
+                                     const driver::TextRows& object_comments) {
   auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
     using C = ColumnCol;
     ColumnDef c = ColumnDef::create(cols.s(r, C::Name), PostgresDialect::parse_type(cols.s(r, C::Type)));
@@ -230,6 +240,8 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
   d.options.comment = comment.s(0, CommentCol::Comment);
   d.row_security = comment.s(0, CommentCol::RowSecurity) == "t";
   d.force_row_security = comment.s(0, CommentCol::ForceRowSecurity) == "t";
+  for (std::size_t r = 0; r < object_comments.rows.size(); ++r)
+    d.object_comments.emplace_back(object_comments.s(r, 0), object_comments.s(r, 1));
   for (std::size_t r = 0; r < policies.rows.size(); ++r) d.policies.emplace_back(policies.s(r, 0), policies.s(r, 1));
   return design;
 }

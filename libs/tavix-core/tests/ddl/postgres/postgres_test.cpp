@@ -209,7 +209,7 @@ TEST(PostgresRead, DesignFromRows) {
 
 TEST(PostgresRead, Statements) {
   const auto s = postgres::design_statements("sales.or\"ders");
-  ASSERT_EQ(s.size(), 7u);
+  ASSERT_EQ(s.size(), 8u);
   for (const auto& statement : s)
     EXPECT_NE(statement.find("to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << statement;
   EXPECT_NE(s[0].find("a.attrelid = to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << s[0];
