@@ -95,6 +95,9 @@ DumpDialogView::DumpDialogView(DumpDialog model, std::shared_ptr<tavix_core::Ses
   });
   jrow->addWidget(reveal_);
   jcol->addLayout(jrow);
+  job_note_ = text_label(QString(), 11.5, E::TextMuted, 400, job_panel_);
+  job_note_->setObjectName("dump-note");
+  jcol->addWidget(job_note_);
   root->addWidget(job_panel_);
 
   root->addWidget(hline(this));
@@ -162,6 +165,8 @@ void DumpDialogView::sync() {
   tint(job_text_, tone);
   track_->set(line.fraction, line.state == JobState::Running ? widgets::Paint(E::Accent) : widgets::Paint(tone));
   reveal_->setVisible(line.state == JobState::Saved);
+  job_note_->setText(QString::fromStdString(line.note));
+  job_note_->setVisible(!line.note.empty());
 }
 
 void DumpDialogView::start() {

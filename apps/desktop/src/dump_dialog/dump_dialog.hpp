@@ -47,6 +47,7 @@ class DumpDialogView : public QWidget {
   QWidget* job_panel_;
   widgets::ProgressTrack* track_;
   QLabel* job_text_;
+  QLabel* job_note_;
   widgets::Button* reveal_;
   widgets::Button* stop_;
   widgets::Button* save_;

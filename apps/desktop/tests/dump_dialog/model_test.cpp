@@ -95,6 +95,7 @@ TEST(DumpModel, FinishedLines) {
     std::variant<DumpSummary, std::string> result;
     JobState state;
     std::string text;
+    std::string note = {};
   };
   const auto d = tavix_core::fmt::duration(std::chrono::seconds(4));
   const Case cases[] = {
@@ -102,6 +103,10 @@ TEST(DumpModel, FinishedLines) {
       {"tables and a view", DumpSummary{"", 3, 1, 1500, 2048}, JobState::Saved,
        "Saved 3 tables, 1 view · 1,500 rows · 2.0 KB in " + d},
       {"two views", DumpSummary{"", 0, 2, 0, 0}, JobState::Saved, "Saved 0 tables, 2 views · 0 rows · 0 B in " + d},
+      {"a foreign key left out", DumpSummary{"", 1, 0, 1, 10, 1}, JobState::Saved,
+       "Saved 1 table · 1 rows · 10 B in " + d, "1 foreign key to a table not in this dump was left out"},
+      {"foreign keys left out", DumpSummary{"", 2, 0, 1, 10, 2}, JobState::Saved,
+       "Saved 2 tables · 1 rows · 10 B in " + d, "2 foreign keys to tables not in this dump were left out"},
       {"stopped", std::string("Dump cancelled"), JobState::Failed, "Stopped. No file was written."},
       {"failed", std::string("Couldn't write the dump file: Permission denied"), JobState::Failed,
        "Failed: Couldn't write the dump file: Permission denied (no file was written)"},
@@ -114,6 +119,7 @@ TEST(DumpModel, FinishedLines) {
     auto line = job_line(job, t0 + std::chrono::hours(1));
     EXPECT_EQ(line.state, c.state) << c.name;
     EXPECT_EQ(line.text, c.text) << c.name;
+    EXPECT_EQ(line.note, c.note) << c.name;
     EXPECT_DOUBLE_EQ(line.fraction, c.state == JobState::Saved ? 1 : 0) << c.name;
   }
 }

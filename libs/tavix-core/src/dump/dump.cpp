@@ -16,6 +16,8 @@
 #include "pg_objects.hpp"
 #include "tavix/catalog/catalog.hpp"
 #include "tavix/catalog/load.hpp"
+#include "tavix/catalog/table_ref.hpp"
+#include "tavix/ddl/postgres.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/race.hpp"
@@ -41,6 +43,8 @@ struct TablePlan {
   /// The page queries' column list: "*", or every column by name where
   /// "*" leaves some out (MySQL INVISIBLE columns).
   std::string select_list = "*";
+  /// PostgreSQL: read FROM ONLY, leaving out the rows of INHERITS children.
+  bool only = false;
 };
 
 TablePlan plan_for(Driver d, const std::vector<ColumnInfo>& cols) {
@@ -83,11 +87,12 @@ std::shared_ptr<ResultSet> pick(const Execution& exec) {
   return results.empty() ? nullptr : results.back();
 }
 
-// Each PostgreSQL partition with its parent: schema and name of both.
-constexpr std::string_view kPartitionParents =
-    "SELECT cn.nspname, c.relname, pn.nspname, p.relname FROM pg_inherits h JOIN pg_class c ON c.oid = h.inhrelid "
-    "JOIN pg_namespace cn ON cn.oid = c.relnamespace JOIN pg_class p ON p.oid = h.inhparent JOIN pg_namespace pn ON "
-    "pn.oid = p.relnamespace WHERE c.relispartition";
+// Each PostgreSQL child (a partition or a child of INHERITS) with its
+// parent: schema and name of both, and whether it is a partition.
+constexpr std::string_view kInheritance =
+    "SELECT cn.nspname, c.relname, pn.nspname, p.relname, c.relispartition FROM pg_inherits h JOIN pg_class c ON "
+    "c.oid = h.inhrelid JOIN pg_namespace cn ON cn.oid = c.relnamespace JOIN pg_class p ON p.oid = h.inhparent JOIN "
+    "pg_namespace pn ON pn.oid = p.relnamespace";
 
 // Rows of arrived pages that may wait for the writer beyond the one page
 // ahead that always may.
@@ -103,6 +108,13 @@ struct Dumper {
   sql::ValueQuoting quoting;
   DumpFile* file = nullptr;
   detail::PgPlan pg;
+  /// The tables of this dump (PostgreSQL: the foreign keys to others are left out).
+  std::vector<std::string> tables;
+  /// Tables whose INHERITS children hold rows of their own.
+  std::vector<std::string> inherited;
+  /// PostgreSQL: foreign keys and row-level security, written after all data.
+  std::string after_data;
+  std::uint64_t foreign_keys_left_out = 0;
 
   // Buffers a text; a full buffer goes to disk on the blocking pool.
   asio::awaitable<Status> put(std::string text) {
@@ -151,7 +163,7 @@ struct Dumper {
   // arrived, so that the server reads it while earlier pages are written;
   // arrived pages wait for the writer up to kAheadBytes (one page always).
   asio::awaitable<Status> rows(const std::string& table, const TablePlan& plan) {
-    const std::string qtable = sql::quote_key(d, table);
+    const std::string qtable = (plan.only ? "ONLY " : "") + sql::quote_key(d, table);
     const std::uint64_t page = std::max<std::uint64_t>(settings.page, 1);
     RunOptions options;
     options.stop_on_error = true;
@@ -288,11 +300,48 @@ struct Dumper {
     }
   }
 
+  // The table's CREATE text. On PostgreSQL its foreign keys and row-level
+  // security wait in `after_data`: rows go in before the keys check them and
+  // before policies could turn them away. A key to a table not in this dump
+  // is left out with a comment.
+  asio::awaitable<Result<std::string>> create(const std::string& name) {
+    if (d != Driver::Postgres) co_return co_await catalog::ddl(session, database, ObjectKind::Table, name);
+    const catalog::TableRef ref = catalog::table_ref(d, name);
+    auto design = co_await ddl::postgres::load_design(session, database, ref.schema.value_or(""), ref.name);
+    if (!design) co_return std::move(design).error();
+    ddl::TableDesign own = *design;
+    own.foreign_keys.clear();
+    own.row_security = own.force_row_security = false;
+    own.policies.clear();
+    auto fk_comments = [&](const std::string& fk_name) {
+      std::string out;
+      for (const auto& [constraint, statement] : design->object_comments)
+        if (constraint == fk_name) out += statement + ";\n";
+      return out;
+    };
+    std::erase_if(own.object_comments, [&](const auto& c) {
+      return std::any_of(design->foreign_keys.begin(), design->foreign_keys.end(),
+                         [&](const ddl::ForeignKeyDef& fk) { return !c.first.empty() && fk.name == c.first; });
+    });
+    for (const auto& fk : design->foreign_keys) {
+      if (std::find(tables.begin(), tables.end(), fk.ref_table) == tables.end()) {
+        after_data += ::fmt::format("-- Foreign key {} of {} left out: {} is not in this dump\n", comment_text(fk.name),
+                                    comment_text(name), comment_text(fk.ref_table));
+        ++foreign_keys_left_out;
+        continue;
+      }
+      after_data += ddl::PostgresDialect::add_fk_sql(design->name, fk) + ";\n" + fk_comments(fk.name);
+    }
+    for (const auto& statement : ddl::PostgresDialect::row_security_sql(*design)) after_data += statement + ";\n";
+    co_return ddl::PostgresDialect::create_sql(own, ddl::ServerInfo::parse(session->version()));
+  }
+
   // `own_rows` is false for a partitioned table: its rows are its partitions'.
   asio::awaitable<Status> table_section(const std::string& name, const Catalog* cat, bool whole, bool own_rows) {
     if (auto s = co_await put(::fmt::format("--\n-- Table {}\n--\n", comment_text(name))); !s) co_return s;
     static const std::vector<ColumnInfo> kNone;
-    const TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
+    TablePlan plan = plan_for(d, cat ? cat->columns(name) : kNone);
+    plan.only = std::find(inherited.begin(), inherited.end(), name) != inherited.end();
     const std::string qtable = sql::quote_key(d, name);
     if (settings.structure) {
       std::string text;
@@ -301,7 +350,7 @@ struct Dumper {
         if (auto it = pg.release.find(name); it != pg.release.end()) text += it->second;
         text += drop_stmt(d, name, DropKind::Table, whole);
       }
-      auto ddl = co_await unless_cancelled(progress, catalog::ddl(session, database, ObjectKind::Table, name));
+      auto ddl = co_await unless_cancelled(progress, create(name));
       if (!ddl) co_return ddl.error();
       text += create_text(*ddl) + "\n";
       if (auto s = co_await put(std::move(text)); !s) co_return s;
@@ -345,14 +394,17 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   const bool whole = !tables.has_value();
   std::vector<std::string> table_names;
   std::vector<std::pair<std::string, bool>> views;  // name, materialized
-  std::vector<std::string> partitioned;             // PostgreSQL: created before their partitions, no rows
-  std::vector<Edge> partitions;                     // PostgreSQL: partition -> its parent
+  // PostgreSQL: created before their partitions or children, no rows
+  std::vector<std::string> partitioned;
+  std::vector<Edge> partitions;  // PostgreSQL: partition -> its parent
+  std::vector<Edge> inherits;    // PostgreSQL: child of INHERITS -> its parent
   if (d == Driver::Postgres) {
-    auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kPartitionParents)));
+    auto parents = co_await unless_cancelled(progress, session->query_text(database, std::string(kInheritance)));
     if (!parents) co_return parents.error();
     for (std::size_t r = 0; r < parents->rows.size(); ++r)
-      partitions.push_back({sql::object_key(d, parents->s(r, 0), parents->s(r, 1)),
-                            sql::object_key(d, parents->s(r, 2), parents->s(r, 3))});
+      (parents->s(r, 4) == "t" ? partitions : inherits)
+          .push_back({sql::object_key(d, parents->s(r, 0), parents->s(r, 1)),
+                      sql::object_key(d, parents->s(r, 2), parents->s(r, 3))});
   }
   auto is_partitioned = [&](const std::string& name) {
     return std::any_of(listed->tables.begin(), listed->tables.end(),
@@ -367,8 +419,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       }
     }
   } else {
-    // A partitioned table comes with its partitions, a partition with the
-    // structure of its parents.
+    // A partitioned table comes with its partitions, a partition or a child
+    // of INHERITS with the structure of its parents.
     std::vector<std::string> chosen;
     auto add = [&](const std::string& name) {
       if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
@@ -392,6 +444,16 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       add(name);
       children_of(name);
     }
+    std::function<void(std::string)> inherited_from = [&](std::string name) {
+      for (const auto& e : inherits)
+        if (e.child == name && std::find(chosen.begin(), chosen.end(), e.parent) == chosen.end() &&
+            settings.structure) {
+          inherited_from(e.parent);
+          add(e.parent);
+          partitioned.push_back(e.parent);  // its structure only
+        }
+    };
+    for (std::size_t i = 0; i < chosen.size(); ++i) inherited_from(chosen[i]);
     table_names = std::move(chosen);
   }
   if (d == Driver::Postgres) {
@@ -409,7 +471,8 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   auto cat = co_await unless_cancelled(progress, catalog::load(session, database, false));
   if (!cat) co_return cat.error();
   if (d != Driver::Mysql) {
-    std::vector<Edge> edges = partitions;  // a partition's definition names its parent
+    std::vector<Edge> edges = partitions;  // a partition's or a child's definition names its parent
+    edges.insert(edges.end(), inherits.begin(), inherits.end());
     for (const auto& fk : (*cat)->foreign_keys) edges.push_back({fk.table, fk.ref_table});
     table_names = parents_first(table_names, edges);
   }
@@ -444,7 +507,9 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
     co_return file.error();
   }
   partial.file = std::move(*file);
-  Dumper dumper{session, *console, d, database, settings, progress, quoting, partial.file.get(), pg};
+  Dumper dumper{session, *console,    d,  database, settings, progress, quoting, partial.file.get(),
+                pg,      table_names, {}, {},       0};
+  for (const auto& e : inherits) dumper.inherited.push_back(e.parent);
 
   if (auto s = co_await dumper.put(header(d, database, contents(table_names, views.size()))); !s) co_return s.error();
   if (!functions.empty())
@@ -454,6 +519,19 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
             co_await dumper.put("--\n-- Schemas, extensions, types, functions and sequences\n--\n" + pg.prelude + "\n");
         !s)
       co_return s.error();
+  // A chosen table's drop does not cascade: the keys between the chosen
+  // tables, which the script adds again at its end, go first.
+  if (d == Driver::Postgres && settings.structure && settings.drop && !whole) {
+    std::string text;
+    for (const auto& fk : (*cat)->foreign_keys)
+      if (std::find(table_names.begin(), table_names.end(), fk.table) != table_names.end() &&
+          std::find(table_names.begin(), table_names.end(), fk.ref_table) != table_names.end())
+        text += ::fmt::format("ALTER TABLE IF EXISTS {} DROP CONSTRAINT IF EXISTS {};\n", sql::quote_key(d, fk.table),
+                              sql::quote_ident_for(d, fk.name));
+    if (!text.empty())
+      if (auto s = co_await dumper.put("--\n-- Foreign keys between the dumped tables\n--\n" + text + "\n"); !s)
+        co_return s.error();
+  }
   for (const auto& name : table_names) {
     if (progress->cancel.load()) co_return cancelled();
     progress->set_current(name);
@@ -495,6 +573,9 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
       progress->done.fetch_add(1, std::memory_order_relaxed);
     }
   }
+  if (!dumper.after_data.empty())
+    if (auto s = co_await dumper.put("--\n-- Foreign keys and row-level security\n--\n" + dumper.after_data + "\n"); !s)
+      co_return s.error();
   if (auto s = co_await dumper.put(footer(d)); !s) co_return s.error();
   DumpFile* f = partial.file.get();
   auto finish = [f] { return f->finish(); };
@@ -504,7 +585,12 @@ asio::awaitable<Result<DumpSummary>> dump(std::shared_ptr<Session> session, std:
   if (ec) co_return io(ec);
   partial.keep = true;
   detail::sync_folder(path.parent_path());
-  co_return DumpSummary{path, table_names.size(), views.size(), progress->rows.load(), progress->bytes.load()};
+  co_return DumpSummary{path,
+                        table_names.size(),
+                        views.size(),
+                        progress->rows.load(),
+                        progress->bytes.load(),
+                        dumper.foreign_keys_left_out};
 }
 
 }  // namespace tavix_core::dump

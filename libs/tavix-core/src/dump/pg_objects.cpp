@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tavix/catalog/statements.hpp"
 #include "tavix/dump/dump.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/sql/quote.hpp"
@@ -29,7 +30,7 @@ constexpr std::string_view kRelations =
     "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND " TAVIX_USER_SCHEMA("n");
 
 // Each dependency as node -> node: "r" relation, "t" type, "f" function,
-// "x" extension. Defaults, constraints, rules, triggers and indexes count
+// "c" collation, "x" extension. Defaults, constraints, rules, triggers and indexes count
 // as their table's (a domain's constraint as the domain's), a composite
 // type's relation as the type.
 constexpr std::string_view kEdges =
@@ -45,11 +46,11 @@ constexpr std::string_view kEdges =
     "WHEN 'pg_rewrite'::regclass THEN (SELECT 'r' || w.ev_class FROM pg_rewrite w WHERE w.oid = d.objid) "
     "WHEN 'pg_trigger'::regclass THEN (SELECT 'r' || g.tgrelid FROM pg_trigger g WHERE g.oid = d.objid) END, "
     "CASE d.refclassid WHEN 'pg_class'::regclass THEN 'r' WHEN 'pg_type'::regclass THEN 't' "
-    "WHEN 'pg_proc'::regclass THEN 'f' ELSE 'x' END || d.refobjid, d.deptype "
+    "WHEN 'pg_proc'::regclass THEN 'f' WHEN 'pg_collation'::regclass THEN 'c' ELSE 'x' END || d.refobjid, d.deptype "
     "FROM pg_depend d WHERE d.classid IN ('pg_class'::regclass, 'pg_type'::regclass, 'pg_proc'::regclass, "
     "'pg_attrdef'::regclass, 'pg_constraint'::regclass, 'pg_rewrite'::regclass, 'pg_trigger'::regclass) "
     "AND d.refclassid IN ('pg_class'::regclass, 'pg_type'::regclass, 'pg_proc'::regclass, "
-    "'pg_extension'::regclass) AND d.deptype IN ('n', 'a', 'i', 'e')";
+    "'pg_collation'::regclass, 'pg_extension'::regclass) AND d.deptype IN ('n', 'a', 'i', 'e')";
 
 // Enums, standalone composites, ranges and domains with their CREATE text.
 constexpr std::string_view kTypes =
@@ -75,16 +76,33 @@ constexpr std::string_view kTypes =
     "t.typcollation::regcollation::text ELSE '' END, CASE WHEN t.typdefaultbin IS NOT NULL THEN ' DEFAULT ' || "
     "pg_get_expr(t.typdefaultbin, 0) ELSE '' END, CASE WHEN t.typnotnull THEN ' NOT NULL' ELSE '' END, "
     "COALESCE((SELECT string_agg(format(' CONSTRAINT %I %s', k.conname, pg_get_constraintdef(k.oid)), '' ORDER BY "
-    "k.conname) FROM pg_constraint k WHERE k.contypid = t.oid AND k.contype = 'c'), '')) END "
+    "k.conname) FROM pg_constraint k WHERE k.contypid = t.oid AND k.contype = 'c' AND k.convalidated), '')) || "
+    // CREATE DOMAIN takes no NOT VALID constraint.
+    "COALESCE((SELECT string_agg(format(E';\\nALTER DOMAIN %I.%I ADD CONSTRAINT %I %s', n.nspname, t.typname, "
+    "k.conname, pg_get_constraintdef(k.oid)), '' ORDER BY k.conname) FROM pg_constraint k WHERE k.contypid = t.oid "
+    "AND k.contype = 'c' AND NOT k.convalidated), '') END || COALESCE(format(E';\\nCOMMENT ON %s %I.%I IS ', CASE "
+    "WHEN t.typtype = 'd' THEN 'DOMAIN' ELSE 'TYPE' END, n.nspname, t.typname) || quote_literal(obj_description(t.oid, "
+    "'pg_type')), '') "
     "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace LEFT JOIN pg_type bt ON bt.oid = t.typbasetype "
     "LEFT JOIN pg_class tc ON tc.oid = t.typrelid "
     "WHERE (t.typtype IN ('e', 'r', 'd') OR (t.typtype = 'c' AND tc.relkind = 'c')) AND " TAVIX_USER_SCHEMA("n");
+
+// User collations with their CREATE text.
+constexpr std::string_view kCollations =
+    "SELECT c.oid, n.nspname, format('CREATE COLLATION IF NOT EXISTS %I.%I (%s)', n.nspname, c.collname, CASE WHEN "
+    "c.collprovider = 'i' THEN format('provider = icu, locale = %L', COALESCE(to_jsonb(c) ->> 'colllocale', "
+    "to_jsonb(c) ->> 'colliculocale', c.collcollate)) ELSE format('provider = libc, lc_collate = %L, lc_ctype = %L', "
+    "c.collcollate, c.collctype) END || CASE WHEN NOT c.collisdeterministic THEN ', deterministic = false' ELSE '' "
+    "END) || COALESCE(format(E';\\nCOMMENT ON COLLATION %I.%I IS ', n.nspname, c.collname) || "
+    "quote_literal(obj_description(c.oid, 'pg_collation')), '') FROM pg_collation c JOIN pg_namespace n ON n.oid = "
+    "c.collnamespace WHERE " TAVIX_USER_SCHEMA("n") " ORDER BY n.nspname, c.collname";
 
 // Every sequence with its options and the column that owns it ("a" owned
 // by, "i" identity).
 constexpr std::string_view kSequences =
     "SELECT c.oid, n.nspname, c.relname, format_type(s.seqtypid, NULL), s.seqstart, s.seqincrement, s.seqmin, "
-    "s.seqmax, s.seqcache, s.seqcycle, d.deptype, tn.nspname, t.relname, a.attname FROM pg_sequence s "
+    "s.seqmax, s.seqcache, s.seqcycle, d.deptype, tn.nspname, t.relname, a.attname, obj_description(c.oid, "
+    "'pg_class') FROM pg_sequence s "
     "JOIN pg_class c ON c.oid = s.seqrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
     "LEFT JOIN pg_depend d ON d.classid = 'pg_class'::regclass AND d.objid = c.oid AND d.refclassid = "
     "'pg_class'::regclass AND d.deptype IN ('a', 'i') LEFT JOIN pg_class t ON t.oid = d.refobjid "
@@ -103,6 +121,10 @@ constexpr std::string_view kSchemas =
     "SELECT n.nspname FROM pg_namespace n WHERE " TAVIX_USER_SCHEMA("n") " AND n.nspname <> 'public' AND NOT EXISTS "
     "(SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_namespace'::regclass AND d.objid = n.oid AND d.deptype = 'e') "
     "ORDER BY n.nspname";
+
+constexpr std::string_view kSchemaComments =
+    "SELECT n.nspname, obj_description(n.oid, 'pg_namespace') FROM pg_namespace n WHERE obj_description(n.oid, "
+    "'pg_namespace') IS NOT NULL";
 
 #undef TAVIX_USER_SCHEMA
 
@@ -186,6 +208,9 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
           "{}{};\n",
           ident(s.schema), ident(s.name), seq_rows->s(r, 3), seq_rows->s(r, 5), seq_rows->s(r, 6), seq_rows->s(r, 7),
           seq_rows->s(r, 4), seq_rows->s(r, 8), seq_rows->s(r, 9) == "t" ? " CYCLE" : "");
+    if (numbers && row.size() > 14 && row[14])
+      s.create +=
+          ::fmt::format("COMMENT ON SEQUENCE {}.{} IS {};\n", ident(s.schema), ident(s.name), literal(*row[14]));
     if (row.size() > 13 && row[10] && row[13]) {
       s.owner_kind = (*row[10])[0];
       s.owner_key = sql::object_key(d, seq_rows->s(r, 11), seq_rows->s(r, 12));
@@ -196,7 +221,7 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
 
   // Walk from the dumped relations through types and functions; other
   // relations are reached but not entered.
-  std::set<std::string> used_extensions, used_sequences;
+  std::set<std::string> used_extensions, used_sequences, used_collations;
   std::vector<std::string> order;  // types and functions in the order met
   std::unordered_set<std::string> seen(roots.begin(), roots.end());
   std::deque<std::string> queue(roots.begin(), roots.end());
@@ -217,6 +242,10 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
         used_extensions.insert(ref);
         continue;
       }
+      if (ref[0] == 'c') {
+        used_collations.insert(ref);
+        continue;
+      }
       if (!seen.insert(ref).second) continue;
       order.push_back(ref);
       queue.push_back(ref);
@@ -230,10 +259,10 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
   std::unordered_map<std::string, std::pair<std::string, std::string>> functions;  // node -> schema, CREATE
   if (!function_list.empty()) {
     auto fn_rows = co_await query(
-        "SELECT p.oid, n.nspname, pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
-        "p.pronamespace WHERE p.prokind IN ('f', 'p') AND n.nspname <> 'information_schema' AND n.nspname !~ '^pg_' "
-        "AND p.oid IN (" +
-        function_list + ")");
+        ::fmt::format("SELECT p.oid, n.nspname, {} FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                      "WHERE p.prokind IN ('f', 'p', 'a') AND n.nspname <> 'information_schema' AND n.nspname !~ "
+                      "'^pg_' AND p.oid IN ({})",
+                      catalog::postgres_routine_def(), function_list));
     if (!fn_rows) co_return fn_rows.error();
     for (std::size_t r = 0; r < fn_rows->rows.size(); ++r)
       functions["f" + fn_rows->s(r, 0)] = {fn_rows->s(r, 1), fn_rows->s(r, 2)};
@@ -313,9 +342,29 @@ asio::awaitable<Result<PgPlan>> pg_plan(std::shared_ptr<Session> session, std::s
     if (!schema_rows) co_return schema_rows.error();
     for (std::size_t r = 0; r < schema_rows->rows.size(); ++r) schemas.insert(schema_rows->s(r, 0));
   }
+  // Collations first: columns, domains and ranges name them.
+  auto coll_rows = co_await query(kCollations);
+  if (!coll_rows) co_return coll_rows.error();
+  std::string collations;
+  for (std::size_t r = 0; r < coll_rows->rows.size(); ++r) {
+    const std::string node = "c" + coll_rows->s(r, 0);
+    if (extension_of.count(node) || !(whole || used_collations.count(node))) continue;
+    schemas.insert(coll_rows->s(r, 1));
+    collations += coll_rows->s(r, 2) + ";\n";
+  }
+
   schemas.erase("public");
-  for (const auto& s : schemas) plan.prelude += ::fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", ident(s));
-  plan.prelude += extensions + objects + sequence_text;
+  auto schema_comments = co_await query(kSchemaComments);
+  if (!schema_comments) co_return schema_comments.error();
+  std::unordered_map<std::string, std::string> schema_comment;
+  for (std::size_t r = 0; r < schema_comments->rows.size(); ++r)
+    schema_comment[schema_comments->s(r, 0)] = schema_comments->s(r, 1);
+  for (const auto& s : schemas) {
+    plan.prelude += ::fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", ident(s));
+    if (auto it = schema_comment.find(s); it != schema_comment.end())
+      plan.prelude += ::fmt::format("COMMENT ON SCHEMA {} IS {};\n", ident(s), literal(it->second));
+  }
+  plan.prelude += extensions + collations + objects + sequence_text;
   co_return plan;
 }
 

@@ -40,7 +40,7 @@ std::string comment_text(std::string_view text) {
 std::string header(Driver dialect, std::string_view database, std::string_view contents_text) {
   const char* left_out = dialect == Driver::Mysql ? "procedures, triggers, events, functions no dumped view calls"
                          : dialect == Driver::Postgres
-                             ? "triggers, procedures, policies, grants, functions no dumped table or view uses"
+                             ? "triggers, procedures, grants, functions no dumped table or view uses"
                              : "functions, procedures, triggers, grants";
   std::string out = ::fmt::format(
       "-- Tavix SQL dump\n-- Database: {}\n-- Contents: {}\n-- Created: {}\n-- Left out: {}\n\n",

@@ -245,6 +245,26 @@ class SqlRows final : public FormatOut {
 
 }  // namespace
 
+namespace {
+
+// "-0", "-0.0", "-0e5": a minus sign before a zero mantissa.
+bool negative_zero(std::string_view s) {
+  if (s.size() < 2 || s[0] != '-') return false;
+  bool digit = false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == 'e' || c == 'E') return digit;
+    if (c == '0') {
+      digit = true;
+    } else if (c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std::uint8_t kind,
                         const sql::ValueQuoting& q, std::string& scratch) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -257,6 +277,13 @@ void append_sql_literal(std::string& out, Driver d, std::string_view bytes, std:
       out.push_back(kHex[c & 15]);
     }
     if (d == Driver::Mysql) out += '\'';
+    return;
+  }
+  // PostgreSQL reads -0 as the integer 0: a float's negative zero keeps its
+  // sign only as a typed text.
+  if (d == Driver::Postgres && kind == kKindFloat && negative_zero(bytes)) {
+    sql::append_value_for(out, d, bytes, q);
+    out += "::float8";
     return;
   }
   // A number literal is ASCII: no UTF-8 check is needed before it.

@@ -66,6 +66,14 @@ const char* const kCatalogRows[] = {
     "pg_sequence s ON s.seqrelid = d.objid WHERE d.refobjid = {} AND d.classid = 'pg_class'::regclass AND "
     "d.deptype IN ('a', 'i') ORDER BY 1",
     "SELECT pg_get_viewdef(c.oid) FROM pg_class c WHERE c.oid = {} AND c.relkind IN ('v', 'm')",
+    "SELECT a.attname, co.collnamespace::regnamespace FROM pg_attribute a JOIN pg_collation co ON co.oid = "
+    "a.attcollation WHERE a.attrelid = {} AND a.attnum > 0 ORDER BY a.attnum",
+    "SELECT pg_describe_object(d.classoid, d.objoid, d.objsubid), d.description FROM (SELECT {}::oid AS rel) r JOIN "
+    "pg_description d ON d.objoid = r.rel OR d.objoid IN (SELECT oid FROM pg_constraint WHERE conrelid = r.rel) OR "
+    "d.objoid IN (SELECT indexrelid FROM pg_index WHERE indrelid = r.rel) ORDER BY 1",
+    "SELECT c.relrowsecurity, c.relforcerowsecurity, p.polname, p.polcmd, p.polpermissive, p.polroles::regrole[], "
+    "pg_get_expr(p.polqual, p.polrelid), pg_get_expr(p.polwithcheck, p.polrelid) FROM pg_class c LEFT JOIN pg_policy "
+    "p ON p.polrelid = c.oid WHERE c.oid = {} ORDER BY p.polname",
 };
 
 class DefinitionTest : public EngineTest {
@@ -183,13 +191,34 @@ CREATE VIEW checked_local AS SELECT id, note FROM base WHERE id > 0 WITH LOCAL C
 CREATE VIEW checked_cascaded AS SELECT id, note FROM base WHERE id > 1 WITH CASCADED CHECK OPTION;
 CREATE MATERIALIZED VIEW unfilled AS SELECT id FROM base WITH NO DATA;
 CREATE UNIQUE INDEX unfilled_id ON unfilled (id);
+CREATE TABLE pairs (a int, b int, UNIQUE (a, b));
+CREATE TABLE loose (id int, a int, b int,
+  CONSTRAINT loose_ab FOREIGN KEY (a, b) REFERENCES pairs (a, b) MATCH FULL);
+ALTER TABLE loose ADD CONSTRAINT loose_id FOREIGN KEY (id) REFERENCES deferred_ref (id) NOT VALID;
+CREATE SCHEMA coll;
+CREATE COLLATION coll.ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE TABLE collated (x text COLLATE coll.ci, y text COLLATE "C");
+CREATE TABLE secret (id int, owner text);
+ALTER TABLE secret ENABLE ROW LEVEL SECURITY;
+ALTER TABLE secret FORCE ROW LEVEL SECURITY;
+CREATE POLICY mine ON secret USING (owner = current_user) WITH CHECK (id > 0);
+CREATE POLICY readers ON secret AS RESTRICTIVE FOR SELECT TO PUBLIC USING (id < 100);
+COMMENT ON CONSTRAINT loose_ab ON loose IS 'pair key';
+COMMENT ON CONSTRAINT uniq_ab ON uniq IS 'both';
+COMMENT ON INDEX sorted_ba IS 'by b';
+COMMENT ON VIEW checked_local IS 'local';
+COMMENT ON COLUMN checked_local.note IS 'the note';
+COMMENT ON MATERIALIZED VIEW unfilled IS 'later';
+COMMENT ON COLUMN unfilled.id IS 'its id';
 )SQL";
 
 TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
   ASSERT_TRUE(admin_);
   setup(kOptions);
   if (HasFatalFailure()) return;
-  make_copy("CREATE EXTENSION btree_gist");
+  make_copy(
+      "CREATE EXTENSION btree_gist; CREATE SCHEMA coll; CREATE COLLATION coll.ci (provider = icu, locale = "
+      "'und-u-ks-level2', deterministic = false)");
   if (HasFatalFailure()) return;
   auto session = connect(profile_);
   ASSERT_TRUE(session);
@@ -213,6 +242,10 @@ TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
       {"a view WITH LOCAL CHECK OPTION", ObjectKind::View, "checked_local"},
       {"a view WITH CASCADED CHECK OPTION", ObjectKind::View, "checked_cascaded"},
       {"a materialized view WITH NO DATA and its unique index", ObjectKind::View, "unfilled"},
+      {"a two-column unique key", ObjectKind::Table, "pairs"},
+      {"foreign keys MATCH FULL and NOT VALID", ObjectKind::Table, "loose"},
+      {"a collation of another schema and one of pg_catalog", ObjectKind::Table, "collated"},
+      {"row-level security enabled and forced, with policies", ObjectKind::Table, "secret"},
   };
   expect_recreated(session, cases);
   // The catalog lists the foreign key the user made, not the server's
@@ -223,6 +256,66 @@ TEST_P(DefinitionTest, OptionsOutsideTheDesignComeBack) {
   for (const auto& fk : (*catalog)->foreign_keys)
     if (fk.table == "to_parts") keys.push_back(fk.name);
   EXPECT_EQ(keys, std::vector<std::string>{"to_parts_p_fkey"});
+  sync(session->disconnect());
+}
+
+// An aggregate and a disabled trigger with a comment: their definitions
+// recreate them. The catalog lists the aggregate, not a range type's
+// constructors, and reads a column of a NOT NULL domain as NOT NULL.
+TEST_P(DefinitionTest, AggregatesTriggersAndDomainsReadAsTheyAre) {
+  ASSERT_TRUE(admin_);
+  const std::string base = R"SQL(
+CREATE TABLE t (x text);
+CREATE FUNCTION touch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.x := NEW.x || '!'; RETURN NEW; END $$;
+)SQL";
+  setup(base + R"SQL(
+CREATE AGGREGATE cat(text) (SFUNC = textcat, STYPE = text, INITCOND = '');
+CREATE TRIGGER t_touch BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION touch();
+ALTER TABLE t DISABLE TRIGGER t_touch;
+COMMENT ON TRIGGER t_touch ON t IS 'off for now';
+COMMENT ON AGGREGATE cat(text) IS 'glue';
+CREATE TYPE span AS RANGE (subtype = float8);
+CREATE DOMAIN required AS int NOT NULL;
+CREATE TABLE needs (r required, s span);
+)SQL");
+  if (HasFatalFailure()) return;
+  make_copy(base);
+  if (HasFatalFailure()) return;
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto aggregate = sync(ddl(session, db_, ObjectKind::Function, "cat"));
+  ASSERT_TRUE(aggregate.ok()) << aggregate.error().text();
+  EXPECT_TRUE(aggregate->starts_with("CREATE OR REPLACE AGGREGATE public.cat(text) (SFUNC = textcat, STYPE = text"))
+      << *aggregate;
+  auto trigger = sync(ddl(session, db_, ObjectKind::Trigger, "t_touch"));
+  ASSERT_TRUE(trigger.ok()) << trigger.error().text();
+  for (const std::string* text : {&*aggregate, &*trigger}) {
+    auto made = sync(admin_->query_text(copy_, *text));
+    EXPECT_TRUE(made.ok()) << *text << "\n" << made.error().text();
+  }
+  const char* shape =
+      "SELECT format('%s %s %s', tgname, tgenabled, obj_description(oid, 'pg_trigger')) FROM pg_trigger WHERE NOT "
+      "tgisinternal UNION ALL SELECT format('%s %s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval, "
+      "obj_description(aggfnoid, 'pg_proc')) FROM "
+      "pg_aggregate WHERE aggfnoid >= 16384";
+  for (const std::string& db : {db_, copy_}) {
+    auto r = sync(admin_->query_text(db, std::string(shape) + " ORDER BY 1"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_EQ(r->rows.size(), 2u) << db;
+    EXPECT_EQ(r->s(0, 0), "cat(text) textcat  glue") << db;
+    EXPECT_EQ(r->s(1, 0), "t_touch D off for now") << db;
+  }
+  auto listed = sync(objects(session, db_));
+  ASSERT_TRUE(listed.ok()) << listed.error().text();
+  std::vector<std::string> routines;
+  for (const auto& r : listed->routines) routines.push_back(r.name);
+  EXPECT_EQ(routines, (std::vector<std::string>{"cat", "touch"}));
+  auto catalog = sync(load(session, db_, false));
+  ASSERT_TRUE(catalog.ok()) << catalog.error().text();
+  const auto& columns = (*catalog)->columns("needs");
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_FALSE(columns[0].nullable);
+  EXPECT_TRUE(columns[1].nullable);
   sync(session->disconnect());
 }
 
@@ -367,6 +460,22 @@ TEST_P(RoutineDefinitionTest, DefinitionsRecreateTriggersAndEventsUnderTheirOwnM
   EXPECT_EQ(event_after.s(0, 0), event_before.s(0, 0));
   EXPECT_EQ(event_after.s(0, 1), event_before.s(0, 1));
   EXPECT_EQ(rows("SELECT m FROM mode_after").s(0, 0), rows("SELECT @@GLOBAL.sql_mode").s(0, 0));
+}
+
+// A sequence's definition recreates its options, not a default sequence.
+TEST_P(RoutineDefinitionTest, SequenceDefinitionKeepsItsOptions) {
+  ASSERT_TRUE(admin_);
+  setup("CREATE SEQUENCE seq_s START WITH 10 INCREMENT BY 5 MINVALUE 1 MAXVALUE 1000 CACHE 3 CYCLE");
+  const std::string before = rows("SHOW CREATE SEQUENCE seq_s").s(0, 1);
+  auto session = connect(profile_);
+  ASSERT_TRUE(session);
+  auto text = sync(ddl(session, db_, ObjectKind::Table, "seq_s"));
+  sync(session->disconnect());
+  ASSERT_TRUE(text.ok()) << text.error().text();
+  EXPECT_TRUE(text->starts_with("CREATE SEQUENCE")) << *text;
+  setup("DROP SEQUENCE seq_s");
+  setup(*text);
+  EXPECT_EQ(rows("SHOW CREATE SEQUENCE seq_s").s(0, 1), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoutineDefinitionTest, testing::Values(Driver::Mysql), engine_param_name);

@@ -39,7 +39,8 @@ const std::vector<std::string> kPgSchema = {
     "('\\xff00', 'e'), ('\\x0000', 'f'), ('\\x01', 'g'), ('\\xfe', 'h')",
     "INSERT INTO composite VALUES (1, 1, 'x'), (1, 2, NULL), (2, 1, 'y')",
     "INSERT INTO nokey VALUES ('NaN', 'NaN', 'NaN', B'101'), ('inf', 12345678901234567890.12345678901234567890, "
-    "'Infinity', B''), (NULL, NULL, '-Infinity', NULL), ('a\tb', -0.000001, 1e-300, B'11111111')",
+    "'Infinity', B''), (NULL, NULL, '-Infinity', NULL), ('a\tb', -0.000001, 1e-300, B'11111111'), "
+    "('negative zero', 0, '-0', NULL)",
     "INSERT INTO ident (v) VALUES ('one'), ('three'), (NULL)",
     // Partitions that sort before their parent.
     "CREATE TABLE p_events (id int, day date, PRIMARY KEY (id, day)) PARTITION BY RANGE (day)",
@@ -81,6 +82,56 @@ const std::vector<std::string> kPgSchema = {
     "CREATE TABLE pays_b PARTITION OF pays FOR VALUES FROM ('2024-07-01') TO ('2025-01-01')",
     "INSERT INTO pays (day) VALUES ('2024-02-01'), ('2024-08-01'), ('2024-08-02'), ('2024-02-02')",
     "SELECT nextval('pays_id_seq')",
+    // An aggregate a view calls.
+    "CREATE AGGREGATE cat(text) (SFUNC = textcat, STYPE = text, INITCOND = '')",
+    "CREATE VIEW cat_view AS SELECT cat(name ORDER BY id) AS c FROM b_parent",
+    // NOT VALID constraints on a domain, a table check and a foreign key
+    // (MATCH FULL) whose row has no parent.
+    "CREATE DOMAIN posint AS int CHECK (VALUE > 0)",
+    "ALTER DOMAIN posint ADD CONSTRAINT posint_small CHECK (VALUE < 9) NOT VALID",
+    "CREATE TABLE dom_t (v posint)",
+    "INSERT INTO dom_t VALUES (5)",
+    "ALTER TABLE a_child ADD CONSTRAINT a_child_note CHECK (note <> 'zzz') NOT VALID",
+    "CREATE TABLE loose (id int, parent bigint)",
+    "INSERT INTO loose VALUES (1, 42)",
+    "ALTER TABLE loose ADD CONSTRAINT loose_parent FOREIGN KEY (parent) REFERENCES b_parent (id) MATCH FULL NOT VALID",
+    // A user collation on a column.
+    "CREATE COLLATION sch.ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",
+    "CREATE TABLE coll_t (x text COLLATE sch.ci)",
+    "INSERT INTO coll_t VALUES ('A')",
+    // A child of two parents that sorts between them; a row in each.
+    "CREATE TABLE inh_a (id int)",
+    "CREATE TABLE inh_c (y int)",
+    "CREATE TABLE inh_b (x int) INHERITS (inh_a, inh_c)",
+    "INSERT INTO inh_a VALUES (1)",
+    "INSERT INTO inh_c VALUES (3)",
+    "INSERT INTO inh_b VALUES (2, 2, 2)",
+    // A row that names a later row of its own table.
+    "CREATE TABLE tree (id int PRIMARY KEY, up int REFERENCES tree (id))",
+    "INSERT INTO tree VALUES (2, NULL), (1, 2)",
+    "UPDATE tree SET up = 1 WHERE id = 2",
+    // Row-level security, enabled and forced, with two policies.
+    "CREATE TABLE secret (id int PRIMARY KEY, owner text)",
+    "INSERT INTO secret VALUES (1, 'nobody')",
+    "ALTER TABLE secret ENABLE ROW LEVEL SECURITY",
+    "ALTER TABLE secret FORCE ROW LEVEL SECURITY",
+    "CREATE POLICY own ON secret FOR SELECT USING (owner = current_user)",
+    "CREATE POLICY positive ON secret AS RESTRICTIVE FOR INSERT TO PUBLIC WITH CHECK (id > 0)",
+    // Comments on objects of every kind the dump writes.
+    "COMMENT ON SCHEMA sch IS 'schema note'",
+    "COMMENT ON COLLATION sch.ci IS 'ci note'",
+    "COMMENT ON DOMAIN posint IS 'positive'",
+    "COMMENT ON TYPE mood IS 'feelings'",
+    "COMMENT ON SEQUENCE shared_seq IS 'shared'",
+    "COMMENT ON FUNCTION label(mood) IS 'labels'",
+    "COMMENT ON AGGREGATE cat(text) IS 'glue'",
+    "COMMENT ON CONSTRAINT loose_parent ON loose IS 'loose key'",
+    "COMMENT ON CONSTRAINT a_child_note ON a_child IS 'note check'",
+    "COMMENT ON INDEX b_parent_pkey IS 'pk index'",
+    "COMMENT ON VIEW z_view IS 'zv'",
+    "COMMENT ON COLUMN z_view.name IS 'the name'",
+    "COMMENT ON MATERIALIZED VIEW m_view IS 'mv'",
+    "COMMENT ON COLUMN m_view.n IS 'count'",
 };
 
 const std::vector<std::string> kMysqlSchema = {
@@ -116,6 +167,8 @@ const std::vector<std::string> kMysqlSchema = {
     "INSERT INTO inv_nokey (v, h) VALUES ('a', 9)",
     "CREATE VIEW z_view AS SELECT id, name FROM b_parent",
     "CREATE VIEW a_view AS SELECT id FROM z_view",
+    "CREATE SEQUENCE seq_s START WITH 10 INCREMENT BY 5 MINVALUE 1 MAXVALUE 1000 CACHE 3 CYCLE",
+    "SELECT NEXTVAL(seq_s)",
 };
 
 // Every user schema, type, function and relation, described.
@@ -127,6 +180,27 @@ constexpr const char* kPgObjects =
     "SELECT 'relation', format('%s.%s %s', relnamespace::regnamespace, relname, relkind) FROM pg_class "
     "WHERE relkind IN ('r', 'p', 'v', 'm', 'S')) o WHERE what !~ '^(pg_|information_schema)' ORDER BY 1";
 // Every sequence's next value, as nextval would give it.
+// Constraints, domains, collations, inheritance, row-level security and
+// policies of the user schemas.
+constexpr const char* kPgShape =
+    "SELECT kind || ' ' || what FROM (SELECT 'constraint' AS kind, format('%s %s %s %s %s', "
+    "COALESCE(conrelid::regclass::text, "
+    "contypid::regtype::text), conname, contype, pg_get_constraintdef(oid), convalidated) AS what FROM pg_constraint "
+    "WHERE connamespace::regnamespace::text !~ '^(pg_|information_schema)' UNION ALL "
+    "SELECT 'collation', format('%s.%s %s %s', collnamespace::regnamespace, collname, collprovider, "
+    "collisdeterministic) FROM pg_collation WHERE collnamespace::regnamespace::text !~ '^(pg_|information_schema)' "
+    "UNION ALL SELECT 'column', format('%s.%s %s', attrelid::regclass, attname, attcollation::regcollation) FROM "
+    "pg_attribute WHERE attcollation <> 0 AND attnum > 0 AND attrelid::regclass::text !~ '^(pg_|information_schema)' "
+    "UNION ALL SELECT 'inherits', format('%s %s %s', inhrelid::regclass, inhparent::regclass, inhseqno) FROM "
+    "pg_inherits UNION ALL SELECT 'security', format('%s %s %s', oid::regclass, relrowsecurity, relforcerowsecurity) "
+    "FROM pg_class WHERE relrowsecurity OR relforcerowsecurity UNION ALL SELECT 'policy', format('%s %s %s %s %s %s "
+    "%s', tablename, policyname, permissive, roles, cmd, qual, with_check) FROM pg_policies UNION ALL "
+    "SELECT 'aggregate', format('%s %s %s', aggfnoid::regprocedure, aggtransfn, agginitval) FROM pg_aggregate "
+    "WHERE aggfnoid::regproc::text !~ '^(pg_|information_schema)' AND aggfnoid > 16384) o ORDER BY 1";
+// Every comment on a user object.
+constexpr const char* kPgComments =
+    "SELECT pg_describe_object(classoid, objoid, objsubid) || ' ' || description FROM pg_description WHERE objoid "
+    ">= 16384 ORDER BY 1";
 constexpr const char* kPgSequences =
     "SELECT format('%s.%s %s %s', schemaname, sequencename, COALESCE(last_value::text, 'unused'), start_value) "
     "FROM pg_sequences ORDER BY 1";
@@ -170,11 +244,13 @@ class DumpServerTest : public EngineTest {
   }
 
   std::vector<std::string> tables() const {
-    return is_mysql() ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
-                                                 "nokey",   "a_view",   "inv",       "inv_nokey", "f_view"}
-                      : std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "ident",  "nokey",
-                                                 "a_view",  "m_view",   "p_events",  "a_part",    "b_part", "shares",
-                                                 "pay",     "pay_a",    "pay_b",     "pays",      "pays_a", "pays_b"};
+    return is_mysql()
+               ? std::vector<std::string>{"a_child", "b_parent", "bin_keyed", "composite", "gen",
+                                          "nokey",   "a_view",   "inv",       "inv_nokey", "f_view"}
+               : std::vector<std::string>{
+                     "a_child",  "b_parent", "bin_keyed", "composite", "ident", "nokey", "a_view", "m_view", "p_events",
+                     "a_part",   "b_part",   "shares",    "pay",       "pay_a", "pay_b", "pays",   "pays_a", "pays_b",
+                     "cat_view", "dom_t",    "loose",     "coll_t",    "inh_a", "inh_b", "inh_c",  "tree",   "secret"};
   }
 
   // The first column of each row of a query in `db`.
@@ -206,7 +282,8 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
   ASSERT_TRUE(summary.ok()) << summary.error().text();
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
   // A partitioned table's rows are its partitions' and count once.
-  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1 : 8u + 3 + 8 + 3 + 4 + 3 + 3 + 2 + 2 + 3 + 4);
+  EXPECT_EQ(summary->rows, is_mysql() ? 8u + 3 + 8 + 3 + 3 + 2 + 2 + 1 + 1
+                                      : 8u + 3 + 8 + 3 + 5 + 3 + 3 + 2 + 2 + 3 + 4 + 1 + 1 + 1 + 3 + 2 + 1);
   EXPECT_EQ(summary->bytes, std::filesystem::file_size(path));
   EXPECT_EQ(progress->done.load(), progress->total.load());
   const std::string script = slurp(path);
@@ -225,10 +302,17 @@ TEST_P(DumpServerTest, WholeDatabaseRestoresRowForRow) {
                     "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
                     "ORDER BY 1"),
               (std::vector<std::string>{"f_inner", "f_outer"}));
+    // A sequence with its options and where it stands.
+    for (const char* sql : {"SHOW CREATE SEQUENCE seq_s", "SELECT * FROM seq_s"}) {
+      auto restored = sync(admin_->query_text(db, sql)), source = sync(admin_->query_text(db_, sql));
+      ASSERT_TRUE(restored.ok() && source.ok()) << sql;
+      EXPECT_EQ(restored->rows, source->rows) << sql;
+    }
   }
   // The same schemas, types, functions, relations and sequence values.
   if (!is_mysql()) {
-    for (const char* sql : {kPgObjects, kPgSequences}) EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
+    for (const char* sql : {kPgObjects, kPgSequences, kPgShape, kPgComments})
+      EXPECT_EQ(texts(db, sql), texts(db_, sql)) << sql;
   }
   // Keys and sequences carry on after the restored rows.
   const std::string insert = is_mysql() ? "INSERT INTO a_child (parent, note) VALUES (NULL, 'new')"
@@ -295,6 +379,8 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     std::vector<std::string> relations;
     /// Those whose rows are the source's.
     std::vector<std::string> same_rows;
+    /// Foreign keys to tables not chosen (PostgreSQL).
+    std::uint64_t left_out = 0;
   };
   std::vector<Case> cases = {{{"a_child", "b_parent"}, {"public.a_child", "public.b_parent"}, {}}};
   cases[0].same_rows = cases[0].relations;
@@ -302,7 +388,20 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     cases.push_back({{"pays"}, {"public.pays", "public.pays_a", "public.pays_b"}, {"public.pays"}});
     cases.push_back({{"pay_b"}, {"public.pay", "public.pay_b"}, {"public.pay_b"}});
     cases.push_back({{"sch.typed"}, {"sch.typed"}, {"sch.typed"}});
+    // Keys to tables left out of the dump: the tables and rows still come.
+    cases.push_back({{"a_child"}, {"public.a_child"}, {"public.a_child"}, 1});
+    cases.push_back({{"loose", "tree"}, {"public.loose", "public.tree"}, {"public.loose", "public.tree"}, 1});
+    // A child of INHERITS brings its parents' structure.
+    cases.push_back({{"inh_b"}, {"public.inh_a", "public.inh_b", "public.inh_c"}, {"public.inh_b"}});
+    cases.push_back({{"secret"}, {"public.secret"}, {"public.secret"}});
   }
+  // The foreign keys, checks, row-level security and policies of the
+  // restored relations.
+  const char* shape =
+      "SELECT format('%s %s %s %s', conrelid::regclass, conname, pg_get_constraintdef(oid), convalidated) FROM "
+      "pg_constraint WHERE contype IN ('f', 'c') AND conrelid <> 0 UNION ALL SELECT format('%s %s %s', "
+      "oid::regclass, relrowsecurity, relforcerowsecurity) FROM pg_class WHERE relrowsecurity UNION ALL SELECT "
+      "format('%s %s %s %s', tablename, policyname, cmd, qual) FROM pg_policies ORDER BY 1";
   const char* relations =
       "SELECT format('%s.%s', relnamespace::regnamespace, relname) FROM pg_class WHERE relkind IN ('r', 'p') "
       "AND relnamespace::regnamespace::text !~ '^(pg_|information_schema)' ORDER BY 1";
@@ -310,9 +409,13 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
     const auto path = dir_.path() / "chosen.sql";
     auto summary = run_dump(c.chosen, path);
     ASSERT_TRUE(summary.ok()) << summary.error().text();
+    EXPECT_EQ(summary->foreign_keys_left_out, c.left_out) << c.chosen[0];
     const std::string script = slurp(path);
-    if (!is_mysql() && c.chosen[0] == "a_child") {
+    if (!is_mysql() && c.chosen.size() == 2 && c.chosen[0] == "a_child") {
       EXPECT_LT(script.find("-- Table b_parent"), script.find("-- Table a_child"));
+    }
+    if (c.left_out) {
+      EXPECT_NE(script.find("left out: b_parent is not in this dump\n"), std::string::npos) << script;
     }
     const std::string db = restore(path);
     if (is_mysql()) {
@@ -320,6 +423,26 @@ TEST_P(DumpServerTest, ChosenTablesRestoreWithWhatTheyNeed) {
       continue;
     }
     EXPECT_EQ(texts(db, relations), c.relations) << c.chosen[0];
+    // Everything of the restored relations but the keys left out.
+    std::vector<std::string> kept;
+    for (auto& line : texts(db_, shape)) {
+      const bool restored = std::any_of(c.relations.begin(), c.relations.end(), [&](const std::string& r) {
+        // regclass text leaves out the public schema
+        const std::string shown = r.rfind("public.", 0) == 0 ? r.substr(7) : r;
+        return line.rfind(shown + " ", 0) == 0;
+      });
+      if (restored && (!c.left_out || line.find("REFERENCES b_parent") == std::string::npos))
+        kept.push_back(std::move(line));
+    }
+    EXPECT_EQ(texts(db, shape), kept) << c.chosen[0];
+    // The script runs again over its own restore.
+    if (c.chosen.size() == 2) {
+      run_script(db, path.string());
+      for (const auto& r : c.same_rows) {
+        const std::string q = "SELECT t::text FROM " + r + " t ORDER BY 1";
+        EXPECT_EQ(texts(db, q), texts(db_, q)) << r;
+      }
+    }
     for (const auto& r : c.same_rows) {
       const std::string q = "SELECT t::text FROM " + r + " t ORDER BY 1";
       EXPECT_EQ(texts(db, q), texts(db_, q)) << r;

@@ -33,6 +33,10 @@ JobLine job_line(const Job& job, Clock::time_point now) {
     std::string views = s->views ? fmt::format(", {} view{}", s->views, s->views == 1 ? "" : "s") : "";
     line.text = fmt::format("Saved {} table{}{} · {} rows · {} in {}", s->tables, s->tables == 1 ? "" : "s", views,
                             tfmt::count(s->rows), tfmt::bytes(s->bytes), tfmt::duration(job.elapsed));
+    if (const std::uint64_t n = s->foreign_keys_left_out; n == 1)
+      line.note = "1 foreign key to a table not in this dump was left out";
+    else if (n > 1)
+      line.note = fmt::format("{} foreign keys to tables not in this dump were left out", tfmt::count(n));
     return line;
   }
   const auto& error = std::get<std::string>(*job.result);

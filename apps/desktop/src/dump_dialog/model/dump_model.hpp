@@ -40,6 +40,9 @@ struct JobLine {
   JobState state = JobState::Running;
   std::string text;
   double fraction = 0;
+  /// After a summary: what the script left out ("2 foreign keys to tables not
+  /// in this dump were left out"); empty when nothing was.
+  std::string note;
 };
 
 /// The line of `job` at `now`.

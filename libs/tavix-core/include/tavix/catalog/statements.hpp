@@ -210,6 +210,11 @@ std::string mysql_create_under_mode(std::string_view create, std::string_view sq
 /// SQL Server: SELECT OBJECT_DEFINITION(OBJECT_ID(N'[schema].[name]')).
 std::string mssql_definition_sql(const TableRef& object);
 
+/// PostgreSQL: the SQL expression that gives the CREATE text of the
+/// pg_proc row aliased p (pg_get_functiondef; CREATE OR REPLACE AGGREGATE
+/// with its options for an aggregate).
+std::string_view postgres_routine_def();
+
 /// PostgreSQL definition statements of views, routines and triggers.
 std::string postgres_view_sql(const TableRef& view);
 std::string postgres_routine_sql(const TableRef& routine);

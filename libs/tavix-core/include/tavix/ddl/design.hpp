@@ -101,6 +101,8 @@ struct ColumnDef {
   std::string sequence_options;
   std::string owned_sequence;
   bool inherited = false;
+  /// PostgreSQL: the schema of `collation` when it is not pg_catalog.
+  std::string collation_schema;
 
   /// A nullable column with a new id, no default and no other attribute.
   static ColumnDef create(std::string name, ColumnType ty);
@@ -178,6 +180,10 @@ struct ForeignKeyDef {
   std::string on_delete;
   /// PostgreSQL: " DEFERRABLE", " DEFERRABLE INITIALLY DEFERRED" or empty.
   std::string timing;
+  /// PostgreSQL: MATCH FULL, and a key added NOT VALID that was never
+  /// validated.
+  bool match_full = false;
+  bool validated = true;
 
   /// A key with a new id and "RESTRICT" as both rules.
   static ForeignKeyDef create(std::string name, std::vector<std::string> columns, std::string ref_table,
@@ -236,6 +242,16 @@ struct TableDesign {
   /// PostgreSQL: the parents of INHERITS as a quoted list, and UNLOGGED.
   std::string inherits;
   bool unlogged = false;
+  /// PostgreSQL row-level security: ENABLE and FORCE, and each policy as
+  /// its name and the CREATE POLICY text after "ON table" ("AS PERMISSIVE
+  /// FOR SELECT TO PUBLIC USING (...)").
+  bool row_security = false;
+  bool force_row_security = false;
+  std::vector<std::pair<std::string, std::string>> policies;
+  /// PostgreSQL, as the server writes them for the loaded table: COMMENT ON
+  /// CONSTRAINT statements with the constraint's name, COMMENT ON INDEX
+  /// statements with an empty name.
+  std::vector<std::pair<std::string, std::string>> object_comments;
 
   /// Columns whose references (index parts, foreign-key columns) wait under
   /// an earlier name of the column while its own name is empty or another

@@ -67,6 +67,11 @@ struct PostgresDialect final : Dialect {
   static std::string index_sql(const IndexDef& index, std::string_view table);
   /// "[CONSTRAINT "name" ]FOREIGN KEY (...) REFERENCES t (...) ON DELETE .. ON UPDATE ..".
   static std::string fk_sql(const ForeignKeyDef& fk);
+  /// "ALTER TABLE t ADD " and the key's clause, with " NOT VALID" for a key
+  /// that was never validated.
+  static std::string add_fk_sql(std::string_view table, const ForeignKeyDef& fk);
+  /// ENABLE and FORCE ROW LEVEL SECURITY, then CREATE POLICY per policy.
+  static std::vector<std::string> row_security_sql(const TableDesign& design);
   /// COMMENT ON COLUMN t."c" IS 'text' (NULL for an empty comment).
   static std::string column_comment(std::string_view table, std::string_view column, std::string_view comment);
 
@@ -89,8 +94,8 @@ struct PostgresDialect final : Dialect {
   static std::vector<Issue> validate(const TableDesign& design, const ValidationContext& context);
 
   /// The CREATE TABLE statement (PARTITION OF for a partition, PARTITION BY
-  /// for a partitioned table) with the NOT VALID checks, the other indexes
-  /// and the comments after it, joined by ";\n" (no semicolon after the
+  /// for a partitioned table) with the NOT VALID checks and foreign keys,
+  /// the other indexes, the comments and the row-level security after it, joined by ";\n" (no semicolon after the
   /// last). The server is not consulted.
   static std::string create_sql(const TableDesign& design, const ServerInfo& server);
 };
@@ -172,9 +177,10 @@ enum class IndexRowCol : std::size_t {
 /// to_regclass('"public"."t"').
 std::string index_rows_sql(std::string_view relation);
 
-/// The six catalog statements that read a table's design, in order:
+/// The eight catalog statements that read a table's design, in order:
 /// columns, index key parts and INCLUDE columns, foreign-key columns, table
-/// comment, partitioning, CHECK constraints. `table` is a table key
+/// comment and row-level security, partitioning, CHECK constraints,
+/// policies, comments of constraints and indexes. `table` is a table key
 /// ("orders", "sales.orders").
 std::vector<std::string> design_statements(std::string_view table);
 
@@ -182,14 +188,15 @@ std::vector<std::string> design_statements(std::string_view table);
 /// names holding dots address the right table.
 std::vector<std::string> design_statements(std::string_view schema, std::string_view name);
 
-/// Builds the design from the answers of the six statements (ids taken in
+/// Builds the design from the answers of the eight statements (ids taken in
 /// the order columns, indexes, foreign keys). A partition keeps only the
 /// indexes, foreign keys and CHECK constraints its parent does not give it.
 /// Fails with "Table {} not found in {}" when the column answer is empty.
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& columns,
                                      const driver::TextRows& indexes, const driver::TextRows& foreign_keys,
                                      const driver::TextRows& comment, const driver::TextRows& partition = {},
-                                     const driver::TextRows& checks = {});
+                                     const driver::TextRows& checks = {}, const driver::TextRows& policies = {},
+                                     const driver::TextRows& object_comments = {});
 
 /// Reads the design of `table` (a table key) in `database` ("" = the
 /// profile's, else "postgres") with the six statements above on pooled

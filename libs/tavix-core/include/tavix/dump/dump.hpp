@@ -63,6 +63,9 @@ struct DumpSummary {
   std::uint64_t views = 0;
   std::uint64_t rows = 0;
   std::uint64_t bytes = 0;
+  /// PostgreSQL: foreign keys of the dumped tables to tables not in the dump,
+  /// left out of the script.
+  std::uint64_t foreign_keys_left_out = 0;
 };
 
 /// Dumps `tables` (exactly these names, as tables) or, when none, every

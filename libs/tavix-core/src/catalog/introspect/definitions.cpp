@@ -9,6 +9,7 @@
 #include "tavix/ddl/postgres.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/sql/quote.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::catalog {
@@ -41,6 +42,13 @@ asio::awaitable<Result<std::string>> mysql_ddl(std::shared_ptr<Session> s, std::
   if (!rows) co_return std::move(rows).error();
   if (rows->rows.empty()) co_return Error::server(::fmt::format("{} not found", name));
   std::string create = definition_cell(*rows, kind);
+  // A MariaDB sequence is a table whose CREATE TABLE recreates a default
+  // sequence; SHOW CREATE SEQUENCE carries its options.
+  if (kind == ObjectKind::Table && chars::trim_white_space_end(create).ends_with(" SEQUENCE=1")) {
+    auto sequence = co_await (*lease)->rows("SHOW CREATE SEQUENCE " + sql::qualified(database, name));
+    if (!sequence) co_return std::move(sequence).error();
+    if (!sequence->rows.empty()) co_return definition_cell(*sequence, kind);
+  }
   if (kind == ObjectKind::Table || kind == ObjectKind::View) co_return create;
   // A routine's, trigger's or event's body is read under the mode it was
   // created in (|| as concatenation, "…" as a name): run it under that mode,
@@ -94,6 +102,7 @@ asio::awaitable<Result<std::string>> postgres_ddl(std::shared_ptr<Session> s, st
       if (rows->s(0, 3) != "t") text += "\nWITH NO DATA";
       if (const std::string indexes = rows->s(0, 4); !indexes.empty()) text += ";\n" + indexes;
     }
+    if (const std::string comments = rows->s(0, 5); !comments.empty()) text += ";\n" + comments;
     co_return text;
   }
   const bool trigger = kind == ObjectKind::Trigger;

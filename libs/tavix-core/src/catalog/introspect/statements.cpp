@@ -79,14 +79,16 @@ namespace {
 
 constexpr std::string_view kPgColumns =
     "SELECT n.nspname, c.relname, a.attname, format_type(a.atttypid, a.atttypmod), format_type(a.atttypid, NULL), "
-    "NOT a.attnotnull, pg_get_expr(ad.adbin, ad.adrelid), a.attidentity, a.attgenerated, "
+    "NOT (a.attnotnull OR COALESCE(dt.typnotnull, false)), pg_get_expr(ad.adbin, ad.adrelid), a.attidentity, "
+    "a.attgenerated, "
     "COALESCE(col_description(c.oid, a.attnum), ''), COALESCE(co.collname, ''), CASE WHEN EXISTS (SELECT 1 FROM "
     "pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)) THEN 'PRI' WHEN EXISTS "
     "(SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique AND i.indkey[0] = a.attnum) THEN 'UNI' "
     "WHEN EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = a.attnum) THEN 'MUL' ELSE '' "
     "END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
     "LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum LEFT JOIN pg_collation co ON co.oid "
-    "= a.attcollation AND co.collname <> 'default' WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', "
+    "= a.attcollation AND co.collname <> 'default' LEFT JOIN pg_type dt ON dt.oid = a.atttypid AND dt.typtype = 'd' "
+    "WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', "
     "'p', 'v', 'm', 'f') AND {} ORDER BY n.nspname, c.relname, a.attnum";
 
 constexpr std::string_view kPgForeignKeys =
@@ -108,8 +110,31 @@ constexpr std::string_view kPgTables =
 
 constexpr std::string_view kPgRoutines =
     "SELECT n.nspname, p.proname, p.prokind, COALESCE(pg_get_function_result(p.oid), '') FROM pg_proc p JOIN "
-    "pg_namespace n ON n.oid = p.pronamespace WHERE p.prokind IN ('f', 'p') AND {} AND NOT EXISTS (SELECT 1 FROM "
-    "pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e') ORDER BY n.nspname, p.proname";
+    "pg_namespace n ON n.oid = p.pronamespace WHERE p.prokind IN ('f', 'p', 'a') AND {} AND NOT EXISTS (SELECT 1 FROM "
+    "pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.deptype IN ('e', 'i')) ORDER BY "
+    "n.nspname, p.proname";
+
+// A pg_proc row p's CREATE text; an aggregate's from pg_aggregate.
+constexpr std::string_view kPgRoutineDef =
+    "CASE WHEN p.prokind <> 'a' THEN pg_get_functiondef(p.oid) ELSE (SELECT format('CREATE OR REPLACE AGGREGATE "
+    "%s.%s(%s) (%s)', quote_ident(pn.nspname), quote_ident(p.proname), CASE WHEN p.pronargs = 0 THEN '*' ELSE "
+    "pg_get_function_arguments(p.oid) END, concat_ws(', ', 'SFUNC = ' || ag.aggtransfn::regproc, 'STYPE = ' || "
+    "format_type(ag.aggtranstype, NULL), 'SSPACE = ' || NULLIF(ag.aggtransspace, 0), 'FINALFUNC = ' || "
+    "NULLIF(ag.aggfinalfn, 0)::regproc, CASE WHEN ag.aggfinalextra THEN 'FINALFUNC_EXTRA' END, CASE WHEN "
+    "ag.aggfinalfn <> 0 THEN 'FINALFUNC_MODIFY = ' || CASE ag.aggfinalmodify WHEN 's' THEN 'SHAREABLE' WHEN 'w' "
+    "THEN 'READ_WRITE' ELSE 'READ_ONLY' END END, 'COMBINEFUNC = ' || NULLIF(ag.aggcombinefn, 0)::regproc, "
+    "'SERIALFUNC = ' || NULLIF(ag.aggserialfn, 0)::regproc, 'DESERIALFUNC = ' || NULLIF(ag.aggdeserialfn, "
+    "0)::regproc, 'INITCOND = ' || quote_literal(ag.agginitval), 'MSFUNC = ' || NULLIF(ag.aggmtransfn, "
+    "0)::regproc, 'MINVFUNC = ' || NULLIF(ag.aggminvtransfn, 0)::regproc, CASE WHEN ag.aggmtransfn <> 0 THEN "
+    "'MSTYPE = ' || format_type(ag.aggmtranstype, NULL) END, 'MSSPACE = ' || NULLIF(ag.aggmtransspace, 0), "
+    "'MFINALFUNC = ' || NULLIF(ag.aggmfinalfn, 0)::regproc, CASE WHEN ag.aggmfinalextra THEN 'MFINALFUNC_EXTRA' "
+    "END, 'MINITCOND = ' || quote_literal(ag.aggminitval), (SELECT format('SORTOP = OPERATOR(%I.%s)', "
+    "son.nspname, so.oprname) FROM pg_operator so JOIN pg_namespace son ON son.oid = so.oprnamespace WHERE so.oid "
+    "= ag.aggsortop), CASE p.proparallel WHEN 's' THEN 'PARALLEL = SAFE' WHEN 'r' THEN 'PARALLEL = RESTRICTED' "
+    "END, CASE WHEN ag.aggkind = 'h' THEN 'HYPOTHETICAL' END)) FROM pg_aggregate ag JOIN pg_namespace pn ON pn.oid "
+    "= p.pronamespace WHERE ag.aggfnoid = p.oid) END || COALESCE(E';\\nCOMMENT ON ' || CASE p.prokind WHEN 'p' "
+    "THEN 'PROCEDURE ' WHEN 'a' THEN 'AGGREGATE ' ELSE 'FUNCTION ' END || p.oid::regprocedure::text || ' IS ' || "
+    "quote_literal(obj_description(p.oid, 'pg_proc')), '')";
 
 constexpr std::string_view kPgTriggers =
     "SELECT n.nspname, t.tgname, c.relname, t.tgtype FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
@@ -283,22 +308,34 @@ std::string postgres_view_sql(const TableRef& view) {
   return ::fmt::format(
       "SELECT c.relkind, pg_get_viewdef(c.oid, true), COALESCE(array_to_string(c.reloptions, ', '), ''), "
       "c.relispopulated, COALESCE((SELECT string_agg(pg_get_indexdef(i.indexrelid), E';\\n' ORDER BY "
-      "i.indexrelid::regclass::text) FROM pg_index i WHERE i.indrelid = c.oid), '') FROM pg_class c WHERE c.oid = "
-      "to_regclass({})",
+      "i.indexrelid::regclass::text) FROM pg_index i WHERE i.indrelid = c.oid), ''), COALESCE((SELECT "
+      "string_agg(s, E';\\n' ORDER BY o) FROM (SELECT 0 AS o, format('COMMENT ON %s %s IS ', CASE c.relkind WHEN 'm' "
+      "THEN 'MATERIALIZED VIEW' ELSE 'VIEW' END, c.oid::regclass) || quote_literal(obj_description(c.oid, "
+      "'pg_class')) AS s UNION ALL SELECT a.attnum, format('COMMENT ON COLUMN %s.%I IS ', c.oid::regclass, "
+      "a.attname) || quote_literal(col_description(c.oid, a.attnum)) FROM pg_attribute a WHERE a.attrelid = c.oid "
+      "AND a.attnum > 0) x WHERE s IS NOT NULL), '') FROM pg_class c WHERE c.oid = to_regclass({})",
       pg_regclass_literal(view));
 }
 
+std::string_view postgres_routine_def() { return kPgRoutineDef; }
+
 std::string postgres_routine_sql(const TableRef& routine) {
   return ::fmt::format(
-      "SELECT string_agg(pg_get_functiondef(p.oid), E';\\n\\n') FROM pg_proc p JOIN pg_namespace n ON n.oid = "
-      "p.pronamespace WHERE n.nspname = {} AND p.proname = {}",
-      pg_literal(routine.schema.value_or("public")), pg_literal(routine.name));
+      "SELECT string_agg({}, E';\\n\\n') FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE "
+      "n.nspname = {} AND p.proname = {}",
+      kPgRoutineDef, pg_literal(routine.schema.value_or("public")), pg_literal(routine.name));
 }
 
 std::string postgres_trigger_sql(const TableRef& trigger) {
   return ::fmt::format(
-      "SELECT string_agg(pg_get_triggerdef(t.oid, true), E';\\n') FROM pg_trigger t JOIN pg_class c ON c.oid = "
-      "t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = {} AND t.tgname = {}",
+      "SELECT string_agg(pg_get_triggerdef(t.oid, true) || CASE t.tgenabled WHEN 'D' THEN format(E';\\nALTER "
+      "TABLE %s DISABLE TRIGGER %I', t.tgrelid::regclass, t.tgname) WHEN 'R' THEN format(E';\\nALTER TABLE %s "
+      "ENABLE REPLICA TRIGGER %I', t.tgrelid::regclass, t.tgname) WHEN 'A' THEN format(E';\\nALTER TABLE %s ENABLE "
+      "ALWAYS TRIGGER %I', t.tgrelid::regclass, t.tgname) ELSE '' END || COALESCE(format(E';\\nCOMMENT ON TRIGGER "
+      "%I ON %s IS ', t.tgname, t.tgrelid::regclass) || quote_literal(obj_description(t.oid, 'pg_trigger')), ''), "
+      "E';\\n') FROM "
+      "pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+      "n.nspname = {} AND t.tgname = {}",
       pg_literal(trigger.schema.value_or("public")), pg_literal(trigger.name));
 }
 

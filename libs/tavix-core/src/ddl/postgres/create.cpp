@@ -77,7 +77,8 @@ std::string PostgresDialect::column_sql(const ColumnDef& column) {
   if (!column.collation.empty()) {
     const TypeSpec* spec = type_spec(column.ty.name);
     if (spec && (spec->family == Family::String || spec->family == Family::Text || spec->family == Family::EnumSet))
-      out += " COLLATE " + ident(column.collation);
+      out += " COLLATE " + (column.collation_schema.empty() ? "" : ident(column.collation_schema) + ".") +
+             ident(column.collation);
   }
   if (column.generated)
     out += ::fmt::format(" GENERATED ALWAYS AS ({}) STORED", chars::trim_white_space(column.generated->expression));
@@ -128,10 +129,26 @@ std::string PostgresDialect::fk_sql(const ForeignKeyDef& fk) {
   // A rule PostgreSQL doesn't know is left out (validation reports it).
   const auto on_delete = common::known_rule(fk.on_delete, fk_rules());
   const auto on_update = common::known_rule(fk.on_update, fk_rules());
-  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}){}{}", postgres::qlist(fk.columns), table_ref(fk.ref_table),
-                       postgres::qlist(fk.ref_columns), on_delete ? " ON DELETE " + *on_delete : std::string(),
+  out += ::fmt::format("FOREIGN KEY ({}) REFERENCES {} ({}){}{}{}", postgres::qlist(fk.columns),
+                       table_ref(fk.ref_table), postgres::qlist(fk.ref_columns), fk.match_full ? " MATCH FULL" : "",
+                       on_delete ? " ON DELETE " + *on_delete : std::string(),
                        on_update ? " ON UPDATE " + *on_update : std::string());
   if (fk.timing == " DEFERRABLE" || fk.timing == " DEFERRABLE INITIALLY DEFERRED") out += fk.timing;
+  return out;
+}
+
+std::string PostgresDialect::add_fk_sql(std::string_view table, const ForeignKeyDef& fk) {
+  return ::fmt::format("ALTER TABLE {} ADD {}{}", table_ref(table), fk_sql(fk), fk.validated ? "" : " NOT VALID");
+}
+
+std::vector<std::string> PostgresDialect::row_security_sql(const TableDesign& design) {
+  const std::string t = table_ref(design.name);
+  std::vector<std::string> out;
+  // Enabled before the policies: a policy that fails leaves the table closed.
+  if (design.row_security) out.push_back(::fmt::format("ALTER TABLE {} ENABLE ROW LEVEL SECURITY", t));
+  if (design.force_row_security) out.push_back(::fmt::format("ALTER TABLE {} FORCE ROW LEVEL SECURITY", t));
+  for (const auto& [name, rest] : design.policies)
+    out.push_back(::fmt::format("CREATE POLICY {} ON {} {}", ident(name), t, rest));
   return out;
 }
 
@@ -168,7 +185,8 @@ std::string PostgresDialect::create_sql(const TableDesign& design, const ServerI
   for (const auto& ix : design.indexes)
     if (ix.kind != IndexKind::Primary && ix.constraint && !ix.definition.empty())
       elements.push_back(::fmt::format("CONSTRAINT {} {}", ident(ix.name), ix.definition));
-  for (const auto& fk : design.foreign_keys) elements.push_back(fk_sql(fk));
+  for (const auto& fk : design.foreign_keys)
+    if (fk.validated) elements.push_back(fk_sql(fk));
   const std::string body =
       elements.empty() ? std::string() : ::fmt::format("(\n  {}\n)", ::fmt::join(elements, ",\n  "));
   const char* create = design.unlogged ? "CREATE UNLOGGED TABLE" : "CREATE TABLE";
@@ -183,6 +201,8 @@ std::string PostgresDialect::create_sql(const TableDesign& design, const ServerI
     out += ::fmt::format(" PARTITION BY {}", chars::trim_white_space(design.partition_by));
   for (const auto& ck : design.checks)
     if (!ck.validated) out += ::fmt::format(";\nALTER TABLE {} ADD {}", t, check_clause(ck));
+  for (const auto& fk : design.foreign_keys)
+    if (!fk.validated) out += ";\n" + add_fk_sql(design.name, fk);
   for (const auto& ix : design.indexes) {
     if (ix.kind == IndexKind::Primary || (ix.constraint && !ix.definition.empty())) continue;
     out += ";\n" + (as_loaded && !ix.definition.empty() ? ix.definition : index_sql(ix, design.name));
@@ -191,9 +211,12 @@ std::string PostgresDialect::create_sql(const TableDesign& design, const ServerI
     out += ::fmt::format(";\nCOMMENT ON TABLE {} IS {}", t, literal(design.options.comment));
   for (const auto& c : design.columns)
     if (!c.comment.empty()) out += ";\n" + column_comment(design.name, c.name, c.comment);
+  if (as_loaded)
+    for (const auto& [constraint, statement] : design.object_comments) out += ";\n" + statement;
   for (const auto& c : design.columns)
     if (!c.owned_sequence.empty())
       out += ::fmt::format(";\nALTER SEQUENCE {} OWNED BY {}.{}", c.owned_sequence, t, ident(c.name));
+  for (const auto& statement : row_security_sql(design)) out += ";\n" + statement;
   return out;
 }
 

@@ -19,7 +19,8 @@ asio::awaitable<Result<TableDesign>> read(std::shared_ptr<Session> session, std:
     if (answers.empty() && rows->rows.empty()) co_return design_from_rows(database, table, *rows, {}, {}, {});
     answers.push_back(std::move(rows).value());
   }
-  co_return design_from_rows(database, table, answers[0], answers[1], answers[2], answers[3], answers[4], answers[5]);
+  co_return design_from_rows(database, table, answers[0], answers[1], answers[2], answers[3], answers[4], answers[5],
+                             answers[6], answers[7]);
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ namespace {
 constexpr std::string_view kColumns =
     "SELECT a.attname, format_type(a.atttypid, a.atttypmod), NOT a.attnotnull, pg_get_expr(ad.adbin, ad.adrelid), "
     "a.attidentity, a.attgenerated, COALESCE(co.collname, ''), COALESCE(col_description(a.attrelid, a.attnum), ''), "
-    "a.attislocal, COALESCE(sq.options, ''), COALESCE(sq.owned, '') "
+    "a.attislocal, COALESCE(sq.options, ''), COALESCE(sq.owned, ''), CASE WHEN con.nspname <> 'pg_catalog' THEN "
+    "con.nspname ELSE '' END "
     "FROM pg_attribute a LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum "
     "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default' "
+    "LEFT JOIN pg_namespace con ON con.oid = co.collnamespace "
     // The identity's sequence, or the owned one of a serial column.
     "LEFT JOIN LATERAL (SELECT CASE WHEN dp.deptype = 'a' THEN 'AS ' || format_type(s.seqtypid, NULL) || ' ' ELSE '' "
     "END || format('START WITH %s INCREMENT BY %s MINVALUE %s MAXVALUE %s CACHE %s', s.seqstart, s.seqincrement, "
@@ -43,13 +45,34 @@ constexpr std::string_view kIndexes =
 constexpr std::string_view kForeignKeys =
     "SELECT con.conname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, con.confdeltype, "
     "con.conparentid <> 0, CASE WHEN NOT con.condeferrable THEN '' WHEN con.condeferred THEN ' DEFERRABLE "
-    "INITIALLY DEFERRED' ELSE ' DEFERRABLE' END FROM "
+    "INITIALLY DEFERRED' ELSE ' DEFERRABLE' END, con.confmatchtype = 'f', con.convalidated FROM "
     "pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
     "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, refcol, ord) JOIN pg_attribute a "
     "ON a.attrelid = con.conrelid AND a.attnum = k.col JOIN pg_attribute ra ON ra.attrelid = con.confrelid AND "
     "ra.attnum = k.refcol WHERE con.contype = 'f' AND con.conrelid = {} ORDER BY con.conname, k.ord";
 
-constexpr std::string_view kComment = "SELECT COALESCE(obj_description({}, 'pg_class'), '')";
+constexpr std::string_view kComment =
+    "SELECT COALESCE(obj_description({0}, 'pg_class'), ''), c.relrowsecurity, c.relforcerowsecurity FROM pg_class c "
+    "WHERE c.oid = {0}";
+
+// The comments of the table's constraints (with the constraint's name) and
+// indexes (with none).
+constexpr std::string_view kObjectComments =
+    "SELECT n, s FROM (SELECT k.conname AS n, format('COMMENT ON CONSTRAINT %I ON %s IS ', k.conname, "
+    "k.conrelid::regclass) || quote_literal(obj_description(k.oid, 'pg_constraint')) AS s FROM pg_constraint k "
+    "WHERE k.conrelid = {0} UNION ALL SELECT '', format('COMMENT ON INDEX %s IS ', i.indexrelid::regclass) || "
+    "quote_literal(obj_description(i.indexrelid, 'pg_class')) FROM pg_index i WHERE i.indrelid = {0}) x WHERE s IS "
+    "NOT NULL ORDER BY n, s";
+
+// Each policy: its name and the CREATE POLICY text after "ON table".
+constexpr std::string_view kPolicies =
+    "SELECT p.polname, format('AS %s FOR %s TO %s%s%s', CASE WHEN p.polpermissive THEN 'PERMISSIVE' ELSE "
+    "'RESTRICTIVE' END, CASE p.polcmd WHEN 'r' THEN 'SELECT' WHEN 'a' THEN 'INSERT' WHEN 'w' THEN 'UPDATE' WHEN 'd' "
+    "THEN 'DELETE' ELSE 'ALL' END, CASE WHEN p.polroles = '{{0}}' THEN 'PUBLIC' ELSE (SELECT string_agg(CASE WHEN "
+    "r.oid = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, ', ' ORDER BY r.rolname) FROM unnest(p.polroles) u(oid) "
+    "LEFT JOIN pg_roles r ON r.oid = u.oid) END, ' USING (' || pg_get_expr(p.polqual, p.polrelid) || ')', "
+    "' WITH CHECK (' || pg_get_expr(p.polwithcheck, p.polrelid) || ')') FROM pg_policy p WHERE p.polrelid = {} "
+    "ORDER BY p.polname";
 
 constexpr std::string_view kPartition =
     "SELECT CASE WHEN c.relkind = 'p' THEN pg_get_partkeydef(c.oid) ELSE '' END, COALESCE(pn.nspname, ''), "
@@ -77,9 +100,11 @@ enum class ColumnCol : std::size_t {
   Comment,
   Local,
   SequenceOptions,
-  OwnedSequence
+  OwnedSequence,
+  CollationSchema
 };
-enum class ForeignKeyCol : std::size_t { Inherited = 7, Timing = 8 };
+enum class ForeignKeyCol : std::size_t { Inherited = 7, Timing = 8, MatchFull = 9, Validated = 10 };
+enum class CommentCol : std::size_t { Comment, RowSecurity, ForceRowSecurity };
 enum class PartitionCol : std::size_t { PartitionBy, ParentSchema, Parent, Bound, Unlogged, Inherits };
 enum class CheckCol : std::size_t { Name, Definition, Validated, Local };
 
@@ -90,7 +115,8 @@ std::vector<std::string> statements_for(const std::string& quoted) {
       ::fmt::format("to_regclass({})", sql::quote_value_for(Driver::Postgres, std::string_view(quoted)));
   return {::fmt::format(::fmt::runtime(kColumns), rel),     index_rows_sql(rel),
           ::fmt::format(::fmt::runtime(kForeignKeys), rel), ::fmt::format(::fmt::runtime(kComment), rel),
-          ::fmt::format(::fmt::runtime(kPartition), rel),   ::fmt::format(::fmt::runtime(kChecks), rel)};
+          ::fmt::format(::fmt::runtime(kPartition), rel),   ::fmt::format(::fmt::runtime(kChecks), rel),
+          ::fmt::format(::fmt::runtime(kPolicies), rel),    ::fmt::format(::fmt::runtime(kObjectComments), rel)};
 }
 
 }  // namespace
@@ -132,7 +158,8 @@ std::vector<std::string> design_statements(std::string_view schema, std::string_
 Result<TableDesign> design_from_rows(std::string_view database, std::string_view table, const driver::TextRows& cols,
                                      const driver::TextRows& idx, const driver::TextRows& fks,
                                      const driver::TextRows& comment, const driver::TextRows& partition,
-                                     const driver::TextRows& checks) {
+                                     const driver::TextRows& checks, const driver::TextRows& policies,
+                                     const driver::TextRows& object_comments) {
   auto design = common::design_with_columns(database, table, cols, [&](std::size_t r) {
     using C = ColumnCol;
     ColumnDef c = ColumnDef::create(cols.s(r, C::Name), PostgresDialect::parse_type(cols.s(r, C::Type)));
@@ -146,6 +173,7 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
     else if (has_default)
       c.default_value = parse_default(*row[at(C::Default)]);
     c.collation = cols.s(r, C::Collation);
+    c.collation_schema = cols.s(r, C::CollationSchema);
     c.comment = cols.s(r, C::Comment);
     c.inherited = cols.s(r, C::Local) == "f";
     c.identity_always = cols.s(r, C::Identity) == "a";
@@ -199,13 +227,22 @@ Result<TableDesign> design_from_rows(std::string_view database, std::string_view
       [](const std::string& text) { return foreign_key_rule(text); });
   for (std::size_t r = 0; r < own_fks.rows.size(); ++r)
     for (auto& fk : d.foreign_keys)
-      if (fk.name == own_fks.s(r, common::ForeignKeyRowCol::Name)) fk.timing = own_fks.s(r, ForeignKeyCol::Timing);
+      if (fk.name == own_fks.s(r, common::ForeignKeyRowCol::Name)) {
+        fk.timing = own_fks.s(r, ForeignKeyCol::Timing);
+        fk.match_full = own_fks.s(r, ForeignKeyCol::MatchFull) == "t";
+        fk.validated = own_fks.s(r, ForeignKeyCol::Validated) != "f";
+      }
   using K = CheckCol;
   for (std::size_t r = 0; r < checks.rows.size(); ++r) {
     if ((partition_copy || !d.inherits.empty()) && checks.s(r, K::Local) == "f") continue;
     d.checks.push_back(CheckDef{checks.s(r, K::Name), checks.s(r, K::Definition), checks.s(r, K::Validated) != "f"});
   }
-  d.options.comment = comment.s(0, 0);
+  d.options.comment = comment.s(0, CommentCol::Comment);
+  d.row_security = comment.s(0, CommentCol::RowSecurity) == "t";
+  d.force_row_security = comment.s(0, CommentCol::ForceRowSecurity) == "t";
+  for (std::size_t r = 0; r < object_comments.rows.size(); ++r)
+    d.object_comments.emplace_back(object_comments.s(r, 0), object_comments.s(r, 1));
+  for (std::size_t r = 0; r < policies.rows.size(); ++r) d.policies.emplace_back(policies.s(r, 0), policies.s(r, 1));
   return design;
 }
 

@@ -209,12 +209,13 @@ TEST(PostgresRead, DesignFromRows) {
 
 TEST(PostgresRead, Statements) {
   const auto s = postgres::design_statements("sales.or\"ders");
-  ASSERT_EQ(s.size(), 6u);
+  ASSERT_EQ(s.size(), 8u);
   for (const auto& statement : s)
     EXPECT_NE(statement.find("to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << statement;
   EXPECT_NE(s[0].find("a.attrelid = to_regclass('\"sales\".\"or\"\"ders\"')"), std::string::npos) << s[0];
   EXPECT_EQ(postgres::design_statements("public", "a.b")[3],
-            "SELECT COALESCE(obj_description(to_regclass('\"public\".\"a.b\"'), 'pg_class'), '')");
+            "SELECT COALESCE(obj_description(to_regclass('\"public\".\"a.b\"'), 'pg_class'), ''), c.relrowsecurity, "
+            "c.relforcerowsecurity FROM pg_class c WHERE c.oid = to_regclass('\"public\".\"a.b\"')");
 }
 
 // A partition of a partitioned parent: inherited indexes, foreign keys and
