@@ -53,13 +53,17 @@ void drop_leading_parens(Words& w) {
   if (k > 0 && k < w.size()) w.erase(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-// The offset of the statement an EXPLAIN ... ANALYZE runs, or npos when the
-// EXPLAIN only plans. PostgreSQL: "EXPLAIN ANALYZE [VERBOSE]" or an option
+// The statement an EXPLAIN names: its offset (npos when none) and whether
+// the EXPLAIN runs it (ANALYZE). PostgreSQL: "EXPLAIN ANALYZE [VERBOSE]" or an option
 // list "(ANALYZE [value], ...)" whose ANALYZE is not false/off/0, any option
 // name quoted or not, ANALYSE too; MySQL: "EXPLAIN [FORMAT=...] ANALYZE".
-std::size_t analyzed_statement(const Tokens& t) {
-  constexpr std::size_t none = std::string::npos;
-  if (t.empty() || !(t[0].text == "explain" || t[0].text == "describe" || t[0].text == "desc")) return none;
+struct Explained {
+  std::size_t start = std::string::npos;
+  bool analyze = false;
+};
+
+Explained explained_statement(const Tokens& t) {
+  if (t.empty() || !(t[0].text == "explain" || t[0].text == "describe" || t[0].text == "desc")) return {};
   auto is_analyze = [](const std::string& x) { return x == "analyze" || x == "analyse"; };
   bool analyze = false;
   std::size_t i = 1;
@@ -94,8 +98,13 @@ std::size_t analyzed_statement(const Tokens& t) {
                                                 "traditional", "extended", "partitions", "=",      "costs"};
   for (; i < t.size() && !t[i].quoted && one_of(t[i].text, kExplainWords); ++i)
     if (is_analyze(t[i].text)) analyze = true;
-  if (!analyze || i >= t.size()) return none;
-  return t[i].start;
+  if (i >= t.size()) return {};
+  return {t[i].start, analyze};
+}
+
+std::size_t analyzed_statement(const Tokens& t) {
+  const Explained e = explained_statement(t);
+  return e.analyze ? e.start : std::string::npos;
 }
 
 // True when a token of the list is called ("name(" or a quoted name's call),
@@ -424,6 +433,16 @@ Classification classify_for(std::string_view statement, Driver dialect, const Va
   }
   apply_override(statement, c);
   return c;
+}
+
+Classification classify_explained(std::string_view statement, Driver dialect, const ValueQuoting& quoting) {
+  if (dialect == Driver::Mssql) return classify_for(statement, dialect, quoting);
+  const LexConfig cfg = lex_config_for(dialect, quoting);
+  const std::string code =
+      dialect == Driver::Mysql ? detail::mysql_code(statement, cfg) : strip_comments_cfg(statement, cfg);
+  const Explained e = explained_statement(detail::name_tokens(code, cfg));
+  if (e.start == std::string::npos) return classify_for(statement, dialect, quoting);
+  return classify_for(std::string_view(code).substr(e.start), dialect, quoting);
 }
 
 #ifdef TAVIX_DEV_HOOKS

@@ -62,6 +62,11 @@ Classification classify_for(std::string_view statement, Driver dialect);
 /// runs; a query in parentheses by its first keyword inside.
 Classification classify_for(std::string_view statement, Driver dialect, const ValueQuoting& quoting);
 
+/// The classification of the statement an EXPLAIN names (with ANALYZE or
+/// not); a text that is no EXPLAIN is classified as it is. SQL Server:
+/// the text as it is.
+Classification classify_explained(std::string_view statement, Driver dialect, const ValueQuoting& quoting);
+
 #ifdef TAVIX_DEV_HOOKS
 namespace testing {
 /// Test builds only: statements for which `fn` answers true count as

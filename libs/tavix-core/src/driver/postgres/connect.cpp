@@ -310,6 +310,21 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
   co_return out;
 }
 
+asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool read_only) {
+  if (conn.is_closed()) co_return Error::io("The connection is closed");
+  const auto status = conn.client->core().transaction_status();
+  if (status == PQTRANS_INERROR) co_return std::optional<std::string>();
+  std::string text;
+  if (read_only) {
+    text = "SET SESSION default_transaction_read_only = on; ";
+    if (status == PQTRANS_INTRANS) text += "SET transaction_read_only = on; ";
+  }
+  text += "SELECT current_setting('standard_conforming_strings')";
+  auto messages = co_await simple_query(conn, std::move(text));
+  if (!messages.ok()) co_return std::move(messages).error();
+  co_return std::optional<std::string>(first_cell(*messages).value_or("on"));
+}
+
 asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text, Protocol protocol) {
   if (!conn.client) co_return Error::io("The connection is closed");
   auto lease = co_await conn.client->core().lease();
