@@ -310,27 +310,30 @@ asio::awaitable<Result<Connected>> connect(const config::ConnectionConfig& profi
   co_return out;
 }
 
-asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool read_only) {
-  if (conn.is_closed()) co_return Error::io("The connection is closed");
-  const auto status = conn.client->core().transaction_status();
-  if (status == PQTRANS_INERROR) co_return std::optional<std::string>();
-  std::string text;
-  if (read_only) {
-    text = "SET SESSION default_transaction_read_only = on; ";
-    if (status == PQTRANS_INTRANS) text += "SET transaction_read_only = on; ";
-  }
-  text += "SELECT current_setting('standard_conforming_strings')";
-  auto messages = co_await simple_query(conn, std::move(text));
-  if (!messages.ok()) co_return std::move(messages).error();
-  co_return std::optional<std::string>(first_cell(*messages).value_or("on"));
-}
-
 asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, std::string text, Protocol protocol) {
   if (!conn.client) co_return Error::io("The connection is closed");
   auto lease = co_await conn.client->core().lease();
   auto results = co_await lease.exec(text, protocol);
   if (!results.ok()) co_return std::move(results).error();
   co_return messages_of(*results);
+}
+
+asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool read_only) {
+  if (!conn.client) co_return Error::io("The connection is closed");
+  // Within the lease the status is the server's after the last answer.
+  auto lease = co_await conn.client->core().lease();
+  const auto status = PQtransactionStatus(lease.conn());
+  if (status == PQTRANS_INERROR) co_return std::optional<std::string>();
+  std::string text;
+  if (read_only) {
+    text = "SET SESSION default_transaction_read_only = on; ";
+    if (status == PQTRANS_INTRANS) text += "SET transaction_read_only = on; ";
+  }
+  // SHOW takes no snapshot: an open transaction may still set its own mode.
+  text += "SHOW standard_conforming_strings";
+  auto results = co_await lease.exec(text, Protocol::Simple);
+  if (!results.ok()) co_return std::move(results).error();
+  co_return std::optional<std::string>(first_cell(messages_of(*results)).value_or("on"));
 }
 
 std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages) {
