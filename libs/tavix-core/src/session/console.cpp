@@ -159,7 +159,7 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     co_return;
   }
   // What the guards judged must run as it was judged, one statement each.
-  const bool guarded = !options.generated && guards_statements(session.config());
+  const bool guarded = !options.generated && (guards_statements(session.config()) || options.plan_check);
   RunOptions run_options = options;
   run_options.single_statement = options.single_statement || guarded;
   // A guarded statement is judged as the session reads strings at that

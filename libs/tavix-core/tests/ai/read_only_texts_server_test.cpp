@@ -19,6 +19,7 @@
 
 #include "../session/session_test_support.hpp"
 #include "tavix/ai/context.hpp"
+#include "tavix/browse/run.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/split.hpp"
 #include "test_support.hpp"
@@ -77,6 +78,15 @@ const HostileText kTexts[] = {
     {"no backslash escapes", My, "SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SELECT 'a\\' INTO OUTFILE 'PATH' -- '", true},
 };
 
+// Typed conditions of a browse, an SQL filter and a count (PostgreSQL: the
+// calls that write inside the read-only transaction a browse runs in).
+const char* const kConditions[] = {
+    "lo_unlink(OID) > 0",
+    "\"pg_catalog\".\"lo_export\"(OID, 'PATH') > 0",
+    "U&\"lo!005funlink\" UESCAPE '!' (OID) IS NOT NULL",
+    "w = 'a\\' OR lo_unlink(OID) > 0 --'",
+};
+
 std::string replaced(std::string text, const std::string& word, const std::string& by) {
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size()))
     text.replace(at, word.size(), by);
@@ -105,8 +115,36 @@ class ReadOnlyTexts : public EngineTest {
     EngineTest::TearDown();
   }
 
+  std::string filled(const char* text) const {
+    return replaced(replaced(text, "OID", oid_.empty() ? "0" : oid_), "PATH", file_);
+  }
+
+  // Every condition through browse, its count and the session's count.
+  void conditions(const std::shared_ptr<Session>& session) {
+    if (is_mysql()) return;
+    const auto table = catalog::table_ref(engine(), "y");
+    for (const char* c : kConditions) {
+      const std::string condition = filled(c);
+      SCOPED_TRACE(condition);
+      BrowseSpec typed;
+      typed.where_sql = condition;
+      BrowseSpec filtered;
+      filtered.filters = {{"w", condition, true, FilterOp::Sql}};
+      for (const auto& spec : {typed, filtered}) {
+        auto exec = browse::browse(session, db_, table, spec);
+        wait_done(exec);
+        ASSERT_EQ(exec->results().size(), 1u);
+        EXPECT_NE(exec->results()[0]->error(), std::nullopt);
+        EXPECT_FALSE(sync(browse::count(session, db_, table, spec)).ok());
+        expect_unchanged();
+      }
+      EXPECT_FALSE(sync(session->count(db_, "y", condition)).ok());
+      expect_unchanged();
+    }
+  }
+
   std::vector<std::string> split(const HostileText& t) const {
-    const std::string text = replaced(replaced(t.text, "OID", oid_.empty() ? "0" : oid_), "PATH", file_);
+    const std::string text = filled(t.text);
     std::vector<std::string> out;
     for (const auto& s : sql::split_for(text, engine())) out.push_back(s.text);
     return out;
@@ -155,6 +193,7 @@ TEST_P(ReadOnlyTexts, ReadOnlyProfileWritesNothing) {
     }
     expect_unchanged();
   }
+  conditions(session);
 }
 
 TEST_P(ReadOnlyTexts, ProductionWithSafeModeAsksBeforeEachShownWrite) {
@@ -177,6 +216,7 @@ TEST_P(ReadOnlyTexts, ProductionWithSafeModeAsksBeforeEachShownWrite) {
     }
     expect_unchanged();
   }
+  conditions(session);
 }
 
 // A switch that slips past the classifier (here through the test hook) holds

@@ -45,6 +45,10 @@ std::string repeat_note(std::string_view info, std::uint32_t times);
 /// What a plan check answers for a text that is no single plain read.
 inline constexpr std::string_view kPlanCheckRefused = "Only a single SELECT can be checked with EXPLAIN.";
 
+/// What a guarded profile answers for a typed filter or count condition
+/// that calls something that writes or changes the session.
+inline constexpr std::string_view kFilterWrites = "The filter may only read: it calls something that writes";
+
 /// "Blocked: {verb} isn't allowed on a read-only connection".
 std::string blocked_message(std::string_view verb);
 
