@@ -41,15 +41,16 @@ asio::awaitable<Result<sql::ValueQuoting>> quoting_on(Lease& lease) {
 }
 
 // check_spec of the typed text under the string setting of the connection
-// that runs it; on a guarded profile the query `sql` must also be one the
-// classifier calls read-safe (no call that writes through a read).
+// that runs it; on a guarded profile the query `sql` must also stay a read
+// for the classifier (no call that writes through a read, which the
+// read-only transaction would not stop).
 asio::awaitable<Status> check_on(Lease& lease, const BrowseSpec& spec, std::string_view sql) {
   if (!spec.has_raw_sql()) co_return Status{};
   auto quoting = co_await quoting_on(lease);
   if (!quoting) co_return std::move(quoting).error();
   const Driver d = lease.session().driver();
   if (auto checked = check_spec(spec, d, *quoting); !checked) co_return checked;
-  if (guards_statements(lease.session().config()) && !sql::classify_for(sql, d, *quoting).read_safe)
+  if (guards_statements(lease.session().config()) && sql::classify_for(sql, d, *quoting).kind != sql::Kind::Read)
     co_return Error::message(std::string(kFilterWrites));
   co_return Status{};
 }
