@@ -323,17 +323,17 @@ asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool rea
   // Within the lease the status is the server's after the last answer.
   auto lease = co_await conn.client->core().lease();
   const auto status = PQtransactionStatus(lease.conn());
-  if (status == PQTRANS_INERROR) co_return std::optional<std::string>();
-  std::string text;
-  if (read_only) {
-    text = "SET SESSION default_transaction_read_only = on; ";
-    if (status == PQTRANS_INTRANS) text += "SET transaction_read_only = on; ";
+  // Inside a failed transaction only its end can run.
+  if (read_only && status != PQTRANS_INERROR) {
+    std::string text = "SET SESSION default_transaction_read_only = on";
+    if (status == PQTRANS_INTRANS) text += "; SET transaction_read_only = on";
+    auto results = co_await lease.exec(text, Protocol::Simple);
+    if (!results.ok()) co_return std::move(results).error();
   }
-  // SHOW takes no snapshot: an open transaction may still set its own mode.
-  text += "SHOW standard_conforming_strings";
-  auto results = co_await lease.exec(text, Protocol::Simple);
-  if (!results.ok()) co_return std::move(results).error();
-  co_return std::optional<std::string>(first_cell(messages_of(*results)).value_or("on"));
+  // The server reports every change of the setting as it happens: reading
+  // it costs no round trip.
+  const char* setting = PQparameterStatus(lease.conn(), "standard_conforming_strings");
+  co_return std::optional<std::string>(setting ? setting : "on");
 }
 
 std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages) {
