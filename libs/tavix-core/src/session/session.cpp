@@ -117,9 +117,13 @@ asio::awaitable<Result<std::uint64_t>> Session::count(std::string database, std:
                                                       std::optional<std::string> filter) {
   auto query = count_query(driver(), database, table, filter);
   if (!query.ok()) co_return std::move(query).error();
-  if (filter && guards_statements(config_) &&
-      sql::classify_for(*query, driver(), value_quoting_).kind != sql::Kind::Read)
-    co_return Error::message(std::string(kFilterWrites));
+  // The count runs in no transaction of its own: on a read-only profile a
+  // setting it changed would stay on the pooled connection.
+  if (filter && guards_statements(config_)) {
+    const auto c = sql::classify_for(*query, driver(), value_quoting_);
+    if (c.kind != sql::Kind::Read || (config_.read_only && !c.read_safe))
+      co_return Error::message(std::string(kFilterWrites));
+  }
   auto self = shared_from_this();
   co_return co_await ops_for(driver()).count(*self, std::move(database), std::move(query).value());
 }

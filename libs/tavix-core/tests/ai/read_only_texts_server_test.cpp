@@ -194,6 +194,14 @@ TEST_P(ReadOnlyTexts, ReadOnlyProfileWritesNothing) {
     expect_unchanged();
   }
   conditions(session);
+  // A count runs outside a read-only transaction: a setting it switched
+  // would stay on the pooled connection for the next one.
+  if (!is_mysql()) {
+    EXPECT_FALSE(
+        sync(session->count(db_, "y", "set_config('default_transaction_read_only', 'off', false) IS NOT NULL")).ok());
+    EXPECT_FALSE(sync(session->count(db_, "y", "writer() > 0")).ok());
+    expect_unchanged();
+  }
 }
 
 TEST_P(ReadOnlyTexts, ProductionWithSafeModeAsksBeforeEachShownWrite) {

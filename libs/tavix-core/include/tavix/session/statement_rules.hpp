@@ -53,7 +53,7 @@ inline constexpr std::string_view kFilterWrites = "The filter may only read: it 
 std::string blocked_message(std::string_view verb);
 
 /// True for a MySQL statement that would slip past the server-side guard of
-/// a read-only profile although the classifier counts it read-safe: a switch
+/// a read-only profile (the classifier counts each not read-safe): a switch
 /// back to read-write (SET ... TRANSACTION READ WRITE, START TRANSACTION
 /// READ WRITE, SET transaction_read_only / tx_read_only) or another
 /// statement run under MariaDB's SET STATEMENT ... FOR. Other dialects:
