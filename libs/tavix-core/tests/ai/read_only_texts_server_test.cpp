@@ -296,7 +296,8 @@ TEST_P(ReadOnlyTexts, TheServerIsReadOnlyAgainBeforeEachStatement) {
   // The guard leaves a read-only transaction alone, and takes no snapshot
   // before the transaction's own settings.
   const std::vector<std::string> plain =
-      is_mysql() ? std::vector<std::string>{"START TRANSACTION", "SELECT COUNT(*) FROM y", "COMMIT"}
+      is_mysql() ? std::vector<std::string>{"SET autocommit = 0", "SELECT 1", "START TRANSACTION",
+                                            "SELECT COUNT(*) FROM y", "COMMIT"}
                  : std::vector<std::string>{"BEGIN", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE",
                                             "SELECT COUNT(*) FROM y", "COMMIT"};
   auto exec = run_done(*console, plain, confirmed());
