@@ -4,7 +4,8 @@
 // doing only its 16 ms ticks. Prints the time from run to the first view
 // beside the console's first published batch (aim: within 20 ms), both fill
 // times (aim: the tab within 2 % of the console), the UI thread's busy share
-// and its longest tick (aim: under 1 ms).
+// and its longest tick (aim: under 1 ms). First, the cost per statement of
+// a read-only profile's guard (aim: under 1 ms).
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/short.hpp"
 #include "query/model/query_tab.hpp"
@@ -121,6 +123,53 @@ std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const c
   return run;
 }
 
+// Milliseconds of one console run of `count` one-row SELECTs.
+std::optional<double> statements_run(Console& console, int count, const RunOptions& options) {
+  const std::vector<std::string> statements(static_cast<std::size_t>(count), "SELECT 1");
+  const auto start = Clock::now();
+  auto exec = console.run(statements, options);
+  while (!exec->done()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  const double ms = ms_since(start);
+  if (exec->results().size() != statements.size() || exec->error()) return std::nullopt;
+  return ms;
+}
+
+// The cost per statement of a read-only profile's guard (read-only set
+// again and the string setting read, before each statement): a guarded run
+// beside the same statements run unguarded on the same console, best of
+// several rounds.
+void guard_cost(const Engine& e, config::ConnectionConfig profile, const std::string& password) {
+  profile.read_only = true;
+  auto session = block_on(Session::connect(profile, password));
+  if (!session.ok() || !session->ok()) return;
+  auto console = block_on(session->value()->console(std::nullopt));
+  if (!console.ok() || !console->ok()) return;
+  const int count = bench_short::pick(500, 100);
+  RunOptions guarded;
+  guarded.confirmed = true;
+  guarded.stop_on_error = true;
+  RunOptions plain = guarded;
+  plain.generated = true;  // judged by no guard; still one statement each
+  plain.single_statement = true;
+  double best_guarded = 1e300, best_plain = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    auto g = statements_run(*console->value(), count, guarded);
+    auto p = statements_run(*console->value(), count, plain);
+    if (!g || !p) {
+      std::printf("%s: a guarded run failed; skipped\n", e.name);
+      return;
+    }
+    best_guarded = std::min(best_guarded, *g);
+    best_plain = std::min(best_plain, *p);
+  }
+  const double per = std::max(best_guarded - best_plain, 0.0) / count;
+  std::printf("%s: %d statements guarded %.1f ms, unguarded %.1f ms\n", e.name, count, best_guarded, best_plain);
+  std::printf("figure %s_read_only_guard_per_statement %.3f ms\n", e.name, per);
+  // Above 1: the guard costs less than 1 ms per statement.
+  std::printf("ratio %s_read_only_guard_vs_1ms %.3f\n", e.name, 1.0 / std::max(per, 0.001));
+  (void)block_on(session->value()->disconnect());
+}
+
 void bench(const Engine& e) {
   const auto url = tavix_test::server_url(e.server);
   if (!url) {
@@ -130,6 +179,7 @@ void bench(const Engine& e) {
   auto parsed = config::ConnectionConfig::from_url(*url);
   if (!parsed.ok()) return;
   auto [profile, password] = std::move(parsed).value();
+  guard_cost(e, profile, password);
   auto session = block_on(Session::connect(profile, password));
   if (!session.ok() || !session->ok()) {
     std::printf("%s: could not connect; skipped\n", e.name);

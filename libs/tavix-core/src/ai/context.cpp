@@ -11,6 +11,7 @@
 #include "tavix/session/console.hpp"
 #include "tavix/session/execution.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/session/statement_rules.hpp"
 #include "tavix/sql/limit.hpp"
 #include "tavix/text/utf8.hpp"
 #include "words.hpp"
@@ -85,7 +86,7 @@ asio::awaitable<Result<std::string>> explain(std::shared_ptr<Session> session, s
                                              bool tree, std::chrono::steady_clock::duration limit) {
   const Driver engine = session->driver();
   const std::string text = clean(sql);
-  if (!is_checkable(text, engine)) co_return Error::message("Only a single SELECT can be checked with EXPLAIN.");
+  if (!is_checkable(text, engine)) co_return Error::message(std::string(kPlanCheckRefused));
   auto console = co_await session->console(database);
   if (!console.ok()) co_return std::move(console).error();
 

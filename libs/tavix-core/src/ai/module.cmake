@@ -70,6 +70,7 @@ tavix_core_test(guarded_runs
   SOURCES
     ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
     ${TAVIX_CORE_TESTS}/ai/guarded_runs_server_test.cpp
+    ${TAVIX_CORE_TESTS}/ai/read_only_texts_server_test.cpp
   DEPS ai/context
   SERVER)
 

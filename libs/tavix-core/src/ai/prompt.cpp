@@ -403,7 +403,8 @@ bool is_checkable(std::string_view sql, Driver dialect) {
     if (c.kind != sql::Kind::Read || !c.read_safe) return false;
     std::string_view text = trim_white_space(statements.front().text);
     if (istarts_with(text, "select") || istarts_with(text, "with")) return true;
-    if (!text.starts_with('(')) return false;
+    // PostgreSQL's EXPLAIN reads a leading parenthesis as its option list.
+    if (!text.starts_with('(') || rules == Driver::Postgres) return false;
     std::string word = first_inner_word(text);
     return word == "select" || word == "with" || word == "values";
   };

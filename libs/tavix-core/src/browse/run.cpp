@@ -7,6 +7,8 @@
 #include "tavix/session/execution.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/session/statement_rules.hpp"
+#include "tavix/sql/classify.hpp"
 
 namespace tavix_core::browse {
 
@@ -39,12 +41,18 @@ asio::awaitable<Result<sql::ValueQuoting>> quoting_on(Lease& lease) {
 }
 
 // check_spec of the typed text under the string setting of the connection
-// that runs it.
-asio::awaitable<Status> check_on(Lease& lease, const BrowseSpec& spec) {
+// that runs it; on a guarded profile the query `sql` must also stay a read
+// for the classifier (no call that writes through a read, which the
+// read-only transaction would not stop).
+asio::awaitable<Status> check_on(Lease& lease, const BrowseSpec& spec, std::string_view sql) {
   if (!spec.has_raw_sql()) co_return Status{};
   auto quoting = co_await quoting_on(lease);
   if (!quoting) co_return std::move(quoting).error();
-  co_return check_spec(spec, lease.session().driver(), *quoting);
+  const Driver d = lease.session().driver();
+  if (auto checked = check_spec(spec, d, *quoting); !checked) co_return checked;
+  if (guards_statements(lease.session().config()) && sql::classify_for(sql, d, *quoting).kind != sql::Kind::Read)
+    co_return Error::message(std::string(kFilterWrites));
+  co_return Status{};
 }
 
 asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std::string sql, BrowseSpec spec,
@@ -54,7 +62,7 @@ asio::awaitable<void> read(std::shared_ptr<Session> s, std::string database, std
   std::optional<Error> failure;
   if (!lease) failure = lease.error();
   if (!failure) {
-    if (auto checked = co_await check_on(**lease, spec); !checked) failure = checked.error();
+    if (auto checked = co_await check_on(**lease, spec, sql); !checked) failure = checked.error();
   }
   if (!failure && guard) {
     auto begun = co_await (*lease)->exec(std::string(g.begin));
@@ -93,7 +101,7 @@ asio::awaitable<Result<std::uint64_t>> count(std::shared_ptr<Session> s, std::st
   const ReadOnlyGuard g = read_only_guard(s->driver());
   auto lease = co_await s->lease(std::move(database));
   if (!lease) co_return std::move(lease).error();
-  if (auto checked = co_await check_on(**lease, spec); !checked) co_return std::move(checked).error();
+  if (auto checked = co_await check_on(**lease, spec, sql); !checked) co_return std::move(checked).error();
   if (guard) {
     if (auto st = co_await (*lease)->exec(std::string(g.begin)); !st) co_return std::move(st).error();
   }

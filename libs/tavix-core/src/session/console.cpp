@@ -159,9 +159,14 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     co_return;
   }
   // What the guards judged must run as it was judged, one statement each.
+  const bool guarded = !options.generated && (guards_statements(session.config()) || options.plan_check);
   RunOptions run_options = options;
-  run_options.single_statement =
-      options.single_statement || (!options.generated && guards_statements(session.config()));
+  run_options.single_statement = options.single_statement || guarded;
+  // A guarded statement is judged as the session reads strings at that
+  // moment, and on a read-only profile the server's read-only state is made
+  // to hold again right before it: an earlier statement may have changed
+  // either.
+  sql::ValueQuoting quoting = session.value_quoting();
 
   // A batch of SQL Server's "GO n" runs n times; after its last round its
   // last result says so.
@@ -188,7 +193,7 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   // call ends before one that does not simply run, and that one and what is
   // left after an Io error on a live connection run one at a time below.
   std::optional<StatementPlan> head;
-  if (ops.run_statements && statements.size() > 1 && options.repeats.empty() && !options.plan_check) {
+  if (ops.run_statements && !guarded && statements.size() > 1 && options.repeats.empty() && !options.plan_check) {
     head = plan_statement(statements.front(), session.config(), options);
     if (head->action != StatementPlan::Action::Run) head.reset();
   }
@@ -218,7 +223,16 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
     if (pos > 0) note(notes[pos - 1]);
     const std::string& statement = statements[order[pos]];
     if (exec->cancelled()) break;
-    StatementPlan plan = plan_statement(statement, session.config(), options);
+    if (guarded) {
+      auto ready = co_await ops.guard(**conn, session.config().read_only);
+      if (!ready.ok()) {
+        exec->push(ResultSet::finished(statement, ready.error().text()));
+        if (ready.error().is_io() && !co_await ops.alive(**conn)) slot.conn().reset();
+        break;
+      }
+      if (*ready) quoting = **ready;
+    }
+    StatementPlan plan = plan_statement(statement, session.config(), options, quoting);
     if (plan.action == StatementPlan::Action::Blocked) {
       exec->push(ResultSet::finished(statement, plan.text));
       if (session.history()) {

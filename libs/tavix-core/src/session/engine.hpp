@@ -55,6 +55,11 @@ struct EngineOps {
   asio::awaitable<Status> (*run_statement)(Session& session, driver::Conn& conn, std::string text,
                                            std::shared_ptr<Execution> exec, RunOptions options, std::uint32_t server_id,
                                            sql::Kind kind);
+  /// Before each statement of a guarded run on a console's connection: with
+  /// `read_only`, makes the server's read-only state hold again; reads the
+  /// session's current string setting. None when the engine sent nothing
+  /// (PostgreSQL inside a failed transaction): the last setting holds.
+  asio::awaitable<Result<std::optional<sql::ValueQuoting>>> (*guard)(driver::Conn& conn, bool read_only);
   /// The health check after an Io error: false when the connection is dead.
   asio::awaitable<bool> (*alive)(driver::Conn& conn);
   /// The first cell of a one-row query on a console's connection (USE

@@ -80,6 +80,11 @@ asio::awaitable<Status> run_statement(Session& session, driver::Conn& conn, std:
 
 // A check that runs out of time breaks the client (rows' rule), so it
 // counts as dead either way.
+// SQL Server's strings read one way only; its read-only rule is the classifier's.
+asio::awaitable<Result<std::optional<sql::ValueQuoting>>> guard(driver::Conn&, bool) {
+  co_return std::optional<sql::ValueQuoting>(sql::ValueQuoting{});
+}
+
 asio::awaitable<bool> alive(driver::Conn& conn) {
   auto query = ms::rows(client_of(conn), std::string(kMssqlAliveQuery));
   auto answer = co_await with_timeout(kAliveLimit, std::move(query));
@@ -196,6 +201,7 @@ const EngineOps kMssqlOps = {
     .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
+    .guard = guard,
     .alive = alive,
     .first_cell = first_cell,
     .select_database = select_database,

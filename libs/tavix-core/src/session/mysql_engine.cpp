@@ -68,6 +68,12 @@ asio::awaitable<driver::StatementsRun> run_statements(Session& session, driver::
                                         pool_of(session), std::move(exec), options, server_id, std::move(prepare));
 }
 
+asio::awaitable<Result<std::optional<sql::ValueQuoting>>> guard(driver::Conn& conn, bool read_only) {
+  auto mode = co_await my::guard(conn_of(conn), read_only);
+  if (!mode.ok()) co_return std::move(mode).error();
+  co_return std::optional<sql::ValueQuoting>(sql::value_quoting_from_sql_mode(*mode));
+}
+
 asio::awaitable<bool> alive(driver::Conn& conn) {
   auto pinged = co_await my::ping(conn_of(conn));
   co_return pinged.ok();
@@ -182,6 +188,7 @@ const EngineOps kMysqlOps = {
     .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
+    .guard = guard,
     .alive = alive,
     .first_cell = first_cell,
     .select_database = select_database,

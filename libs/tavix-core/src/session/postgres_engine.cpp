@@ -58,6 +58,13 @@ asio::awaitable<Status> run_statement(Session& session, driver::Conn& conn, std:
                                        std::move(text));
 }
 
+asio::awaitable<Result<std::optional<sql::ValueQuoting>>> guard(driver::Conn& conn, bool read_only) {
+  auto setting = co_await pg::guard(conn_of(conn), read_only);
+  if (!setting.ok()) co_return std::move(setting).error();
+  if (!*setting) co_return std::optional<sql::ValueQuoting>();
+  co_return std::optional<sql::ValueQuoting>(sql::value_quoting_from_standard_strings(**setting));
+}
+
 // Whether the connection's link to its background task is still up.
 asio::awaitable<bool> alive(driver::Conn& conn) { co_return !conn_of(conn).is_closed(); }
 
@@ -179,6 +186,7 @@ const EngineOps kPostgresOps = {
     .password = password,
     .disconnect = disconnect,
     .run_statement = run_statement,
+    .guard = guard,
     .alive = alive,
     .first_cell = first_cell,
     .select_database = select_database,

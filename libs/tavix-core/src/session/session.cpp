@@ -1,5 +1,8 @@
 #include "tavix/session/session.hpp"
 
+#include "tavix/session/statement_rules.hpp"
+#include "tavix/sql/classify.hpp"
+
 #include <chrono>
 #include <utility>
 
@@ -9,6 +12,8 @@
 #include "tavix/session/console.hpp"
 #include "tavix/session/lease.hpp"
 #include "tavix/session/server_queries.hpp"
+#include "tavix/session/statement_rules.hpp"
+#include "tavix/sql/classify.hpp"
 
 namespace tavix_core {
 
@@ -112,6 +117,13 @@ asio::awaitable<Result<std::uint64_t>> Session::count(std::string database, std:
                                                       std::optional<std::string> filter) {
   auto query = count_query(driver(), database, table, filter);
   if (!query.ok()) co_return std::move(query).error();
+  // The count runs in no transaction of its own: on a read-only profile a
+  // setting it changed would stay on the pooled connection.
+  if (filter && guards_statements(config_)) {
+    const auto c = sql::classify_for(*query, driver(), value_quoting_);
+    if (c.kind != sql::Kind::Read || (config_.read_only && !c.read_safe))
+      co_return Error::message(std::string(kFilterWrites));
+  }
   auto self = shared_from_this();
   co_return co_await ops_for(driver()).count(*self, std::move(database), std::move(query).value());
 }

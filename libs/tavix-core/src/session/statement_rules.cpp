@@ -65,20 +65,36 @@ bool guards_statements(const config::ConnectionConfig& profile) {
 
 StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
                              const RunOptions& options) {
+  return plan_statement(statement, profile, options, sql::ValueQuoting{});
+}
+
+StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
+                             const RunOptions& options, const sql::ValueQuoting& quoting) {
   const Driver dialect = profile.driver;
   StatementPlan plan;
-  plan.classification = sql::classify_for(statement, dialect);
+  plan.classification = sql::classify_for(statement, dialect, quoting);
   const auto& c = plan.classification;
 
-  if (profile.read_only && (!c.read_safe || lifts_read_only(statement, dialect))) {
+  // The classifier knows the read-only switches (lifts_read_only among them).
+  if (profile.read_only && !c.read_safe) {
     plan.action = StatementPlan::Action::Blocked;
     plan.text = blocked_message(c.verb);
     return plan;
   }
+  // A plan check asks for the plan of one plain read, judged here as the
+  // session reads it now.
+  if (options.plan_check) {
+    const sql::Classification checked = sql::classify_explained(statement, dialect, quoting);
+    if (checked.kind != sql::Kind::Read || !checked.read_safe) {
+      plan.action = StatementPlan::Action::Blocked;
+      plan.text = std::string(kPlanCheckRefused);
+      return plan;
+    }
+  }
 
   if (!options.confirmed) {
     const bool production = profile.environment == config::Environment::Production;
-    if (auto question = sql::confirmation_for(statement, profile.safe_mode, production, dialect)) {
+    if (auto question = sql::confirmation_for(statement, profile.safe_mode, production, dialect, quoting)) {
       plan.action = StatementPlan::Action::Confirm;
       plan.text = ::fmt::format("{}\n\n{}", *question, statement);
       return plan;

@@ -29,8 +29,12 @@ std::optional<std::string> confirmation(std::string_view statement, bool safe_mo
 
 std::optional<std::string> confirmation_for(std::string_view statement, bool safe_mode, bool production,
                                             Driver dialect) {
-  if (dialect == Driver::Mysql) return confirmation(statement, safe_mode, production);
-  return question(classify_for(statement, dialect), false, safe_mode, production);
+  return confirmation_for(statement, safe_mode, production, dialect, ValueQuoting{});
+}
+
+std::optional<std::string> confirmation_for(std::string_view statement, bool safe_mode, bool production, Driver dialect,
+                                            const ValueQuoting& quoting) {
+  return question(classify_for(statement, dialect, quoting), dialect == Driver::Mysql, safe_mode, production);
 }
 
 std::optional<std::string> edits_confirmation(std::uint64_t updated, std::uint64_t inserted, std::uint64_t deleted,

@@ -10,6 +10,7 @@ tavix_core_module(sql
     ${TAVIX_MODULE_DIR}/lex.cpp
     ${TAVIX_MODULE_DIR}/limit.cpp
     ${TAVIX_MODULE_DIR}/mysql_strip.cpp
+    ${TAVIX_MODULE_DIR}/names.cpp
     ${TAVIX_MODULE_DIR}/params.cpp
     ${TAVIX_MODULE_DIR}/probe.cpp
     ${TAVIX_MODULE_DIR}/quote.cpp

@@ -15,7 +15,7 @@ void MysqlStripper::feed(std::string_view t, std::string& out) {
           const char c = t[j];
           if (escape_) {
             escape_ = false;
-          } else if (c == '\\') {
+          } else if (c == '\\' && escapes_) {
             escape_ = true;
           } else if (c == quote_) {
             state_ = State::Code;
@@ -105,8 +105,14 @@ void MysqlStripper::feed(std::string_view t, std::string& out) {
           if (mark != 0 && unwrap_ && !versioned_) {
             out += ' ';
             i += mark;
-            while (i < n && chars::is_digit(static_cast<unsigned char>(t[i]))) ++i;
-            versioned_ = true;
+            const std::size_t digits = i;
+            bool nines = true;
+            for (; i < n && chars::is_digit(static_cast<unsigned char>(t[i])); ++i) nines = nines && t[i] == '9';
+            if (nines && i - digits >= 5) {
+              state_ = State::BlockComment;  // a version no server has
+            } else {
+              versioned_ = true;
+            }
           } else if (mark != 0) {
             out.append("/*");  // versioned comment: kept, its content scanned as code
             i += 2;

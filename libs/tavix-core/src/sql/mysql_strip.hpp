@@ -15,8 +15,11 @@ class MysqlStripper {
   /// Versioned comments ("/*!NNNNN ...*/", MariaDB's "/*M!NNNNNN ...*/") are
   /// kept whole; with `unwrap`, only their content stays: the opening mark
   /// with its version digits and the closing mark become one space each,
-  /// which gives the code the server runs.
-  explicit MysqlStripper(bool unwrap = false) : unwrap_(unwrap) {}
+  /// which gives the code the server runs; one whose version is all nines
+  /// (mariadb-dump's "/*M!999999\- enable the sandbox mode */") runs on no
+  /// server and is dropped as a comment. `escapes` off reads a backslash in
+  /// quotes as a plain byte (NO_BACKSLASH_ESCAPES).
+  explicit MysqlStripper(bool unwrap = false, bool escapes = true) : unwrap_(unwrap), escapes_(escapes) {}
 
   /// Appends the stripped form of `piece` to `out`.
   void feed(std::string_view piece, std::string& out);
@@ -27,6 +30,7 @@ class MysqlStripper {
   char quote_ = 0;
   bool escape_ = false;  // inside a quote, the next byte is escaped
   bool unwrap_ = false;
+  bool escapes_ = true;
   bool versioned_ = false;  // inside an unwrapped versioned comment
 };
 

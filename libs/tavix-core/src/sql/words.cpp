@@ -122,11 +122,21 @@ std::vector<std::string> words_for(std::string_view text, Driver dialect) {
   return detail::words_of_stripped(strip_comments_cfg(text, cfg), cfg);
 }
 
-std::vector<std::string> words_mysql(std::string_view text) {
+std::string detail::mysql_code(std::string_view text, const LexConfig& cfg) {
   std::string code;
   code.reserve(text.size());
-  detail::MysqlStripper(true).feed(text, code);
-  return words_clean(replace_literals(code, kMysqlLex, " "), true);
+  detail::MysqlStripper(true, cfg.backslash_escapes).feed(text, code);
+  return code;
+}
+
+std::vector<std::string> detail::words_of_mysql_code(std::string_view code, const LexConfig& cfg) {
+  return words_clean(replace_literals(code, cfg, " "), true);
+}
+
+std::vector<std::string> detail::raw_words(std::string_view text) { return words_scan(text, false, false); }
+
+std::vector<std::string> words_mysql(std::string_view text) {
+  return detail::words_of_mysql_code(detail::mysql_code(text, kMysqlLex), kMysqlLex);
 }
 
 }  // namespace tavix_core::sql

@@ -105,6 +105,46 @@ TEST_P(PlanStatement, FollowsTheRules) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlanStatement, testing::ValuesIn(kPlanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The session's current string setting and the plan check's rule.
+TEST(PlanRules, JudgeByTheSessionsStringSettingAndPlanChecksTakeOnlyReads) {
+  struct Case {
+    const char* name;
+    Driver driver;
+    bool read_only, production, plan_check, setting_off;
+    const char* statement;
+    Action action;
+  };
+  const Case cases[] = {
+      {"string read as standard", Driver::Postgres, true, false, false, false, "SELECT 'a\\' ' , lo_unlink(1) -- '",
+       Action::Run},
+      {"string read with escapes", Driver::Postgres, true, false, false, true, "SELECT 'a\\' ' , lo_unlink(1) -- '",
+       Action::Blocked},
+      {"production asks under escapes", Driver::Postgres, false, true, false, true,
+       "SELECT 'a\\' ' , lo_unlink(1) -- '", Action::Confirm},
+      {"mysql outfile without escapes", Driver::Mysql, false, true, false, true,
+       "SELECT 'a\\' INTO OUTFILE '/tmp/x' -- '", Action::Confirm},
+      {"plan check of a read", Driver::Postgres, false, false, true, false, "EXPLAIN SELECT 1", Action::Run},
+      {"plan check of a writing call", Driver::Postgres, false, false, true, false, "EXPLAIN SELECT lo_unlink(1)",
+       Action::Blocked},
+      {"plan check of a delete", Driver::Mysql, false, false, true, false, "EXPLAIN DELETE FROM t", Action::Blocked},
+      {"plan check of a session switch", Driver::Postgres, false, false, true, false,
+       "EXPLAIN SELECT set_config('default_transaction_read_only', 'off', false)", Action::Blocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.plan_check = c.plan_check;
+    sql::ValueQuoting quoting;
+    quoting.backslash_escapes = !c.setting_off;
+    quoting.standard_conforming_strings = !c.setting_off;
+    const auto plan = plan_statement(c.statement, profile(c.driver, c.read_only, true, c.production), options, quoting);
+    EXPECT_EQ(plan.action, c.action);
+    if (c.plan_check && c.action == Action::Blocked) {
+      EXPECT_EQ(plan.text, kPlanCheckRefused);
+    }
+  }
+}
+
 TEST(MssqlVersionText, NamesTheReleaseYearOrTheCloud) {
   struct Case {
     const char* product;

@@ -36,7 +36,7 @@ constexpr Case kCases[] = {
     {My, "WITH x AS (SELECT 1) SELECT * FROM x", "WITH", R, true, nullptr},
     {My, "WITH x AS (SELECT 1) UPDATE t SET a = 1", "WITH", W, false, nullptr},
     {My, "EXPLAIN SELECT 1", "EXPLAIN", R, true, nullptr},
-    {My, "EXPLAIN ANALYZE DELETE FROM t WHERE a = 1", "EXPLAIN", R, false, nullptr},
+    {My, "EXPLAIN ANALYZE DELETE FROM t WHERE a = 1", "EXPLAIN", W, false, nullptr},
     {My, "UPDATE t SET a = 1", "UPDATE", W, false, "UPDATE without WHERE affects every row"},
     {My, "UPDATE t SET a = 1 WHERE id = 2", "UPDATE", W, false, nullptr},
     {My, "DELETE FROM t", "DELETE", W, false, "DELETE without WHERE affects every row"},
@@ -55,7 +55,7 @@ constexpr Case kCases[] = {
     {My, "RELEASE SAVEPOINT a", "RELEASE", Se, false, nullptr},
     {My, "KILL 42", "KILL", Se, false, nullptr},
     {My, "CALL p()", "CALL", W, false, nullptr},
-    {My, "(SELECT 1)", "(", O, false, nullptr},
+    {My, "(SELECT 1)", "SELECT", R, true, nullptr},
     {My, "frobnicate", "FROBNICATE", O, false, nullptr},
     {My, "/*!40101 SET NAMES utf8 */", "SET", Se, true, nullptr},
     // Regression: the code the server runs, versioned comments wherever they stand.
@@ -65,7 +65,7 @@ constexpr Case kCases[] = {
      "/*!50001 CREATE ALGORITHM=UNDEFINED */ /*!50013 DEFINER=`root`@`localhost` */ /*!50001 VIEW `v` AS select 1 */",
      "CREATE", S, false, nullptr},
     {My, "/*M!100100 DROP TABLE mz */", "DROP", S, false, "DROP TABLE"},
-    {My, "/*!SET SESSION TRANSACTION READ WRITE*/", "SET", Se, true, nullptr},
+    {My, "/*!SET SESSION TRANSACTION READ WRITE*/", "SET", Se, false, nullptr},
     {My, "SELECT 1 /*!50001 , 2 INTO OUTFILE '/tmp/x' */", "SELECT", W, false, nullptr},
     {My, "/*!50001 SELECT /* plain ; */ 1 */", "SELECT", R, true, nullptr},
     {My, "/* DROP TABLE t */ SELECT 1", "SELECT", R, true, nullptr},
@@ -80,7 +80,7 @@ constexpr Case kCases[] = {
     {Ms, "UPDATE t SET a = 1 WHERE CURRENT OF c", "UPDATE", W, false, nullptr},
     {Pg, "SET default_transaction_read_only = off", "SET", Se, false, nullptr},
     {Pg, "SET search_path = x", "SET", Se, true, nullptr},
-    {Pg, "EXPLAIN ANALYZE DELETE FROM t", "EXPLAIN", R, false, nullptr},
+    {Pg, "EXPLAIN ANALYZE DELETE FROM t", "EXPLAIN", W, false, "DELETE without WHERE affects every row"},
     {Pg, "EXPLAIN SELECT 1", "EXPLAIN", R, true, nullptr},
     {Ms, "IF OBJECT_ID('t') IS NOT NULL DROP TABLE t", "IF", W, false, nullptr},
     {Ms, "BEGIN UPDATE t SET a = 1 END", "BEGIN\u2026END", W, false, nullptr},
@@ -93,7 +93,7 @@ constexpr Case kCases[] = {
     {Ms, "SAVE TRANSACTION a", "SAVE", Se, false, nullptr},
     {Pg, "RELEASE SAVEPOINT a", "RELEASE", Se, true, nullptr},
     {Pg, "KILL 42", "KILL", Se, false, nullptr},
-    {Pg, "(SELECT 1)", "(", O, false, nullptr},
+    {Pg, "(SELECT 1)", "SELECT", R, true, nullptr},
     {Pg, "WITH x AS (SELECT 1) SELECT * FROM x", "WITH", R, true, nullptr},
     {Pg, "WITH x AS (DELETE FROM t RETURNING *) SELECT * FROM x", "WITH", W, false, nullptr},
     {Pg, "DO $$ BEGIN DELETE FROM t; END $$", "DO", W, false, nullptr},
@@ -139,7 +139,98 @@ constexpr Case kCases[] = {
     {Pg, R"(SELECT "nextval" FROM t)", "SELECT", R, true, nullptr},
     {Pg, R"(SELECT "Set_config"('a', 'b', false))", "SELECT", R, true, nullptr},
     {Ms, "SELECT @nextval", "SELECT", R, true, nullptr},
+    // Read-only switches by the name the server resolves.
+    {Pg, R"(SET "default_transaction_read_only" = off)", "SET", Se, false, nullptr},
+    {Pg, R"(SET "DEFAULT_TRANSACTION_READ_ONLY" TO off)", "SET", Se, false, nullptr},
+    {Pg, "SET SESSION Default_Transaction_Read_Only = off", "SET", Se, false, nullptr},
+    {Pg, "SET LOCAL transaction_read_only TO off", "SET", Se, false, nullptr},
+    {Pg, R"(SET U&"d\0065fault_transaction_read_only" = off)", "SET", Se, false, nullptr},
+    {Pg, R"(SET u&"transaction!005fread_only" UESCAPE '!' = off)", "SET", Se, false, nullptr},
+    {Pg, "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE", "SET", Se, false, nullptr},
+    {Pg, "RESET ALL", "RESET", Se, false, nullptr},
+    {Pg, "SET search_path = public", "SET", Se, true, nullptr},
+    {My, "SET `tx_read_only` = 0", "SET", Se, false, nullptr},
+    {My, "SET @@session.`tx_read_only` = 0", "SET", Se, false, nullptr},
+    {My, "SET @@SESSION.TRANSACTION_READ_ONLY = OFF", "SET", Se, false, nullptr},
+    {My, "SET @@tx_read_only = 0", "SET", Se, false, nullptr},
+    {My, "SET LOCAL `transaction_read_only` = 0", "SET", Se, false, nullptr},
+    {My, "SET \"tx_read_only\" = 0", "SET", Se, false, nullptr},
+    {My, "START TRANSACTION READ WRITE", "START", Se, false, nullptr},
+    {My, "SET sql_mode = 'NO_BACKSLASH_ESCAPES'", "SET", Se, true, nullptr},
+    // Calls that change settings, or write inside a read-only transaction.
+    {Pg, R"(SELECT U&"!0073et_config" UESCAPE '!' ('default_transaction_read_only', 'off', false))", "SELECT", R, false,
+     nullptr},
+    {Pg, R"(SELECT "pg_catalog"."set_config"('transaction_read_only', 'off', false))", "SELECT", R, false, nullptr},
+    {Pg, "SELECT query_to_xml('select set_config(''default_transaction_read_only'',''off'',false)', true, false, '')",
+     "SELECT", W, false, nullptr},
+    {Pg, "SELECT lo_unlink(16385)", "SELECT", W, false, nullptr},
+    {Pg, R"(SELECT "pg_catalog"."lo_import"('/etc/hostname'))", "SELECT", W, false, nullptr},
+    {Pg, "SELECT pg_catalog.LO_EXPORT(16385, '/tmp/x')", "SELECT", W, false, nullptr},
+    {Pg, "SELECT * FROM lo_from_bytea(0, 'x')", "SELECT", W, false, nullptr},
+    {Pg, R"(SELECT U&"lo\005fput"(16385, 0, 'x'))", "SELECT", W, false, nullptr},
+    {Pg, "SELECT lo_create(0), lo_creat(-1), lo_truncate(0, 1)", "SELECT", W, false, nullptr},
+    {Pg, "SELECT pg_terminate_backend(1), pg_reload_conf()", "SELECT", W, false, nullptr},
+    {Pg, "SELECT pg_replication_origin_create('x')", "SELECT", W, false, nullptr},
+    {Pg, "SELECT dblink_exec('dbname=x', 'DELETE FROM y')", "SELECT", W, false, nullptr},
+    {Pg, "WITH a AS (SELECT lo_unlink(1)) SELECT * FROM a", "WITH", W, false, nullptr},
+    {Pg, "DECLARE c CURSOR FOR SELECT lo_unlink(1)", "DECLARE", Se, false, nullptr},
+    {Pg, R"(SELECT "lo_unlink" FROM t)", "SELECT", R, true, nullptr},
+    {Pg, "SELECT lo_get(16385)", "SELECT", R, true, nullptr},
+    // EXPLAIN with ANALYZE is the statement it runs.
+    {Pg, "EXPLAIN ANALYZE CREATE TABLE made AS SELECT * FROM y", "EXPLAIN", S, false, nullptr},
+    {Pg, "EXPLAIN (ANALYZE, FORMAT JSON) UPDATE y SET w = 'z'", "EXPLAIN", W, false,
+     "UPDATE without WHERE affects every row"},
+    {Pg, R"(EXPLAIN (FORMAT JSON, "analyze" true) DELETE FROM y WHERE id = 1)", "EXPLAIN", W, false, nullptr},
+    {Pg, "explain analyse verbose delete from y where id = 1", "EXPLAIN", W, false, nullptr},
+    {Pg, "EXPLAIN ANALYZE SELECT lo_unlink(1)", "EXPLAIN", W, false, nullptr},
+    {Pg, "EXPLAIN (ANALYZE off) DELETE FROM y", "EXPLAIN", R, true, nullptr},
+    {Pg, "EXPLAIN DELETE FROM y", "EXPLAIN", R, true, nullptr},
+    {My, "EXPLAIN ANALYZE SELECT 1", "EXPLAIN", R, true, nullptr},
+    {My, "EXPLAIN FORMAT=JSON DELETE FROM y", "EXPLAIN", R, true, nullptr},
+    // Queries in parentheses; a versioned comment no server runs.
+    {Pg, "(SELECT 1) UNION (SELECT 2)", "SELECT", R, true, nullptr},
+    {My, "((SELECT 1)) UNION (SELECT 2)", "SELECT", R, true, nullptr},
+    {Pg, "(SELECT lo_unlink(1))", "SELECT", W, false, nullptr},
+    {My, "/*M!999999\\- enable the sandbox mode */\nCREATE TABLE t (a INT)", "CREATE", S, false, nullptr},
+    {My, "/*M!999999\\- enable the sandbox mode */", "", O, false, nullptr},
+    {My, "/*!99999 DELETE FROM t */ SELECT 1", "SELECT", R, true, nullptr},
+    {My, "/*M!100100 DELETE FROM t */", "DELETE", W, false, "DELETE without WHERE affects every row"},
+    // A backslash may read otherwise under another string setting.
+    {My, "SELECT 'a\\' INTO OUTFILE '/tmp/x' -- '", "SELECT", W, false, nullptr},
+    {My, "SELECT 1 \"a\\\" INTO DUMPFILE '/tmp/x' -- \"", "SELECT", W, false, nullptr},
 };
+
+// The same text under the session's string setting.
+struct QuotingCase {
+  Driver d;
+  std::string_view sql;
+  Kind kind;
+  bool safe;
+  Kind kind_other;  // under the other setting
+  bool safe_other;
+};
+
+constexpr QuotingCase kQuotingCases[] = {
+    {Pg, "SELECT 'a\\' ' , lo_unlink(1) -- '", R, true, W, false},
+    {Pg, "SELECT 'a\\' ' , set_config('default_transaction_read_only', 'off', false) -- '", R, true, R, false},
+    {Pg, "SELECT E'a\\' ' , lo_unlink(1) -- '", W, false, W, false},
+    {My, "SET @a = 'a\\', @@tx_read_only = 0 -- '", Se, false, Se, false},
+};
+
+TEST(Classify, ReadsStringsByTheSessionSetting) {
+  for (const auto& c : kQuotingCases) {
+    SCOPED_TRACE(std::string(c.sql));
+    ValueQuoting other;
+    other.backslash_escapes = false;
+    other.standard_conforming_strings = false;
+    const Classification plain = classify_for(c.sql, c.d, ValueQuoting{});
+    const Classification set = classify_for(c.sql, c.d, other);
+    EXPECT_EQ(plain.kind, c.kind);
+    EXPECT_EQ(plain.read_safe, c.safe);
+    EXPECT_EQ(set.kind, c.kind_other);
+    EXPECT_EQ(set.read_safe, c.safe_other);
+  }
+}
 
 TEST(Classify, CaseTable) {
   for (const auto& c : kCases) {

@@ -203,6 +203,14 @@ asio::awaitable<Status> ping(std::shared_ptr<Connection> conn);
 
 /// Runs `sql` and discards every result (USE, SET, ...).
 asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql);
+
+/// Readies a console's connection for a statement a guard judges, in one
+/// call on the blocking pool: with `read_only`, "SET SESSION TRANSACTION
+/// READ ONLY" makes the session's transactions read-only again whatever an
+/// earlier statement did, and a read-write transaction still open is rolled
+/// back (the call then fails: "A read-write transaction was open on a
+/// read-only connection; it was rolled back"); then gives @@SESSION.sql_mode.
+asio::awaitable<Result<std::string>> guard(std::shared_ptr<Connection> conn, bool read_only);
 /// Runs one statement that returns no rows and gives its affected rows
 /// (0 for one that reports none), in the same round trip.
 asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection> conn, std::string sql);

@@ -215,6 +215,15 @@ asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, s
 /// order; none when there is none.
 std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages);
 
+/// Readies a console's connection for a statement a guard judges: with
+/// `read_only`, "SET SESSION default_transaction_read_only = on" and, inside
+/// an open transaction, "SET transaction_read_only = on" (one round trip)
+/// make the server's read-only state hold again whatever an earlier
+/// statement did; inside a failed transaction (where only its end can run)
+/// nothing is sent. Gives standard_conforming_strings as the server last
+/// reported it (no round trip). Fails with the converted error.
+asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool read_only);
+
 /// The database a connection opens in: the first non-empty of `given` and
 /// `profile`, else "postgres".
 std::string database_or_default(std::string given, std::string_view profile = {});

@@ -66,7 +66,11 @@ class Console : public std::enable_shared_from_this<Console> {
   /// Starts a run of the statements and returns its execution at once; the
   /// run becomes `current`, replacing the previous one even while that still
   /// runs or waits. The run task waits for the connection behind earlier
-  /// runs, reopens a lost connection, then per statement applies the
+  /// runs, reopens a lost connection, then per statement (on a guarded
+  /// profile or in a plan check, after one round trip that makes a
+  /// read-only profile's server state read-only again and reads the
+  /// session's current string setting, by which the statement is judged;
+  /// a failure of it ends the run with its error) applies the
   /// read-only rule ("Blocked: {verb} isn't allowed on a read-only
   /// connection"), the confirmation rule (the run stops with
   /// "{question}\n\n{statement}" unless `options.confirmed`) and the auto

@@ -42,11 +42,18 @@ std::vector<std::size_t> run_order(std::size_t statements, const std::vector<Rep
 /// "Batch ran {times} times", joined to the result's own info with " · ".
 std::string repeat_note(std::string_view info, std::uint32_t times);
 
+/// What a plan check answers for a text that is no single plain read.
+inline constexpr std::string_view kPlanCheckRefused = "Only a single SELECT can be checked with EXPLAIN.";
+
+/// What a guarded profile answers for a typed filter or count condition
+/// that calls something that writes or changes the session.
+inline constexpr std::string_view kFilterWrites = "The filter may only read: it calls something that writes";
+
 /// "Blocked: {verb} isn't allowed on a read-only connection".
 std::string blocked_message(std::string_view verb);
 
 /// True for a MySQL statement that would slip past the server-side guard of
-/// a read-only profile although the classifier counts it read-safe: a switch
+/// a read-only profile (the classifier counts each not read-safe): a switch
 /// back to read-write (SET ... TRANSACTION READ WRITE, START TRANSACTION
 /// READ WRITE, SET transaction_read_only / tx_read_only) or another
 /// statement run under MariaDB's SET STATEMENT ... FOR. Other dialects:
@@ -60,9 +67,16 @@ bool guards_statements(const config::ConnectionConfig& profile);
 
 /// Decides one statement of a run under the profile's read_only, safe_mode
 /// and environment and the run's options: the read-only rule first, then the
+/// plan check's rule (`options.plan_check`: only a plain read, else
+/// Blocked with kPlanCheckRefused), then the
 /// confirmation (skipped when `options.confirmed`), then the USE marker and
 /// the auto limit (when present and not 0). Pure; any thread.
 StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
                              const RunOptions& options);
+
+/// The same with the statement read as the run's session reads strings now
+/// (its current NO_BACKSLASH_ESCAPES or standard_conforming_strings).
+StatementPlan plan_statement(std::string_view statement, const config::ConnectionConfig& profile,
+                             const RunOptions& options, const sql::ValueQuoting& quoting);
 
 }  // namespace tavix_core

@@ -3,12 +3,14 @@
 // warnings. Pure functions, any thread; they never fail.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tavix/config/driver.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core::sql {
 
@@ -44,5 +46,34 @@ Classification classify(std::string_view statement);
 
 /// Classification by the dialect's rules; `Driver::Mysql` gives `classify`.
 Classification classify_for(std::string_view statement, Driver dialect);
+
+/// Classification by the dialect's rules with strings read as a session
+/// with `quoting` reads them (NO_BACKSLASH_ESCAPES, standard_conforming_strings).
+/// Names count as the server resolves them: quoted or not, any case,
+/// U&"…" with its UESCAPE, backticks. Not read-safe: switches of the
+/// read-only setting (PostgreSQL default_transaction_read_only,
+/// transaction_read_only, SESSION CHARACTERISTICS, RESET, READ WRITE;
+/// MySQL transaction_read_only, tx_read_only in any @@ form, READ WRITE,
+/// SET STATEMENT), calls of set_config, nextval, setval and of functions
+/// that write inside a read-only transaction or run SQL given as a string
+/// (large objects, server administration, dblink*, query_to_xml and its
+/// kin; a query calling one of these is a write), SELECT ... INTO
+/// OUTFILE/DUMPFILE. EXPLAIN with ANALYZE is classified as the statement it
+/// runs; a query in parentheses by its first keyword inside.
+Classification classify_for(std::string_view statement, Driver dialect, const ValueQuoting& quoting);
+
+/// The classification of the statement an EXPLAIN names (with ANALYZE or
+/// not); a text that is no EXPLAIN is classified as it is. SQL Server:
+/// the text as it is.
+Classification classify_explained(std::string_view statement, Driver dialect, const ValueQuoting& quoting);
+
+#ifdef TAVIX_DEV_HOOKS
+namespace testing {
+/// Test builds only: statements for which `fn` answers true count as
+/// read-safe, so a test can reach the server's own read-only guard. An
+/// empty function removes the hook. Any thread.
+void set_read_safe_override(std::function<bool(std::string_view)> fn);
+}  // namespace testing
+#endif
 
 }  // namespace tavix_core::sql

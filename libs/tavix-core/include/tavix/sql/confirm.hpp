@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tavix/config/driver.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core::sql {
 
@@ -17,6 +18,10 @@ std::optional<std::string> confirmation(std::string_view statement, bool safe_mo
 /// `Driver::Mysql` gives exactly `confirmation`.
 std::optional<std::string> confirmation_for(std::string_view statement, bool safe_mode, bool production,
                                             Driver dialect);
+
+/// The same with strings read as a session with `quoting` reads them.
+std::optional<std::string> confirmation_for(std::string_view statement, bool safe_mode, bool production, Driver dialect,
+                                            const ValueQuoting& quoting);
 
 /// The question to ask before committing staged grid edits, or none.
 std::optional<std::string> edits_confirmation(std::uint64_t updated, std::uint64_t inserted, std::uint64_t deleted,

@@ -223,6 +223,26 @@ asio::awaitable<Status> exec(std::shared_ptr<Connection> conn, std::string sql) 
   co_return co_await run_blocking(std::move(call));
 }
 
+asio::awaitable<Result<std::string>> guard(std::shared_ptr<Connection> conn, bool read_only) {
+  auto call = [conn, read_only]() -> Result<std::string> {
+    MYSQL* m = conn->link().handle();
+    if (read_only) {
+      TAVIX_TRY(detail::exec_raw(m, "SET SESSION TRANSACTION READ ONLY"));
+      unsigned status = 0;
+      mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
+      // The setting holds for the next transactions only.
+      if ((status & SERVER_STATUS_IN_TRANS) != 0 && (status & SERVER_STATUS_IN_TRANS_READONLY) == 0) {
+        TAVIX_TRY(detail::exec_raw(m, "ROLLBACK"));
+        return Error::message("A read-write transaction was open on a read-only connection; it was rolled back");
+      }
+    }
+    auto rows = detail::text_rows(m, "SELECT @@SESSION.sql_mode");
+    if (!rows.ok()) return std::move(rows).error();
+    return rows->s(0, 0);
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
 asio::awaitable<Result<std::uint64_t>> exec_affected(std::shared_ptr<Connection> conn, std::string sql) {
   auto call = [conn, sql = std::move(sql)]() -> Result<std::uint64_t> {
     MYSQL* m = conn->link().handle();

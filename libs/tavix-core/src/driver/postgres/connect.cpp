@@ -318,6 +318,24 @@ asio::awaitable<Result<std::vector<SimpleMessage>>> simple_query(PgConn& conn, s
   co_return messages_of(*results);
 }
 
+asio::awaitable<Result<std::optional<std::string>>> guard(PgConn& conn, bool read_only) {
+  if (!conn.client) co_return Error::io("The connection is closed");
+  // Within the lease the status is the server's after the last answer.
+  auto lease = co_await conn.client->core().lease();
+  const auto status = PQtransactionStatus(lease.conn());
+  // Inside a failed transaction only its end can run.
+  if (read_only && status != PQTRANS_INERROR) {
+    std::string text = "SET SESSION default_transaction_read_only = on";
+    if (status == PQTRANS_INTRANS) text += "; SET transaction_read_only = on";
+    auto results = co_await lease.exec(text, Protocol::Simple);
+    if (!results.ok()) co_return std::move(results).error();
+  }
+  // The server reports every change of the setting as it happens: reading
+  // it costs no round trip.
+  const char* setting = PQparameterStatus(lease.conn(), "standard_conforming_strings");
+  co_return std::optional<std::string>(setting ? setting : "on");
+}
+
 std::optional<std::string> first_cell(const std::vector<SimpleMessage>& messages) {
   for (const auto& m : messages) {
     if (m.kind == SimpleMessage::Kind::DataRow && !m.values.empty() && m.values.front()) return *m.values.front();
