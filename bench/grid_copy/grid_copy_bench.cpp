@@ -111,7 +111,8 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
       continue;
     }
     std::printf("figure %s_1m_x_10 %.4g MB/s\n", peer, mbs);
-    for (const auto& [name, value] : ours) std::printf("ratio %s_vs_%s %.4g\n", name, peer, value / mbs);
+    // A whole client process (start, login, the server making the rows) against a copy from memory.
+    for (const auto& [name, value] : ours) std::printf("figure context_%s_vs_%s %.4g x\n", name, peer, value / mbs);
   }
 }
 

@@ -201,8 +201,9 @@ void bench_server(const Server& server) {
   std::printf("figure join_count_%s %.1f ms\n", server.name, core);
   std::printf("figure join_count_builder_%s %.1f ms\n", server.name, builder);
   if (peer > 0) {
-    std::printf("ratio join_count_%s_vs_client %.3f\n", server.name, peer / core);
-    std::printf("ratio join_count_builder_%s_vs_client %.3f\n", server.name, peer / builder);
+    // A fresh client process (start, login) against a count on an open session.
+    std::printf("figure context_join_count_%s_vs_client %.3f x\n", server.name, peer / core);
+    std::printf("figure context_join_count_builder_%s_vs_client %.3f x\n", server.name, peer / builder);
   }
 
   // The stop: a lock holds the count; time from the limit to the statement
