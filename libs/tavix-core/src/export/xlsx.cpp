@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -185,10 +186,15 @@ class SheetFile {
     auto f = std::make_unique<Flight>();
     f->in = std::move(block);
     block = spare();
-    f->worker = std::jthread([f = f.get(), last] {
+    auto pack = [f = f.get(), last] {
       f->crc = crc_of(0, f->in);
       f->out = deflate_block(f->in, last);
-    });
+    };
+    try {
+      f->worker = std::jthread(pack);
+    } catch (const std::system_error&) {
+      pack();  // no thread to be had: here, then
+    }
     flights_.push_back(std::move(f));
   }
 
@@ -243,7 +249,7 @@ class SheetFile {
   void land() {
     std::unique_ptr<Flight> f = std::move(flights_.front());
     flights_.pop_front();
-    f->worker.join();
+    if (f->worker.joinable()) f->worker.join();
     crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, f->crc, static_cast<z_off_t>(f->in.size())));
     if (!f->out.ok && !failure_) failure_ = Error::message("Couldn't compress the sheet.");
     if (!failure_) write_out(f->out.data.get(), f->out.size);
