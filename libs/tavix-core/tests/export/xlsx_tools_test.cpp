@@ -105,6 +105,13 @@ std::vector<Book> books() {
   for (int i = 0; i < 3000; ++i) stopped.rows.push_back({std::to_string(i)});
   for (int i = 0; i < 2048; ++i) stopped.csv += std::to_string(i) + "\n";
   out.push_back(std::move(stopped));
+  // A sheet of several compressed blocks (of 1 MiB of markup each).
+  Book blocks{"blocks", {col("n", 0), col("t", 3)}, {}, true, UINT64_MAX, "n,t\n"};
+  for (int i = 0; i < 40000; ++i) {
+    blocks.rows.push_back({std::to_string(i), "text <&> " + std::to_string(i * 7)});
+    blocks.csv += std::to_string(i) + ",text <&> " + std::to_string(i * 7) + "\n";
+  }
+  out.push_back(std::move(blocks));
   return out;
 }
 
