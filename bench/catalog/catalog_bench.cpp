@@ -1,8 +1,8 @@
 // Catalog load of a generated schema (5,000 tables × 30 columns, a foreign
 // key on every tenth table) on PostgreSQL and MariaDB, against psql and
 // mariadb running the same two catalog statements in the same run: as whole
-// processes (connect, login, output), and the statements alone as the client
-// times them in its one session. Also the peak memory of this process while
+// processes (connect, login, output; a context figure), and the statements
+// alone as the client times them in its one session (the ratio). Also the peak memory of this process while
 // loading against the client's peak.
 
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 // 5,000 and 8,000): the full preset over all tables and the focus preset
 // over the biggest hub's depth-2 neighbourhood, against Graphviz dot on the
 // same boxes (rankdir=LR, the preset's gaps, run as a process and read from
-// -Tplain) and the plain grid of all tables. Every layout is scored by
+// -Tplain; its time a context figure) and the plain grid of all tables. Every layout is scored by
 // routing each relationship and counting crossings and total length.
 
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // The join builder: the picker's filter and rank per keystroke over 5,000
 // tables, one region count end to end (console opened, statement run,
-// result parsed) against psql and mariadb running the same SQL from a fresh
-// connection, and the stop of a count held up by a lock.
+// result parsed) beside psql and mariadb running the same SQL from a fresh
+// connection (context figures), and the stop of a count held up by a lock.
 
 #include <unistd.h>
 
