@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,8 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     ws->disconnect(0);
     QTest::qWait(200);
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   const auto best_at = std::min_element(runs.begin(), runs.end()) - runs.begin();
   const double best = runs[static_cast<std::size_t>(best_at)];
   const double listed = listed_runs[static_cast<std::size_t>(best_at)];
