@@ -1,8 +1,8 @@
 // Catalog load of a generated schema (5,000 tables × 30 columns, a foreign
 // key on every tenth table) on PostgreSQL and MariaDB, against psql and
 // mariadb running the same two catalog statements in the same run: as whole
-// processes (connect, login, output), and the statements alone as the client
-// times them in its one session. Also the peak memory of this process while
+// processes (connect, login, output; a context figure), and the statements
+// alone as the client times them in its one session (the ratio). Also the peak memory of this process while
 // loading against the client's peak.
 
 #include <sys/resource.h>
@@ -187,7 +187,8 @@ void report(const char* engine, double ours, double our_peak_mb, const Peer& pee
       engine, tables, kColumns, ours, peer.whole_ms, peer.session_ms);
   std::printf("figure catalog_%s_load %.1f ms\n", engine, ours);
   std::printf("ratio catalog_%s_vs_limit %.3f\n", engine, 1000.0 / ours);
-  if (peer.whole_ms > 0) std::printf("ratio catalog_%s_vs_client %.3f\n", engine, peer.whole_ms / ours);
+  // The client's process start and login against a load on an open session: context, not a ratio.
+  if (peer.whole_ms > 0) std::printf("figure context_catalog_%s_vs_client %.3f x\n", engine, peer.whole_ms / ours);
   if (peer.session_ms > 0) {
     std::printf("figure catalog_%s_client_statements %.1f ms\n", engine, peer.session_ms);
     std::printf("ratio catalog_%s_vs_client_statements %.3f\n", engine, peer.session_ms / ours);

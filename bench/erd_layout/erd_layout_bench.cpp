@@ -2,7 +2,7 @@
 // 5,000 and 8,000): the full preset over all tables and the focus preset
 // over the biggest hub's depth-2 neighbourhood, against Graphviz dot on the
 // same boxes (rankdir=LR, the preset's gaps, run as a process and read from
-// -Tplain) and the plain grid of all tables. Every layout is scored by
+// -Tplain; its time a context figure) and the plain grid of all tables. Every layout is scored by
 // routing each relationship and counting crossings and total length.
 
 #include <sys/wait.h>
@@ -176,13 +176,14 @@ Result run(std::size_t tables, std::size_t fks, int runs) {
   if (dot && dot->timed_out) {
     // Only a bound: dot had not finished when it was stopped.
     figure(tag + "_dot_time_at_least", dot->ms, "ms");
-    ratio(tag + "_time_vs_dot_at_least", dot->ms / full.median_ms);
+    // dot is another program doing other work (its own parsing, ranking, splines): context.
+    figure("context_" + tag + "_time_vs_dot_at_least", dot->ms / full.median_ms, "x");
   } else if (dot) {
     const auto dot_score = erd_bench::score(erd_bench::routes(s, dot->positions));
     figure(tag + "_dot_time", dot->ms, "ms");
     figure(tag + "_dot_crossings", static_cast<double>(dot_score.crossings), "crossings");
     figure(tag + "_dot_length", dot_score.length, "units");
-    ratio(tag + "_time_vs_dot", dot->ms / full.median_ms);
+    figure("context_" + tag + "_time_vs_dot", dot->ms / full.median_ms, "x");
     ratio(tag + "_crossings_vs_dot",
           over(static_cast<double>(dot_score.crossings), static_cast<double>(ours.crossings)));
     ratio(tag + "_length_vs_dot", dot_score.length / ours.length);

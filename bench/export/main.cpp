@@ -7,11 +7,13 @@
 //     re-run on a fresh console, the worker thread, the 1 MiB buffer) to the
 //     closed file, beside the same \copy, files compared the same way;
 //  2. the writer alone on the loaded result (CSV, NDJSON, XLSX), each in a
-//     process of its own: rows/s, MB/s and peak resident memory.
+//     process of its own: rows/s, MB/s and peak resident memory; the
+//     XLSX writer's peak extra memory against its 64 MiB limit.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,8 @@ const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 20'000);
 const int kRuns = bench_short::pick(3, 1);
 const std::string kTable = bench_short::pick<std::string>("tx_bench_export", "tx_bench_export_short");
 const std::string kQuery = "SELECT * FROM " + kTable + " ORDER BY id";
+// The most the XLSX writer may add to the resident memory, at any row count.
+constexpr double kXlsxExtraLimitMib = 64;
 
 // {table} and {rows} stand for kTable and kRows.
 const char* kCreate = R"SQL(
@@ -251,6 +255,11 @@ int writer_alone(const std::string& url, ex::Format format) {
   while (!exec->done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto rs = first_result(exec);
   if (!rs || rs->row_count() != kRows) return 1;
+  // The peak from here on: what loading held before is not the writer's.
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
   const double loaded = current_rss_mb();
   ex::ExportOptions o;
   o.format = format;
@@ -268,6 +277,13 @@ int writer_alone(const std::string& url, ex::Format format) {
   std::printf("figure export_%s_output %.1f MB\n", name.c_str(), mb);
   std::printf("figure export_%s_extra_rss %.1f MiB\n", name.c_str(), peak_rss_mb() - loaded);
   std::printf("figure export_%s_peak_rss %.1f MiB\n", name.c_str(), peak_rss_mb());
+  if (format == ex::Format::Xlsx) {
+    // The sheet streams through a temporary file: bounded whatever the rows.
+    const double extra = std::max(peak_rss_mb() - loaded, 0.1);
+    std::printf("%s: %llu rows, %.1f MiB extra at the peak (limit %.0f MiB)\n", name.c_str(),
+                static_cast<unsigned long long>(*n), extra, kXlsxExtraLimitMib);
+    std::printf("ratio export_xlsx_extra_rss_vs_64mib %.2f\n", kXlsxExtraLimitMib / extra);
+  }
   std::fflush(stdout);
   return 0;
 }

@@ -1,9 +1,9 @@
 // Reads 1,000,000 rows x 10 columns (integers, text, timestamps, numerics,
 // NULLs) from a stored table on each test server into a ResultSet (then
-// reads every cell of it), beside
-// the client library's own loop on an open connection in this process (the
-// limit) and the engine's command-line client as a whole process (connect,
-// login and formatting included): time, CPU and context switches per
+// reads every cell of it), beside the client library's own loop on an open
+// connection as a process of its own (the limit) and the engine's
+// command-line client as a whole process (connect, login and formatting
+// included; context only): time, CPU and context switches per
 // million rows, time to the first published batch (aim: under 50 ms) and
 // resident memory per cell (aim: within 1.3x the raw cell bytes). Then the
 // same at 4,000,000 rows (time and memory should grow linearly), the same
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,41 @@ void keep_best(std::optional<Cost>& best, const Cost& c) {
 
 double per_million(double v, std::size_t rows) { return v * 1e6 / static_cast<double>(rows); }
 
+// The raw loop as a process of its own (this program run again with
+// --raw): in this process, beside the runtime's threads and the kept
+// result, the same loop is measured slower. The loop alone is timed, from
+// the statement to its last row; rows read, none when it failed.
+std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, Cost& cost) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  std::string self = "/proc/self/exe", mode = "--raw", name = e.name, database = w.database, query = w.query;
+  char* argv[] = {self.data(), mode.data(), name.data(), database.data(), query.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  if (rc != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  std::size_t rows = 0;
+  if (std::sscanf(text.c_str(), "raw %zu %lf %lf %lf", &rows, &cost.seconds, &cost.cpu_seconds, &cost.switches) != 4)
+    return std::nullopt;
+  return rows;
+}
+
 // The best of the three sides, measured in turns so that they share the
 // machine's load alike.
 struct Sides {
@@ -88,7 +124,7 @@ Sides measure_sides(const Engine& e, const Work& w, const char* label) {
     }
     if (run->rss_delta_bytes > 0) s.tavix->rss_delta_bytes = run->rss_delta_bytes;
     Cost raw;
-    if (auto rows = e.raw_loop(w, raw); rows && *rows == run->rows) {
+    if (auto rows = raw_alone(e, w, raw); rows && *rows == run->rows) {
       std::printf("; raw %.3f s (%.2f s CPU, %.0f switches)", raw.seconds, raw.cpu_seconds, raw.switches);
       keep_best(s.raw, raw);
     }
@@ -113,7 +149,7 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
   std::printf("figure %s_cpu_per_million_rows %.3f s\n", n, per_million(t.cost.cpu_seconds, t.rows));
   std::printf("figure %s_switches_per_million_rows %.0f\n", n, per_million(t.cost.switches, t.rows));
   if (s.raw) {
-    std::printf("%s: %s in this process on an open connection: %.3f s (%.2f s CPU, %.0f switches)\n", n, e.raw,
+    std::printf("%s: %s as its own process on an open connection: %.3f s (%.2f s CPU, %.0f switches)\n", n, e.raw,
                 s.raw->seconds, s.raw->cpu_seconds, s.raw->switches);
     std::printf("figure %s_raw_rows_per_s %.0f rows/s\n", n, static_cast<double>(t.rows) / s.raw->seconds);
     std::printf("figure %s_raw_cpu_per_million_rows %.3f s\n", n, per_million(s.raw->cpu_seconds, t.rows));
@@ -143,7 +179,8 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
                 s.cli->seconds, s.cli->cpu_seconds);
     std::printf("figure %s_cli_whole_process_s %.3f s\n", n, s.cli->seconds);
     std::printf("figure %s_cli_cpu_per_million_rows %.3f s\n", n, per_million(s.cli->cpu_seconds, t.rows));
-    std::printf("ratio %s_vs_cli %.2f\n", n, s.cli->seconds / t.cost.seconds);
+    // Process start, login and formatting beside a fetch on an open connection: context.
+    std::printf("figure context_%s_vs_cli %.2f x\n", n, s.cli->seconds / t.cost.seconds);
   } else {
     std::printf("%s: %s not available\n", n, e.cli);
   }
@@ -289,8 +326,22 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
 }  // namespace fetch_bench
 
 // An engine's name as the argument measures that engine alone; a case
-// name after it runs that case alone.
+// name after it runs that case alone. "--raw ENGINE DATABASE QUERY" runs
+// that engine's raw loop alone and prints "raw ROWS SECONDS CPU SWITCHES".
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string_view(argv[1]) == "--raw") {
+    for (const auto& e : fetch_bench::kEngines) {
+      if (std::string_view(argv[2]) != e.name) continue;
+      const auto url = tavix_test::test_server_env(e.url_env);
+      if (!url) return 1;
+      fetch_bench::Cost cost;
+      const auto rows = e.raw_loop({*url, argv[3], argv[4]}, cost);
+      if (!rows) return 1;
+      std::printf("raw %zu %.6f %.6f %.0f\n", *rows, cost.seconds, cost.cpu_seconds, cost.switches);
+      return 0;
+    }
+    return 1;
+  }
   std::printf("load average at start:");
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf(" %.2f %.2f %.2f", load[0], load[1], load[2]);

@@ -2,7 +2,7 @@
 // tab-separated text, Copy As CSV and Copy all (the text table), each in
 // MB/s beside the ceiling, a bare concatenation of the same cell bytes, and
 // beside `psql --csv` and `mariadb -B` writing the same shape of rows from
-// the test servers; and the selection summary over 3,000,000 numeric cells:
+// the test servers (whole processes: context figures); and the selection summary over 3,000,000 numeric cells:
 // what it blocks the UI thread for beside a frame (8 ms), and its
 // background read. The copies and the ceiling run in turn, five rounds, and
 // each reports its fastest.
@@ -111,7 +111,8 @@ void peers(const std::vector<std::pair<const char*, double>>& ours) {
       continue;
     }
     std::printf("figure %s_1m_x_10 %.4g MB/s\n", peer, mbs);
-    for (const auto& [name, value] : ours) std::printf("ratio %s_vs_%s %.4g\n", name, peer, value / mbs);
+    // A whole client process (start, login, the server making the rows) against a copy from memory.
+    for (const auto& [name, value] : ours) std::printf("figure context_%s_vs_%s %.4g x\n", name, peer, value / mbs);
   }
 }
 

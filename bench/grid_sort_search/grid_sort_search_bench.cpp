@@ -1,11 +1,13 @@
 // Sorting and searching a 5,000,000-row result (integer, decimal and text
 // columns) as the grid does, beside the bare work: std::stable_sort over keys
-// extracted beforehand, and memmem over the same cell bytes. Then the UI
+// extracted beforehand, and memmem over the same cell bytes, one thread each
+// (ours may use several: a ratio per CPU time beside the wall one). Then the UI
 // thread while a sort runs and a needle is typed (the grid painting every
 // 16 ms), frames over a dense search held as bits beside a plain list, and
 // key press to painted frame on 1,000,000 rows.
 
 #include <string.h>
+#include <time.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -112,10 +114,35 @@ std::shared_ptr<ResultSet> build(std::uint64_t rows) {
   return r;
 }
 
-void ratio_line(const std::string& name, double peer, double ours) {
-  std::printf("figure %s %.4g ms\n", name.c_str(), ours);
-  std::printf("figure %s_peer %.4g ms\n", name.c_str(), peer);
-  std::printf("ratio %s %.4g\n", name.c_str(), peer / std::max(ours, 1e-9));
+// CPU time of the whole process, every thread.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall and CPU times of ours and the one-thread peer: the wall ratio, and
+// beside it the ratio per CPU (ours may use several threads).
+struct Timed {
+  double wall = 0;
+  double cpu = 0;
+};
+
+template <class Work>
+Timed timed(Work&& work) {
+  const double c = cpu_ms();
+  const auto t = Clock::now();
+  work();
+  return {ms_since(t), cpu_ms() - c};
+}
+
+void ratio_line(const std::string& name, Timed peer, Timed ours) {
+  std::printf("figure %s %.4g ms\n", name.c_str(), ours.wall);
+  std::printf("figure %s_peer %.4g ms\n", name.c_str(), peer.wall);
+  std::printf("figure %s_cpu %.4g ms\n", name.c_str(), ours.cpu);
+  std::printf("figure %s_peer_cpu %.4g ms\n", name.c_str(), peer.cpu);
+  std::printf("ratio %s %.4g\n", name.c_str(), peer.wall / std::max(ours.wall, 1e-9));
+  std::printf("ratio %s_per_cpu %.4g\n", name.c_str(), peer.cpu / std::max(ours.cpu, 1e-9));
 }
 
 }  // namespace
@@ -155,11 +182,11 @@ int main(int argc, char** argv) {
   // Sorts beside a stable sort of keys extracted beforehand.
   for (std::size_t col : {0U, 1U, 2U}) {
     for (bool asc : {true, false}) {
-      auto t = Clock::now();
-      auto order = result->sort_order(col, asc);
-      const double ours = ms_since(t);
+      std::vector<std::uint32_t> order;
+      const Timed ours = timed([&] { order = result->sort_order(col, asc); });
       std::vector<std::pair<double, std::uint32_t>> nkeys;
       std::vector<std::pair<std::string_view, std::uint32_t>> tkeys;
+      Timed peer;
       {
         auto rows = result->rows();
         for (std::uint32_t r = 0; r < kRows; ++r) {
@@ -170,16 +197,18 @@ int main(int argc, char** argv) {
             nkeys.emplace_back(tavix_core::numeric_key(cell.bytes()).value_or(0), r);
           }
         }
-        t = Clock::now();
-        if (col == 2) {
-          std::stable_sort(tkeys.begin(), tkeys.end(),
-                           [asc](const auto& a, const auto& b) { return asc ? a.first < b.first : b.first < a.first; });
-        } else {
-          std::stable_sort(nkeys.begin(), nkeys.end(),
-                           [asc](const auto& a, const auto& b) { return asc ? a.first < b.first : b.first < a.first; });
-        }
+        peer = timed([&] {
+          if (col == 2) {
+            std::stable_sort(tkeys.begin(), tkeys.end(), [asc](const auto& a, const auto& b) {
+              return asc ? a.first < b.first : b.first < a.first;
+            });
+          } else {
+            std::stable_sort(nkeys.begin(), nkeys.end(), [asc](const auto& a, const auto& b) {
+              return asc ? a.first < b.first : b.first < a.first;
+            });
+          }
+        });
       }
-      const double peer = ms_since(t);
       ratio_line(fmt::format("sort_{}_{}", result->columns()[col].name, asc ? "asc" : "desc"), peer, ours);
       (void)order;
     }
@@ -191,12 +220,10 @@ int main(int argc, char** argv) {
     const char* needle;
   } searches[] = {{"ascii_0_1pct", "needle"}, {"ascii_50pct", "common"}, {"unicode_0_1pct", "ünï"}};
   for (const auto& s : searches) {
-    auto t = Clock::now();
-    const auto hits = result->search(s.needle);
-    const double ours = ms_since(t);
+    decltype(result->search(s.needle)) hits;
+    const Timed ours = timed([&] { hits = result->search(s.needle); });
     std::size_t peer_hits = 0;
-    t = Clock::now();
-    {
+    const Timed peer = timed([&] {
       auto rows = result->rows();
       const std::size_t n = std::strlen(s.needle);
       for (std::uint32_t r = 0; r < kRows; ++r)
@@ -207,8 +234,7 @@ int main(int argc, char** argv) {
             break;
           }
         }
-    }
-    const double peer = ms_since(t);
+    });
     std::printf("%s: %zu hits (memmem %zu)\n", s.name, hits.size(), peer_hits);
     ratio_line(fmt::format("search_{}", s.name), peer, ours);
   }

@@ -1,7 +1,7 @@
 // The join builder: the picker's filter and rank per keystroke over 5,000
 // tables, one region count end to end (console opened, statement run,
-// result parsed) against psql and mariadb running the same SQL from a fresh
-// connection, and the stop of a count held up by a lock.
+// result parsed) beside psql and mariadb running the same SQL from a fresh
+// connection (context figures), and the stop of a count held up by a lock.
 
 #include <unistd.h>
 
@@ -201,8 +201,9 @@ void bench_server(const Server& server) {
   std::printf("figure join_count_%s %.1f ms\n", server.name, core);
   std::printf("figure join_count_builder_%s %.1f ms\n", server.name, builder);
   if (peer > 0) {
-    std::printf("ratio join_count_%s_vs_client %.3f\n", server.name, peer / core);
-    std::printf("ratio join_count_builder_%s_vs_client %.3f\n", server.name, peer / builder);
+    // A fresh client process (start, login) against a count on an open session.
+    std::printf("figure context_join_count_%s_vs_client %.3f x\n", server.name, peer / core);
+    std::printf("figure context_join_count_builder_%s_vs_client %.3f x\n", server.name, peer / builder);
   }
 
   // The stop: a lock holds the count; time from the limit to the statement

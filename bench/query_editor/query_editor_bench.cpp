@@ -5,7 +5,8 @@
 // The SQL editor parses large scripts in the background: the keystroke's UI
 // time is measured, then, typing again, the time until the visible rows'
 // styles follow the text (the style query), until all styles do, and the
-// longest the UI thread spends taking a parse's result.
+// longest the UI thread spends taking a parse's result (the event-loop pass,
+// also without the painting in it, and the paints themselves).
 // Offscreen; painting itself is left out (it is the same widget for both).
 // Also: the text result mode scrolling a million rows beside the same lines
 // shaped by QPainter::drawText, and the completion provider per keystroke.
@@ -14,6 +15,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -132,20 +134,39 @@ Times keystrokes(QsciScintilla& e, const std::function<void()>& after) {
   return t;
 }
 
+// Paint events timed as they are delivered: the part of an event-loop
+// pass that is the frame's painting rather than the editor's own work.
+class BenchApp final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
+    const auto start = Clock::now();
+    const bool handled = QApplication::notify(receiver, event);
+    paint_ms += ms_since(start);
+    return handled;
+  }
+  double paint_ms = 0;
+};
+
 // Per keystroke: the time until the visible rows' styles are current again,
 // until all are, and each event-loop pass meanwhile (a parse's result is
-// taken in one).
+// taken in one): whole, and without the painting in it.
 struct Settling {
-  std::vector<double> current, whole, passes;
+  std::vector<double> current, whole, passes, work, paints;
 };
 
 Settling settle(tavix::widgets::CodeEditor& e) {
   Settling s;
   auto until = [&](const std::function<bool()>& done) {
     while (!done()) {
+      auto* app = static_cast<BenchApp*>(QCoreApplication::instance());
+      app->paint_ms = 0;
       const auto pass = Clock::now();
       QApplication::processEvents();
       s.passes.push_back(ms_since(pass));
+      s.work.push_back(s.passes.back() - app->paint_ms);
+      if (app->paint_ms > 0) s.paints.push_back(app->paint_ms);
       if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   };
@@ -285,10 +306,10 @@ Stats text_mode_scroll() {
 // Scenes: "editor", "text", "provider"; all when none is named.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  BenchApp app(argc, argv);
   const std::string only = argc > 1 ? argv[1] : "";
   auto runs = [&only](const char* scene) { return only.empty() || only == scene; };
-  double worst = 0, worst_highlight = 0, worst_pass = 0;
+  double worst = 0, worst_highlight = 0, worst_pass = 0, worst_work = 0;
   for (std::size_t mb : {1, 2}) {
     if (!runs("editor") || (mb == 2 && bench_short::on())) break;
     const std::string text = script(mb * 1'000'000);
@@ -321,18 +342,26 @@ int main(int argc, char** argv) {
     const Stats c = report("styles_current_" + size, settled.current);
     report("all_styles_current_" + size, settled.whole);
     const Stats pass = stats(settled.passes);
+    const Stats work = stats(settled.work);
+    const Stats painted = stats(settled.paints);
     std::printf("figure ui_pass_with_result_%s_max %.4g ms\n", size.c_str(), pass.max);
+    // The pass less its painting (the same widget's paint for either highlighter).
+    std::printf("figure ui_pass_with_result_%s_unpainted_max %.4g ms\n", size.c_str(), work.max);
+    std::printf("figure ui_pass_paint_%s_max %.4g ms\n", size.c_str(), painted.max);
+    std::printf("figure ui_pass_paint_%s_p50 %.4g ms\n", size.c_str(), painted.p50);
     std::printf("ratio query_editor_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(t.p99, 1e-6));
     std::printf("ratio styles_current_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(c.p99, 1e-6));
     std::printf("ratio highlight_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(h.p99, 1e-6));
     worst = std::max(worst, t.p99);
     worst_highlight = std::max(worst_highlight, h.p99);
     worst_pass = std::max(worst_pass, pass.max);
+    worst_work = std::max(worst_work, work.max);
   }
   if (runs("editor")) {
     std::printf("ratio query_editor_vs_8ms %.4g\n", 8.0 / std::max(worst, 1e-6));
     std::printf("ratio highlight_vs_8ms %.4g\n", 8.0 / std::max(worst_highlight, 1e-6));
     std::printf("ratio ui_pass_with_result_vs_8ms %.4g\n", 8.0 / std::max(worst_pass, 1e-6));
+    std::printf("ratio ui_pass_with_result_unpainted_vs_8ms %.4g\n", 8.0 / std::max(worst_work, 1e-6));
   }
   if (runs("text")) {
     const Stats paint = text_mode_scroll();

@@ -2,17 +2,20 @@
 // objects), typed one key at a time through a 12-character word: p50 and p99
 // per keystroke against the 16 ms frame. Then a connect through the
 // connection list's event to the object tree of a 5,000-table database on
-// PostgreSQL and MariaDB, against 1 s.
+// PostgreSQL and MariaDB, against 1 s, with its phases (session, database
+// list, objects, catalog, the sizes that follow).
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "tavix/config_store/connection_store.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/secret/secret_store.hpp"
+#include "tavix/session/databases.hpp"
 #include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
 #include "workspace/workspace.hpp"
@@ -46,6 +50,75 @@ const int kRuns = bench_short::pick(3, 1);
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until `done` holds, waking at least every millisecond
+// (QTest::qWaitFor sleeps 10 ms between looks); false after `timeout_ms`.
+template <class Done>
+bool wait_until(Done done, int timeout_ms) {
+  QTimer tick;
+  tick.start(1);
+  const auto start = Clock::now();
+  while (!done()) {
+    if (ms_since(start) > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+template <class T>
+T run_or_exit(asio::awaitable<T> work) {
+  auto outcome = tavix_core::block_on(std::move(work));
+  if (!outcome.ok()) {
+    std::fprintf(stderr, "[bench] task failed: %s\n", outcome.error().text().c_str());
+    std::exit(1);
+  }
+  return std::move(outcome).value();
+}
+
+// The connect's phases one by one on a fresh session, each as the
+// workspace runs it: the session, the database list, the object list, the
+// catalog load that warms the cache, then the sizes of every database the
+// list gives, one at a time (after the tree is shown, not before).
+void connect_phases(const char* engine, const tavix_core::config::ConnectionConfig& profile,
+                    const std::string& password, const std::string& db) {
+  double session_ms = 1e18, list_ms = 1e18, objects_ms = 1e18, catalog_ms = 1e18, sizes_ms = 1e18;
+  std::size_t databases = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    auto t0 = Clock::now();
+    auto session = run_or_exit(tavix_core::Session::connect(profile, password));
+    if (!session.ok()) return;
+    session_ms = std::min(session_ms, ms_since(t0));
+    t0 = Clock::now();
+    auto list = run_or_exit(tavix_core::list_databases(*session));
+    if (!list.ok()) return;
+    list_ms = std::min(list_ms, ms_since(t0));
+    t0 = Clock::now();
+    if (!run_or_exit(tavix_core::catalog::objects(*session, db)).ok()) return;
+    objects_ms = std::min(objects_ms, ms_since(t0));
+    t0 = Clock::now();
+    (void)run_or_exit(tavix_core::catalog::load(*session, db, false));
+    catalog_ms = std::min(catalog_ms, ms_since(t0));
+    if (tavix_core::sizes_after_list(profile.driver)) {
+      t0 = Clock::now();
+      for (const auto& d : *list) (void)run_or_exit(tavix_core::database_size(*session, d.name));
+      sizes_ms = std::min(sizes_ms, ms_since(t0));
+    }
+    databases = list->size();
+    (void)tavix_core::block_on((*session)->disconnect());
+  }
+  std::printf(
+      "%s: phases on a fresh session: session %.1f ms, database list %.1f ms (%zu databases), objects %.1f ms, "
+      "catalog %.1f ms\n",
+      engine, session_ms, list_ms, databases, objects_ms, catalog_ms);
+  std::printf("figure sidebar_connect_%s_session %.1f ms\n", engine, session_ms);
+  std::printf("figure sidebar_connect_%s_database_list %.1f ms\n", engine, list_ms);
+  std::printf("figure sidebar_objects_%s %.1f ms\n", engine, objects_ms);
+  std::printf("figure sidebar_connect_%s_catalog %.1f ms\n", engine, catalog_ms);
+  if (sizes_ms < 1e18) {
+    std::printf("%s: then the sizes of %zu databases, one at a time: %.1f ms\n", engine, databases, sizes_ms);
+    std::printf("figure sidebar_connect_%s_sizes_after %.1f ms\n", engine, sizes_ms);
+  }
 }
 
 SchemaObjects objects(std::size_t n) {
@@ -110,7 +183,7 @@ void bench_connect(const char* engine, const std::string& url, const std::string
   }
   char dir[] = "/tmp/tavix-bench-sidebar-XXXXXX";
   if (!mkdtemp(dir)) return;
-  std::vector<double> runs;
+  std::vector<double> runs, listed_runs;
   for (int i = 0; i < kRuns; ++i) {
     tavix::app::WorkspaceOptions options;
     options.store = tavix_core::config::ConnectionStore::open_at(std::string(dir) + "/connections.json",
@@ -121,7 +194,10 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     window.show();
     auto start = Clock::now();
     Q_EMIT ws->welcome->connect_requested(tavix::welcome::WelcomeEvent{profile, password});
-    bool shown = QTest::qWaitFor(
+    // Session and database list: the connection is added.
+    (void)wait_until([&] { return !ws->connecting; }, 30000);
+    listed_runs.push_back(ms_since(start));
+    bool shown = wait_until(
         [&] { return ws->object_tree()->model()->tree().rows().size() > static_cast<std::size_t>(kTables); }, 30000);
     double took = ms_since(start);
     if (!shown) {
@@ -133,20 +209,19 @@ void bench_connect(const char* engine, const std::string& url, const std::string
     ws->disconnect(0);
     QTest::qWait(200);
   }
-  double best = *std::min_element(runs.begin(), runs.end());
-  // Where the time goes: the object listing alone on a session already open.
-  auto session = tavix_core::block_on(tavix_core::Session::connect(profile, password));
-  if (session.ok() && session->ok()) {
-    double listing = 1e18;
-    for (int i = 0; i < kRuns; ++i) {
-      auto start = Clock::now();
-      auto listed = tavix_core::block_on(tavix_core::catalog::objects(**session, db));
-      if (listed.ok() && listed->ok()) listing = std::min(listing, ms_since(start));
-    }
-    std::printf("figure sidebar_objects_%s %.1f ms\n", engine, listing);
-    (void)tavix_core::block_on((**session)->disconnect());
-  }
-  std::printf("%s: connect to %d tables shown in %.1f ms (best of %zu)\n", engine, kTables, best, runs.size());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  const auto best_at = std::min_element(runs.begin(), runs.end()) - runs.begin();
+  const double best = runs[static_cast<std::size_t>(best_at)];
+  const double listed = listed_runs[static_cast<std::size_t>(best_at)];
+  std::printf(
+      "%s: connect to %d tables shown in %.1f ms (best of %zu): connected and listed after %.1f ms, "
+      "objects and catalog in the tree %.1f ms later\n",
+      engine, kTables, best, runs.size(), listed, best - listed);
+  std::printf("figure sidebar_connect_%s_listed %.1f ms\n", engine, listed);
+  std::printf("figure sidebar_connect_%s_tree_after_list %.1f ms\n", engine, best - listed);
+  // Where the time goes, phase by phase.
+  connect_phases(engine, profile, password, db);
   std::printf("figure sidebar_connect_%s %.1f ms\n", engine, best);
   std::printf("ratio sidebar_connect_%s_vs_limit %.3f\n", engine, 1000.0 / best);
 }

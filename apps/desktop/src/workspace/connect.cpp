@@ -81,8 +81,8 @@ void Workspace::connect_done(ConnectionConfig profile, Result<Connected> outcome
   }
   const std::uint64_t added_id = added.id;
   load_objects();
-  // Sizes open every table of a database on the server: not beside the
-  // first load, which they would slow.
+  // Sizes open (MySQL) or read the files of (PostgreSQL) every table of a
+  // database on the server: not beside the first load, which they would slow.
   if (Conn* c = conn_by_id(added_id); c && !c->loading) load_sizes(added_id, std::exchange(c->sizes_pending, {}));
   saved::tabs::restore(*this, profile.id);
   if (dev && dev_) {

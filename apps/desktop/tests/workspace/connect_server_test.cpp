@@ -277,24 +277,33 @@ TEST(PostgresConnect, TemplatesLastAndRevokedConnectHasNoSize) {
   Workspace ws(nullptr, workspace_test::options(home));
   ws.connect(profile, "pw");
   bool done = wait_for([&] { return !ws.connecting; });
+  auto at = [&](const std::string& name) -> const tavix_core::DatabaseInfo* {
+    if (ws.conns.empty()) return nullptr;
+    for (const auto& d : ws.conns[0].databases)
+      if (d.name == name) return &d;
+    return nullptr;
+  };
+  // Sizes follow the list one database at a time, in its order: template1,
+  // listed last, is measured after the others.
+  bool sized = done && wait_for([&] { return at("template1") && at("template1")->bytes > 0; });
+  const tavix_core::DatabaseInfo* own = at(db);
+  const std::uint64_t own_bytes = own ? own->bytes : 1;
+  quiet(ws);
   admin(url, "", "DROP DATABASE " + db);
   admin(url, "", "DROP ROLE " + role);
   ASSERT_TRUE(done);
   ASSERT_EQ(ws.conns.size(), 1u) << ws.welcome->error.value_or("");
+  EXPECT_TRUE(sized);
   const Conn& conn = ws.conns[0];
   EXPECT_TRUE(system_last(conn));
-  auto at = [&](const std::string& name) {
-    return std::find_if(conn.databases.begin(), conn.databases.end(), [&](const auto& d) { return d.name == name; });
-  };
-  ASSERT_NE(at("template1"), conn.databases.end());
+  ASSERT_NE(at("template1"), nullptr);
   EXPECT_TRUE(at("template1")->system);
-  ASSERT_NE(at(db), conn.databases.end());
-  EXPECT_EQ(at(db)->bytes, 0u);
-  EXPECT_FALSE(at(db)->system);
-  ASSERT_NE(at("postgres"), conn.databases.end());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own_bytes, 0u);
+  EXPECT_FALSE(own->system);
+  ASSERT_NE(at("postgres"), nullptr);
   EXPECT_GT(at("postgres")->bytes, 0u);
-  EXPECT_EQ(at(db)->charset, "UTF8");
-  quiet(ws);
+  EXPECT_EQ(own->charset, "UTF8");
 }
 
 TEST(MssqlConnect, OfflineAndNullStatesAreSystem) {

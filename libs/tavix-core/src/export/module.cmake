@@ -20,7 +20,8 @@ tavix_core_test(export
     ${TAVIX_CORE_TESTS}/export/options_test.cpp
     ${TAVIX_CORE_TESTS}/export/writer_test.cpp
     ${TAVIX_CORE_TESTS}/export/xlsx_tools_test.cpp
-  DEPS export)
+  DEPS export
+  LIBS ZLIB::ZLIB)
 
 # Generated statements run on the test servers.
 tavix_core_test(export_server

@@ -1,19 +1,32 @@
-// The Excel workbook: one sheet "Export" in an uncompressed ZIP archive,
-// written after the last row. The sheet rows are kept in 1 MiB blocks and
-// the sheet part is written piece by piece
-// (opening, blocks, closing) with its length and CRC taken over them.
+// The Excel workbook: one sheet "Export" in a ZIP archive, written after the
+// last row. The fixed parts are stored; the sheet is deflated as its rows
+// come, in 1 MiB blocks on threads, into an unnamed temporary file, with its
+// length and CRC taken on the way, and copied into the archive at the end:
+// memory stays a few blocks whatever the row count.
 
 #include "tavix/export/xlsx.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "frame.hpp"
 #include "tavix/fmt/fmt.hpp"
+#include "tavix/lib/error_convert.hpp"
+#include "tavix/lib/threads.hpp"
 #include "tavix/text/utf8.hpp"
 
 namespace tavix_core::export_ {
@@ -73,14 +86,15 @@ void put32(std::string& out, std::uint32_t v) {
 
 // The fields local headers and directory entries share, from "version
 // needed" to the name length.
-void common_fields(std::string& out, std::uint32_t crc, std::uint32_t size, std::size_t name_len) {
-  put16(out, 20);      // version needed
-  put16(out, 0);       // flags
-  put16(out, 0);       // stored
-  put16(out, 0);       // time 00:00
-  put16(out, 0x0021);  // 1980-01-01
+void common_fields(std::string& out, bool deflated, std::uint32_t crc, std::uint32_t packed, std::uint32_t size,
+                   std::size_t name_len) {
+  put16(out, 20);                // version needed
+  put16(out, 0);                 // flags
+  put16(out, deflated ? 8 : 0);  // deflated or stored
+  put16(out, 0);                 // time 00:00
+  put16(out, 0x0021);            // 1980-01-01
   put32(out, crc);
-  put32(out, size);
+  put32(out, packed);
   put32(out, size);
   put16(out, static_cast<std::uint32_t>(name_len));
 }
@@ -94,6 +108,177 @@ bool numeric_text(std::string_view s) {
   if (s.empty() || s.size() > 15) return false;
   return detail::is_number_literal(s);
 }
+
+// An unnamed file in $TMPDIR (else /tmp), gone with its descriptor; -1 and
+// errno on failure.
+int open_temp_file() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env && *env ? env : "/tmp";
+#ifdef O_TMPFILE
+  if (int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) return fd;
+#endif
+  std::string path = dir + "/tavix-sheet-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return -1;
+  ::unlink(path.c_str());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+// One block of the sheet deflated on its own: a raw deflate stream ended by
+// a sync flush (byte-aligned, not final), or by the final block for the
+// last. Such streams concatenate into one.
+struct Packed {
+  std::unique_ptr<Bytef[]> data;
+  std::size_t size = 0;
+  bool ok = false;
+};
+
+Packed deflate_block(std::string_view in, bool last) {
+  Packed p;
+  z_stream z{};
+  // Level 1: a sheet's markup repeats itself, and deflates about sixfold
+  // even so.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return p;
+  // The bound holds one finished stream; a flush adds a few bytes.
+  const std::size_t room = deflateBound(&z, static_cast<uLong>(in.size())) + 64;
+  p.data.reset(new Bytef[room]);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = p.data.get();
+  z.avail_out = static_cast<uInt>(room);
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  p.ok = z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_out > 0);
+  p.size = room - z.avail_out;
+  deflateEnd(&z);
+  return p;
+}
+
+// The sheet part as a raw deflate stream in a temporary file, its blocks
+// deflated on threads, a few at a time, and written in order. The first
+// failure is kept and every later call does nothing.
+class SheetFile {
+ public:
+  SheetFile() = default;
+  SheetFile(const SheetFile&) = delete;
+  SheetFile& operator=(const SheetFile&) = delete;
+  ~SheetFile() {
+    flights_.clear();  // joins
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status open() {
+    fd_ = open_temp_file();
+    if (fd_ < 0) return Error::io(with_os_error("Couldn't create the sheet's temporary file", errno));
+    depth_ = 2 * work_threads();
+    return {};
+  }
+
+  /// Takes the block's text (leaving `block` an empty buffer to fill again)
+  /// and deflates it beside the caller.
+  void add(std::string& block, bool last = false) {
+    size_ += block.size();
+    if (failure_) {
+      block.clear();
+      return;
+    }
+    if (flights_.size() >= depth_) land();
+    auto f = std::make_unique<Flight>();
+    f->in = std::move(block);
+    block = spare();
+    auto pack = [f = f.get(), last] {
+      f->crc = crc_of(0, f->in);
+      f->out = deflate_block(f->in, last);
+    };
+    try {
+      f->worker = std::jthread(pack);
+    } catch (const std::system_error&) {
+      pack();  // no thread to be had: here, then
+    }
+    flights_.push_back(std::move(f));
+  }
+
+  /// Deflates the last block and waits for every block; the failure so
+  /// far, if any.
+  Status finish(std::string& last) {
+    add(last, true);
+    while (!flights_.empty()) land();
+    return failure_ ? Status(*failure_) : Status();
+  }
+
+  /// Sends the compressed bytes to the sink, in pieces of 256 KiB.
+  Status copy_to(const Sink& sink) {
+    std::string buf(std::size_t{256} * 1024, '\0');
+    for (std::uint64_t at = 0; at < packed_;) {
+      const ssize_t got = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return Error::io(with_os_error("Couldn't read the sheet's temporary file", got < 0 ? errno : EIO));
+      if (auto s = sink(std::string_view(buf.data(), static_cast<std::size_t>(got))); !s) return s;
+      at += static_cast<std::uint64_t>(got);
+    }
+    return {};
+  }
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t packed() const { return packed_; }
+  std::uint32_t crc() const { return crc_; }
+
+  /// The text gathered for a block before it is added.
+  static constexpr std::size_t kBlock = 1u << 20;
+  /// An empty buffer of a block's size.
+  std::string spare() {
+    if (spares_.empty()) {
+      std::string s;
+      s.reserve(kBlock + std::size_t{64} * 1024);
+      return s;
+    }
+    std::string s = std::move(spares_.back());
+    spares_.pop_back();
+    return s;
+  }
+
+ private:
+  struct Flight {
+    std::string in;
+    std::uint32_t crc = 0;
+    Packed out;
+    std::jthread worker;
+  };
+
+  // The oldest block: its bytes into the file, its CRC into the part's.
+  void land() {
+    std::unique_ptr<Flight> f = std::move(flights_.front());
+    flights_.pop_front();
+    if (f->worker.joinable()) f->worker.join();
+    crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, f->crc, static_cast<z_off_t>(f->in.size())));
+    if (!f->out.ok && !failure_) failure_ = Error::message("Couldn't compress the sheet.");
+    if (!failure_) write_out(f->out.data.get(), f->out.size);
+    f->in.clear();
+    spares_.push_back(std::move(f->in));
+  }
+
+  void write_out(const Bytef* data, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t put = ::write(fd_, data + done, n - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        failure_ = Error::io(with_os_error("Couldn't write the sheet's temporary file", errno));
+        return;
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    packed_ += n;
+  }
+
+  int fd_ = -1;
+  std::size_t depth_ = 1;
+  std::deque<std::unique_ptr<Flight>> flights_;
+  std::vector<std::string> spares_;
+  std::uint64_t size_ = 0;
+  std::uint64_t packed_ = 0;
+  std::uint32_t crc_ = 0;
+  std::optional<Error> failure_;
+};
 
 class Xlsx final : public detail::FormatOut {
  public:
@@ -109,30 +294,36 @@ class Xlsx final : public detail::FormatOut {
       return Error::message(::fmt::format("An Excel sheet holds at most {} columns; this export has {}.",
                                           tavix_core::fmt::count(limits_.columns),
                                           tavix_core::fmt::count(ctx_.cols.size())));
+    if (auto s = sheet_.open(); !s) return s;
+    pending_ = sheet_.spare();
+    pending_ += kDecl;
+    pending_ += "<worksheet xmlns=\"" TAVIX_XLSX_MAIN "\">";
+    if (ctx_.o.header)
+      pending_ +=
+          "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+          "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
+    pending_ += "<cols>";
+    for (std::size_t j = 0; j < ctx_.names.size(); ++j) {
+      const std::size_t width = std::clamp<std::size_t>(chars::count_chars(ctx_.names[j]) + 4, 10, 40);
+      pending_ += ::fmt::format("<col min=\"{0}\" max=\"{0}\" width=\"{1}\" customWidth=\"1\"/>", j + 1, width);
+    }
+    pending_ += "</cols><sheetData>";
     if (ctx_.o.header) {
-      blocks_.emplace_back();
-      std::string& sheet = blocks_.back();
-      sheet += "<row r=\"1\">";
+      pending_ += "<row r=\"1\">";
       for (std::size_t j = 0; j < ctx_.names.size(); ++j) {
-        sheet += "<c r=\"";
-        sheet += letters_[j];
-        sheet += "1\" s=\"1\" t=\"inlineStr\"><is><t>";
-        sheet += xml_escape(ctx_.names[j]);
-        sheet += "</t></is></c>";
+        pending_ += "<c r=\"";
+        pending_ += letters_[j];
+        pending_ += "1\" s=\"1\" t=\"inlineStr\"><is><t>";
+        pending_ += xml_escape(ctx_.names[j]);
+        pending_ += "</t></is></c>";
       }
-      sheet += "</row>";
+      pending_ += "</row>";
     }
     return {};
   }
 
   void row(std::string&, const Rows& rows, std::uint64_t r, std::uint64_t k) override {
-    // The rows are kept in blocks of about 1 MiB: no block is ever copied
-    // to grow, so the sheet costs its own size in memory and no more.
-    if (blocks_.empty() || blocks_.back().size() >= kBlock) {
-      blocks_.emplace_back();
-      blocks_.back().reserve(kBlock + std::size_t{64} * 1024);
-    }
-    std::string& sheet = blocks_.back();
+    std::string& sheet = pending_;
     std::string num;
     detail::append_uint(num, k + 2);
     sheet += "<row r=\"";
@@ -156,6 +347,7 @@ class Xlsx final : public detail::FormatOut {
       }
     }
     sheet += "</row>";
+    if (sheet.size() >= SheetFile::kBlock) sheet_.add(pending_);
   }
 
   std::uint64_t row_limit() const override { return limits_.rows == 0 ? 0 : limits_.rows - 1; }
@@ -165,28 +357,16 @@ class Xlsx final : public detail::FormatOut {
   }
 
   Status close(std::string&, std::uint64_t, bool, const Sink& sink) override {
-    std::string head(kDecl);
-    head += "<worksheet xmlns=\"" TAVIX_XLSX_MAIN "\">";
+    pending_ += "</sheetData>";
     if (ctx_.o.header)
-      head +=
-          "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
-          "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
-    head += "<cols>";
-    for (std::size_t j = 0; j < ctx_.names.size(); ++j) {
-      const std::size_t width = std::clamp<std::size_t>(chars::count_chars(ctx_.names[j]) + 4, 10, 40);
-      head += ::fmt::format("<col min=\"{0}\" max=\"{0}\" width=\"{1}\" customWidth=\"1\"/>", j + 1, width);
-    }
-    head += "</cols><sheetData>";
-    std::string tail = "</sheetData>";
-    if (ctx_.o.header) tail += ::fmt::format("<autoFilter ref=\"A1:{}1\"/>", ctx_.cols.empty() ? "A" : letters_.back());
-    tail += "</worksheet>";
+      pending_ += ::fmt::format("<autoFilter ref=\"A1:{}1\"/>", ctx_.cols.empty() ? "A" : letters_.back());
+    pending_ += "</worksheet>";
+    if (auto s = sheet_.finish(pending_); !s) return s;
 
-    std::uint64_t rows_size = 0;
-    for (const auto& b : blocks_) rows_size += b.size();
-    const std::uint64_t sheet_size = head.size() + rows_size + tail.size();
+    const std::uint64_t sheet_size = std::max(sheet_.size(), sheet_.packed());
     std::uint64_t archive = 22;
     for (const Part& p : kFixedParts) archive += 30 + 46 + 2 * p.name.size() + p.data.size();
-    archive += 30 + 46 + 2 * kSheetName.size() + sheet_size;
+    archive += 30 + 46 + 2 * kSheetName.size() + sheet_.packed();
     if (sheet_size > limits_.bytes || archive > limits_.bytes)
       return Error::message(::fmt::format("An Excel workbook holds at most {} per part and in all; this one needs {}.",
                                           tavix_core::fmt::bytes(limits_.bytes + 1),
@@ -194,15 +374,16 @@ class Xlsx final : public detail::FormatOut {
 
     std::string directory;
     std::uint32_t offset = 0;
-    auto entry = [&](std::string_view name, std::uint32_t crc, std::uint32_t size) -> Status {
+    auto entry = [&](std::string_view name, bool deflated, std::uint32_t crc, std::uint32_t packed,
+                     std::uint32_t size) -> Status {
       std::string local;
       put32(local, 0x04034b50);
-      common_fields(local, crc, size, name.size());
+      common_fields(local, deflated, crc, packed, size, name.size());
       put16(local, 0);  // extra length
       local += name;
       put32(directory, 0x02014b50);
       put16(directory, 20);  // made by
-      common_fields(directory, crc, size, name.size());
+      common_fields(directory, deflated, crc, packed, size, name.size());
       put16(directory, 0);  // extra length
       put16(directory, 0);  // comment length
       put16(directory, 0);  // disk number start
@@ -210,21 +391,19 @@ class Xlsx final : public detail::FormatOut {
       put32(directory, 0);  // external attributes
       put32(directory, offset);
       directory += name;
-      offset += static_cast<std::uint32_t>(local.size()) + size;
+      offset += static_cast<std::uint32_t>(local.size()) + packed;
       return sink(local);
     };
     for (const Part& p : kFixedParts) {
-      if (auto s = entry(p.name, crc_of(0, p.data), static_cast<std::uint32_t>(p.data.size())); !s) return s;
+      const auto size = static_cast<std::uint32_t>(p.data.size());
+      if (auto s = entry(p.name, false, crc_of(0, p.data), size, size); !s) return s;
       if (auto s = sink(p.data); !s) return s;
     }
-    std::uint32_t crc = crc_of(0, head);
-    for (const auto& b : blocks_) crc = crc_of(crc, b);
-    crc = crc_of(crc, tail);
-    if (auto s = entry(kSheetName, crc, static_cast<std::uint32_t>(sheet_size)); !s) return s;
-    if (auto s = sink(head); !s) return s;
-    for (const auto& b : blocks_)
-      if (auto s = sink(b); !s) return s;
-    if (auto s = sink(tail); !s) return s;
+    if (auto s = entry(kSheetName, true, sheet_.crc(), static_cast<std::uint32_t>(sheet_.packed()),
+                       static_cast<std::uint32_t>(sheet_.size()));
+        !s)
+      return s;
+    if (auto s = sheet_.copy_to(sink); !s) return s;
     std::string end;
     put32(end, 0x06054b50);
     put16(end, 0);
@@ -244,8 +423,8 @@ class Xlsx final : public detail::FormatOut {
   std::vector<std::uint8_t> kinds_;
   std::vector<bool> numeric_;
   std::vector<std::string> letters_;
-  static constexpr std::size_t kBlock = 1u << 20;
-  std::vector<std::string> blocks_;
+  SheetFile sheet_;
+  std::string pending_;
   std::string scratch_;
 };
 

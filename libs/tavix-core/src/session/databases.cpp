@@ -7,6 +7,7 @@
 
 #include "tavix/session/lease.hpp"
 #include "tavix/session/session.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 
@@ -27,10 +28,16 @@ constexpr std::string_view kMssqlList =
     "COALESCE((SELECT SUM(CAST(f.size AS bigint)) * 8192 FROM sys.master_files f WHERE f.database_id = "
     "d.database_id), 0), d.state_desc FROM sys.databases d WHERE HAS_DBACCESS(d.name) = 1 ORDER BY d.name";
 
+// pg_database_size reads every file of a database: the list names only.
 constexpr std::string_view kPostgresList =
-    "SELECT d.datname, pg_encoding_to_char(d.encoding), d.datcollate, CASE WHEN "
-    "has_database_privilege(d.datname, 'CONNECT') THEN pg_database_size(d.datname) ELSE 0 END, "
-    "d.datistemplate FROM pg_database d WHERE d.datallowconn ORDER BY d.datname";
+    "SELECT d.datname, pg_encoding_to_char(d.encoding), d.datcollate, d.datistemplate FROM pg_database d WHERE "
+    "d.datallowconn ORDER BY d.datname";
+
+// Followed by the quoted name. No row for a database gone since the list;
+// a database dropped while it is measured fails the statement.
+constexpr std::string_view kPostgresSize =
+    "SELECT 0, CASE WHEN has_database_privilege(d.oid, 'CONNECT') THEN pg_database_size(d.oid) ELSE 0 END FROM "
+    "pg_database d WHERE d.datname = ";
 
 bool is_mysql_system(std::string_view name) {
   return name == "sys" || name == "mysql" || name == "performance_schema" || name == "information_schema";
@@ -54,7 +61,7 @@ std::string_view database_list_query(Driver engine) {
   return kMysqlList;
 }
 
-bool sizes_after_list(Driver engine) { return engine == Driver::Mysql; }
+bool sizes_after_list(Driver engine) { return engine == Driver::Mysql || engine == Driver::Postgres; }
 
 std::string_view database_size_query() { return kMysqlSize; }
 
@@ -98,8 +105,7 @@ std::vector<DatabaseInfo> database_infos(Driver engine, const driver::TextRows& 
       case Driver::Postgres:
         info.charset = rows.s(r, 1);
         info.collation = rows.s(r, 2);
-        info.bytes = rows.n(r, 3);
-        info.system = rows.s(r, 4) == "t";
+        info.system = rows.s(r, 3) == "t";
         break;
     }
     list.push_back(std::move(info));
@@ -120,18 +126,20 @@ std::string initial_database(std::string_view profile_database, const std::vecto
 }
 
 asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session) {
-  Driver engine = session->driver();
-  // On PostgreSQL a database dropped between reading pg_database and
-  // pg_database_size fails the whole statement: read the list again.
-  int tries = engine == Driver::Postgres ? 3 : 1;
-  for (int attempt = 1;; ++attempt) {
-    auto rows = co_await session->query_text(std::string(), std::string(database_list_query(engine)));
-    if (rows.ok()) co_return database_infos(engine, rows.value());
-    if (attempt >= tries) co_return std::move(rows).error();
-  }
+  const Driver engine = session->driver();
+  auto rows = co_await session->query_text(std::string(), std::string(database_list_query(engine)));
+  if (!rows.ok()) co_return std::move(rows).error();
+  co_return database_infos(engine, rows.value());
 }
 
 asio::awaitable<Result<DatabaseSize>> database_size(std::shared_ptr<Session> session, std::string database) {
+  if (session->driver() == Driver::Postgres) {
+    std::string query(kPostgresSize);
+    sql::append_value_for(query, Driver::Postgres, database, session->value_quoting());
+    auto rows = co_await session->query_text(std::string(), std::move(query));
+    if (!rows) co_return std::move(rows).error();
+    co_return database_size_of(rows.value());
+  }
   auto lease = co_await session->lease(std::string());
   if (!lease) co_return std::move(lease).error();
   std::vector<std::optional<std::string>> params;

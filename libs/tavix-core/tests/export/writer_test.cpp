@@ -11,6 +11,7 @@
 #include "tavix/export/xlsx_limits.hpp"
 #include "tavix/text/utf8.hpp"
 #include "test_support.hpp"
+#include "zip_reader.hpp"
 
 namespace ex = tavix_core::export_;
 using tavix_core::Driver;
@@ -266,9 +267,11 @@ TEST(ExportStreaming, StopAfterFirstChunkClosesTheDocument) {
   run.o.format = ex::Format::Xlsx;
   text = collect(*rs, run, &written);
   EXPECT_EQ(written, 2048u);
-  EXPECT_NE(text.find("<row r=\"2049\">"), std::string::npos);
-  EXPECT_EQ(text.find("<row r=\"2050\">"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 22, 4), "PK\x05\x06");
+  const std::string sheet = export_zip::sheet(text);
+  EXPECT_NE(sheet.find("<row r=\"2049\">"), std::string::npos);
+  EXPECT_EQ(sheet.find("<row r=\"2050\">"), std::string::npos);
+  EXPECT_EQ(sheet.substr(sheet.size() - 12), "</worksheet>") << sheet.substr(sheet.size() - 60);
 }
 
 // SQL Server takes at most 1000 rows per INSERT ... VALUES, whatever the batch.
@@ -396,11 +399,63 @@ TEST(ExportXlsx, BinaryBitAndCarriageReturnCells) {
   o.format = ex::Format::Xlsx;
   WriterRun run;
   run.o = o;
-  const std::string book = collect(*rs, run);
+  const std::string book = export_zip::sheet(collect(*rs, run));
   EXPECT_NE(book.find("<c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">0x80FF</t></is></c>"),
             std::string::npos);
   EXPECT_NE(book.find("<c r=\"B2\"><v>1023</v></c>"), std::string::npos);
   EXPECT_NE(book.find(">a&#13;b</t>"), std::string::npos);
+}
+
+// A sheet of many compression rounds reads back whole, every row in order,
+// and is stored deflated, the fixed parts as they are.
+TEST(ExportXlsx, LargeSheetIsDeflatedWhole) {
+  constexpr int kRows = 60000;
+  auto rs = numbers(kRows);
+  WriterRun run;
+  run.o.format = ex::Format::Xlsx;
+  const std::string book = collect(*rs, run);
+  int method = -1;
+  const auto sheet = export_zip::part(book, "xl/worksheets/sheet1.xml", &method);
+  ASSERT_TRUE(sheet) << "the sheet's sizes or CRC do not match its data";
+  EXPECT_EQ(method, 8);
+  EXPECT_GT(sheet->size(), 4u * book.size());
+  std::size_t at = 0;
+  for (int k = 0; k < kRows; k += 997) {
+    at = sheet->find("<row r=\"" + std::to_string(k + 2) + "\"><c r=\"A" + std::to_string(k + 2) + "\"><v>" +
+                         std::to_string(k) + "</v>",
+                     at);
+    ASSERT_NE(at, std::string::npos) << k;
+  }
+  EXPECT_EQ(count_of(*sheet, "<row "), std::size_t{kRows} + 1);
+  ASSERT_TRUE(export_zip::part(book, "xl/styles.xml", &method));
+  EXPECT_EQ(method, 0);
+}
+
+// The sheet's temporary file cannot be made: the export fails with the
+// reason and writes nothing.
+TEST(ExportXlsx, MissingTemporaryFolderFailsTheExport) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  tavix_test::TempDir dir;
+  ::setenv("TMPDIR", (dir.path() / "gone").c_str(), 1);
+  auto rs = numbers(5);
+  ex::ExportOptions o;
+  o.format = ex::Format::Xlsx;
+  std::size_t bytes = 0;
+  auto n = ex::write_progress(
+      *rs, o, {},
+      [&](std::string_view b) -> tavix_core::Status {
+        bytes += b.size();
+        return {};
+      },
+      [](std::uint64_t) { return true; });
+  if (old)
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(n.error().text(), "Couldn't create the sheet's temporary file: No such file or directory");
+  EXPECT_EQ(bytes, 0u);
 }
 
 TEST(ExportXlsx, LimitsFailBeforeAnythingIsWritten) {

@@ -9,6 +9,7 @@
 #include "case_file.hpp"
 #include "tavix/export/writer.hpp"
 #include "test_support.hpp"
+#include "zip_reader.hpp"
 
 namespace ex = tavix_core::export_;
 
@@ -104,6 +105,13 @@ std::vector<Book> books() {
   for (int i = 0; i < 3000; ++i) stopped.rows.push_back({std::to_string(i)});
   for (int i = 0; i < 2048; ++i) stopped.csv += std::to_string(i) + "\n";
   out.push_back(std::move(stopped));
+  // A sheet of several compressed blocks (of 1 MiB of markup each).
+  Book blocks{"blocks", {col("n", 0), col("t", 3)}, {}, true, UINT64_MAX, "n,t\n"};
+  for (int i = 0; i < 40000; ++i) {
+    blocks.rows.push_back({std::to_string(i), "text <&> " + std::to_string(i * 7)});
+    blocks.csv += std::to_string(i) + ",text <&> " + std::to_string(i * 7) + "\n";
+  }
+  out.push_back(std::move(blocks));
   return out;
 }
 
@@ -120,11 +128,16 @@ TEST(XlsxTools, ArchivesAndPartsPassZipAndXmlTools) {
     EXPECT_EQ(rc, 0) << b.name << "\n" << tested;
     EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
     const std::string listing = shell("unzip -Zv " + path.string());
-    std::size_t stored = 0, dated = 0;
-    for (std::size_t at = 0; (at = listing.find("compression method:", at)) != std::string::npos; ++at)
-      stored += listing.compare(listing.find_first_not_of(' ', at + 19), 4, "none") == 0;
+    // The fixed parts stored, the sheet deflated.
+    std::size_t stored = 0, deflated = 0, dated = 0;
+    for (std::size_t at = 0; (at = listing.find("compression method:", at)) != std::string::npos; ++at) {
+      const std::size_t word = listing.find_first_not_of(' ', at + 19);
+      stored += listing.compare(word, 4, "none") == 0;
+      deflated += listing.compare(word, 8, "deflated") == 0;
+    }
     for (std::size_t at = 0; (at = listing.find("1980 Jan 1 00:00:00", at)) != std::string::npos; ++at) ++dated;
-    EXPECT_EQ(stored, 6u) << listing;
+    EXPECT_EQ(stored, 5u) << listing;
+    EXPECT_EQ(deflated, 1u) << listing;
     EXPECT_EQ(dated, 6u) << listing;
     const auto parts = dir.path() / (std::string(b.name) + "-parts");
     shell("unzip -q -o " + path.string() + " -d " + parts.string());
@@ -139,11 +152,10 @@ TEST(XlsxTools, ArchivesAndPartsPassZipAndXmlTools) {
 TEST(XlsxTools, SheetMatchesTheGoldenFile) {
   tavix_test::TempDir dir;
   const auto path = write_book(books()[0], dir.path());
-  const std::string zip = slurp(path);
+  const std::string sheet = export_zip::sheet(slurp(path));
   const std::string golden = slurp(tavix_test::source_dir() / "tests/fixtures/export/golden_sheet1.xml");
   ASSERT_FALSE(golden.empty());
-  // Stored entries hold their bytes as they are.
-  EXPECT_NE(zip.find(golden), std::string::npos) << zip;
+  EXPECT_EQ(sheet, golden);
 }
 
 TEST(XlsxTools, SpreadsheetReadsEveryCellBack) {

@@ -53,17 +53,22 @@ TEST(DatabaseRows, MssqlStateDecidesAvailability) {
   for (std::size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(list[i].system) << list[i].name;
 }
 
+// The list holds names only; sizes are read one database at a time after it.
 TEST(DatabaseRows, PostgresTemplatesAreSystem) {
   auto list = database_infos(Driver::Postgres, rows({
-                                                   {"app", "UTF8", "C.UTF-8", "7901315", "f"},
-                                                   {"template1", "UTF8", "C.UTF-8", "0", "t"},
-                                                   {"other", "UTF8", "C", "-4", "true"},
+                                                   {"app", "UTF8", "C.UTF-8", "f"},
+                                                   {"template1", "UTF8", "C.UTF-8", "t"},
+                                                   {"other", "UTF8", "C", "true"},
                                                }));
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0], (DatabaseInfo{"app", "UTF8", "C.UTF-8", 0, 7901315, false}));
+  EXPECT_EQ(list[0], (DatabaseInfo{"app", "UTF8", "C.UTF-8", 0, 0, false}));
   EXPECT_TRUE(list[1].system);
   EXPECT_FALSE(list[2].system);
-  EXPECT_EQ(list[2].bytes, 0u);
+  EXPECT_TRUE(sizes_after_list(Driver::Postgres));
+  EXPECT_FALSE(sizes_after_list(Driver::Mssql));
+  // A size row: no count, the bytes; none for a database gone since the list.
+  EXPECT_EQ(database_size_of(rows({{"0", "7901315"}})), (DatabaseSize{0, 7901315}));
+  EXPECT_EQ(database_size_of(rows({})), DatabaseSize{});
 }
 
 DatabaseInfo db(std::string name, bool system) {

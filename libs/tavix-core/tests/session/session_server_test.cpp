@@ -156,17 +156,15 @@ TEST_P(SessionTest, ListsDatabasesAndTheirSizes) {
   ASSERT_NE(own, listed->end());
   EXPECT_FALSE(own->system);
   EXPECT_FALSE(own->collation.empty());
-  EXPECT_EQ(sizes_after_list(engine()), is_mysql());
-  if (!is_mysql()) {
-    EXPECT_GT(own->bytes, 0u);
-    return;
-  }
-  // The list leaves the counts to the size reads.
+  EXPECT_TRUE(sizes_after_list(engine()));
+  // The list leaves the counts and sizes to the size reads.
   EXPECT_EQ(own->tables, 0u);
+  EXPECT_EQ(own->bytes, 0u);
   EXPECT_FALSE(own->charset.empty());
   auto size = sync(database_size(session, db_));
   ASSERT_TRUE(size.ok()) << size.error().text();
-  EXPECT_EQ(size->tables, 2u);
+  // PostgreSQL measures the database's files and counts no tables.
+  EXPECT_EQ(size->tables, is_mysql() ? 2u : 0u);
   EXPECT_GT(size->bytes, 0u);
   // The name is a bound value: quotes and wildcards match nothing.
   for (const std::string& name : {db_ + "' OR '1'='1", std::string("%"), std::string("no_such_database")}) {

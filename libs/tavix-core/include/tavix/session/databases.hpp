@@ -30,17 +30,18 @@ struct DatabaseInfo {
   friend bool operator==(const DatabaseInfo&, const DatabaseInfo&) = default;
 };
 
-/// A database's table count and size (data and indexes), as MySQL reads
-/// them after the list.
+/// A database's table count and size (data and indexes), as MySQL and
+/// PostgreSQL read them after the list (PostgreSQL: the size only).
 struct DatabaseSize {
   std::uint64_t tables = 0;
   std::uint64_t bytes = 0;
   friend bool operator==(const DatabaseSize&, const DatabaseSize&) = default;
 };
 
-/// The engine's listing statement, sent as written. MySQL's lists the
-/// names only (SHOW DATABASES speed on a server of many tables); the counts
-/// and sizes come from database_size afterwards.
+/// The engine's listing statement, sent as written. MySQL's and
+/// PostgreSQL's list the names only (SHOW DATABASES speed on a server of
+/// many tables; no reading of every database's files); the counts and sizes
+/// come from database_size afterwards.
 std::string_view database_list_query(Driver engine);
 
 /// The rows of the listing statement, one DatabaseInfo each, in row order.
@@ -53,7 +54,7 @@ std::vector<DatabaseInfo> database_infos(Driver engine, const driver::TextRows& 
 std::uint64_t mysql_count(std::string_view cell);
 
 /// Whether the engine's list leaves the counts and sizes to database_size
-/// (MySQL only).
+/// (MySQL and PostgreSQL).
 bool sizes_after_list(Driver engine);
 
 /// The MySQL statement of database_size: one database named by the "?"
@@ -74,14 +75,15 @@ std::string initial_database(std::string_view profile_database, const std::vecto
 
 /// Lists the server's databases over a pooled connection: MySQL and SQL
 /// Server with no database, PostgreSQL in the profile's database or
-/// "postgres". Fails with the driver's error; on PostgreSQL, where a
-/// database dropped while it is measured fails the statement, after three
-/// tries. Runs on the runtime.
+/// "postgres". Fails with the driver's error. Runs on the runtime.
 asio::awaitable<Result<std::vector<DatabaseInfo>>> list_databases(std::shared_ptr<Session> session);
 
-/// Reads one MySQL database's table count and size over a pooled
-/// connection. Costs the opening of that database's every table on the
-/// server. Fails with the driver's error. Runs on the runtime.
+/// Reads one database's table count and size over a pooled connection
+/// (PostgreSQL: pg_database_size, 0 without CONNECT, the count 0). Costs
+/// the opening of that database's every table (MySQL) or the listing of its
+/// files (PostgreSQL) on the server. A database that is not there reads as
+/// zeros; fails with the driver's error (on PostgreSQL also for a database
+/// dropped while it is measured). Runs on the runtime.
 asio::awaitable<Result<DatabaseSize>> database_size(std::shared_ptr<Session> session, std::string database);
 
 }  // namespace tavix_core
