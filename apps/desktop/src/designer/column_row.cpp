@@ -114,6 +114,7 @@ QLineEdit* ColumnRow::take(KeyKind kind, const QString& placeholder, int width) 
 }
 
 void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
+  const GridWidths widths = shape.widths;
   release_inputs();
   delete cells_;
   cells_ = new QWidget(this);
@@ -131,7 +132,7 @@ void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
   };
 
   row->addWidget(new Grip([this] { start_drag(); }, cells_));
-  auto* name = take(KeyKind::ColumnName, "name", 166);
+  auto* name = take(KeyKind::ColumnName, "name", widths.name - 4);
   name_ring_ = new Ring(pair_id("r-name", id), name, nullptr, cells_);
   row->addWidget(name_ring_);
 
@@ -198,10 +199,10 @@ void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
   if (shape.generated) {
     row->addWidget(dim(QStringLiteral("generated \xC2\xB7 %1")
                            .arg(column.generated->kind == ddl::GeneratedKind::Stored ? "STORED" : "VIRTUAL"),
-                       250, cells_));
+                       widths.def, cells_));
   } else {
     auto* box = new QWidget(cells_);
-    box->setFixedWidth(248);
+    box->setFixedWidth(widths.def - 2);
     auto* bl = new QHBoxLayout(box);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(3);
@@ -212,11 +213,11 @@ void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
           set_default_mode(view_->model(), id, label, in ? in->text().toStdString() : std::string());
           view_->sync();
         },
-        shape.default_input ? 74 : 248, box);
+        shape.default_input ? 74 : widths.def - 2, box);
     bl->addWidget(defm_);
     if (shape.default_input) {
       const bool expr = column.default_value.kind == ddl::DefaultValue::Kind::Expression;
-      bl->addWidget(take(KeyKind::ColumnDefault, expr ? "expression" : "value", 171));
+      bl->addWidget(take(KeyKind::ColumnDefault, expr ? "expression" : "value", widths.def - 2 - 74 - 3));
     }
     def_ring_ = new Ring(pair_id("r-def", id), box, nullptr, cells_);
     row->addWidget(def_ring_);
@@ -253,7 +254,8 @@ void ColumnRow::build_cells(const ddl::ColumnDef& column, Shape shape) {
   cells_->show();
 }
 
-void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state) {
+void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state,
+                            GridWidths widths) {
   const Designer& d = view_->model();
   index_ = index;
   Shape shape;
@@ -261,6 +263,7 @@ void ColumnRow::update_from(const ddl::ColumnDef& column, std::size_t index, std
   shape.generated = column.generated.has_value();
   const auto kind = column.default_value.kind;
   shape.default_input = kind == ddl::DefaultValue::Kind::Literal || kind == ddl::DefaultValue::Kind::Expression;
+  shape.widths = widths;
   bool lost = false;
   for (const auto& h : held_) lost = lost || !h || h->parentWidget() == view_;
   if (!shape_ || !(*shape_ == shape) || lost) {

@@ -65,6 +65,21 @@ class Painted : public QWidget {
 
 }  // namespace
 
+GridWidths grid_widths(int width) {
+  GridWidths w{120, 170};
+  int extra = std::max(0, width - kGridMinWidth);
+  const int def = std::min(extra, 250 - w.def);
+  w.def += def;
+  w.name += std::min(extra - def, 170 - w.name);
+  return w;
+}
+
+void ColumnList::set_widths(GridWidths widths) {
+  if (widths == widths_) return;
+  widths_ = widths;
+  relayout();
+}
+
 ColumnList::ColumnList(DesignerView* view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
   setObjectName("d-col-scroll");
   setFrameShape(QFrame::NoFrame);
@@ -194,7 +209,7 @@ void ColumnList::relayout() {
       } else {
         row = new ColumnRow(view_, c.id, viewport());
       }
-      row->update_from(c, i, cols.size(), states.at(c.id));
+      row->update_from(c, i, cols.size(), states.at(c.id), widths_);
       row->setGeometry(0, y - top, w, kRow);
       row->show();
       kept[c.id] = row;
@@ -230,7 +245,13 @@ ColumnsSection::ColumnsSection(DesignerView* view, QWidget* parent) : QWidget(pa
   hl->addWidget(grip);
   const std::pair<const char*, int> cells[] = {{"Name", 170}, {"Type", 128}, {"Length / values", 118}, {"Unsig.", 40},
                                                {"Null", 32},  {"AI", 26},    {"Default", 250}};
-  for (const auto& [label, width] : cells) hl->addWidget(hdr(label, width, header));
+  for (const auto& [label, width] : cells) {
+    QLabel* cell = hdr(label, width, header);
+    if (label == std::string_view("Name")) name_header_ = cell;
+    if (label == std::string_view("Default")) default_header_ = cell;
+    hl->addWidget(cell);
+  }
+  default_header_->setObjectName("d-hdr-default");
   hl->addWidget(hdr("Comment", std::nullopt, header), 1);
   auto* actions = new QWidget(header);
   actions->setFixedWidth(56);
@@ -253,6 +274,15 @@ ColumnsSection::ColumnsSection(DesignerView* view, QWidget* parent) : QWidget(pa
   fl->addWidget(add);
   fl->addStretch(1);
   column->addWidget(footer);
+  setMinimumWidth(kGridMinWidth);
+}
+
+void ColumnsSection::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const GridWidths w = grid_widths(width());
+  name_header_->setFixedWidth(w.name);
+  default_header_->setFixedWidth(w.def);
+  list_->set_widths(w);
 }
 
 void ColumnsSection::sync() { list_->sync(); }

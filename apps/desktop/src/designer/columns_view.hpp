@@ -25,6 +25,23 @@ class Check;
 class Pick;
 class Ring;
 
+/// The widths of the grid's Name and Default cells.
+struct GridWidths {
+  int name = 170;
+  int def = 250;
+  friend bool operator==(const GridWidths&, const GridWidths&) = default;
+};
+
+/// The grid's least width: Name and Default at their narrowest, Comment at
+/// its least.
+inline constexpr int kGridMinWidth = 864;
+
+/// The cell widths for a grid `width` px wide: below the full widths the
+/// Default cell narrows first (to 170), then the Name cell (to 120), so a
+/// narrow tab shows every cell up to Default whole; narrower than that the
+/// grid scrolls sideways.
+GridWidths grid_widths(int width);
+
 /// One grid row of a column: "d-col-{id}".
 class ColumnRow : public QWidget {
   Q_OBJECT
@@ -33,7 +50,8 @@ class ColumnRow : public QWidget {
   ~ColumnRow() override;
   std::uint32_t id() const { return id_; }
   /// Brings the row up to date with its column at `index` of `count`.
-  void update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state);
+  void update_from(const ddl::ColumnDef& column, std::size_t index, std::size_t count, RowState state,
+                   GridWidths widths);
   /// Gives the inputs back to the view.
   void release_inputs();
 
@@ -50,6 +68,7 @@ class ColumnRow : public QWidget {
     int length = -1;
     bool default_input = false;
     bool generated = false;
+    GridWidths widths;
     friend bool operator==(const Shape&, const Shape&) = default;
   };
   void build_cells(const ddl::ColumnDef& column, Shape shape);
@@ -92,6 +111,8 @@ class ColumnList : public QAbstractScrollArea {
   void relayout();
   ColumnRow* row(std::uint32_t id) const;
   std::size_t live_rows() const { return rows_.size(); }
+  /// The rows' cell widths; rows are rebuilt when they change.
+  void set_widths(GridWidths widths);
 
  protected:
   void scrollContentsBy(int dx, int dy) override;
@@ -106,6 +127,7 @@ class ColumnList : public QAbstractScrollArea {
   QWidget* detail_ = nullptr;
   std::optional<std::uint32_t> detail_for_;
   std::vector<QWidget*> dropped_;
+  GridWidths widths_;
 };
 
 class ColumnsSection : public QWidget {
@@ -115,9 +137,14 @@ class ColumnsSection : public QWidget {
   void sync();
   ColumnList* list() const { return list_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   DesignerView* view_;
   ColumnList* list_;
+  QWidget* name_header_ = nullptr;
+  QWidget* default_header_ = nullptr;
 };
 
 /// The detail panel of a column (built anew when its shape changes).

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include "widgets/elements.hpp"
 #include "widgets/icons.hpp"
@@ -29,6 +31,7 @@ void Pick::set_menu_size(int min_width, int max_height) {
 Pick::Pick(const QString& id, const std::string& label, std::vector<std::string> options, std::string current,
            QPointer<QObject> guard, std::function<void(const std::string&)> on_pick, int width, QWidget* parent)
     : QToolButton(parent),
+      wanted_width_(width),
       options_(std::move(options)),
       current_(std::move(current)),
       guard_(std::move(guard)),
@@ -41,10 +44,48 @@ Pick::Pick(const QString& id, const std::string& label, std::vector<std::string>
   connect(this, &QToolButton::clicked, this, [this] { open_menu(); });
 }
 
+void Pick::set_shrinks(int min_width) {
+  setMinimumWidth(std::min(min_width, wanted_width_));
+  setMaximumWidth(wanted_width_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  updateGeometry();
+}
+
+QSize Pick::sizeHint() const { return {wanted_width_, 30}; }
+
+int Pick::caption_room() const {
+  // The tool button's own hint is its text plus the frame's margins.
+  const int chrome = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+  return std::max(0, width() - chrome);
+}
+
+bool Pick::caption_elided() const { return fontMetrics().horizontalAdvance(text()) > caption_room(); }
+
+void Pick::update_tip() {
+  const QString tip = caption_elided() ? text() : QString();
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void Pick::resizeEvent(QResizeEvent* event) {
+  QToolButton::resizeEvent(event);
+  update_tip();
+}
+
+void Pick::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.text = fontMetrics().elidedText(text(), Qt::ElideRight, caption_room());
+  p.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
 void Pick::set_choices(const std::string& label, std::vector<std::string> options, std::string current,
                        std::vector<bool> headings) {
   const QString caption = label.empty() ? empty_ : qs(label);
-  if (text() != caption) setText(caption);
+  if (text() != caption) {
+    setText(caption);
+    update_tip();
+  }
   options_ = std::move(options);
   current_ = std::move(current);
   headings_ = std::move(headings);

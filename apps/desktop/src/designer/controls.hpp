@@ -47,8 +47,25 @@ class Pick : public QToolButton {
   void set_menu_size(int min_width, int max_height);
   /// What the empty option and an empty caption read ("default" unless set).
   void set_empty_label(QString label) { empty_ = std::move(label); }
+  /// Lets the button narrow from its width down to `min_width` when its row
+  /// has no room.
+  void set_shrinks(int min_width);
+  /// Whether the caption is drawn cut at the current width (its tooltip
+  /// then reads the whole caption).
+  bool caption_elided() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// The width the caption may take inside the button's frame.
+  int caption_room() const;
+  void update_tip();
+
+  int wanted_width_;
   std::vector<std::string> options_;
   std::vector<bool> headings_;
   QString empty_ = QStringLiteral("default");

@@ -1,12 +1,16 @@
 #include "designer/designer_view.hpp"
 #include "designer/bits.hpp"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "app/spawn.hpp"
 #include "designer/columns_view.hpp"
@@ -230,6 +234,7 @@ void DesignerView::build_toolbar(QVBoxLayout* column) {
   auto* bar = new QWidget(editor_);
   bar->setObjectName("d-toolbar");
   bar->setFixedHeight(40);
+  bar->installEventFilter(this);
   set_background(bar, PaletteEntry::BgPanel);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 0, 8, 0);
@@ -298,6 +303,7 @@ void DesignerView::build_toolbar(QVBoxLayout* column) {
     row->addWidget(w);
 
   sql_toggle_ = widgets::tbtn("d-sql", "code", "SQL", PaletteEntry::TextMuted, bar);
+  sql_toggle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(sql_toggle_, &QAbstractButton::clicked, this, [this] {
     model_.show_sql = !model_.show_sql;
     sync();
@@ -364,8 +370,6 @@ void DesignerView::sync_toolbar() {
   auto sql_look = widgets::tbtn_look(model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted);
   sql_look.text = model_.show_sql ? PaletteEntry::Accent : PaletteEntry::TextMuted;
   if (!(sql_toggle_->look() == sql_look)) sql_toggle_->set_look(sql_look);
-  if (sql_toggle_->text() != (model_.show_sql ? "Hide SQL" : "SQL"))
-    sql_toggle_->setText(model_.show_sql ? "Hide SQL" : "SQL");
   set_opacity(discard_, model_.statements.empty() ? 0.5f : 1.0f);
   if (apply_->text() != qs(t.apply_label)) {
     apply_->setText(qs(t.apply_label));
@@ -373,6 +377,35 @@ void DesignerView::sync_toolbar() {
   }
   apply_->setToolTip(qs(t.apply_tooltip));
   set_opacity(apply_, t.apply_disabled ? 0.45f : 1.0f);
+  fit_toolbar();
+}
+
+void DesignerView::fit_toolbar() {
+  // In a narrow tab the SQL toggle shows only its icon, its label in the
+  // tooltip, before the row would squeeze the section switch: the row's
+  // least width counts the toggle without its label.
+  auto* bar = sql_toggle_->parentWidget();
+  const QString label = model_.show_sql ? "Hide SQL" : "SQL";
+  const widgets::Look& look = sql_toggle_->look();
+  const QFontMetricsF metrics(widgets::look_font(look, sql_toggle_));
+  auto label_width = [&](const QString& text) {
+    return text.isEmpty() ? 0 : static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + look.gap;
+  };
+  const int bare = sql_toggle_->sizeHint().width() - label_width(sql_toggle_->text());
+  if (sql_toggle_->minimumWidth() != bare) sql_toggle_->setMinimumWidth(bare);
+  // A segment's new text reaches the row's cached sizes only when the
+  // switch's own layout next runs: the groups are measured again now.
+  for (auto* group : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (group->layout()) group->updateGeometry();
+  const bool room = bar->layout()->minimumSize().width() + label_width(label) <= bar->width();
+  const QString shown = room ? label : QString();
+  if (sql_toggle_->text() != shown) sql_toggle_->setText(shown);
+  sql_toggle_->setToolTip(room ? QString() : label);
+}
+
+bool DesignerView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && sql_toggle_ && watched == sql_toggle_->parentWidget()) fit_toolbar();
+  return QWidget::eventFilter(watched, event);
 }
 
 void DesignerView::sync() {

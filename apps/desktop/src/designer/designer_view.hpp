@@ -106,6 +106,7 @@ class DesignerView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
@@ -116,6 +117,7 @@ class DesignerView : public QWidget {
   void loaded(LoadOutcome outcome);
   void drop_inputs();
   void sync_toolbar();
+  void fit_toolbar();
   void sync_issues();
   void sync_status();
   void sync_sql();

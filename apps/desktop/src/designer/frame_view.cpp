@@ -123,10 +123,22 @@ void DesignerView::build_frame(QVBoxLayout* column) {
   columns_ = new ColumnsSection(this, wide);
   wide->setWidget(columns_);
   section_page(Section::Columns)->layout()->addWidget(wide);
-  indexes_ = new KeysSection(this, KeysSection::What::Indexes, section_page(Section::Indexes));
-  section_page(Section::Indexes)->layout()->addWidget(indexes_);
-  fks_ = new KeysSection(this, KeysSection::What::ForeignKeys, section_page(Section::ForeignKeys));
-  section_page(Section::ForeignKeys)->layout()->addWidget(fks_);
+  // So do the index and key lists, their header with them.
+  auto sideways = [](const char* id, QWidget* page) {
+    auto* area = new QScrollArea(page);
+    area->setObjectName(id);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page->layout()->addWidget(area);
+    return area;
+  };
+  auto* ix_wide = sideways("d-ix-wide", section_page(Section::Indexes));
+  indexes_ = new KeysSection(this, KeysSection::What::Indexes, ix_wide);
+  ix_wide->setWidget(indexes_);
+  auto* fk_wide = sideways("d-fk-wide", section_page(Section::ForeignKeys));
+  fks_ = new KeysSection(this, KeysSection::What::ForeignKeys, fk_wide);
+  fk_wide->setWidget(fks_);
   options_ = new OptionsSection(this, section_page(Section::Options));
   section_page(Section::Options)->layout()->addWidget(options_);
 

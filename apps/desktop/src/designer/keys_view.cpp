@@ -130,6 +130,7 @@ KeysSection::KeysSection(DesignerView* view, What what, QWidget* parent) : QWidg
   scroll->setObjectName(ix ? "d-ix-scroll" : "d-fk-scroll");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget;
   rows_layout_ = new QVBoxLayout(list_);
   rows_layout_->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +262,6 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
       cols->setFixedWidth(156);
       l->addWidget(new Ring(pid("r-fkc"), cols, nullptr, row));
       auto* refs = new QWidget(row);
-      refs->setMinimumWidth(120);
       auto* rl = hrow(refs, 6);
       rl->addWidget(widgets::icon("arrow-right", PaletteEntry::TextDim, 13, refs));
       auto* table = new Pick(
@@ -272,7 +272,12 @@ void KeysSection::update_row(QWidget* row_widget, std::uint32_t id) {
           },
           170, refs);
       table->set_empty_label("table\xE2\x80\xA6");
-      rl->addWidget(new Ring(pid("r-fkt"), table, nullptr, refs));
+      // In a narrow row the table name yields (cut, whole in its tooltip);
+      // the References cell keeps at least 120 px.
+      table->set_shrinks(96);
+      auto* table_ring = new Ring(pid("r-fkt"), table, nullptr, refs);
+      table_ring->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+      rl->addWidget(table_ring);
       auto* rcols = plain_label({}, 12, PaletteEntry::Text, refs);
       rcols->setObjectName(pid("d-fkrefs"));
       rl->addWidget(new Ring(pid("r-fkrc"), rcols, nullptr, refs));

@@ -28,6 +28,7 @@ tavix_app_test(designer
     ${TAVIX_APP_TESTS}/designer/key_rules_test.cpp
     ${TAVIX_APP_TESTS}/designer/keys_view_test.cpp
     ${TAVIX_APP_TESTS}/designer/dev_hooks_seam_test.cpp
+    ${TAVIX_APP_TESTS}/designer/layout_test.cpp
   DEPS designer)
 
 # The designer on a real session of the test servers, through a host stand-in.

@@ -529,9 +529,11 @@ void ErdView::sync_designer() {
     if (popover_) {
       popover_->sync();
       const auto& b = *tab_->canvas_bounds;
-      auto [left, top] = designer::popover_place(state->pop()->anchor, b.x, b.y, b.w, b.h,
-                                                 static_cast<float>(popover_->sizeHint().height()));
       QPoint origin = canvas_->mapTo(area_, QPoint(0, 0));
+      // The popover ends above the status line, its buttons clear of it.
+      const float above_status = static_cast<float>(status_box_->y() - origin.y());
+      auto [left, top] = designer::popover_place(state->pop()->anchor, b.x, b.y, b.w, std::min(b.h, above_status),
+                                                 static_cast<float>(popover_->sizeHint().height()));
       popover_->move(origin.x() + static_cast<int>(left), origin.y() + static_cast<int>(top));
       popover_->raise();
     }

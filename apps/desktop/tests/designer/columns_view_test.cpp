@@ -172,8 +172,8 @@ TEST(DesignerColumnsView, DetailPanelUnderTheSelectedRow) {
 }
 
 // Narrower than its cells (a 1440 px window with the inspector open), the
-// grid scrolls sideways: the Default cell keeps its width and ends before
-// the Comment input instead of being drawn under it ("NUL").
+// grid scrolls sideways: the Default cell takes its narrowest width and ends
+// before the Comment input instead of being drawn under it ("NUL").
 TEST(DesignerColumnsView, ANarrowGridScrollsInsteadOfOverlappingItsCells) {
   auto view = open(users());
   // Inside a tab that is given 800 px whatever the designer asks for.
@@ -193,7 +193,7 @@ TEST(DesignerColumnsView, ANarrowGridScrollsInsteadOfOverlappingItsCells) {
     auto* def = find(view.get(), pid("r-def", c.id));
     auto* comment = view->existing_input(Key{KeyKind::ColumnComment, c.id});
     ASSERT_TRUE(def && comment);
-    EXPECT_EQ(def->width(), 248);
+    EXPECT_EQ(def->width(), grid_widths(section->width()).def - 2);
     EXPECT_LE(in_section(def).right(), in_section(comment).left()) << "the cells do not overlap";
     EXPECT_GE(comment->width(), 80);
   }

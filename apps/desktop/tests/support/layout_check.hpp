@@ -5,13 +5,47 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
 #include <QRegion>
+#include <QSize>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
 namespace tavix_test {
+
+struct ViewSize {
+  const char* name;
+  QSize size;
+};
+
+/// The main window at the two sizes views are checked at.
+inline const ViewSize kWindowSizes[] = {{"1024x700", {1024, 700}}, {"1440x900", {1440, 900}}};
+
+/// A tab's body in those windows: at 1024×700 rail, sidebar and handle leave
+/// 708 px (the inspector yields), at 1440×900 the inspector leaves 824 px;
+/// the title bar, tab strip and status bar take 120 px of the height.
+inline const ViewSize kTabSizes[] = {{"1024x700", {708, 580}}, {"1440x900", {824, 780}}};
+
+/// The application font at the size the running app gives it (the theme's
+/// 15 px), for the life of the value: plain inputs, labels and tool buttons
+/// are measured as they are drawn there.
+class AppFont {
+ public:
+  AppFont() : saved_(QApplication::font()) {
+    QFont font = saved_;
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+  }
+  ~AppFont() { QApplication::setFont(saved_); }
+  AppFont(const AppFont&) = delete;
+  AppFont& operator=(const AppFont&) = delete;
+
+ private:
+  QFont saved_;
+};
 
 /// Where `w` is drawn in `root`'s coordinates, clipped by every ancestor up
 /// to `root` (their rectangles and masks).
