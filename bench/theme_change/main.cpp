@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
 
   // Each theme's first switch, median over fresh processes.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const int processes = bench_short::pick(3, 1);
+  const int processes = bench_short::pick(5, 1);
   double worst = 0;
   std::string worst_name;
   for (std::size_t i = 0; i < tavix::theme::kThemeCount; ++i) {
