@@ -41,6 +41,7 @@ struct SheetThemes {
   int generation = 0;
   bool dirty = false;  // configurations or their rules changed since `text`
   bool filter = false;
+  bool builtins = false;  // the built-in themes' configurations were added
 };
 
 SheetThemes& sheet_themes() {
@@ -113,9 +114,10 @@ int add_config(SheetThemes& s, const ThemeConfig& t, const QString& key) {
 
 // Points the application at the configuration. Setting the application's
 // sheet re-polishes every widget, hidden tabs included, so the sheet holds
-// every configuration used so far and changes only for a new one (or another
-// ring or screen); otherwise the visible widgets are polished again and the
-// others when they are next shown.
+// every built-in theme's configuration from the start and any other used so
+// far, and changes only for a new one (or another ring or screen); otherwise
+// the visible widgets are polished again and the others when they are next
+// shown.
 void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
   SheetThemes& s = sheet_themes();
   if (!s.filter) {
@@ -130,7 +132,12 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
     for (std::size_t i = 0; i < s.configs.size(); ++i) s.keys[i] = app_style_sheet(s.configs[i], ring, pt);
     s.dirty = true;
   }
-  // Both of the toolkit's configurations: toggling between them is cheap.
+  // Every built-in theme and both of the toolkit's configurations: switching
+  // to any of them is cheap, the first time too.
+  if (!s.builtins) {
+    s.builtins = true;
+    for (const ThemeConfig& c : builtin_configs()) add_config(s, c, app_style_sheet(c, ring, pt));
+  }
   for (const auto* c : {&toolkit().dark, &toolkit().light})
     if (*c) add_config(s, **c, app_style_sheet(**c, ring, pt));
   const int active = add_config(s, t, app_style_sheet(t, ring, pt));

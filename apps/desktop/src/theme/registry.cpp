@@ -5,6 +5,7 @@
 #include "tavix/json/parse.hpp"
 #include "tavix/text/ascii.hpp"
 #include "theme/theme_json.hpp"
+#include "theme/themes.hpp"
 #include "theme/ui.hpp"
 
 namespace tavix::theme {
@@ -102,6 +103,10 @@ const SyntaxColor* ThemeConfig::syntax_style(std::string_view key) const {
 
 tavix_core::Status ThemeRegistry::load(std::string_view document) {
   TAVIX_TRY_ASSIGN(doc, json::parse(document));
+  return load_value(doc);
+}
+
+tavix_core::Status ThemeRegistry::load_value(const json::Value& doc) {
   if (!doc.is_object()) return Error::message("the theme set is not an object");
   const json::Value* list = doc.as_object().find("themes");
   if (!list || !list->is_array()) return Error::message("the theme set has no themes");
@@ -147,6 +152,15 @@ ToolkitTheme& toolkit() {
 ThemeNotifier& notifier() {
   static ThemeNotifier* n = new ThemeNotifier;  // lives as long as the process
   return *n;
+}
+
+std::vector<ThemeConfig> builtin_configs() {
+  ThemeRegistry r;
+  (void)r.load_value(builtin_themes_document("monospace", 1.0f));
+  std::vector<ThemeConfig> out;
+  for (const ThemeSpec& spec : THEMES)
+    if (const ThemeConfig* t = r.find(spec.name)) out.push_back(*t);
+  return out;
 }
 
 void apply() {

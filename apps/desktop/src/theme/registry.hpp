@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tavix/json/value.hpp"
 #include "tavix/lib/error.hpp"
 
 namespace tavix::theme {
@@ -55,6 +56,8 @@ class ThemeRegistry {
   /// failure (not JSON, a theme without a name, a colour that is not colour
   /// text) nothing changes and the error tells what was wrong.
   tavix_core::Status load(std::string_view document);
+  /// The same for a document already read.
+  tavix_core::Status load_value(const tavix_core::json::Value& document);
   /// The configuration registered under exactly this name, or nullptr.
   const ThemeConfig* find(std::string_view name) const;
 
@@ -92,14 +95,18 @@ class ThemeNotifier : public QObject {
 };
 ThemeNotifier& notifier();
 
+/// The configuration `apply` installs for each built-in theme, in THEMES
+/// order (at the default monospace font and zoom). Pure.
+std::vector<ThemeConfig> builtin_configs();
+
 /// Applies the toolkit theme's active configuration to the application:
 /// QPalette, base font, the application style sheet and every QScintilla
 /// editor's styles; then repaints every widget and emits
-/// `notifier().applied()`. The sheet holds the toolkit's light and dark
-/// configurations and every one applied before: switching to one of them
-/// re-polishes only the visible widgets the sheet colours (a hidden one when
-/// it is next shown); a new one sets the sheet again, which re-polishes every
-/// widget.
+/// `notifier().applied()`. The sheet holds every built-in theme's
+/// configuration, the toolkit's light and dark ones and every one applied
+/// before: switching to one of them re-polishes only the visible widgets the
+/// sheet colours (a hidden one when it is next shown); a new one sets the
+/// sheet again, which re-polishes every widget.
 /// Without an active configuration only the repaint happens. UI thread; needs
 /// the QApplication.
 void refresh_windows();

@@ -158,7 +158,7 @@ std::string text_of(const Palette& p, const Key& key, bool dark) {
   return std::string(std::get<std::string_view>(key.source));
 }
 
-json::Value theme_object(const Palette& p, bool dark, std::string_view mono, float zoom) {
+json::Value theme_object(std::string_view name, const Palette& p, bool dark, std::string_view mono, float zoom) {
   json::Object colors;
   for (const Key& key : kColors) colors.add(std::string(key.name), text_of(p, key, dark));
 
@@ -175,7 +175,7 @@ json::Value theme_object(const Palette& p, bool dark, std::string_view mono, flo
 
   float mono_size = 12.0f * zoom;
   json::Object theme;
-  theme.add("name", dark ? "Tavix Dark" : "Tavix Light");
+  theme.add("name", std::string(name));
   theme.add("mode", dark ? "dark" : "light");
   theme.add("font.size", 15.0);
   theme.add("mono_font.family", std::string(mono));
@@ -188,19 +188,29 @@ json::Value theme_object(const Palette& p, bool dark, std::string_view mono, flo
   return theme;
 }
 
+json::Value document(json::Array themes) {
+  json::Object doc;
+  doc.add("name", "Tavix");
+  doc.add("author", "Tavix");
+  doc.add("themes", std::move(themes));
+  return json::Value(std::move(doc));
+}
+
 }  // namespace
 
 const std::array<std::string_view, 27> kSyntaxStyleNames = syntax_names();
 
 std::string theme_json(std::string_view mono, std::size_t dark, std::size_t light, float zoom) {
   json::Array themes;
-  themes.push_back(theme_object(THEMES[dark].palette(), true, mono, zoom));
-  themes.push_back(theme_object(THEMES[light].palette(), false, mono, zoom));
-  json::Object doc;
-  doc.add("name", "Tavix");
-  doc.add("author", "Tavix");
-  doc.add("themes", std::move(themes));
-  return json::to_compact(json::Value(std::move(doc)));
+  themes.push_back(theme_object("Tavix Dark", THEMES[dark].palette(), true, mono, zoom));
+  themes.push_back(theme_object("Tavix Light", THEMES[light].palette(), false, mono, zoom));
+  return json::to_compact(document(std::move(themes)));
+}
+
+json::Value builtin_themes_document(std::string_view mono, float zoom) {
+  json::Array themes;
+  for (const ThemeSpec& t : THEMES) themes.push_back(theme_object(t.name, t.palette(), t.dark, mono, zoom));
+  return document(std::move(themes));
 }
 
 }  // namespace tavix::theme

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -170,6 +171,21 @@ TEST_F(ApplyTest, EditorTextHasTheGridsSizeAndTheThemesTextColour) {
     EXPECT_GE(contrast(text, paper), 7.0);
     const QColor line = colour(S::SCI_GETCARETLINEBACK, 0);
     EXPECT_GE(contrast(text, line), 7.0);
+  }
+}
+
+// The application sheet is laid out once for the built-in themes: each
+// theme, installed at any font and zoom, styles as its built-in configuration.
+TEST_F(ApplyTest, EachThemeStylesAsItsBuiltInConfiguration) {
+  const std::vector<ThemeConfig> builtins = builtin_configs();
+  ASSERT_EQ(builtins.size(), THEMES.size());
+  for (std::size_t i = 0; i < THEMES.size(); ++i) {
+    SCOPED_TRACE(std::string(THEMES[i].name));
+    const bool dark = THEMES[i].dark;
+    install(dark ? i : kTavixDark, dark ? kTavixLight : i, dark, 1.3f);
+    const ThemeConfig& t = *toolkit().active();
+    EXPECT_EQ(app_style_sheet(builtins[i], true, 0.75), app_style_sheet(t, true, 0.75));
+    EXPECT_EQ(builtins[i].color("background"), qcolor(THEMES[i].palette().bg_app()));
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,8 @@ TEST(ThemeChange, ProblemLinesUseTheThemesDangerColour) {
   }
 }
 
+// Toggles between the house themes, then first switches to other built-in
+// themes of both kinds and back.
 TEST(ThemeChange, LiveSwitchLooksAsAWindowBuiltInTheNewTheme) {
   tavix_test::TempHome home;
   tavix::theme::install_app_theme();
@@ -170,11 +173,23 @@ TEST(ThemeChange, LiveSwitchLooksAsAWindowBuiltInTheNewTheme) {
   Workspace live(nullptr, options(home));
   open(live);
   const QImage dark_shot = shot(live);
-  for (bool dark : {false, true}) {
-    SCOPED_TRACE(dark ? "back to dark" : "to light");
-    tavix::theme::toggle_dark_light();
+  struct Step {
+    const char* theme;  // nullptr: toggle
+    bool dark;
+  };
+  const Step steps[] = {{nullptr, false}, {nullptr, true}, {"Ocean", true},
+                        {"Paper", false}, {"Fog", false},  {"Tavix Dark", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.theme ? step.theme : step.dark ? "toggle to dark" : "toggle to light");
+    if (step.theme) {
+      const std::optional<std::size_t> index = tavix::theme::theme_index(step.theme);
+      ASSERT_TRUE(index);
+      tavix::theme::choose_theme(*index);
+    } else {
+      tavix::theme::toggle_dark_light();
+    }
     settle();
-    ASSERT_EQ(tavix::theme::ui().is_dark, dark);
+    ASSERT_EQ(tavix::theme::ui().is_dark, step.dark);
     Workspace fresh(nullptr, options(home));
     open(fresh);
     std::vector<std::string> a = look(live), b = look(fresh);
