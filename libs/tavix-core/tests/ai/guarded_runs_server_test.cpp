@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "../session/session_test_support.hpp"
+#include "refused_conditions.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/browse/run.hpp"
 #include "tavix/session/lease.hpp"
@@ -95,20 +96,7 @@ class GuardedRuns : public EngineTest {
     }
     const auto table = catalog::table_ref(engine(), "t");
     for (const auto& condition : conditions()) {
-      SCOPED_TRACE(condition);
-      BrowseSpec typed;
-      typed.where_sql = condition;
-      BrowseSpec filtered;
-      filtered.filters = {{"w", condition, true, FilterOp::Sql}};
-      for (const auto& spec : {typed, filtered}) {
-        auto exec = browse::browse(session, db_, table, spec);
-        wait_done(exec);
-        ASSERT_EQ(exec->results().size(), 1u);
-        EXPECT_NE(exec->results()[0]->error(), std::nullopt);
-        expect_sentinel();
-        EXPECT_FALSE(sync(browse::count(session, db_, table, spec)).ok());
-        expect_sentinel();
-      }
+      expect_browse_refuses(session, db_, table, condition, [&] { expect_sentinel(); });
       EXPECT_FALSE(sync(session->count(db_, "t", condition)).ok());
       expect_sentinel();
     }

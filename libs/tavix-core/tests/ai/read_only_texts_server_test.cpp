@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "../session/session_test_support.hpp"
+#include "refused_conditions.hpp"
 #include "tavix/ai/context.hpp"
 #include "tavix/browse/run.hpp"
 #include "tavix/sql/classify.hpp"
@@ -125,19 +126,7 @@ class ReadOnlyTexts : public EngineTest {
     const auto table = catalog::table_ref(engine(), "y");
     for (const char* c : kConditions) {
       const std::string condition = filled(c);
-      SCOPED_TRACE(condition);
-      BrowseSpec typed;
-      typed.where_sql = condition;
-      BrowseSpec filtered;
-      filtered.filters = {{"w", condition, true, FilterOp::Sql}};
-      for (const auto& spec : {typed, filtered}) {
-        auto exec = browse::browse(session, db_, table, spec);
-        wait_done(exec);
-        ASSERT_EQ(exec->results().size(), 1u);
-        EXPECT_NE(exec->results()[0]->error(), std::nullopt);
-        EXPECT_FALSE(sync(browse::count(session, db_, table, spec)).ok());
-        expect_unchanged();
-      }
+      expect_browse_refuses(session, db_, table, condition, [&] { expect_unchanged(); });
       EXPECT_FALSE(sync(session->count(db_, "y", condition)).ok());
       expect_unchanged();
     }
