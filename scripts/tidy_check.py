@@ -16,6 +16,10 @@ Prints what counts and exits 1 when a finding is left:
 
 A finding in a header that several files include is printed once.
 
+A source that several targets compile (a test-support file, a test main) is
+read once per distinct set of -D/-U flags, not once per target: clang-tidy
+reads a file once for each of its entries in the compile database.
+
 Usage: tidy_check.py BUILD_DIR ROOT HEADER_FILTER FILE...
 TAVIX_TIDY_JOBS sets how many files are read at once (default: every core
 under CI=true, else 4).
@@ -29,6 +33,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import time
 
 # The flags that let clang 14 parse Asio's coroutine support.
 EXTRA_ARGS = ["-DASIO_HAS_CO_AWAIT=1", "-DASIO_HAS_STD_COROUTINE=1"]
@@ -113,6 +118,37 @@ def judge(diagnostics, root, cache=None):
     return "findings", findings
 
 
+def entry_args(entry):
+    return shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+
+
+def defines(args):
+    """The -D and -U flags of a compile command, in their order."""
+    out, take = [], False
+    for a in args:
+        if take:
+            out.append(a)
+            take = False
+        elif a in ("-D", "-U"):
+            out.append(a)
+            take = True
+        elif a.startswith(("-D", "-U")):
+            out.append(a)
+    return tuple(out)
+
+
+def unique_entries(entries):
+    """The entries of the database with one per file and set of defines:
+    targets that compile the same file differ in include folders only."""
+    seen, out = set(), []
+    for e in entries:
+        key = (os.path.realpath(os.path.join(e["directory"], e["file"])), defines(entry_args(e)))
+        if key not in seen:
+            seen.add(key)
+            out.append(e)
+    return out
+
+
 def tidy(build, root, header_filter, f):
     cmd = ["clang-tidy", "-p", build, "--quiet", f"--header-filter={header_filter}"]
     cmd += [f"--extra-arg={a}" for a in EXTRA_ARGS] + [f]
@@ -134,7 +170,7 @@ def tidy_whole_path(build, root, header_filter, f):
     entry = compile_entry(build, path)
     if entry is None:
         return ""
-    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    args = entry_args(entry)
     flags, skip = [], False
     for a in args[1:]:
         if skip:
@@ -161,6 +197,7 @@ def outside_findings(diagnostics, root):
 
 
 def check_file(build, root, header_filter, f):
+    start = time.monotonic()
     run = tidy(build, root, header_filter, f)
     found = parse(run.stdout)
     # Findings in a third-party header may have lost the notes of a NOLINT
@@ -175,7 +212,7 @@ def check_file(build, root, header_filter, f):
             full = whole.get((d.where(), d.check, d.message))
             if full is not None:
                 d.notes = full.notes
-    return run, found
+    return run, found, time.monotonic() - start
 
 
 def main(argv):
@@ -188,9 +225,19 @@ def main(argv):
     # Outside CI, four at a time: the machine is shared with other builds.
     default_jobs = (os.cpu_count() or 4) if os.environ.get("CI") == "true" else 4
     jobs = max(1, int(os.environ.get("TAVIX_TIDY_JOBS") or default_jobs))
-    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        runs = pool.map(lambda f: check_file(build, root, header_filter, f), files)
-        for f, (run, found) in zip(files, runs):
+    with open(os.path.join(build, "compile_commands.json")) as db:
+        entries = json.load(db)
+    unique = unique_entries(entries)
+    # clang-tidy -p reads the database of the folder it names.
+    db_dir = tempfile.TemporaryDirectory()
+    with open(os.path.join(db_dir.name, "compile_commands.json"), "w") as db:
+        json.dump(unique, db)
+    seconds = {}
+    started = time.monotonic()
+    with db_dir, concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        runs = pool.map(lambda f: check_file(db_dir.name, root, header_filter, f), files)
+        for f, (run, found, took) in zip(files, runs):
+            seconds[f] = took
             verdict, detail = judge(found, root)
             if verdict == "findings":
                 new = [d for d in detail if d not in shown]
@@ -208,6 +255,10 @@ def main(argv):
                 print(f"[lint] clang-tidy failed on {f}: {last[0]}")
                 status = 1
             sys.stdout.flush()
+    slowest = sorted(seconds, key=seconds.get, reverse=True)[:5]
+    print(f"[lint] clang-tidy read {len(files)} files ({len(entries) - len(unique)} repeated compile entries "
+          f"left out) in {time.monotonic() - started:.0f} s on {jobs} jobs; slowest: "
+          + ", ".join(f"{f} {seconds[f]:.0f} s" for f in slowest))
     return status
 
 

@@ -91,5 +91,34 @@ class Judge(unittest.TestCase):
                 self.assertEqual(tidy_check.quiets(text, check), want)
 
 
+class UniqueEntries(unittest.TestCase):
+    def test_one_entry_per_file_and_defines(self):
+        def entry(file, flags, form="command"):
+            args = ["g++"] + flags + ["-o", "x.o", "-c", file]
+            text = {"command": " ".join(args)} if form == "command" else {"arguments": args}
+            return {"directory": "/build", "file": file, **text}
+
+        shared = "/src/tests/support.cpp"
+        entries = [
+            entry(shared, ["-DA", "-I/build/core-include/session"]),
+            # Another target: other include folders, the same defines.
+            entry(shared, ["-DA", "-I/build/core-include/edit", "-I/src/tests"]),
+            entry(shared, ["-D", "A", "-I/x"], form="arguments"),
+            # The same file built without a definition is read again.
+            entry(shared, ["-DA", "-UA"]),
+            entry(shared, ["-DB"]),
+            entry("/src/other.cpp", ["-DA"]),
+            entry("../src/other.cpp", ["-DA"]),
+        ]
+        kept = tidy_check.unique_entries(entries)
+        self.assertEqual([(e["file"], tidy_check.defines(tidy_check.entry_args(e))) for e in kept], [
+            (shared, ("-DA",)),
+            (shared, ("-D", "A")),
+            (shared, ("-DA", "-UA")),
+            (shared, ("-DB",)),
+            ("/src/other.cpp", ("-DA",)),
+        ])
+
+
 if __name__ == "__main__":
     unittest.main()
