@@ -244,9 +244,12 @@ struct Dumper {
     auto my = std::get<std::shared_ptr<driver::mysql::Connection>>(**conn);
     auto pool = std::get<std::shared_ptr<driver::mysql::Pool>>(session->pool());
     auto feed = std::make_shared<Feed>();
-    auto reader = spawn(driver::mysql::read_split(
-        my, pool, std::move(query), split, [feed, prog = progress] { return feed->stop.load() || prog->cancel.load(); },
-        [feed, prog = progress](const std::shared_ptr<ResultSet>& rs) { return feed->hand(rs, *prog); }));
+    std::function<bool()> stopped = [feed, prog = progress] { return feed->stop.load() || prog->cancel.load(); };
+    driver::mysql::SplitSink sink = [feed, prog = progress](const std::shared_ptr<ResultSet>& rs) {
+      return feed->hand(rs, *prog);
+    };
+    auto reader =
+        spawn(driver::mysql::read_split(my, pool, std::move(query), split, std::move(stopped), std::move(sink)));
     Status written = co_await write_parts(table, plan, *feed, reader);
     if (!reader.is_finished()) {
       // The reader stops its statement when it sees the stop between rows;
