@@ -1,16 +1,21 @@
-// Dumps a keyed table of 2,000,000 rows on each test server with the SQL
-// dump (pages of 50,000, INSERTs of 500 rows) beside the engine's own dump
-// tool writing INSERTs of the same table: rows/s, MB/s, peak memory, and
-// the times of the first and the last 100,000 rows (aim: the last within
-// 1.2x the first, since pages start from the key rather than an offset).
-// Each side runs in a process of its own so that peak memory is its own.
-// On MariaDB the dump's own page queries also run on a raw Connector/C
-// connection, rows read and dropped: the floor the server sets for paging.
-// The sides take turns for a few rounds and each side's median round is
-// shown, so that one busy moment on a shared machine does not decide the
-// ratio. The data folder is a fresh one, not the user's (whose history
+// Dumps a keyed table of 1,000,000 rows on each test server with the SQL
+// dump (INSERTs of 500 rows, restarting every 50,000) beside the engine's
+// own dump tool writing INSERTs of the same table: rows/s, MB/s, peak
+// memory, and the times of the first and the last 50,000 rows (aim: the
+// last within 1.2x the first: nothing slows down with the position). Each
+// side runs as a process of its own (connect, catalog, rows, file), so the
+// ratio compares whole processes writing the whole file, and peak memory is
+// each side's own. On MariaDB two reads on a raw Connector/C connection,
+// rows read and dropped, show what the server costs: the page queries the
+// dump once ran (each page's last key starting the next), and the single
+// streamed read that mariadb-dump and the dump make; they write nothing,
+// so they are context, not peers. The sides take turns for a few rounds
+// and each side's median round is shown, so that one busy moment on a
+// shared machine does not decide the ratio; the load average is printed
+// beside. The data folder is a fresh one, not the user's (whose history
 // other runs have filled).
 
+#include <fmt/format.h>
 #include <mysql.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,11 +46,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The short mode's table has a name of its own: each size is loaded once.
-const std::uint64_t kRows = bench_short::pick<std::uint64_t>(2'000'000, 40'000);
+const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 40'000);
 const std::uint64_t kEdge = kRows / 20;
-const int kRounds = bench_short::pick(3, 1);
+const int kRounds = bench_short::pick(5, 1);
 constexpr const char* kDb = "tx_bench_dump";
-const char* const kTable = bench_short::pick("tx_bench_dump", "tx_bench_dump_short");
+const char* const kTable = bench_short::pick("tx_bench_dump_1m", "tx_bench_dump_short");
 
 template <class T>
 T run(asio::awaitable<T> work) {
@@ -118,7 +123,7 @@ double peak_rss_mb() {
   return 0;
 }
 
-// Child: the SQL dump of the table, with the first and last 100,000 rows timed.
+// Child: the SQL dump of the table, with the first and last 50,000 rows timed.
 int ours(const std::string& which, const std::string& path) {
   Server s = connect(which, true);
   const double before = peak_rss_mb();
@@ -152,9 +157,9 @@ int ours(const std::string& which, const std::string& path) {
   std::printf("figure dump_%s_seconds %.3f s\n", n.c_str(), seconds);
   std::printf("figure dump_%s_rows_per_s %.0f rows/s\n", n.c_str(), summary->rows / seconds);
   std::printf("figure dump_%s_mb_per_s %.1f MB/s\n", n.c_str(), summary->bytes / 1e6 / seconds);
-  std::printf("figure dump_%s_first_100k %.3f s\n", n.c_str(), first);
-  std::printf("figure dump_%s_last_100k %.3f s\n", n.c_str(), last);
-  std::printf("ratio dump_%s_first_vs_last_100k %.2f\n", n.c_str(), first / last);
+  std::printf("figure dump_%s_first_50k %.3f s\n", n.c_str(), first);
+  std::printf("figure dump_%s_last_50k %.3f s\n", n.c_str(), last);
+  std::printf("ratio dump_%s_first_vs_last_50k %.2f\n", n.c_str(), first / last);
   // From the last row counted to the file synced, closed and published.
   std::printf("figure dump_%s_finish %.3f s\n", n.c_str(), at_end > 0 ? seconds - at_end : 0.0);
   std::printf("figure dump_%s_peak_rss %.1f MiB\n", n.c_str(), peak_rss_mb());
@@ -163,9 +168,10 @@ int ours(const std::string& which, const std::string& path) {
   return 0;
 }
 
-// Child: the dump's page queries on MariaDB, each page's last key starting
-// the next, on a raw Connector/C connection; every row read and dropped.
-int raw_pages() {
+// Child: on a raw Connector/C connection, every row read and dropped: the
+// dump's former page queries (each page's last key starting the next), or
+// (`stream`) the table in one streamed read in key order.
+int raw_read(bool stream) {
   Server s = connect("mysql", false);
   MYSQL* m = mysql_init(nullptr);
   unsigned int ssl = 0;
@@ -175,12 +181,12 @@ int raw_pages() {
     std::fprintf(stderr, "[dump] raw connect: %s\n", mysql_error(m));
     return 1;
   }
-  const std::uint64_t page = dump::DumpSettings{}.page;
+  const std::uint64_t page = stream ? kRows + 1 : dump::DumpSettings{}.page;
   std::string last;
   for (;;) {
     const std::string where = last.empty() ? std::string() : "WHERE `id` > " + last + "\n";
-    const std::string query =
-        std::string("SELECT *\nFROM `") + kTable + "`\n" + where + "ORDER BY `id`\nLIMIT " + std::to_string(page) + ";";
+    const std::string query = std::string("SELECT *\nFROM `") + kTable + "`\n" + where + "ORDER BY `id`" +
+                              (stream ? std::string() : "\nLIMIT " + std::to_string(page)) + ";";
     if (mysql_real_query(m, query.data(), query.size()) != 0) {
       std::fprintf(stderr, "[dump] raw query: %s\n", mysql_error(m));
       return 1;
@@ -198,8 +204,16 @@ int raw_pages() {
   return 0;
 }
 
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 struct Timed {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system
   double peak_mb = 0;
   bool ok = false;
 };
@@ -225,6 +239,8 @@ Timed timed_child(const std::vector<std::string>& argv, const std::string& out_p
   wait4(pid, &status, 0, &usage);
   Timed t;
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  t.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   t.peak_mb = usage.ru_maxrss / 1024.0;
   t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return t;
@@ -251,7 +267,10 @@ void bench(const std::string& which, const char* self, const std::string& dir) {
   const std::string mine = dir + "/tavix.sql", theirs = dir + "/peer.sql";
   std::fflush(stdout);
   Server s = connect(which, false);
-  std::vector<Timed> ours_runs, peer_runs, floor_runs;
+  std::printf("%s: load average before the rounds %s (%u CPUs)\n", s.name.c_str(), load_average().c_str(),
+              std::thread::hardware_concurrency());
+  std::fflush(stdout);  // before the children inherit the buffer
+  std::vector<Timed> ours_runs, peer_runs, pages_runs, stream_runs;
   for (int round = 0; round < kRounds; ++round) {
     std::filesystem::remove(mine);
     const Timed t = timed_child({self, "--ours", which, mine}, dir + "/ours-" + std::to_string(round) + ".txt", "");
@@ -276,10 +295,13 @@ void bench(const std::string& which, const char* self, const std::string& dir) {
     }
     peer_runs.push_back(peer);
     if (s.mysql()) {
-      const Timed floor = timed_child({self, "--raw-pages"}, "", "");
-      if (floor.ok) floor_runs.push_back(floor);
+      const Timed pages = timed_child({self, "--raw-pages"}, "", "");
+      if (pages.ok) pages_runs.push_back(pages);
+      const Timed stream = timed_child({self, "--raw-stream"}, "", "");
+      if (stream.ok) stream_runs.push_back(stream);
     }
   }
+  std::printf("%s: load average after the rounds %s\n", s.name.c_str(), load_average().c_str());
   const std::size_t mid = median(ours_runs);
   {
     std::ifstream in(dir + "/ours-" + std::to_string(mid) + ".txt");
@@ -291,26 +313,35 @@ void bench(const std::string& which, const char* self, const std::string& dir) {
   const double mine_mb = std::filesystem::file_size(mine) / 1e6, peer_mb = std::filesystem::file_size(theirs) / 1e6;
   std::printf(
       "%s: peer %s (INSERTs, data only) as a whole process (connect included); Tavix as a whole process too "
-      "(connect, catalog, rows, fsync) for the ratio, its dump_%s_* figures timed in-process from after its "
-      "connect; each side's median of %d alternating rounds\n",
+      "(connect, catalog, rows, the file synced to disk, which the peer's is not) for the ratio, its dump_%s_* "
+      "figures timed in-process from after its connect; each side's median of %d alternating rounds\n",
       s.name.c_str(), s.mysql() ? "mariadb-dump --extended-insert" : "pg_dump --rows-per-insert=500", s.name.c_str(),
       kRounds);
+  std::string rounds;
+  for (std::size_t i = 0; i < ours_runs.size(); ++i)
+    rounds += ::fmt::format(" {:.3f}/{:.3f}", ours_runs[i].seconds, peer_runs[i].seconds);
+  std::printf("%s: rounds (Tavix/peer seconds):%s\n", s.name.c_str(), rounds.c_str());
   std::printf("figure dump_%s_whole_process_seconds %.3f s\n", s.name.c_str(), t.seconds);
   std::printf("figure dump_%s_peer_seconds %.3f s\n", s.name.c_str(), peer.seconds);
   std::printf("figure dump_%s_peer_rows_per_s %.0f rows/s\n", s.name.c_str(), kRows / peer.seconds);
   std::printf("figure dump_%s_peer_mb_per_s %.1f MB/s\n", s.name.c_str(), peer_mb / peer.seconds);
   std::printf("figure dump_%s_peer_peak_rss %.1f MiB\n", s.name.c_str(), peer.peak_mb);
+  std::printf("figure dump_%s_cpu_seconds %.3f s (peer %.3f s)\n", s.name.c_str(), t.cpu_seconds, peer.cpu_seconds);
   std::printf("figure dump_%s_file %.1f MB (peer %.1f MB)\n", s.name.c_str(), mine_mb, peer_mb);
   std::printf("ratio dump_%s_vs_%s %.2f\n", s.name.c_str(), s.mysql() ? "mariadb_dump" : "pg_dump",
               peer.seconds / t.seconds);
-  if (!floor_runs.empty()) {
-    const Timed& floor = floor_runs[median(floor_runs)];
+  if (!pages_runs.empty() && !stream_runs.empty()) {
+    const Timed& pages = pages_runs[median(pages_runs)];
+    const Timed& stream = stream_runs[median(stream_runs)];
     std::printf(
-        "%s: floor: the dump's page queries on a raw Connector/C connection, rows read and dropped, as a whole "
-        "process (connect included), median of %zu rounds\n",
-        s.name.c_str(), floor_runs.size());
-    std::printf("figure dump_%s_raw_pages_seconds %.3f s\n", s.name.c_str(), floor.seconds);
-    std::printf("ratio dump_%s_vs_raw_pages %.2f\n", s.name.c_str(), floor.seconds / t.seconds);
+        "%s: context, not peers (they write nothing): the table on a raw Connector/C connection, rows read and "
+        "dropped, as whole processes (connect included), medians of %zu rounds: the former page queries of %llu "
+        "rows, and one streamed read in key order\n",
+        s.name.c_str(), pages_runs.size(), static_cast<unsigned long long>(dump::DumpSettings{}.page));
+    std::printf("figure context_dump_%s_raw_pages_seconds %.3f s\n", s.name.c_str(), pages.seconds);
+    std::printf("figure context_dump_%s_raw_stream_seconds %.3f s\n", s.name.c_str(), stream.seconds);
+    std::printf("figure context_dump_%s_raw_pages_vs_stream %.2f\n", s.name.c_str(), stream.seconds / pages.seconds);
+    std::printf("figure context_dump_%s_over_raw_stream %.2f\n", s.name.c_str(), t.seconds / stream.seconds);
   }
   std::fflush(stdout);
 }
@@ -319,7 +350,8 @@ void bench(const std::string& which, const char* self, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--ours") return ours(argv[2], argv[3]);
-  if (argc == 2 && std::string(argv[1]) == "--raw-pages") return raw_pages();
+  if (argc == 2 && std::string(argv[1]) == "--raw-pages") return raw_read(false);
+  if (argc == 2 && std::string(argv[1]) == "--raw-stream") return raw_read(true);
   const std::string dir = "/tmp/tavix-bench-dump-" + std::to_string(getpid());
   std::filesystem::create_directories(dir + "/data");
   ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 #include "dump_file.hpp"
 #include "my_functions.hpp"
@@ -18,6 +20,7 @@
 #include "tavix/catalog/load.hpp"
 #include "tavix/catalog/table_ref.hpp"
 #include "tavix/ddl/postgres.hpp"
+#include "tavix/driver/mysql.hpp"
 #include "tavix/export/writer.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/race.hpp"
@@ -148,6 +151,150 @@ struct Dumper {
     return next;
   }
 
+  // Writes the rows of `rs` as INSERTs on the blocking pool, following it
+  // while it fills; `stopped` is set when a stop ended the writing.
+  JoinHandle<Result<std::uint64_t>> write_rows(const std::shared_ptr<ResultSet>& rs, const std::string& table,
+                                               const TablePlan& plan, std::uint64_t base,
+                                               std::shared_ptr<std::atomic<bool>> stopped) {
+    // The options hold a view of the column list: both go with the call.
+    auto columns = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < rs->columns().size(); ++i)
+      if (std::find(plan.skip.begin(), plan.skip.end(), rs->columns()[i].name) == plan.skip.end())
+        columns->push_back(i);
+    auto eo = std::make_shared<export_::ExportOptions>();
+    eo->format = export_::Format::Insert;
+    eo->sql.batch = std::max<std::uint64_t>(settings.batch, 1);
+    eo->driver = d;
+    eo->table = table;
+    eo->database = database;
+    if (!plan.skip.empty()) eo->columns = *columns;
+    eo->overriding_system_value = d == Driver::Postgres && plan.identity;
+    DumpFile* f = file;
+    auto call = [f, prog = progress, rs, q = quoting, stopped = std::move(stopped), eo, columns, base] {
+      return export_::write_progress(
+          *rs, *eo, q, [f](std::string_view b) { return f->write(b); },
+          [&prog, &stopped, base](std::uint64_t n) {
+            prog->rows.store(base + n);
+            if (!prog->cancel.load()) return true;
+            stopped->store(true);
+            return false;
+          });
+    };
+    return spawn(run_blocking(std::move(call)));
+  }
+
+  // The parts of a streamed read that the reader (on the blocking pool)
+  // and the dump's task share.
+  struct Feed {
+    std::mutex mutex;
+    std::condition_variable moved;
+    // Handed on and not yet written; the first is the one being written.
+    std::deque<std::shared_ptr<ResultSet>> parts;
+    std::atomic<bool> stop{false};
+
+    // On the reader's thread: takes the next part once the parts waiting
+    // behind the one being written leave room, as pages do.
+    bool hand(const std::shared_ptr<ResultSet>& rs, const DumpProgress& progress) {
+      std::unique_lock lock(mutex);
+      auto room = [&] {
+        if (stop.load() || progress.cancel.load() || parts.size() <= 1) return true;
+        std::uint64_t held = 0;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+          const RowsReader r = parts[i]->rows();
+          for (const auto& c : r->cols()) held += c.byte_count();
+        }
+        return held < kAheadBytes;
+      };
+      // A stop is a flag of its own, read within 5 ms.
+      while (!room()) moved.wait_for(lock, std::chrono::milliseconds(5));
+      if (stop.load() || progress.cancel.load()) return false;
+      parts.push_back(rs);
+      return true;
+    }
+    std::shared_ptr<ResultSet> front() {
+      std::lock_guard lock(mutex);
+      return parts.empty() ? nullptr : parts.front();
+    }
+    void written() {
+      {
+        std::lock_guard lock(mutex);
+        parts.pop_front();
+      }
+      moved.notify_all();
+    }
+    void halt() {
+      stop.store(true);
+      moved.notify_all();
+    }
+  };
+
+  // MySQL: the rows in one streamed read on the console's connection, in
+  // key order, split where the pages of `rows` would end (or, keyless, on
+  // an INSERT batch's end), so that the file is the same. The read is held
+  // back as pages are; the console is locked for its whole length.
+  asio::awaitable<Status> streamed_rows(const std::string& table, const TablePlan& plan) {
+    std::string query = "SELECT " + plan.select_list + " FROM " + sql::quote_key(d, table);
+    if (plan.key) query += " ORDER BY " + sql::quote_ident_for(d, *plan.key);
+    const std::uint64_t page = std::max<std::uint64_t>(settings.page, 1);
+    const std::uint64_t batch = std::max<std::uint64_t>(settings.batch, 1);
+    const std::uint64_t split = plan.key ? page : std::max(batch, page - page % batch);
+    auto slot = co_await console->lock();
+    auto conn = co_await unless_cancelled(progress, console->ensure(slot));
+    if (!conn) co_return conn.error();
+    auto my = std::get<std::shared_ptr<driver::mysql::Connection>>(**conn);
+    auto pool = std::get<std::shared_ptr<driver::mysql::Pool>>(session->pool());
+    auto feed = std::make_shared<Feed>();
+    std::function<bool()> stopped = [feed, prog = progress] { return feed->stop.load() || prog->cancel.load(); };
+    driver::mysql::SplitSink sink = [feed, prog = progress](const std::shared_ptr<ResultSet>& rs) {
+      return feed->hand(rs, *prog);
+    };
+    auto reader =
+        spawn(driver::mysql::read_split(my, pool, std::move(query), split, std::move(stopped), std::move(sink)));
+    Status written = co_await write_parts(table, plan, *feed, reader);
+    if (!reader.is_finished()) {
+      // The reader stops its statement when it sees the stop between rows;
+      // one still waiting for its first row (a lock, a busy server) is
+      // stopped from here, again until it has let go.
+      feed->halt();
+      const std::uint32_t id = console->server_id();
+      while (!reader.is_finished()) {
+        (void)co_await session->kill(id, false);
+        for (int i = 0; i < 50 && !reader.is_finished(); ++i) co_await sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    auto read = co_await reader.join();
+    if (!written) co_return written;
+    if (!read) co_return read.error();
+    if (!*read) co_return Error::message(::fmt::format("{}: {}", table, read->error().text()));
+    co_return Status{};
+  }
+
+  // Writes the parts of a streamed read as they come, one after the other.
+  asio::awaitable<Status> write_parts(const std::string& table, const TablePlan& plan, Feed& feed,
+                                      JoinHandle<Status>& reader) {
+    for (;;) {
+      std::shared_ptr<ResultSet> rs;
+      for (;;) {
+        const bool ended = reader.is_finished();
+        rs = feed.front();
+        if (rs) break;
+        if (ended) co_return Status{};
+        if (progress->cancel.load()) co_return cancelled();
+        co_await sleep_for(std::chrono::milliseconds(2));
+      }
+      const std::uint64_t base = progress->rows.load();
+      auto stopped = std::make_shared<std::atomic<bool>>(false);
+      auto joined = co_await write_rows(rs, table, plan, base, stopped).join();
+      if (!joined) co_return joined.error();
+      auto written = std::move(*joined);
+      if (!written) co_return written.error();
+      if (stopped->load()) co_return cancelled();
+      if (auto e = rs->error()) co_return Error::message(::fmt::format("{}: {}", table, *e));
+      progress->rows.store(base + *written);
+      feed.written();
+    }
+  }
+
   // One page query and what is known of it once its rows have all arrived.
   struct Page {
     std::shared_ptr<Execution> exec;
@@ -223,32 +370,9 @@ struct Dumper {
         co_await sleep_for(std::chrono::milliseconds(2));
       }
 
-      std::vector<std::size_t> columns;
-      for (std::size_t i = 0; i < rs->columns().size(); ++i)
-        if (std::find(plan.skip.begin(), plan.skip.end(), rs->columns()[i].name) == plan.skip.end())
-          columns.push_back(i);
-      auto eo = std::make_shared<export_::ExportOptions>();
-      eo->format = export_::Format::Insert;
-      eo->sql.batch = std::max<std::uint64_t>(settings.batch, 1);
-      eo->driver = d;
-      eo->table = table;
-      eo->database = database;
-      if (!plan.skip.empty()) eo->columns = columns;
-      eo->overriding_system_value = d == Driver::Postgres && plan.identity;
       const std::uint64_t base = progress->rows.load();
       auto stopped = std::make_shared<std::atomic<bool>>(false);
-      DumpFile* f = file;
-      auto call = [f, prog = progress, rs, q = quoting, stopped, eo, base] {
-        return export_::write_progress(
-            *rs, *eo, q, [f](std::string_view b) { return f->write(b); },
-            [&prog, &stopped, base](std::uint64_t n) {
-              prog->rows.store(base + n);
-              if (!prog->cancel.load()) return true;
-              stopped->store(true);
-              return false;
-            });
-      };
-      auto writer = spawn(run_blocking(std::move(call)));
+      auto writer = write_rows(rs, table, plan, base, stopped);
 
       // Woken by a run's end: the server idles until the next query is sent.
       for (;;) {
@@ -358,7 +482,11 @@ struct Dumper {
     if (!settings.data || !own_rows) co_return Status{};
     if (d == Driver::Mssql && plan.identity)
       if (auto s = co_await put(::fmt::format("SET IDENTITY_INSERT {} ON;\n", qtable)); !s) co_return s;
-    if (auto s = co_await rows(name, plan); !s) co_return s;
+    if (d == Driver::Mysql) {
+      if (auto s = co_await streamed_rows(name, plan); !s) co_return s;
+    } else if (auto s = co_await rows(name, plan); !s) {
+      co_return s;
+    }
     std::string after;
     if (d == Driver::Mssql && plan.identity) after += ::fmt::format("SET IDENTITY_INSERT {} OFF;\n", qtable);
     co_return co_await put(after + "\n");

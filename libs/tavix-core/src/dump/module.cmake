@@ -7,7 +7,7 @@ tavix_core_module(dump
     ${TAVIX_MODULE_DIR}/my_functions.cpp
     ${TAVIX_MODULE_DIR}/pg_objects.cpp
     ${TAVIX_MODULE_DIR}/script.cpp
-  DEPS export catalog/introspect ddl/postgres json platform session runtime sql timefmt text)
+  DEPS export catalog/introspect ddl/postgres driver/mysql json platform session runtime sql timefmt text)
 
 # g++ 12 pairs asio's coroutine-frame operator new and delete wrongly when it
 # inlines them into large coroutines (a known false positive).

@@ -488,6 +488,39 @@ TEST_P(DumpServerTest, CancelUnderALockLeavesTheOldFile) {
   run_done(*locker, {is_mysql() ? "UNLOCK TABLES" : "ROLLBACK"});
 }
 
+// A stop while a large table's rows stream in (the reader may be held
+// back by the writer) ends the read promptly; the next dump on the same
+// session runs as before.
+TEST_P(DumpServerTest, CancelWhileRowsArriveEndsTheReadPromptly) {
+  ASSERT_TRUE(session_);
+  setup(is_mysql() ? "CREATE TABLE big (id INT PRIMARY KEY, v TEXT) SELECT seq AS id, REPEAT('x', 100) AS v FROM "
+                     "seq_1_to_300000"
+                   : "CREATE TABLE big AS SELECT i AS id, repeat('x', 100) AS v FROM generate_series(1, 300000) AS i");
+  if (!is_mysql()) setup("ALTER TABLE big ADD PRIMARY KEY (id)");
+  const auto path = dir_.path() / "big.sql";
+  auto progress = std::make_shared<dp::DumpProgress>();
+  std::thread stopper([progress] {
+    while (progress->rows.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    progress->cancel.store(true);
+  });
+  dp::DumpSettings s;
+  s.structure = false;
+  s.page = 20000;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = sync(dp::dump(session_, db_, std::vector<std::string>{"big"}, s, path, progress, {}));
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "Dump cancelled");
+  EXPECT_LT(progress->rows.load(), 300000u);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  auto again = run_dump(std::vector<std::string>{"b_parent"}, path);
+  ASSERT_TRUE(again.ok()) << again.error().text();
+  EXPECT_EQ(again->rows, 8u);
+}
+
 TEST_P(DumpServerTest, UnwritableTargetIsReported) {
   ASSERT_TRUE(session_);
   auto result = run_dump(std::nullopt, dir_.path() / "missing" / "x.sql");

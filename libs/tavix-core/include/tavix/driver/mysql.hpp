@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,7 +32,8 @@
 
 namespace tavix_core {
 class Execution;
-}
+class ResultSet;
+}  // namespace tavix_core
 namespace tavix_core::history {
 class History;
 }
@@ -192,6 +194,26 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
                                               std::shared_ptr<history::History> history, std::shared_ptr<Pool> pool,
                                               std::shared_ptr<Execution> execution, RunOptions options,
                                               std::uint32_t connection_id, PrepareFn prepare = {});
+
+/// Takes each result set of a split read as it begins, before its first
+/// row, on the reader's thread; it may wait there to hold the read back.
+/// False stops the read.
+using SplitSink = std::function<bool(const std::shared_ptr<ResultSet>&)>;
+
+/// Runs one query that returns rows and streams them in a single read
+/// (mysql_use_result) into result sets of at most `split` rows each (at
+/// least 1): a result set is done when the next row is in, the last when
+/// the rows end, and the next begins only with a row of its own (so the
+/// first may be the only one, and empty). No history entry is recorded.
+/// `stopped` is asked every 2048 rows; once it (or the sink) says stop, the
+/// statement is stopped with "KILL QUERY" on a connection of its own (as
+/// `kill` sends it), the rows still coming are read and dropped, the
+/// current result set ends as stopped and the call returns the Server
+/// error "Stopped". A failed read fails the current result set with
+/// Connector/C's text and returns the converted error. Either way the
+/// connection is left with nothing pending.
+asio::awaitable<Status> read_split(std::shared_ptr<Connection> conn, std::shared_ptr<Pool> pool, std::string sql,
+                                   std::uint64_t split, std::function<bool()> stopped, SplitSink sink);
 
 /// Sends "KILL {id}" (whole connection) or "KILL QUERY {id}" on a connection
 /// of its own, outside the pool's cap and with a time limit of 5 s per step,

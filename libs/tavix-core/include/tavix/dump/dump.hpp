@@ -1,7 +1,8 @@
 #pragma once
 // The SQL dump: one plain SQL script that recreates one table, or the
 // tables and views of one database, on a server of the same engine. Rows
-// are read in key order page by page on a console of its own and written
+// are read in key order on a console of its own (page by page; MySQL in
+// one streamed read, split where the pages would end) and written
 // through the export writer's INSERT format. The file appears under its
 // name only when the dump succeeded; until then it is "{path}.partial".
 
@@ -30,7 +31,8 @@ namespace tavix_core::dump {
 struct DumpSettings {
   /// Rows per INSERT statement; 0 counts as 1.
   std::uint64_t batch = 500;
-  /// Rows per page query of a table with a one-column primary key.
+  /// Rows per page query of a table with a one-column primary key (MySQL:
+  /// rows per part of its streamed read, where the INSERT batches restart).
   std::uint64_t page = 50000;
   /// DROP (with `drop`) and CREATE statements, and the views of a database.
   bool structure = true;

@@ -1,6 +1,7 @@
 // The MySQL statement runner: one text-protocol query, its result sets
 // streamed with mysql_use_result into the statement-run contract.
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "tavix/driver/statement_run.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/result/cell_text.hpp"
+#include "tavix/result/result_set.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/execution.hpp"
 
@@ -163,6 +165,72 @@ Status run_one(MYSQL* m, StatementRun& run, const detail::Settings& settings, st
   return check ? plan_check(m, run, settings, connection_id) : run_now(m, run, settings, connection_id, spare);
 }
 
+// The blocking half of read_split.
+Status split_now(MYSQL* m, const std::string& sql, std::uint64_t split, const std::function<bool()>& stopped,
+                 const SplitSink& sink, const detail::Settings& settings, std::uint32_t connection_id) {
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
+  MYSQL_RES* res = mysql_use_result(m);
+  if (!res) {
+    Error e = mysql_field_count(m) == 0 ? Error::message("The query returned no rows") : detail::error_of(m);
+    detail::drain(m);
+    return e;
+  }
+  const std::vector<ColumnMeta> columns = columns_of(res);
+  RowBatch batch(columns.size(), driver::kBatchRoomRows);
+  std::shared_ptr<ResultSet> rs;
+  std::uint64_t held = 0;  // rows of `rs`
+  auto begin = [&] {
+    if (rs) {
+      rs->append(batch);
+      rs->complete(kStatusDone);
+    }
+    rs = ResultSet::create(sql, columns);
+    // The next values start chunks of the new result's own.
+    batch.clear();
+    held = 0;
+    return sink(rs);
+  };
+  bool stop = false;
+  auto halt = [&] {
+    stop = true;
+    (void)detail::kill_now(settings, connection_id, false);
+  };
+  if (!begin()) halt();
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    if (stop) continue;  // read and dropped until the kill lands
+    if (held == split && !begin()) {
+      halt();
+      continue;
+    }
+    const unsigned long* len = mysql_fetch_lengths(res);
+    batch.add_row([&](std::size_t i) {
+      return row[i] ? std::optional<std::string_view>(std::in_place, row[i], len[i]) : std::nullopt;
+    });
+    ++held;
+    if (batch.rows() >= driver::kFlushRows) {
+      rs->append(batch);
+      if (stopped()) halt();
+    }
+  }
+  const bool failed = mysql_errno(m) != 0;
+  Error e = failed ? detail::error_of(m) : Error::server(std::string(driver::kStoppedText));
+  const std::string raw = failed ? detail::raw_error(m) : std::string();
+  mysql_free_result(res);
+  detail::drain(m);
+  rs->append(batch);
+  if (stop) {
+    rs->set_info(std::string(driver::kStoppedText));
+    rs->complete(kStatusStopped);
+    return Error::server(std::string(driver::kStoppedText));
+  }
+  if (failed) {
+    rs->fail(raw);
+    return e;
+  }
+  rs->complete(kStatusDone);
+  return {};
+}
+
 }  // namespace
 
 asio::awaitable<Status> run_statement(std::shared_ptr<Connection> conn, std::string sql,
@@ -218,6 +286,15 @@ asio::awaitable<StatementsRun> run_statements(std::shared_ptr<Connection> conn, 
       if (!out.last.ok() && (options.stop_on_error || out.last.error().is_io())) break;
     }
     return out;
+  };
+  co_return co_await run_blocking(std::move(call));
+}
+
+asio::awaitable<Status> read_split(std::shared_ptr<Connection> conn, std::shared_ptr<Pool> pool, std::string sql,
+                                   std::uint64_t split, std::function<bool()> stopped, SplitSink sink) {
+  auto call = [conn, state = pool->state_ptr(), sql = std::move(sql), split = std::max<std::uint64_t>(split, 1),
+               stopped = std::move(stopped), sink = std::move(sink)] {
+    return split_now(conn->link().handle(), sql, split, stopped, sink, state->settings, conn->id());
   };
   co_return co_await run_blocking(std::move(call));
 }

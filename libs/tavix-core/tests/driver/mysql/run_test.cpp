@@ -1,6 +1,8 @@
 // The statement runner against the test server: column kinds and text,
 // several result sets, affected rows, errors, the row cap, stops, history.
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 
 #include "server_fixture.hpp"
@@ -276,6 +278,72 @@ TEST_F(RunTest, StopMidStreamReturnsPromptlyAndTheConnectionStaysUsable) {
 
   ASSERT_TRUE(run("SELECT 5").ok());
   EXPECT_EQ(cell(0, 0, 0), "5");
+}
+
+// A split read: parts end at the split (never an empty one after the
+// last row); a failure right after a full part fails the part it belongs
+// to instead of ending the read as done; a stop, from the sink or between
+// rows, ends the read early and leaves the connection usable.
+TEST_F(RunTest, SplitReadPartsFailuresAndStops) {
+  struct Case {
+    const char* sql;
+    std::vector<std::uint64_t> rows;  // per part
+    std::vector<std::uint8_t> status;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT seq FROM seq_1_to_10", {4, 4, 2}, {kStatusDone, kStatusDone, kStatusDone}, true},
+      {"SELECT seq FROM seq_1_to_8", {4, 4}, {kStatusDone, kStatusDone}, true},
+      {"SELECT seq FROM seq_1_to_10 WHERE seq > 10", {0}, {kStatusDone}, true},
+      {"SELECT seq, IF(seq <= 8, seq, (SELECT 1 UNION SELECT 2)) FROM seq_1_to_20",
+       {4, 4},
+       {kStatusDone, kStatusFailed},
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::shared_ptr<ResultSet>> parts;
+    const Status s = sync(read_split(
+        console_, pool_, c.sql, 4, [] { return false; },
+        [&](const std::shared_ptr<ResultSet>& rs) {
+          parts.push_back(rs);
+          return true;
+        }));
+    EXPECT_EQ(s.ok(), c.ok) << c.sql;
+    std::vector<std::uint64_t> rows;
+    std::vector<std::uint8_t> status;
+    for (const auto& rs : parts) {
+      rows.push_back(rs->row_count());
+      status.push_back(rs->status());
+    }
+    EXPECT_EQ(rows, c.rows) << c.sql;
+    EXPECT_EQ(status, c.status) << c.sql;
+    if (parts.size() > 1) {
+      EXPECT_EQ(std::string(parts[1]->rows()->cell(0, 0).bytes()), "5") << c.sql;
+    }
+  }
+
+  // Stopped by the sink at the second part, and between rows of the first.
+  for (const bool by_sink : {true, false}) {
+    std::vector<std::shared_ptr<ResultSet>> parts;
+    std::atomic<bool> stop{false};
+    const auto started = std::chrono::steady_clock::now();
+    const Status s = sync(read_split(
+        console_, pool_, kMillion, 500000, [&] { return stop.load(); },
+        [&](const std::shared_ptr<ResultSet>& rs) {
+          if (by_sink && !parts.empty()) return false;
+          parts.push_back(rs);
+          if (!by_sink) stop.store(true);
+          return true;
+        }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().text(), "Stopped");
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->status(), by_sink ? kStatusDone : kStatusStopped);
+    EXPECT_EQ(parts[0]->row_count(), by_sink ? 500000u : 2048u);
+    ASSERT_TRUE(run("SELECT 5").ok());
+    EXPECT_EQ(cell(0, 0, 0), "5");
+  }
 }
 
 TEST_F(RunTest, KillGetsThroughWhenEveryPooledConnectionIsHeld) {
