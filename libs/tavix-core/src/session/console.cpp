@@ -1,7 +1,9 @@
 #include "tavix/session/console.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -14,6 +16,8 @@
 #include "tavix/session/server_queries.hpp"
 #include "tavix/session/session.hpp"
 #include "tavix/session/statement_rules.hpp"
+#include "tavix/sql/lex.hpp"
+#include "tavix/sql/split.hpp"
 
 namespace tavix_core {
 
@@ -29,6 +33,116 @@ std::string joined(const std::vector<std::string>& statements) {
   }
   return out;
 }
+
+// A statement after which the session may read strings otherwise (SET,
+// PREPARE/EXECUTE and the like); reads, writes and DDL leave the setting.
+bool may_change_strings(sql::Kind kind) { return kind == sql::Kind::Session || kind == sql::Kind::Other; }
+
+// A run's statements taken from its script: split again under the string
+// setting of the run's connection once that is not the one they were split
+// under, so each statement is what the server reads. Positions in the
+// script are found only when needed.
+class ScriptPieces {
+ public:
+  ScriptPieces(const RunSource* source, Driver dialect, const std::vector<std::string>& given)
+      : source_(source),
+        dialect_(dialect),
+        list_(&given),
+        source_known_(source != nullptr),
+        split_under_(source ? source->quoting : sql::ValueQuoting{}) {}
+
+  const std::vector<std::string>& list() const { return *list_; }
+  bool changed() const { return list_ == &owned_; }
+
+  // The statements from `pos` on, split again under `now` when it differs
+  // from the setting they were split under. True when the list changed.
+  bool settle(std::size_t pos, const sql::ValueQuoting& now) {
+    if (!source_known_ || now == split_under_) return false;
+    std::vector<sql::Statement> rest;
+    if (pos == 0) {
+      if (source_->cursor) {
+        if (auto s = sql::statement_at_for(source_->text, *source_->cursor, dialect_, now)) rest.push_back(*s);
+      } else {
+        rest = sql::split_for(source_->text, dialect_, now);
+      }
+    } else {
+      if (!place()) return false;
+      rest = sql::split_rest_for(source_->text, pieces_[pos - 1].end, dialect_, split_under_, now);
+    }
+    replace(pos, std::move(rest), now);
+    split_under_ = now;
+    return true;
+  }
+
+  // A refused COPY at `pos`: the statements after it are split from the
+  // text after its own line (its data lines become SQL, as psql sends
+  // them). `copy` holds the parts of the statement at `pos`.
+  void after_refused_copy(std::size_t pos, const sql::CopyIn& copy, const sql::ValueQuoting& now) {
+    if (place()) {
+      const sql::Statement& piece = pieces_[pos];
+      const auto own = sql::copy_in_parts(piece.text, split_under_);
+      if (own && piece.end >= piece.text.size() - own->data_start) {
+        const std::size_t from = piece.end - (piece.text.size() - own->data_start);
+        replace(pos + 1, sql::split_rest_for(source_->text, from, dialect_, split_under_, now), now);
+        split_under_ = now;
+        return;
+      }
+    }
+    // No script to go back to: the statement's own data lines are split.
+    std::vector<std::string> list(list_->begin(), list_->begin() + static_cast<std::ptrdiff_t>(pos + 1));
+    const std::string& statement = (*list_)[pos];
+    for (auto& s : sql::split_for(std::string_view(statement).substr(copy.data_start), dialect_, now))
+      list.push_back(std::move(s.text));
+    list.insert(list.end(), list_->begin() + static_cast<std::ptrdiff_t>(pos + 1), list_->end());
+    owned_ = std::move(list);
+    list_ = &owned_;
+    placed_ = false;
+    source_known_ = false;
+  }
+
+ private:
+  // The script positions of the current list; false when they cannot be told.
+  bool place() {
+    if (!source_known_) return false;
+    if (!placed_) {
+      pieces_.clear();
+      if (source_->cursor) {
+        if (auto s = sql::statement_at_for(source_->text, *source_->cursor, dialect_, split_under_))
+          pieces_.push_back(*s);
+      } else {
+        pieces_ = sql::split_for(source_->text, dialect_, split_under_);
+      }
+      placed_ = true;
+    }
+    return pieces_.size() == list_->size();
+  }
+
+  void replace(std::size_t pos, std::vector<sql::Statement> rest, const sql::ValueQuoting& now) {
+    std::vector<std::string> list(list_->begin(), list_->begin() + static_cast<std::ptrdiff_t>(pos));
+    for (const auto& s : rest) {
+      // Parameters are found where the server reads code now.
+      list.push_back(source_->params.empty()
+                         ? s.text
+                         : sql::bind_in(s.text, sql::mask_literals_as_read(s.text, dialect_, now), source_->params));
+    }
+    if (placed_ || pos == 0) {
+      pieces_.resize(std::min(pos, pieces_.size()));
+      pieces_.insert(pieces_.end(), rest.begin(), rest.end());
+      placed_ = true;
+    }
+    owned_ = std::move(list);
+    list_ = &owned_;
+  }
+
+  const RunSource* source_;
+  Driver dialect_;
+  const std::vector<std::string>* list_;
+  std::vector<std::string> owned_;
+  std::vector<sql::Statement> pieces_;
+  bool placed_ = false;
+  bool source_known_;  // the list still comes from the script
+  sql::ValueQuoting split_under_;
+};
 
 }  // namespace
 
@@ -162,15 +276,37 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   const bool guarded = !options.generated && (guards_statements(session.config()) || options.plan_check);
   RunOptions run_options = options;
   run_options.single_statement = options.single_statement || guarded;
+  run_options.source.reset();  // copied per statement: the script stays here
+  RunOptions rules = options;
+  rules.source.reset();
   // A guarded statement is judged as the session reads strings at that
   // moment, and on a read-only profile the server's read-only state is made
   // to hold again right before it: an earlier statement may have changed
   // either.
   sql::ValueQuoting quoting = session.value_quoting();
 
+  const Driver dialect = session.driver();
+  // The statements as the server reads them: split again from the script
+  // when the connection reads strings otherwise, and after a refused COPY.
+  std::optional<ScriptPieces> script;
+  if (dialect != Driver::Mssql && !options.plan_check && !options.generated && options.repeats.empty())
+    script.emplace(options.source ? &*options.source : nullptr, dialect, statements);
+  const bool resplits = script && options.source;
+  auto list = [&]() -> const std::vector<std::string>& { return script ? script->list() : statements; };
+  if (resplits && !guarded) {
+    // Guarded runs read the setting before each statement anyway.
+    auto now = co_await ops.guard(**conn, false);
+    if (!now.ok()) {
+      exec->push(ResultSet::finished(joined(statements), now.error().text()));
+      co_return;
+    }
+    if (*now) quoting = **now;
+    script->settle(0, quoting);
+  }
+
   // A batch of SQL Server's "GO n" runs n times; after its last round its
   // last result says so.
-  const std::vector<std::size_t> order = run_order(statements.size(), options.repeats);
+  std::vector<std::size_t> order = run_order(list().size(), options.repeats);
   std::vector<std::uint32_t> notes(order.size(), 0);
   for (const auto& b : options.repeats) {
     if (b.count == 0) continue;
@@ -181,37 +317,57 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
         break;
       }
   }
+  auto relist = [&] {
+    order = run_order(list().size(), {});
+    notes.assign(order.size(), 0);
+  };
   auto note = [&](std::uint32_t times) {
     if (times < 2) return;
     auto results = exec->results();
     if (!results.empty()) results.back()->set_info(repeat_note(results.back()->info(), times));
   };
+  // A confirmation covers the statements it was asked for, not those a
+  // second split made.
+  std::optional<std::unordered_set<std::string>> asked;
+  auto confirmed_for = [&](const std::string& statement) {
+    if (!options.confirmed || !script || !script->changed()) return options.confirmed;
+    if (!asked) asked.emplace(statements.begin(), statements.end());
+    return asked->contains(statement);
+  };
   std::size_t pos = 0;
   bool ended = false;
+  // The kind of the statement before `pos`: after one that may change the
+  // string setting, a run that splits again reads it.
+  sql::Kind last_kind = sql::Kind::Read;
   // Statements that simply run go to the engine in one call when it can
   // take several, each planned while the one before is on the server; the
   // call ends before one that does not simply run, and that one and what is
   // left after an Io error on a live connection run one at a time below.
   std::optional<StatementPlan> head;
-  if (ops.run_statements && !guarded && statements.size() > 1 && options.repeats.empty() && !options.plan_check) {
-    head = plan_statement(statements.front(), session.config(), options);
+  if (ops.run_statements && !guarded && list().size() > 1 && options.repeats.empty() && !options.plan_check) {
+    head = plan_statement(list().front(), session.config(), rules, quoting);
     if (head->action != StatementPlan::Action::Run) head.reset();
   }
   if (head && !exec->cancelled()) {
     // Written on the engine's thread, read once the call is back.
     auto uses = std::make_shared<std::vector<bool>>(1, head->use);
-    driver::PrepareFn prepare = [session = session_, options, uses, first = std::move(head->text)](
-                                    std::size_t index, std::string& statement) mutable -> std::optional<std::string> {
+    // The call also ends after a statement that may change how strings read.
+    bool changes = resplits && may_change_strings(head->classification.kind);
+    driver::PrepareFn prepare = [session = session_, options = rules, uses, first = std::move(head->text), resplits,
+                                 changes, quoting](std::size_t index,
+                                                   std::string& statement) mutable -> std::optional<std::string> {
       if (index == 0) return std::move(first);
-      StatementPlan plan = plan_statement(statement, session->config(), options);
+      if (changes) return std::nullopt;
+      StatementPlan plan = plan_statement(statement, session->config(), options, quoting);
       if (plan.action != StatementPlan::Action::Run) return std::nullopt;
+      changes = resplits && may_change_strings(plan.classification.kind);
       uses->push_back(plan.use);
       return std::move(plan.text);
     };
-    const auto ran =
-        co_await ops.run_statements(session, **conn, statements, exec, run_options, id, std::move(prepare));
+    const auto ran = co_await ops.run_statements(session, **conn, list(), exec, run_options, id, std::move(prepare));
     for (std::size_t i = 0; i < ran.ran && i < uses->size(); ++i) use_marker = use_marker || (*uses)[i];
     pos = ran.ran;
+    last_kind = sql::Kind::Other;
     if (!ran.last.ok()) {
       bool alive = true;
       if (ran.last.error().is_io()) alive = co_await ops.alive(**conn);
@@ -221,18 +377,32 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
   }
   for (; !ended && pos < order.size(); ++pos) {
     if (pos > 0) note(notes[pos - 1]);
-    const std::string& statement = statements[order[pos]];
     if (exec->cancelled()) break;
     if (guarded) {
       auto ready = co_await ops.guard(**conn, session.config().read_only);
       if (!ready.ok()) {
-        exec->push(ResultSet::finished(statement, ready.error().text()));
+        exec->push(ResultSet::finished(list()[order[pos]], ready.error().text()));
         if (ready.error().is_io() && !co_await ops.alive(**conn)) slot.conn().reset();
         break;
       }
       if (*ready) quoting = **ready;
+    } else if (resplits && pos > 0 && (dialect == Driver::Postgres || may_change_strings(last_kind))) {
+      // PostgreSQL reports the setting with every answer: no round trip.
+      auto now = co_await ops.guard(**conn, false);
+      if (!now.ok()) {
+        exec->push(ResultSet::finished(list()[order[pos]], now.error().text()));
+        if (now.error().is_io() && !co_await ops.alive(**conn)) slot.conn().reset();
+        break;
+      }
+      if (*now) quoting = **now;
     }
-    StatementPlan plan = plan_statement(statement, session.config(), options, quoting);
+    if (script && script->settle(pos, quoting)) {
+      relist();
+      if (pos >= order.size()) break;
+    }
+    const std::string statement = list()[order[pos]];
+    rules.confirmed = confirmed_for(statement);
+    StatementPlan plan = plan_statement(statement, session.config(), rules, quoting);
     if (plan.action == StatementPlan::Action::Blocked) {
       exec->push(ResultSet::finished(statement, plan.text));
       if (session.history()) {
@@ -245,15 +415,40 @@ asio::awaitable<void> Console::run_locked(Slot& slot, const std::shared_ptr<Exec
       continue;
     }
     if (plan.action == StatementPlan::Action::Confirm) {
+      if (script && script->changed()) exec->set_statements(list());
       exec->set_stopped_at(order[pos]);
       exec->set_confirmation(std::move(plan.text));
       break;
     }
     if (plan.use) use_marker = true;
 
-    auto outcome = co_await ops.run_statement(session, **conn, std::move(plan.text), exec, run_options, id,
+    // A COPY ... FROM STDIN sends its command alone and its data lines only
+    // when the server asks for them.
+    std::optional<sql::CopyIn> copy;
+    RunOptions statement_options = run_options;
+    if (dialect == Driver::Postgres) copy = sql::copy_in_parts(plan.text, quoting);
+    if (copy) {
+      plan.text = copy->command;
+      statement_options.copy_in = std::make_shared<CopyInData>(CopyInData{copy->data, false});
+    }
+    last_kind = plan.classification.kind;
+    auto outcome = co_await ops.run_statement(session, **conn, std::move(plan.text), exec, statement_options, id,
                                               plan.classification.kind);
     if (outcome.ok()) continue;
+    if (copy && script && !statement_options.copy_in->sent && outcome.error().is_server() && !exec->cancelled()) {
+      // As psql does: the run goes on after the COPY's own line, its data
+      // lines read as SQL.
+      const auto lines = static_cast<std::size_t>(std::count(copy->data.begin(), copy->data.end(), '\n'));
+      auto told = ResultSet::finished(copy->command, std::nullopt);
+      told->set_info(lines == 1 ? "The server refused the COPY: its 1 data line and the lines after it run as SQL"
+                                : ::fmt::format("The server refused the COPY: its {} data lines and the lines after "
+                                                "them run as SQL",
+                                                lines));
+      exec->push(std::move(told));
+      script->after_refused_copy(pos, *copy, quoting);
+      relist();
+      continue;
+    }
     if (outcome.error().is_io()) {
       const bool alive = co_await ops.alive(**conn);
       if (!alive) {

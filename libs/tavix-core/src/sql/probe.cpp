@@ -23,7 +23,12 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }  // namespace
 
 StatementProbe::StatementProbe(std::string_view script, const LexConfig& cfg)
-    : script_(script), cfg_(cfg), mysql_(cfg == kMysqlLex), mssql_(cfg == kMssqlLex), awaits_(cfg) {}
+    : script_(script),
+      cfg_(cfg),
+      mysql_(cfg.hash_comments),
+      mssql_(cfg.bracket_names),
+      stripper_(false, cfg.backslash_escapes),
+      awaits_(cfg) {}
 
 void StatementProbe::begin_at(std::size_t start) {
   if (start == start_) return;

@@ -15,7 +15,7 @@ namespace tavix_core::sql {
 namespace detail {
 
 bool has_content(std::string_view t, const LexConfig& cfg) {
-  const bool mysql = cfg == kMysqlLex;
+  const bool mysql = cfg.hash_comments;  // under any string setting
   const std::size_t n = t.size();
   std::size_t i = 0;
   while (i < n) {
@@ -217,7 +217,7 @@ PsqlCommand psql_command_at(std::string_view script, std::size_t c) {
   return cmd;
 }
 
-std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b) {
+std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b, const LexConfig& cfg) {
   using Kind = PsqlCommand::Kind;
   const std::string_view piece = script.substr(0, b);
   std::string out;
@@ -226,8 +226,8 @@ std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b
   std::size_t i = a;
   while (i < b) {
     const auto ch = static_cast<unsigned char>(piece[i]);
-    if (may_start_literal(ch, kPostgresLex)) {
-      const Scan sc = scan_at(piece, i, kPostgresLex);
+    if (may_start_literal(ch, cfg)) {
+      const Scan sc = scan_at(piece, i, cfg);
       if (sc.kind != ScanKind::Nothing) {
         out.append(piece.substr(i, sc.end - i));
         i = sc.end;
@@ -274,10 +274,10 @@ namespace {
 // Keeps every statement with its text.
 class Collect {
  public:
-  explicit Collect(std::string_view script) : script_(script) {}
+  explicit Collect(std::string_view script, const LexConfig& cfg = kPostgresLex) : script_(script), cfg_(cfg) {}
 
   void statement(std::size_t a, std::size_t b, bool psql) {
-    out_.push_back(Statement{detail::statement_text(script_, a, b, psql), a, b, 1, batch_});
+    out_.push_back(Statement{detail::statement_text(script_, a, b, psql, cfg_), a, b, 1, batch_});
   }
   static bool done(std::size_t) { return false; }
   // The statements since the last GO run `count` times.
@@ -295,6 +295,7 @@ class Collect {
 
  private:
   std::string_view script_;
+  LexConfig cfg_;
   std::vector<Statement> out_;
   std::size_t batch_first_ = 0;
   std::uint32_t batch_ = 0;
@@ -354,31 +355,109 @@ SplitShape split_shape(std::string_view text, Driver dialect) {
 
 }  // namespace detail
 
-std::vector<Statement> split(std::string_view script) {
-  Collect out(script);
-  detail::MysqlScan scan(script);
+std::vector<Statement> split(std::string_view script) { return split_for(script, Driver::Mysql); }
+
+std::vector<Statement> split_for(std::string_view script, Driver dialect) {
+  return split_for(script, dialect, ValueQuoting{});
+}
+
+std::vector<Statement> split_for(std::string_view script, Driver dialect, const ValueQuoting& quoting) {
+  if (dialect == Driver::Mysql) {
+    Collect out(script);
+    detail::MysqlScan scan(script, lex_config_for(dialect, quoting));
+    scan.run(out);
+    return out.take();
+  }
+  detail::DialectScan scan(script, dialect, quoting);
+  Collect out(script, scan.cfg());
   scan.run(out);
   return out.take();
 }
 
-std::vector<Statement> split_for(std::string_view script, Driver dialect) {
-  if (dialect == Driver::Mysql) return split(script);
-  Collect out(script);
-  detail::DialectScan scan(script, dialect);
+namespace {
+
+// Stops a scan once a statement ended at or past `at`.
+struct StopAt {
+  std::size_t at;
+  static void statement(std::size_t, std::size_t, bool) {}
+  bool done(std::size_t start) const { return start > at; }
+  template <class Scan>
+  static void line(const Scan&) {}
+  static void go(std::uint64_t) {}
+  static void client(std::size_t, std::size_t, ClientCommand::Effect = {}, std::size_t = 0) {}
+};
+
+}  // namespace
+
+std::vector<Statement> split_rest_for(std::string_view script, std::size_t from, Driver dialect,
+                                      const ValueQuoting& before, const ValueQuoting& after) {
+  from = std::min(from, script.size());
+  if (dialect == Driver::Mysql) {
+    // The delimiter in force at `from`, as the scan under `before` read it.
+    detail::MysqlScan head(script, lex_config_for(dialect, before));
+    StopAt stop{from};
+    head.run(stop);
+    Collect out(script);
+    detail::MysqlScan scan(script, lex_config_for(dialect, after), from, head.delimiter());
+    scan.run(out);
+    return out.take();
+  }
+  detail::DialectScan scan(script, dialect, after, from);
+  Collect out(script, scan.cfg());
   scan.run(out);
   return out.take();
 }
 
 std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect) {
+  return client_commands_for(script, dialect, ValueQuoting{});
+}
+
+std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect, const ValueQuoting& quoting) {
   Commands out(script);
   if (dialect == Driver::Mysql) {
-    detail::MysqlScan scan(script);
+    detail::MysqlScan scan(script, lex_config_for(dialect, quoting));
     scan.run(out);
   } else {
-    detail::DialectScan scan(script, dialect);
+    detail::DialectScan scan(script, dialect, quoting);
     scan.run(out);
   }
   return out.take();
+}
+
+std::optional<CopyIn> copy_in_parts(std::string_view text, const ValueQuoting& quoting) {
+  const LexConfig cfg = lex_config_for(Driver::Postgres, quoting);
+  if (!detail::starts_with_copy(text, 0, text.size(), cfg)) return std::nullopt;
+  long long depth = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (detail::may_start_literal(ch, cfg)) {
+      const Scan sc = detail::scan_at(text, i, cfg);
+      if (sc.kind != ScanKind::Nothing) {
+        i = sc.end;
+        continue;
+      }
+    }
+    if (ch == '(') ++depth;
+    if (ch == ')') --depth;
+    if (ch == ';' && depth <= 0) {
+      if (!detail::copy_from_stdin(text.substr(0, i))) return std::nullopt;
+      const std::size_t line_end = text.find('\n', i);
+      const std::size_t last = text.rfind('\n');
+      if (line_end == std::string_view::npos) return std::nullopt;
+      std::string_view end_line = text.substr(last + 1);
+      while (!end_line.empty() && end_line.back() == '\r') end_line.remove_suffix(1);
+      if (end_line != "\\.") return std::nullopt;
+      CopyIn out;
+      std::size_t a = 0, b = i;
+      detail::trim_blanks(text, a, b);
+      out.command = std::string(text.substr(a, b - a));
+      out.data_start = line_end + 1;
+      if (last > line_end) out.data = std::string(text.substr(line_end + 1, last - line_end));
+      return out;
+    }
+    ++i;
+  }
+  return std::nullopt;
 }
 
 std::string skipped_command_message(const ClientCommand& command, Driver dialect) {

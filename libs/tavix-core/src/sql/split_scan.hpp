@@ -88,11 +88,12 @@ PsqlCommand psql_command_at(std::string_view script, std::size_t c);
 
 /// What psql sends for the statement in script[a, b): psql commands in it
 /// left out, backslash-semicolon as ";"; COPY data after the statement's own ";" kept.
-std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b);
+std::string psql_sent_text(std::string_view script, std::size_t a, std::size_t b, const LexConfig& cfg = kPostgresLex);
 
 /// The text of a statement found in script[a, b) by the dialect's rules.
-inline std::string statement_text(std::string_view script, std::size_t a, std::size_t b, bool psql) {
-  return psql ? psql_sent_text(script, a, b) : std::string(script.substr(a, b - a));
+inline std::string statement_text(std::string_view script, std::size_t a, std::size_t b, bool psql,
+                                  const LexConfig& cfg = kPostgresLex) {
+  return psql ? psql_sent_text(script, a, b, cfg) : std::string(script.substr(a, b - a));
 }
 
 /// The statement in script[start, end) begins, after blanks and comments,
@@ -156,11 +157,19 @@ void emit_to(Sink& sink, std::string_view script, const LexConfig& cfg, std::siz
   sink.statement(a, b, psql);
 }
 
-/// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth.
+/// MySQL rules: the delimiter, DELIMITER lines, the parenthesis depth;
+/// `cfg` is kMysqlLex under a session's string setting. A scan may begin
+/// at `from`, the end of a statement, with the delimiter then in force.
 class MysqlScan {
  public:
-  explicit MysqlScan(std::string_view script)
-      : script_(script), probe_(script, kMysqlLex), start_(script_begin(script)), j_(start_) {}
+  explicit MysqlScan(std::string_view script, const LexConfig& cfg = kMysqlLex,
+                     std::size_t from = std::string_view::npos, std::string_view delimiter = ";")
+      : script_(script),
+        cfg_(cfg),
+        probe_(script, cfg),
+        delim_(delimiter),
+        start_(from == std::string_view::npos ? script_begin(script) : from),
+        j_(start_) {}
 
   /// Points the scanner at a script that equals the old one up to `read_until()`.
   void rebind(std::string_view script) {
@@ -178,8 +187,9 @@ class MysqlScan {
 
  private:
   std::string_view script_;
+  LexConfig cfg_;
   StatementProbe probe_;
-  std::string delim_ = ";";
+  std::string delim_;
   long long depth_ = 0;
   std::size_t start_ = 0;
   std::size_t j_ = 0;
@@ -188,6 +198,8 @@ class MysqlScan {
  public:
   /// DELIMITER and client command lines the runs went past.
   std::size_t client_lines() const { return client_lines_; }
+  /// The delimiter in force where the scan stands.
+  const std::string& delimiter() const { return delim_; }
 };
 
 template <class Sink>
@@ -199,7 +211,8 @@ void MysqlScan::run(Sink& sink) {
   std::size_t j = j_;
   bool line_start = true;  // scans begin, and copies are taken, at line starts
   char buf[24];
-  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, kMysqlLex, a, b); };
+  const LexConfig cfg = cfg_;
+  auto emit = [&](std::size_t a, std::size_t b) { emit_to(sink, script, cfg, a, b); };
   while (j < n) {
     if (line_start) {
       if (j > 0 && script[j - 1] == '\n') {
@@ -227,8 +240,7 @@ void MysqlScan::run(Sink& sink) {
       if (c < n && (script[c] == '\\' || script[c] == 's' || script[c] == 'S')) {
         const std::size_t e = client_line_end(script, c, Driver::Mysql);
         // mysql reads "source" only where no statement is open.
-        if (e != std::string_view::npos &&
-            (script[c] == '\\' || !has_content(script.substr(start, j - start), kMysqlLex))) {
+        if (e != std::string_view::npos && (script[c] == '\\' || !has_content(script.substr(start, j - start), cfg))) {
           ++client_lines_;
           emit(start, j);
           sink.client(c, e);
@@ -242,8 +254,7 @@ void MysqlScan::run(Sink& sink) {
       if (depth == 0 && start < j && delim_ == ";") {
         probe_.begin_at(start);
         const std::string_view word = word_at(script, c, buf);
-        if (empty_line_above(script, j) && one_of(word, kStarters) &&
-            starts_statement(word, script.substr(c), kMysqlLex)) {
+        if (empty_line_above(script, j) && one_of(word, kStarters) && starts_statement(word, script.substr(c), cfg)) {
           probe_.advance(j);
           if (probe_.has_content() && !probe_.routine_header()) {
             emit(start, j);
@@ -274,7 +285,7 @@ void MysqlScan::run(Sink& sink) {
     switch (ch) {
       case '\'':
       case '"':
-        j = quoted_end(script, j, ch, true);
+        j = quoted_end(script, j, ch, cfg.backslash_escapes);
         continue;
       case '`':
         j = quoted_end(script, j, '`', false);
@@ -312,16 +323,20 @@ void MysqlScan::run(Sink& sink) {
 }
 
 /// SQL Server and PostgreSQL rules: semicolons outside parentheses and
-/// blocks, GO lines (SQL Server), module bodies.
+/// blocks, GO lines (SQL Server), module bodies; strings read under the
+/// session's string setting. A scan may begin at `from`, the end of a statement.
 class DialectScan {
  public:
-  DialectScan(std::string_view script, Driver dialect)
+  DialectScan(std::string_view script, Driver dialect, const ValueQuoting& quoting = {},
+              std::size_t from = std::string_view::npos)
       : script_(script),
-        cfg_(lex_config_for(dialect)),
+        cfg_(lex_config_for(dialect, quoting)),
         mssql_(dialect == Driver::Mssql),
         probe_(script, cfg_),
-        start_(script_begin(script)),
+        start_(from == std::string_view::npos ? script_begin(script) : from),
         j_(start_) {}
+
+  const LexConfig& cfg() const { return cfg_; }
 
   void rebind(std::string_view script) {
     script_ = script;

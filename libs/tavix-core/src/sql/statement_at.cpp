@@ -87,6 +87,7 @@ class Locate {
 template <class Scan>
 struct Memo {
   Driver dialect = Driver::Mysql;
+  ValueQuoting quoting;
   std::string script;
   std::vector<Mark<Scan>> marks;
 };
@@ -101,14 +102,16 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 }
 
 template <class Scan>
-std::optional<Span> locate(Scan fresh, Memo<Scan>& memo, std::string_view script, std::size_t cursor, Driver dialect) {
+std::optional<Span> locate(Scan fresh, Memo<Scan>& memo, std::string_view script, std::size_t cursor, Driver dialect,
+                           const ValueQuoting& quoting) {
   if (script.size() < kMemoMin) {
     Locate<Scan> loc(cursor, {}, nullptr, 0);
     fresh.run(loc);
     return loc.answer();
   }
-  if (memo.dialect != dialect) {
+  if (memo.dialect != dialect || memo.quoting != quoting) {
     memo.dialect = dialect;
+    memo.quoting = quoting;
     memo.script.clear();
     memo.marks.clear();
   }
@@ -140,13 +143,20 @@ std::optional<Span> locate(Scan fresh, Memo<Scan>& memo, std::string_view script
 }  // namespace
 
 std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect) {
+  return statement_at_for(script, cursor, dialect, ValueQuoting{});
+}
+
+std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect,
+                                          const ValueQuoting& quoting) {
   thread_local Memo<MysqlScan> mysql_memo;
   thread_local Memo<DialectScan> dialect_memo;
-  const std::optional<Span> s = dialect == Driver::Mysql
-                                    ? locate(MysqlScan(script), mysql_memo, script, cursor, dialect)
-                                    : locate(DialectScan(script, dialect), dialect_memo, script, cursor, dialect);
+  const LexConfig cfg = lex_config_for(dialect, quoting);
+  const std::optional<Span> s =
+      dialect == Driver::Mysql
+          ? locate(MysqlScan(script, cfg), mysql_memo, script, cursor, dialect, quoting)
+          : locate(DialectScan(script, dialect, quoting), dialect_memo, script, cursor, dialect, quoting);
   if (!s) return std::nullopt;
-  return Statement{detail::statement_text(script, s->start, s->end, s->psql), s->start, s->end};
+  return Statement{detail::statement_text(script, s->start, s->end, s->psql, cfg), s->start, s->end};
 }
 
 std::optional<Statement> statement_at(std::string_view script, std::size_t cursor) {

@@ -20,6 +20,7 @@
 #include "tavix/history/history.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/session/statement_rules.hpp"
+#include "tavix/sql/split.hpp"
 #include "test_support.hpp"
 
 namespace session_test {
@@ -467,6 +468,74 @@ TEST_P(ConsoleTest, FirstRowTimeCoversTheServersWait) {
   EXPECT_LT(exec->results()[0]->elapsed_us(), 400'000U);
 }
 
+// The statements a run sends: each result's text, in order.
+std::vector<std::string> sent_of(const std::shared_ptr<Execution>& exec) {
+  std::vector<std::string> out;
+  for (const auto& r : exec->results()) out.push_back(r->sql());
+  return out;
+}
+
+// A run given as the query tab gives it (split under the servers' default
+// setting, with its script) is split again as its connection reads strings,
+// also after a statement of the run changed the setting; on a read-only
+// profile the sentinel table keeps its row whatever the split.
+TEST_P(ConsoleTest, SplitsItsScriptAsItsConnectionReadsStrings) {
+  setup("CREATE TABLE y (w INT)");
+  setup("INSERT INTO y VALUES (1)");
+  const std::string off = is_mysql() ? "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"
+                                     : "SET standard_conforming_strings = off";
+  const std::string trick = "SELECT 'a\\'; DELETE FROM y; -- '";
+  // What the server reads with the backslash as an escape, and as a plain byte.
+  const std::vector<std::string> escaped = {trick};
+  const std::vector<std::string> plain = {"SELECT 'a\\'", "DELETE FROM y"};
+  const std::vector<std::string> by_default = is_mysql() ? escaped : plain;
+  const std::vector<std::string> by_other = is_mysql() ? plain : escaped;
+  struct Case {
+    const char* name;
+    bool set_first;  // the setting changed by an earlier run
+    std::string script;
+    std::vector<std::string> sent;
+  };
+  std::vector<Case> cases = {
+      {"server default", false, trick, by_default},
+      {"changed before the run", true, trick, by_other},
+      {"changed by the run", false, off + ";\n" + trick, {}},
+  };
+  cases[2].sent.push_back(off);
+  cases[2].sent.insert(cases[2].sent.end(), by_other.begin(), by_other.end());
+  for (const bool read_only : {true, false}) {
+    auto profile = profile_;
+    profile.read_only = read_only;
+    profile.id = tavix_test::make_name("split");
+    auto session = connect(profile);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::fmt::format("{} {}", c.name, read_only ? "read-only" : "plain"));
+      // The trick's DELETE only on the read-only profile.
+      const std::string script =
+          read_only ? c.script : std::string(c.script).replace(c.script.find("DELETE FROM y"), 13, "SELECT 2");
+      auto console = console_of(session);
+      ASSERT_TRUE(console);
+      if (c.set_first) {
+        ASSERT_FALSE(run_done(*console, {off})->error());
+      }
+      RunOptions options = confirmed();
+      options.source = RunSource{script, {}, std::nullopt, {}};
+      std::vector<std::string> given;
+      for (const auto& st : sql::split_for(script, engine())) given.push_back(st.text);
+      auto exec = run_done(*console, given, options);
+      std::vector<std::string> want = c.sent;
+      if (!read_only)
+        for (auto& w : want)
+          if (auto at = w.find("DELETE FROM y"); at != std::string::npos) w.replace(at, 13, "SELECT 2");
+      EXPECT_EQ(sent_of(exec), want);
+      if (read_only && want.size() > 1 && want.back() == "DELETE FROM y") {
+        EXPECT_EQ(exec->results().back()->error(), "Blocked: DELETE isn't allowed on a read-only connection");
+      }
+      EXPECT_EQ(rows("SELECT COUNT(*) FROM y").n(0, 0), 1U);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConsoleTest, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
 using MysqlConsoleTest = EngineTest;
@@ -596,6 +665,64 @@ TEST_P(PostgresConsoleTest, TlsConnectionLostMidResultIsReplaced) {
     ASSERT_EQ(again->results().size(), 1U);
     EXPECT_EQ(again->results()[0]->status(), kStatusDone) << again->error().value_or("");
     EXPECT_NE(console->server_id(), old_id);
+  }
+}
+
+// COPY ... FROM STDIN sends its data lines when the server asks for them;
+// one the server refuses goes on as psql does, with the text after its own
+// line read as SQL, and says so in Messages.
+TEST_P(PostgresConsoleTest, ARefusedCopyGoesOnAfterItsLine) {
+  setup("CREATE TABLE k (a int, b int)");
+  setup("CREATE TABLE g (a int, b int GENERATED ALWAYS AS (a * 2) STORED)");
+  const std::string note = "The server refused the COPY: its 1 data line and the lines after it run as SQL";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> sent;
+    std::vector<std::string> infos;  // per result, "" for none
+    std::uint64_t loaded;            // rows in k and g afterwards
+  };
+  const std::vector<Case> cases = {
+      {"accepted",
+       "COPY k (a, b) FROM stdin;\n1\t2\n3\t4\n\\.\nSELECT 6;",
+       {"COPY k (a, b) FROM stdin", "SELECT 6"},
+       {"", ""},
+       2},
+      {"generated column",
+       "COPY g (a, b) FROM stdin;\n1\t2\n\\.\nSELECT 5;\nSELECT 6;",
+       {"COPY g (a, b) FROM stdin", "COPY g (a, b) FROM stdin", "1\t2", "SELECT 5", "SELECT 6"},
+       {"", note, "", "", ""},
+       0},
+      {"header typo",
+       "COPY k (a, bb) FROM stdin;\n1\t2\n\\.\nSELECT 5;\nSELECT 6;",
+       {"COPY k (a, bb) FROM stdin", "COPY k (a, bb) FROM stdin", "1\t2", "SELECT 5", "SELECT 6"},
+       {"", note, "", "", ""},
+       0},
+  };
+  auto session = connect(profile_);
+  for (const bool with_script : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::fmt::format("{}{}", c.name, with_script ? "" : " without its script"));
+      setup("DELETE FROM k");
+      auto console = console_of(session);
+      ASSERT_TRUE(console);
+      RunOptions options = confirmed();
+      if (with_script) options.source = RunSource{c.script, {}, std::nullopt, {}};
+      std::vector<std::string> given;
+      for (const auto& st : sql::split_for(c.script, Driver::Postgres)) given.push_back(st.text);
+      auto exec = run_done(*console, given, options);
+      EXPECT_EQ(sent_of(exec), c.sent);
+      const auto results = exec->results();
+      for (std::size_t i = 0; i < results.size() && i < c.infos.size(); ++i) {
+        if (!c.infos[i].empty()) {
+          EXPECT_EQ(results[i]->info(), c.infos[i]);
+        }
+      }
+      if (results.size() == c.sent.size()) {
+        EXPECT_EQ(cell(results.back(), 0, 0), "6");
+      }
+      EXPECT_EQ(rows("SELECT (SELECT count(*) FROM k) + (SELECT count(*) FROM g)").n(0, 0), c.loaded);
+    }
   }
 }
 

@@ -215,7 +215,8 @@ TEST(Execution, PollerThatSeesTheFinalVersionSeesDoneAndEveryResult) {
 // Callers set only what differs from a plain run.
 TEST(RunOptions, DefaultsAreAllClear) {
   RunOptions options;
-  EXPECT_EQ(options, (RunOptions{std::nullopt, std::nullopt, false, false, false, false, false, {}}));
+  EXPECT_EQ(options,
+            (RunOptions{std::nullopt, std::nullopt, false, false, false, false, false, {}, std::nullopt, nullptr}));
 }
 
 }  // namespace

@@ -209,6 +209,131 @@ TEST(Split, CaseTable) {
   }
 }
 
+// Texts whose split depends on how the session reads strings: MySQL under
+// NO_BACKSLASH_ESCAPES, PostgreSQL with standard_conforming_strings off.
+struct SettingCase {
+  const char* name;
+  Driver d;
+  std::string_view script;
+  std::vector<std::string_view> defaults;  // the servers' default setting
+  std::vector<std::string_view> other;     // the other setting
+};
+
+const ValueQuoting kNoBackslash{false, true};
+const ValueQuoting kNonStandard{true, false};
+
+const SettingCase kBySetting[] = {
+    {"mysql quote",
+     My,
+     "SELECT 'a\\'; DELETE FROM y; -- '",
+     {"SELECT 'a\\'; DELETE FROM y; -- '"},
+     {"SELECT 'a\\'", "DELETE FROM y"}},
+    {"mysql double quote",
+     My,
+     "SELECT \"a\\\"; DELETE FROM y; -- \"",
+     {"SELECT \"a\\\"; DELETE FROM y; -- \""},
+     {"SELECT \"a\\\"", "DELETE FROM y"}},
+    {"mysql outfile",
+     My,
+     "SELECT 'a\\' INTO OUTFILE '/tmp/x' -- ';\nSELECT 2;",
+     {"SELECT 'a\\' INTO OUTFILE '/tmp/x' -- '", "SELECT 2"},
+     {"SELECT 'a\\' INTO OUTFILE '/tmp/x' -- ';", "SELECT 2"}},
+    {"mysql delimiter",
+     My,
+     "DELIMITER //\nSELECT 'a\\'//\nSELECT 2//",
+     {"SELECT 'a\\'//\nSELECT 2//"},
+     {"SELECT 'a\\'", "SELECT 2"}},
+    {"pg quote",
+     Pg,
+     "SELECT 'a\\'; DELETE FROM y; -- '",
+     {"SELECT 'a\\'", "DELETE FROM y"},
+     {"SELECT 'a\\'; DELETE FROM y; -- '"}},
+    {"pg escape string either way",
+     Pg,
+     "SELECT E'a\\'; b'; SELECT 2",
+     {"SELECT E'a\\'; b'", "SELECT 2"},
+     {"SELECT E'a\\'; b'", "SELECT 2"}},
+    {"pg psql command after the string",
+     Pg,
+     "SELECT 'a\\' \\gset\n'; SELECT 2;",
+     {"SELECT 'a\\'", "'; SELECT 2;"},
+     {"SELECT 'a\\' \\gset\n'", "SELECT 2"}},
+    {"pg dollar quote either way",
+     Pg,
+     "SELECT $$a\\$$; SELECT 2",
+     {"SELECT $$a\\$$", "SELECT 2"},
+     {"SELECT $$a\\$$", "SELECT 2"}},
+};
+
+std::vector<std::string> texts_of(const std::vector<Statement>& got) {
+  std::vector<std::string> out;
+  for (const auto& s : got) out.push_back(s.text);
+  return out;
+}
+
+TEST(Split, ReadsStringsByTheSessionSetting) {
+  for (const auto& c : kBySetting) {
+    SCOPED_TRACE(c.name);
+    const ValueQuoting other = c.d == My ? kNoBackslash : kNonStandard;
+    const std::vector<std::string> want_default(c.defaults.begin(), c.defaults.end());
+    const std::vector<std::string> want_other(c.other.begin(), c.other.end());
+    EXPECT_EQ(texts_of(split_for(c.script, c.d)), want_default);
+    EXPECT_EQ(texts_of(split_for(c.script, c.d, ValueQuoting{})), want_default);
+    const auto got = split_for(c.script, c.d, other);
+    EXPECT_EQ(texts_of(got), want_other);
+    // The statement under the cursor is the one the same setting gives.
+    for (const auto& s : got) {
+      const auto at = statement_at_for(c.script, s.start, c.d, other);
+      ASSERT_TRUE(at.has_value());
+      EXPECT_EQ(at->text, s.text);
+    }
+    // A scan resumed after the first statement under the other setting.
+    const auto first = split_for(c.script, c.d, other);
+    if (first.size() > 1) {
+      const auto rest = split_rest_for(c.script, first[0].end, c.d, other, other);
+      EXPECT_EQ(texts_of(rest), std::vector<std::string>(want_other.begin() + 1, want_other.end()));
+    }
+  }
+}
+
+// A statement changed the setting: what follows it splits under the new one.
+TEST(Split, RestSplitsUnderTheChangedSetting) {
+  struct Case {
+    const char* name;
+    Driver d;
+    std::string_view script;
+    std::vector<std::string_view> rest;
+  };
+  const Case cases[] = {
+      {"mysql",
+       My,
+       "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nSELECT 'a\\'; DELETE FROM y; -- '",
+       {"SELECT 'a\\'", "DELETE FROM y"}},
+      // The delimiter set before the change stays in force.
+      {"mysql delimiter",
+       My,
+       "DELIMITER //\nSET sql_mode = 'NO_BACKSLASH_ESCAPES'//\nSELECT 'a\\'//\nSELECT 2//",
+       {"SELECT 'a\\'", "SELECT 2"}},
+      {"pg",
+       Pg,
+       "SET standard_conforming_strings = off;\nSELECT 'a\\'; DELETE FROM y; -- ';",
+       {"SELECT 'a\\'; DELETE FROM y; -- '"}},
+      // The earlier text read under the old setting: the rest starts after it.
+      {"pg string before",
+       Pg,
+       "SELECT 'x\\'; SET standard_conforming_strings = off; SELECT 'y\\'; SELECT 1; -- ';",
+       {"SET standard_conforming_strings = off", "SELECT 'y\\'; SELECT 1; -- '"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValueQuoting other = c.d == My ? kNoBackslash : kNonStandard;
+    const auto before = split_for(c.script, c.d);
+    ASSERT_FALSE(before.empty());
+    const auto rest = split_rest_for(c.script, before[0].end, c.d, ValueQuoting{}, other);
+    EXPECT_EQ(texts_of(rest), std::vector<std::string>(c.rest.begin(), c.rest.end()));
+  }
+}
+
 struct AtCase {
   Driver d;
   std::string_view script;

@@ -116,9 +116,17 @@ EditorState QueryTab::selection_or_text() const {
   return state;
 }
 
-void QueryTab::run_statement() { run(statement_request(selection_or_text(), dialect())); }
+// The split the tab shows reads strings as the session did at connect; the
+// console splits again should its connection read them otherwise now.
+void QueryTab::run_statement() {
+  run(statement_request(selection_or_text(), dialect(),
+                        session_ ? session_->value_quoting() : tavix_core::sql::ValueQuoting{}));
+}
 
-void QueryTab::run_all() { run(script_request(selection_or_text(), dialect())); }
+void QueryTab::run_all() {
+  run(script_request(selection_or_text(), dialect(),
+                     session_ ? session_->value_quoting() : tavix_core::sql::ValueQuoting{}));
+}
 
 bool QueryTab::idle() const { return !execution_ || execution_->done(); }
 
@@ -144,9 +152,9 @@ void QueryTab::run(Request request) {
         auto self = weak.lock();
         if (!self) return;
         Request bound = request;
-        bound.statements =
-            bind_request(request.statements, entries, self->dialect(),
-                         self->session_ ? self->session_->value_quoting() : tavix_core::sql::ValueQuoting{});
+        const auto quoting = self->session_ ? self->session_->value_quoting() : tavix_core::sql::ValueQuoting{};
+        bound.statements = bind_request(request.statements, entries, self->dialect(), quoting);
+        if (bound.source) bound.source->params = param_values(entries, self->dialect(), quoting);
         self->confirm_then_execute(std::move(bound));
       });
   send(app::tab_event::ShowModal{std::move(modal)});
@@ -181,6 +189,7 @@ void QueryTab::execute(Request request, bool confirmed, bool explain) {
   }
   const bool plan_batch = is_plan_batch(request.statements, dialect());
   auto options = run_options(limit, row_cap, confirmed, explain, plan_batch, request.repeats);
+  options.source = request.source;
   if (registry_list && !request.statements.empty())
     if (auto* list = registry_list()) record_statements(*list, request.statements);
   auto execution = console_->run(request.statements, std::move(options));

@@ -33,23 +33,27 @@ constexpr std::string_view kShowplanOn = "SET SHOWPLAN_TEXT ON";
 constexpr std::string_view kShowplanOff = "SET SHOWPLAN_TEXT OFF";
 
 // The script's statements, and the client command lines it holds.
-Request from_script(std::string_view script, Driver dialect) {
-  Request r = from_statements(sql::split_for(script, dialect));
-  r.skipped = sql::client_commands_for(script, dialect);
-  return without_blanks(std::move(r));
+Request from_script(std::string_view script, Driver dialect, const sql::ValueQuoting& quoting) {
+  Request r = from_statements(sql::split_for(script, dialect, quoting));
+  r.skipped = sql::client_commands_for(script, dialect, quoting);
+  r = without_blanks(std::move(r));
+  r.source = tavix_core::RunSource{std::string(script), quoting, std::nullopt, {}};
+  return r;
 }
 
 }  // namespace
 
-Request statement_request(const EditorState& editor, Driver dialect) {
-  if (editor.selected) return from_script(*editor.selected, dialect);
+Request statement_request(const EditorState& editor, Driver dialect, const sql::ValueQuoting& quoting) {
+  if (editor.selected) return from_script(*editor.selected, dialect, quoting);
   Request r;
-  if (auto s = sql::statement_at_for(editor.text, editor.cursor, dialect)) r.statements.push_back(s->text);
-  return without_blanks(std::move(r));
+  if (auto s = sql::statement_at_for(editor.text, editor.cursor, dialect, quoting)) r.statements.push_back(s->text);
+  r = without_blanks(std::move(r));
+  r.source = tavix_core::RunSource{editor.text, quoting, editor.cursor, {}};
+  return r;
 }
 
-Request script_request(const EditorState& editor, Driver dialect) {
-  return from_script(editor.selected ? *editor.selected : editor.text, dialect);
+Request script_request(const EditorState& editor, Driver dialect, const sql::ValueQuoting& quoting) {
+  return from_script(editor.selected ? *editor.selected : editor.text, dialect, quoting);
 }
 
 Request without_blanks(Request request) {
@@ -61,6 +65,7 @@ Request without_blanks(Request request) {
   }
   index[request.statements.size()] = out.statements.size();
   out.skipped = std::move(request.skipped);
+  out.source = std::move(request.source);
   for (const auto& b : request.repeats) {
     if (b.first + b.count > request.statements.size()) continue;
     const std::size_t first = index[b.first];
@@ -78,12 +83,18 @@ std::vector<std::string> parameter_names(const std::vector<std::string>& stateme
   return names;
 }
 
-std::vector<std::string> bind_request(const std::vector<std::string>& statements,
-                                      const std::vector<app::Param>& entries, Driver dialect,
-                                      const sql::ValueQuoting& quoting) {
+sql::ParamValues param_values(const std::vector<app::Param>& entries, Driver dialect,
+                              const sql::ValueQuoting& quoting) {
   sql::ParamValues values;
   for (const auto& e : entries)
     values.emplace_back(e.name, e.raw ? e.value : sql::quote_value_for(dialect, e.value, quoting));
+  return values;
+}
+
+std::vector<std::string> bind_request(const std::vector<std::string>& statements,
+                                      const std::vector<app::Param>& entries, Driver dialect,
+                                      const sql::ValueQuoting& quoting) {
+  const sql::ParamValues values = param_values(entries, dialect, quoting);
   std::vector<std::string> out;
   out.reserve(statements.size());
   for (const auto& s : statements) out.push_back(sql::bind_parameters_for(s, values, dialect));

@@ -38,17 +38,25 @@ struct Request {
   std::vector<tavix_core::RepeatedBatch> repeats;
   /// Client command lines the script held, with their Messages text.
   std::vector<tavix_core::sql::ClientCommand> skipped = {};
+  /// The text split, for the console to split again under the string
+  /// setting its connection has when the run starts.
+  std::optional<tavix_core::RunSource> source = {};
 };
 
-/// Run Statement: the selection's statements, else the one at the cursor.
-Request statement_request(const EditorState& editor, Driver dialect);
+/// Run Statement: the selection's statements, else the one at the cursor,
+/// with strings read by `quoting` (the session's setting).
+Request statement_request(const EditorState& editor, Driver dialect, const tavix_core::sql::ValueQuoting& quoting = {});
 /// Run All: every statement of the selection, else of the whole text.
-Request script_request(const EditorState& editor, Driver dialect);
+Request script_request(const EditorState& editor, Driver dialect, const tavix_core::sql::ValueQuoting& quoting = {});
 /// The request without empty or blank statements (repeats renumbered).
 Request without_blanks(Request request);
 
 /// Parameter names of the statements in order of first appearance (exact case).
 std::vector<std::string> parameter_names(const std::vector<std::string>& statements, Driver dialect);
+/// The values of parameter entries: raw values as typed, others through the
+/// session's quoting.
+tavix_core::sql::ParamValues param_values(const std::vector<app::Param>& entries, Driver dialect,
+                                          const tavix_core::sql::ValueQuoting& quoting);
 /// The statements with every parameter bound: raw values as typed, others
 /// through the session's quoting.
 std::vector<std::string> bind_request(const std::vector<std::string>& statements,

@@ -34,6 +34,8 @@ void QueryTab::make_view(const std::shared_ptr<tavix_core::ResultSet>& result) {
 
 void QueryTab::ask_run_anyway(const std::string& confirmation) {
   auto [title, statement] = split_confirmation(confirmation);
+  // A run that split its script again stopped in its own list.
+  if (auto ran = execution_->statements()) statements_ = std::move(*ran);
   auto rest = remainder(statements_, confirmation, execution_->stopped_at());
   Request request;
   const std::size_t from = statements_.size() - rest.size();

@@ -71,6 +71,11 @@ class Execution {
   std::optional<std::size_t> stopped_at() const;
   /// Records that index; called before `set_confirmation`. Run task only.
   void set_stopped_at(std::size_t index);
+  /// The run's statement list when the run split its script again (the
+  /// connection reads strings otherwise); `stopped_at` indexes it then.
+  std::optional<std::vector<std::string>> statements() const;
+  /// Records that list, before `set_stopped_at`. Run task only.
+  void set_statements(std::vector<std::string> statements);
 
   /// Change counter (acquire load).
   std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
@@ -124,7 +129,8 @@ class Execution {
 
   mutable std::shared_mutex confirmation_mutex_;
   std::optional<std::string> confirmation_;
-  std::optional<std::size_t> stopped_at_;  // under confirmation_mutex_
+  std::optional<std::size_t> stopped_at_;               // under confirmation_mutex_
+  std::optional<std::vector<std::string>> statements_;  // under confirmation_mutex_
 
   Notify notify_;
   Notify ended_;

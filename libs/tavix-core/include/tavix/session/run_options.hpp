@@ -3,8 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "tavix/sql/params.hpp"
+#include "tavix/sql/quote.hpp"
 
 namespace tavix_core {
 
@@ -16,6 +21,30 @@ struct RepeatedBatch {
   std::uint32_t times = 1;
 
   friend bool operator==(const RepeatedBatch&, const RepeatedBatch&) = default;
+};
+
+/// The script a run's statements were split from. The console splits it
+/// again on the run's connection, under the string setting the server has
+/// there (NO_BACKSLASH_ESCAPES, standard_conforming_strings): at the start
+/// when that differs from `quoting`, and after a statement that changed it.
+struct RunSource {
+  std::string text;
+  /// The setting the run's statements were split under.
+  sql::ValueQuoting quoting;
+  /// Run Statement: only the statement at this byte offset runs.
+  std::optional<std::size_t> cursor;
+  /// Parameters bound into each statement split again.
+  sql::ParamValues params;
+
+  friend bool operator==(const RunSource&, const RunSource&) = default;
+};
+
+/// The data lines of a PostgreSQL COPY ... FROM STDIN, sent when the server
+/// asks for them; `sent` tells afterwards whether it did (a COPY the server
+/// refused never asks).
+struct CopyInData {
+  std::string data;
+  bool sent = false;
 };
 
 /// Options of one Console::run, passed by value and handed on to the
@@ -53,6 +82,10 @@ struct RunOptions {
   bool generated = false;
   /// Batches that run more than once, in statement order, not overlapping.
   std::vector<RepeatedBatch> repeats;
+  /// Where the statements came from; none: they run as given.
+  std::optional<RunSource> source;
+  /// Set by the console for one statement only: a COPY's data lines.
+  std::shared_ptr<CopyInData> copy_in;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

@@ -64,6 +64,8 @@ struct ClientCommand {
 
 /// The client command lines the splitter of the dialect skips, in order.
 std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect);
+/// The same with strings read as a session with `quoting` reads them.
+std::vector<ClientCommand> client_commands_for(std::string_view script, Driver dialect, const ValueQuoting& quoting);
 
 /// The Messages line for a skipped client command: "Skipped a psql command:
 /// \c chinook", with a note that later statements run in the tab's database
@@ -81,12 +83,44 @@ std::vector<Statement> split(std::string_view script);
 /// Statements of a script by the dialect's rules; `Driver::Mysql` gives `split`.
 std::vector<Statement> split_for(std::string_view script, Driver dialect);
 
+/// The same with strings read as a session with `quoting` reads them: MySQL
+/// under NO_BACKSLASH_ESCAPES and PostgreSQL with standard_conforming_strings
+/// off split where their servers read a string's end. The defaults give
+/// `split_for`.
+std::vector<Statement> split_for(std::string_view script, Driver dialect, const ValueQuoting& quoting);
+
+/// The statements after `from`, the end of a statement of
+/// `split_for(script, dialect, before)`, once the session reads strings by
+/// `after` (an earlier statement changed the setting): split as a scan that
+/// starts there reads them, with MySQL's delimiter in force at that point.
+/// Ranges are offsets into `script`.
+std::vector<Statement> split_rest_for(std::string_view script, std::size_t from, Driver dialect,
+                                      const ValueQuoting& before, const ValueQuoting& after);
+
+/// A PostgreSQL COPY ... FROM STDIN statement as the split gives it, with
+/// its data block: the command before its ";", and the data lines after
+/// the command's line up to the "\." line (each with its line feed).
+struct CopyIn {
+  std::string command;
+  std::string data;
+  /// Where the data lines begin in the statement text.
+  std::size_t data_start = 0;
+  friend bool operator==(const CopyIn&, const CopyIn&) = default;
+};
+
+/// The parts of a COPY ... FROM STDIN (or FROM STDOUT) text whose data block
+/// ends with a "\." line; none for any other text.
+std::optional<CopyIn> copy_in_parts(std::string_view statement, const ValueQuoting& quoting = {});
+
 /// The statement for a cursor byte offset (MySQL rules), or none when the
 /// script has no statement. A statement that starts at the cursor wins.
 std::optional<Statement> statement_at(std::string_view script, std::size_t cursor);
 
 /// The same with `split_for`; `Driver::Mysql` gives `statement_at`.
 std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect);
+/// The same with strings read as a session with `quoting` reads them.
+std::optional<Statement> statement_at_for(std::string_view script, std::size_t cursor, Driver dialect,
+                                          const ValueQuoting& quoting);
 
 /// True when a new, unindented line that begins with `rest` starts a new
 /// statement after `so_far` (the statement text up to that line).

@@ -486,6 +486,28 @@ PgResult Lease::take() { return PgResult(PQgetResult(conn())); }
 
 asio::awaitable<Status> Lease::skip_copy(ExecStatusType status) { return core_->skip_copy(status); }
 
+asio::awaitable<Status> Lease::put_copy(std::string_view data) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  std::size_t at = 0;
+  while (at < data.size()) {
+    const std::size_t n = std::min(kChunk, data.size() - at);
+    const int r = PQputCopyData(conn(), data.data() + at, static_cast<int>(n));
+    if (r < 0) co_return connection_error(conn());
+    if (r == 1) {
+      at += n;
+      continue;
+    }
+    if (auto ec = co_await core_->wait_socket(true)) co_return socket_error(ec);
+  }
+  for (;;) {
+    const int r = PQputCopyEnd(conn(), nullptr);
+    if (r < 0) co_return connection_error(conn());
+    if (r == 1) break;
+    if (auto ec = co_await core_->wait_socket(true)) co_return socket_error(ec);
+  }
+  co_return co_await flush();
+}
+
 asio::awaitable<Result<std::vector<PgResult>>> Lease::exec(const std::string& text, Protocol protocol) {
   if (auto sent = co_await send(text, protocol, false); !sent.ok()) co_return std::move(sent).error();
   std::vector<PgResult> results;

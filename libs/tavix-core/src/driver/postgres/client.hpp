@@ -59,6 +59,7 @@ TAVIX_LAZY_FUNCTION(Libpq, PQisBusy)
 TAVIX_LAZY_FUNCTION(Libpq, PQgetResult)
 TAVIX_LAZY_FUNCTION(Libpq, PQnotifies)
 TAVIX_LAZY_FUNCTION(Libpq, PQfreemem)
+TAVIX_LAZY_FUNCTION(Libpq, PQputCopyData)
 TAVIX_LAZY_FUNCTION(Libpq, PQputCopyEnd)
 TAVIX_LAZY_FUNCTION(Libpq, PQgetCopyData)
 TAVIX_LAZY_FUNCTION(Libpq, PQgetCancel)
@@ -148,6 +149,8 @@ class Lease {
   PgResult take();
   /// After a COPY result: refuses an upload, reads and drops a download.
   asio::awaitable<Status> skip_copy(ExecStatusType status);
+  /// After a COPY FROM STDIN result: sends `data` and ends the upload.
+  asio::awaitable<Status> put_copy(std::string_view data);
 
   /// Runs a text to its end without single-row mode and gives every result
   /// (the first failed one ends it with its Error).

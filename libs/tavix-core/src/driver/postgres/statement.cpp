@@ -193,7 +193,7 @@ Error lost_or(Error e, PGconn* conn, detail::Core& core, const PGresult* r = nul
 // server sends faster than the rows are taken); cancelling it aborts a
 // pending wait.
 asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRun& run,
-                                   const std::optional<Prepared>& prepared) {
+                                   const std::optional<Prepared>& prepared, CopyInData* copy) {
   std::vector<bool> bools;
   bool in_rows = false;  // a result with columns is being read
   for (;;) {
@@ -226,6 +226,12 @@ asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRu
       run.end({affected_of(r.get()), 0, {}});
     } else if (status == PGRES_EMPTY_QUERY) {
       continue;
+    } else if (status == PGRES_COPY_IN && copy && !copy->sent) {
+      copy->sent = true;
+      if (auto s = co_await lease.put_copy(copy->data); !s.ok()) {
+        run.error(lost_or(std::move(s).error(), lease.conn(), core));
+        co_return false;
+      }
     } else if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
       if (auto s = co_await lease.skip_copy(status); !s.ok()) {
         run.error(lost_or(std::move(s).error(), lease.conn(), core));
@@ -241,8 +247,8 @@ asio::awaitable<bool> read_results(Lease& lease, detail::Core& core, StatementRu
 // The answer read into the run, raced once against a stop (which aborts the
 // pending socket wait); true when a stop ended it.
 asio::awaitable<bool> read_answer(Lease& lease, detail::Core& core, StatementRun& run, Notify& stop,
-                                  const std::optional<Prepared>& prepared) {
-  auto outcome = co_await race(read_results(lease, core, run, prepared), stop.wait());
+                                  const std::optional<Prepared>& prepared, CopyInData* copy = nullptr) {
+  auto outcome = co_await race(read_results(lease, core, run, prepared, copy), stop.wait());
   const bool stopped = outcome.index() == 1 || std::get<0>(outcome);
   if (stopped) {
     run.stop();
@@ -336,7 +342,7 @@ asio::awaitable<Status> run_statement(config::ConnectionConfig profile, std::sha
     co_return run.finish();
   }
 
-  co_await read_answer(lease, core, run, stop, prepared);
+  co_await read_answer(lease, core, run, stop, prepared, options.copy_in.get());
   if (run.capped()) co_await cancel(cancel_data(conn));
   co_return run.finish();
 }

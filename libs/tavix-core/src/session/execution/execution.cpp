@@ -72,6 +72,16 @@ std::optional<std::size_t> Execution::stopped_at() const {
   return stopped_at_;
 }
 
+std::optional<std::vector<std::string>> Execution::statements() const {
+  std::shared_lock lock(confirmation_mutex_);
+  return statements_;
+}
+
+void Execution::set_statements(std::vector<std::string> statements) {
+  std::unique_lock lock(confirmation_mutex_);
+  statements_ = std::move(statements);
+}
+
 void Execution::set_stopped_at(std::size_t index) {
   std::unique_lock lock(confirmation_mutex_);
   stopped_at_ = index;
