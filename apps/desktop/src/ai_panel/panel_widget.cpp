@@ -292,18 +292,29 @@ void PanelWidget::resizeEvent(QResizeEvent* event) {
   fit_bar();
 }
 
+QSize PanelWidget::minimumSizeHint() const {
+  QSize s = QWidget::minimumSizeHint();
+  QLayout* first = bar_->layout();
+  if (first->indexOf(tools_) < 0) return s;
+  const int tools = tools_->minimumSizeHint().width();
+  int widest = std::max(bar_->minimumSizeHint().width() - tools - first->spacing(), tools);
+  QLayout* col = layout();
+  for (int i = 0; i < col->count(); ++i) {
+    QLayoutItem* item = col->itemAt(i);
+    if (item->widget() != bar_ && !item->isEmpty()) widest = std::max(widest, item->minimumSize().width());
+  }
+  const QMargins m = col->contentsMargins();
+  s.setWidth(widest + m.left() + m.right());
+  return s;
+}
+
 void PanelWidget::fit_bar() {
   auto* first = static_cast<QHBoxLayout*>(bar_->layout());
   auto* second = static_cast<QHBoxLayout*>(tools_row_->layout());
   const bool beside = first->indexOf(tools_) >= 0;
-  // The first row without the tools: icon, the field at its narrowest, Ask or Stop.
-  int need = first->contentsMargins().left() + first->contentsMargins().right() + kQuestionMinimum;
-  for (int i = 0; i < first->count(); ++i) {
-    QWidget* w = first->itemAt(i)->widget();
-    if (!w || w == tools_ || w == question_ || w->isHidden()) continue;
-    need += w->sizeHint().width() + first->spacing();
-  }
-  need += tools_->sizeHint().width() + first->spacing();
+  // The first row at its narrowest, with the tools beside it.
+  int need = first->minimumSize().width();
+  if (!beside) need += first->spacing() + tools_->minimumSizeHint().width();
   const int room = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
   const bool fits = need <= room;
   if (fits == beside) return;

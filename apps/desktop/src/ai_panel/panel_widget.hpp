@@ -49,6 +49,9 @@ class PanelWidget : public QWidget {
   void follow();
   /// The narrowest the question field gets.
   static constexpr int kQuestionMinimum = 220;
+  /// As narrow as the bar gets with its tools on the row under it, so that
+  /// a narrow tab moves them there instead of widening the panel.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

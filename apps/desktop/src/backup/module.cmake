@@ -41,6 +41,7 @@ tavix_app_test(backup
     ${TAVIX_APP_TESTS}/backup/picker_test.cpp
     ${TAVIX_APP_TESTS}/backup/job_view_test.cpp
     ${TAVIX_APP_TESTS}/backup/form_test.cpp
+    ${TAVIX_APP_TESTS}/backup/layout_test.cpp
   DEPS backup)
 target_compile_definitions(tavix_app_backup_tests PRIVATE FAKE_MYSQLSH_PATH="$<TARGET_FILE:fake-mysqlsh>"
   FAKE_LAUNCHCTL_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/fake-launchctl"

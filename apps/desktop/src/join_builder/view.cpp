@@ -1,5 +1,7 @@
 #include "join_builder/view.hpp"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -106,6 +108,16 @@ class Tile : public QWidget {
   std::function<void()> clicked_;
 };
 
+// The scrolled body: as tall as its rows need at their smallest, so the
+// preview yields its spare height before the body scrolls.
+class Body : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int heightForWidth(int width) const override {
+    return std::max(layout()->totalMinimumHeightForWidth(width), minimumHeight());
+  }
+};
+
 }  // namespace
 
 std::optional<std::string> preview_update(const std::string& shown, const std::string& built) {
@@ -182,7 +194,7 @@ JoinBuilderView::JoinBuilderView(std::shared_ptr<JoinBuilder> builder, QWidget* 
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget(scroll);
+  auto* body = new Body(scroll);
   body->setMinimumHeight(kBodyMinimum);
   scroll->setWidget(body);
   auto* bl = row_of(body, 0);

@@ -53,6 +53,7 @@ tavix_app_test(workspace
     ${TAVIX_APP_TESTS}/workspace/bench_test.cpp
     ${TAVIX_APP_TESTS}/workspace/theme_change_test.cpp
     ${TAVIX_APP_TESTS}/workspace/window_bounds_test.cpp
+    ${TAVIX_APP_TESTS}/workspace/dialog_layout_test.cpp
   DEPS workspace)
 # The join builder's in-memory catalog.
 target_include_directories(tavix_app_workspace_tests PRIVATE ${TAVIX_APP_TESTS}/join_builder

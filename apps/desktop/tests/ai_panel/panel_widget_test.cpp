@@ -22,6 +22,7 @@
 #include "ai_panel/settings_dialog.hpp"
 #include "app_keys.hpp"
 #include "gallery.hpp"
+#include "layout_check.hpp"
 #include "query/query_tab_view.hpp"
 #include "tavix/secret/secret_store.hpp"
 #include "test_support.hpp"
@@ -120,6 +121,42 @@ TEST_F(AiPanelView, ToggleOpensBetweenToolbarAndEditorAndCloses) {
   ASSERT_TRUE(pump_until([&] { return !panels_->is_open(41); }));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(pump_until([&] { return tab.editor()->hasFocus(); }));
+}
+
+// At the tab sizes of a 1024×700 and a 1440×900 window the question field
+// keeps its 220 px, its buttons and "Sample rows" are whole and the privacy
+// line wraps with every line drawn.
+TEST_F(AiPanelView, TheBarIsWholeAtWindowSizes) {
+  const tavix_test::AppFont font;
+  std::uint64_t id = 60;
+  for (const auto& size : tavix_test::kTabSizes) {
+    SCOPED_TRACE(size.name);
+    tavix::query::QueryTabView tab(tavix::query::QueryTabInit{"Query 1", nullptr, "shop", {}, "SELECT 1", {}, {}, {}});
+    tab.resize(size.size);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    panels_->attach(++id, &tab);
+    panels_->toggle(id, &tab);
+    ASSERT_TRUE(pump_until([&] { return panels_->is_open(id); }));
+    QTest::qWait(20);
+    auto* panel = tab.findChild<PanelWidget*>("ai-panel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(tab.width(), size.size.width());
+    EXPECT_GE(panel->question()->width(), PanelWidget::kQuestionMinimum);
+    tavix_test::expect_laid_out(&tab, {"ai-question", "ai-ask", "ai-explain", "ai-opt", "ai-samples",
+                                       "ai-samples-label", "ai-settings", "ai-close", "ai-privacy"});
+    auto* samples = tab.findChild<QLabel*>("ai-samples-label");
+    ASSERT_TRUE(samples);
+    tavix_test::expect_text_room(samples, samples->font(), samples->text(), 0);
+    for (const char* b : {"ai-explain", "ai-opt"}) {
+      auto* button = tab.findChild<QAbstractButton*>(b);
+      EXPECT_GE(button->width(), button->sizeHint().width()) << b;
+    }
+    auto* privacy = tab.findChild<QLabel*>("ai-privacy");
+    ASSERT_TRUE(privacy);
+    ASSERT_FALSE(privacy->text().isEmpty());
+    EXPECT_GE(privacy->height(), privacy->heightForWidth(privacy->width())) << "no line cut";
+  }
 }
 
 // Saving other settings re-reads "Sends to …" in the open panel.

@@ -9,6 +9,7 @@
 #include "designer_fixture.hpp"
 #include "erd/model/designer/link.hpp"
 #include "erd/model/designer/review.hpp"
+#include "tavix/text/ascii.hpp"
 
 namespace {
 
@@ -259,6 +260,50 @@ TEST(ErdApply, ARelationshipOntoNoKeyOfItsTableIsAnErrorThatStopsTheApply) {
       if (r.error) {
         EXPECT_EQ(f.toasts().back(), "Fix the errors in the review panel first");
       }
+    }
+  }
+}
+
+// A relationship onto a table created in the same change: the table exists
+// for the checks, and its own keys decide.
+TEST(ErdApply, ARelationshipOntoANewTableIsCheckedAgainstThatTablesKeys) {
+  for (const auto driver : {tavix_core::Driver::Mysql, tavix_core::Driver::Postgres}) {
+    const auto& dialect = ddl::dialect_for(driver);
+    const char q = driver == tavix_core::Driver::Mysql ? '`' : '"';
+    for (const bool onto_key : {true, false}) {
+      SCOPED_TRACE(std::string(dialect.name()) + (onto_key ? ": its key" : ": a plain column"));
+      Fixture f(driver);
+      f.state->new_table(*f.tab, 0, 0);
+      const ddl::ColumnDef key = f.edited("new_table").columns.at(0);
+      f.change("new_table", [&](ddl::TableDesign& d) { d.columns.push_back(ddl::ColumnDef::create("label", key.ty)); });
+      f.state->new_table(*f.tab, 0, 0);
+      tavix::erd::designer::FkPop p;
+      p.child_table = "new_table_2";
+      p.child_column = "parent_id";
+      p.column_to_add = "parent_id";
+      p.parent_table = "new_table";
+      p.parent_column = onto_key ? key.name : "label";
+      p.parent_type = tavix_core::chars::lowered(dialect.type_sql(key.ty));
+      p.name = "fk_new_table_2_parent";
+      f.state->stage(*f.tab, "new_table_2", tavix::erd::designer::link_edit(p, dialect));
+      ASSERT_EQ(f.edited("new_table_2").foreign_keys.size(), 1u);
+      std::vector<std::string> findings;
+      for (const auto& i : f.state->issues()) findings.push_back(i.key + ": " + i.issue.message);
+      std::vector<std::string> want;
+      if (!onto_key) want.push_back(fmt::format("+2: {0}new_table{0} has no primary or unique key on {0}label{0}", q));
+      EXPECT_EQ(findings, want);
+      f.state->apply(*f.tab);
+      if (!onto_key) {
+        EXPECT_TRUE(f.runs.empty());
+        continue;
+      }
+      ASSERT_EQ(f.runs.size(), 1u);
+      // Both tables are created before the key that references one of them.
+      const auto& run = f.runs[0];
+      ASSERT_EQ(run.size(), 3u);
+      EXPECT_EQ(run[0].rfind("CREATE TABLE", 0), 0u) << run[0];
+      EXPECT_EQ(run[1].rfind("CREATE TABLE", 0), 0u) << run[1];
+      EXPECT_NE(run[2].find("FOREIGN KEY"), std::string::npos) << run[2];
     }
   }
 }

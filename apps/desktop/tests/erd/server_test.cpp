@@ -236,7 +236,12 @@ TEST_P(ErdViewServer, ApplyRunsInOrderAndReportsWhatRan) {
     d.foreign_keys.push_back(ddl::ForeignKeyDef::create("fk_b_a", {"id"}, "erd_a", {"id"}));
     return true;
   });
-  ASSERT_EQ(state->statements().size(), 3u);
+  // The key onto a table of the same change is no finding, and comes after both CREATEs.
+  const auto issues = state->issues();
+  EXPECT_TRUE(issues.empty()) << issues.front().issue.message;
+  const auto statements = state->statements();
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_NE(statements[2].find("FOREIGN KEY"), std::string::npos) << statements[2];
   apply_all(*view, *state);
   EXPECT_FALSE(state->error()) << *state->error();
   EXPECT_TRUE(state->drafts().empty());

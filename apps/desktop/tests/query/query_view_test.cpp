@@ -19,6 +19,7 @@
 #include "keys/defaults.hpp"
 #include "keys/keymap.hpp"
 #include "keys/keymap_filter.hpp"
+#include "layout_check.hpp"
 #include "query/messages_list.hpp"
 #include "query/model/query_tab.hpp"
 #include "query/query_tab_view.hpp"
@@ -486,6 +487,49 @@ TEST_F(QueryView, ResultsPaneFollowsTheTabState) {
   tab->results()->sync();
   tab->results()->sync();
   EXPECT_EQ(pane->rebuilds(), rebuilds);
+}
+
+// A stopped read-only result: the footer's text stays whole, the read-only
+// reason yields, in the room the History panel leaves the tab.
+TEST_F(QueryView, TheFooterKeepsItsTextWholeBesideTheReadOnlyReason) {
+  const tavix_test::AppFont font;
+  struct Case {
+    const char* window;
+    int width;
+  };
+  // The tab less the inspector (where it fits) and the History panel
+  // (320 px, narrowed to leave 460).
+  const Case cases[] = {{"1600x1000", 664}, {"1440x900", 504}, {"1024x700", 460}};
+  auto exec = Execution::create();
+  auto r = selecting("SELECT a FROM t", 3);
+  r->complete(tavix_core::kStatusStopped);
+  tab->model()->observe(exec, {{"SELECT a FROM t"}, {}});
+  exec->push(r);
+  exec->finish();
+  tab->model()->sync();
+  tab->results()->sync();
+  settle();
+  auto* pane = tab->results();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    tab->resize(c.width, 700);
+    settle();
+    ASSERT_EQ(tab->width(), c.width);
+    auto* footer = qobject_cast<widgets::Chip*>(pane->footer());
+    ASSERT_TRUE(footer);
+    ASSERT_TRUE(footer->text().endsWith(" · stopped")) << footer->text().toStdString();
+    widgets::Chip* reason = pane->badge();
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(text_of(reason).startsWith("read-only result"));
+    for (const QWidget* w : {static_cast<const QWidget*>(footer), static_cast<const QWidget*>(reason),
+                             static_cast<const QWidget*>(pane->findChild<QWidget*>("export"))}) {
+      EXPECT_TRUE(tavix_test::shown_whole(w, tab.get())) << w->objectName().toStdString();
+      EXPECT_EQ(tavix_test::covering_sibling(w, tab.get()), nullptr) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(footer->elided());
+    tavix_test::expect_text_room(footer, widgets::look_font(footer->look(), footer), footer->text(),
+                                 footer->look().pad_x);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
@@ -98,6 +99,13 @@ inline void expect_laid_out(const QWidget* root, const std::vector<std::string>&
     if (const QWidget* s = covering_sibling(w, root))
       ADD_FAILURE() << "covered by " << s->objectName().toStdString() << " (" << s->metaObject()->className() << ")";
   }
+}
+
+/// Expects `w` at least as wide as `text` drawn in `font` with `pad` px on
+/// each side: a button or label whose text is not cut.
+inline void expect_text_room(const QWidget* w, const QFont& font, const QString& text, int pad) {
+  EXPECT_GE(w->width(), QFontMetrics(font).horizontalAdvance(text) + 2 * pad)
+      << w->objectName().toStdString() << " \"" << text.toStdString() << "\"";
 }
 
 }  // namespace tavix_test

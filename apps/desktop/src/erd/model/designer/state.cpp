@@ -37,7 +37,9 @@ bool has_column_ci(const ddl::TableDesign& d, const std::string& name, const ddl
 // draft's columns under its new name, keyed by its own keys ("PRI" for the
 // primary key, "UNI" for the first column of a unique key, as the loaders
 // mark them). Only the tables a check reads are copied: those the drafts
-// reference; the table list and foreign keys stay as loaded.
+// reference. The table list has each draft under its new name (a table
+// created in the same change exists for the checks); foreign keys stay as
+// loaded.
 tavix_core::Catalog staged_catalog(const tavix_core::Catalog& loaded, const ddl::Dialect& dialect,
                                    const std::map<std::string, Draft>& drafts) {
   tavix_core::Catalog out;
@@ -49,8 +51,15 @@ tavix_core::Catalog staged_catalog(const tavix_core::Catalog& loaded, const ddl:
     for (const auto& fk : d.edited.foreign_keys) referenced.insert(tavix_core::chars::lowered(fk.ref_table));
   for (const auto& table : loaded.tables)
     if (referenced.count(tavix_core::chars::lowered(table))) out.table_columns[table] = loaded.columns(table);
+  // Every old name goes before any new one is added: two tables may swap names.
+  for (const auto& [k, d] : drafts)
+    if (d.server) {
+      out.table_columns.erase(d.server->name);
+      std::erase(out.tables, d.server->name);
+    }
   for (const auto& [k, d] : drafts) {
-    if (d.server) out.table_columns.erase(d.server->name);
+    if (std::find(out.tables.begin(), out.tables.end(), d.edited.name) == out.tables.end())
+      out.tables.push_back(d.edited.name);
     std::vector<tavix_core::ColumnInfo> columns;
     for (const auto& c : d.edited.columns) {
       tavix_core::ColumnInfo info;
