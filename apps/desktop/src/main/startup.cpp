@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/first_input.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
@@ -89,10 +90,11 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   std::string line = startup_line(start, std::chrono::steady_clock::now());
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  // The SQL highlighting compiles on its own thread, ready for the first
-  // query tab. Queued behind the first frame: run alongside the start-up,
-  // its allocations slowed the UI thread by more than it saved.
-  QTimer::singleShot(0, [] { widgets::CodeEditor::prepare("sql"); });
+  // The SQL highlighting compiles on its own thread (tens of milliseconds),
+  // ready for the first query tab, from the user's first act: no editor
+  // exists before one, and the window stays idle until then. Connecting
+  // starts it too.
+  app::on_first_input([] { widgets::CodeEditor::prepare("sql"); });
   return window;
 }
 
