@@ -1,9 +1,7 @@
 #include "main/startup.hpp"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,14 +70,17 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
 #endif
   auto* root = new app::Workspace(window.get(), std::move(options));
   // The window icon; About shows it too. Nothing in the first frame shows
-  // it: queued behind the workspace's first sync.
-  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
+  // it: set after the window shows, drawn only at the sizes asked for.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(welcome::app_window_icon()); });
   // The menus' handlers reach the workspace (New Connection) and the appearance.
   menus::init(root->services());
   // The open tabs' autosave works on the workspace's saved side.
   root->saved().tabs.start_autosave();
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
+  // The workspace's first sync before the window shows: the first frame is
+  // complete, with no second layout and paint after it.
+  root->sync_pending();
   window->show();
   // The window system's frame is known once the window is shown.
   QTimer::singleShot(0, window.get(), [w = window.get()] { app::keep_frame_on_screen(*w); });
