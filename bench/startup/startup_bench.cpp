@@ -69,7 +69,7 @@ ThreadCpu thread_cpu(pid_t pid) {
 }
 
 struct Run {
-  double line_ms = -1;   // the program's own start-up line on standard error
+  double line_ms = -1;   // the program's "window opened after" line on standard error
   double paint_ms = -1;  // the first frame handed to the window system
   double idle_ms = -1;   // the last work before 100 ms without any, after that frame
   double cpu_ms = -1;    // user + system CPU when killed: at 1 s, or at idle when later
@@ -121,7 +121,11 @@ Run start_once(const Target& target, const std::string& home, const char* platfo
     if (p[0].revents & (POLLIN | POLLHUP)) {
       ssize_t n = read(err[0], buf.data(), buf.size());
       if (n > 0) text.append(buf.data(), static_cast<size_t>(n));
-      if (run.line_ms < 0 && text.find(" ms\n") != std::string::npos) run.line_ms = ms_between(start, now);
+      if (run.line_ms < 0) {
+        const size_t at = text.find(" window opened after ");
+        if (at != std::string::npos && text.find(" ms\n", at) != std::string::npos)
+          run.line_ms = ms_between(start, now);
+      }
       if (n <= 0) break;  // the program ended
     }
     if (p[1].revents & POLLIN) {
