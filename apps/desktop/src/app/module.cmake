@@ -16,6 +16,7 @@ tavix_app_module(app
     ${TAVIX_MODULE_DIR}/build_info.cpp
     ${TAVIX_MODULE_DIR}/foreground.cpp
     ${TAVIX_MODULE_DIR}/qt_foreground.cpp
+    ${TAVIX_MODULE_DIR}/first_input.cpp
   LIBS tavix_core_runtime tavix_core_config tavix_core_backup_scheduled)
 target_link_libraries(tavix_app_app PRIVATE tavix_build_info)
 target_compile_definitions(tavix_app_app PRIVATE TAVIX_BUILD_NUMBER="${tavix_build_number}")
@@ -25,4 +26,5 @@ tavix_app_test(app
     ${TAVIX_APP_TESTS}/app/entry_test.cpp
     ${TAVIX_APP_TESTS}/app/spawn_test.cpp
     ${TAVIX_APP_TESTS}/app/qt_foreground_test.cpp
+    ${TAVIX_APP_TESTS}/app/first_input_test.cpp
   DEPS app)

@@ -1,15 +1,14 @@
 #include "main/startup.hpp"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "app/first_input.hpp"
 #include "keys/defaults.hpp"
 #include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
@@ -71,14 +70,17 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
 #endif
   auto* root = new app::Workspace(window.get(), std::move(options));
   // The window icon; About shows it too. Nothing in the first frame shows
-  // it: queued behind the workspace's first sync.
-  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(welcome::app_icon()))); });
+  // it: set after the window shows, drawn only at the sizes asked for.
+  QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(welcome::app_window_icon()); });
   // The menus' handlers reach the workspace (New Connection) and the appearance.
   menus::init(root->services());
   // The open tabs' autosave works on the workspace's saved side.
   root->saved().tabs.start_autosave();
   window->setCentralWidget(root);
   menus::attach_platform_bar(window->menuBar());
+  // The workspace's first sync before the window shows: the first frame is
+  // complete, with no second layout and paint after it.
+  root->sync_pending();
   window->show();
   // The window system's frame is known once the window is shown.
   QTimer::singleShot(0, window.get(), [w = window.get()] { app::keep_frame_on_screen(*w); });
@@ -89,10 +91,11 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   std::string line = startup_line(start, std::chrono::steady_clock::now());
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  // The SQL highlighting compiles on its own thread, ready for the first
-  // query tab. Queued behind the first frame: run alongside the start-up,
-  // its allocations slowed the UI thread by more than it saved.
-  QTimer::singleShot(0, [] { widgets::CodeEditor::prepare("sql"); });
+  // The SQL highlighting compiles on its own thread (tens of milliseconds),
+  // ready for the first query tab, from the user's first act: no editor
+  // exists before one, and the window stays idle until then. Connecting
+  // starts it too.
+  app::on_first_input([] { widgets::CodeEditor::prepare("sql"); });
   return window;
 }
 

@@ -1,11 +1,14 @@
 #include "welcome/welcome.hpp"
 
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -48,35 +51,68 @@ QLabel* text(const QString& s, const char* id, QWidget* parent) {
 
 }  // namespace
 
+namespace {
+
+// The icon's picture on a 256-unit square, scaled to `side` pixels.
+void paint_app_icon(QPainter& p, qreal side) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(side / 256.0, side / 256.0);
+  QLinearGradient g(0, 0, 256, 256);
+  g.setColorAt(0, QColor("#2563EB"));
+  g.setColorAt(1, QColor("#7C3AED"));
+  QPainterPath tile;
+  tile.addRoundedRect(QRectF(8, 8, 240, 240), 56, 56);
+  p.fillPath(tile, g);
+  // A database cylinder in three bands.
+  p.setPen(QPen(QColor(255, 255, 255, 235), 14, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(64, 52, 128, 44));
+  p.drawLine(QPointF(64, 74), QPointF(64, 162));
+  p.drawLine(QPointF(192, 74), QPointF(192, 162));
+  for (double y : {118.0, 162.0}) {
+    QRectF band(64, y - 22, 128, 44);
+    QPainterPath arc;
+    arc.arcMoveTo(band, 180);
+    arc.arcTo(band, 180, 180);
+    p.drawPath(arc);
+  }
+}
+
+// Draws the icon at each size asked for, when first asked.
+class AppIconEngine final : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    painter->save();
+    painter->translate(rect.topLeft());
+    paint_app_icon(*painter, std::min(rect.width(), rect.height()));
+    painter->restore();
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    }
+    return QPixmap::fromImage(std::move(img));
+  }
+  QIconEngine* clone() const override { return new AppIconEngine; }
+};
+
+}  // namespace
+
 const QImage& app_icon() {
   static const QImage image = [] {
     QImage img(256, 256, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 256, 256);
-    g.setColorAt(0, QColor("#2563EB"));
-    g.setColorAt(1, QColor("#7C3AED"));
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(8, 8, 240, 240), 56, 56);
-    p.fillPath(tile, g);
-    // A database cylinder in three bands.
-    p.setPen(QPen(QColor(255, 255, 255, 235), 14, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(64, 52, 128, 44));
-    p.drawLine(QPointF(64, 74), QPointF(64, 162));
-    p.drawLine(QPointF(192, 74), QPointF(192, 162));
-    for (double y : {118.0, 162.0}) {
-      QRectF band(64, y - 22, 128, 44);
-      QPainterPath arc;
-      arc.arcMoveTo(band, 180);
-      arc.arcTo(band, 180, 180);
-      p.drawPath(arc);
-    }
+    paint_app_icon(p, 256);
     return img;
   }();
   return image;
 }
+
+QIcon app_window_icon() { return QIcon(new AppIconEngine); }
 
 Welcome::Welcome(std::shared_ptr<tavix_core::config::ConnectionStore> store, QWidget* parent,
                  std::function<QColor(std::string_view)> color)

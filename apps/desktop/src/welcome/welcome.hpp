@@ -4,6 +4,7 @@
 // ones, the last error), and the connection editor shown in its place.
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,9 @@ struct WelcomeEvent {
 
 /// The application icon, made on first use and shared.
 const QImage& app_icon();
+/// The same picture as an icon drawn at each size when that size is first
+/// asked for: nothing is drawn until a window system or view wants it.
+QIcon app_window_icon();
 
 class Welcome : public QWidget {
   Q_OBJECT

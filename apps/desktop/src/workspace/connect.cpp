@@ -10,6 +10,7 @@
 #include "tavix/session/databases.hpp"
 #include "tavix/session/session.hpp"
 #include "welcome/welcome.hpp"
+#include "widgets/code_editor.hpp"
 #include "workspace/workspace.hpp"
 
 namespace tavix::app {
@@ -37,6 +38,8 @@ void Workspace::connect(ConnectionConfig profile, std::string password) {
   welcome->connecting_id = profile.id;
   welcome->error.reset();
   welcome->sync();
+  // The first query tab's highlighting compiles while the connection opens.
+  widgets::CodeEditor::prepare("sql");
   ConnectionConfig copy = profile;
   ui::spawn<Result<Connected>>(this, open_and_list(std::move(copy), std::move(password)),
                                [this, profile = std::move(profile)](Result<Connected> outcome) mutable {

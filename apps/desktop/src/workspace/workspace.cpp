@@ -93,7 +93,8 @@ Workspace::Workspace(QWidget* parent, WorkspaceOptions options) : QWidget(parent
   QObject::connect(tree_filter, &QLineEdit::textChanged, this, [this] { notify(); });
   bind_actions();
   start(options);
-  // The first sync draws the first frame, after the window is shown.
+  // The first sync: start-up runs it before the window shows, so that the
+  // first frame is the workspace's.
   notify();
 }
 
@@ -298,10 +299,13 @@ void Workspace::activate_conn(std::size_t index) {
 void Workspace::notify() {
   if (notify_pending_) return;
   notify_pending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    notify_pending_ = false;
-    sync();  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
-  });
+  QTimer::singleShot(0, this, [this] { sync_pending(); });
+}
+
+void Workspace::sync_pending() {
+  if (!notify_pending_) return;
+  notify_pending_ = false;
+  sync();  // NOLINT(clang-analyzer-cplusplus.NewDelete): QPointer's count is atomic
 }
 
 void Workspace::sync() {

@@ -264,6 +264,8 @@ class Workspace : public QWidget, public WorkspaceState {
 
   /// Asks for one sync on the next turn of the event loop (coalesced).
   void notify();
+  /// Runs the sync that `notify` asked for now, if one is pending.
+  void sync_pending();
   /// Brings the window up to date with the state; only changed regions.
   void sync();
   /// How many times `sync` ran (tests read it to see coalescing).

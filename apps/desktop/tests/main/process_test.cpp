@@ -42,7 +42,12 @@ TEST(AppProcess, PrintsTheStartUpLineOnceAndEndsCleanly) {
     Child child = spawn_app(home.path().string(), args);
     ASSERT_GT(child.pid, 0);
     pump(
-        child, [&] { return child.err.find(" ms\n") != std::string::npos; }, std::chrono::seconds(30));
+        child,
+        [&] {
+          const size_t at = child.err.find(kStartupLine);
+          return at != std::string::npos && child.err.find(" ms\n", at) != std::string::npos;
+        },
+        std::chrono::seconds(30));
     EXPECT_TRUE(std::regex_search(child.err, std::regex(R"(\[tavix\] window opened after \d+ ms\n)"))) << child.err;
     kill(child.pid, SIGTERM);
     int status = finish(child, std::chrono::seconds(10));

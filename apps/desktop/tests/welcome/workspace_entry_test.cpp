@@ -39,7 +39,14 @@ TEST(WelcomeInWorkspace, TheAppIconIsSharedAndAboutShowsIt) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_GT(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)), 200) << "a filled tile";
   EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "rounded corners";
-  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  // The window's icon draws the same picture at the size asked for.
+  const QIcon window_icon = welcome::app_window_icon();
+  EXPECT_EQ(window_icon.pixmap(256, 256).toImage().convertToFormat(icon.format()), icon);
+  const QImage small = window_icon.pixmap(64, 64).toImage();
+  ASSERT_EQ(small.size(), QSize(64, 64));
+  EXPECT_GT(qAlpha(small.pixel(32, 32)), 200) << "a filled tile";
+  EXPECT_EQ(qAlpha(small.pixel(0, 0)), 0) << "rounded corners";
+  QApplication::setWindowIcon(window_icon);
   about::About view;
   auto* shown = view.findChild<QLabel*>("about-icon");
   ASSERT_NE(shown, nullptr);

@@ -240,6 +240,22 @@ TEST(WorkspaceSync, NotifiesAreCoalesced) {
   EXPECT_EQ(ws.sync_count(), before + 1);
 }
 
+TEST(WorkspaceSync, APendingSyncRunsNowAndOnlyOnce) {
+  tavix_test::TempHome home;
+  Workspace ws(nullptr, workspace_test::options(home));
+  // The constructor asked for the first sync; taking it now leaves none queued.
+  EXPECT_EQ(ws.sync_count(), 0u);
+  ws.sync_pending();
+  EXPECT_EQ(ws.sync_count(), 1u);
+  ws.sync_pending();
+  settle();
+  EXPECT_EQ(ws.sync_count(), 1u);
+  ws.notify();
+  ws.sync_pending();
+  settle();
+  EXPECT_EQ(ws.sync_count(), 2u);
+}
+
 }  // namespace
 }  // namespace tavix::app
 
