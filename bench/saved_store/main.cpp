@@ -1,6 +1,8 @@
 // Measures the stores behind the library panel, each against its floor:
-// - upsert into stores of 1,000 and 10,000 saved queries against writing the
-//   same bytes to a sibling, fsync and rename (saves run on the UI thread);
+// - upsert into stores of 1,000 and 10,000 saved queries against write_atomic
+//   of the same bytes (a sibling, fsync, rename and the folder's fsync: what
+//   a save must do to last); beside it, for context, the bare write without
+//   the folder's fsync (saves run on the UI thread);
 // - History::open of a 1,000,000-line file against reading it raw;
 // - History::search over 5,000 entries against memmem over the same texts.
 
@@ -21,6 +23,7 @@
 #include "../support/short.hpp"
 #include "tavix/history/history.hpp"
 #include "tavix/saved/saved_store.hpp"
+#include "tavix/saved/write_atomic.hpp"
 
 namespace {
 
@@ -62,7 +65,8 @@ void bare_write(const fs::path& target, const std::string& bytes) {
 
 struct UpsertFigures {
   double upsert_ms;
-  double floor_ms;
+  double floor_ms;  // write_atomic of the same bytes
+  double bare_ms;   // bare_write of the same bytes
 };
 
 UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
@@ -74,7 +78,7 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
   bare_write(path, bytes);
   auto store = saved::SavedStore::open_at(path);
 
-  std::vector<double> upserts, floors;
+  std::vector<double> upserts, floors, bares;
   for (int r = 0; r < rounds; ++r) {
     saved::SavedQuery q = make_query(static_cast<std::size_t>(r) * 37 % count);
     q.sql += fmt::format(" -- edit {}", r);
@@ -85,12 +89,17 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
     const std::string same = saved::saved_file_text(store->content());
     const fs::path floor_path = dir / fmt::format("floor_{}.json", count);
     t = Clock::now();
-    bare_write(floor_path, same);
+    if (!saved::write_atomic(floor_path, same).ok()) std::abort();
     floors.push_back(seconds_since(t));
+    t = Clock::now();
+    bare_write(dir / fmt::format("bare_{}.json", count), same);
+    bares.push_back(seconds_since(t));
   }
-  std::sort(upserts.begin(), upserts.end());
-  std::sort(floors.begin(), floors.end());
-  return {upserts[upserts.size() / 2] * 1e3, floors[floors.size() / 2] * 1e3};
+  const auto median_ms = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2] * 1e3;
+  };
+  return {median_ms(upserts), median_ms(floors), median_ms(bares)};
 }
 
 history::HistoryEntry make_entry(std::size_t i) {
@@ -128,10 +137,11 @@ int main() {
 
   const UpsertFigures small = bench_upsert(dir, 1000, bench_short::pick(21, 3));
   const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(9, 1));
-  std::printf("upsert into 1,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
-              small.upsert_ms, small.floor_ms);
-  std::printf("upsert into 10,000 queries: %.2f ms; bare write, fsync and rename of the same bytes: %.2f ms\n",
-              large.upsert_ms, large.floor_ms);
+  for (const auto& [n, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
+    std::printf(
+        "upsert into %s queries: %.2f ms; write_atomic of the same bytes: %.2f ms; bare write, fsync and rename: "
+        "%.2f ms\n",
+        n, f.upsert_ms, f.floor_ms, f.bare_ms);
 
   const fs::path history_path = dir / "history.jsonl";
   {
@@ -193,8 +203,11 @@ int main() {
   std::printf("figure saved_upsert_10000_ms %.2f ms\n", large.upsert_ms);
   std::printf("figure history_open_1m_lines_ms %.1f ms\n", load_ms);
   std::printf("figure history_search_5000_ms %.3f ms\n", search_ms);
-  std::printf("ratio saved_upsert_1000_vs_bare_write %.2f\n", small.floor_ms / small.upsert_ms);
-  std::printf("ratio saved_upsert_10000_vs_bare_write %.2f\n", large.floor_ms / large.upsert_ms);
+  // The bare write skips the folder's fsync that makes the rename last.
+  std::printf("figure context_saved_upsert_1000_vs_bare_write %.2f\n", small.bare_ms / small.upsert_ms);
+  std::printf("figure context_saved_upsert_10000_vs_bare_write %.2f\n", large.bare_ms / large.upsert_ms);
+  std::printf("ratio saved_upsert_1000_vs_write_atomic %.2f\n", small.floor_ms / small.upsert_ms);
+  std::printf("ratio saved_upsert_10000_vs_write_atomic %.2f\n", large.floor_ms / large.upsert_ms);
   std::printf("ratio history_open_vs_raw_read %.2f\n", raw_ms / load_ms);
   std::printf("ratio history_search_vs_memmem %.2f\n", scan_ms / search_ms);
   std::printf("ratio history_search_vs_1ms %.2f\n", 1.0 / search_ms);

@@ -67,27 +67,30 @@ void Registry::flush_key(std::string_view key) {
     if (e.key != key) continue;
     ids.push_back(e.id);
     if (!e.tab || !e.tab->alive()) continue;
-    // Only the editor text is costly to read: it is read again, with the
-    // link, when the tab's edits or the store's revision moved.
-    TabSnapshot s = e.last ? *e.last : TabSnapshot{};
-    s.title = e.tab->title();
-    s.cursor = e.tab->cursor();
-    s.database = e.tab->database();
+    // Only the editor text is costly to read, copy or compare: it is read
+    // again, with the link, when the tab's edits or the store's revision moved.
+    std::string title = e.tab->title();
+    const std::uint64_t cursor = e.tab->cursor();
+    std::string database = e.tab->database();
     const std::pair<std::uint64_t, std::uint64_t> now{e.tab->edits(), revision};
     auto link = links_.tab_links().find(e.id);
     const std::optional<std::string> linked =
         link == links_.tab_links().end() ? std::nullopt : std::optional<std::string>(link->second);
     if (!e.last || e.seen != now || e.linked != linked) {
-      s.sql = e.tab->text();
-      s.saved_id = links_.saved_id_for(e.id);
+      TabSnapshot s{std::move(title), e.tab->text(), cursor, std::move(database), links_.saved_id_for(e.id)};
       e.seen = now;
       e.linked = linked;
-    }
-    if (!e.last || !(*e.last == s)) {
-      e.fragment = tab_fragment(s);
+      if (e.last && *e.last == s) continue;
       e.last = std::move(s);
-      changed = true;
+    } else if (e.last->title != title || e.last->cursor != cursor || e.last->database != database) {
+      e.last->title = std::move(title);
+      e.last->cursor = cursor;
+      e.last->database = std::move(database);
+    } else {
+      continue;
     }
+    e.fragment = tab_fragment(*e.last);
+    changed = true;
   }
   if (!changed && written_ids == ids && written_.count(key) != 0) return;
 
@@ -100,10 +103,17 @@ void Registry::flush_key(std::string_view key) {
   if (it == written_.end() || it->second != text) {
     // Another instance's tabs of the key, written since, stay in the file.
     const auto base = it == written_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    bool mine_alone = false;
     const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
+      mine_alone = !on_disk || on_disk == base;  // no other instance wrote since
+      if (mine_alone) return text;
       return merged_tabs_text(fragments, base, on_disk);
     };
-    if (!tavix_core::saved::write_merged(path(key), merge).ok()) {
+    auto& stamp = stamps_[std::string(key)];
+    const bool written = tavix_core::saved::write_merged(path(key), merge, stamp, base).ok();
+    // The file holds other instances' tabs too: read it at the next write.
+    if (!mine_alone) stamp.reset();
+    if (!written) {
       written_ids.clear();
       return;
     }

@@ -14,6 +14,7 @@
 
 #include "saved/tab_ref.hpp"
 #include "saved/tabs_file.hpp"
+#include "tavix/saved/merge_write.hpp"
 
 namespace tavix::ui {
 class Loop;
@@ -98,6 +99,8 @@ class Registry {
   Links& links_;
   std::vector<Entry> entries_;
   std::map<std::string, std::string, std::less<>> written_;
+  // Per key, the stamp of the file while it holds the text in `written_` alone.
+  std::map<std::string, std::optional<tavix_core::saved::FileStamp>, std::less<>> stamps_;
   // Per key, the entries whose snapshots match the text in `written_`.
   std::map<std::string, std::vector<std::uint64_t>, std::less<>> flushed_;
   std::unique_ptr<ui::Loop> autosave_;

@@ -19,17 +19,23 @@ ErdColumn column_of(const ColumnInfo& c) {
   out.pk = c.key == "PRI";
   out.unique = c.key == "UNI";
   out.indexed = c.key == "MUL";
-  out.auto_increment = chars::lowered(c.extra).find("auto_increment") != std::string::npos;
+  constexpr std::string_view kAuto = "auto_increment";
+  for (std::size_t i = 0; !out.auto_increment && i + kAuto.size() <= c.extra.size(); ++i)
+    out.auto_increment = chars::istarts_with(std::string_view(c.extra).substr(i), kAuto);
   return out;
 }
 
-// First column index per ASCII-lowered name, built on first use per table so
-// that resolving many keys stays linear.
+// First column index per ASCII-lowered name, built on first use per wide
+// table so that resolving many keys stays linear.
 class ColumnIndex {
+  static constexpr std::size_t kScanned = 32;
+
  public:
   explicit ColumnIndex(const std::vector<ErdTable>& tables) : tables_(tables), maps_(tables.size()) {}
 
   std::optional<std::size_t> find(std::size_t table, std::string_view name) {
+    // A narrow table is scanned: cheaper than making its map.
+    if (tables_[table].columns.size() <= kScanned) return tables_[table].column(name);
     auto& slot = maps_[table];
     if (!slot) {
       slot.emplace();
@@ -54,7 +60,7 @@ std::optional<std::size_t> ErdTable::column(std::string_view wanted) const {
   return std::nullopt;
 }
 
-ErdModel ErdModel::from_catalog(const Catalog& catalog) {
+std::vector<ErdTable> ErdModel::tables_of(const Catalog& catalog) {
   std::vector<std::string> names = catalog.tables;
   std::unordered_set<std::string_view> listed(names.begin(), names.end());
   std::vector<std::string> extra;
@@ -67,11 +73,17 @@ ErdModel ErdModel::from_catalog(const Catalog& catalog) {
   tables.reserve(names.size());
   for (auto& name : names) {
     ErdTable t;
-    for (const auto& c : catalog.columns(name)) t.columns.push_back(column_of(c));
+    const auto& columns = catalog.columns(name);
+    t.columns.reserve(columns.size());
+    for (const auto& c : columns) t.columns.push_back(column_of(c));
     t.name = std::move(name);
     tables.push_back(std::move(t));
   }
+  return tables;
+}
 
+ErdModel ErdModel::from_catalog(const Catalog& catalog) {
+  std::vector<ErdTable> tables = tables_of(catalog);
   std::vector<FkSpec> specs;
   for (const auto& fk : catalog.foreign_keys) {
     if (!fk.ref_schema.empty() && !chars::iequals(fk.ref_schema, catalog.database)) continue;
@@ -105,21 +117,18 @@ ErdModel ErdModel::build(std::string schema, std::vector<ErdTable> tables, const
       if (spec.columns.size() == 1) single = c;
     }
 
-    std::unordered_set<std::string> pk_names;
-    std::size_t pk_count = 0;
-    for (const auto& c : child.columns)
-      if (c.pk) {
-        ++pk_count;
-        pk_names.insert(chars::lowered(c.name));
-      }
+    const auto pk_count = static_cast<std::size_t>(
+        std::count_if(child.columns.begin(), child.columns.end(), [](const auto& c) { return c.pk; }));
 
     if (single) {
       const auto& c = child.columns[*single];
       e.one_to_one = c.unique || (c.pk && pk_count == 1);
     }
     if (!e.one_to_one && !spec.columns.empty() && spec.columns.size() == pk_count)
-      e.one_to_one = std::all_of(spec.columns.begin(), spec.columns.end(),
-                                 [&](const std::string& n) { return pk_names.contains(chars::lowered(n)); });
+      e.one_to_one = std::all_of(spec.columns.begin(), spec.columns.end(), [&](const std::string& n) {
+        return std::any_of(child.columns.begin(), child.columns.end(),
+                           [&](const ErdColumn& c) { return c.pk && chars::iequals(c.name, n); });
+      });
 
     e.name = spec.name;
     e.from = *from;

@@ -1,6 +1,9 @@
 #include "tavix/json/parse.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -62,11 +65,50 @@ class Parser {
   }
 
   void skip_ws() {
-    while (!eof()) {
-      char c = peek();
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      advance();
+    const std::size_t n = s_.size();
+    while (i_ < n) {
+      const char c = s_[i_];
+      if (c > ' ') break;
+      if (c == '\n') {
+        ++line_;
+        col_ = 1;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++col_;
+      } else {
+        break;
+      }
+      ++i_;
     }
+  }
+
+  // The length of the run at `from` of bytes a string holds as they are:
+  // none of '"', '\\', a control character or a non-ASCII byte. Eight bytes
+  // at a time (little-endian loads: the first byte is the lowest).
+  std::size_t plain_run(std::size_t from) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    std::size_t run = from;
+    const std::size_t n = s_.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      while (n - run >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s_.data() + run, 8);
+        // A byte below 0x20 borrows when 0x20 is taken from it. A borrow can
+        // mark bytes above a stopping one, never below: the lowest mark is
+        // the first stop.
+        const std::uint64_t stop =
+            (has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w) | w) & kHigh;
+        if (stop) return run - from + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+        run += 8;
+      }
+    }
+    while (run < n) {
+      const auto c = static_cast<unsigned char>(s_[run]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++run;
+    }
+    return run - from;
   }
 
   bool fail(std::string message) { return fail_at(std::move(message), here()); }
@@ -123,15 +165,10 @@ class Parser {
   bool string(std::string& out) {
     advance();  // opening quote
     for (;;) {
-      std::size_t run = i_;
-      while (run < s_.size()) {
-        unsigned char c = static_cast<unsigned char>(s_[run]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
-      out.append(s_.substr(i_, run - i_));
-      col_ += static_cast<std::uint32_t>(run - i_);
-      i_ = run;
+      const std::size_t run = plain_run(i_);
+      out.append(s_.data() + i_, run);
+      col_ += static_cast<std::uint32_t>(run);
+      i_ += run;
       if (eof()) return fail("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(peek());
       if (c == '"') {
@@ -345,6 +382,9 @@ class Parser {
       out = Value(std::move(obj));
       return true;
     }
+    // Members gather on the parser's stack, so that each object's own list
+    // is allocated once at its size.
+    const std::size_t base = members_.size();
     for (;;) {
       skip_ws();
       if (eof()) return fail("EOF while parsing an object");
@@ -352,15 +392,15 @@ class Parser {
       Position key_pos = here();
       std::string key;
       if (!string(key)) return false;
-      if (duplicate(obj, keys, key)) return fail_at(::fmt::format("duplicate field `{}`", key), key_pos);
+      if (duplicate(base, keys, key)) return fail_at(::fmt::format("duplicate field `{}`", key), key_pos);
       skip_ws();
       if (eof()) return fail("EOF while parsing an object");
       if (peek() != ':') return fail("expected `:`");
       advance();
       skip_ws();
-      auto& member = obj.members().emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                                                std::forward_as_tuple());
-      if (!value(member.second, depth)) return false;
+      Value member;
+      if (!value(member, depth)) return false;
+      members_.emplace_back(std::move(key), std::move(member));
       skip_ws();
       if (eof()) return fail("EOF while parsing an object");
       if (peek() == ',') {
@@ -371,6 +411,10 @@ class Parser {
       }
       if (peek() == '}') {
         advance();
+        auto& own = obj.members();
+        own.reserve(members_.size() - base);
+        for (std::size_t k = base; k < members_.size(); ++k) own.push_back(std::move(members_[k]));
+        members_.resize(base);
         out = Value(std::move(obj));
         return true;
       }
@@ -378,10 +422,16 @@ class Parser {
     }
   }
 
-  static bool duplicate(const Object& obj, std::unordered_set<std::string>& keys, const std::string& key) {
-    if (obj.size() < kLinearKeys) return obj.find(key) != nullptr;
+  // Whether the object whose members start at `base` on the stack has `key`.
+  bool duplicate(std::size_t base, std::unordered_set<std::string>& keys, const std::string& key) {
+    const std::size_t count = members_.size() - base;
+    if (count < kLinearKeys) {
+      for (std::size_t k = base; k < members_.size(); ++k)
+        if (members_[k].first == key) return true;
+      return false;
+    }
     if (keys.empty())
-      for (const auto& m : obj.members()) keys.insert(m.first);
+      for (std::size_t k = base; k < members_.size(); ++k) keys.insert(members_[k].first);
     return !keys.insert(key).second;
   }
 
@@ -390,6 +440,7 @@ class Parser {
   std::uint32_t line_ = 1;
   std::uint32_t col_ = 1;
   ParseError err_;
+  std::vector<Member> members_;  // of the objects being read, innermost last
 };
 
 }  // namespace

@@ -12,6 +12,12 @@ const Value* Object::find(std::string_view key) const {
   return nullptr;
 }
 
+Value* Object::find(std::string_view key) {
+  for (auto& [k, v] : members_)
+    if (k == key) return &v;
+  return nullptr;
+}
+
 Value::Type Value::type() const {
   switch (v_.index()) {
     case 0:

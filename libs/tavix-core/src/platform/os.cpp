@@ -91,6 +91,14 @@ std::timespec modified_time(const struct stat& st) {
 #endif
 }
 
+std::timespec changed_time(const struct stat& st) {
+#if defined(__APPLE__)
+  return st.st_ctimespec;
+#else
+  return st.st_ctim;
+#endif
+}
+
 int cloexec_pipe(int fd[2]) {
 #if defined(__APPLE__)
   if (::pipe(fd) != 0) return -1;

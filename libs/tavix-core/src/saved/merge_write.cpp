@@ -1,11 +1,15 @@
 #include "tavix/saved/merge_write.hpp"
 
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "tavix/json/parse.hpp"
 #include "tavix/json/write.hpp"
 #include "tavix/lib/error_convert.hpp"
+#include "tavix/platform/os.hpp"
 #include "tavix/saved/file_lock.hpp"
 #include "tavix/saved/read_file.hpp"
 
@@ -61,6 +65,29 @@ Status write_merged(const fs::path& path, const MergeFn& merge, unsigned mode, F
     FileText on_disk = read_data_file(path);
     TAVIX_TRY_ASSIGN(bytes, merge(on_disk.text));
     return write_atomic(path, bytes, mode, folders);
+  });
+}
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto ns = [](const std::timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size), ns(platform::modified_time(st)),
+                   ns(platform::changed_time(st))};
+}
+
+Status write_merged(const fs::path& path, const MergeFn& merge, std::optional<FileStamp>& seen,
+                    const std::optional<std::string>& seen_text, unsigned mode, Folders folders) {
+  return with_file_lock(path, [&]() -> Status {
+    const std::optional<FileStamp> now = seen && seen_text ? file_stamp(path) : std::nullopt;
+    std::optional<std::string> on_disk;
+    if (!now || *now != *seen) on_disk = read_data_file(path).text;
+    seen.reset();
+    TAVIX_TRY_ASSIGN(bytes, merge(on_disk ? on_disk : seen_text));
+    TAVIX_TRY(write_atomic(path, bytes, mode, folders));
+    seen = file_stamp(path);
+    return {};
   });
 }
 

@@ -142,6 +142,38 @@ TEST(Parse, DecodesStrings) {
   }
 }
 
+// The string scan reads eight bytes at a time: each kind of byte that ends a
+// plain run, at every place in and around a word.
+TEST(Parse, StringsStopAtEachSpecialByteWhereverItStands) {
+  struct Stop {
+    std::string_view raw;      // as written inside the quotes
+    std::string_view decoded;  // in the value
+    std::uint32_t columns;     // of the raw text
+  };
+  constexpr Stop kStops[] = {{R"(\")", "\"", 2}, {R"(\n)", "\n", 2}, {"\xC3\xA9", "\xC3\xA9", 1}, {"", "", 0}};
+  for (const Stop& stop : kStops) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 1, 7, 9}) {
+        const std::string head(before, 'a'), tail(after, 'b');
+        const std::string text = "[\"" + head + std::string(stop.raw) + tail + "\", 1]";
+        auto r = json::parse(text);
+        ASSERT_TRUE(r.ok()) << text << ": " << r.error().text();
+        EXPECT_EQ(r->as_array()[0].as_string(), head + std::string(stop.decoded) + tail) << text;
+        const auto column = static_cast<std::uint32_t>(before + after) + stop.columns + 6;
+        EXPECT_EQ(r->as_array()[1].position(), (json::Position{1, column})) << text;
+      }
+    }
+  }
+  for (std::size_t before = 0; before <= 17; ++before) {
+    const std::string bad = "\"" + std::string(before, 'a') + '\x01' + "\"";
+    auto r = json::parse(bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), fmt::format("control character (\\u0000-\\u001F) found while parsing a string at line "
+                                            "1 column {}",
+                                            before + 2));
+  }
+}
+
 TEST(Parse, NumbersBeyondDoubleRange) {
   auto tiny = json::parse("[1e-400, -0.0, 0.000001e-400]");
   ASSERT_TRUE(tiny.ok()) << tiny.error().text();

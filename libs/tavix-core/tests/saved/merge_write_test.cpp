@@ -94,4 +94,33 @@ TEST(WriteJsonMerged, WritesMineWholeWithoutABaseOrOverAnUnreadableFile) {
   EXPECT_TRUE(fs::exists(tmp.path() / "p.json.lock"));
 }
 
+// The read is skipped only while the file is the one this process wrote: a
+// file another writer put in its place, even of the same size, is read.
+TEST(WriteMerged, ReadsAgainOnlyWhenTheFileIsNotTheOneLastWritten) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "tabs.json";
+  std::optional<saved::FileStamp> seen;
+  std::vector<std::optional<std::string>> given;
+  const auto write = [&](std::string bytes, const std::optional<std::string>& held) {
+    const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
+      given.push_back(on_disk);
+      return bytes;
+    };
+    ASSERT_TRUE(saved::write_merged(path, merge, seen, held).ok());
+  };
+  write("first", std::nullopt);
+  ASSERT_TRUE(seen.has_value());
+  write("mine2", "first");                               // unchanged since: the held text stands in
+  ASSERT_TRUE(saved::write_atomic(path, "other").ok());  // another writer, same size
+  write("mine3", "mine2");
+  EXPECT_EQ(given, (std::vector<std::optional<std::string>>{std::nullopt, "first", "other"}));
+  EXPECT_EQ(tavix_test::read_text(path), "mine3");
+  // A failed write forgets the stamp.
+  const auto refuse = [](const std::optional<std::string>&) -> tavix_core::Result<std::string> {
+    return tavix_core::Error::message("no");
+  };
+  EXPECT_FALSE(saved::write_merged(path, refuse, seen, std::optional<std::string>("mine3")).ok());
+  EXPECT_FALSE(seen.has_value());
+}
+
 }  // namespace

@@ -95,7 +95,7 @@ void ErdTab::rebuild() {
     model = std::make_shared<const ErdModel>(ErdModel::from_catalog(*catalog));
     overlay = std::make_shared<const Overlay>();
   } else {
-    ErdModel base = ErdModel::from_catalog(*catalog);
+    std::vector<tavix_core::erd::ErdTable> base = ErdModel::tables_of(*catalog);
     auto ov = std::make_shared<Overlay>();
     std::set<std::string> drafted;
     std::map<std::string, std::string> renamed;
@@ -108,12 +108,13 @@ void ErdTab::rebuild() {
       }
     }
     std::vector<tavix_core::erd::ErdTable> tables;
-    for (const auto& t : base.tables) {
+    tables.reserve(base.size() + drafts.size());
+    for (auto& t : base) {
       auto it = by_key.find(t.name);
       if (it != by_key.end() && it->second->server)
         tables.push_back(designer->table_from(*it->second, *ov));
       else
-        tables.push_back(t);
+        tables.push_back(std::move(t));
     }
     for (const auto& [key, d] : drafts)
       if (!d->server) tables.push_back(designer->table_from(*d, *ov));

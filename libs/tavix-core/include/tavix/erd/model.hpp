@@ -96,6 +96,9 @@ struct ErdModel {
   /// dropped. Never fails; linear in the catalog's size (plus the sort).
   static ErdModel from_catalog(const Catalog& catalog);
 
+  /// The tables of from_catalog, in its order, before build sets any `fk` flag.
+  static std::vector<ErdTable> tables_of(const Catalog& catalog);
+
   /// A model of the given tables; sets the columns' `fk` flags and resolves
   /// the specs into edges (a spec naming a missing table is skipped). Never fails.
   static ErdModel build(std::string schema, std::vector<ErdTable> tables, const std::vector<FkSpec>& specs);

@@ -50,13 +50,12 @@ Result<double> number_of(const Value& v, std::string_view field);
 /// A string that is exactly one of the texts (case-sensitive).
 template <class E>
 Result<E> enum_of(const Value& v, std::string_view field, std::type_identity_t<std::span<const EnumText<E>>> texts) {
+  if (v.is_string())
+    for (const auto& t : texts)
+      if (t.text == v.as_string()) return t.value;
   std::string list;
   for (const auto& t : texts) list += (list.empty() ? "`" : ", `") + std::string(t.text) + "`";
-  std::string expected = "one of " + list;
-  if (!v.is_string()) return type_error(v, field, expected);
-  for (const auto& t : texts)
-    if (t.text == v.as_string()) return t.value;
-  return type_error(v, field, expected);
+  return type_error(v, field, "one of " + list);
 }
 
 /// The members of one object, read by key with typed checks. A missing key

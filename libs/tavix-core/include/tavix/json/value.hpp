@@ -36,6 +36,7 @@ class Object {
   Object& add(std::string key, Value value);
   /// The first member with this key, or nullptr.
   const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
 
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
@@ -109,6 +110,7 @@ class Value {
   double as_double() const;
   float as_f32() const { return std::get<8>(v_); }
   const std::string& as_string() const { return std::get<5>(v_); }
+  std::string& as_string() { return std::get<5>(v_); }
   const json::Array& as_array() const { return std::get<6>(v_); }
   json::Array& as_array() { return std::get<6>(v_); }
   const json::Object& as_object() const { return std::get<7>(v_); }

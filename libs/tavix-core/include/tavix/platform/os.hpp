@@ -35,6 +35,8 @@ void prepare_pages_for_write(char* from, char* to);
 
 /// The modification time of a stat result, to the nanosecond.
 std::timespec modified_time(const struct stat& st);
+/// The status change time of a stat result, to the nanosecond.
+std::timespec changed_time(const struct stat& st);
 
 /// A pipe whose two ends close on exec: 0, else -1 with errno set. On macOS
 /// the flag is set right after the pipe is made, not with it.

@@ -3,6 +3,7 @@
 // whole: under the file's lock, what another process wrote since this one
 // last read it is merged with this process's change before the write.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,29 @@ using MergeFn = std::function<Result<std::string>(const std::optional<std::strin
 /// write_atomic what `merge` makes of it. Fails with `merge`'s error or the
 /// write's. Blocks while another holder has the lock; any thread.
 Status write_merged(const std::filesystem::path& path, const MergeFn& merge, unsigned mode = 0600,
+                    Folders folders = Folders::Create);
+
+/// What tells one version of a file from the next: its identity, size and
+/// times. Every write_atomic makes a new file, so a rename by another writer
+/// changes it. Plain value.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// The stamp of the file at `path`; none when it has no status.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+/// write_merged that skips the read while the file is as this process last
+/// wrote it: when its stamp under the lock is `seen`, `merge` gets
+/// `seen_text` (the caller's copy of those bytes) instead. Afterwards `seen`
+/// is the written file's stamp, or none when the write failed.
+Status write_merged(const std::filesystem::path& path, const MergeFn& merge, std::optional<FileStamp>& seen,
+                    const std::optional<std::string>& seen_text, unsigned mode = 0600,
                     Folders folders = Folders::Create);
 
 /// A three-way merge of JSON values. Where `base`, `mine` and `theirs` are

@@ -27,10 +27,11 @@ struct Dropped {
   friend bool operator==(const Dropped&, const Dropped&) = default;
 };
 
-/// Keeps each element of `items` that `read` (json::Value -> Result<T>)
-/// accepts, in order, and notes the others in `dropped`.
-template <class T, class Read>
-std::vector<T> salvage_records(const json::Array& items, Read&& read, std::vector<Dropped>& dropped) {
+/// Keeps each element of `items` (a json::Array, const or not: `read` may
+/// move out of the elements of one it can change) that `read` (json::Value
+/// -> Result<T>) accepts, in order, and notes the others in `dropped`.
+template <class T, class Items, class Read>
+std::vector<T> salvage_records(Items& items, Read&& read, std::vector<Dropped>& dropped) {
   std::vector<T> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -103,14 +103,21 @@ Status update(const std::function<void(HistoryFile&)>& change) {
 }
 
 std::vector<RunRecord> load() {
-  (void)read();  // mends a file with bad records before the lock below
-  std::lock_guard lock(lock_mutex());
+  std::unique_lock lock(lock_mutex());
+  Read r = read_at(path());
+  if (!r.dropped.empty()) {
+    // Mended outside the lock (read takes it), then read again under it.
+    lock.unlock();
+    (void)read();
+    lock.lock();
+    r = read_at(path());
+  }
   std::set<std::string, std::less<>> alive;
   {
     std::lock_guard l(live().mutex);
     alive = live().ids;
   }
-  std::vector<RunRecord> runs = read_at(path()).content.runs;
+  std::vector<RunRecord> runs = std::move(r.content.runs);
   for (auto& r : runs)
     if (r.status == job::RunStatus::Running && !alive.contains(r.id)) r.status = job::RunStatus::Interrupted;
   sort_newest_first(runs);

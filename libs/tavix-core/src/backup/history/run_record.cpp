@@ -35,7 +35,8 @@ json::Value record_json(const RunRecord& r) {
 }
 
 // `reading_time` is the start time of records without one, made on first need.
-Result<RunRecord> record_of(const json::Value& v, std::optional<std::string>& reading_time) {
+// The texts are moved out of `v`.
+Result<RunRecord> record_of(json::Value& v, std::optional<std::string>& reading_time) {
   TAVIX_TRY_ASSIGN(f, json::Fields::of(v, "struct RunRecord"));
   RunRecord r{RunRecord::Blank{}};
   if (!f.find("id")) r.id = config::random_uuid();
@@ -66,7 +67,12 @@ Result<RunRecord> record_of(const json::Value& v, std::optional<std::string>& re
       {"started_at", &RunRecord::started_at},
       {"backend", &RunRecord::backend},
   };
+  json::Object& members = v.as_object();
   for (const Text& t : kTexts) {
+    if (json::Value* x = members.find(t.key); x && x->is_string()) {
+      r.*t.field = std::move(x->as_string());
+      continue;
+    }
     TAVIX_TRY_ASSIGN(text, f.string(t.key, std::move(r.*t.field)));
     r.*t.field = std::move(text);
   }
@@ -83,6 +89,10 @@ Result<RunRecord> record_of(const json::Value& v, std::optional<std::string>& re
       {"schedule_id", &RunRecord::schedule_id},
   };
   for (const OptionalText& t : kOptionalTexts) {
+    if (json::Value* x = members.find(t.key); x && x->is_string()) {
+      r.*t.field = std::move(x->as_string());
+      continue;
+    }
     TAVIX_TRY_ASSIGN(text, f.optional_string(t.key));
     r.*t.field = std::move(text);
   }
@@ -120,11 +130,12 @@ Result<SalvagedHistory> salvage_history(std::string_view text) {
   TAVIX_TRY_ASSIGN(root, json::parse(text));
   TAVIX_TRY_ASSIGN(f, json::Fields::of(root, "struct HistoryFile"));
   if (!f.find("runs")) return f.missing("runs");
-  TAVIX_TRY_ASSIGN(list, f.array("runs"));
+  TAVIX_TRY(f.array("runs"));
+  json::Array& list = root.as_object().find("runs")->as_array();
   SalvagedHistory out;
   std::optional<std::string> reading_time;
   out.file.runs = saved::salvage_records<RunRecord>(
-      *list, [&](const json::Value& v) { return record_of(v, reading_time); }, out.dropped);
+      list, [&](json::Value& v) { return record_of(v, reading_time); }, out.dropped);
   return out;
 }
 
