@@ -131,6 +131,34 @@ TEST(RunRules, BindingQuotesValuesUnlessRaw) {
   }
 }
 
+// The session's string setting decides where a string ends, and so whether
+// a name is a parameter or text inside a string.
+TEST(RunRules, BindingFollowsTheSessionsStringSetting) {
+  struct Case {
+    Driver dialect;
+    tavix_core::sql::ValueQuoting quoting;
+    std::string statement;
+    std::string want;
+  };
+  const tavix_core::sql::ValueQuoting standard;
+  tavix_core::sql::ValueQuoting escapes_off;
+  escapes_off.standard_conforming_strings = false;
+  tavix_core::sql::ValueQuoting no_backslash;
+  no_backslash.backslash_escapes = false;
+  const std::vector<Case> cases = {
+      {Driver::Postgres, standard, "SELECT 'a\\' , :v -- '", "SELECT 'a\\' , 'x' -- '"},
+      {Driver::Postgres, escapes_off, "SELECT 'a\\' , :v -- '", "SELECT 'a\\' , :v -- '"},
+      {Driver::Mysql, standard, "SELECT 'a\\', :v -- '", "SELECT 'a\\', :v -- '"},
+      {Driver::Mysql, no_backslash, "SELECT 'a\\', :v -- '", "SELECT 'a\\', 'x' -- '"},
+      {Driver::Mysql, standard, "SELECT 1 /*!50000 + :v */", "SELECT 1 /*!50000 + 'x' */"},
+  };
+  for (const auto& c : cases) {
+    auto out = bind_request({c.statement}, {{"v", "x", false}}, c.dialect, c.quoting);
+    ASSERT_EQ(out.size(), 1U);
+    EXPECT_EQ(out[0], c.want) << c.statement;
+  }
+}
+
 TEST(RunRules, ConfirmationsOverSafeModeProductionAndFlaggedCount) {
   const Strings one = {"SELECT 1", "DELETE FROM t"};
   const Strings two = {"SELECT 1", "UPDATE t SET a = 1 WHERE id = 2", "SELECT 2", " DELETE FROM t WHERE id = 3 ",

@@ -9,6 +9,7 @@
 #include "tavix/session/statement_rules.hpp"
 #include "tavix/sql/classify.hpp"
 #include "tavix/sql/confirm.hpp"
+#include "tavix/sql/lex.hpp"
 #include "tavix/sql/limit.hpp"
 #include "tavix/sql/params.hpp"
 #include "tavix/sql/split.hpp"
@@ -97,7 +98,10 @@ std::vector<std::string> bind_request(const std::vector<std::string>& statements
   const sql::ParamValues values = param_values(entries, dialect, quoting);
   std::vector<std::string> out;
   out.reserve(statements.size());
-  for (const auto& s : statements) out.push_back(sql::bind_parameters_for(s, values, dialect));
+  // Parameters are found where the server reads code under the session's
+  // string setting: a value never lands inside what it reads as a string.
+  for (const auto& s : statements)
+    out.push_back(sql::bind_in(s, sql::mask_literals_as_read(s, dialect, quoting), values));
   return out;
 }
 
