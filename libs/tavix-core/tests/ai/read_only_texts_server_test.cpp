@@ -216,6 +216,8 @@ TEST_P(ReadOnlyTexts, ProductionWithSafeModeAsksBeforeEachShownWrite) {
   conditions(session);
 }
 
+// The classifier hook exists only in builds with the developer hooks.
+#ifdef TAVIX_DEV_HOOKS
 // A switch that slips past the classifier (here through the test hook) holds
 // for its own statement only: the next one meets the server's read-only
 // error, also inside a transaction.
@@ -295,6 +297,7 @@ TEST_P(ReadOnlyTexts, TheServerIsReadOnlyAgainBeforeEachStatement) {
   for (const auto& r : results) EXPECT_EQ(r->status(), kStatusDone) << r->sql() << ": " << r->error().value_or("");
   EXPECT_EQ(cell(results[plain.size() - 2], 0, 0), "2");
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadOnlyTexts, testing::Values(Driver::Mysql, Driver::Postgres), engine_param_name);
 
