@@ -1,7 +1,9 @@
 // split_for and statement_at_for: no crash; each statement's text equals its
-// byte range; ranges are ordered and never overlap.
+// byte range (on PostgreSQL, where the range holds a backslash, the text psql
+// sends: never longer than the range); ranges are ordered and never overlap.
 
 #include <cstdlib>
+#include <string_view>
 
 #include "fuzz_input.hpp"
 #include "tavix/sql/split.hpp"
@@ -12,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t last = 0;
   for (const auto& s : statements) {
     if (s.start < last || s.start >= s.end || s.end > text.size()) std::abort();
-    if (s.text != text.substr(s.start, s.end - s.start)) std::abort();
+    const std::string_view range = std::string_view(text).substr(s.start, s.end - s.start);
+    const bool psql_text = dialect == tavix_core::Driver::Postgres && range.find('\\') != std::string_view::npos;
+    if (psql_text ? s.text.size() > range.size() : s.text != range) std::abort();
     if (s.repeat < 1 || s.repeat > tavix_core::sql::kMaxRepeat) std::abort();
     last = s.end;
   }
