@@ -202,6 +202,7 @@ bool measure(const std::vector<Target>& targets, int runs, const std::string& ho
   for (const Target& t : targets) start_once(t, home, platform);
   for (int i = 0; i < runs; ++i) {
     std::vector<Run> round;
+    round.reserve(targets.size());
     for (const Target& t : targets) round.push_back(start_once(t, home, platform));
     if (!std::all_of(round.begin(), round.end(), [](const Run& r) { return r.ok(); })) {
       std::fprintf(stderr, "a %s run did not report its window, frame or idle\n", platform);

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
   std::string worst_name;
   for (std::size_t i = 0; i < tavix::theme::kThemeCount; ++i) {
     std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(processes));
     for (int r = 0; r < processes; ++r) ms.push_back(first_switch_ms(self, i));
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];

@@ -155,10 +155,13 @@ TEST(Parse, StringsStopAtEachSpecialByteWhereverItStands) {
     for (std::size_t before = 0; before <= 17; ++before) {
       for (std::size_t after : {0, 1, 7, 9}) {
         const std::string head(before, 'a'), tail(after, 'b');
-        const std::string text = "[\"" + head + std::string(stop.raw) + tail + "\", 1]";
+        std::string text = "[\"";
+        text.append(head).append(stop.raw).append(tail).append("\", 1]");
         auto r = json::parse(text);
         ASSERT_TRUE(r.ok()) << text << ": " << r.error().text();
-        EXPECT_EQ(r->as_array()[0].as_string(), head + std::string(stop.decoded) + tail) << text;
+        std::string want = head;
+        want.append(stop.decoded).append(tail);
+        EXPECT_EQ(r->as_array()[0].as_string(), want) << text;
         const auto column = static_cast<std::uint32_t>(before + after) + stop.columns + 6;
         EXPECT_EQ(r->as_array()[1].position(), (json::Position{1, column})) << text;
       }

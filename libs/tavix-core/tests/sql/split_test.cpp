@@ -267,6 +267,7 @@ const SettingCase kBySetting[] = {
 
 std::vector<std::string> texts_of(const std::vector<Statement>& got) {
   std::vector<std::string> out;
+  out.reserve(got.size());
   for (const auto& s : got) out.push_back(s.text);
   return out;
 }
