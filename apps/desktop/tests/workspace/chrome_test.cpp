@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string_view>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,6 +41,29 @@ QWidget* find(QWidget& root, const char* id) { return root.findChild<QWidget*>(i
 bool shown(QWidget& root, const char* id) {
   QWidget* w = find(root, id);
   return w && w->isVisibleTo(&root);
+}
+
+// An offline connection whose "shop" lists `tables` (`view` among them is a
+// view), each opened in a tab, then the diagram.
+void open_shop_tabs(Workspace& ws, std::initializer_list<const char*> tables, std::string_view view = {}) {
+  Conn conn = offline_conn("one");
+  tavix_core::SchemaObjects objects;
+  objects.database = "shop";
+  for (const char* name : tables) {
+    tavix_core::TableInfo info;
+    info.name = name;
+    info.is_view = name == view;
+    objects.tables.push_back(info);
+  }
+  conn.objects = objects;
+  ws.add_conn(std::move(conn));
+  for (const char* name : tables) {
+    tavix_core::catalog::TableRef ref;
+    ref.name = name;
+    ws.open_table("shop", ref);
+  }
+  ws.open_diagram("shop");
+  settle();
 }
 
 class Chrome : public testing::Test {
@@ -237,24 +263,7 @@ TEST(ChromeItems, TabsOfTablesViewsAndDiagrams) {
   Workspace ws(nullptr, workspace_test::options(home));
   ws.resize(1200, 800);
   ws.show();
-  Conn conn = offline_conn("one");
-  tavix_core::SchemaObjects objects;
-  objects.database = "shop";
-  for (const char* name : {"orders", "totals"}) {
-    tavix_core::TableInfo info;
-    info.name = name;
-    info.is_view = std::string_view(name) == "totals";
-    objects.tables.push_back(info);
-  }
-  conn.objects = objects;
-  ws.add_conn(std::move(conn));
-  for (const char* name : {"orders", "totals"}) {
-    tavix_core::catalog::TableRef ref;
-    ref.name = name;
-    ws.open_table("shop", ref);
-  }
-  ws.open_diagram("shop");
-  settle();
+  open_shop_tabs(ws, {"orders", "totals"}, "totals");
   ws.notify();
   settle();
   struct Row {
@@ -299,19 +308,7 @@ TEST(ChromeItems, StagedEditsAndLoadingMarkTheirTabs) {
   Workspace ws(nullptr, workspace_test::options(home));
   ws.resize(1200, 800);
   ws.show();
-  Conn conn = offline_conn("one");
-  tavix_core::SchemaObjects objects;
-  objects.database = "shop";
-  tavix_core::TableInfo info;
-  info.name = "orders";
-  objects.tables.push_back(info);
-  conn.objects = objects;
-  ws.add_conn(std::move(conn));
-  tavix_core::catalog::TableRef ref;
-  ref.name = "orders";
-  ws.open_table("shop", ref);
-  ws.open_diagram("shop");
-  settle();
+  open_shop_tabs(ws, {"orders"});
   auto* table = ws.conns[0].tabs[0].view.as<table::TableTabView>();
   auto* diagram = ws.conns[0].tabs[1].view.as<erd::ErdView>();
   ASSERT_TRUE(table && diagram);
