@@ -115,7 +115,14 @@ struct Sides {
   std::optional<Cost> raw_keep_read;  ///< then reading every kept cell
   std::optional<Cost> cli;
   Cost store;  ///< storing the last run's cells again (store_last_run)
+  // Each side's least CPU over the runs, for the CPU ratios: the load of a
+  // shared machine only ever adds to it, and more to one run than another.
+  double tavix_cpu = 0, tavix_read_cpu = 0, raw_cpu = 0, keep_cpu = 0, keep_read_cpu = 0;
 };
+
+void keep_least(double& least, double cpu) {
+  if (least == 0 || cpu < least) least = cpu;
+}
 
 Sides measure_sides(const Engine& e, const Work& w, const char* label) {
   Sides s;
@@ -133,16 +140,21 @@ Sides measure_sides(const Engine& e, const Work& w, const char* label) {
       if (rss > 0 && s.tavix->rss_delta_bytes == 0) s.tavix->rss_delta_bytes = rss;
     }
     if (run->rss_delta_bytes > 0) s.tavix->rss_delta_bytes = run->rss_delta_bytes;
+    keep_least(s.tavix_cpu, run->cost.cpu_seconds);
+    keep_least(s.tavix_read_cpu, run->read.cpu_seconds);
     Cost raw;
     if (auto rows = raw_alone(e, w, false, raw); rows && *rows == run->rows) {
       std::printf("; raw %.3f s (%.2f s CPU, %.0f switches)", raw.seconds, raw.cpu_seconds, raw.switches);
       keep_best(s.raw, raw);
+      keep_least(s.raw_cpu, raw.cpu_seconds);
     }
     Cost kept, kept_read;
     if (auto rows = raw_alone(e, w, true, kept, &kept_read); rows && *rows == run->rows) {
       std::printf("; raw keeping %.3f s (%.2f s CPU)", kept.seconds, kept.cpu_seconds);
       if (!s.raw_keep || kept.seconds < s.raw_keep->seconds) s.raw_keep_read = kept_read;
       keep_best(s.raw_keep, kept);
+      keep_least(s.keep_cpu, kept.cpu_seconds);
+      keep_least(s.keep_read_cpu, kept_read.cpu_seconds);
     }
     if (auto cli = e.cli_run(w)) {
       std::printf("; cli %.3f s (%.2f s CPU)", cli->seconds, cli->cpu_seconds);
@@ -174,7 +186,7 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
     // The raw loop keeps no cell: against it the CPU of keeping them (the
     // copy and the fresh pages it lands in) is context; the loop that keeps
     // every cell is the peer.
-    std::printf("figure context_%s_cpu_vs_raw %.2f\n", n, s.raw->cpu_seconds / t.cost.cpu_seconds);
+    std::printf("figure context_%s_cpu_vs_raw %.2f\n", n, s.raw_cpu / s.tavix_cpu);
     if (t.read.seconds > 0) {
       // The raw loop touches every cell too; here the reading comes after the fetch.
       std::printf("%s: then reading every cell through rows()->cell(): %.3f s (%.2f s CPU)\n", n, t.read.seconds,
@@ -188,9 +200,9 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
                   per_million(s.raw_keep->cpu_seconds, t.rows));
       // The most CPU ratio to the loop that keeps nothing which any client
       // that keeps the rows can reach.
-      std::printf("figure %s_raw_cpu_share_of_keeping %.2f\n", n, s.raw->cpu_seconds / s.raw_keep->cpu_seconds);
+      std::printf("figure %s_raw_cpu_share_of_keeping %.2f\n", n, s.raw_cpu / s.keep_cpu);
       std::printf("ratio %s_vs_raw_keeping %.2f\n", n, s.raw_keep->seconds / t.cost.seconds);
-      std::printf("ratio %s_cpu_vs_raw_keeping %.2f\n", n, s.raw_keep->cpu_seconds / t.cost.cpu_seconds);
+      std::printf("ratio %s_cpu_vs_raw_keeping %.2f\n", n, s.keep_cpu / s.tavix_cpu);
       if (t.read.seconds > 0 && s.raw_keep_read) {
         // Each side's fetch, then a read of every cell it kept.
         const Cost& r = *s.raw_keep_read;
@@ -198,7 +210,7 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
         std::printf("ratio %s_read_vs_raw_keeping %.2f\n", n,
                     (s.raw_keep->seconds + r.seconds) / (t.cost.seconds + t.read.seconds));
         std::printf("ratio %s_read_cpu_vs_raw_keeping %.2f\n", n,
-                    (s.raw_keep->cpu_seconds + r.cpu_seconds) / (t.cost.cpu_seconds + t.read.cpu_seconds));
+                    (s.keep_cpu + s.keep_read_cpu) / (s.tavix_cpu + s.tavix_read_cpu));
       }
     }
     if (s.store.cpu_seconds > 0) {
