@@ -4,6 +4,9 @@
 // in main.cpp.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +52,53 @@ struct Work {
   std::string query;
 };
 
+/// The least that a client which keeps the rows does beside its client
+/// library's loop: each value's bytes copied once into 1 MiB chunks (a
+/// longer value gets a chunk of its own) and each cell's end recorded, so
+/// that every cell can be found again (read_all). The raw loops keep their
+/// cells in one when asked to.
+class CellKeeper {
+ public:
+  CellKeeper();
+  CellKeeper(const CellKeeper&) = delete;
+  CellKeeper& operator=(const CellKeeper&) = delete;
+
+  void add(const char* bytes, std::size_t n) {
+    if (n > static_cast<std::size_t>(lim_ - at_)) [[unlikely]]
+      next_chunk(n);
+    if (n > 0) std::memcpy(at_, bytes, n);
+    at_ += n;
+    end(here());
+  }
+  void add_null() { end(here() | kNullBit); }
+
+  /// Reads every cell once, in order, as the fetch's reader does; the sum
+  /// of their lengths and first bytes.
+  std::size_t read_all() const;
+
+ private:
+  static constexpr unsigned kOffsetBits = 40;
+  static constexpr std::uint64_t kNullBit = std::uint64_t{1} << 63;
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kEnds = kChunk / sizeof(std::uint64_t);
+  std::uint64_t here() const { return base_ | static_cast<std::uint64_t>(at_ - begin_); }
+  void end(std::uint64_t e) {
+    if (end_at_ == kEnds) [[unlikely]]
+      next_ends();
+    ends_.back()[end_at_++] = e;
+  }
+  void next_chunk(std::size_t n);
+  void next_ends();
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> ends_;
+  char* begin_ = nullptr;
+  char* at_ = nullptr;
+  char* lim_ = nullptr;
+  std::size_t end_at_ = kEnds;
+  std::uint64_t base_ = 0;  // the chunk index being written, << kOffsetBits
+};
+
 struct Engine {
   const char* name;  ///< "mariadb": the figure names' prefix
   const char* url_env;
@@ -66,8 +116,9 @@ struct Engine {
   /// Fetches through Tavix; none when the server cannot be reached.
   std::optional<Run> (*tavix)(const Work& w, bool measure_memory);
   /// The client library's own loop on an open connection, touching every
-  /// cell; rows read, none when it failed.
-  std::optional<std::size_t> (*raw_loop)(const Work& w, Cost& cost);
+  /// cell, and keeping every cell in `kept` unless it is null; rows read,
+  /// none when it failed.
+  std::optional<std::size_t> (*raw_loop)(const Work& w, CellKeeper* kept, Cost& cost);
   /// The command-line client as a whole process; none when it is missing.
   std::optional<Cost> (*cli_run)(const Work& w);
 };
@@ -97,13 +148,13 @@ extern const char* const kPostgresComputed;
 std::optional<std::string> ensure_stored_mysql(const std::string& url, std::size_t rows);
 std::optional<std::string> ensure_mixed_mysql(const std::string& url, std::size_t rows);
 std::optional<Run> fetch_mysql(const Work& w, bool measure_memory);
-std::optional<std::size_t> raw_mysql(const Work& w, Cost& cost);
+std::optional<std::size_t> raw_mysql(const Work& w, CellKeeper* kept, Cost& cost);
 std::optional<Cost> cli_mariadb(const Work& w);
 
 std::optional<std::string> ensure_stored_postgres(const std::string& url, std::size_t rows);
 std::optional<std::string> ensure_mixed_postgres(const std::string& url, std::size_t rows);
 std::optional<Run> fetch_postgres(const Work& w, bool measure_memory);
-std::optional<std::size_t> raw_postgres(const Work& w, Cost& cost);
+std::optional<std::size_t> raw_postgres(const Work& w, CellKeeper* kept, Cost& cost);
 std::optional<Cost> cli_psql(const Work& w);
 
 }  // namespace fetch_bench

@@ -1,9 +1,12 @@
 // Reads 1,000,000 rows x 10 columns (integers, text, timestamps, numerics,
 // NULLs) from a stored table on each test server into a ResultSet (then
 // reads every cell of it), beside the client library's own loop on an open
-// connection as a process of its own (the limit) and the engine's
-// command-line client as a whole process (connect, login and formatting
-// included; context only): time, CPU and context switches per
+// connection as a process of its own, once keeping every cell as a client
+// must and then reading each kept cell (the peer), and once touching every
+// cell but keeping none (its CPU is context: keeping the mixed table's
+// cells adds 35-70 % to the loop's own), and the engine's command-line
+// client as a whole process (connect, login and formatting included;
+// context only): time, CPU and context switches per
 // million rows, time to the first published batch (aim: under 50 ms) and
 // resident memory per cell (aim: within 1.3x the raw cell bytes). Then the
 // same at 4,000,000 rows (time and memory should grow linearly), the same
@@ -64,10 +67,11 @@ void keep_best(std::optional<Cost>& best, const Cost& c) {
 double per_million(double v, std::size_t rows) { return v * 1e6 / static_cast<double>(rows); }
 
 // The raw loop as a process of its own (this program run again with
-// --raw): in this process, beside the runtime's threads and the kept
-// result, the same loop is measured slower. The loop alone is timed, from
-// the statement to its last row; rows read, none when it failed.
-std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, Cost& cost) {
+// --raw, or --raw-keep to keep every cell): in this process, beside the
+// runtime's threads and the kept result, the same loop is measured slower.
+// The loop alone is timed, from the statement to its last row, and then a
+// read of every kept cell (`read_cost`); rows read, none when it failed.
+std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, bool keep, Cost& cost, Cost* read_cost = nullptr) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -75,7 +79,8 @@ std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, Cost& cost)
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::string self = "/proc/self/exe", mode = "--raw", name = e.name, database = w.database, query = w.query;
+  std::string self = "/proc/self/exe", mode = keep ? "--raw-keep" : "--raw", name = e.name, database = w.database,
+              query = w.query;
   char* argv[] = {self.data(), mode.data(), name.data(), database.data(), query.data(), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
@@ -93,8 +98,11 @@ std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, Cost& cost)
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   std::size_t rows = 0;
-  if (std::sscanf(text.c_str(), "raw %zu %lf %lf %lf", &rows, &cost.seconds, &cost.cpu_seconds, &cost.switches) != 4)
-    return std::nullopt;
+  Cost kept_read;
+  const int fields = std::sscanf(text.c_str(), "raw %zu %lf %lf %lf %lf %lf", &rows, &cost.seconds, &cost.cpu_seconds,
+                                 &cost.switches, &kept_read.seconds, &kept_read.cpu_seconds);
+  if (fields < 4 || (keep && fields != 6)) return std::nullopt;
+  if (read_cost) *read_cost = kept_read;
   return rows;
 }
 
@@ -103,9 +111,18 @@ std::optional<std::size_t> raw_alone(const Engine& e, const Work& w, Cost& cost)
 struct Sides {
   std::optional<Run> tavix;
   std::optional<Cost> raw;
+  std::optional<Cost> raw_keep;       ///< the raw loop keeping every cell
+  std::optional<Cost> raw_keep_read;  ///< then reading every kept cell
   std::optional<Cost> cli;
   Cost store;  ///< storing the last run's cells again (store_last_run)
+  // Each side's least CPU over the runs, for the CPU ratios: the load of a
+  // shared machine only ever adds to it, and more to one run than another.
+  double tavix_cpu = 0, tavix_read_cpu = 0, raw_cpu = 0, keep_cpu = 0, keep_read_cpu = 0;
 };
+
+void keep_least(double& least, double cpu) {
+  if (least == 0 || cpu < least) least = cpu;
+}
 
 Sides measure_sides(const Engine& e, const Work& w, const char* label) {
   Sides s;
@@ -123,10 +140,21 @@ Sides measure_sides(const Engine& e, const Work& w, const char* label) {
       if (rss > 0 && s.tavix->rss_delta_bytes == 0) s.tavix->rss_delta_bytes = rss;
     }
     if (run->rss_delta_bytes > 0) s.tavix->rss_delta_bytes = run->rss_delta_bytes;
+    keep_least(s.tavix_cpu, run->cost.cpu_seconds);
+    keep_least(s.tavix_read_cpu, run->read.cpu_seconds);
     Cost raw;
-    if (auto rows = raw_alone(e, w, raw); rows && *rows == run->rows) {
+    if (auto rows = raw_alone(e, w, false, raw); rows && *rows == run->rows) {
       std::printf("; raw %.3f s (%.2f s CPU, %.0f switches)", raw.seconds, raw.cpu_seconds, raw.switches);
       keep_best(s.raw, raw);
+      keep_least(s.raw_cpu, raw.cpu_seconds);
+    }
+    Cost kept, kept_read;
+    if (auto rows = raw_alone(e, w, true, kept, &kept_read); rows && *rows == run->rows) {
+      std::printf("; raw keeping %.3f s (%.2f s CPU)", kept.seconds, kept.cpu_seconds);
+      if (!s.raw_keep || kept.seconds < s.raw_keep->seconds) s.raw_keep_read = kept_read;
+      keep_best(s.raw_keep, kept);
+      keep_least(s.keep_cpu, kept.cpu_seconds);
+      keep_least(s.keep_read_cpu, kept_read.cpu_seconds);
     }
     if (auto cli = e.cli_run(w)) {
       std::printf("; cli %.3f s (%.2f s CPU)", cli->seconds, cli->cpu_seconds);
@@ -155,12 +183,35 @@ void print_sides(const Engine& e, const Sides& s, const std::string& prefix) {
     std::printf("figure %s_raw_cpu_per_million_rows %.3f s\n", n, per_million(s.raw->cpu_seconds, t.rows));
     std::printf("figure %s_raw_switches_per_million_rows %.0f\n", n, per_million(s.raw->switches, t.rows));
     std::printf("ratio %s_vs_raw %.2f\n", n, s.raw->seconds / t.cost.seconds);
-    std::printf("ratio %s_cpu_vs_raw %.2f\n", n, s.raw->cpu_seconds / t.cost.cpu_seconds);
+    // The raw loop keeps no cell: against it the CPU of keeping them (the
+    // copy and the fresh pages it lands in) is context; the loop that keeps
+    // every cell is the peer.
+    std::printf("figure context_%s_cpu_vs_raw %.2f\n", n, s.raw_cpu / s.tavix_cpu);
     if (t.read.seconds > 0) {
       // The raw loop touches every cell too; here the reading comes after the fetch.
       std::printf("%s: then reading every cell through rows()->cell(): %.3f s (%.2f s CPU)\n", n, t.read.seconds,
                   t.read.cpu_seconds);
-      std::printf("ratio %s_read_vs_raw %.2f\n", n, s.raw->seconds / (t.cost.seconds + t.read.seconds));
+      std::printf("figure context_%s_read_vs_raw %.2f\n", n, s.raw->seconds / (t.cost.seconds + t.read.seconds));
+    }
+    if (s.raw_keep) {
+      std::printf("%s: %s keeping every cell (CellKeeper), as its own process: %.3f s (%.2f s CPU)\n", n, e.raw,
+                  s.raw_keep->seconds, s.raw_keep->cpu_seconds);
+      std::printf("figure %s_raw_keeping_cpu_per_million_rows %.3f s\n", n,
+                  per_million(s.raw_keep->cpu_seconds, t.rows));
+      // The most CPU ratio to the loop that keeps nothing which any client
+      // that keeps the rows can reach.
+      std::printf("figure %s_raw_cpu_share_of_keeping %.2f\n", n, s.raw_cpu / s.keep_cpu);
+      std::printf("ratio %s_vs_raw_keeping %.2f\n", n, s.raw_keep->seconds / t.cost.seconds);
+      std::printf("ratio %s_cpu_vs_raw_keeping %.2f\n", n, s.keep_cpu / s.tavix_cpu);
+      if (t.read.seconds > 0 && s.raw_keep_read) {
+        // Each side's fetch, then a read of every cell it kept.
+        const Cost& r = *s.raw_keep_read;
+        std::printf("%s: then reading every kept cell: %.3f s (%.2f s CPU)\n", n, r.seconds, r.cpu_seconds);
+        std::printf("ratio %s_read_vs_raw_keeping %.2f\n", n,
+                    (s.raw_keep->seconds + r.seconds) / (t.cost.seconds + t.read.seconds));
+        std::printf("ratio %s_read_cpu_vs_raw_keeping %.2f\n", n,
+                    (s.keep_cpu + s.keep_read_cpu) / (s.tavix_cpu + s.tavix_read_cpu));
+      }
     }
     if (s.store.cpu_seconds > 0) {
       // What storing costs on its own (page faults, one copy, the index):
@@ -327,17 +378,29 @@ std::optional<Cost> time_command(const std::vector<std::string>& argv, const std
 
 // An engine's name as the argument measures that engine alone; a case
 // name after it runs that case alone. "--raw ENGINE DATABASE QUERY" runs
-// that engine's raw loop alone and prints "raw ROWS SECONDS CPU SWITCHES".
+// that engine's raw loop alone and prints "raw ROWS SECONDS CPU SWITCHES";
+// "--raw-keep" the same loop keeping every cell, then the wall and CPU
+// seconds of reading every kept cell.
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string_view(argv[1]) == "--raw") {
+  if (argc == 5 && (std::string_view(argv[1]) == "--raw" || std::string_view(argv[1]) == "--raw-keep")) {
     for (const auto& e : fetch_bench::kEngines) {
       if (std::string_view(argv[2]) != e.name) continue;
       const auto url = tavix_test::test_server_env(e.url_env);
       if (!url) return 1;
       fetch_bench::Cost cost;
-      const auto rows = e.raw_loop({*url, argv[3], argv[4]}, cost);
+      std::optional<fetch_bench::CellKeeper> kept;
+      if (std::string_view(argv[1]) == "--raw-keep") kept.emplace();
+      const auto rows = e.raw_loop({*url, argv[3], argv[4]}, kept ? &*kept : nullptr, cost);
       if (!rows) return 1;
-      std::printf("raw %zu %.6f %.6f %.0f\n", *rows, cost.seconds, cost.cpu_seconds, cost.switches);
+      std::printf("raw %zu %.6f %.6f %.0f", *rows, cost.seconds, cost.cpu_seconds, cost.switches);
+      if (kept) {
+        const fetch_bench::CostMeter meter;
+        const std::size_t touched = kept->read_all();
+        const fetch_bench::Cost read = meter.finish();
+        if (touched == 0) return 1;
+        std::printf(" %.6f %.6f", read.seconds, read.cpu_seconds);
+      }
+      std::printf("\n");
       return 0;
     }
     return 1;

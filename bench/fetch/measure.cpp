@@ -2,6 +2,8 @@
 
 #include "measure.hpp"
 
+#include <algorithm>
+
 #include "tavix/driver/statement_run.hpp"
 #include "tavix/result/result_set.hpp"
 
@@ -36,6 +38,43 @@ Cost store_last_run() {
 }
 
 void release_last_run() { g_last.reset(); }
+
+CellKeeper::CellKeeper() {
+  chunks_.reserve(1024);
+  ends_.reserve(1024);
+}
+
+void CellKeeper::next_chunk(std::size_t n) {
+  const std::size_t size = std::max(kChunk, n);
+  base_ = static_cast<std::uint64_t>(chunks_.size()) << kOffsetBits;
+  chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  begin_ = at_ = chunks_.back().get();
+  lim_ = at_ + size;
+}
+
+std::size_t CellKeeper::read_all() const {
+  constexpr std::uint64_t mask = (std::uint64_t{1} << kOffsetBits) - 1;
+  std::size_t touched = 0;
+  std::uint64_t prev = 0;
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    const std::size_t n = k + 1 == ends_.size() ? end_at_ : kEnds;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t e = ends_[k][i] & ~kNullBit;
+      // A value that begins a chunk starts at its offset 0.
+      const std::uint64_t from = (prev >> kOffsetBits) == (e >> kOffsetBits) ? prev & mask : 0;
+      const std::uint64_t to = e & mask;
+      if (!(ends_[k][i] & kNullBit) && to > from)
+        touched += (to - from) + static_cast<unsigned char>(chunks_[e >> kOffsetBits][from]);
+      prev = e;
+    }
+  }
+  return touched;
+}
+
+void CellKeeper::next_ends() {
+  ends_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kEnds));
+  end_at_ = 0;
+}
 
 namespace {
 bool g_painting = false;

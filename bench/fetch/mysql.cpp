@@ -147,7 +147,7 @@ std::optional<Run> fetch_mysql(const Work& w, bool measure_memory) {
   });
 }
 
-std::optional<std::size_t> raw_mysql(const Work& w, Cost& cost) {
+std::optional<std::size_t> raw_mysql(const Work& w, CellKeeper* kept, Cost& cost) {
   Conn m = connect(w.url, w.database);
   if (!m) return std::nullopt;
   const CostMeter meter;
@@ -162,6 +162,12 @@ std::optional<std::size_t> raw_mysql(const Work& w, Cost& cost) {
     const unsigned long* len = mysql_fetch_lengths(res);
     for (unsigned i = 0; i < n; ++i) {
       if (row[i]) touched += len[i] + static_cast<unsigned char>(*row[i]);
+      if (!kept) continue;
+      if (row[i]) {
+        kept->add(row[i], len[i]);
+      } else {
+        kept->add_null();
+      }
     }
   }
   const bool ok = mysql_errno(m.get()) == 0;

@@ -147,7 +147,7 @@ std::optional<Run> fetch_postgres(const Work& w, bool measure_memory) {
   });
 }
 
-std::optional<std::size_t> raw_postgres(const Work& w, Cost& cost) {
+std::optional<std::size_t> raw_postgres(const Work& w, CellKeeper* kept, Cost& cost) {
   Conn c = connect(w.url, w.database);
   if (!c) return std::nullopt;
   const CostMeter meter;
@@ -161,8 +161,14 @@ std::optional<std::size_t> raw_postgres(const Work& w, Cost& cost) {
       ++rows;
       const int n = PQnfields(r);
       for (int i = 0; i < n; ++i) {
-        if (PQgetisnull(r, 0, i)) continue;
-        touched += static_cast<std::size_t>(PQgetlength(r, 0, i)) + static_cast<unsigned char>(*PQgetvalue(r, 0, i));
+        if (PQgetisnull(r, 0, i)) {
+          if (kept) kept->add_null();
+          continue;
+        }
+        const auto length = static_cast<std::size_t>(PQgetlength(r, 0, i));
+        const char* value = PQgetvalue(r, 0, i);
+        touched += length + static_cast<unsigned char>(*value);
+        if (kept) kept->add(value, length);
       }
     } else if (status != PGRES_TUPLES_OK) {
       std::fprintf(stderr, "[fetch] postgres: %s", PQresultErrorMessage(r));
