@@ -1,8 +1,12 @@
 // The server tab's two fetches against the raw client libraries on the test
-// servers, with idle sessions around, and the UI side of one refresh.
+// servers, with idle sessions around, and the UI side of one refresh. The
+// two sides take turns call by call (each going first every other call), so
+// that a change of load on the machine falls on both; beside the latencies,
+// the process CPU per call of each.
 
 #include <libpq-fe.h>
 #include <mysql.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "server/server_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -31,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 using tavix_core::Driver;
 using tavix_core::config::ConnectionConfig;
 
-constexpr int kCalls = 200;
+const int kCalls = bench_short::pick(1000, 50);
 constexpr double kFrameMs = 16.0;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -41,13 +46,43 @@ double pct(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1))))];
 }
 
-std::vector<double> times(const std::function<bool()>& call) {
-  std::vector<double> out;
+// User and system time of the whole process (the runtime's threads too).
+double cpu_us() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(use.ru_utime) + us(use.ru_stime);
+}
+
+struct Side {
+  std::vector<double> ms;
+  double cpu_us = 0;  // over all calls
+};
+
+struct Timed {
+  Side ours, theirs;
+  bool ok = false;
+};
+
+// kCalls calls of each side, taking turns.
+Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>& theirs) {
+  Timed out;
+  out.ours.ms.reserve(static_cast<std::size_t>(kCalls));
+  out.theirs.ms.reserve(static_cast<std::size_t>(kCalls));
+  auto one = [](const std::function<bool()>& call, Side& side) {
+    const double cpu = cpu_us();
+    const auto t = Clock::now();
+    if (!call()) return false;
+    side.ms.push_back(ms_since(t));
+    side.cpu_us += cpu_us() - cpu;
+    return true;
+  };
   for (int i = 0; i < kCalls; ++i) {
-    auto t = Clock::now();
-    if (!call()) return {};
-    out.push_back(ms_since(t));
+    const bool ok =
+        i % 2 == 0 ? one(ours, out.ours) && one(theirs, out.theirs) : one(theirs, out.theirs) && one(ours, out.ours);
+    if (!ok) return out;
   }
+  out.ok = true;
   return out;
 }
 
@@ -144,22 +179,41 @@ void engine(const char* name, const char* env) {
          std::string(tavix_core::processlist_query(d))},
     };
     for (const auto& p : pairs) {
-      auto ours = times(p.ours);
-      auto theirs = times([&] { return raw.run(p.sql); });
-      if (ours.empty() || theirs.empty()) {
+      auto timed = take_turns(p.ours, [&] { return raw.run(p.sql); });
+      if (!timed.ok) {
         std::printf("%s %s: a call failed\n", name, p.what);
         continue;
       }
+      const auto& ours = timed.ours.ms;
+      const auto& theirs = timed.theirs.ms;
       std::string key = fmt::format("{}_{}_{}idle", name, p.what, idle.size());
       double o50 = pct(ours, 0.5), o99 = pct(ours, 0.99), t50 = pct(theirs, 0.5), t99 = pct(theirs, 0.99);
-      std::printf("%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, raw p50 %.3f p99 %.3f ms\n", name, p.what,
-                  idle.size(), o50, o99, t50, t99);
+      const double ocpu = timed.ours.cpu_us / kCalls, tcpu = timed.theirs.cpu_us / kCalls;
+      std::printf(
+          "%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, %.1f us CPU a call; raw p50 %.3f p99 %.3f ms, "
+          "%.1f us CPU a call\n",
+          name, p.what, idle.size(), o50, o99, ocpu, t50, t99, tcpu);
       std::printf("figure %s_p50 %.3f ms\nfigure %s_p99 %.3f ms\n", key.c_str(), o50, key.c_str(), o99);
+      std::printf("figure %s_cpu_per_call %.1f us\nfigure %s_raw_cpu_per_call %.1f us\n", key.c_str(), ocpu,
+                  key.c_str(), tcpu);
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
     }
   }
   (void)tavix_core::block_on(session->disconnect());
+}
+
+// What any call through the runtime adds to a statement: the hand-over to a
+// runtime thread and back, with no work between.
+void runtime_round_trip() {
+  std::vector<double> t;
+  for (int i = 0; i < kCalls; ++i) {
+    const auto start = Clock::now();
+    if (!tavix_core::block_on([]() -> asio::awaitable<int> { co_return 1; }()).ok()) return;
+    t.push_back(ms_since(start));
+  }
+  std::printf("A call through the runtime and back, no work: p50 %.3f p99 %.3f ms\n", pct(t, 0.5), pct(t, 0.99));
+  std::printf("figure context_runtime_round_trip_p50 %.3f ms\n", pct(t, 0.5));
 }
 
 void ui_side() {
@@ -214,6 +268,7 @@ void ui_side() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  runtime_round_trip();
   engine("mariadb", "TAVIX_TEST_MYSQL");
   engine("postgres", "TAVIX_TEST_PG");
   ui_side();
