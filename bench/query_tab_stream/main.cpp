@@ -5,9 +5,9 @@
 // beside the console's first published batch (aim: within 20 ms), both fill
 // times and the process CPU each used (aim: the tab within 2 % of the
 // console), the UI thread's busy share and its longest tick (aim: under
-// 1 ms). The two alternate, each going first in every other round, and the
-// best round of each counts: on a loaded machine one fill varies by more
-// than the tab adds. First, the cost per statement of a read-only profile's
+// 1 ms). The two alternate, each going first in every other round; the
+// best fill time and the median CPU of each count: on a loaded machine one
+// fill varies by more than the tab adds. First, the cost per statement of a read-only profile's
 // guard (aim: under 1 ms).
 
 #include <algorithm>
@@ -67,6 +67,12 @@ double cpu_ms() {
   getrusage(RUSAGE_SELF, &use);
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
   return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct ConsoleRun {
@@ -211,7 +217,7 @@ void bench(const Engine& e) {
   }
   std::optional<ConsoleRun> best_console;
   std::optional<TabRun> best_tab;
-  double console_cpu = 1e300, tab_cpu = 1e300;
+  std::vector<double> console_cpus, tab_cpus;
   const std::string sql = bench_short::on() ? std::string(e.sql) + " LIMIT " + std::to_string(kRows) : e.sql;
   for (int i = 0; i < kRuns; ++i) {
     std::optional<ConsoleRun> c;
@@ -232,11 +238,14 @@ void bench(const Engine& e) {
         "(first view %.1f ms)\n",
         e.name, i + 1, i % 2 == 0 ? "console" : "tab", c->fill_ms, c->cpu_ms, c->first_batch_ms, t->fill_ms, t->cpu_ms,
         t->first_view_ms);
-    console_cpu = std::min(console_cpu, c->cpu_ms);
-    tab_cpu = std::min(tab_cpu, t->cpu_ms);
+    console_cpus.push_back(c->cpu_ms);
+    tab_cpus.push_back(t->cpu_ms);
     if (!best_console || c->fill_ms < best_console->fill_ms) best_console = c;
     if (!best_tab || t->fill_ms < best_tab->fill_ms) best_tab = t;
   }
+  // CPU varies less with load than wall time does, and its lowest round is
+  // an outlier as often as the highest: the middle round counts.
+  const double console_cpu = median(console_cpus), tab_cpu = median(tab_cpus);
   const auto& c = *best_console;
   const auto& t = *best_tab;
   const double share = t.busy_ms / t.fill_ms;

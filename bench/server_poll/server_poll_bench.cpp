@@ -2,11 +2,15 @@
 // servers, with idle sessions around, and the UI side of one refresh. The
 // two sides take turns call by call (each going first every other call), so
 // that a change of load on the machine falls on both; beside the latencies,
-// the process CPU per call of each.
+// the process CPU per call of each. Back to back, a call finds the pooled
+// connection just returned and the runtime's threads awake; the tab asks
+// once every 2 seconds, so the process list is also timed with calls a
+// second apart (past the pools' freshness, with the threads gone idle).
 
 #include <libpq-fe.h>
 #include <mysql.h>
 #include <sys/resource.h>
+#include <thread>
 
 #include <QApplication>
 #include <QImage>
@@ -37,6 +41,8 @@ using tavix_core::Driver;
 using tavix_core::config::ConnectionConfig;
 
 const int kCalls = bench_short::pick(1000, 50);
+const int kPacedCalls = bench_short::pick(12, 3);
+const auto kPace = std::chrono::milliseconds(bench_short::pick(1000, 600));
 constexpr double kFrameMs = 16.0;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -64,12 +70,14 @@ struct Timed {
   bool ok = false;
 };
 
-// kCalls calls of each side, taking turns.
-Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>& theirs) {
+// `calls` calls of each side, taking turns, `pause` before each call.
+Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>& theirs, int calls = kCalls,
+                 Clock::duration pause = Clock::duration::zero()) {
   Timed out;
-  out.ours.ms.reserve(static_cast<std::size_t>(kCalls));
-  out.theirs.ms.reserve(static_cast<std::size_t>(kCalls));
-  auto one = [](const std::function<bool()>& call, Side& side) {
+  out.ours.ms.reserve(static_cast<std::size_t>(calls));
+  out.theirs.ms.reserve(static_cast<std::size_t>(calls));
+  auto one = [pause](const std::function<bool()>& call, Side& side) {
+    if (pause > Clock::duration::zero()) std::this_thread::sleep_for(pause);
     const double cpu = cpu_us();
     const auto t = Clock::now();
     if (!call()) return false;
@@ -77,7 +85,7 @@ Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>&
     side.cpu_us += cpu_us() - cpu;
     return true;
   };
-  for (int i = 0; i < kCalls; ++i) {
+  for (int i = 0; i < calls; ++i) {
     const bool ok =
         i % 2 == 0 ? one(ours, out.ours) && one(theirs, out.theirs) : one(theirs, out.theirs) && one(ours, out.ours);
     if (!ok) return out;
@@ -199,6 +207,24 @@ void engine(const char* name, const char* env) {
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
     }
+  }
+  // The tab's pace: one process list now and then.
+  const std::string list_sql(tavix_core::processlist_query(d));
+  auto paced = take_turns(
+      [&] {
+        auto r = tavix_core::block_on(session->processlist());
+        return r.ok() && r->ok();
+      },
+      [&] { return raw.run(list_sql); }, kPacedCalls, kPace);
+  if (paced.ok) {
+    const std::string key = fmt::format("{}_processlist_paced", name);
+    const double o50 = pct(paced.ours.ms, 0.5), t50 = pct(paced.theirs.ms, 0.5);
+    std::printf("%s processlist, calls %lld ms apart: Tavix p50 %.3f ms, raw p50 %.3f ms\n", name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kPace).count()), o50, t50);
+    std::printf("figure %s_p50 %.3f ms\n", key.c_str(), o50);
+    std::printf("ratio %s_p50_vs_raw %.2f\n", key.c_str(), t50 / o50);
+  } else {
+    std::printf("%s paced processlist: a call failed\n", name);
   }
   (void)tavix_core::block_on(session->disconnect());
 }
