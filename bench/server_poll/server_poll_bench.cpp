@@ -289,6 +289,59 @@ void ui_side() {
   std::printf("ratio server_ui_refresh_5000_vs_frame %.2f\n", kFrameMs / p99);
 }
 
+// The Dashboard view: one status answer applied (a sample, the cards) and
+// one paint, as each of its ticks does.
+void dashboard_side() {
+  tavix::server::ServerWork work;
+  std::uint64_t n = 0;
+  work.processlist = [](QObject*, tavix::server::ServerWork::ListDone) {};
+  work.status = [&n](QObject*, tavix::server::ServerWork::StatusDone done) {
+    ++n;
+    tavix::server::ServerStatus st;
+    st.at_ms = 1'000'000 + n * 2000;
+    st.queries = n * 5000;
+    st.connected = 40 + n % 7;
+    st.running = n % 5;
+    st.bytes_in = n * 100'000;
+    st.bytes_out = n * 900'000;
+    st.logical_reads = n * 80'000;
+    st.physical_reads = n * 300;
+    st.uptime_s = 86'400 + n * 2;
+    st.max_used = 60;
+    done(st);
+  };
+  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
+  tavix::server::ServerTabInit init;
+  init.work = work;
+  init.interval_ms = 3'600'000;
+  tavix::server::ServerTab tab(std::move(init));
+  tab.resize(1200, 700);
+  tab.set_dashboard(true);
+  QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> t;
+  for (int i = 0; i < 100; ++i) {
+    const auto start = Clock::now();
+    tab.poll_status();
+    tab.render(&canvas);
+    t.push_back(ms_since(start));
+  }
+  std::vector<double> apply_only, paint_only;
+  for (int i = 0; i < 100; ++i) {
+    auto start = Clock::now();
+    tab.poll_status();
+    apply_only.push_back(ms_since(start));
+    start = Clock::now();
+    tab.render(&canvas);
+    paint_only.push_back(ms_since(start));
+  }
+  std::printf("  of which the answer applied p50 %.3f ms, paint p50 %.3f ms\n", pct(apply_only, 0.5),
+              pct(paint_only, 0.5));
+  const double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  std::printf("UI Dashboard tick (a status answer applied, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
+  std::printf("figure server_ui_dashboard_tick_p99 %.3f ms\n", p99);
+  std::printf("ratio server_ui_dashboard_tick_vs_frame %.2f\n", kFrameMs / p99);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,5 +351,6 @@ int main(int argc, char** argv) {
   engine("mariadb", "TAVIX_TEST_MYSQL");
   engine("postgres", "TAVIX_TEST_PG");
   ui_side();
+  dashboard_side();
   return 0;
 }
