@@ -3,9 +3,12 @@
 // tab whose result grids are bound but never painted, with the UI thread
 // doing only its 16 ms ticks. Prints the time from run to the first view
 // beside the console's first published batch (aim: within 20 ms), both fill
-// times (aim: the tab within 2 % of the console), the UI thread's busy share
-// and its longest tick (aim: under 1 ms). First, the cost per statement of
-// a read-only profile's guard (aim: under 1 ms).
+// times and the process CPU each used (aim: the tab within 2 % of the
+// console), the UI thread's busy share and its longest tick (aim: under
+// 1 ms). The two alternate, each going first in every other round; the
+// best fill time and the median CPU of each count: on a loaded machine one
+// fill varies by more than the tab adds. First, the cost per statement of a read-only profile's
+// guard (aim: under 1 ms).
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "../support/short.hpp"
 #include "query/model/query_tab.hpp"
@@ -53,11 +59,26 @@ constexpr Engine kEngines[] = {
 
 // The short mode reads the first rows only.
 const std::uint64_t kRows = bench_short::pick<std::uint64_t>(1'000'000, 20'000);
-const int kRuns = bench_short::pick(3, 1);
+const int kRuns = bench_short::pick(6, 1);
+
+// User and system time of the whole process (the runtime's threads too).
+double cpu_ms() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 struct ConsoleRun {
   double first_batch_ms = 0;
   double fill_ms = 0;
+  double cpu_ms = 0;
 };
 
 std::optional<ConsoleRun> bare_console(const std::shared_ptr<Session>& session, const char* sql) {
@@ -67,17 +88,23 @@ std::optional<ConsoleRun> bare_console(const std::shared_ptr<Session>& session, 
   options.max_rows = 5'000'000;
   options.confirmed = true;
   options.stop_on_error = true;
+  const double cpu = cpu_ms();
   const auto start = Clock::now();
   auto exec = console->value()->run({sql}, options);
   ConsoleRun run;
+  // Polled finely for the first batch only; then the end is waited for, so
+  // that no polling adds to the console's CPU.
   while (!exec->done()) {
-    if (run.first_batch_ms == 0) {
-      auto results = exec->results();
-      if (!results.empty() && results[0]->row_count() > 0) run.first_batch_ms = ms_since(start);
+    auto results = exec->results();
+    if (!results.empty() && results[0]->row_count() > 0) {
+      run.first_batch_ms = ms_since(start);
+      break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  if (!block_on(exec->wait_done()).ok()) return std::nullopt;
   run.fill_ms = ms_since(start);
+  run.cpu_ms = cpu_ms() - cpu;
   auto results = exec->results();
   if (results.empty() || results[0]->row_count() != kRows) return std::nullopt;
   return run;
@@ -88,6 +115,7 @@ struct TabRun {
   double fill_ms = 0;
   double busy_ms = 0;
   double longest_tick_ms = 0;
+  double cpu_ms = 0;
 };
 
 std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const char* sql) {
@@ -102,6 +130,7 @@ std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const c
     if (!fg.wait_posted(std::chrono::seconds(30))) return std::nullopt;
   }
   TabRun run;
+  const double cpu = cpu_ms();
   const auto start = Clock::now();
   tab->run_all();
   auto next = start;
@@ -119,6 +148,7 @@ std::optional<TabRun> query_tab(const std::shared_ptr<Session>& session, const c
     if (tab->idle() && !tab->polling() && fg.loops() == 0) break;
   }
   run.fill_ms = ms_since(start);
+  run.cpu_ms = cpu_ms() - cpu;
   if (tab->views().empty() || tab->views()[0].grid->total_rows() != kRows) return std::nullopt;
   return run;
 }
@@ -187,19 +217,35 @@ void bench(const Engine& e) {
   }
   std::optional<ConsoleRun> best_console;
   std::optional<TabRun> best_tab;
+  std::vector<double> console_cpus, tab_cpus;
   const std::string sql = bench_short::on() ? std::string(e.sql) + " LIMIT " + std::to_string(kRows) : e.sql;
   for (int i = 0; i < kRuns; ++i) {
-    auto c = bare_console(**session, sql.c_str());
-    auto t = query_tab(**session, sql.c_str());
+    std::optional<ConsoleRun> c;
+    std::optional<TabRun> t;
+    if (i % 2 == 0) {
+      c = bare_console(**session, sql.c_str());
+      t = query_tab(**session, sql.c_str());
+    } else {
+      t = query_tab(**session, sql.c_str());
+      c = bare_console(**session, sql.c_str());
+    }
     if (!c || !t) {
       std::printf("%s: a run failed; skipped\n", e.name);
       return;
     }
-    std::printf("%s: run %d: console %.0f ms (first batch %.1f ms), tab %.0f ms (first view %.1f ms)\n", e.name, i + 1,
-                c->fill_ms, c->first_batch_ms, t->fill_ms, t->first_view_ms);
+    std::printf(
+        "%s: run %d (%s first): console %.0f ms, %.0f ms CPU (first batch %.1f ms), tab %.0f ms, %.0f ms CPU "
+        "(first view %.1f ms)\n",
+        e.name, i + 1, i % 2 == 0 ? "console" : "tab", c->fill_ms, c->cpu_ms, c->first_batch_ms, t->fill_ms, t->cpu_ms,
+        t->first_view_ms);
+    console_cpus.push_back(c->cpu_ms);
+    tab_cpus.push_back(t->cpu_ms);
     if (!best_console || c->fill_ms < best_console->fill_ms) best_console = c;
     if (!best_tab || t->fill_ms < best_tab->fill_ms) best_tab = t;
   }
+  // CPU varies less with load than wall time does, and its lowest round is
+  // an outlier as often as the highest: the middle round counts.
+  const double console_cpu = median(console_cpus), tab_cpu = median(tab_cpus);
   const auto& c = *best_console;
   const auto& t = *best_tab;
   const double share = t.busy_ms / t.fill_ms;
@@ -208,10 +254,14 @@ void bench(const Engine& e) {
   std::printf("figure %s_first_view %.1f ms\n", e.name, t.first_view_ms);
   std::printf("figure %s_console_fill %.0f ms\n", e.name, c.fill_ms);
   std::printf("figure %s_tab_fill %.0f ms\n", e.name, t.fill_ms);
+  std::printf("figure %s_console_fill_cpu %.0f ms\n", e.name, console_cpu);
+  std::printf("figure %s_tab_fill_cpu %.0f ms\n", e.name, tab_cpu);
   std::printf("figure %s_ui_busy_share %.3f %%\n", e.name, share * 100);
   std::printf("figure %s_longest_tick %.3f ms\n", e.name, t.longest_tick_ms);
   // Above 1: the tab fills within 2 % of the bare console.
   std::printf("ratio %s_fill %.3f\n", e.name, c.fill_ms * 1.02 / t.fill_ms);
+  // Above 1: the tab's fill used within 2 % of the console's CPU.
+  std::printf("ratio %s_fill_cpu %.3f\n", e.name, console_cpu * 1.02 / std::max(tab_cpu, 0.001));
   // Above 1: the first view came within 20 ms of the first batch.
   std::printf("ratio %s_first_view %.3f\n", e.name, (c.first_batch_ms + 20) / std::max(t.first_view_ms, 0.001));
   // Above 1: no tick took 1 ms.

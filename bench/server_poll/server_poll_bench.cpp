@@ -1,8 +1,16 @@
 // The server tab's two fetches against the raw client libraries on the test
-// servers, with idle sessions around, and the UI side of one refresh.
+// servers, with idle sessions around, and the UI side of one refresh. The
+// two sides take turns call by call (each going first every other call), so
+// that a change of load on the machine falls on both; beside the latencies,
+// the process CPU per call of each. Back to back, a call finds the pooled
+// connection just returned and the runtime's threads awake; the tab asks
+// once every 2 seconds, so the process list is also timed with calls a
+// second apart (past the pools' freshness, with the threads gone idle).
 
 #include <libpq-fe.h>
 #include <mysql.h>
+#include <sys/resource.h>
+#include <thread>
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/short.hpp"
 #include "server/server_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
@@ -31,7 +40,9 @@ using Clock = std::chrono::steady_clock;
 using tavix_core::Driver;
 using tavix_core::config::ConnectionConfig;
 
-constexpr int kCalls = 200;
+const int kCalls = bench_short::pick(1000, 50);
+const int kPacedCalls = bench_short::pick(12, 3);
+const auto kPace = std::chrono::milliseconds(bench_short::pick(1000, 600));
 constexpr double kFrameMs = 16.0;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -41,13 +52,45 @@ double pct(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1))))];
 }
 
-std::vector<double> times(const std::function<bool()>& call) {
-  std::vector<double> out;
-  for (int i = 0; i < kCalls; ++i) {
-    auto t = Clock::now();
-    if (!call()) return {};
-    out.push_back(ms_since(t));
+// User and system time of the whole process (the runtime's threads too).
+double cpu_us() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(use.ru_utime) + us(use.ru_stime);
+}
+
+struct Side {
+  std::vector<double> ms;
+  double cpu_us = 0;  // over all calls
+};
+
+struct Timed {
+  Side ours, theirs;
+  bool ok = false;
+};
+
+// `calls` calls of each side, taking turns, `pause` before each call.
+Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>& theirs, int calls = kCalls,
+                 Clock::duration pause = Clock::duration::zero()) {
+  Timed out;
+  out.ours.ms.reserve(static_cast<std::size_t>(calls));
+  out.theirs.ms.reserve(static_cast<std::size_t>(calls));
+  auto one = [pause](const std::function<bool()>& call, Side& side) {
+    if (pause > Clock::duration::zero()) std::this_thread::sleep_for(pause);
+    const double cpu = cpu_us();
+    const auto t = Clock::now();
+    if (!call()) return false;
+    side.ms.push_back(ms_since(t));
+    side.cpu_us += cpu_us() - cpu;
+    return true;
+  };
+  for (int i = 0; i < calls; ++i) {
+    const bool ok =
+        i % 2 == 0 ? one(ours, out.ours) && one(theirs, out.theirs) : one(theirs, out.theirs) && one(ours, out.ours);
+    if (!ok) return out;
   }
+  out.ok = true;
   return out;
 }
 
@@ -144,22 +187,59 @@ void engine(const char* name, const char* env) {
          std::string(tavix_core::processlist_query(d))},
     };
     for (const auto& p : pairs) {
-      auto ours = times(p.ours);
-      auto theirs = times([&] { return raw.run(p.sql); });
-      if (ours.empty() || theirs.empty()) {
+      auto timed = take_turns(p.ours, [&] { return raw.run(p.sql); });
+      if (!timed.ok) {
         std::printf("%s %s: a call failed\n", name, p.what);
         continue;
       }
+      const auto& ours = timed.ours.ms;
+      const auto& theirs = timed.theirs.ms;
       std::string key = fmt::format("{}_{}_{}idle", name, p.what, idle.size());
       double o50 = pct(ours, 0.5), o99 = pct(ours, 0.99), t50 = pct(theirs, 0.5), t99 = pct(theirs, 0.99);
-      std::printf("%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, raw p50 %.3f p99 %.3f ms\n", name, p.what,
-                  idle.size(), o50, o99, t50, t99);
+      const double ocpu = timed.ours.cpu_us / kCalls, tcpu = timed.theirs.cpu_us / kCalls;
+      std::printf(
+          "%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, %.1f us CPU a call; raw p50 %.3f p99 %.3f ms, "
+          "%.1f us CPU a call\n",
+          name, p.what, idle.size(), o50, o99, ocpu, t50, t99, tcpu);
       std::printf("figure %s_p50 %.3f ms\nfigure %s_p99 %.3f ms\n", key.c_str(), o50, key.c_str(), o99);
+      std::printf("figure %s_cpu_per_call %.1f us\nfigure %s_raw_cpu_per_call %.1f us\n", key.c_str(), ocpu,
+                  key.c_str(), tcpu);
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
     }
   }
+  // The tab's pace: one process list now and then.
+  const std::string list_sql(tavix_core::processlist_query(d));
+  auto paced = take_turns(
+      [&] {
+        auto r = tavix_core::block_on(session->processlist());
+        return r.ok() && r->ok();
+      },
+      [&] { return raw.run(list_sql); }, kPacedCalls, kPace);
+  if (paced.ok) {
+    const std::string key = fmt::format("{}_processlist_paced", name);
+    const double o50 = pct(paced.ours.ms, 0.5), t50 = pct(paced.theirs.ms, 0.5);
+    std::printf("%s processlist, calls %lld ms apart: Tavix p50 %.3f ms, raw p50 %.3f ms\n", name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kPace).count()), o50, t50);
+    std::printf("figure %s_p50 %.3f ms\n", key.c_str(), o50);
+    std::printf("ratio %s_p50_vs_raw %.2f\n", key.c_str(), t50 / o50);
+  } else {
+    std::printf("%s paced processlist: a call failed\n", name);
+  }
   (void)tavix_core::block_on(session->disconnect());
+}
+
+// What any call through the runtime adds to a statement: the hand-over to a
+// runtime thread and back, with no work between.
+void runtime_round_trip() {
+  std::vector<double> t;
+  for (int i = 0; i < kCalls; ++i) {
+    const auto start = Clock::now();
+    if (!tavix_core::block_on([]() -> asio::awaitable<int> { co_return 1; }()).ok()) return;
+    t.push_back(ms_since(start));
+  }
+  std::printf("A call through the runtime and back, no work: p50 %.3f p99 %.3f ms\n", pct(t, 0.5), pct(t, 0.99));
+  std::printf("figure context_runtime_round_trip_p50 %.3f ms\n", pct(t, 0.5));
 }
 
 void ui_side() {
@@ -209,13 +289,68 @@ void ui_side() {
   std::printf("ratio server_ui_refresh_5000_vs_frame %.2f\n", kFrameMs / p99);
 }
 
+// The Dashboard view: one status answer applied (a sample, the cards) and
+// one paint, as each of its ticks does.
+void dashboard_side() {
+  tavix::server::ServerWork work;
+  std::uint64_t n = 0;
+  work.processlist = [](QObject*, tavix::server::ServerWork::ListDone) {};
+  work.status = [&n](QObject*, tavix::server::ServerWork::StatusDone done) {
+    ++n;
+    tavix::server::ServerStatus st;
+    st.at_ms = 1'000'000 + n * 2000;
+    st.queries = n * 5000;
+    st.connected = 40 + n % 7;
+    st.running = n % 5;
+    st.bytes_in = n * 100'000;
+    st.bytes_out = n * 900'000;
+    st.logical_reads = n * 80'000;
+    st.physical_reads = n * 300;
+    st.uptime_s = 86'400 + n * 2;
+    st.max_used = 60;
+    done(st);
+  };
+  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
+  tavix::server::ServerTabInit init;
+  init.work = work;
+  init.interval_ms = 3'600'000;
+  tavix::server::ServerTab tab(std::move(init));
+  tab.resize(1200, 700);
+  tab.set_dashboard(true);
+  QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> t;
+  for (int i = 0; i < 100; ++i) {
+    const auto start = Clock::now();
+    tab.poll_status();
+    tab.render(&canvas);
+    t.push_back(ms_since(start));
+  }
+  std::vector<double> apply_only, paint_only;
+  for (int i = 0; i < 100; ++i) {
+    auto start = Clock::now();
+    tab.poll_status();
+    apply_only.push_back(ms_since(start));
+    start = Clock::now();
+    tab.render(&canvas);
+    paint_only.push_back(ms_since(start));
+  }
+  std::printf("  of which the answer applied p50 %.3f ms, paint p50 %.3f ms\n", pct(apply_only, 0.5),
+              pct(paint_only, 0.5));
+  const double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  std::printf("UI Dashboard tick (a status answer applied, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
+  std::printf("figure server_ui_dashboard_tick_p99 %.3f ms\n", p99);
+  std::printf("ratio server_ui_dashboard_tick_vs_frame %.2f\n", kFrameMs / p99);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  runtime_round_trip();
   engine("mariadb", "TAVIX_TEST_MYSQL");
   engine("postgres", "TAVIX_TEST_PG");
   ui_side();
+  dashboard_side();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "grid/grid_view.hpp"
 #include "grid/model/commit_outcome.hpp"
 #include "tavix/session/session.hpp"
+#include "theme/registry.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/palette_now.hpp"
 #include "widgets/widgets.hpp"
@@ -60,6 +61,13 @@ Sparkline::Sparkline(std::vector<double> series, PaletteEntry color, QWidget* pa
   setObjectName("sparkline");
   setFixedHeight(44);
   setMinimumWidth(60);
+}
+
+void Sparkline::set_series(std::vector<double> series, PaletteEntry color) {
+  if (series == series_ && color == color_) return;
+  series_ = std::move(series);
+  color_ = color;
+  update();
 }
 
 void Sparkline::paintEvent(QPaintEvent*) {
@@ -140,6 +148,11 @@ ServerTab::ServerTab(ServerTabInit init, QWidget* parent)
   timer_->start();
   // The first tick runs at once.
   QTimer::singleShot(0, this, [this] { tick(); });
+  // The cards' colours are resolved when they are built.
+  QObject::connect(&theme::notifier(), &theme::ThemeNotifier::applied, this, [this] {
+    dash_cards_.clear();
+    if (ticker_.dashboard) build_dashboard();
+  });
   sync();
 }
 
@@ -262,7 +275,27 @@ void ServerTab::sync() {
     count_->setText(QString::fromStdString(fmt::format("{} processes", processes_.size())));
   }
   content_->setCurrentWidget(ticker_.dashboard ? dash_ : static_cast<QWidget*>(table_));
-  if (ticker_.dashboard) build_dashboard();
+  if (ticker_.dashboard && !update_dashboard()) build_dashboard();
+}
+
+bool ServerTab::update_dashboard() {
+  std::vector<Card> cards = dashboard_cards(driver_, status_, samples_);
+  // The "collecting" note goes with the first sample; it never comes back.
+  if (cards.size() != dash_cards_.size() || (samples_.empty() && !collecting_)) return false;
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (cards[i].label != dash_cards_[i].label) return false;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    Card& c = cards[i];
+    const DashCard& d = dash_cards_[i];
+    d.value->setText(QString::fromStdString(c.value));
+    d.sub->setText(QString::fromStdString(c.sub));
+    d.line->set_series(std::move(c.series), c.color);
+  }
+  if (collecting_ && !samples_.empty()) {
+    delete collecting_;
+    collecting_ = nullptr;
+  }
+  return true;
 }
 
 void ServerTab::build_toolbar() {
@@ -333,6 +366,8 @@ void ServerTab::build_dashboard() {
   auto* flow = new widgets::FlowLayout(12, 12, cards);
   flow->set_grow(true);
   std::size_t i = 0;
+  dash_cards_.clear();
+  collecting_ = nullptr;
   for (const Card& c : dashboard_cards(driver_, status_, samples_)) {
     auto* card = new QWidget(cards);
     card->setObjectName(widgets::element_id("card", i++));
@@ -352,8 +387,10 @@ void ServerTab::build_dashboard() {
     sub->setObjectName("card-sub");
     sub->setMinimumHeight(14);
     v->addWidget(sub);
-    v->addWidget(new Sparkline(c.series, c.color, card));
+    auto* line = new Sparkline(c.series, c.color, card);
+    v->addWidget(line);
     flow->addWidget(card);
+    dash_cards_.push_back({c.label, value, sub, line});
   }
   col->addWidget(cards);
   auto note = [&](const char* t, const char* id) {
@@ -361,9 +398,10 @@ void ServerTab::build_dashboard() {
     l->setObjectName(id);
     l->setContentsMargins(0, 12, 0, 0);
     col->addWidget(l);
+    return l;
   };
   if (driver_ != Driver::Mysql) note("Network counters and slow-query counts are MySQL only for now.", "dash-note");
-  if (samples_.empty()) note("Collecting samples every 2 s…", "dash-collecting");
+  if (samples_.empty()) collecting_ = note("Collecting samples every 2 s…", "dash-collecting");
   col->addStretch(1);
   static_cast<QScrollArea*>(dash_)->setWidget(box);
 }

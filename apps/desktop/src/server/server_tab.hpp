@@ -69,6 +69,8 @@ class Sparkline : public QWidget {
  public:
   Sparkline(std::vector<double> series, theme::PaletteEntry color, QWidget* parent = nullptr);
   const std::vector<double>& series() const { return series_; }
+  /// New values and colour; repaints when either changed.
+  void set_series(std::vector<double> series, theme::PaletteEntry color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -125,6 +127,8 @@ class ServerTab : public QWidget, public grid::GridOwner {
  private:
   void build_toolbar();
   void build_dashboard();
+  /// The cards' values in place; false when the cards must be built anew.
+  bool update_dashboard();
   void apply_list(tavix_core::Result<std::vector<ProcessInfo>> result, std::uint64_t number);
   void apply_status(tavix_core::Result<ServerStatus> result, std::uint64_t number);
   void toast(std::string text);
@@ -146,6 +150,15 @@ class ServerTab : public QWidget, public grid::GridOwner {
   QStackedWidget* content_;
   grid::GridView* table_;
   QWidget* dash_;
+  // What each status tick changes on the Dashboard, kept to update in place.
+  struct DashCard {
+    std::string label;
+    QLabel* value;
+    QLabel* sub;
+    Sparkline* line;
+  };
+  std::vector<DashCard> dash_cards_;
+  QLabel* collecting_ = nullptr;
 };
 
 /// The application's server tab factory (the workspace's make_server_tab):

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "grid/grid_view.hpp"
 #include "server/server_tab.hpp"
+#include "theme/registry.hpp"
 #include "widgets/elements.hpp"
 #include "widgets/widgets.hpp"
 
@@ -251,6 +253,48 @@ TEST_F(Tab, DashboardBeforeTheFirstAnswer) {
   EXPECT_DOUBLE_EQ(tab->samples()[0].rate, 20);
   settle();
   EXPECT_FALSE(tab->findChild<QLabel*>("dash-collecting"));
+}
+
+TEST_F(Tab, DashboardTicksUpdateTheCardsInPlaceAndAThemeBuildsThemAnew) {
+  auto tab = make(Driver::Mysql);
+  tab->set_dashboard(true);
+  settle();
+  auto answer = [&](std::uint64_t at_ms, std::uint64_t queries, std::uint64_t connected) {
+    ServerStatus st;
+    st.at_ms = at_ms;
+    st.queries = queries;
+    st.connected = connected;
+    ASSERT_FALSE(script.statuses.empty());
+    script.statuses.back()(st);
+    settle();
+  };
+  auto values = [&] {
+    std::vector<std::string> out;
+    for (auto* l : tab->findChildren<QLabel*>("card-value")) out.push_back(l->text().toStdString());
+    return out;
+  };
+  answer(1000, 100, 5);
+  tab->poll_status();
+  answer(3000, 140, 7);
+  ASSERT_EQ(values().size(), 6u);
+  EXPECT_EQ(values()[0], "20");
+  EXPECT_EQ(values()[1], "7");
+  const QPointer<QLabel> first = tab->findChildren<QLabel*>("card-value")[0];
+  const QPointer<Sparkline> line = tab->findChildren<Sparkline*>()[0];
+  tab->poll_status();
+  answer(5000, 200, 9);
+  // The same widgets show the new answer.
+  ASSERT_EQ(values().size(), 6u);
+  EXPECT_EQ(tab->findChildren<QLabel*>("card-value")[0], first.data());
+  EXPECT_EQ(values()[0], "30");
+  EXPECT_EQ(values()[1], "9");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->series(), (std::vector<double>{20, 30}));
+  // A theme change builds the cards with its colours, showing the same values.
+  theme::notifier().applied();
+  settle();
+  EXPECT_FALSE(first);
+  EXPECT_EQ(values(), (std::vector<std::string>{"30", "9", "0", "0 B/s", "0 B/s", "100.00%"}));
 }
 
 TEST_F(Tab, DashboardCardsShareEachRowAtLeast220Wide) {
