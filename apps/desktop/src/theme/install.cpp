@@ -44,6 +44,8 @@ void install_app_theme(const std::function<void()>& fonts_ready) {
 
   std::string prefs = read_prefs_file();
   std::optional<std::string> dev = dev_theme();
+  // The sheet needs no font: it is built and parsed while fontconfig loads.
+  prepare_app_sheet();
   if (fonts_ready) fonts_ready();
   const QStringList families = QFontDatabase::families();
   std::string mono = pick_mono([&families](std::string_view name) {

@@ -112,14 +112,9 @@ int add_config(SheetThemes& s, const ThemeConfig& t, const QString& key) {
   return static_cast<int>(s.keys.size()) - 1;
 }
 
-// Points the application at the configuration. Setting the application's
-// sheet re-polishes every widget, hidden tabs included, so the sheet holds
-// every built-in theme's configuration from the start and any other used so
-// far, and changes only for a new one (or another ring or screen); otherwise
-// the visible widgets are polished again and the others when they are next
-// shown.
-void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
-  SheetThemes& s = sheet_themes();
+// The tagger, the ring and scale the sheet is built for, and every built-in
+// theme: switching to any of them is cheap, the first time too.
+void add_builtins(QApplication& app, SheetThemes& s) {
   if (!s.filter) {
     s.filter = true;
     app.installEventFilter(new SheetTagger(&app));
@@ -132,12 +127,30 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
     for (std::size_t i = 0; i < s.configs.size(); ++i) s.keys[i] = app_style_sheet(s.configs[i], ring, pt);
     s.dirty = true;
   }
-  // Every built-in theme and both of the toolkit's configurations: switching
-  // to any of them is cheap, the first time too.
   if (!s.builtins) {
     s.builtins = true;
     for (const ThemeConfig& c : builtin_configs()) add_config(s, c, app_style_sheet(c, ring, pt));
   }
+}
+
+QString sheet_text(const SheetThemes& s) {
+  std::vector<const ThemeConfig*> all;
+  for (const ThemeConfig& c : s.configs) all.push_back(&c);
+  return app_style_sheet(all, s.ring, s.px_to_pt);
+}
+
+// Points the application at the configuration. Setting the application's
+// sheet re-polishes every widget, hidden tabs included, so the sheet holds
+// every built-in theme's configuration from the start and any other used so
+// far, and changes only for a new one (or another ring or screen); otherwise
+// the visible widgets are polished again and the others when they are next
+// shown.
+void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
+  SheetThemes& s = sheet_themes();
+  add_builtins(app, s);
+  const bool ring = s.ring;
+  const double pt = s.px_to_pt;
+  // Both of the toolkit's configurations are in the sheet too.
   for (const auto* c : {&toolkit().dark, &toolkit().light})
     if (*c) add_config(s, **c, app_style_sheet(**c, ring, pt));
   const int active = add_config(s, t, app_style_sheet(t, ring, pt));
@@ -146,9 +159,7 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
   ++s.generation;
   if (s.dirty || app.styleSheet() != s.text) {
     s.dirty = false;
-    std::vector<const ThemeConfig*> all;
-    for (const ThemeConfig& c : s.configs) all.push_back(&c);
-    QString text = app_style_sheet(all, ring, pt);
+    QString text = sheet_text(s);
     if (app.styleSheet() != text) {
       for (QWidget* w : QApplication::allWidgets()) mark(*w, s);
       s.text = text;
@@ -161,6 +172,19 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
 }
 
 }  // namespace
+
+void prepare_app_sheet() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  SheetThemes& s = sheet_themes();
+  if (!app || s.builtins) return;
+  add_builtins(*app, s);
+  s.dirty = false;
+  s.text = sheet_text(s);
+  app->setStyleSheet(s.text);
+  // Qt parses the application's sheet when it first polishes a widget.
+  QWidget probe;
+  probe.ensurePolished();
+}
 
 void refresh_windows() {
   if (const ThemeConfig* t = toolkit().active()) {

@@ -111,6 +111,14 @@ std::vector<ThemeConfig> builtin_configs();
 /// the QApplication.
 void refresh_windows();
 
+/// Sets the application style sheet of the built-in themes alone and has Qt
+/// parse it, ahead of the first `refresh_windows`, which keeps it when the
+/// toolkit's configurations are built-in ones (otherwise it sets the sheet
+/// again). Start-up calls it while fontconfig loads: nothing here needs a
+/// font. Once; UI thread, after the QApplication and its style exist, before
+/// any widget.
+void prepare_app_sheet();
+
 /// Builds the document from `ui()`, loads it, installs "Tavix Light" and
 /// "Tavix Dark" as the toolkit's configurations, sets the mode from
 /// `ui().is_dark`, the fonts (base 15, mono 12 × zoom) and flags (no shadow,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
 
 #include <unistd.h>
 #include <cstdlib>
@@ -111,6 +113,27 @@ TEST_F(AppearanceTest, ASpecialFileGivesDefaultsAndSaysWhy) {
     EXPECT_NE(err.find("[tavix] couldn't read " + prefs_path().string() + ": it is"), std::string::npos) << err;
   }
   fs::remove_all(prefs_path());
+}
+
+// The first start-up of the process builds the application sheet before the
+// fonts and keeps it; every later start finds it and switches to its theme.
+TEST_F(AppearanceTest, TheFirstWindowTakesTheActiveThemesInputColours) {
+  for (const char* prefs : {R"({"mode":"dark"})", R"({"dark_theme":"Graphite","light_theme":"Paper","mode":"light"})",
+                            R"({"dark_theme":"Graphite","mode":"dark","zoom":1.3})"}) {
+    SCOPED_TRACE(prefs);
+    put(prefs_path(), prefs);
+    start();
+    ASSERT_NE(toolkit().active(), nullptr);
+    const QColor want = toolkit().active()->color("tab_bar.segmented.background");
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(0, 0, 200, 30);
+    window.resize(220, 40);
+    window.show();
+    const QImage shot = edit->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 15).rgb(), want.rgb()) << qPrintable(want.name());
+  }
+  fs::remove(prefs_path());
 }
 
 TEST_F(AppearanceTest, SystemModeAsksTheDesktop) {
