@@ -301,41 +301,48 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
     statements += " -c " + shell_quote(texts.foreign_keys);
     const std::regex timing(R"(Time: ([0-9.]+) ms)");
     const std::string client = fmt::format("psql -At -o /dev/null {}", shell_quote(db_url));
-    double whole = 1e18, session_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0;
+    // The same catalog as one columns statement, as psql would read it.
+    const std::string one_statement = fmt::format(
+        "{} -c '\\timing on' -c {} -c {}", client,
+        shell_quote("SET LOCAL jit = off; " + catalog::postgres_columns_sql()), shell_quote(texts.foreign_keys));
+    double whole = 1e18, session_ms = 1e18, one_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0;
     bool ran = true;
     for (int i = 0; i < kRuns && ran; ++i) {
       const auto run = run_client(client + " -c '\\timing on'" + statements, timing);
       const auto bare = run_client(client + " -c 'SELECT 1'", timing);
-      ran = run && bare && run->statements_ms > 0;
+      const auto one = run_client(one_statement, timing);
+      ran = run && bare && one && run->statements_ms > 0;
       if (!ran) break;
+      one_ms = std::min(one_ms, one->statements_ms);
       whole = std::min(whole, run->wall_ms);
       session_ms = std::min(session_ms, run->statements_ms);
       cpu = std::min(cpu, run->cpu_ms);
       connect_cpu = std::min(connect_cpu, bare->cpu_ms);
       peak = std::max(peak, run->peak_mb);
     }
-    // The same catalog as one columns statement, as psql would read it.
-    const auto one = run_client(fmt::format("{} -c '\\timing on' -c {} -c {}", client,
-                                            shell_quote("SET LOCAL jit = off; " + catalog::postgres_columns_sql()),
-                                            shell_quote(texts.foreign_keys)),
-                                timing);
     if (ours > 0 && ran) {
       const int n = tables_wanted;
       const double client_cpu = cpu - connect_cpu;
+      // psql runs the shares one after another, each without the parallel
+      // workers the server gives the one statement: its peer figure is the
+      // faster of the two ways.
+      const double peer_ms = std::min(session_ms, one_ms);
       std::printf(
-          "postgres %d: catalog of %zu tables x %d columns in %.1f ms, %.1f ms CPU; psql: %.1f ms for the same "
-          "statements on its open connection (%zu texts, one after another; tavix sends them at once on as many "
-          "connections), %.1f ms CPU for them (%.1f ms for the process, %.1f ms for one that only connects), %.1f "
-          "ms as a whole process\n",
-          n, tables, kColumns, ours, our_cpu, session_ms, texts.columns.size() + 1, client_cpu, cpu, connect_cpu, whole);
+          "postgres %d: catalog of %zu tables x %d columns in %.1f ms, %.1f ms CPU; psql on its open connection: "
+          "%.1f ms for the load's %zu texts one after another (tavix sends them at once, a connection each), %.1f "
+          "ms for the one columns statement and the keys; %.1f ms CPU for the load's texts (%.1f ms for the "
+          "process, %.1f ms for one that only connects), %.1f ms as a whole process\n",
+          n, tables, kColumns, ours, our_cpu, session_ms, texts.columns.size() + 1, one_ms, client_cpu, cpu,
+          connect_cpu, whole);
       std::printf("figure catalog_postgres_%d_load %.1f ms\n", n, ours);
-      std::printf("figure catalog_postgres_%d_client_statements %.1f ms\n", n, session_ms);
-      std::printf("ratio catalog_postgres_%d_vs_client_statements %.3f\n", n, session_ms / ours);
+      std::printf("figure catalog_postgres_%d_client_statements %.1f ms\n", n, peer_ms);
+      std::printf("figure catalog_postgres_%d_client_load_texts %.1f ms\n", n, session_ms);
+      std::printf("figure catalog_postgres_%d_client_one_statement %.1f ms\n", n, one_ms);
+      std::printf("ratio catalog_postgres_%d_vs_client_statements %.3f\n", n, peer_ms / ours);
       std::printf("figure catalog_postgres_%d_cpu %.1f ms\n", n, our_cpu);
       std::printf("figure catalog_postgres_%d_client_cpu %.1f ms\n", n, client_cpu);
       // The aim: at most 1.5 times psql's CPU, a ratio of 1 or more.
       std::printf("ratio catalog_postgres_%d_cpu_vs_1_5x_client %.3f\n", n, 1.5 * client_cpu / our_cpu);
-      if (one) std::printf("figure context_catalog_postgres_%d_client_one_statement %.1f ms\n", n, one->statements_ms);
       // The client's process start and login against a load on an open session: context, not a ratio.
       std::printf("figure context_catalog_postgres_%d_vs_client %.3f x\n", n, whole / ours);
       std::printf("figure catalog_postgres_%d_peak_rss_added %.1f MB\n", n, our_peak);
@@ -355,8 +362,7 @@ void bench_postgres(const std::string& url) {
   std::printf(
       "postgres: peer psql: its statements as it times them on its open connection, its CPU for them, and as a "
       "whole process (its peak memory measured from a fresh process); tavix in this process\n");
-  const std::string sizes =
-      env_or("TAVIX_BENCH_CATALOG_TABLES", bench_short::pick("1000,5000,10000,100000", "200"));
+  const std::string sizes = env_or("TAVIX_BENCH_CATALOG_TABLES", bench_short::pick("1000,5000,10000,100000", "200"));
   for (std::size_t at = 0; at < sizes.size();) {
     const std::size_t comma = std::min(sizes.find(',', at), sizes.size());
     const int n = std::atoi(sizes.substr(at, comma - at).c_str());

@@ -288,8 +288,8 @@ Catalog PostgresCatalogBuilder::merge(std::vector<PostgresCatalogBuilder> parts,
     part.builder.end_run();
     total += part.catalog.tables.size();
     for (Run& run : part.builder.runs()) {
-      if (order.size() > bounds.back() && std::tie(order.back().run->schema, order.back().run->table) >
-                                              std::tie(run.schema, run.table))
+      if (order.size() > bounds.back() &&
+          std::tie(order.back().run->schema, order.back().run->table) > std::tie(run.schema, run.table))
         bounds.push_back(order.size());
       order.push_back({&run, p});
     }
@@ -335,7 +335,8 @@ Catalog PostgresCatalogBuilder::merge(std::vector<PostgresCatalogBuilder> parts,
     }
     auto [at, added] = c.table_columns.try_emplace(key);
     if (added) c.tables.push_back(key);
-    at->second.insert(at->second.end(), std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e.run->from)),
+    at->second.insert(at->second.end(),
+                      std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e.run->from)),
                       std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e.run->to)));
   }
   CatalogBuilder keys(c);

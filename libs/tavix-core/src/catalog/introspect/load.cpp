@@ -9,8 +9,8 @@
 #include "tavix/catalog/assemble.hpp"
 #include "tavix/catalog/statements.hpp"
 #include "tavix/complete/complete.hpp"
-#include "tavix/driver/postgres.hpp"
 #include "tavix/ddl/server_info.hpp"
+#include "tavix/driver/postgres.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/lease.hpp"
@@ -83,12 +83,16 @@ asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, 
       std::optional<Error> failed;
       std::vector<PostgresCatalogBuilder> parts;
       auto first = co_await postgres_columns(session, db, std::move(texts.columns.front()));
-      if (first) parts.push_back(std::move(first).value());
-      else failed = std::move(first).error();
+      if (first)
+        parts.push_back(std::move(first).value());
+      else
+        failed = std::move(first).error();
       for (auto& other : others) {
         auto part = co_await other.join();
-        if (part && *part) parts.push_back(std::move(*part).value());
-        else if (!failed) failed = part ? std::move(*part).error() : std::move(part).error();
+        if (part && *part)
+          parts.push_back(std::move(*part).value());
+        else if (!failed)
+          failed = part ? std::move(*part).error() : std::move(part).error();
       }
       auto fks = co_await keys.join();
       if (failed) co_return std::move(*failed);

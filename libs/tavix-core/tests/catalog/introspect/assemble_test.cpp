@@ -54,25 +54,40 @@ TEST(BuildCatalog, PostgresKeysExtrasAndCompositeKeys) {
 TEST(BuildCatalog, PostgresSharesMergeIntoTheCatalogOfAllRows) {
   // Sorted as the server sorts: by the bytes of schema, table, column number.
   const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
-      {"PUBLIC|orders", {"x"}},         {"Zeta|t", {"a", "b"}},        {"a|b.c", {"p"}},
-      {"a.b|c", {"q", "r"}},            {"public|Items", {"id", "name"}}, {"public|orders", {"id", "total"}},
-      {"public|\xc3\xa9lan", {"v"}}, {"sales|lines", {"order_id", "line"}},
+      {"PUBLIC|orders", {"x"}},
+      {"Zeta|t", {"a", "b"}},
+      {"a|b.c", {"p"}},
+      {"a.b|c", {"q", "r"}},
+      {"public|Items", {"id", "name"}},
+      {"public|orders", {"id", "total"}},
+      {"public|\xc3\xa9lan", {"v"}},
+      {"sales|lines", {"order_id", "line"}},
   };
   const auto row_of = [](std::string_view table, const std::string& column, std::size_t n) {
     const auto bar = table.find('|');
-    return std::vector<std::optional<std::string>>{
-        std::string(table.substr(0, bar)), std::string(table.substr(bar + 1)), column, "integer", "integer",
-        n % 2 ? "t" : "f", n % 3 ? std::optional<std::string>() : "1", "", "", "c" + column, "", n == 0 ? "PRI" : ""};
+    return std::vector<std::optional<std::string>>{std::string(table.substr(0, bar)),
+                                                   std::string(table.substr(bar + 1)),
+                                                   column,
+                                                   "integer",
+                                                   "integer",
+                                                   n % 2 ? "t" : "f",
+                                                   n % 3 ? std::optional<std::string>() : "1",
+                                                   "",
+                                                   "",
+                                                   "c" + column,
+                                                   "",
+                                                   n == 0 ? "PRI" : ""};
   };
   Cells all;
   for (const auto& [table, columns] : tables)
     for (std::size_t i = 0; i < columns.size(); ++i) all.push_back(row_of(table, columns[i], i));
   const auto fks = [] { return rows({{"fk", "sales", "lines", "order_id", "public", "orders", "id", "a", "c"}}); };
   const Catalog whole = build_catalog(Driver::Postgres, "shop", rows(all), fks());
-  ASSERT_EQ(whole.tables, (std::vector<std::string>{"orders", "Zeta.t", "a.b.c", "Items", "\xc3\xa9lan", "sales.lines"}));
+  ASSERT_EQ(whole.tables,
+            (std::vector<std::string>{"orders", "Zeta.t", "a.b.c", "Items", "\xc3\xa9lan", "sales.lines"}));
 
-  using Summary = std::vector<std::tuple<std::string, std::string, bool, std::optional<std::string>, std::string,
-                                         std::string>>;
+  using Summary =
+      std::vector<std::tuple<std::string, std::string, bool, std::optional<std::string>, std::string, std::string>>;
   const auto summary = [](const Catalog& c, const std::string& table) {
     Summary out;
     for (const auto& col : c.columns(table))
