@@ -305,7 +305,7 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
     const std::string one_statement = fmt::format(
         "{} -c '\\timing on' -c {} -c {}", client,
         shell_quote("SET LOCAL jit = off; " + catalog::postgres_columns_sql()), shell_quote(texts.foreign_keys));
-    double whole = 1e18, session_ms = 1e18, one_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0;
+    double whole = 1e18, session_ms = 1e18, one_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0, one_peak = 0;
     bool ran = true;
     for (int i = 0; i < kRuns && ran; ++i) {
       const auto run = run_client(client + " -c '\\timing on'" + statements, timing);
@@ -314,6 +314,7 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
       ran = run && bare && one && run->statements_ms > 0;
       if (!ran) break;
       one_ms = std::min(one_ms, one->statements_ms);
+      one_peak = std::max(one_peak, one->peak_mb);
       whole = std::min(whole, run->wall_ms);
       session_ms = std::min(session_ms, run->statements_ms);
       cpu = std::min(cpu, run->cpu_ms);
@@ -327,6 +328,8 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
       // workers the server gives the one statement: its peer figure is the
       // faster of the two ways.
       const double peer_ms = std::min(session_ms, one_ms);
+      // Its memory is that of the same, faster way.
+      const double peer_peak = one_ms < session_ms ? one_peak : peak;
       std::printf(
           "postgres %d: catalog of %zu tables x %d columns in %.1f ms, %.1f ms CPU; psql on its open connection: "
           "%.1f ms for the load's %zu texts one after another (tavix sends them at once, a connection each), %.1f "
@@ -346,8 +349,9 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
       // The client's process start and login against a load on an open session: context, not a ratio.
       std::printf("figure context_catalog_postgres_%d_vs_client %.3f x\n", n, whole / ours);
       std::printf("figure catalog_postgres_%d_peak_rss_added %.1f MB\n", n, our_peak);
-      std::printf("figure catalog_postgres_%d_client_peak_rss %.1f MB\n", n, peak);
-      std::printf("ratio catalog_postgres_%d_peak_memory_vs_client %.3f\n", n, peak / our_peak);
+      std::printf("figure catalog_postgres_%d_client_peak_rss %.1f MB\n", n, peer_peak);
+      std::printf("figure catalog_postgres_%d_client_load_texts_peak_rss %.1f MB\n", n, peak);
+      std::printf("ratio catalog_postgres_%d_peak_memory_vs_client %.3f\n", n, peer_peak / our_peak);
       if (n == 5000) std::printf("ratio catalog_postgres_vs_limit %.3f\n", 1000.0 / ours);
     }
     (void)block_on((**session)->disconnect());

@@ -272,6 +272,7 @@ Catalog PostgresCatalogBuilder::finish(driver::TextRows foreign_keys) && {
 }
 
 Catalog PostgresCatalogBuilder::merge(std::vector<PostgresCatalogBuilder> parts, driver::TextRows foreign_keys) {
+  if (parts.empty()) parts.emplace_back(std::string());
   if (parts.size() == 1) return std::move(parts.front()).finish(std::move(foreign_keys));
   using Run = CatalogBuilder::Run;
   struct Entry {
