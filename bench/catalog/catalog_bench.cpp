@@ -308,7 +308,7 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
     double whole = 1e18, session_ms = 1e18, one_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0, one_peak = 0;
     bool ran = true;
     for (int i = 0; i < kRuns && ran; ++i) {
-      const auto run = run_client(client + " -c '\\timing on'" + statements, timing);
+      const auto run = run_client(fmt::format("{} -c '\\timing on'{}", client, statements), timing);
       const auto bare = run_client(client + " -c 'SELECT 1'", timing);
       const auto one = run_client(one_statement, timing);
       ran = run && bare && one && run->statements_ms > 0;
