@@ -129,11 +129,17 @@ double self_cpu_ms() {
   return cpu_ms(u);
 }
 
-// The best wall time of loading the catalog, and the least CPU time of a
-// load (`cpu_ms`). Each load's catalog is forgotten and freed after its
-// timing, outside the next one.
+// The first and the best wall time of loading the catalog, and the CPU
+// time of the first and the least of a load. Each load's catalog is
+// forgotten and freed after its timing, outside the next one.
+struct Loads {
+  double first_ms = -1;
+  double first_cpu_ms = -1;
+  double cpu_ms = -1;
+};
+
 double best_load(const std::shared_ptr<Session>& session, const std::string& db, std::size_t& tables,
-                 double* cpu_ms = nullptr) {
+                 Loads* loads = nullptr) {
   double best = 1e18;
   double best_cpu = 1e18;
   for (int i = 0; i < kRuns; ++i) {
@@ -149,9 +155,13 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
     }
     tables = (**loaded)->tables.size();
     best = std::min(best, took);
+    if (loads && i == 0) {
+      loads->first_ms = took;
+      loads->first_cpu_ms = best_cpu;
+    }
     session->cache_catalog(db, nullptr);
   }
-  if (cpu_ms) *cpu_ms = best_cpu;
+  if (loads) loads->cpu_ms = best_cpu;
   malloc_trim(0);
   return best;
 }
@@ -291,8 +301,9 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
   if (session.ok() && session->ok()) {
     std::size_t tables = 0;
     const double base_rss = reset_peak();
-    double our_cpu = -1;
-    const double ours = best_load(**session, db, tables, &our_cpu);
+    Loads loads;
+    const double ours = best_load(**session, db, tables, &loads);
+    const double our_cpu = loads.cpu_ms;
     const double our_peak = peak_over(base_rss);
     // The texts the load sends, each as one -c (one query string, as the load sends it).
     const auto texts = catalog::postgres_catalog_texts();
@@ -343,6 +354,9 @@ void bench_postgres_size(const std::string& url, const config::ConnectionConfig&
       std::printf("figure catalog_postgres_%d_client_one_statement %.1f ms\n", n, one_ms);
       std::printf("ratio catalog_postgres_%d_vs_client_statements %.3f\n", n, peer_ms / ours);
       std::printf("figure catalog_postgres_%d_cpu %.1f ms\n", n, our_cpu);
+      // The session's first load also opens the connections it reads on.
+      std::printf("figure catalog_postgres_%d_first_load %.1f ms\n", n, loads.first_ms);
+      std::printf("figure catalog_postgres_%d_first_load_cpu %.1f ms\n", n, loads.first_cpu_ms);
       std::printf("figure catalog_postgres_%d_client_cpu %.1f ms\n", n, client_cpu);
       // The aim: at most 1.5 times psql's CPU, a ratio of 1 or more.
       std::printf("ratio catalog_postgres_%d_cpu_vs_1_5x_client %.3f\n", n, 1.5 * client_cpu / our_cpu);
