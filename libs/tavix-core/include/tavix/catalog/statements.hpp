@@ -186,7 +186,7 @@ std::string postgres_schemas_sql();
 /// The PostgreSQL catalog load's connections for the columns, and the
 /// shares of the tables each of them reads one after another.
 inline constexpr std::size_t kPostgresColumnConnections = 4;
-inline constexpr std::size_t kPostgresSlicesPerConnection = 2;
+inline constexpr std::size_t kPostgresSlicesPerConnection = 4;
 /// The texts a PostgreSQL catalog load sends, one per connection, all at
 /// once: the columns statements of its shares (each answer in the columns
 /// statement's order), and the foreign keys statement. Each turns JIT off for its own
