@@ -1,10 +1,16 @@
-// Catalog load of a generated schema (5,000 tables × 30 columns, a foreign
-// key on every tenth table) on PostgreSQL and MariaDB, against psql and
-// mariadb running the same two catalog statements in the same run: as whole
-// processes (connect, login, output; a context figure), and the statements
-// alone as the client times them in its one session (the ratio). Also the peak memory of this process while
-// loading against the client's peak.
+// Catalog load of a generated schema (tables × 30 columns, a foreign key on
+// every tenth table) on PostgreSQL and MariaDB, against psql and mariadb
+// running the same catalog statements in the same run: as whole processes
+// (connect, login, output; a context figure), and the statements alone as
+// the client times them in its one session (the ratio). PostgreSQL at
+// 1,000, 5,000, 10,000 and 100,000 tables (TAVIX_BENCH_CATALOG_TABLES, a
+// comma list), also the CPU of the load against psql's CPU for the same
+// statements (its whole process less a process that only connects), MariaDB
+// at 5,000. Also the peak memory of this process while loading against the
+// client's peak. TAVIX_BENCH_CATALOG_KEEP=1 keeps the PostgreSQL databases
+// (tavix_bench_catalog_N) for the next run.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -52,14 +59,17 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The schema as one script: every table in one statement of its own.
+// The schema as one script: every table in one statement of its own; on
+// PostgreSQL a transaction per 1,000 tables (one for all runs out of locks).
 std::string schema_script(bool mysql, int tables = kTables) {
   std::string out;
   for (int t = 0; t < tables; ++t) {
+    if (!mysql && t % 1000 == 0) out += "BEGIN;\n";
     out += fmt::format("CREATE TABLE t{} (id {} PRIMARY KEY", t, mysql ? "INT" : "int");
     for (int c = 1; c < kColumns; ++c) out += fmt::format(", c{} {}", c, c % 3 ? "varchar(40)" : "int");
     if (t % 10 == 9) out += fmt::format(", FOREIGN KEY (c3) REFERENCES t{} (id)", t - 1);
     out += ");\n";
+    if (!mysql && (t % 1000 == 999 || t == tables - 1)) out += "COMMIT;\n";
   }
   return out;
 }
@@ -107,12 +117,37 @@ double best_timed_in_session(const std::string& command, const std::regex& patte
   return best;
 }
 
-double best_load(const std::shared_ptr<Session>& session, const std::string& db, std::size_t& tables) {
+double cpu_ms(const rusage& u) {
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// The CPU time of this process so far (every thread), in ms.
+double self_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return cpu_ms(u);
+}
+
+// The first and the best wall time of loading the catalog, and the CPU
+// time of the first and the least of a load. Each load's catalog is
+// forgotten and freed after its timing, outside the next one.
+struct Loads {
+  double first_ms = -1;
+  double first_cpu_ms = -1;
+  double cpu_ms = -1;
+};
+
+double best_load(const std::shared_ptr<Session>& session, const std::string& db, std::size_t& tables,
+                 Loads* loads = nullptr) {
   double best = 1e18;
+  double best_cpu = 1e18;
   for (int i = 0; i < kRuns; ++i) {
+    const double cpu_before = self_cpu_ms();
     const auto start = Clock::now();
     auto loaded = block_on(catalog::load(session, db, true));
     const double took = ms_since(start);
+    best_cpu = std::min(best_cpu, self_cpu_ms() - cpu_before);
     if (!loaded.ok() || !loaded->ok()) {
       std::fprintf(stderr, "[bench] catalog load failed: %s\n",
                    loaded.ok() ? loaded->error().text().c_str() : loaded.error().text().c_str());
@@ -120,7 +155,14 @@ double best_load(const std::shared_ptr<Session>& session, const std::string& db,
     }
     tables = (**loaded)->tables.size();
     best = std::min(best, took);
+    if (loads && i == 0) {
+      loads->first_ms = took;
+      loads->first_cpu_ms = best_cpu;
+    }
+    session->cache_catalog(db, nullptr);
   }
+  if (loads) loads->cpu_ms = best_cpu;
+  malloc_trim(0);
   return best;
 }
 
@@ -131,10 +173,11 @@ std::string self_path() {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Runs `command` under sh from this process and prints its wall time in ms
-// and the peak resident size in kB of it and what it waited for. Run as a
-// fresh process (--peak-of): a child forked from the loaded bench would
-// count the bench's own pages in its peak.
+// Runs `command` under sh from this process and prints its wall time in ms,
+// the peak resident size in kB and the CPU time (user and system) in ms of
+// it and what it waited for. Run as a fresh process (--peak-of): a child
+// forked from the loaded bench would count the bench's own pages in its
+// peak.
 int peak_of(const char* command) {
   const auto start = Clock::now();
   const pid_t pid = fork();
@@ -146,7 +189,7 @@ int peak_of(const char* command) {
   int status = 0;
   rusage u{};
   if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  std::printf("%.3f %ld\n", ms_since(start), u.ru_maxrss);
+  std::printf("%.3f %ld %.3f\n", ms_since(start), u.ru_maxrss, cpu_ms(u));
   return 0;
 }
 
@@ -160,9 +203,10 @@ double best_peer(const std::string& command, double& peak) {
     FILE* p = popen(measure.c_str(), "r");
     if (!p) return -1;
     double ms = -1;
+    double cpu = 0;
     long kb = 0;
-    const int got = std::fscanf(p, "%lf %ld", &ms, &kb);
-    if (pclose(p) != 0 || got != 2) return -1;
+    const int got = std::fscanf(p, "%lf %ld %lf", &ms, &kb, &cpu);
+    if (pclose(p) != 0 || got != 3) return -1;
     best = std::min(best, ms);
     peak = std::max(peak, static_cast<double>(kb) / 1024.0);
   }
@@ -201,39 +245,148 @@ void report(const char* engine, double ours, double our_peak_mb, const Peer& pee
   }
 }
 
+// One run of a client as a fresh process: its wall time, peak resident
+// memory, CPU time and the sum of the statement times it printed.
+struct ClientRun {
+  double wall_ms = -1;
+  double peak_mb = 0;
+  double cpu_ms = 0;
+  double statements_ms = 0;
+};
+
+std::optional<ClientRun> run_client(const std::string& command, const std::regex& timing) {
+  const std::string measure = fmt::format("{} --peak-of {}", shell_quote(self_path()), shell_quote(command));
+  FILE* p = popen(measure.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  if (pclose(p) != 0) return std::nullopt;
+  ClientRun run;
+  for (std::sregex_iterator it(out.begin(), out.end(), timing), end; it != end; ++it)
+    run.statements_ms += std::stod((*it)[1].str());
+  // The measuring process's line comes last.
+  const auto last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
+  long kb = 0;
+  if (std::sscanf(out.c_str() + (last == std::string::npos ? 0 : last + 1), "%lf %ld %lf", &run.wall_ms, &kb,
+                  &run.cpu_ms) != 3)
+    return std::nullopt;
+  run.peak_mb = static_cast<double>(kb) / 1024.0;
+  return run;
+}
+
+// The catalog of `tables` tables: tavix's load beside psql running the
+// load's statements in one session, one after another.
+void bench_postgres_size(const std::string& url, const config::ConnectionConfig& base_profile,
+                         const std::string& password, int tables_wanted) {
+  const bool keep = env_or("TAVIX_BENCH_CATALOG_KEEP", "") == "1";
+  const std::string db = keep ? fmt::format("tavix_bench_catalog_{}", tables_wanted)
+                              : fmt::format("tavix_bench_catalog_{}_{}", getpid(), tables_wanted);
+  const std::string base = url.substr(0, url.rfind('/'));
+  const std::string db_url = base + "/" + db;
+  const bool exists = keep && run_shell(fmt::format("psql -At {} -c 'SELECT 1 FROM t{}' > /dev/null 2>&1",
+                                                    shell_quote(db_url), tables_wanted - 1));
+  if (!exists) {
+    if (keep) run_shell(fmt::format("psql -q {} -c 'DROP DATABASE IF EXISTS {}'", shell_quote(url), db));
+    if (!run_shell(fmt::format("psql -q {} -c 'CREATE DATABASE {}'", shell_quote(url), db))) return;
+    const auto made = Clock::now();
+    if (!pipe_script(fmt::format("psql -q -v ON_ERROR_STOP=1 {} > /dev/null", shell_quote(db_url)),
+                     schema_script(false, tables_wanted)))
+      return;
+    std::printf("postgres %d: schema created in %.0f ms\n", tables_wanted, ms_since(made));
+  }
+  auto profile = base_profile;
+  profile.database = db;
+  auto session = block_on(Session::connect(profile, password));
+  if (session.ok() && session->ok()) {
+    std::size_t tables = 0;
+    const double base_rss = reset_peak();
+    Loads loads;
+    const double ours = best_load(**session, db, tables, &loads);
+    const double our_cpu = loads.cpu_ms;
+    const double our_peak = peak_over(base_rss);
+    // The texts the load sends, each as one -c (one query string, as the load sends it).
+    const auto texts = catalog::postgres_catalog_texts();
+    std::string statements;
+    for (const auto& text : texts.columns) statements += " -c " + shell_quote(text);
+    statements += " -c " + shell_quote(texts.foreign_keys);
+    const std::regex timing(R"(Time: ([0-9.]+) ms)");
+    const std::string client = fmt::format("psql -At -o /dev/null {}", shell_quote(db_url));
+    // The same catalog as one columns statement, as psql would read it.
+    const std::string one_statement = fmt::format(
+        "{} -c '\\timing on' -c {} -c {}", client,
+        shell_quote("SET LOCAL jit = off; " + catalog::postgres_columns_sql()), shell_quote(texts.foreign_keys));
+    double whole = 1e18, session_ms = 1e18, one_ms = 1e18, cpu = 1e18, connect_cpu = 1e18, peak = 0, one_peak = 0;
+    bool ran = true;
+    for (int i = 0; i < kRuns && ran; ++i) {
+      const auto run = run_client(fmt::format("{} -c '\\timing on'{}", client, statements), timing);
+      const auto bare = run_client(client + " -c 'SELECT 1'", timing);
+      const auto one = run_client(one_statement, timing);
+      ran = run && bare && one && run->statements_ms > 0;
+      if (!ran) break;
+      one_ms = std::min(one_ms, one->statements_ms);
+      one_peak = std::max(one_peak, one->peak_mb);
+      whole = std::min(whole, run->wall_ms);
+      session_ms = std::min(session_ms, run->statements_ms);
+      cpu = std::min(cpu, run->cpu_ms);
+      connect_cpu = std::min(connect_cpu, bare->cpu_ms);
+      peak = std::max(peak, run->peak_mb);
+    }
+    if (ours > 0 && ran) {
+      const int n = tables_wanted;
+      const double client_cpu = cpu - connect_cpu;
+      // psql runs the shares one after another, each without the parallel
+      // workers the server gives the one statement: its peer figure is the
+      // faster of the two ways.
+      const double peer_ms = std::min(session_ms, one_ms);
+      // Its memory is that of the same, faster way.
+      const double peer_peak = one_ms < session_ms ? one_peak : peak;
+      std::printf(
+          "postgres %d: catalog of %zu tables x %d columns in %.1f ms, %.1f ms CPU; psql on its open connection: "
+          "%.1f ms for the load's %zu texts one after another (tavix sends them at once, a connection each), %.1f "
+          "ms for the one columns statement and the keys; %.1f ms CPU for the load's texts (%.1f ms for the "
+          "process, %.1f ms for one that only connects), %.1f ms as a whole process\n",
+          n, tables, kColumns, ours, our_cpu, session_ms, texts.columns.size() + 1, one_ms, client_cpu, cpu,
+          connect_cpu, whole);
+      std::printf("figure catalog_postgres_%d_load %.1f ms\n", n, ours);
+      std::printf("figure catalog_postgres_%d_client_statements %.1f ms\n", n, peer_ms);
+      std::printf("figure catalog_postgres_%d_client_load_texts %.1f ms\n", n, session_ms);
+      std::printf("figure catalog_postgres_%d_client_one_statement %.1f ms\n", n, one_ms);
+      std::printf("ratio catalog_postgres_%d_vs_client_statements %.3f\n", n, peer_ms / ours);
+      std::printf("figure catalog_postgres_%d_cpu %.1f ms\n", n, our_cpu);
+      // The session's first load also opens the connections it reads on.
+      std::printf("figure catalog_postgres_%d_first_load %.1f ms\n", n, loads.first_ms);
+      std::printf("figure catalog_postgres_%d_first_load_cpu %.1f ms\n", n, loads.first_cpu_ms);
+      std::printf("figure catalog_postgres_%d_client_cpu %.1f ms\n", n, client_cpu);
+      // The aim: at most 1.5 times psql's CPU, a ratio of 1 or more.
+      std::printf("ratio catalog_postgres_%d_cpu_vs_1_5x_client %.3f\n", n, 1.5 * client_cpu / our_cpu);
+      // The client's process start and login against a load on an open session: context, not a ratio.
+      std::printf("figure context_catalog_postgres_%d_vs_client %.3f x\n", n, whole / ours);
+      std::printf("figure catalog_postgres_%d_peak_rss_added %.1f MB\n", n, our_peak);
+      std::printf("figure catalog_postgres_%d_client_peak_rss %.1f MB\n", n, peer_peak);
+      std::printf("figure catalog_postgres_%d_client_load_texts_peak_rss %.1f MB\n", n, peak);
+      std::printf("ratio catalog_postgres_%d_peak_memory_vs_client %.3f\n", n, peer_peak / our_peak);
+      if (n == 5000) std::printf("ratio catalog_postgres_vs_limit %.3f\n", 1000.0 / ours);
+    }
+    (void)block_on((**session)->disconnect());
+  }
+  if (!keep) run_shell(fmt::format("psql -q {} -c 'DROP DATABASE {} WITH (FORCE)'", shell_quote(url), db));
+}
+
 void bench_postgres(const std::string& url) {
   auto parsed = config::ConnectionConfig::from_url(url);
   if (!parsed.ok()) return;
   auto [profile, password] = std::move(parsed).value();
-  const std::string db = fmt::format("tavix_bench_catalog_{}", getpid());
-  const std::string base = url.substr(0, url.rfind('/'));
-  if (!run_shell(fmt::format("psql -q {} -c 'CREATE DATABASE {}'", shell_quote(url), db))) return;
-  const std::string db_url = base + "/" + db;
-  const auto made = Clock::now();
-  const bool loaded = pipe_script(fmt::format("psql -q -v ON_ERROR_STOP=1 -1 {} > /dev/null", shell_quote(db_url)),
-                                  schema_script(false));
-  std::printf("postgres: schema created in %.0f ms\n", ms_since(made));
-  if (loaded) {
-    profile.database = db;
-    auto session = block_on(Session::connect(profile, password));
-    if (session.ok() && session->ok()) {
-      std::size_t tables = 0;
-      const double base = reset_peak();
-      const double ours = best_load(**session, db, tables);
-      const double our_peak = peak_over(base);
-      const std::string statements = fmt::format("-c {} -c {}", shell_quote(catalog::postgres_columns_sql()),
-                                                 shell_quote(catalog::postgres_foreign_keys_sql()));
-      Peer peer;
-      peer.whole_ms =
-          best_peer(fmt::format("psql -At {} {} > /dev/null", shell_quote(db_url), statements), peer.peak_mb);
-      peer.session_ms = best_timed_in_session(
-          fmt::format("psql -At -o /dev/null {} -c '\\timing on' {}", shell_quote(db_url), statements),
-          std::regex(R"(Time: ([0-9.]+) ms)"), 1.0);
-      if (ours > 0) report("postgres", ours, our_peak, peer, tables);
-      (void)block_on((**session)->disconnect());
-    }
+  std::printf(
+      "postgres: peer psql: its statements as it times them on its open connection, its CPU for them, and as a "
+      "whole process (its peak memory measured from a fresh process); tavix in this process\n");
+  const std::string sizes = env_or("TAVIX_BENCH_CATALOG_TABLES", bench_short::pick("1000,5000,10000,100000", "200"));
+  for (std::size_t at = 0; at < sizes.size();) {
+    const std::size_t comma = std::min(sizes.find(',', at), sizes.size());
+    const int n = std::atoi(sizes.substr(at, comma - at).c_str());
+    if (n > 0) bench_postgres_size(url, profile, password, n);
+    at = comma + 1;
   }
-  run_shell(fmt::format("psql -q {} -c 'DROP DATABASE {} WITH (FORCE)'", shell_quote(url), db));
 }
 
 void bench_mariadb(const std::string& url) {

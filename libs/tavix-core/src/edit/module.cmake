@@ -22,6 +22,7 @@ tavix_core_test(catalog_server
     ${TAVIX_CORE_TESTS}/catalog_server/introspect_server_test.cpp
     ${TAVIX_CORE_TESTS}/catalog_server/rows_server_test.cpp
     ${TAVIX_CORE_TESTS}/catalog_server/hostile_values_server_test.cpp
+    ${TAVIX_CORE_TESTS}/catalog_server/postgres_load_server_test.cpp
     ${TAVIX_CORE_TESTS}/session/session_test_support.cpp
   DEPS edit browse catalog/introspect session
   SERVER)

@@ -28,12 +28,19 @@ class PostgresCatalogBuilder {
   ~PostgresCatalogBuilder();
   PostgresCatalogBuilder(const PostgresCatalogBuilder&) = delete;
   PostgresCatalogBuilder& operator=(const PostgresCatalogBuilder&) = delete;
+  PostgresCatalogBuilder(PostgresCatalogBuilder&&) noexcept;
+  PostgresCatalogBuilder& operator=(PostgresCatalogBuilder&&) noexcept;
 
   /// Adds the column of one row, in the statement's order.
   void add_column(driver::TextRowView row);
 
   /// The catalog, with the keys of postgres_foreign_keys_sql's rows.
   Catalog finish(driver::TextRows foreign_keys) &&;
+
+  /// One catalog from builders that each read disjoint shares of the tables
+  /// (postgres_columns_sql of a share, the answers of a builder one after
+  /// another): the same catalog as one builder of the whole statement's rows.
+  static Catalog merge(std::vector<PostgresCatalogBuilder> parts, driver::TextRows foreign_keys);
 
  private:
   struct State;

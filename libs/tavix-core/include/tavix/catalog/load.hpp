@@ -22,10 +22,11 @@ namespace tavix_core::catalog {
 
 /// The catalog of `database` (the session's Session::catalog): from the
 /// session's cache unless `reload` is set or nothing is cached; otherwise
-/// loaded with the engine's two catalog statements and stored in the cache
+/// loaded with the engine's catalog statements and stored in the cache
 /// under the name as given. A failure keeps the cached entry and returns
 /// the error. PostgreSQL reads the name, else the profile's database, else
-/// "postgres".
+/// "postgres", with the texts of postgres_catalog_texts at once on as many
+/// pooled connections (one share's answer held at a time on each).
 asio::awaitable<Result<std::shared_ptr<const Catalog>>> load(std::shared_ptr<Session> session, std::string database,
                                                              bool reload);
 

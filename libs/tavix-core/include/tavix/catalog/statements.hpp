@@ -174,12 +174,29 @@ std::string_view mysql_indexes_sql(const ddl::ServerInfo& server);
 extern const std::string_view kPostgresSchemaFilter;
 
 /// PostgreSQL statements with the schema filter filled in.
-std::string postgres_columns_sql();
+/// The columns statement; with `slices` > 1 only over the share `slice` of
+/// the tables (by a hash of their oid), every table in exactly one share.
+std::string postgres_columns_sql(std::size_t slice = 0, std::size_t slices = 1);
 std::string postgres_foreign_keys_sql();
 std::string postgres_tables_sql();
 std::string postgres_routines_sql();
 std::string postgres_triggers_sql();
 std::string postgres_schemas_sql();
+
+/// The PostgreSQL catalog load's connections for the columns, and the
+/// shares of the tables each of them reads one after another.
+inline constexpr std::size_t kPostgresColumnConnections = 4;
+inline constexpr std::size_t kPostgresSlicesPerConnection = 4;
+/// The texts a PostgreSQL catalog load sends, one per connection, all at
+/// once: the columns statements of its shares (each answer in the columns
+/// statement's order), and the foreign keys statement. Each turns JIT off for its own
+/// implicit transaction.
+struct PostgresCatalogTexts {
+  std::vector<std::string> columns;
+  std::string foreign_keys;
+};
+PostgresCatalogTexts postgres_catalog_texts();
+
 /// The index statement of one table, named by its parts.
 std::string postgres_indexes_sql(const TableRef& table);
 

@@ -280,6 +280,13 @@ asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database,
 /// is returned once the answer has been read to its end.
 asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::string sql, TextRowSink sink);
 
+/// `stream_text` holding one statement's answer at a time instead of one
+/// row: each is read whole (libpq's single-row mode costs far more per row),
+/// its rows handed to `sink`, then freed. A failing statement hands on none
+/// of its rows; the first error is returned once the text has been read to
+/// its end.
+asio::awaitable<Status> stream_answers(Pools& pools, std::string database, std::string sql, TextRowSink sink);
+
 /// The first row description's names and the rows of every result.
 TextRows to_rows(std::vector<SimpleMessage> messages);
 

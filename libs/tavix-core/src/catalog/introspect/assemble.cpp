@@ -127,10 +127,24 @@ class CatalogBuilder {
   ColumnInfo& next_column(Driver engine, std::string_view schema, std::string_view table) {
     if (new_table(schema, table)) {
       end_run();
+      const std::size_t known = c_.tables.size();
       this->table(sql::object_key(engine, schema, table), 0);
+      const std::size_t at = c_.tables.size() == known ? table_index(last_->first) : known;
+      runs_.push_back({schema_, table_, at, last_->second.size(), last_->second.size()});
     }
     return pending_.emplace_back();
   }
+
+  // A run of streamed columns: the table key's parts, the key's place in
+  // `tables` and the columns' range in its list.
+  struct Run {
+    std::string schema;
+    std::string table;
+    std::size_t key = 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+  };
+  std::vector<Run>& runs() { return runs_; }
 
   // Ends the run of streamed columns.
   void end_run() {
@@ -143,6 +157,7 @@ class CatalogBuilder {
     else
       list.insert(list.end(), from, to);
     pending_.clear();
+    if (!runs_.empty()) runs_.back().to = list.size();
   }
 
   void foreign_key(ForeignKey row) {
@@ -163,8 +178,15 @@ class CatalogBuilder {
   Catalog::ColumnMap::value_type* last_ = nullptr;
   std::string schema_;
   std::string table_;
+  // Where a key that is already known stands in `tables` (two tables'
+  // parts can make the same key): rare, so a scan.
+  std::size_t table_index(const std::string& key) const {
+    return static_cast<std::size_t>(std::find(c_.tables.begin(), c_.tables.end(), key) - c_.tables.begin());
+  }
+
   std::unordered_map<std::string, std::size_t> fk_index_;
   std::vector<ColumnInfo> pending_;
+  std::vector<Run> runs_;
 };
 
 // The column of one row of postgres_columns_sql.
@@ -240,10 +262,87 @@ PostgresCatalogBuilder::~PostgresCatalogBuilder() = default;
 
 void PostgresCatalogBuilder::add_column(driver::TextRowView row) { postgres_column(state_->builder, row); }
 
+PostgresCatalogBuilder::PostgresCatalogBuilder(PostgresCatalogBuilder&&) noexcept = default;
+PostgresCatalogBuilder& PostgresCatalogBuilder::operator=(PostgresCatalogBuilder&&) noexcept = default;
+
 Catalog PostgresCatalogBuilder::finish(driver::TextRows foreign_keys) && {
   state_->builder.end_run();
   add_foreign_keys(Driver::Postgres, state_->catalog, state_->builder, foreign_keys);
   return std::move(state_->catalog);
+}
+
+Catalog PostgresCatalogBuilder::merge(std::vector<PostgresCatalogBuilder> parts, driver::TextRows foreign_keys) {
+  if (parts.empty()) parts.emplace_back(std::string());
+  if (parts.size() == 1) return std::move(parts.front()).finish(std::move(foreign_keys));
+  using Run = CatalogBuilder::Run;
+  struct Entry {
+    Run* run;
+    std::size_t part;
+  };
+  // Each part's runs are sorted answers one after another: merged as sorted
+  // sequences, in the statement's order (the server compares names bytewise).
+  std::vector<Entry> order;
+  std::vector<std::size_t> bounds{0};
+  std::size_t total = 0;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    State& part = *parts[p].state_;
+    part.builder.end_run();
+    total += part.catalog.tables.size();
+    for (Run& run : part.builder.runs()) {
+      if (order.size() > bounds.back() &&
+          std::tie(order.back().run->schema, order.back().run->table) > std::tie(run.schema, run.table))
+        bounds.push_back(order.size());
+      order.push_back({&run, p});
+    }
+    if (order.size() > bounds.back()) bounds.push_back(order.size());
+  }
+  const auto before = [](const Entry& a, const Entry& b) {
+    return std::tie(a.run->schema, a.run->table) < std::tie(b.run->schema, b.run->table);
+  };
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
+      std::inplace_merge(order.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                         order.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                         order.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]), before);
+      merged.push_back(bounds[i + 2]);
+    }
+    if (bounds.size() % 2 == 0) merged.push_back(bounds.back());
+    bounds = std::move(merged);
+  }
+
+  Catalog c;
+  c.database = std::move(parts.front().state_->catalog.database);
+  c.driver = Driver::Postgres;
+  c.tables.reserve(total);
+  c.table_columns.reserve(total);
+  for (const Entry& e : order) {
+    Catalog& from = parts[e.part].state_->catalog;
+    std::string& key = from.tables[e.run->key];
+    auto source = from.table_columns.find(key);
+    std::vector<ColumnInfo>& list = source->second;
+    if (e.run->from == 0 && e.run->to == list.size()) {
+      // The key's only run, as is usual: its list moves whole.
+      auto node = from.table_columns.extract(source);
+      auto placed = c.table_columns.insert(std::move(node));
+      if (placed.inserted) {
+        c.tables.push_back(std::move(key));
+        continue;
+      }
+      auto& into = placed.position->second;
+      into.insert(into.end(), std::make_move_iterator(placed.node.mapped().begin()),
+                  std::make_move_iterator(placed.node.mapped().end()));
+      continue;
+    }
+    auto [at, added] = c.table_columns.try_emplace(key);
+    if (added) c.tables.push_back(key);
+    at->second.insert(at->second.end(),
+                      std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e.run->from)),
+                      std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e.run->to)));
+  }
+  CatalogBuilder keys(c);
+  add_foreign_keys(Driver::Postgres, c, keys, foreign_keys);
+  return c;
 }
 
 // The rows from `r` on that belong to the same table as row `r`, by the

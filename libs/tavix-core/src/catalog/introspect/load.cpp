@@ -10,6 +10,7 @@
 #include "tavix/catalog/statements.hpp"
 #include "tavix/complete/complete.hpp"
 #include "tavix/ddl/server_info.hpp"
+#include "tavix/driver/postgres.hpp"
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/runtime.hpp"
 #include "tavix/session/lease.hpp"
@@ -42,6 +43,17 @@ asio::awaitable<Result<TextRows>> pooled_text(std::shared_ptr<Session> s, std::s
   co_return co_await s->query_text(std::move(database), std::move(query));
 }
 
+// The columns of one text's answers, in a builder of their own.
+asio::awaitable<Result<PostgresCatalogBuilder>> postgres_columns(std::shared_ptr<Session> s, std::string database,
+                                                                 std::string text) {
+  PostgresCatalogBuilder built(database);
+  auto& pools = *std::get<std::shared_ptr<driver::postgres::Pools>>(s->pool());
+  auto read = co_await driver::postgres::stream_answers(pools, std::move(database), std::move(text),
+                                                        [&](driver::TextRowView row) { built.add_column(row); });
+  if (!read.ok()) co_return std::move(read).error();
+  co_return std::move(built);
+}
+
 asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, std::string database) {
   Session& s = *session;
   switch (s.driver()) {
@@ -59,19 +71,34 @@ asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, 
     }
     case Driver::Postgres: {
       const std::string db = s.database_for(database);
-      // The keys on a second pooled connection while the columns arrive:
-      // the server answers both at once. Both end before the load does.
-      // The columns are built as their rows arrive: the answer is never
-      // held whole.
-      auto keys = spawn(pooled_text(session, db, postgres_foreign_keys_sql()));
-      PostgresCatalogBuilder built(db);
-      auto cols =
-          co_await s.stream_text(db, postgres_columns_sql(), [&](driver::TextRowView row) { built.add_column(row); });
+      // Every text on a pooled connection of its own, all at once: the
+      // server reads the shares of the tables side by side. Each column
+      // answer is built into its own builder and freed; all end before the
+      // load does.
+      auto texts = postgres_catalog_texts();
+      auto keys = spawn(pooled_text(session, db, std::move(texts.foreign_keys)));
+      std::vector<JoinHandle<Result<PostgresCatalogBuilder>>> others;
+      for (std::size_t i = 1; i < texts.columns.size(); ++i)
+        others.push_back(spawn(postgres_columns(session, db, std::move(texts.columns[i]))));
+      std::optional<Error> failed;
+      std::vector<PostgresCatalogBuilder> parts;
+      auto first = co_await postgres_columns(session, db, std::move(texts.columns.front()));
+      if (first)
+        parts.push_back(std::move(first).value());
+      else
+        failed = std::move(first).error();
+      for (auto& other : others) {
+        auto part = co_await other.join();
+        if (part && *part)
+          parts.push_back(std::move(*part).value());
+        else if (!failed)
+          failed = part ? std::move(*part).error() : std::move(part).error();
+      }
       auto fks = co_await keys.join();
-      if (!cols.ok()) co_return std::move(cols).error();
+      if (failed) co_return std::move(*failed);
       if (!fks) co_return std::move(fks).error();
       if (!*fks) co_return std::move(*fks).error();
-      co_return std::move(built).finish(std::move(*fks).value());
+      co_return PostgresCatalogBuilder::merge(std::move(parts), std::move(*fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());

@@ -8,7 +8,7 @@ tavix_core_module(catalog/introspect
     ${TAVIX_MODULE_DIR}/load.cpp
     ${TAVIX_MODULE_DIR}/statements.cpp
   HEADERS tavix/catalog/assemble.hpp tavix/catalog/load.hpp tavix/catalog/statements.hpp
-  DEPS catalog complete sql driver/mod runtime session ddl/common ddl/mssql ddl/postgres)
+  DEPS catalog complete sql driver/mod driver/postgres runtime session ddl/common ddl/mssql ddl/postgres)
 
 tavix_core_test(catalog_introspect
   SOURCES

@@ -77,19 +77,23 @@ const std::string_view kPostgresSchemaFilter =
 
 namespace {
 
+// The key marks come from one pass over pg_index grouped by column, the
+// comments from a join: a subquery or function call per column row costs
+// the server more than the rest of the statement. {0} is the schema filter,
+// {1} and {2} the share of the tables (on c.oid and i.indrelid) or empty.
 constexpr std::string_view kPgColumns =
     "SELECT n.nspname, c.relname, a.attname, format_type(a.atttypid, a.atttypmod), format_type(a.atttypid, NULL), "
     "NOT (a.attnotnull OR COALESCE(dt.typnotnull, false)), pg_get_expr(ad.adbin, ad.adrelid), a.attidentity, "
-    "a.attgenerated, "
-    "COALESCE(col_description(c.oid, a.attnum), ''), COALESCE(co.collname, ''), CASE WHEN EXISTS (SELECT 1 FROM "
-    "pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)) THEN 'PRI' WHEN EXISTS "
-    "(SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique AND i.indkey[0] = a.attnum) THEN 'UNI' "
-    "WHEN EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = a.attnum) THEN 'MUL' ELSE '' "
-    "END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-    "LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum LEFT JOIN pg_collation co ON co.oid "
-    "= a.attcollation AND co.collname <> 'default' LEFT JOIN pg_type dt ON dt.oid = a.atttypid AND dt.typtype = 'd' "
-    "WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', "
-    "'p', 'v', 'm', 'f') AND {} ORDER BY n.nspname, c.relname, a.attnum";
+    "a.attgenerated, COALESCE(ds.description, ''), COALESCE(co.collname, ''), CASE WHEN k.pri THEN 'PRI' WHEN "
+    "k.uni THEN 'UNI' WHEN k.mul THEN 'MUL' ELSE '' END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+    "JOIN pg_namespace n ON n.oid = c.relnamespace LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = "
+    "a.attnum LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default' LEFT JOIN pg_type dt "
+    "ON dt.oid = a.atttypid AND dt.typtype = 'd' LEFT JOIN pg_description ds ON ds.objoid = c.oid AND ds.classoid = "
+    "'pg_class'::regclass AND ds.objsubid = a.attnum LEFT JOIN (SELECT i.indrelid, u.attnum, bool_or(i.indisprimary) "
+    "AS pri, bool_or(i.indisunique AND u.pos = 1) AS uni, bool_or(u.pos = 1) AS mul FROM pg_index i CROSS JOIN "
+    "LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS u(attnum, pos) WHERE u.attnum > 0{2} GROUP BY i.indrelid, "
+    "u.attnum) k ON k.indrelid = a.attrelid AND k.attnum = a.attnum WHERE a.attnum > 0 AND NOT a.attisdropped AND "
+    "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND {0}{1} ORDER BY n.nspname, c.relname, a.attnum";
 
 constexpr std::string_view kPgForeignKeys =
     "SELECT con.conname, n.nspname, c.relname, a.attname, rn.nspname, rc.relname, ra.attname, con.confupdtype, "
@@ -221,7 +225,30 @@ std::string mssql_object_literal(const TableRef& object) {
 
 }  // namespace
 
-std::string postgres_columns_sql() { return with_filter(kPgColumns); }
+std::string postgres_columns_sql(std::size_t slice, std::size_t slices) {
+  std::string tables;
+  std::string indexes;
+  if (slices > 1) {
+    tables = ::fmt::format(" AND (hashoid(c.oid) & 2147483647) % {} = {}", slices, slice);
+    indexes = ::fmt::format(" AND (hashoid(i.indrelid) & 2147483647) % {} = {}", slices, slice);
+  }
+  return ::fmt::format(::fmt::runtime(kPgColumns), kPostgresSchemaFilter, tables, indexes);
+}
+
+PostgresCatalogTexts postgres_catalog_texts() {
+  // JIT compiling these statements takes the server longer than running them.
+  constexpr std::string_view kNoJit = "SET LOCAL jit = off; ";
+  constexpr std::size_t kSlices = kPostgresColumnConnections * kPostgresSlicesPerConnection;
+  PostgresCatalogTexts out;
+  out.columns.resize(kPostgresColumnConnections);
+  for (std::size_t slice = 0; slice < kSlices; ++slice) {
+    std::string& text = out.columns[slice % kPostgresColumnConnections];
+    text += text.empty() ? kNoJit : "; ";
+    text += postgres_columns_sql(slice, kSlices);
+  }
+  out.foreign_keys = std::string(kNoJit) + postgres_foreign_keys_sql();
+  return out;
+}
 std::string postgres_foreign_keys_sql() { return with_filter(kPgForeignKeys); }
 std::string postgres_tables_sql() { return with_filter(kPgTables); }
 std::string postgres_routines_sql() { return with_filter(kPgRoutines); }

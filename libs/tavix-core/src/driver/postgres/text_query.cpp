@@ -86,13 +86,18 @@ asio::awaitable<Result<TextRows>> query_text(Pools& pools, std::string database,
   co_return rows_of(std::move(results).value());
 }
 
-asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::string sql, TextRowSink sink) {
+namespace {
+
+// The rows of a text's answers handed to `sink` as libpq gives them: one
+// result per row in single-row mode, else each statement's result whole.
+asio::awaitable<Status> hand_on_rows(Pools& pools, std::string database, const std::string& sql, bool single_row,
+                                     const TextRowSink& sink) {
   auto conn = co_await pools.get(database_or_default(std::move(database)));
   if (!conn.ok()) co_return std::move(conn).error();
   PgConn& c = **conn;
   if (!c.client) co_return Error::io("The connection is closed");
   auto lease = co_await c.client->core().lease();
-  if (auto sent = co_await lease.send_query(sql, true); !sent.ok()) co_return sent;
+  if (auto sent = co_await lease.send_query(sql, single_row); !sent.ok()) co_return sent;
   std::vector<std::optional<std::string_view>> cells;
   std::optional<Error> error;
   for (;;) {
@@ -101,21 +106,25 @@ asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::str
     if (!r) break;
     const PGresult* res = r.get();
     switch (const auto status = PQresultStatus(res)) {
-      case PGRES_SINGLE_TUPLE: {
+      case PGRES_SINGLE_TUPLE:
+      case PGRES_TUPLES_OK: {
+        if (error) break;
         const int ncols = PQnfields(res);
+        const int nrows = PQntuples(res);
         cells.resize(static_cast<std::size_t>(ncols));
-        for (int col = 0; col < ncols; ++col) {
-          const auto length = static_cast<std::size_t>(PQgetlength(res, 0, col));
-          // Only an empty value can be NULL.
-          if (length == 0 && PQgetisnull(res, 0, col))
-            cells[static_cast<std::size_t>(col)].reset();
-          else
-            cells[static_cast<std::size_t>(col)].emplace(PQgetvalue(res, 0, col), length);
+        for (int row = 0; row < nrows; ++row) {
+          for (int col = 0; col < ncols; ++col) {
+            const auto length = static_cast<std::size_t>(PQgetlength(res, row, col));
+            // Only an empty value can be NULL.
+            if (length == 0 && PQgetisnull(res, row, col))
+              cells[static_cast<std::size_t>(col)].reset();
+            else
+              cells[static_cast<std::size_t>(col)].emplace(PQgetvalue(res, row, col), length);
+          }
+          sink(TextRowView(cells));
         }
-        if (!error) sink(TextRowView(cells));
         break;
       }
-      case PGRES_TUPLES_OK:
       case PGRES_COMMAND_OK:
       case PGRES_EMPTY_QUERY:
         break;
@@ -131,6 +140,16 @@ asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::str
   }
   if (error) co_return std::move(*error);
   co_return Status();
+}
+
+}  // namespace
+
+asio::awaitable<Status> stream_text(Pools& pools, std::string database, std::string sql, TextRowSink sink) {
+  co_return co_await hand_on_rows(pools, std::move(database), sql, true, sink);
+}
+
+asio::awaitable<Status> stream_answers(Pools& pools, std::string database, std::string sql, TextRowSink sink) {
+  co_return co_await hand_on_rows(pools, std::move(database), sql, false, sink);
 }
 
 std::shared_ptr<const PgCancel> cancel_data(const PgConn& conn) {

@@ -48,6 +48,92 @@ TEST(BuildCatalog, PostgresKeysExtrasAndCompositeKeys) {
   EXPECT_EQ(c.referencing("orders").size(), 2u);
 }
 
+// Builders that each read disjoint shares of the tables (a builder's
+// answers sorted each, one after another) merge into the catalog of all
+// the rows, also where two tables' parts make the same key.
+TEST(BuildCatalog, PostgresSharesMergeIntoTheCatalogOfAllRows) {
+  // Sorted as the server sorts: by the bytes of schema, table, column number.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
+      {"PUBLIC|orders", {"x"}},
+      {"Zeta|t", {"a", "b"}},
+      {"a|b.c", {"p"}},
+      {"a.b|c", {"q", "r"}},
+      {"public|Items", {"id", "name"}},
+      {"public|orders", {"id", "total"}},
+      {"public|\xc3\xa9lan", {"v"}},
+      {"sales|lines", {"order_id", "line"}},
+  };
+  const auto row_of = [](std::string_view table, const std::string& column, std::size_t n) {
+    const auto bar = table.find('|');
+    return std::vector<std::optional<std::string>>{std::string(table.substr(0, bar)),
+                                                   std::string(table.substr(bar + 1)),
+                                                   column,
+                                                   "integer",
+                                                   "integer",
+                                                   n % 2 ? "t" : "f",
+                                                   n % 3 ? std::optional<std::string>() : "1",
+                                                   "",
+                                                   "",
+                                                   "c" + column,
+                                                   "",
+                                                   n == 0 ? "PRI" : ""};
+  };
+  Cells all;
+  for (const auto& [table, columns] : tables)
+    for (std::size_t i = 0; i < columns.size(); ++i) all.push_back(row_of(table, columns[i], i));
+  const auto fks = [] { return rows({{"fk", "sales", "lines", "order_id", "public", "orders", "id", "a", "c"}}); };
+  const Catalog whole = build_catalog(Driver::Postgres, "shop", rows(all), fks());
+  ASSERT_EQ(whole.tables,
+            (std::vector<std::string>{"orders", "Zeta.t", "a.b.c", "Items", "\xc3\xa9lan", "sales.lines"}));
+
+  using Summary =
+      std::vector<std::tuple<std::string, std::string, bool, std::optional<std::string>, std::string, std::string>>;
+  const auto summary = [](const Catalog& c, const std::string& table) {
+    Summary out;
+    for (const auto& col : c.columns(table))
+      out.emplace_back(col.name, col.column_type, col.nullable, col.default_value, col.comment, col.key);
+    return out;
+  };
+  // Each case: the share of every table, and the number of shares per builder.
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> share;
+    std::size_t per_builder;
+  };
+  const Case cases[] = {
+      {"one builder", {0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"two builders of one share", {0, 1, 0, 1, 1, 0, 1, 0}, 1},
+      {"two builders of two shares", {0, 1, 2, 3, 3, 2, 1, 0}, 2},
+      {"colliding keys in one builder", {1, 0, 2, 2, 3, 1, 0, 3}, 2},
+      {"a builder without rows", {0, 0, 0, 0, 0, 0, 0, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t builders = 2;
+    const std::size_t shares = c.per_builder * builders;
+    std::vector<PostgresCatalogBuilder> parts;
+    for (std::size_t b = 0; b < builders; ++b) parts.emplace_back("shop");
+    // Builder b reads shares b, b + builders, ... one after another.
+    for (std::size_t s = 0; s < shares; ++s) {
+      std::size_t r = 0;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        for (std::size_t i = 0; i < tables[t].second.size(); ++i, ++r) {
+          if (c.share[t] % shares != s) continue;
+          std::vector<std::optional<std::string_view>> cells(all[r].begin(), all[r].end());
+          parts[s % builders].add_column(cells);
+        }
+      }
+    }
+    const Catalog merged = PostgresCatalogBuilder::merge(std::move(parts), fks());
+    EXPECT_EQ(merged.database, "shop");
+    EXPECT_EQ(merged.tables, whole.tables);
+    EXPECT_EQ(merged.table_columns.size(), whole.table_columns.size());
+    for (const auto& table : whole.tables) EXPECT_EQ(summary(merged, table), summary(whole, table)) << table;
+    ASSERT_EQ(merged.foreign_keys.size(), 1u);
+    EXPECT_EQ(merged.foreign_keys[0].table, "sales.lines");
+  }
+}
+
 TEST(BuildCatalog, MysqlAndMssqlRows) {
   const auto my =
       build_catalog(Driver::Mysql, "shop",
