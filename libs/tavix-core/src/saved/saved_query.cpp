@@ -172,27 +172,38 @@ std::string saved_query_fragment(const SavedQuery& query) {
   return text.substr(kListHead.size(), text.size() - kListHead.size() - kListTail.size());
 }
 
-std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
-                            const std::vector<std::string>& folders) {
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std::vector<const std::string*>& fragments,
+                                                const std::vector<std::string>& folders, std::string& outer) {
   SavedFile shell;
   shell.version = version;
   shell.folders = folders;
-  std::string outer = saved_file_text(shell);
-  if (fragments.empty()) return outer;
+  outer = saved_file_text(shell);
+  if (fragments.empty()) return {outer};
   // The empty list of the shell ("queries": []) opened up for the fragments.
-  const std::size_t at = outer.find(kQueriesKey) + kQueriesKey.size();
-  std::size_t size = outer.size() + 8;
-  for (const auto* f : fragments) size += f->size() + kSeparator.size();
+  const std::string_view text = outer;
+  const std::size_t at = text.find(kQueriesKey) + kQueriesKey.size();
+  std::vector<std::string_view> out;
+  out.reserve(2 * fragments.size() + 3);
+  out.push_back(text.substr(0, at));
+  out.push_back("\n    ");
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i) out.push_back(kSeparator);
+    out.push_back(*fragments[i]);
+  }
+  out.push_back("\n  ");
+  out.push_back(text.substr(at));
+  return out;
+}
+
+std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
+                            const std::vector<std::string>& folders) {
+  std::string outer;
+  const std::vector<std::string_view> pieces = saved_file_pieces(version, fragments, folders, outer);
+  std::size_t size = 0;
+  for (const auto p : pieces) size += p.size();
   std::string out;
   out.reserve(size);
-  out.append(outer, 0, at);
-  out += "\n    ";
-  for (std::size_t i = 0; i < fragments.size(); ++i) {
-    if (i) out += kSeparator;
-    out += *fragments[i];
-  }
-  out += "\n  ";
-  out.append(outer, at, std::string::npos);
+  for (const auto p : pieces) out += p;
   return out;
 }
 

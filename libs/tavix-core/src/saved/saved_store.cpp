@@ -178,6 +178,7 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
       changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
       fragments_.clear();
+      spare_current_ = false;
     }
     if (loaded.dropped.empty()) {
       set_unreadable(std::nullopt);
@@ -197,9 +198,10 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
   if (loaded.bytes) held_ = std::move(loaded.bytes);
 }
 
-std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
-    const std::vector<SavedQuery>& queries) const {
+std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(const std::vector<SavedQuery>& queries,
+                                                                          std::vector<bool>* kept) const {
   const bool cached = fragments_.size() == content_.queries.size();
+  if (kept) kept->assign(queries.size(), false);
   // Where a change moved queries: the held ones by id, made on first need.
   std::unordered_map<std::string_view, std::size_t> held_at;
   std::vector<std::shared_ptr<const std::string>> out;
@@ -215,11 +217,45 @@ std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
         auto it = held_at.find(q.id);
         at = it == held_at.end() ? content_.queries.size() : it->second;
       }
-      if (at < content_.queries.size() && content_.queries[at] == q) f = fragments_[at];
+      if (at < content_.queries.size() && content_.queries[at] == q) {
+        f = fragments_[at];
+        if (kept && at == i) (*kept)[i] = true;
+      }
     }
     out.push_back(f ? std::move(f) : std::make_shared<const std::string>(saved_query_fragment(q)));
   }
   return out;
+}
+
+Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
+                                std::optional<std::uint64_t>& count) {
+  std::optional<std::string> unreadable;
+  {
+    std::lock_guard bad(unreadable_mutex_);
+    unreadable = unreadable_;
+  }
+  // Before anything on disk changes: a write that fails halfway still
+  // makes the other stores read the file again.
+  count = bump_count(file_lock);
+  if (unreadable) {
+    // What the user may want back is never overwritten.
+    auto kept = keep_aside(path_, *unreadable);
+    std::error_code ec;
+    if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
+    set_unreadable(std::nullopt);
+  }
+  return write_atomic(path_, pieces);
+}
+
+void SavedStore::written(const std::optional<std::uint64_t>& count) {
+  const auto status = status_of(path_);
+  {
+    std::lock_guard time(mtime_mutex_);
+    mtime_ = mtime_in(status);
+    held_.reset();
+    known_ = count ? known_of(status, *count) : std::nullopt;
+  }
+  revision_.fetch_add(1);
 }
 
 Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
@@ -230,44 +266,73 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
     std::unique_lock lock(content_mutex_);
     // Assigned element by element, the spare's strings keep their storage:
     // no allocation for the queries that are as they were.
-    spare_ = content_;
+    if (!spare_current_) spare_ = content_;
+    spare_current_ = false;
     SavedFile& copy = spare_;
     copy.version = 1;
     TAVIX_TRY(change(copy));
-    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries);
-    std::vector<const std::string*> pieces;
-    pieces.reserve(fragments.size());
-    for (const auto& f : fragments) pieces.push_back(f.get());
-    std::string bytes = saved_file_text(copy.version, pieces, copy.folders);
-
-    std::optional<std::string> unreadable;
-    {
-      std::lock_guard bad(unreadable_mutex_);
-      unreadable = unreadable_;
-    }
-    // Before anything on disk changes: a write that fails halfway still
-    // makes the other stores read the file again.
-    const std::optional<std::uint64_t> count = bump_count(file_lock);
-    if (unreadable) {
-      // What the user may want back is never overwritten.
-      auto kept = keep_aside(path_, *unreadable);
-      std::error_code ec;
-      if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
-      set_unreadable(std::nullopt);
-    }
-    TAVIX_TRY(write_atomic(path_, bytes));
+    std::vector<bool> kept;
+    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries, &kept);
+    std::vector<const std::string*> texts;
+    texts.reserve(fragments.size());
+    for (const auto& f : fragments) texts.push_back(f.get());
+    std::string outer;
+    const std::vector<std::string_view> pieces = saved_file_pieces(copy.version, texts, copy.folders, outer);
+    std::optional<std::uint64_t> count;
+    TAVIX_TRY(write_pieces(file_lock, pieces, count));
     std::swap(content_, spare_);  // the old content is the next spare
     fragments_ = std::move(fragments);
+    // The spare made equal to the content again: only the queries that are
+    // not the held ones at their place are copied.
+    spare_.version = content_.version;
+    spare_.folders = content_.folders;
+    spare_.queries.resize(content_.queries.size());
+    for (std::size_t i = 0; i < content_.queries.size(); ++i)
+      if (!kept[i]) spare_.queries[i] = content_.queries[i];
+    spare_current_ = true;
     lock.unlock();
+    written(count);
+    return {};
+  });
+}
 
-    const auto status = status_of(path_);
-    {
-      std::lock_guard time(mtime_mutex_);
-      mtime_ = mtime_in(status);
-      held_ = std::move(bytes);
-      known_ = count ? known_of(status, *count) : std::nullopt;
+Status SavedStore::write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change) {
+  return with_file_lock(path_, [&](const FileLock* file_lock) -> Status {
+    reload(true, file_lock);
+    std::unique_lock lock(content_mutex_);
+    std::vector<SavedQuery>& queries = content_.queries;
+    std::size_t at = 0;
+    while (at < queries.size() && queries[at].id != id) ++at;
+    std::optional<SavedQuery> query;
+    if (at < queries.size()) query = queries[at];
+    TAVIX_TRY(change(query));
+    if (fragments_.size() != queries.size()) fragments_ = fragments_for(queries);
+    std::shared_ptr<const std::string> fragment;
+    if (query) fragment = std::make_shared<const std::string>(saved_query_fragment(*query));
+    std::vector<const std::string*> texts;
+    texts.reserve(queries.size() + 1);
+    for (std::size_t i = 0; i < queries.size(); ++i)
+      texts.push_back(i == at && fragment ? fragment.get() : fragments_[i].get());
+    if (fragment && at == queries.size()) texts.push_back(fragment.get());
+    std::string outer;
+    const std::vector<std::string_view> pieces = saved_file_pieces(1, texts, content_.folders, outer);
+    std::optional<std::uint64_t> count;
+    TAVIX_TRY(write_pieces(file_lock, pieces, count));
+    content_.version = 1;
+    spare_.version = 1;
+    if (query) {
+      if (at == queries.size()) {
+        queries.push_back(std::move(*query));
+        fragments_.push_back(std::move(fragment));
+        if (spare_current_) spare_.queries.push_back(queries.back());
+      } else {
+        queries[at] = std::move(*query);
+        fragments_[at] = std::move(fragment);
+        if (spare_current_) spare_.queries[at] = queries[at];
+      }
     }
-    revision_.fetch_add(1);
+    lock.unlock();
+    written(count);
     return {};
   });
 }

@@ -92,6 +92,11 @@ std::string saved_query_fragment(const SavedQuery& query);
 /// that changed.
 std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
                             const std::vector<std::string>& folders);
+/// The same bytes in pieces, to be written one after another: `outer` gets
+/// the text around the queries, and the pieces point into it and into the
+/// fragments, which must outlive them.
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std::vector<const std::string*>& fragments,
+                                                const std::vector<std::string>& folders, std::string& outer);
 
 /// Reads the whole text strictly: invalid JSON, trailing characters, a key
 /// twice in one object or a value of the wrong type anywhere make all of it
