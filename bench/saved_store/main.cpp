@@ -163,7 +163,7 @@ int main() {
   const fs::path dir = pattern;
 
   const UpsertFigures small = bench_upsert(dir, 1000, bench_short::pick(21, 3));
-  const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(9, 1));
+  const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(21, 1));
   for (const auto& [n, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
     std::printf(
         "upsert into %s queries: %.2f ms; write_atomic of the same bytes: %.2f ms; bare write, fsync and rename: "

@@ -168,8 +168,12 @@ std::string saved_query_fragment(const SavedQuery& query) {
   write_json(w, query);
   w.end_array();
   w.end_object();
+  // The head's last bytes are those of the separator: kept in its place.
   std::string text = w.take();
-  return text.substr(kListHead.size(), text.size() - kListHead.size() - kListTail.size());
+  text.resize(text.size() - kListTail.size());
+  text.erase(0, kListHead.size() - kSeparator.size());
+  text.replace(0, kSeparator.size(), kSeparator);
+  return text;
 }
 
 std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std::vector<const std::string*>& fragments,
@@ -183,13 +187,12 @@ std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std
   const std::string_view text = outer;
   const std::size_t at = text.find(kQueriesKey) + kQueriesKey.size();
   std::vector<std::string_view> out;
-  out.reserve(2 * fragments.size() + 3);
+  out.reserve(fragments.size() + 4);
   out.push_back(text.substr(0, at));
+  // The first query's object stands after the list's opening line instead.
   out.push_back("\n    ");
-  for (std::size_t i = 0; i < fragments.size(); ++i) {
-    if (i) out.push_back(kSeparator);
-    out.push_back(*fragments[i]);
-  }
+  out.push_back(std::string_view(*fragments[0]).substr(kSeparator.size()));
+  for (std::size_t i = 1; i < fragments.size(); ++i) out.push_back(*fragments[i]);
   out.push_back("\n  ");
   out.push_back(text.substr(at));
   return out;

@@ -84,7 +84,8 @@ Result<SavedQuery> saved_query_from(const json::Value& v);
 /// no final newline), exactly as the store writes it.
 std::string saved_file_text(const SavedFile& file);
 
-/// One query's object as it stands in that file's "queries" list, from its
+/// One query's object as it stands in that file's "queries" list after
+/// another query's: the separator before it, then the object from its
 /// opening to its closing brace.
 std::string saved_query_fragment(const SavedQuery& query);
 /// saved_file_text's bytes from the queries' fragments (saved_query_fragment
