@@ -176,7 +176,7 @@ std::string saved_query_fragment(const SavedQuery& query) {
   return text;
 }
 
-std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std::vector<const std::string*>& fragments,
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, std::span<const std::string_view> fragments,
                                                 const std::vector<std::string>& folders, std::string& outer) {
   SavedFile shell;
   shell.version = version;
@@ -191,8 +191,8 @@ std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std
   out.push_back(text.substr(0, at));
   // The first query's object stands after the list's opening line instead.
   out.push_back("\n    ");
-  out.push_back(std::string_view(*fragments[0]).substr(kSeparator.size()));
-  for (std::size_t i = 1; i < fragments.size(); ++i) out.push_back(*fragments[i]);
+  out.push_back(fragments[0].substr(kSeparator.size()));
+  out.insert(out.end(), fragments.begin() + 1, fragments.end());
   out.push_back("\n  ");
   out.push_back(text.substr(at));
   return out;
@@ -200,8 +200,11 @@ std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std
 
 std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
                             const std::vector<std::string>& folders) {
+  std::vector<std::string_view> views;
+  views.reserve(fragments.size());
+  for (const auto* f : fragments) views.emplace_back(*f);
   std::string outer;
-  const std::vector<std::string_view> pieces = saved_file_pieces(version, fragments, folders, outer);
+  const std::vector<std::string_view> pieces = saved_file_pieces(version, views, folders, outer);
   std::size_t size = 0;
   for (const auto p : pieces) size += p.size();
   std::string out;

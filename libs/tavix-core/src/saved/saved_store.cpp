@@ -177,7 +177,7 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
       std::unique_lock content(content_mutex_);
       changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
-      fragments_.clear();
+      hold({});
       spare_current_ = false;
     }
     if (loaded.dropped.empty()) {
@@ -227,6 +227,17 @@ std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(const 
   return out;
 }
 
+void SavedStore::hold(std::vector<std::shared_ptr<const std::string>> fragments) {
+  fragments_ = std::move(fragments);
+  views_.clear();
+  id_hashes_.clear();
+  if (fragments_.empty()) return;
+  views_.reserve(fragments_.size());
+  id_hashes_.reserve(fragments_.size());
+  for (const auto& f : fragments_) views_.emplace_back(*f);
+  for (const auto& q : content_.queries) id_hashes_.push_back(std::hash<std::string_view>{}(q.id));
+}
+
 Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
                                 std::optional<std::uint64_t>& count) {
   std::optional<std::string> unreadable;
@@ -273,15 +284,15 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
     TAVIX_TRY(change(copy));
     std::vector<bool> kept;
     std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries, &kept);
-    std::vector<const std::string*> texts;
+    std::vector<std::string_view> texts;
     texts.reserve(fragments.size());
-    for (const auto& f : fragments) texts.push_back(f.get());
+    for (const auto& f : fragments) texts.emplace_back(*f);
     std::string outer;
     const std::vector<std::string_view> pieces = saved_file_pieces(copy.version, texts, copy.folders, outer);
     std::optional<std::uint64_t> count;
     TAVIX_TRY(write_pieces(file_lock, pieces, count));
     std::swap(content_, spare_);  // the old content is the next spare
-    fragments_ = std::move(fragments);
+    hold(std::move(fragments));
     // The spare made equal to the content again: only the queries that are
     // not the held ones at their place are copied.
     spare_.version = content_.version;
@@ -301,21 +312,30 @@ Status SavedStore::write_one(std::string_view id, const std::function<Status(std
     reload(true, file_lock);
     std::unique_lock lock(content_mutex_);
     std::vector<SavedQuery>& queries = content_.queries;
+    if (fragments_.size() != queries.size()) hold(fragments_for(queries));
+    // The ids' hashes lie side by side: only a query whose hash matches is read.
+    const std::size_t wanted = std::hash<std::string_view>{}(id);
     std::size_t at = 0;
-    while (at < queries.size() && queries[at].id != id) ++at;
+    while (at < queries.size() && (id_hashes_[at] != wanted || queries[at].id != id)) ++at;
     std::optional<SavedQuery> query;
     if (at < queries.size()) query = queries[at];
     TAVIX_TRY(change(query));
-    if (fragments_.size() != queries.size()) fragments_ = fragments_for(queries);
     std::shared_ptr<const std::string> fragment;
     if (query) fragment = std::make_shared<const std::string>(saved_query_fragment(*query));
-    std::vector<const std::string*> texts;
-    texts.reserve(queries.size() + 1);
-    for (std::size_t i = 0; i < queries.size(); ++i)
-      texts.push_back(i == at && fragment ? fragment.get() : fragments_[i].get());
-    if (fragment && at == queries.size()) texts.push_back(fragment.get());
+    // The held views with this query's put in, taken back after the write.
+    std::optional<std::string_view> was;
+    if (fragment && at < queries.size()) {
+      was = views_[at];
+      views_[at] = *fragment;
+    } else if (fragment) {
+      views_.emplace_back(*fragment);
+    }
     std::string outer;
-    const std::vector<std::string_view> pieces = saved_file_pieces(1, texts, content_.folders, outer);
+    const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
+    if (was)
+      views_[at] = *was;
+    else if (fragment)
+      views_.pop_back();
     std::optional<std::uint64_t> count;
     TAVIX_TRY(write_pieces(file_lock, pieces, count));
     content_.version = 1;
@@ -323,13 +343,17 @@ Status SavedStore::write_one(std::string_view id, const std::function<Status(std
     if (query) {
       if (at == queries.size()) {
         queries.push_back(std::move(*query));
-        fragments_.push_back(std::move(fragment));
+        fragments_.push_back(nullptr);
+        views_.emplace_back();
+        id_hashes_.push_back(0);
         if (spare_current_) spare_.queries.push_back(queries.back());
       } else {
         queries[at] = std::move(*query);
-        fragments_[at] = std::move(fragment);
         if (spare_current_) spare_.queries[at] = queries[at];
       }
+      views_[at] = *fragment;
+      fragments_[at] = std::move(fragment);
+      id_hashes_[at] = std::hash<std::string_view>{}(queries[at].id);
     }
     lock.unlock();
     written(count);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,7 @@ std::string saved_file_text(std::uint32_t version, const std::vector<const std::
 /// The same bytes in pieces, to be written one after another: `outer` gets
 /// the text around the queries, and the pieces point into it and into the
 /// fragments, which must outlive them.
-std::vector<std::string_view> saved_file_pieces(std::uint32_t version, const std::vector<const std::string*>& fragments,
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, std::span<const std::string_view> fragments,
                                                 const std::vector<std::string>& folders, std::string& outer);
 
 /// Reads the whole text strictly: invalid JSON, trailing characters, a key

@@ -172,9 +172,14 @@ class SavedStore {
 
   mutable std::shared_mutex content_mutex_;
   SavedFile content_;
-  // The file's fragment of each query of content_ as last written; empty
-  // after a read. Under content_mutex_.
+  // The file's fragment of each query of content_ as last written, a view
+  // of each and the hash of each query's id; all empty after a read. Under
+  // content_mutex_.
   std::vector<std::shared_ptr<const std::string>> fragments_;
+  std::vector<std::string_view> views_;
+  std::vector<std::size_t> id_hashes_;
+  /// Holds `fragments` as content_'s (views and id hashes made anew).
+  void hold(std::vector<std::shared_ptr<const std::string>> fragments);
   // The write cycle's copy, kept between writes so that copying the content
   // into it reuses its storage; equal to content_ while spare_current_.
   // Under content_mutex_.
