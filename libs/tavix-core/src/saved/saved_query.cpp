@@ -155,7 +155,7 @@ namespace {
 constexpr std::string_view kListHead = "{\n  \"queries\": [\n    ";
 constexpr std::string_view kListTail = "\n  ]\n}";
 constexpr std::string_view kQueriesKey = "\"queries\": [";
-constexpr std::string_view kSeparator = ",\n    ";
+constexpr std::string_view kSeparator = kQuerySeparator;
 
 }  // namespace
 

@@ -231,11 +231,23 @@ void SavedStore::hold(std::vector<std::shared_ptr<const std::string>> fragments)
   fragments_ = std::move(fragments);
   views_.clear();
   id_hashes_.clear();
+  text_.clear();
+  offsets_.clear();
   if (fragments_.empty()) return;
   views_.reserve(fragments_.size());
   id_hashes_.reserve(fragments_.size());
   for (const auto& f : fragments_) views_.emplace_back(*f);
   for (const auto& q : content_.queries) id_hashes_.push_back(std::hash<std::string_view>{}(q.id));
+}
+
+void SavedStore::splice(std::size_t at, std::string_view now) {
+  // The first query's view stands in the file without its separator.
+  const std::size_t cut = at == 0 ? kQuerySeparator.size() : 0;
+  const std::string_view was = views_[at].substr(cut);
+  now.remove_prefix(cut);
+  text_.replace(offsets_[at], was.size(), now);
+  const auto delta = static_cast<std::ptrdiff_t>(now.size()) - static_cast<std::ptrdiff_t>(was.size());
+  for (std::size_t i = at + 1; i < offsets_.size(); ++i) offsets_[i] += static_cast<std::size_t>(delta);
 }
 
 Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
@@ -322,22 +334,46 @@ Status SavedStore::write_one(std::string_view id, const std::function<Status(std
     TAVIX_TRY(change(query));
     std::shared_ptr<const std::string> fragment;
     if (query) fragment = std::make_shared<const std::string>(saved_query_fragment(*query));
-    // The held views with this query's put in, taken back after the write.
-    std::optional<std::string_view> was;
-    if (fragment && at < queries.size()) {
-      was = views_[at];
-      views_[at] = *fragment;
-    } else if (fragment) {
-      views_.emplace_back(*fragment);
-    }
-    std::string outer;
-    const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
-    if (was)
-      views_[at] = *was;
-    else if (fragment)
-      views_.pop_back();
     std::optional<std::uint64_t> count;
-    TAVIX_TRY(write_pieces(file_lock, pieces, count));
+    if (!text_.empty() && fragment && at < queries.size()) {
+      // In place in the bytes last written: one contiguous write.
+      splice(at, *fragment);
+      const std::string_view whole = text_;
+      if (auto wrote = write_pieces(file_lock, std::span(&whole, 1), count); !wrote.ok()) {
+        splice(at, views_[at]);
+        return wrote;
+      }
+    } else {
+      // The held views with this query's put in, then joined once written.
+      std::optional<std::string_view> was;
+      if (fragment && at < queries.size()) {
+        was = views_[at];
+        views_[at] = *fragment;
+      } else if (fragment) {
+        views_.emplace_back(*fragment);
+      }
+      std::string outer;
+      const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
+      const Status wrote = write_pieces(file_lock, pieces, count);
+      text_.clear();
+      offsets_.clear();
+      if (wrote.ok() && fragment && !views_.empty()) {
+        // pieces: the head, "\n    ", one per query, then two more.
+        std::size_t size = 0;
+        for (const auto p : pieces) size += p.size();
+        text_.reserve(size + size / 8);
+        offsets_.reserve(views_.size() + views_.size() / 8);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          if (i >= 2 && i < 2 + views_.size()) offsets_.push_back(text_.size());
+          text_ += pieces[i];
+        }
+      }
+      if (was)
+        views_[at] = *was;
+      else if (fragment)
+        views_.pop_back();
+      if (!wrote.ok()) return wrote;
+    }
     content_.version = 1;
     spare_.version = 1;
     if (query) {

@@ -263,7 +263,12 @@ TEST(SavedStore, ChangesOfOneQueryAndOfManyInTurnKeepEachOther) {
       {"a folder moved", [&] { return store->move_folder("G", "K").ok(); }, "b B K | c Cee  * +1 | d D K | "},
       {"an unknown one renamed", [&] { return !store->rename("nobody", "N").ok(); }, "b B K | c Cee  * +1 | d D K | "},
       {"one replaced", [&] { return store->upsert(query("b", "Bee", "K")).ok(); }, "b Bee K | c Cee  * +1 | d D K | "},
-      {"the folder deleted", [&] { return store->delete_folder("K", false).ok(); }, "b Bee  | c Cee  * +1 | d D  | "},
+      {"the first renamed twice",
+       [&] { return store->rename("b", "B2").ok() && store->rename("b", "Bee longer").ok(); },
+       "b Bee longer K | c Cee  * +1 | d D K | "},
+      {"the last run", [&] { return store->mark_run("d").ok(); }, "b Bee longer K | c Cee  * +1 | d D K +1 | "},
+      {"the folder deleted", [&] { return store->delete_folder("K", false).ok(); },
+       "b Bee longer  | c Cee  * +1 | d D  +1 | "},
   };
   for (const auto& [what, step, expected] : steps) {
     SCOPED_TRACE(what);
@@ -407,6 +412,14 @@ TEST(SavedStore, AFailedWriteChangesNothing) {
   ASSERT_FALSE(dup.ok());
   EXPECT_EQ(store->list(), listed);
   EXPECT_EQ(store->revision(), revision);
+
+  // Once the way is clear, the next writes hold every change.
+  fs::remove_all(saved::temporary_sibling(path));
+  ASSERT_TRUE(store->rename("a", "After").ok());
+  ASSERT_TRUE(store->upsert(query("b", "B")).ok());
+  ASSERT_TRUE(store->rename("a", "Again").ok());
+  EXPECT_EQ(slurp(path), saved::saved_file_text(store->content()));
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), (std::vector<std::string>{"Again", "B"}));
 }
 
 TEST(SavedStore, DuplicateIdsAndMissingIds) {

@@ -85,9 +85,13 @@ Result<SavedQuery> saved_query_from(const json::Value& v);
 /// no final newline), exactly as the store writes it.
 std::string saved_file_text(const SavedFile& file);
 
+/// What stands before each query's object in that file's "queries" list
+/// but the first one's.
+inline constexpr std::string_view kQuerySeparator = ",\n    ";
+
 /// One query's object as it stands in that file's "queries" list after
-/// another query's: the separator before it, then the object from its
-/// opening to its closing brace.
+/// another query's: kQuerySeparator, then the object from its opening to
+/// its closing brace.
 std::string saved_query_fragment(const SavedQuery& query);
 /// saved_file_text's bytes from the queries' fragments (saved_query_fragment
 /// of each, in order): a store that keeps them serialises only the queries

@@ -180,6 +180,13 @@ class SavedStore {
   std::vector<std::size_t> id_hashes_;
   /// Holds `fragments` as content_'s (views and id hashes made anew).
   void hold(std::vector<std::shared_ptr<const std::string>> fragments);
+  // The file's bytes as last written by write_one, and where each query's
+  // view stands in them; empty while not known. Under content_mutex_.
+  std::string text_;
+  std::vector<std::size_t> offsets_;
+  /// Replaces the view of query `at` in text_ with `now`, moving the
+  /// offsets after it.
+  void splice(std::size_t at, std::string_view now);
   // The write cycle's copy, kept between writes so that copying the content
   // into it reuses its storage; equal to content_ while spare_current_.
   // Under content_mutex_.
