@@ -354,7 +354,7 @@ Status SavedStore::write_one(std::string_view id, const std::function<Status(std
       }
       std::string outer;
       const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
-      const Status wrote = write_pieces(file_lock, pieces, count);
+      Status wrote = write_pieces(file_lock, pieces, count);
       text_.clear();
       offsets_.clear();
       if (wrote.ok() && fragment && !views_.empty()) {

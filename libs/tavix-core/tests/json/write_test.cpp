@@ -126,8 +126,11 @@ TEST(Quote, FindsEachEscapeAtEveryPlaceInALongText) {
   for (const auto& [raw, escaped] : kCases)
     for (std::size_t at = 0; at < 20; ++at) {
       const std::string before(at, 'a'), after(19 - at, 'b');
-      EXPECT_EQ(json::quote(before + std::string(raw) + after), "\"" + before + std::string(escaped) + after + "\"")
-          << at << " " << escaped;
+      std::string text = before;
+      text.append(raw).append(after);
+      std::string quoted = "\"" + before;
+      quoted.append(escaped).append(after).append("\"");
+      EXPECT_EQ(json::quote(text), quoted) << at << " " << escaped;
     }
 }
 

@@ -73,6 +73,7 @@ TEST(WriteAtomic, PiecesAreWrittenJoined) {
   tavix_test::TempDir tmp;
   const fs::path target = tmp.path() / "pieces.json";
   std::vector<std::string> texts;
+  texts.reserve(3002);
   for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 0 ? std::string() : fmt::format("{},", i));
   texts.push_back(std::string(3u << 20, 'z'));
   texts.push_back("end");
