@@ -119,7 +119,7 @@ int main() {
   for (int i = 0; i < 40; ++i) {
     open[static_cast<std::size_t>(i % 50)]->set_text(edits[static_cast<std::size_t>(i)]);
     changed.push_back(times_ms(1, [&](int) { registry.flush_all(); })[0]);
-    const std::string text = registry.written().at("bench");
+    const std::string text = *registry.written_text("bench");
     bare.push_back(times_ms(1, [&](int) { (void)tavix_core::saved::write_atomic(peer, text); })[0]);
   }
   std::sort(changed.begin(), changed.end());

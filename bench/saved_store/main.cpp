@@ -1,14 +1,16 @@
 // Measures the stores behind the library panel, each against its floor:
 // - upsert into stores of 1,000 and 10,000 saved queries against write_atomic
 //   of the same bytes (a sibling, fsync, rename and the folder's fsync: what
-//   a save must do to last); beside it, for context, the bare write without
-//   the folder's fsync (saves run on the UI thread);
+//   a save must do to last), each timed from a disk at rest; beside it, for
+//   context, the bare write without the folder's fsync (saves run on the UI
+//   thread);
 // - History::open of a 1,000,000-line file against reading it raw;
 // - History::search over 5,000 entries against memmem over the same texts.
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +54,22 @@ saved::SavedQuery make_query(std::size_t i) {
   return q;
 }
 
+// The disk brought to rest before each timed write: the bare write leaves
+// its rename and the old file's blocks to whichever fsync comes next.
+void settle(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) std::abort();
+  ::close(fd);
+}
+
+// CPU time of this thread so far, in seconds.
+double thread_cpu() {
+  rusage u{};
+  ::getrusage(RUSAGE_THREAD, &u);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 // The floor: the same bytes to a sibling, forced to disk, renamed over.
 void bare_write(const fs::path& target, const std::string& bytes) {
   const fs::path tmp = fs::path(target).replace_extension("floor");
@@ -67,6 +85,8 @@ struct UpsertFigures {
   double upsert_ms;
   double floor_ms;  // write_atomic of the same bytes
   double bare_ms;   // bare_write of the same bytes
+  double upsert_cpu_ms;
+  double floor_cpu_ms;
 };
 
 UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
@@ -78,19 +98,26 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
   bare_write(path, bytes);
   auto store = saved::SavedStore::open_at(path);
 
-  std::vector<double> upserts, floors, bares;
+  std::vector<double> upserts, floors, bares, upsert_cpu, floor_cpu;
   for (int r = 0; r < rounds; ++r) {
     saved::SavedQuery q = make_query(static_cast<std::size_t>(r) * 37 % count);
     q.sql += fmt::format(" -- edit {}", r);
+    settle(dir);
+    double cpu = thread_cpu();
     auto t = Clock::now();
     if (!store->upsert(q).ok()) std::abort();
     upserts.push_back(seconds_since(t));
+    upsert_cpu.push_back(thread_cpu() - cpu);
 
     const std::string same = saved::saved_file_text(store->content());
     const fs::path floor_path = dir / fmt::format("floor_{}.json", count);
+    settle(dir);
+    cpu = thread_cpu();
     t = Clock::now();
     if (!saved::write_atomic(floor_path, same).ok()) std::abort();
     floors.push_back(seconds_since(t));
+    floor_cpu.push_back(thread_cpu() - cpu);
+    settle(dir);
     t = Clock::now();
     bare_write(dir / fmt::format("bare_{}.json", count), same);
     bares.push_back(seconds_since(t));
@@ -99,7 +126,7 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2] * 1e3;
   };
-  return {median_ms(upserts), median_ms(floors), median_ms(bares)};
+  return {median_ms(upserts), median_ms(floors), median_ms(bares), median_ms(upsert_cpu), median_ms(floor_cpu)};
 }
 
 history::HistoryEntry make_entry(std::size_t i) {
@@ -136,7 +163,7 @@ int main() {
   const fs::path dir = pattern;
 
   const UpsertFigures small = bench_upsert(dir, 1000, bench_short::pick(21, 3));
-  const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(9, 1));
+  const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(21, 1));
   for (const auto& [n, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
     std::printf(
         "upsert into %s queries: %.2f ms; write_atomic of the same bytes: %.2f ms; bare write, fsync and rename: "
@@ -201,6 +228,8 @@ int main() {
 
   std::printf("figure saved_upsert_1000_ms %.2f ms\n", small.upsert_ms);
   std::printf("figure saved_upsert_10000_ms %.2f ms\n", large.upsert_ms);
+  std::printf("figure saved_upsert_10000_cpu_ms %.2f ms\n", large.upsert_cpu_ms);
+  std::printf("figure saved_write_atomic_10000_cpu_ms %.2f ms\n", large.floor_cpu_ms);
   std::printf("figure history_open_1m_lines_ms %.1f ms\n", load_ms);
   std::printf("figure history_search_5000_ms %.3f ms\n", search_ms);
   // The bare write skips the folder's fsync that makes the rename last.

@@ -49,7 +49,7 @@ void Registry::restore(Host& host, std::string_view key) {
   Read read = read_file(file);
   std::vector<TabSnapshot> snapshots;
   if (!read.text.empty()) {
-    written_[std::string(key)] = read.text;
+    written_[std::string(key)] = Written{{}, read.text};
     auto parsed = read_tabs_file(read.text);
     if (parsed)
       snapshots = std::move(parsed->tabs);

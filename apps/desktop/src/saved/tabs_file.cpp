@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "tavix/config/data_dir.hpp"
 #include "tavix/json/fields.hpp"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::string_view kHead = "{\n  \"version\": 1,\n  \"tabs\": [\n";
 constexpr std::string_view kTail = "\n  ]\n}";
 
-std::string file_text(std::uint32_t version, const std::vector<TabSnapshot>& tabs) {
+std::string file_text(std::uint32_t version, std::span<const TabSnapshot> tabs) {
   std::size_t estimate = 48;
   for (const auto& t : tabs) estimate += 128 + t.sql.size() + t.title.size();
   json::Writer w(2);
@@ -48,22 +49,33 @@ std::string tabs_file_text(const TabsFile& file) { return file_text(file.version
 // The writer lays each object out the same wherever it stands in the list,
 // so the autosave keeps one object's text per tab and only joins them.
 std::string tab_fragment(const TabSnapshot& tab) {
-  std::string one = file_text(1, {tab});
-  return one.substr(kHead.size(), one.size() - kHead.size() - kTail.size());
+  std::string one = file_text(1, std::span<const TabSnapshot>(&tab, 1));
+  one.resize(one.size() - kTail.size());
+  one.erase(0, kHead.size());
+  return one;
+}
+
+std::vector<std::string_view> pieces_of_fragments(const std::vector<const std::string*>& fragments) {
+  static const std::string kEmpty = file_text(1, {});
+  if (fragments.empty()) return {kEmpty};
+  std::vector<std::string_view> out;
+  out.reserve(2 * fragments.size() + 1);
+  out.push_back(kHead);
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i) out.push_back(",\n");
+    out.push_back(*fragments[i]);
+  }
+  out.push_back(kTail);
+  return out;
 }
 
 std::string file_of_fragments(const std::vector<const std::string*>& fragments) {
-  if (fragments.empty()) return file_text(1, {});
-  std::size_t size = kHead.size() + kTail.size();
-  for (const auto* f : fragments) size += f->size() + 2;
+  const std::vector<std::string_view> pieces = pieces_of_fragments(fragments);
+  std::size_t size = 0;
+  for (const auto p : pieces) size += p.size();
   std::string out;
   out.reserve(size);
-  out += kHead;
-  for (std::size_t i = 0; i < fragments.size(); ++i) {
-    if (i) out += ",\n";
-    out += *fragments[i];
-  }
-  out += kTail;
+  for (const auto p : pieces) out += p;
   return out;
 }
 

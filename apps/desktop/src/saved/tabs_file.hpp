@@ -35,6 +35,9 @@ std::string tabs_file_text(const TabsFile& file);
 std::string tab_fragment(const TabSnapshot& tab);
 /// A version 1 file of these objects, byte for byte `tabs_file_text`'s.
 std::string file_of_fragments(const std::vector<const std::string*>& fragments);
+/// file_of_fragments' text in pieces that point into the fragments (and
+/// constants): written one after another they make the same bytes.
+std::vector<std::string_view> pieces_of_fragments(const std::vector<const std::string*>& fragments);
 /// What a flush writes when the file holds `on_disk` (none: missing or
 /// unreadable): the tabs of `mine` in order, then those of `on_disk` that
 /// neither `base` (the text this process last wrote or read) nor `mine`

@@ -89,40 +89,64 @@ void Registry::flush_key(std::string_view key) {
     } else {
       continue;
     }
-    e.fragment = tab_fragment(*e.last);
+    e.fragment = std::make_shared<const std::string>(tab_fragment(*e.last));
     changed = true;
   }
   if (!changed && written_ids == ids && written_.count(key) != 0) return;
 
-  std::vector<const std::string*> fragments;
+  std::vector<std::shared_ptr<const std::string>> mine;
   for (const auto& e : entries_)
-    if (e.key == key && e.last && !tavix_core::chars::trim_white_space(e.last->sql).empty())
-      fragments.push_back(&e.fragment);
-  std::string text = file_of_fragments(fragments);
+    if (e.key == key && e.last && e.fragment && !tavix_core::chars::trim_white_space(e.last->sql).empty())
+      mine.push_back(e.fragment);
+  std::vector<const std::string*> fragments;
+  fragments.reserve(mine.size());
+  for (const auto& f : mine) fragments.push_back(f.get());
   auto it = written_.find(key);
-  if (it == written_.end() || it->second != text) {
+  bool same = false;
+  if (it != written_.end() && it->second.read) {
+    same = *it->second.read == file_of_fragments(fragments);
+  } else if (it != written_.end()) {
+    // The file's text is the fragments' in order: equal lists, equal texts.
+    const auto& was = it->second.fragments;
+    same = std::equal(was.begin(), was.end(), mine.begin(), mine.end(),
+                      [](const auto& a, const auto& b) { return a == b || *a == *b; });
+  }
+  if (!same) {
     // Another instance's tabs of the key, written since, stay in the file.
-    const auto base = it == written_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    bool mine_alone = false;
-    const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
+    bool mine_alone = true;
+    const auto merge =
+        [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::optional<std::string>> {
+      const auto base = it == written_.end() ? std::nullopt : std::optional<std::string>(it->second.text());
       mine_alone = !on_disk || on_disk == base;  // no other instance wrote since
-      if (mine_alone) return text;
-      return merged_tabs_text(fragments, base, on_disk);
+      if (mine_alone) return std::optional<std::string>();
+      return std::optional<std::string>(merged_tabs_text(fragments, base, on_disk));
     };
     auto& stamp = stamps_[std::string(key)];
-    const bool written = tavix_core::saved::write_merged(path(key), merge, stamp, base).ok();
+    const std::vector<std::string_view> pieces = pieces_of_fragments(fragments);
+    const bool written = tavix_core::saved::write_merged(path(key), pieces, merge, stamp).ok();
     // The file holds other instances' tabs too: read it at the next write.
     if (!mine_alone) stamp.reset();
     if (!written) {
       written_ids.clear();
       return;
     }
-    if (it != written_.end())
-      it->second = std::move(text);
-    else
-      written_.emplace(std::string(key), std::move(text));
+    written_.insert_or_assign(std::string(key), Written{std::move(mine), std::nullopt});
   }
   written_ids = std::move(ids);
+}
+
+std::string Registry::Written::text() const {
+  if (read) return *read;
+  std::vector<const std::string*> all;
+  all.reserve(fragments.size());
+  for (const auto& f : fragments) all.push_back(f.get());
+  return file_of_fragments(all);
+}
+
+std::optional<std::string> Registry::written_text(std::string_view key) const {
+  auto it = written_.find(key);
+  if (it == written_.end()) return std::nullopt;
+  return it->second.text();
 }
 
 void Registry::flush_all() {

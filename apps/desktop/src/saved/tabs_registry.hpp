@@ -40,7 +40,7 @@ struct Entry {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> seen;
   std::optional<std::string> linked;
   /// `last` as it stands in the file.
-  std::string fragment;
+  std::shared_ptr<const std::string> fragment;
 };
 
 /// The restore key of a profile: TAVIX_DEV_TABS_KEY when set and not empty,
@@ -90,18 +90,26 @@ class Registry {
 
   /// The entries in registration order.
   const std::vector<Entry>& entries() const { return entries_; }
-  /// Restore key -> the text last written to (or read from) its file.
-  const std::map<std::string, std::string, std::less<>>& written() const { return written_; }
+  /// The text last written to (or read from) the key's file; none before
+  /// either. Made anew from the tabs' parts at each call.
+  std::optional<std::string> written_text(std::string_view key) const;
 
  private:
   Entry* find(std::uint64_t id);
 
   Links& links_;
   std::vector<Entry> entries_;
-  std::map<std::string, std::string, std::less<>> written_;
-  // Per key, the stamp of the file while it holds the text in `written_` alone.
+  // Per key, what its file holds of this process: the tabs' parts as last
+  // written, or the text restore read until the first write.
+  struct Written {
+    std::vector<std::shared_ptr<const std::string>> fragments;
+    std::optional<std::string> read;
+    std::string text() const;
+  };
+  std::map<std::string, Written, std::less<>> written_;
+  // Per key, the stamp of the file while it holds the tabs of `written_` alone.
   std::map<std::string, std::optional<tavix_core::saved::FileStamp>, std::less<>> stamps_;
-  // Per key, the entries whose snapshots match the text in `written_`.
+  // Per key, the entries whose snapshots match the tabs in `written_`.
   std::map<std::string, std::vector<std::uint64_t>, std::less<>> flushed_;
   std::unique_ptr<ui::Loop> autosave_;
 };

@@ -253,7 +253,7 @@ TEST_F(SavedAutosave, AFailedWriteIsTriedAgain) {
   fs::create_directories(folder.parent_path());
   std::ofstream(folder) << "in the way";
   saved->tabs.flush_all();
-  EXPECT_FALSE(saved->tabs.written().count(key));
+  EXPECT_FALSE(saved->tabs.written_text(key));
   fs::remove(folder);
   saved->tabs.flush_all();
   ASSERT_TRUE(on_disk());

@@ -3,7 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -76,6 +78,30 @@ constexpr auto kPlain = [] {
 
 constexpr bool plain(unsigned char c) { return kPlain[c]; }
 
+// Whether any of the eight bytes of `w` may need escaping: a control byte,
+// a quote, a backslash or a byte past ASCII. Never false for one that does.
+constexpr bool any_special(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  // Exact for bytes below 0x80; the others are caught by their high bit.
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+  return ((w & kHigh) | below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) != 0;
+}
+
+// The end of the run of plain bytes from s[i], eight at a time where none
+// of them needs escaping.
+std::size_t plain_end(std::string_view s, std::size_t i) {
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (any_special(w)) break;
+    i += 8;
+  }
+  while (i < s.size() && plain(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view s) {
@@ -83,8 +109,7 @@ void append_quoted(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t run = i;
-    while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+    const std::size_t run = plain_end(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i == s.size()) break;
@@ -101,27 +126,31 @@ void append_quoted(std::string& out, std::string_view s) {
       continue;
     }
     ++i;
+    const auto escaped = [&](char letter) {
+      const char two[2] = {'\\', letter};
+      out.append(two, 2);
+    };
     switch (c) {
       case '"':
-        out += "\\\"";
+        escaped('"');
         break;
       case '\\':
-        out += "\\\\";
+        escaped('\\');
         break;
       case '\b':
-        out += "\\b";
+        escaped('b');
         break;
       case '\f':
-        out += "\\f";
+        escaped('f');
         break;
       case '\n':
-        out += "\\n";
+        escaped('n');
         break;
       case '\r':
-        out += "\\r";
+        escaped('r');
         break;
       case '\t':
-        out += "\\t";
+        escaped('t');
         break;
       default:
         out += "\\u00";

@@ -77,15 +77,20 @@ std::optional<FileStamp> file_stamp(const fs::path& path) {
                    ns(platform::changed_time(st))};
 }
 
-Status write_merged(const fs::path& path, const MergeFn& merge, std::optional<FileStamp>& seen,
-                    const std::optional<std::string>& seen_text, unsigned mode, Folders folders) {
+Status write_merged(const fs::path& path, std::span<const std::string_view> mine, const MergeOrMineFn& merge,
+                    std::optional<FileStamp>& seen, unsigned mode, Folders folders) {
   return with_file_lock(path, [&]() -> Status {
-    const std::optional<FileStamp> now = seen && seen_text ? file_stamp(path) : std::nullopt;
-    std::optional<std::string> on_disk;
-    if (!now || *now != *seen) on_disk = read_data_file(path).text;
+    const bool as_seen = seen && file_stamp(path) == seen;
     seen.reset();
-    TAVIX_TRY_ASSIGN(bytes, merge(on_disk ? on_disk : seen_text));
-    TAVIX_TRY(write_atomic(path, bytes, mode, folders));
+    if (as_seen) {
+      TAVIX_TRY(write_atomic(path, mine, mode, folders));
+    } else {
+      TAVIX_TRY_ASSIGN(merged, merge(read_data_file(path).text));
+      if (merged)
+        TAVIX_TRY(write_atomic(path, *merged, mode, folders));
+      else
+        TAVIX_TRY(write_atomic(path, mine, mode, folders));
+    }
     seen = file_stamp(path);
     return {};
   });

@@ -42,13 +42,9 @@ Result<SavedQuery> SavedStore::upsert(SavedQuery query) {
     if (auto trimmed = chars::trim_white_space(t); !trimmed.empty()) tags.emplace_back(trimmed);
   query.tags = std::move(tags);
   query.updated = now();
-  TAVIX_TRY(write_cycle([&](SavedFile& file) -> Status {
-    if (SavedQuery* old = find(file, query.id)) {
-      query.created = old->created;
-      *old = query;
-    } else {
-      file.queries.push_back(query);
-    }
+  TAVIX_TRY(write_one(query.id, [&](std::optional<SavedQuery>& held) -> Status {
+    if (held) query.created = held->created;
+    held = query;
     return {};
   }));
   return query;
@@ -57,8 +53,7 @@ Result<SavedQuery> SavedStore::upsert(SavedQuery query) {
 Status SavedStore::rename(std::string_view id, std::string_view name) {
   const std::string trimmed(chars::trim_white_space(name));
   if (trimmed.empty()) return Error::message("A saved query needs a name.");
-  return write_cycle([&](SavedFile& file) -> Status {
-    SavedQuery* q = find(file, id);
+  return write_one(id, [&](std::optional<SavedQuery>& q) -> Status {
     if (!q) return not_found();
     q->name = trimmed;
     q->updated = now();
@@ -111,15 +106,15 @@ Result<std::uint64_t> SavedStore::move_to(const std::vector<std::string>& ids, s
 }
 
 Status SavedStore::set_favorite(std::string_view id, bool favorite) {
-  return write_cycle([&](SavedFile& file) -> Status {
-    if (SavedQuery* q = find(file, id)) q->favorite = favorite;
+  return write_one(id, [&](std::optional<SavedQuery>& q) -> Status {
+    if (q) q->favorite = favorite;
     return {};
   });
 }
 
 Status SavedStore::mark_run(std::string_view id) {
-  return write_cycle([&](SavedFile& file) -> Status {
-    if (SavedQuery* q = find(file, id)) {
+  return write_one(id, [&](std::optional<SavedQuery>& q) -> Status {
+    if (q) {
       q->last_run = now();
       ++q->run_count;
     }

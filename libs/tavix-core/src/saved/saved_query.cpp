@@ -155,7 +155,7 @@ namespace {
 constexpr std::string_view kListHead = "{\n  \"queries\": [\n    ";
 constexpr std::string_view kListTail = "\n  ]\n}";
 constexpr std::string_view kQueriesKey = "\"queries\": [";
-constexpr std::string_view kSeparator = ",\n    ";
+constexpr std::string_view kSeparator = kQuerySeparator;
 
 }  // namespace
 
@@ -168,31 +168,48 @@ std::string saved_query_fragment(const SavedQuery& query) {
   write_json(w, query);
   w.end_array();
   w.end_object();
+  // The head's last bytes are those of the separator: kept in its place.
   std::string text = w.take();
-  return text.substr(kListHead.size(), text.size() - kListHead.size() - kListTail.size());
+  text.resize(text.size() - kListTail.size());
+  text.erase(0, kListHead.size() - kSeparator.size());
+  text.replace(0, kSeparator.size(), kSeparator);
+  return text;
+}
+
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, std::span<const std::string_view> fragments,
+                                                const std::vector<std::string>& folders, std::string& outer) {
+  SavedFile shell;
+  shell.version = version;
+  shell.folders = folders;
+  outer = saved_file_text(shell);
+  if (fragments.empty()) return {outer};
+  // The empty list of the shell ("queries": []) opened up for the fragments.
+  const std::string_view text = outer;
+  const std::size_t at = text.find(kQueriesKey) + kQueriesKey.size();
+  std::vector<std::string_view> out;
+  out.reserve(fragments.size() + 4);
+  out.push_back(text.substr(0, at));
+  // The first query's object stands after the list's opening line instead.
+  out.push_back("\n    ");
+  out.push_back(fragments[0].substr(kSeparator.size()));
+  out.insert(out.end(), fragments.begin() + 1, fragments.end());
+  out.push_back("\n  ");
+  out.push_back(text.substr(at));
+  return out;
 }
 
 std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
                             const std::vector<std::string>& folders) {
-  SavedFile shell;
-  shell.version = version;
-  shell.folders = folders;
-  std::string outer = saved_file_text(shell);
-  if (fragments.empty()) return outer;
-  // The empty list of the shell ("queries": []) opened up for the fragments.
-  const std::size_t at = outer.find(kQueriesKey) + kQueriesKey.size();
-  std::size_t size = outer.size() + 8;
-  for (const auto* f : fragments) size += f->size() + kSeparator.size();
+  std::vector<std::string_view> views;
+  views.reserve(fragments.size());
+  for (const auto* f : fragments) views.emplace_back(*f);
+  std::string outer;
+  const std::vector<std::string_view> pieces = saved_file_pieces(version, views, folders, outer);
+  std::size_t size = 0;
+  for (const auto p : pieces) size += p.size();
   std::string out;
   out.reserve(size);
-  out.append(outer, 0, at);
-  out += "\n    ";
-  for (std::size_t i = 0; i < fragments.size(); ++i) {
-    if (i) out += kSeparator;
-    out += *fragments[i];
-  }
-  out += "\n  ";
-  out.append(outer, at, std::string::npos);
+  for (const auto p : pieces) out += p;
   return out;
 }
 

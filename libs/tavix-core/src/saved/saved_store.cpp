@@ -177,7 +177,8 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
       std::unique_lock content(content_mutex_);
       changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
-      fragments_.clear();
+      hold({});
+      spare_current_ = false;
     }
     if (loaded.dropped.empty()) {
       set_unreadable(std::nullopt);
@@ -197,9 +198,10 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
   if (loaded.bytes) held_ = std::move(loaded.bytes);
 }
 
-std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
-    const std::vector<SavedQuery>& queries) const {
+std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(const std::vector<SavedQuery>& queries,
+                                                                          std::vector<bool>* kept) const {
   const bool cached = fragments_.size() == content_.queries.size();
+  if (kept) kept->assign(queries.size(), false);
   // Where a change moved queries: the held ones by id, made on first need.
   std::unordered_map<std::string_view, std::size_t> held_at;
   std::vector<std::shared_ptr<const std::string>> out;
@@ -215,11 +217,68 @@ std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(
         auto it = held_at.find(q.id);
         at = it == held_at.end() ? content_.queries.size() : it->second;
       }
-      if (at < content_.queries.size() && content_.queries[at] == q) f = fragments_[at];
+      if (at < content_.queries.size() && content_.queries[at] == q) {
+        f = fragments_[at];
+        if (kept && at == i) (*kept)[i] = true;
+      }
     }
     out.push_back(f ? std::move(f) : std::make_shared<const std::string>(saved_query_fragment(q)));
   }
   return out;
+}
+
+void SavedStore::hold(std::vector<std::shared_ptr<const std::string>> fragments) {
+  fragments_ = std::move(fragments);
+  views_.clear();
+  id_hashes_.clear();
+  text_.clear();
+  offsets_.clear();
+  if (fragments_.empty()) return;
+  views_.reserve(fragments_.size());
+  id_hashes_.reserve(fragments_.size());
+  for (const auto& f : fragments_) views_.emplace_back(*f);
+  for (const auto& q : content_.queries) id_hashes_.push_back(std::hash<std::string_view>{}(q.id));
+}
+
+void SavedStore::splice(std::size_t at, std::string_view now) {
+  // The first query's view stands in the file without its separator.
+  const std::size_t cut = at == 0 ? kQuerySeparator.size() : 0;
+  const std::string_view was = views_[at].substr(cut);
+  now.remove_prefix(cut);
+  text_.replace(offsets_[at], was.size(), now);
+  const auto delta = static_cast<std::ptrdiff_t>(now.size()) - static_cast<std::ptrdiff_t>(was.size());
+  for (std::size_t i = at + 1; i < offsets_.size(); ++i) offsets_[i] += static_cast<std::size_t>(delta);
+}
+
+Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
+                                std::optional<std::uint64_t>& count) {
+  std::optional<std::string> unreadable;
+  {
+    std::lock_guard bad(unreadable_mutex_);
+    unreadable = unreadable_;
+  }
+  // Before anything on disk changes: a write that fails halfway still
+  // makes the other stores read the file again.
+  count = bump_count(file_lock);
+  if (unreadable) {
+    // What the user may want back is never overwritten.
+    auto kept = keep_aside(path_, *unreadable);
+    std::error_code ec;
+    if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
+    set_unreadable(std::nullopt);
+  }
+  return write_atomic(path_, pieces);
+}
+
+void SavedStore::written(const std::optional<std::uint64_t>& count) {
+  const auto status = status_of(path_);
+  {
+    std::lock_guard time(mtime_mutex_);
+    mtime_ = mtime_in(status);
+    held_.reset();
+    known_ = count ? known_of(status, *count) : std::nullopt;
+  }
+  revision_.fetch_add(1);
 }
 
 Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
@@ -230,44 +289,110 @@ Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) 
     std::unique_lock lock(content_mutex_);
     // Assigned element by element, the spare's strings keep their storage:
     // no allocation for the queries that are as they were.
-    spare_ = content_;
+    if (!spare_current_) spare_ = content_;
+    spare_current_ = false;
     SavedFile& copy = spare_;
     copy.version = 1;
     TAVIX_TRY(change(copy));
-    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries);
-    std::vector<const std::string*> pieces;
-    pieces.reserve(fragments.size());
-    for (const auto& f : fragments) pieces.push_back(f.get());
-    std::string bytes = saved_file_text(copy.version, pieces, copy.folders);
-
-    std::optional<std::string> unreadable;
-    {
-      std::lock_guard bad(unreadable_mutex_);
-      unreadable = unreadable_;
-    }
-    // Before anything on disk changes: a write that fails halfway still
-    // makes the other stores read the file again.
-    const std::optional<std::uint64_t> count = bump_count(file_lock);
-    if (unreadable) {
-      // What the user may want back is never overwritten.
-      auto kept = keep_aside(path_, *unreadable);
-      std::error_code ec;
-      if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
-      set_unreadable(std::nullopt);
-    }
-    TAVIX_TRY(write_atomic(path_, bytes));
+    std::vector<bool> kept;
+    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries, &kept);
+    std::vector<std::string_view> texts;
+    texts.reserve(fragments.size());
+    for (const auto& f : fragments) texts.emplace_back(*f);
+    std::string outer;
+    const std::vector<std::string_view> pieces = saved_file_pieces(copy.version, texts, copy.folders, outer);
+    std::optional<std::uint64_t> count;
+    TAVIX_TRY(write_pieces(file_lock, pieces, count));
     std::swap(content_, spare_);  // the old content is the next spare
-    fragments_ = std::move(fragments);
+    hold(std::move(fragments));
+    // The spare made equal to the content again: only the queries that are
+    // not the held ones at their place are copied.
+    spare_.version = content_.version;
+    spare_.folders = content_.folders;
+    spare_.queries.resize(content_.queries.size());
+    for (std::size_t i = 0; i < content_.queries.size(); ++i)
+      if (!kept[i]) spare_.queries[i] = content_.queries[i];
+    spare_current_ = true;
     lock.unlock();
+    written(count);
+    return {};
+  });
+}
 
-    const auto status = status_of(path_);
-    {
-      std::lock_guard time(mtime_mutex_);
-      mtime_ = mtime_in(status);
-      held_ = std::move(bytes);
-      known_ = count ? known_of(status, *count) : std::nullopt;
+Status SavedStore::write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change) {
+  return with_file_lock(path_, [&](const FileLock* file_lock) -> Status {
+    reload(true, file_lock);
+    std::unique_lock lock(content_mutex_);
+    std::vector<SavedQuery>& queries = content_.queries;
+    if (fragments_.size() != queries.size()) hold(fragments_for(queries));
+    // The ids' hashes lie side by side: only a query whose hash matches is read.
+    const std::size_t wanted = std::hash<std::string_view>{}(id);
+    std::size_t at = 0;
+    while (at < queries.size() && (id_hashes_[at] != wanted || queries[at].id != id)) ++at;
+    std::optional<SavedQuery> query;
+    if (at < queries.size()) query = queries[at];
+    TAVIX_TRY(change(query));
+    std::shared_ptr<const std::string> fragment;
+    if (query) fragment = std::make_shared<const std::string>(saved_query_fragment(*query));
+    std::optional<std::uint64_t> count;
+    if (!text_.empty() && fragment && at < queries.size()) {
+      // In place in the bytes last written: one contiguous write.
+      splice(at, *fragment);
+      const std::string_view whole = text_;
+      if (auto wrote = write_pieces(file_lock, std::span(&whole, 1), count); !wrote.ok()) {
+        splice(at, views_[at]);
+        return wrote;
+      }
+    } else {
+      // The held views with this query's put in, then joined once written.
+      std::optional<std::string_view> was;
+      if (fragment && at < queries.size()) {
+        was = views_[at];
+        views_[at] = *fragment;
+      } else if (fragment) {
+        views_.emplace_back(*fragment);
+      }
+      std::string outer;
+      const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
+      Status wrote = write_pieces(file_lock, pieces, count);
+      text_.clear();
+      offsets_.clear();
+      if (wrote.ok() && fragment && !views_.empty()) {
+        // pieces: the head, "\n    ", one per query, then two more.
+        std::size_t size = 0;
+        for (const auto p : pieces) size += p.size();
+        text_.reserve(size + size / 8);
+        offsets_.reserve(views_.size() + views_.size() / 8);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          if (i >= 2 && i < 2 + views_.size()) offsets_.push_back(text_.size());
+          text_ += pieces[i];
+        }
+      }
+      if (was)
+        views_[at] = *was;
+      else if (fragment)
+        views_.pop_back();
+      if (!wrote.ok()) return wrote;
     }
-    revision_.fetch_add(1);
+    content_.version = 1;
+    spare_.version = 1;
+    if (query) {
+      if (at == queries.size()) {
+        queries.push_back(std::move(*query));
+        fragments_.push_back(nullptr);
+        views_.emplace_back();
+        id_hashes_.push_back(0);
+        if (spare_current_) spare_.queries.push_back(queries.back());
+      } else {
+        queries[at] = std::move(*query);
+        if (spare_current_) spare_.queries[at] = queries[at];
+      }
+      views_[at] = *fragment;
+      fragments_[at] = std::move(fragment);
+      id_hashes_[at] = std::hash<std::string_view>{}(queries[at].id);
+    }
+    lock.unlock();
+    written(count);
     return {};
   });
 }

@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -178,6 +180,40 @@ Status AtomicFile::write(std::string_view bytes) {
   return {};
 }
 
+Status AtomicFile::write(std::span<const std::string_view> pieces) {
+  if (fd_ < 0) return save_error(target_, "the file was closed after an error");
+  constexpr std::size_t kMaxPieces = IOV_MAX;
+  iovec vec[kMaxPieces];
+  std::size_t next = 0;  // the first piece not yet in `vec`
+  std::size_t skip = 0;  // bytes of pieces[next] already written
+  while (next < pieces.size()) {
+    std::size_t n = 0;
+    for (std::size_t i = next; i < pieces.size() && n < kMaxPieces; ++i) {
+      const std::string_view p = i == next ? pieces[i].substr(skip) : pieces[i];
+      if (p.empty()) continue;
+      vec[n].iov_base = const_cast<char*>(p.data());
+      vec[n].iov_len = p.size();
+      ++n;
+    }
+    if (n == 0) break;
+    ssize_t wrote = ::writev(fd_, vec, static_cast<int>(n));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (wrote == 0) return fail(0);
+    // Past the pieces written whole, into the one written in part.
+    auto left = static_cast<std::size_t>(wrote);
+    while (next < pieces.size() && left >= pieces[next].size() - skip) {
+      left -= pieces[next].size() - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += left;
+  }
+  return {};
+}
+
 Status AtomicFile::commit() {
   if (fd_ < 0) return save_error(target_, "the file was closed after an error");
   if (int e = sync_file(fd_)) return fail(e);
@@ -191,6 +227,12 @@ Status AtomicFile::commit() {
 Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Folders folders) {
   TAVIX_TRY_ASSIGN(file, AtomicFile::create(path, mode, folders));
   TAVIX_TRY(file->write(bytes));
+  return file->commit();
+}
+
+Status write_atomic(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode, Folders folders) {
+  TAVIX_TRY_ASSIGN(file, AtomicFile::create(path, mode, folders));
+  TAVIX_TRY(file->write(pieces));
   return file->commit();
 }
 

@@ -39,6 +39,12 @@ TEST(Fmt, Compact) {
       {10050, "10.1K"},  // 10.05 is stored just above the tie
       {12250, "12.2K"},  // exact tie: even digit
       {12350, "12.3K"},  // 12.35 is stored just below the tie
+      {10049, "10.0K"},
+      {10051, "10.1K"},
+      {1049999, "1.0M"},
+      {1250000, "1.2M"},  // exact tie: even digit
+      {1350000, "1.4M"},  // 1.35 is stored just above the tie
+      {123456789, "123.5M"},
       {999950, "1000.0K"},
       {999999, "1000.0K"},
       {1000000, "1.0M"},

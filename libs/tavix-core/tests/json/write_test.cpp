@@ -113,6 +113,27 @@ TEST(Quote, EscapesOnlyWhatJsonRequires) {
   EXPECT_TRUE(json::parse(bad).ok());
 }
 
+// Long plain texts are scanned eight bytes at a time: each byte that needs
+// escaping is found at every place in a word, and the bytes beside it that
+// only look alike (a space, 0x7f, the quote's neighbours) stay as they are.
+TEST(Quote, FindsEachEscapeAtEveryPlaceInALongText) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"\"", R"(\")"},          {"\\", R"(\\)"},
+      {"\n", R"(\n)"},          {std::string_view("\0", 1), R"(\u0000)"},
+      {"\x1f", R"(\u001f)"},    {"\xc3\xa9", "\xc3\xa9"},
+      {"\xff", "\xEF\xBF\xBD"}, {" !#[]~\x7f", " !#[]~\x7f"},
+  };
+  for (const auto& [raw, escaped] : kCases)
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string before(at, 'a'), after(19 - at, 'b');
+      std::string text = before;
+      text.append(raw).append(after);
+      std::string quoted = "\"" + before;
+      quoted.append(escaped).append(after).append("\"");
+      EXPECT_EQ(json::quote(text), quoted) << at << " " << escaped;
+    }
+}
+
 json::Value sample() {
   json::Object inner;
   inner.add("name", "Work").add("collapsed", false);

@@ -101,26 +101,31 @@ TEST(WriteMerged, ReadsAgainOnlyWhenTheFileIsNotTheOneLastWritten) {
   const fs::path path = tmp.path() / "tabs.json";
   std::optional<saved::FileStamp> seen;
   std::vector<std::optional<std::string>> given;
-  const auto write = [&](std::string bytes, const std::optional<std::string>& held) {
-    const auto merge = [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::string> {
+  const auto write = [&](std::vector<std::string_view> mine, std::optional<std::string> merged) {
+    const auto merge =
+        [&](const std::optional<std::string>& on_disk) -> tavix_core::Result<std::optional<std::string>> {
       given.push_back(on_disk);
-      return bytes;
+      return merged;
     };
-    ASSERT_TRUE(saved::write_merged(path, merge, seen, held).ok());
+    ASSERT_TRUE(saved::write_merged(path, mine, merge, seen).ok());
   };
-  write("first", std::nullopt);
+  write({"fi", "", "rst"}, std::nullopt);  // missing: merge asked, mine written
   ASSERT_TRUE(seen.has_value());
-  write("mine2", "first");                               // unchanged since: the held text stands in
+  EXPECT_EQ(tavix_test::read_text(path), "first");
+  write({"mine2"}, "not asked");                         // unchanged since: no read, no merge
   ASSERT_TRUE(saved::write_atomic(path, "other").ok());  // another writer, same size
-  write("mine3", "mine2");
-  EXPECT_EQ(given, (std::vector<std::optional<std::string>>{std::nullopt, "first", "other"}));
-  EXPECT_EQ(tavix_test::read_text(path), "mine3");
-  // A failed write forgets the stamp.
-  const auto refuse = [](const std::optional<std::string>&) -> tavix_core::Result<std::string> {
+  write({"mine3"}, "merged");
+  EXPECT_EQ(given, (std::vector<std::optional<std::string>>{std::nullopt, "other"}));
+  EXPECT_EQ(tavix_test::read_text(path), "merged");
+  // A failed merge forgets the stamp.
+  const auto refuse = [](const std::optional<std::string>&) -> tavix_core::Result<std::optional<std::string>> {
     return tavix_core::Error::message("no");
   };
-  EXPECT_FALSE(saved::write_merged(path, refuse, seen, std::optional<std::string>("mine3")).ok());
+  ASSERT_TRUE(saved::write_atomic(path, "again").ok());
+  const std::vector<std::string_view> pieces{"x"};
+  EXPECT_FALSE(saved::write_merged(path, pieces, refuse, seen).ok());
   EXPECT_FALSE(seen.has_value());
+  EXPECT_EQ(tavix_test::read_text(path), "again");
 }
 
 }  // namespace

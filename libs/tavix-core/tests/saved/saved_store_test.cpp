@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,6 +232,54 @@ TEST(SavedStore, EveryWriteLeavesTheTextOfTheContent) {
   EXPECT_EQ(store->content().queries.size(), 4u);
 }
 
+// Changes of one query and changes of many, in turn: none undoes an
+// earlier one, and the file reads back as the content after each.
+TEST(SavedStore, ChangesOfOneQueryAndOfManyInTurnKeepEachOther) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  auto store = SavedStore::open_at(path);
+  // id name folder, * for a favourite, +runs.
+  const auto summary = [](const SavedFile& f) {
+    std::string out;
+    for (const auto& q : f.queries)
+      out += fmt::format("{} {} {}{}{} | ", q.id, q.name, q.folder, q.favorite ? " *" : "",
+                         q.run_count ? fmt::format(" +{}", q.run_count) : "");
+    return out;
+  };
+  const std::vector<std::tuple<const char*, std::function<bool()>, std::string>> steps = {
+      {"three new",
+       [&] {
+         return store->upsert(query("a", "A")).ok() && store->upsert(query("b", "B")).ok() &&
+                store->upsert(query("c", "C")).ok();
+       },
+       "a A  | b B  | c C  | "},
+      {"one removed", [&] { return store->remove("a").ok(); }, "b B  | c C  | "},
+      {"a favourite", [&] { return store->set_favorite("c", true).ok(); }, "b B  | c C  * | "},
+      {"one moved", [&] { return store->move_to({"b"}, "G").ok(); }, "b B G | c C  * | "},
+      {"renamed and run", [&] { return store->rename("c", "Cee").ok() && store->mark_run("c").ok(); },
+       "b B G | c Cee  * +1 | "},
+      {"a folder listed", [&] { return store->create_folder("X").ok(); }, "b B G | c Cee  * +1 | "},
+      {"one appended", [&] { return store->upsert(query("d", "D", "G")).ok(); }, "b B G | c Cee  * +1 | d D G | "},
+      {"a folder moved", [&] { return store->move_folder("G", "K").ok(); }, "b B K | c Cee  * +1 | d D K | "},
+      {"an unknown one renamed", [&] { return !store->rename("nobody", "N").ok(); }, "b B K | c Cee  * +1 | d D K | "},
+      {"one replaced", [&] { return store->upsert(query("b", "Bee", "K")).ok(); }, "b Bee K | c Cee  * +1 | d D K | "},
+      {"the first renamed twice",
+       [&] { return store->rename("b", "B2").ok() && store->rename("b", "Bee longer").ok(); },
+       "b Bee longer K | c Cee  * +1 | d D K | "},
+      {"the last run", [&] { return store->mark_run("d").ok(); }, "b Bee longer K | c Cee  * +1 | d D K +1 | "},
+      {"the folder deleted", [&] { return store->delete_folder("K", false).ok(); },
+       "b Bee longer  | c Cee  * +1 | d D  +1 | "},
+  };
+  for (const auto& [what, step, expected] : steps) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(step());
+    EXPECT_EQ(summary(store->content()), expected);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text, saved::saved_file_text(store->content()));
+    EXPECT_EQ(summary(*saved::read_saved_file(text)), expected);
+  }
+}
+
 TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "saved_queries.json";
@@ -363,6 +412,14 @@ TEST(SavedStore, AFailedWriteChangesNothing) {
   ASSERT_FALSE(dup.ok());
   EXPECT_EQ(store->list(), listed);
   EXPECT_EQ(store->revision(), revision);
+
+  // Once the way is clear, the next writes hold every change.
+  fs::remove_all(saved::temporary_sibling(path));
+  ASSERT_TRUE(store->rename("a", "After").ok());
+  ASSERT_TRUE(store->upsert(query("b", "B")).ok());
+  ASSERT_TRUE(store->rename("a", "Again").ok());
+  EXPECT_EQ(slurp(path), saved::saved_file_text(store->content()));
+  EXPECT_EQ(names(saved::read_saved_file(slurp(path))->queries), (std::vector<std::string>{"Again", "B"}));
 }
 
 TEST(SavedStore, DuplicateIdsAndMissingIds) {

@@ -67,6 +67,25 @@ TEST(WriteAtomic, WritesExactBytesPrivatelyAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 }
 
+// More pieces than one writev takes, empty ones among them, and one larger
+// of megabytes: the file holds them joined.
+TEST(WriteAtomic, PiecesAreWrittenJoined) {
+  tavix_test::TempDir tmp;
+  const fs::path target = tmp.path() / "pieces.json";
+  std::vector<std::string> texts;
+  texts.reserve(3002);
+  for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 0 ? std::string() : fmt::format("{},", i));
+  texts.push_back(std::string(3u << 20, 'z'));
+  texts.push_back("end");
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string joined;
+  for (const auto& t : texts) joined += t;
+  ASSERT_TRUE(saved::write_atomic(target, pieces).ok());
+  EXPECT_EQ(slurp(target), joined);
+  ASSERT_TRUE(saved::write_atomic(target, std::span<const std::string_view>()).ok());
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
 TEST(WriteAtomic, ReusesALeftoverTemporaryFile) {
   tavix_test::TempDir tmp;
   fs::path target = tmp.path() / "ui.json";

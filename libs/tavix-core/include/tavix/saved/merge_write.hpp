@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,12 +42,18 @@ struct FileStamp {
 /// The stamp of the file at `path`; none when it has no status.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
+/// Makes the bytes to write from the file's text on disk (none: missing or
+/// unreadable), or none to write the caller's own bytes as they are.
+using MergeOrMineFn = std::function<Result<std::optional<std::string>>(const std::optional<std::string>& on_disk)>;
+
 /// write_merged that skips the read while the file is as this process last
-/// wrote it: when its stamp under the lock is `seen`, `merge` gets
-/// `seen_text` (the caller's copy of those bytes) instead. Afterwards `seen`
-/// is the written file's stamp, or none when the write failed.
-Status write_merged(const std::filesystem::path& path, const MergeFn& merge, std::optional<FileStamp>& seen,
-                    const std::optional<std::string>& seen_text, unsigned mode = 0600,
+/// wrote it: when its stamp under the lock is `seen`, `mine` (pieces written
+/// one after another, with one writev) is written. Otherwise `merge` gets
+/// the file as it is now, and `mine` is written when it gives none.
+/// Afterwards `seen` is the written file's stamp, or none when the write
+/// failed.
+Status write_merged(const std::filesystem::path& path, std::span<const std::string_view> mine,
+                    const MergeOrMineFn& merge, std::optional<FileStamp>& seen, unsigned mode = 0600,
                     Folders folders = Folders::Create);
 
 /// A three-way merge of JSON values. Where `base`, `mine` and `theirs` are

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,14 +85,24 @@ Result<SavedQuery> saved_query_from(const json::Value& v);
 /// no final newline), exactly as the store writes it.
 std::string saved_file_text(const SavedFile& file);
 
-/// One query's object as it stands in that file's "queries" list, from its
-/// opening to its closing brace.
+/// What stands before each query's object in that file's "queries" list
+/// but the first one's.
+inline constexpr std::string_view kQuerySeparator = ",\n    ";
+
+/// One query's object as it stands in that file's "queries" list after
+/// another query's: kQuerySeparator, then the object from its opening to
+/// its closing brace.
 std::string saved_query_fragment(const SavedQuery& query);
 /// saved_file_text's bytes from the queries' fragments (saved_query_fragment
 /// of each, in order): a store that keeps them serialises only the queries
 /// that changed.
 std::string saved_file_text(std::uint32_t version, const std::vector<const std::string*>& fragments,
                             const std::vector<std::string>& folders);
+/// The same bytes in pieces, to be written one after another: `outer` gets
+/// the text around the queries, and the pieces point into it and into the
+/// fragments, which must outlive them.
+std::vector<std::string_view> saved_file_pieces(std::uint32_t version, std::span<const std::string_view> fragments,
+                                                const std::vector<std::string>& folders, std::string& outer);
 
 /// Reads the whole text strictly: invalid JSON, trailing characters, a key
 /// twice in one object or a value of the wrong type anywhere make all of it

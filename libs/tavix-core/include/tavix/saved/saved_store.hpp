@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,9 +143,24 @@ class SavedStore {
   /// content, time and revision as they were.
   Status write_cycle(const std::function<Status(SavedFile&)>& change);
 
+  /// write_cycle for one query: `change` gets a copy of the first query with
+  /// `id` (none when no query has it) and leaves in it the query to store in
+  /// its place, or to append; none leaves the queries as they were. Only
+  /// that query is copied and serialised again.
+  Status write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change);
+
+  /// The steps of both cycles once the new content is known, before it is
+  /// swapped in: keeps an unreadable file aside, writes `pieces`.
+  Status write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
+                      std::optional<std::uint64_t>& count);
+  /// After a write: the file's new time and status, revision + 1.
+  void written(const std::optional<std::uint64_t>& count);
+
   /// The file's fragment of each query (saved_query_fragment): the held one
-  /// where the query is as held, else made anew. Under content_mutex_.
-  std::vector<std::shared_ptr<const std::string>> fragments_for(const std::vector<SavedQuery>& queries) const;
+  /// where the query is as held, else made anew; `kept[i]` says whether the
+  /// query at i is the held one at i. Under content_mutex_.
+  std::vector<std::shared_ptr<const std::string>> fragments_for(const std::vector<SavedQuery>& queries,
+                                                                std::vector<bool>* kept = nullptr) const;
 
   void set_unreadable(std::optional<std::string> reason);
   /// sync's reload; `always` reloads whatever the time (the write cycle's
@@ -156,18 +172,34 @@ class SavedStore {
 
   mutable std::shared_mutex content_mutex_;
   SavedFile content_;
-  // The file's fragment of each query of content_ as last written; empty
-  // after a read. Under content_mutex_.
+  // The file's fragment of each query of content_ as last written, a view
+  // of each and the hash of each query's id; all empty after a read. Under
+  // content_mutex_.
   std::vector<std::shared_ptr<const std::string>> fragments_;
+  std::vector<std::string_view> views_;
+  std::vector<std::size_t> id_hashes_;
+  /// Holds `fragments` as content_'s (views and id hashes made anew).
+  void hold(std::vector<std::shared_ptr<const std::string>> fragments);
+  // The file's bytes as last written by write_one, and where each query's
+  // view stands in them; empty while not known. Under content_mutex_.
+  std::string text_;
+  std::vector<std::size_t> offsets_;
+  /// Replaces the view of query `at` in text_ with `now`, moving the
+  /// offsets after it.
+  void splice(std::size_t at, std::string_view now);
   // The write cycle's copy, kept between writes so that copying the content
-  // into it reuses its storage. Under content_mutex_.
+  // into it reuses its storage; equal to content_ while spare_current_.
+  // Under content_mutex_.
   SavedFile spare_;
+  bool spare_current_ = false;
 
   std::atomic<std::uint64_t> revision_{1};
 
   std::mutex mtime_mutex_;
   std::optional<std::timespec> mtime_;
-  std::optional<std::string> held_;  // the bytes last read or written; under mtime_mutex_
+  // The bytes last read, none after a write (the file then holds each
+  // query's id, and reads back as the content). Under mtime_mutex_.
+  std::optional<std::string> held_;
 
   // The file as the content holds it, seen under the file's lock: the lock
   // file's count (every writer bumps it) and the file's status then. Under

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "tavix/lib/error.hpp"
@@ -37,6 +38,11 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes, u
 inline Status write_atomic(const std::filesystem::path& path, std::string_view bytes, Folders folders) {
   return write_atomic(path, bytes, 0600, folders);
 }
+/// write_atomic of the pieces one after another, handed to the system
+/// together (writev): a store that keeps its file's text in parts writes
+/// them without joining them first.
+Status write_atomic(const std::filesystem::path& path, std::span<const std::string_view> pieces, unsigned mode = 0600,
+                    Folders folders = Folders::Create);
 
 /// A file written in pieces that replaces its target only once complete, as
 /// write_atomic does: the bytes go to `temporary_sibling(target)`, `commit`
@@ -58,6 +64,8 @@ class AtomicFile {
 
   /// Appends all of `bytes`. After a failure every later call fails.
   Status write(std::string_view bytes);
+  /// Appends the pieces in order, up to IOV_MAX of them per system call.
+  Status write(std::span<const std::string_view> pieces);
   /// Syncs, renames over the target and syncs the folder.
   Status commit();
   /// The system's error number of the failure that closed the file; 0 when
