@@ -102,8 +102,9 @@ class CodeEditor : public QsciScintilla {
   // slice per event-loop pass.
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
   void restyle_slice();
-  // The bytes of the visible rows.
+  // The bytes of the visible rows, from the start of the first one.
   highlight::ByteRange shown_range() const;
+  unsigned long first_shown_line() const;
   void parse_done(const std::shared_ptr<highlight::ParseJob>& job);
   highlight::TextPoint point(std::size_t position);
 

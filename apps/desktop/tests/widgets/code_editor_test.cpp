@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QThread>
@@ -173,6 +174,25 @@ TEST(CodeEditor, StylesAboveAnEditFollowWithoutAPaint) {
   e.append("*/");
   QCoreApplication::processEvents();
   EXPECT_EQ(style_at(e, second), theme::editor_style("comment"));
+}
+
+// With no assistive tool listening, a shown editor's accessible interface
+// is a plain one (QScintilla's counts the characters up to the caret on
+// every update of the view); once a tool is active, the editor's text is
+// there to read.
+TEST(CodeEditor, AccessibleTextOnceAnAssistiveToolListens) {
+  CodeEditor e("sql");
+  e.set_text_utf8("SELECT 1;");
+  e.show();
+  QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&e);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->textInterface(), nullptr);
+  // What the platform tells its observers when a tool starts listening.
+  QAccessible::setActive(true);
+  QAccessibleInterface* full = QAccessible::queryAccessibleInterface(&e);
+  ASSERT_TRUE(full && full->textInterface());
+  EXPECT_EQ(full->textInterface()->text(0, 6), QString("SELECT"));
+  QAccessible::setActive(false);
 }
 
 // Background parses run when the test says: the work and its delivery are
