@@ -137,6 +137,7 @@ highlight::TextPoint CodeEditor::point(std::size_t position) {
 }
 
 void CodeEditor::text_modified(int position, int type, int length) {
+  if (type & SC_MOD_CHANGESTYLE) styles_changed_ = true;
   if (!highlighter_ || length <= 0) return;
   const auto at = static_cast<std::size_t>(position), n = static_cast<std::size_t>(length);
   if (type & SC_MOD_BEFOREDELETE) {
@@ -269,6 +270,8 @@ namespace {
 // below, at least one.
 constexpr std::size_t kSlicePiece = std::size_t{2} * 1024;
 constexpr std::chrono::microseconds kSliceTime{1500};
+// How long a slice waits for a paint to come first.
+constexpr std::chrono::milliseconds kSliceWaitsForPaint{50};
 }  // namespace
 
 unsigned long CodeEditor::first_shown_line() const {
@@ -324,13 +327,21 @@ void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges)
   }
   // Restyling moved the styled end back; the rest up to it stays right.
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
-  if (!behind_.empty() && !slice_queued_) {
-    slice_queued_ = true;
-    QTimer::singleShot(0, this, [this] {
-      slice_queued_ = false;
-      restyle_slice();
-    });
+  if (behind_.empty() || slice_queued_) return;
+  slice_queued_ = true;
+  if (slice_after_paint_) {
+    // The paint comes first; this if none does.
+    QTimer::singleShot(kSliceWaitsForPaint, this, [this] { run_queued_slice(); });
+    return;
   }
+  QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+}
+
+void CodeEditor::run_queued_slice() {
+  if (!slice_queued_) return;
+  slice_queued_ = false;
+  slice_after_paint_ = false;
+  restyle_slice();
 }
 
 void CodeEditor::restyle_slice() {
@@ -340,6 +351,7 @@ void CodeEditor::restyle_slice() {
   // again when asked, what lies before it has not moved.
   const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
   const auto start = std::chrono::steady_clock::now();
+  styles_changed_ = false;
   bool spent = false;
   while (!spent && !behind_.empty()) {
     highlight::ByteRange& r = behind_.front();
@@ -355,6 +367,9 @@ void CodeEditor::restyle_slice() {
     spent = std::chrono::steady_clock::now() - start >= kSliceTime;
   }
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  // Styles changed above the view repaint all of it: the next slice waits
+  // for that paint, so that no pass holds both.
+  slice_after_paint_ = styles_changed_ && isVisible();
   restyle_behind({});
 }
 
@@ -421,6 +436,10 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
     window_done(job);
   }
   QsciScintilla::paintEvent(event);
+  if (slice_after_paint_ && slice_queued_) {
+    slice_after_paint_ = false;
+    QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+  }
   if (!placeholder_shown()) return;
   QPainter p(viewport());
   // Text drawn over Scintilla's surface ignores alpha: blend with the paper.

@@ -296,13 +296,12 @@ void open_parsed(CodeEditor& e, Parses& parses, const std::string& text, int hei
   while (!e.styles_current()) QCoreApplication::processEvents();
 }
 
-// A parse whose result restyles a long script restyles the visible rows at
-// once and the rest a slice per pass, also past an edit made meanwhile.
-TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+void long_restyles_follow_edits(bool shown) {
   std::string text;
   while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
   Parses parses;
   CodeEditor e("sql");
+  if (shown) e.show();
   open_parsed(e, parses, text, 300);
   send(e, S::SCI_INSERTTEXT, 10, "/*");
   e.style_to(text.size());
@@ -325,6 +324,17 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   }
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after a comment opened at the top");
+}
+
+// A parse whose result restyles a long script restyles the visible rows at
+// once and the rest a slice per pass, also past an edit made meanwhile; in
+// a shown editor a slice that changed styles waits for the paint it caused.
+TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    long_restyles_follow_edits(shown);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // 120 KB of short statements with strings, quoted names and comments.
