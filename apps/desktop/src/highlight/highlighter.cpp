@@ -572,7 +572,8 @@ bool Highlighter::window_edit(Window& w, const TextEdit& e) {
   return true;
 }
 
-std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string_view text, ByteRange shown) const {
+std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string_view text, ByteRange shown,
+                                                                     std::uint32_t shown_row) const {
   // The splitter reads a stretch around the view: a statement it finds cut
   // at either end of the stretch may run further, and makes no window.
   const std::size_t lo = line_start(text, shown.start > kWindowAbove ? shown.start - kWindowAbove : 0);
@@ -592,11 +593,15 @@ std::optional<Highlighter::Window> Highlighter::window_by_statements(std::string
   // With the delimiter and the rest of the last line.
   w.bounds.end = std::min(line_end(text, w.bounds.end), hi);
   w.to_end = w.bounds.end == text.size();
-  w.start_point = point_at(text, w.bounds.start);
+  // Counted back from the shown line (the window starts at or above it),
+  // not from the top of the text.
+  const std::string_view above = text.substr(w.bounds.start, shown.start - w.bounds.start);
+  w.start_point = {shown_row - static_cast<std::uint32_t>(std::count(above.begin(), above.end(), '\n')),
+                   static_cast<std::uint32_t>(w.bounds.start - line_start(text, w.bounds.start))};
   return w;
 }
 
-std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, ByteRange shown) {
+std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, ByteRange shown, std::uint32_t shown_row) {
   if ((tree_ && !edited_) || window_out_) return nullptr;
   shown.end = std::min(shown.end, text.size());
   shown.start = std::min(shown.start, shown.end);
@@ -606,7 +611,7 @@ std::unique_ptr<WindowJob> Highlighter::start_window(std::string_view text, Byte
   if (!window_.tree || window_.bounds.start > shown.start || window_.bounds.end < shown.end ||
       window_.bounds.end - window_.bounds.start > most) {
     drop_window();
-    made = tree_ ? window_over(text, shown) : window_by_statements(text, shown);
+    made = tree_ ? window_over(text, shown) : window_by_statements(text, shown, shown_row);
     // Edits above the window reach the shown bytes: no window helps; nor
     // does one over the whole text, which the whole parse reads as fast.
     if (!made || (tree_ && dirty_.start < made->bounds.start) || (made->bounds.start == 0 && made->to_end)) return {};

@@ -171,13 +171,14 @@ class Highlighter {
   /// take the window's tree; with no tree yet, only they are styled.
   void style(std::string_view text, std::size_t from, std::size_t to, std::vector<unsigned char>& out) const;
   /// While the whole tree is behind the edits: a parse of the statements
-  /// around the `shown` bytes of `text`, kept across edits and parsed again
+  /// around the `shown` bytes of `text` (a line start, on line `shown_row`),
+  /// kept across edits and parsed again
   /// only when an edit touched it (from scratch when the view left it; by
   /// the SQL splitter's statement bounds while there is no tree yet). None
   /// when the window follows every edit, a window job is out, the edits lie
   /// above the window, the window would be the whole text, or the statements
   /// are too long for one.
-  std::unique_ptr<WindowJob> start_window(std::string_view text, ByteRange shown);
+  std::unique_ptr<WindowJob> start_window(std::string_view text, ByteRange shown, std::uint32_t shown_row);
   /// Takes a window job's tree, moved by the edits made since its snapshot.
   /// Returns the ranges where the window's styles may have changed; empty
   /// when the result was dropped (an edit crossed its bounds, or the parse
@@ -232,7 +233,7 @@ class Highlighter {
   // splitter's statements while there is none; none when their statements
   // reach too far.
   std::optional<Window> window_over(std::string_view text, ByteRange shown) const;
-  std::optional<Window> window_by_statements(std::string_view text, ByteRange shown) const;
+  std::optional<Window> window_by_statements(std::string_view text, ByteRange shown, std::uint32_t shown_row) const;
   // Styles [from, to) into `out` from `tree`, a parse of `text`, whose
   // byte 0 is byte `base` of ours.
   void style_tree(const TSTree* tree, std::string_view text, std::size_t base, std::size_t from, std::size_t to,

@@ -1,11 +1,16 @@
 #include "widgets/code_editor.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "app/spawn.hpp"
 #include "highlight/grammar.hpp"
@@ -16,7 +21,65 @@
 
 namespace tavix::widgets {
 
+namespace {
+
+// Qt builds a widget's accessible interface when the widget is first
+// shown, whether or not an assistive tool listens, and QScintilla's then
+// counts the characters from the top of the text to the caret after every
+// edit and every update of the view: milliseconds per frame in a long
+// script. While no tool is active an editor gets a plain interface; once
+// one is, those go, and the next ask builds QScintilla's.
+class PlainEditorAccessible final : public QAccessibleWidget {
+ public:
+  explicit PlainEditorAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+};
+
+std::vector<QPointer<QObject>>& plain_accessible_editors() {
+  static std::vector<QPointer<QObject>> editors;
+  return editors;
+}
+
+// As the platform last told its observers.
+bool assistive_tool_active = false;
+
+QAccessibleInterface* editor_accessible(const QString&, QObject* object) {
+  auto* editor = qobject_cast<CodeEditor*>(object);
+  if (!editor || assistive_tool_active || QAccessible::isActive()) return nullptr;
+  auto& editors = plain_accessible_editors();
+  std::erase_if(editors, [](const QPointer<QObject>& e) { return e.isNull(); });
+  editors.emplace_back(editor);
+  return new PlainEditorAccessible(editor);
+}
+
+class AccessibleActivation final : public QAccessible::ActivationObserver {
+ public:
+  void accessibilityActiveChanged(bool active) override {
+    assistive_tool_active = active;
+    if (!active) return;
+    for (const QPointer<QObject>& editor : std::exchange(plain_accessible_editors(), {})) {
+      if (editor.isNull()) continue;
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor.data());
+      if (dynamic_cast<PlainEditorAccessible*>(iface))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
+  }
+};
+
+void install_editor_accessible() {
+  // After QScintilla's factory, which its base class installed: asked first.
+  static const bool installed = [] {
+    QAccessible::installFactory(&editor_accessible);
+    static AccessibleActivation activation;
+    QAccessible::installActivationObserver(&activation);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
 CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent), language_(std::move(language)) {
+  install_editor_accessible();
   setUtf8(true);
   setObjectName("code-editor");
   theme::style_editor(*this);
@@ -74,6 +137,7 @@ highlight::TextPoint CodeEditor::point(std::size_t position) {
 }
 
 void CodeEditor::text_modified(int position, int type, int length) {
+  if (type & SC_MOD_CHANGESTYLE) styles_changed_ = true;
   if (!highlighter_ || length <= 0) return;
   const auto at = static_cast<std::size_t>(position), n = static_cast<std::size_t>(length);
   if (type & SC_MOD_BEFOREDELETE) {
@@ -168,7 +232,8 @@ void CodeEditor::off_ui(std::function<void()> work, std::function<void()> done) 
 
 void CodeEditor::start_window() {
   if (window_job_) return;
-  std::shared_ptr<highlight::WindowJob> job = highlighter_->start_window(document(), shown_range());
+  std::shared_ptr<highlight::WindowJob> job =
+      highlighter_->start_window(document(), shown_range(), static_cast<std::uint32_t>(first_shown_line()));
   if (!job) return;
   window_job_ = job;
   off_ui([job] { job->run(); }, [this, job] { window_done(job); });
@@ -201,13 +266,21 @@ void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
 }
 
 namespace {
-// Bytes restyled per event-loop pass (a few milliseconds).
-constexpr std::size_t kSlice = std::size_t{32} * 1024;
+// A pass restyles pieces of this many bytes until it has spent the time
+// below, at least one.
+constexpr std::size_t kSlicePiece = std::size_t{2} * 1024;
+constexpr std::chrono::microseconds kSliceTime{1500};
+// How long a slice waits for a paint to come first.
+constexpr std::chrono::milliseconds kSliceWaitsForPaint{50};
 }  // namespace
 
-highlight::ByteRange CodeEditor::shown_range() const {
-  const auto first = static_cast<unsigned long>(
+unsigned long CodeEditor::first_shown_line() const {
+  return static_cast<unsigned long>(
       SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE))));
+}
+
+highlight::ByteRange CodeEditor::shown_range() const {
+  const unsigned long first = first_shown_line();
   return {static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first)),
           static_cast<std::size_t>(SendScintilla(
               SCI_GETLINEENDPOSITION, first + static_cast<unsigned long>(SendScintilla(SCI_LINESONSCREEN)) + 1))};
@@ -254,13 +327,21 @@ void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges)
   }
   // Restyling moved the styled end back; the rest up to it stays right.
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
-  if (!behind_.empty() && !slice_queued_) {
-    slice_queued_ = true;
-    QTimer::singleShot(0, this, [this] {
-      slice_queued_ = false;
-      restyle_slice();
-    });
+  if (behind_.empty() || slice_queued_) return;
+  slice_queued_ = true;
+  if (slice_after_paint_) {
+    // The paint comes first; this if none does.
+    QTimer::singleShot(kSliceWaitsForPaint, this, [this] { run_queued_slice(); });
+    return;
   }
+  QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+}
+
+void CodeEditor::run_queued_slice() {
+  if (!slice_queued_) return;
+  slice_queued_ = false;
+  slice_after_paint_ = false;
+  restyle_slice();
 }
 
 void CodeEditor::restyle_slice() {
@@ -269,21 +350,26 @@ void CodeEditor::restyle_slice() {
   // An edit moves the styled end before it: what lies past it is styled
   // again when asked, what lies before it has not moved.
   const auto styled = static_cast<unsigned long>(SendScintilla(SCI_GETENDSTYLED));
-  std::size_t budget = kSlice;
-  while (budget > 0 && !behind_.empty()) {
+  const auto start = std::chrono::steady_clock::now();
+  styles_changed_ = false;
+  bool spent = false;
+  while (!spent && !behind_.empty()) {
     highlight::ByteRange& r = behind_.front();
     r.end = std::min(r.end, static_cast<std::size_t>(styled));
     if (r.start >= r.end) {
       behind_.erase(behind_.begin());
       continue;
     }
-    const std::size_t to = std::min(r.end, r.start + budget);
+    const std::size_t to = std::min(r.end, r.start + kSlicePiece);
     restyle(text, r.start, to);
-    budget -= to - r.start;
     r.start = to;
     if (r.start >= r.end) behind_.erase(behind_.begin());
+    spent = std::chrono::steady_clock::now() - start >= kSliceTime;
   }
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  // Styles changed above the view repaint all of it: the next slice waits
+  // for that paint, so that no pass holds both.
+  slice_after_paint_ = styles_changed_ && isVisible();
   restyle_behind({});
 }
 
@@ -350,6 +436,10 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
     window_done(job);
   }
   QsciScintilla::paintEvent(event);
+  if (slice_after_paint_ && slice_queued_) {
+    slice_after_paint_ = false;
+    QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+  }
   if (!placeholder_shown()) return;
   QPainter p(viewport());
   // Text drawn over Scintilla's surface ignores alpha: blend with the paper.

@@ -102,8 +102,10 @@ class CodeEditor : public QsciScintilla {
   // slice per event-loop pass.
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
   void restyle_slice();
-  // The bytes of the visible rows.
+  void run_queued_slice();
+  // The bytes of the visible rows, from the start of the first one.
   highlight::ByteRange shown_range() const;
+  unsigned long first_shown_line() const;
   void parse_done(const std::shared_ptr<highlight::ParseJob>& job);
   highlight::TextPoint point(std::size_t position);
 
@@ -123,6 +125,10 @@ class CodeEditor : public QsciScintilla {
   // Ranges before the styled end still to restyle, sorted.
   std::vector<highlight::ByteRange> behind_;
   bool slice_queued_ = false;
+  // Whether the next slice waits for the paint the last one caused.
+  bool slice_after_paint_ = false;
+  // Set when any style changes, from SCN_MODIFIED.
+  bool styles_changed_ = false;
 };
 
 }  // namespace tavix::widgets

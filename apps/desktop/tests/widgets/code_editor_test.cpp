@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QThread>
@@ -175,6 +176,25 @@ TEST(CodeEditor, StylesAboveAnEditFollowWithoutAPaint) {
   EXPECT_EQ(style_at(e, second), theme::editor_style("comment"));
 }
 
+// With no assistive tool listening, a shown editor's accessible interface
+// is a plain one (QScintilla's counts the characters up to the caret on
+// every update of the view); once a tool is active, the editor's text is
+// there to read.
+TEST(CodeEditor, AccessibleTextOnceAnAssistiveToolListens) {
+  CodeEditor e("sql");
+  e.set_text_utf8("SELECT 1;");
+  e.show();
+  QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&e);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->textInterface(), nullptr);
+  // What the platform tells its observers when a tool starts listening.
+  QAccessible::setActive(true);
+  QAccessibleInterface* full = QAccessible::queryAccessibleInterface(&e);
+  ASSERT_TRUE(full && full->textInterface());
+  EXPECT_EQ(full->textInterface()->text(0, 6), QString("SELECT"));
+  QAccessible::setActive(false);
+}
+
 // Background parses run when the test says: the work and its delivery are
 // two steps, so edits can land between them.
 struct Parses {
@@ -276,13 +296,12 @@ void open_parsed(CodeEditor& e, Parses& parses, const std::string& text, int hei
   while (!e.styles_current()) QCoreApplication::processEvents();
 }
 
-// A parse whose result restyles a long script restyles the visible rows at
-// once and the rest a slice per pass, also past an edit made meanwhile.
-TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+void long_restyles_follow_edits(bool shown) {
   std::string text;
   while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
   Parses parses;
   CodeEditor e("sql");
+  if (shown) e.show();
   open_parsed(e, parses, text, 300);
   send(e, S::SCI_INSERTTEXT, 10, "/*");
   e.style_to(text.size());
@@ -305,6 +324,17 @@ TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
   }
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after a comment opened at the top");
+}
+
+// A parse whose result restyles a long script restyles the visible rows at
+// once and the rest a slice per pass, also past an edit made meanwhile; in
+// a shown editor a slice that changed styles waits for the paint it caused.
+TEST(CodeEditor, LongRestylesFollowEditsMadeMeanwhile) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    long_restyles_follow_edits(shown);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // 120 KB of short statements with strings, quoted names and comments.
