@@ -1,10 +1,13 @@
 // The PostgreSQL catalog load against the catalog of its one columns
 // statement.
 
+#include <fmt/format.h>
+
 #include "fixture.hpp"
 #include "tavix/catalog/assemble.hpp"
 #include "tavix/catalog/load.hpp"
 #include "tavix/catalog/statements.hpp"
+#include "test_support.hpp"
 
 namespace catalog_server {
 namespace {
@@ -77,6 +80,33 @@ END LOOP; END $$;
   EXPECT_EQ(elan[2].key, "UNI");
   EXPECT_EQ(elan[3].key, "PRI");
   EXPECT_EQ(elan[4].key, "PRI");
+}
+
+// A role allowed two connections still loads the whole catalog: the shares
+// that find no connection of their own are read on one given back.
+TEST_P(PostgresIntrospect, LoadStaysWithinARolesConnectionLimit) {
+  ASSERT_TRUE(session_);
+  const std::string user = tavix_test::make_name("tx_limit");
+  const std::string secret = "Pw-" + tavix_test::make_name("s");
+  setup(::fmt::format("CREATE ROLE {} LOGIN PASSWORD '{}' CONNECTION LIMIT 2", user, secret));
+  auto profile = profile_;
+  profile.user = user;
+  {
+    auto session = sync(Session::connect(profile, secret));
+    ASSERT_TRUE(session.ok()) << session.error().text();
+    auto loaded = sync(cat::load(*session, db_, true));
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    auto columns = sync((*session)->query_text(db_, cat::postgres_columns_sql()));
+    ASSERT_TRUE(columns.ok()) << columns.error().text();
+    auto keys = sync((*session)->query_text(db_, cat::postgres_foreign_keys_sql()));
+    ASSERT_TRUE(keys.ok()) << keys.error().text();
+    const Catalog want = cat::build_catalog(Driver::Postgres, db_, std::move(*columns), std::move(*keys));
+    EXPECT_FALSE(want.tables.empty());
+    EXPECT_EQ((*loaded)->tables, want.tables);
+    EXPECT_EQ((*loaded)->foreign_keys.size(), want.foreign_keys.size());
+    sync((*session)->disconnect());
+  }
+  setup(::fmt::format("DROP ROLE {}", user));
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, PostgresIntrospect, testing::Values(Driver::Postgres), engine_param_name);

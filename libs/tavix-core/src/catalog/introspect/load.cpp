@@ -74,31 +74,38 @@ asio::awaitable<Result<Catalog>> read_catalog(std::shared_ptr<Session> session, 
       // Every text on a pooled connection of its own, all at once: the
       // server reads the shares of the tables side by side. Each column
       // answer is built into its own builder and freed; all end before the
-      // load does.
+      // load does. A share that fails on a connection of its own (a server
+      // or role at its connection limit) is read again afterwards, one at a
+      // time, on a connection the others gave back.
       auto texts = postgres_catalog_texts();
-      auto keys = spawn(pooled_text(session, db, std::move(texts.foreign_keys)));
+      auto keys = spawn(pooled_text(session, db, texts.foreign_keys));
       std::vector<JoinHandle<Result<PostgresCatalogBuilder>>> others;
       for (std::size_t i = 1; i < texts.columns.size(); ++i)
-        others.push_back(spawn(postgres_columns(session, db, std::move(texts.columns[i]))));
-      std::optional<Error> failed;
+        others.push_back(spawn(postgres_columns(session, db, texts.columns[i])));
       std::vector<PostgresCatalogBuilder> parts;
-      auto first = co_await postgres_columns(session, db, std::move(texts.columns.front()));
-      if (first)
-        parts.push_back(std::move(first).value());
+      std::vector<std::size_t> again;
+      auto first = co_await postgres_columns(session, db, texts.columns.front());
+      if (!first)
+        again.push_back(0);
       else
-        failed = std::move(first).error();
-      for (auto& other : others) {
-        auto part = co_await other.join();
+        parts.push_back(std::move(first).value());
+      for (std::size_t i = 0; i < others.size(); ++i) {
+        auto part = co_await others[i].join();
         if (part && *part)
           parts.push_back(std::move(*part).value());
-        else if (!failed)
-          failed = part ? std::move(*part).error() : std::move(part).error();
+        else
+          again.push_back(i + 1);
       }
-      auto fks = co_await keys.join();
-      if (failed) co_return std::move(*failed);
+      auto joined = co_await keys.join();
+      Result<TextRows> fks = joined ? std::move(*joined) : Result<TextRows>(std::move(joined).error());
+      if (!fks) fks = co_await pooled_text(session, db, std::move(texts.foreign_keys));
+      for (const std::size_t i : again) {
+        auto part = co_await postgres_columns(session, db, std::move(texts.columns[i]));
+        if (!part) co_return std::move(part).error();
+        parts.push_back(std::move(part).value());
+      }
       if (!fks) co_return std::move(fks).error();
-      if (!*fks) co_return std::move(*fks).error();
-      co_return PostgresCatalogBuilder::merge(std::move(parts), std::move(*fks).value());
+      co_return PostgresCatalogBuilder::merge(std::move(parts), std::move(fks).value());
     }
     case Driver::Mssql: {
       auto sets = co_await mssql_sets(s, database, mssql_catalog_batch());
