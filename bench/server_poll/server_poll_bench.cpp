@@ -242,6 +242,31 @@ void runtime_round_trip() {
   std::printf("figure context_runtime_round_trip_p50 %.3f ms\n", pct(t, 0.5));
 }
 
+// One UI tick timed whole (its work and one paint) 100 times, then its
+// work and its paint apart 100 times more.
+struct Ticks {
+  std::vector<double> whole, step, paint;
+};
+template <class Step, class Paint>
+Ticks time_ticks(Step step, Paint paint) {
+  Ticks t;
+  for (int i = 0; i < 100; ++i) {
+    const auto start = Clock::now();
+    step();
+    paint();
+    t.whole.push_back(ms_since(start));
+  }
+  for (int i = 0; i < 100; ++i) {
+    auto start = Clock::now();
+    step();
+    t.step.push_back(ms_since(start));
+    start = Clock::now();
+    paint();
+    t.paint.push_back(ms_since(start));
+  }
+  return t;
+}
+
 void ui_side() {
   std::vector<tavix::server::ProcessInfo> ps(5000);
   for (std::size_t i = 0; i < ps.size(); ++i) {
@@ -264,25 +289,11 @@ void ui_side() {
   tavix::server::ServerTab tab(std::move(init));
   tab.resize(1200, 700);
   QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> t;
-  for (int i = 0; i < 100; ++i) {
-    auto start = Clock::now();
-    tab.refresh();  // rows, set_static, toolbar
-    tab.render(&canvas);
-    t.push_back(ms_since(start));
-  }
-  std::vector<double> rows_only, paint_only;
-  for (int i = 0; i < 100; ++i) {
-    auto start = Clock::now();
-    tab.refresh();
-    rows_only.push_back(ms_since(start));
-    start = Clock::now();
-    tab.render(&canvas);
-    paint_only.push_back(ms_since(start));
-  }
-  std::printf("  of which rows and set_static p50 %.3f ms, paint p50 %.3f ms\n", pct(rows_only, 0.5),
-              pct(paint_only, 0.5));
-  double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  // rows, set_static, toolbar
+  const Ticks ticks = time_ticks([&] { tab.refresh(); }, [&] { tab.render(&canvas); });
+  std::printf("  of which rows and set_static p50 %.3f ms, paint p50 %.3f ms\n", pct(ticks.step, 0.5),
+              pct(ticks.paint, 0.5));
+  const double p50 = pct(ticks.whole, 0.5), p99 = pct(ticks.whole, 0.99);
   std::printf("UI refresh: in-process, against the limit of one frame (%.0f ms)\n", kFrameMs);
   std::printf("UI refresh of 5,000 processes (rows, set_static, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
   std::printf("figure server_ui_refresh_5000_p99 %.3f ms\n", p99);
@@ -318,25 +329,10 @@ void dashboard_side() {
   tab.resize(1200, 700);
   tab.set_dashboard(true);
   QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> t;
-  for (int i = 0; i < 100; ++i) {
-    const auto start = Clock::now();
-    tab.poll_status();
-    tab.render(&canvas);
-    t.push_back(ms_since(start));
-  }
-  std::vector<double> apply_only, paint_only;
-  for (int i = 0; i < 100; ++i) {
-    auto start = Clock::now();
-    tab.poll_status();
-    apply_only.push_back(ms_since(start));
-    start = Clock::now();
-    tab.render(&canvas);
-    paint_only.push_back(ms_since(start));
-  }
-  std::printf("  of which the answer applied p50 %.3f ms, paint p50 %.3f ms\n", pct(apply_only, 0.5),
-              pct(paint_only, 0.5));
-  const double p50 = pct(t, 0.5), p99 = pct(t, 0.99);
+  const Ticks ticks = time_ticks([&] { tab.poll_status(); }, [&] { tab.render(&canvas); });
+  std::printf("  of which the answer applied p50 %.3f ms, paint p50 %.3f ms\n", pct(ticks.step, 0.5),
+              pct(ticks.paint, 0.5));
+  const double p50 = pct(ticks.whole, 0.5), p99 = pct(ticks.whole, 0.99);
   std::printf("UI Dashboard tick (a status answer applied, one paint): p50 %.3f ms, p99 %.3f ms\n", p50, p99);
   std::printf("figure server_ui_dashboard_tick_p99 %.3f ms\n", p99);
   std::printf("ratio server_ui_dashboard_tick_vs_frame %.2f\n", kFrameMs / p99);
