@@ -242,6 +242,17 @@ void runtime_round_trip() {
   std::printf("figure context_runtime_round_trip_p50 %.3f ms\n", pct(t, 0.5));
 }
 
+// A server tab over `work` that never polls by itself, at 1200 x 700.
+std::unique_ptr<tavix::server::ServerTab> bench_tab(tavix::server::ServerWork work) {
+  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
+  tavix::server::ServerTabInit init;
+  init.work = std::move(work);
+  init.interval_ms = 3'600'000;
+  auto tab = std::make_unique<tavix::server::ServerTab>(std::move(init));
+  tab->resize(1200, 700);
+  return tab;
+}
+
 // One UI tick timed whole (its work and one paint) 100 times, then its
 // work and its paint apart 100 times more.
 struct Ticks {
@@ -282,12 +293,8 @@ void ui_side() {
   tavix::server::ServerWork work;
   work.processlist = [&](QObject*, tavix::server::ServerWork::ListDone done) { done(ps); };
   work.status = [](QObject*, tavix::server::ServerWork::StatusDone) {};
-  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
-  tavix::server::ServerTabInit init;
-  init.work = work;
-  init.interval_ms = 3'600'000;
-  tavix::server::ServerTab tab(std::move(init));
-  tab.resize(1200, 700);
+  auto tab_ptr = bench_tab(std::move(work));
+  auto& tab = *tab_ptr;
   QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
   // rows, set_static, toolbar
   const Ticks ticks = time_ticks([&] { tab.refresh(); }, [&] { tab.render(&canvas); });
@@ -321,12 +328,8 @@ void dashboard_side() {
     st.max_used = 60;
     done(st);
   };
-  work.kill = [](QObject*, std::uint64_t, bool, tavix::server::ServerWork::KillDone) {};
-  tavix::server::ServerTabInit init;
-  init.work = work;
-  init.interval_ms = 3'600'000;
-  tavix::server::ServerTab tab(std::move(init));
-  tab.resize(1200, 700);
+  auto tab_ptr = bench_tab(std::move(work));
+  auto& tab = *tab_ptr;
   tab.set_dashboard(true);
   QImage canvas(1200, 700, QImage::Format_ARGB32_Premultiplied);
   const Ticks ticks = time_ticks([&] { tab.poll_status(); }, [&] { tab.render(&canvas); });
