@@ -153,8 +153,9 @@ void QueryTab::run(Request request) {
         if (!self) return;
         Request bound = request;
         const auto quoting = self->session_ ? self->session_->value_quoting() : tavix_core::sql::ValueQuoting{};
-        bound.statements = bind_request(request.statements, entries, self->dialect(), quoting);
-        if (bound.source) bound.source->params = param_values(entries, self->dialect(), quoting);
+        auto values = param_values(entries, self->dialect(), quoting);
+        bound.statements = bind_values(request.statements, values, self->dialect(), quoting);
+        if (bound.source) bound.source->params = std::move(values);
         self->confirm_then_execute(std::move(bound));
       });
   send(app::tab_event::ShowModal{std::move(modal)});

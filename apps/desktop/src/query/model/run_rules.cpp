@@ -95,7 +95,11 @@ sql::ParamValues param_values(const std::vector<app::Param>& entries, Driver dia
 std::vector<std::string> bind_request(const std::vector<std::string>& statements,
                                       const std::vector<app::Param>& entries, Driver dialect,
                                       const sql::ValueQuoting& quoting) {
-  const sql::ParamValues values = param_values(entries, dialect, quoting);
+  return bind_values(statements, param_values(entries, dialect, quoting), dialect, quoting);
+}
+
+std::vector<std::string> bind_values(const std::vector<std::string>& statements, const sql::ParamValues& values,
+                                     Driver dialect, const sql::ValueQuoting& quoting) {
   std::vector<std::string> out;
   out.reserve(statements.size());
   // Parameters are found where the server reads code under the session's

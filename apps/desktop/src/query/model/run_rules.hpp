@@ -62,6 +62,10 @@ tavix_core::sql::ParamValues param_values(const std::vector<app::Param>& entries
 std::vector<std::string> bind_request(const std::vector<std::string>& statements,
                                       const std::vector<app::Param>& entries, Driver dialect,
                                       const tavix_core::sql::ValueQuoting& quoting);
+/// The statements with every parameter bound to `values`, already quoted.
+std::vector<std::string> bind_values(const std::vector<std::string>& statements,
+                                     const tavix_core::sql::ParamValues& values, Driver dialect,
+                                     const tavix_core::sql::ValueQuoting& quoting);
 
 /// The question asked before a run whose statements are flagged.
 struct ConfirmAsk {
