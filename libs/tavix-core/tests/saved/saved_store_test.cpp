@@ -286,6 +286,7 @@ TEST(SavedStore, EditsAnywhereInALargeStoreLeaveTheTextOfTheContent) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "saved_queries.json";
   std::vector<SavedQuery> start;
+  start.reserve(190);
   for (int i = 0; i < 190; ++i) start.push_back(query(fmt::format("q{}", i), fmt::format("Q {}", i), "F"));
   spit(path, file_of(start));
   auto store = SavedStore::open_at(path);
