@@ -146,7 +146,8 @@ class SavedStore {
   /// write_cycle for one query: `change` gets a copy of the first query with
   /// `id` (none when no query has it) and leaves in it the query to store in
   /// its place, or to append; none leaves the queries as they were. Only
-  /// that query is copied and serialised again.
+  /// that query is copied and serialised again, and only its block made
+  /// anew.
   Status write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change);
 
   /// What both cycles share: under the file's lock the fresh read, then
@@ -156,7 +157,7 @@ class SavedStore {
   Status locked_write(const std::function<Status(const FileLock*, std::optional<std::uint64_t>& count)>& write);
 
   /// Writes the file of `version`, the queries' fragments (or runs of them)
-  /// and `folders` with one writev, keeping an unreadable file aside first;
+  /// and `folders` with writev, keeping an unreadable file aside first;
   /// `count` gets the lock file's count of this write.
   Status write_file(const FileLock* file_lock, std::uint32_t version, std::span<const std::string_view> fragments,
                     const std::vector<std::string>& folders, std::optional<std::uint64_t>& count);
