@@ -22,7 +22,7 @@ constexpr std::string_view kTail = "\n  ]\n}";
 
 std::string file_text(std::uint32_t version, std::span<const TabSnapshot> tabs) {
   std::size_t estimate = 48;
-  for (const auto& t : tabs) estimate += 128 + t.sql.size() + t.title.size();
+  for (const auto& t : tabs) estimate += 128 + t.sql.size() + t.sql.size() / 8 + t.title.size();
   json::Writer w(2);
   w.reserve(estimate);
   w.begin_object();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -92,6 +93,10 @@ bool FileLock::set_count(std::uint64_t value) const {
     n = ::pwrite(fd_, text.data(), text.size(), 0);
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(text.size())) return false;
+  // Cut only what a longer text left after it: a count that grew never
+  // leaves any, and a truncate costs more than the status.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && st.st_size == static_cast<off_t>(text.size())) return true;
   return ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tavix/saved/saved_store.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <unordered_map>
@@ -94,6 +95,10 @@ Loaded load(const fs::path& path, const std::optional<std::string>* known = null
 
 constexpr std::string_view kWhat = "saved query";
 
+// Queries per block of held fragments: an edit of one query copies its
+// block, a write hands the system one piece per block.
+constexpr std::size_t kBlock = 64;
+
 std::string first_dropped(const std::vector<Dropped>& dropped) {
   return ::fmt::format("{} {}: {}", kWhat, dropped.front().index, dropped.front().reason);
 }
@@ -177,8 +182,7 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
       std::unique_lock content(content_mutex_);
       changed = !(content_ == *loaded.file);
       content_ = std::move(*loaded.file);
-      hold({});
-      spare_current_ = false;
+      blocks_.clear();
     }
     if (loaded.dropped.empty()) {
       set_unreadable(std::nullopt);
@@ -198,60 +202,74 @@ void SavedStore::reload(bool always, const FileLock* file_lock) {
   if (loaded.bytes) held_ = std::move(loaded.bytes);
 }
 
-std::vector<std::shared_ptr<const std::string>> SavedStore::fragments_for(const std::vector<SavedQuery>& queries,
-                                                                          std::vector<bool>* kept) const {
-  const bool cached = fragments_.size() == content_.queries.size();
-  if (kept) kept->assign(queries.size(), false);
-  // Where a change moved queries: the held ones by id, made on first need.
-  std::unordered_map<std::string_view, std::size_t> held_at;
-  std::vector<std::shared_ptr<const std::string>> out;
-  out.reserve(queries.size());
-  for (std::size_t i = 0; i < queries.size(); ++i) {
-    const SavedQuery& q = queries[i];
-    std::shared_ptr<const std::string> f;
-    if (cached) {
-      std::size_t at = i;
-      if (at >= content_.queries.size() || content_.queries[at].id != q.id) {
-        if (held_at.empty())
-          for (std::size_t j = 0; j < content_.queries.size(); ++j) held_at.emplace(content_.queries[j].id, j);
-        auto it = held_at.find(q.id);
-        at = it == held_at.end() ? content_.queries.size() : it->second;
-      }
-      if (at < content_.queries.size() && content_.queries[at] == q) {
-        f = fragments_[at];
-        if (kept && at == i) (*kept)[i] = true;
-      }
+std::string_view SavedStore::Block::fragment(std::size_t i) const {
+  const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+  return std::string_view(bytes).substr(starts[i], end - starts[i]);
+}
+
+std::vector<SavedStore::Block> SavedStore::blocks_of(std::span<const std::string_view> fragments) {
+  std::vector<Block> out;
+  out.reserve(fragments.size() / kBlock + 2);
+  for (std::size_t first = 0; first < fragments.size(); first += kBlock) {
+    const auto run = fragments.subspan(first, std::min(kBlock, fragments.size() - first));
+    Block& b = out.emplace_back();
+    std::size_t size = 0;
+    for (const auto f : run) size += f.size();
+    b.bytes.reserve(size);
+    b.starts.reserve(kBlock);
+    for (const auto f : run) {
+      b.starts.push_back(b.bytes.size());
+      b.bytes += f;
     }
-    out.push_back(f ? std::move(f) : std::make_shared<const std::string>(saved_query_fragment(q)));
   }
   return out;
 }
 
-void SavedStore::hold(std::vector<std::shared_ptr<const std::string>> fragments) {
-  fragments_ = std::move(fragments);
-  views_.clear();
-  id_hashes_.clear();
-  text_.clear();
-  offsets_.clear();
-  if (fragments_.empty()) return;
-  views_.reserve(fragments_.size());
-  id_hashes_.reserve(fragments_.size());
-  for (const auto& f : fragments_) views_.emplace_back(*f);
-  for (const auto& q : content_.queries) id_hashes_.push_back(std::hash<std::string_view>{}(q.id));
+bool SavedStore::blocks_held() const {
+  const std::size_t held = blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + blocks_.back().starts.size();
+  return held == content_.queries.size();
 }
 
-void SavedStore::splice(std::size_t at, std::string_view now) {
-  // The first query's view stands in the file without its separator.
-  const std::size_t cut = at == 0 ? kQuerySeparator.size() : 0;
-  const std::string_view was = views_[at].substr(cut);
-  now.remove_prefix(cut);
-  text_.replace(offsets_[at], was.size(), now);
-  const auto delta = static_cast<std::ptrdiff_t>(now.size()) - static_cast<std::ptrdiff_t>(was.size());
-  for (std::size_t i = at + 1; i < offsets_.size(); ++i) offsets_[i] += static_cast<std::size_t>(delta);
+std::vector<std::string_view> SavedStore::views_of(const std::vector<Block>& blocks) {
+  std::vector<std::string_view> out;
+  out.reserve(blocks.size() + 1);
+  for (const auto& b : blocks) out.emplace_back(b.bytes);
+  return out;
 }
 
-Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
-                                std::optional<std::uint64_t>& count) {
+std::vector<std::string_view> SavedStore::fragments_for(const std::vector<SavedQuery>& queries,
+                                                        std::vector<std::string>& made) const {
+  const std::vector<SavedQuery>& held = content_.queries;
+  const bool cached = blocks_held();
+  // Where a change moved queries: the held ones by id, made on first need.
+  std::unordered_map<std::string_view, std::size_t> held_at;
+  made.assign(queries.size(), {});
+  std::vector<std::string_view> out;
+  out.reserve(queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const SavedQuery& q = queries[i];
+    if (cached) {
+      std::size_t at = i;
+      if (at >= held.size() || held[at].id != q.id) {
+        if (held_at.empty())
+          for (std::size_t j = 0; j < held.size(); ++j) held_at.emplace(held[j].id, j);
+        auto it = held_at.find(q.id);
+        at = it == held_at.end() ? held.size() : it->second;
+      }
+      if (at < held.size() && held[at] == q) {
+        out.push_back(blocks_[at / kBlock].fragment(at % kBlock));
+        continue;
+      }
+    }
+    made[i] = saved_query_fragment(q);
+    out.emplace_back(made[i]);
+  }
+  return out;
+}
+
+Status SavedStore::write_file(const FileLock* file_lock, std::uint32_t version,
+                              std::span<const std::string_view> fragments, const std::vector<std::string>& folders,
+                              std::optional<std::uint64_t>& count) {
   std::optional<std::string> unreadable;
   {
     std::lock_guard bad(unreadable_mutex_);
@@ -267,6 +285,8 @@ Status SavedStore::write_pieces(const FileLock* file_lock, std::span<const std::
     if (!kept && fs::exists(path_, ec)) return std::move(kept).error();
     set_unreadable(std::nullopt);
   }
+  std::string outer;
+  const std::vector<std::string_view> pieces = saved_file_pieces(version, fragments, folders, outer);
   return write_atomic(path_, pieces);
 }
 
@@ -281,118 +301,88 @@ void SavedStore::written(const std::optional<std::uint64_t>& count) {
   revision_.fetch_add(1);
 }
 
-Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
+Status SavedStore::locked_write(
+    const std::function<Status(const FileLock*, std::optional<std::uint64_t>& count)>& write) {
   // Another process may write between a reload and the rename: the file's
   // lock spans the fresh read, the change and the write.
   return with_file_lock(path_, [&](const FileLock* file_lock) -> Status {
     reload(true, file_lock);
-    std::unique_lock lock(content_mutex_);
-    // Assigned element by element, the spare's strings keep their storage:
-    // no allocation for the queries that are as they were.
-    if (!spare_current_) spare_ = content_;
-    spare_current_ = false;
-    SavedFile& copy = spare_;
-    copy.version = 1;
-    TAVIX_TRY(change(copy));
-    std::vector<bool> kept;
-    std::vector<std::shared_ptr<const std::string>> fragments = fragments_for(copy.queries, &kept);
-    std::vector<std::string_view> texts;
-    texts.reserve(fragments.size());
-    for (const auto& f : fragments) texts.emplace_back(*f);
-    std::string outer;
-    const std::vector<std::string_view> pieces = saved_file_pieces(copy.version, texts, copy.folders, outer);
     std::optional<std::uint64_t> count;
-    TAVIX_TRY(write_pieces(file_lock, pieces, count));
-    std::swap(content_, spare_);  // the old content is the next spare
-    hold(std::move(fragments));
-    // The spare made equal to the content again: only the queries that are
-    // not the held ones at their place are copied.
-    spare_.version = content_.version;
-    spare_.folders = content_.folders;
-    spare_.queries.resize(content_.queries.size());
-    for (std::size_t i = 0; i < content_.queries.size(); ++i)
-      if (!kept[i]) spare_.queries[i] = content_.queries[i];
-    spare_current_ = true;
-    lock.unlock();
+    {
+      std::unique_lock lock(content_mutex_);
+      TAVIX_TRY(write(file_lock, count));
+    }
     written(count);
     return {};
   });
 }
 
+Status SavedStore::write_cycle(const std::function<Status(SavedFile&)>& change) {
+  return locked_write([&](const FileLock* file_lock, std::optional<std::uint64_t>& count) -> Status {
+    SavedFile copy = content_;
+    copy.version = 1;
+    TAVIX_TRY(change(copy));
+    std::vector<std::string> made;
+    std::vector<Block> blocks = blocks_of(fragments_for(copy.queries, made));
+    TAVIX_TRY(write_file(file_lock, copy.version, views_of(blocks), copy.folders, count));
+    content_ = std::move(copy);
+    blocks_ = std::move(blocks);
+    return {};
+  });
+}
+
 Status SavedStore::write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change) {
-  return with_file_lock(path_, [&](const FileLock* file_lock) -> Status {
-    reload(true, file_lock);
-    std::unique_lock lock(content_mutex_);
+  return locked_write([&](const FileLock* file_lock, std::optional<std::uint64_t>& count) -> Status {
     std::vector<SavedQuery>& queries = content_.queries;
-    if (fragments_.size() != queries.size()) hold(fragments_for(queries));
-    // The ids' hashes lie side by side: only a query whose hash matches is read.
-    const std::size_t wanted = std::hash<std::string_view>{}(id);
-    std::size_t at = 0;
-    while (at < queries.size() && (id_hashes_[at] != wanted || queries[at].id != id)) ++at;
+    if (!blocks_held()) {
+      std::vector<std::string> made;
+      blocks_ = blocks_of(fragments_for(queries, made));
+    }
+    const auto found = std::find_if(queries.begin(), queries.end(), [&](const SavedQuery& q) { return q.id == id; });
+    const auto at = static_cast<std::size_t>(found - queries.begin());
     std::optional<SavedQuery> query;
-    if (at < queries.size()) query = queries[at];
+    if (found != queries.end()) query = *found;
     TAVIX_TRY(change(query));
-    std::shared_ptr<const std::string> fragment;
-    if (query) fragment = std::make_shared<const std::string>(saved_query_fragment(*query));
-    std::optional<std::uint64_t> count;
-    if (!text_.empty() && fragment && at < queries.size()) {
-      // In place in the bytes last written: one contiguous write.
-      splice(at, *fragment);
-      const std::string_view whole = text_;
-      if (auto wrote = write_pieces(file_lock, std::span(&whole, 1), count); !wrote.ok()) {
-        splice(at, views_[at]);
-        return wrote;
-      }
+    std::vector<std::string_view> views = views_of(blocks_);
+    if (!query) {
+      TAVIX_TRY(write_file(file_lock, 1, views, content_.folders, count));
+      content_.version = 1;
+      return {};
+    }
+    // The query's block made again with its fragment in its place, or
+    // after the last one; the other blocks are written as they stand.
+    const std::string fragment = saved_query_fragment(*query);
+    const std::size_t b = at / kBlock;
+    const std::size_t i = at % kBlock;
+    Block block;
+    if (b < blocks_.size()) {
+      const Block& was = blocks_[b];
+      const std::size_t from = i < was.starts.size() ? was.starts[i] : was.bytes.size();
+      const std::size_t to = i < was.starts.size() ? from + was.fragment(i).size() : from;
+      block.bytes.reserve(was.bytes.size() - (to - from) + fragment.size());
+      block.bytes.append(was.bytes, 0, from);
+      block.bytes += fragment;
+      block.bytes.append(was.bytes, to);
+      block.starts = was.starts;
+      if (i == block.starts.size()) block.starts.push_back(from);
+      const std::size_t grown = fragment.size() - (to - from);  // modulo 2^64 when it shrank
+      for (std::size_t j = i + 1; j < block.starts.size(); ++j) block.starts[j] += grown;
+      views[b] = block.bytes;
     } else {
-      // The held views with this query's put in, then joined once written.
-      std::optional<std::string_view> was;
-      if (fragment && at < queries.size()) {
-        was = views_[at];
-        views_[at] = *fragment;
-      } else if (fragment) {
-        views_.emplace_back(*fragment);
-      }
-      std::string outer;
-      const std::vector<std::string_view> pieces = saved_file_pieces(1, views_, content_.folders, outer);
-      Status wrote = write_pieces(file_lock, pieces, count);
-      text_.clear();
-      offsets_.clear();
-      if (wrote.ok() && fragment && !views_.empty()) {
-        // pieces: the head, "\n    ", one per query, then two more.
-        std::size_t size = 0;
-        for (const auto p : pieces) size += p.size();
-        text_.reserve(size + size / 8);
-        offsets_.reserve(views_.size() + views_.size() / 8);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-          if (i >= 2 && i < 2 + views_.size()) offsets_.push_back(text_.size());
-          text_ += pieces[i];
-        }
-      }
-      if (was)
-        views_[at] = *was;
-      else if (fragment)
-        views_.pop_back();
-      if (!wrote.ok()) return wrote;
+      block.bytes = fragment;
+      block.starts.push_back(0);
+      views.emplace_back(block.bytes);
     }
+    TAVIX_TRY(write_file(file_lock, 1, views, content_.folders, count));
     content_.version = 1;
-    spare_.version = 1;
-    if (query) {
-      if (at == queries.size()) {
-        queries.push_back(std::move(*query));
-        fragments_.push_back(nullptr);
-        views_.emplace_back();
-        id_hashes_.push_back(0);
-        if (spare_current_) spare_.queries.push_back(queries.back());
-      } else {
-        queries[at] = std::move(*query);
-        if (spare_current_) spare_.queries[at] = queries[at];
-      }
-      views_[at] = *fragment;
-      fragments_[at] = std::move(fragment);
-      id_hashes_[at] = std::hash<std::string_view>{}(queries[at].id);
-    }
-    lock.unlock();
-    written(count);
+    if (at < queries.size())
+      queries[at] = std::move(*query);
+    else
+      queries.push_back(std::move(*query));
+    if (b < blocks_.size())
+      blocks_[b] = std::move(block);
+    else
+      blocks_.push_back(std::move(block));
     return {};
   });
 }

@@ -280,6 +280,52 @@ TEST(SavedStore, ChangesOfOneQueryAndOfManyInTurnKeepEachOther) {
   }
 }
 
+// A store of a few hundred queries, changed at its start, its end and in
+// between, one query or many at a time: the file is always the content's.
+TEST(SavedStore, EditsAnywhereInALargeStoreLeaveTheTextOfTheContent) {
+  tavix_test::TempDir tmp;
+  const fs::path path = tmp.path() / "saved_queries.json";
+  std::vector<SavedQuery> start;
+  start.reserve(190);
+  for (int i = 0; i < 190; ++i) start.push_back(query(fmt::format("q{}", i), fmt::format("Q {}", i), "F"));
+  spit(path, file_of(start));
+  auto store = SavedStore::open_at(path);
+  const auto id = [](int i) { return fmt::format("q{}", i); };
+  const std::vector<std::pair<std::string, std::function<bool()>>> steps = {
+      {"the first renamed longer", [&] { return store->rename(id(0), "The very first query").ok(); }},
+      {"one in the middle run", [&] { return store->mark_run(id(64)).ok(); }},
+      {"its neighbour renamed shorter", [&] { return store->rename(id(63), "x").ok(); }},
+      {"the last made a favourite", [&] { return store->set_favorite(id(189), true).ok(); }},
+      {"appended past the end",
+       [&] {
+         for (int i = 190; i < 195; ++i)
+           if (!store->upsert(query(id(i), fmt::format("New {}", i))).ok()) return false;
+         return true;
+       }},
+      {"one removed near the start", [&] { return store->remove(id(3)).ok(); }},
+      {"then edited after it", [&] { return store->rename(id(130), "After the removal").ok(); }},
+      {"the appended ones renamed",
+       [&] { return store->rename(id(194), "Last").ok() && store->rename(id(191), "Middle").ok(); }},
+      {"many moved",
+       [&] {
+         return store->move_to({id(1), id(100), id(192)}, "G").ok();
+       }},
+      {"one replaced", [&] { return store->upsert(query(id(150), "Replaced", "H")).ok(); }},
+      {"written by another store, then here",
+       [&] {
+         auto other = SavedStore::open_at(path);
+         return other->rename(id(70), "Theirs").ok() && store->rename(id(71), "Mine").ok();
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(step());
+    EXPECT_EQ(slurp(path), saved::saved_file_text(store->content()));
+  }
+  EXPECT_EQ(store->get(id(70))->name, "Theirs");
+  EXPECT_EQ(store->content().queries.size(), 194u);
+}
+
 TEST(SavedStore, TwoProcessesUpsertingAtOnceLoseNothing) {
   tavix_test::TempDir tmp;
   const fs::path path = tmp.path() / "saved_queries.json";

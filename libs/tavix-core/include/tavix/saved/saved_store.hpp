@@ -137,30 +137,48 @@ class SavedStore {
 
   /// The write cycle, under the file's lock (with_file_lock): a fresh read
   /// of the file (skipped while the lock file's count and the file's status
-  /// are as this store last knew them), copy under the exclusive lock, version 1,
-  /// `change`, serialise, keep an unreadable file aside, write_atomic, swap,
-  /// record the new time, revision + 1. A failed `change` or write leaves
-  /// content, time and revision as they were.
+  /// are as this store last knew them), copy under the exclusive lock,
+  /// version 1, `change`, serialise, keep an unreadable file aside,
+  /// write_atomic, take the copy in, record the new time, revision + 1. A
+  /// failed `change` or write leaves content, time and revision as they were.
   Status write_cycle(const std::function<Status(SavedFile&)>& change);
 
   /// write_cycle for one query: `change` gets a copy of the first query with
   /// `id` (none when no query has it) and leaves in it the query to store in
   /// its place, or to append; none leaves the queries as they were. Only
-  /// that query is copied and serialised again.
+  /// that query is copied and serialised again, and only its block made
+  /// anew.
   Status write_one(std::string_view id, const std::function<Status(std::optional<SavedQuery>&)>& change);
 
-  /// The steps of both cycles once the new content is known, before it is
-  /// swapped in: keeps an unreadable file aside, writes `pieces`.
-  Status write_pieces(const FileLock* file_lock, std::span<const std::string_view> pieces,
-                      std::optional<std::uint64_t>& count);
+  /// What both cycles share: under the file's lock the fresh read, then
+  /// `write` under the exclusive lock (it writes through write_file and
+  /// takes in the new content once written), then the new time and status
+  /// and revision + 1 when it succeeded.
+  Status locked_write(const std::function<Status(const FileLock*, std::optional<std::uint64_t>& count)>& write);
+
+  /// Writes the file of `version`, the queries' fragments (or runs of them)
+  /// and `folders` with writev, keeping an unreadable file aside first;
+  /// `count` gets the lock file's count of this write.
+  Status write_file(const FileLock* file_lock, std::uint32_t version, std::span<const std::string_view> fragments,
+                    const std::vector<std::string>& folders, std::optional<std::uint64_t>& count);
   /// After a write: the file's new time and status, revision + 1.
   void written(const std::optional<std::uint64_t>& count);
 
-  /// The file's fragment of each query (saved_query_fragment): the held one
-  /// where the query is as held, else made anew; `kept[i]` says whether the
-  /// query at i is the held one at i. Under content_mutex_.
-  std::vector<std::shared_ptr<const std::string>> fragments_for(const std::vector<SavedQuery>& queries,
-                                                                std::vector<bool>* kept = nullptr) const;
+  // The file's text of a run of consecutive queries: their fragments
+  // (saved_query_fragment) joined, and where each one begins.
+  struct Block {
+    std::string bytes;
+    std::vector<std::size_t> starts;
+    std::string_view fragment(std::size_t i) const;
+  };
+  /// The fragments in blocks of a fixed count, the last one maybe shorter.
+  static std::vector<Block> blocks_of(std::span<const std::string_view> fragments);
+  /// The fragment of each query of `queries`: the held one where the query
+  /// is as held, else made into `made`. Under content_mutex_.
+  std::vector<std::string_view> fragments_for(const std::vector<SavedQuery>& queries,
+                                              std::vector<std::string>& made) const;
+  /// A view of each block's bytes, with room for one more.
+  static std::vector<std::string_view> views_of(const std::vector<Block>& blocks);
 
   void set_unreadable(std::optional<std::string> reason);
   /// sync's reload; `always` reloads whatever the time (the write cycle's
@@ -172,26 +190,11 @@ class SavedStore {
 
   mutable std::shared_mutex content_mutex_;
   SavedFile content_;
-  // The file's fragment of each query of content_ as last written, a view
-  // of each and the hash of each query's id; all empty after a read. Under
-  // content_mutex_.
-  std::vector<std::shared_ptr<const std::string>> fragments_;
-  std::vector<std::string_view> views_;
-  std::vector<std::size_t> id_hashes_;
-  /// Holds `fragments` as content_'s (views and id hashes made anew).
-  void hold(std::vector<std::shared_ptr<const std::string>> fragments);
-  // The file's bytes as last written by write_one, and where each query's
-  // view stands in them; empty while not known. Under content_mutex_.
-  std::string text_;
-  std::vector<std::size_t> offsets_;
-  /// Replaces the view of query `at` in text_ with `now`, moving the
-  /// offsets after it.
-  void splice(std::size_t at, std::string_view now);
-  // The write cycle's copy, kept between writes so that copying the content
-  // into it reuses its storage; equal to content_ while spare_current_.
-  // Under content_mutex_.
-  SavedFile spare_;
-  bool spare_current_ = false;
+  // The fragments of content_'s queries as last written, in blocks; none
+  // after a read, until the next write makes them. Under content_mutex_.
+  std::vector<Block> blocks_;
+  /// Whether blocks_ hold every query of content_.
+  bool blocks_held() const;
 
   std::atomic<std::uint64_t> revision_{1};
 
