@@ -3,6 +3,7 @@
 #include <map>
 
 #include "tavix/session/server_queries.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core {
 
@@ -80,22 +81,37 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// A session from its id and time cells and `text(column)` for the others.
+template <class Text>
+catalog::ProcessInfo process_of(std::string_view id, std::uint64_t time, Text text) {
+  catalog::ProcessInfo p;
+  p.id = parse_unsigned(id).value_or(0);
+  p.time = time;
+  p.user = text(1);
+  p.host = text(2);
+  p.db = text(3);
+  p.command = text(4);
+  p.state = text(6);
+  p.info = text(7);
+  return p;
+}
+
+}  // namespace
+
 std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer) {
   std::vector<catalog::ProcessInfo> out;
   out.reserve(answer.rows.size());
   for (std::size_t r = 0; r < answer.rows.size(); ++r) {
-    catalog::ProcessInfo p;
-    p.id = parse_unsigned(answer.s(r, 0)).value_or(0);
-    p.time = answer.n(r, 5);
-    p.user = answer.take(r, 1);
-    p.host = answer.take(r, 2);
-    p.db = answer.take(r, 3);
-    p.command = answer.take(r, 4);
-    p.state = answer.take(r, 6);
-    p.info = answer.take(r, 7);
-    out.push_back(std::move(p));
+    out.push_back(process_of(answer.s(r, 0), answer.n(r, 5), [&](std::size_t c) { return answer.take(r, c); }));
   }
   return out;
+}
+
+catalog::ProcessInfo process_from(driver::TextRowView row) {
+  auto cell = [&](std::size_t c) { return c < row.size() && row[c] ? *row[c] : std::string_view(); };
+  return process_of(cell(0), driver::number_of(cell(5)), [&](std::size_t c) { return chars::utf8_lossy(cell(c)); });
 }
 
 catalog::ServerStatus status_from(Driver engine, const driver::TextRows& answer, std::uint64_t at_ms) {

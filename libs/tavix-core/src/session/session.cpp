@@ -133,24 +133,48 @@ asio::awaitable<Status> Session::kill(std::uint64_t id, bool terminate) {
   co_return co_await ops_for(driver()).kill(*self, id, terminate);
 }
 
+namespace {
+
+// One of the server tab's reads, whole, whichever way the engine reads it.
+asio::awaitable<Result<driver::TextRows>> pooled_answer(Session& session, std::string query) {
+  const EngineOps& ops = ops_for(session.driver());
+  if (ops.pooled_text) co_return co_await ops.pooled_text(session, std::move(query));
+  auto rows = std::make_shared<driver::TextRows>();
+  auto sink = [rows](driver::TextRowView row) { driver::append_row(*rows, row); };
+  Status read = co_await ops.pooled_rows(session, std::move(query), std::move(sink));
+  if (!read.ok()) co_return std::move(read).error();
+  co_return std::move(*rows);
+}
+
+}  // namespace
+
 asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist() {
   auto self = shared_from_this();
-  auto rows = co_await ops_for(driver()).pooled_text(*self, std::string(processlist_query(driver())));
-  if (!rows.ok()) co_return std::move(rows).error();
-  co_return processes_from(std::move(rows).value());
+  const EngineOps& ops = ops_for(driver());
+  std::string query(processlist_query(driver()));
+  if (!ops.pooled_rows) {
+    auto rows = co_await ops.pooled_text(*self, std::move(query));
+    if (!rows.ok()) co_return std::move(rows).error();
+    co_return processes_from(std::move(rows).value());
+  }
+  // Each session is built as its row is read, with no table of texts between.
+  auto list = std::make_shared<std::vector<catalog::ProcessInfo>>();
+  auto sink = [list](driver::TextRowView row) { list->push_back(process_from(row)); };
+  Status read = co_await ops.pooled_rows(*self, std::move(query), std::move(sink));
+  if (!read.ok()) co_return std::move(read).error();
+  co_return std::move(*list);
 }
 
 asio::awaitable<Result<catalog::ServerStatus>> Session::status() {
   auto self = shared_from_this();
-  const EngineOps& ops = ops_for(driver());
   // Once the performance schema answered nothing (MariaDB ships with it
   // off, and it cannot be switched on while the server runs), SHOW GLOBAL
   // STATUS is asked directly.
   bool show = driver() == Driver::Mysql && show_status_.load(std::memory_order_relaxed);
-  auto rows = co_await ops.pooled_text(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
+  auto rows = co_await pooled_answer(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
   if (!rows.ok()) co_return std::move(rows).error();
   if (driver() == Driver::Mysql && !show && rows->rows.empty()) {
-    rows = co_await ops.pooled_text(*self, std::string(kMysqlShowStatusQuery));
+    rows = co_await pooled_answer(*self, std::string(kMysqlShowStatusQuery));
     if (!rows.ok()) co_return std::move(rows).error();
     show_status_.store(true, std::memory_order_relaxed);
   }

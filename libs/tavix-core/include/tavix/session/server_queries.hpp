@@ -79,6 +79,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 /// times by the text-row number rule, NULL texts as empty. The texts are
 /// moved out of `answer`, not copied.
 std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer);
+/// One session of a process-list answer read row by row, by the same rules;
+/// its texts are the cells' bytes as UTF-8 (U+FFFD for invalid bytes).
+catalog::ProcessInfo process_from(driver::TextRowView row);
 
 /// A status answer read at `at_ms`: MySQL name/value rows (values by
 /// parse_unsigned, else 0; a later name replaces an earlier one), the

@@ -39,7 +39,11 @@ std::string TextRows::take(std::size_t row, std::size_t col) {
 }
 
 std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {
-  const std::string text = s(row, col);
+  if (row >= rows.size() || col >= rows[row].size() || !rows[row][col]) return 0;
+  return number_of(*rows[row][col]);
+}
+
+std::uint64_t number_of(std::string_view text) {
   std::string_view t = chars::trim_white_space(text);
   // A leading "+" is allowed, as in "+5"; from_chars does not take it.
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -51,6 +55,18 @@ std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {
   if (std::isnan(v) || v <= 0) return 0;
   if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(v);
+}
+
+void append_row(TextRows& rows, TextRowView row) {
+  auto& cells = rows.rows.emplace_back();
+  cells.reserve(row.size());
+  for (const auto& cell : row) {
+    if (cell) {
+      cells.emplace_back(chars::utf8_lossy(*cell));
+    } else {
+      cells.emplace_back(std::nullopt);
+    }
+  }
 }
 
 std::optional<std::string_view> TextRows::get(std::size_t row, std::string_view name) const {
