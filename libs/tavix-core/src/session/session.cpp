@@ -135,15 +135,36 @@ asio::awaitable<Status> Session::kill(std::uint64_t id, bool terminate) {
 
 namespace {
 
-// One of the server tab's reads, whole, whichever way the engine reads it.
-asio::awaitable<Result<driver::TextRows>> pooled_answer(Session& session, std::string query) {
+// A status answer and whether it had any row.
+struct StatusRead {
+  catalog::ServerStatus status;
+  bool rows = false;
+};
+
+// A status read, row by row where the engine reads so.
+asio::awaitable<Result<StatusRead>> read_status(Session& session, std::string query) {
   const EngineOps& ops = ops_for(session.driver());
-  if (ops.pooled_text) co_return co_await ops.pooled_text(session, std::move(query));
-  auto rows = std::make_shared<driver::TextRows>();
-  auto sink = [rows](driver::TextRowView row) { driver::append_row(*rows, row); };
-  Status read = co_await ops.pooled_rows(session, std::move(query), std::move(sink));
-  if (!read.ok()) co_return std::move(read).error();
-  co_return std::move(*rows);
+  const Driver engine = session.driver();
+  StatusRead out;
+  if (ops.pooled_rows) {
+    auto read = std::make_shared<StatusRead>();
+    auto sink = [read, engine](driver::TextRowView row) {
+      read->rows = true;
+      add_status_row(engine, row, read->status);
+    };
+    Status done = co_await ops.pooled_rows(session, std::move(query), std::move(sink));
+    if (!done.ok()) co_return std::move(done).error();
+    out = *read;
+  } else {
+    auto rows = co_await ops.pooled_text(session, std::move(query));
+    if (!rows.ok()) co_return std::move(rows).error();
+    out.status = status_from(engine, *rows, 0);
+    out.rows = !rows->rows.empty();
+  }
+  const auto at =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  out.status.at_ms = static_cast<std::uint64_t>(at.count());
+  co_return out;
 }
 
 }  // namespace
@@ -171,15 +192,14 @@ asio::awaitable<Result<catalog::ServerStatus>> Session::status() {
   // off, and it cannot be switched on while the server runs), SHOW GLOBAL
   // STATUS is asked directly.
   bool show = driver() == Driver::Mysql && show_status_.load(std::memory_order_relaxed);
-  auto rows = co_await pooled_answer(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
-  if (!rows.ok()) co_return std::move(rows).error();
-  if (driver() == Driver::Mysql && !show && rows->rows.empty()) {
-    rows = co_await pooled_answer(*self, std::string(kMysqlShowStatusQuery));
-    if (!rows.ok()) co_return std::move(rows).error();
+  auto read = co_await read_status(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
+  if (!read.ok()) co_return std::move(read).error();
+  if (driver() == Driver::Mysql && !show && !read->rows) {
+    read = co_await read_status(*self, std::string(kMysqlShowStatusQuery));
+    if (!read.ok()) co_return std::move(read).error();
     show_status_.store(true, std::memory_order_relaxed);
   }
-  auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-  co_return status_from(driver(), *rows, static_cast<std::uint64_t>(at.count()));
+  co_return read->status;
 }
 
 std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& database) const {

@@ -87,6 +87,9 @@ catalog::ProcessInfo process_from(driver::TextRowView row);
 /// parse_unsigned, else 0; a later name replaces an earlier one), the
 /// PostgreSQL single row, or SQL Server name/number rows.
 catalog::ServerStatus status_from(Driver engine, const driver::TextRows& answer, std::uint64_t at_ms);
+/// One row of a status answer added to `st` by the rules of status_from
+/// (at_ms untouched), for answers read row by row.
+void add_status_row(Driver engine, driver::TextRowView row, catalog::ServerStatus& st);
 
 /// "USE `name`" (MySQL) with every backtick doubled.
 std::string mysql_use_statement(std::string_view database);
