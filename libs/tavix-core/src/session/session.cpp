@@ -178,11 +178,15 @@ asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist(
     if (!rows.ok()) co_return std::move(rows).error();
     co_return processes_from(std::move(rows).value());
   }
-  // Each session is built as its row is read, with no table of texts between.
+  // Each session is built as its row is read, with no table of texts
+  // between, in room for about as many as the last list had.
   auto list = std::make_shared<std::vector<catalog::ProcessInfo>>();
+  const std::size_t seen = processes_seen_.load(std::memory_order_relaxed);
+  list->reserve(seen + seen / 4 + 8);
   auto sink = [list](driver::TextRowView row) { list->push_back(process_from(row)); };
   Status read = co_await ops.pooled_rows(*self, std::move(query), std::move(sink));
   if (!read.ok()) co_return std::move(read).error();
+  processes_seen_.store(list->size(), std::memory_order_relaxed);
   co_return std::move(*list);
 }
 

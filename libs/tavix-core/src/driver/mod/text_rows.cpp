@@ -2,6 +2,7 @@
 
 #include "tavix/driver/text_rows.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -44,6 +45,13 @@ std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {
 }
 
 std::uint64_t number_of(std::string_view text) {
+  // Up to 15 digits a double holds exactly: read as they stand.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::uint64_t v = 0;
+    for (char c : text) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    return v;
+  }
   std::string_view t = chars::trim_white_space(text);
   // A leading "+" is allowed, as in "+5"; from_chars does not take it.
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
