@@ -6,6 +6,8 @@
 // connection just returned and the runtime's threads awake; the tab asks
 // once every 2 seconds, so the process list is also timed with calls a
 // second apart (past the pools' freshness, with the threads gone idle).
+// On MariaDB a third side runs the raw call on the runtime's blocking pool,
+// as Connector/C runs here: its figures show what that hand-off costs.
 
 #include <libpq-fe.h>
 #include <mysql.h>
@@ -22,7 +24,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,17 +137,16 @@ struct Raw {
   }
 };
 
-// What the raw call costs on the blocking pool, against the raw call and
-// against Tavix.
-void floor_lines(const std::string& key, const Side& floor, double o50, std::optional<double> o99, double t50,
-                 std::optional<double> t99) {
+// What the raw call costs on the blocking pool: against the raw call, the
+// most any caller of Connector/C from outside the runtime can reach; Tavix
+// against it, what the product adds to that hand-off.
+void floor_lines(const std::string& key, const Side& floor, double o50, double t50) {
   const double f50 = pct(floor.ms, 0.5);
   std::printf("  raw on the blocking pool p50 %.3f ms, %.1f us CPU a call\n", f50,
               floor.cpu_us / static_cast<double>(floor.ms.size()));
   std::printf("figure context_%s_raw_on_pool_p50 %.3f ms\n", key.c_str(), f50);
   std::printf("figure context_%s_raw_on_pool_vs_raw %.2f\n", key.c_str(), t50 / f50);
-  std::printf("ratio %s_p50_vs_raw_on_pool %.2f\n", key.c_str(), f50 / o50);
-  if (o99 && t99) std::printf("ratio %s_p99_vs_raw_on_pool %.2f\n", key.c_str(), pct(floor.ms, 0.99) / *o99);
+  std::printf("figure context_%s_p50_vs_raw_on_pool %.2f\n", key.c_str(), f50 / o50);
 }
 
 // The raw call run as the product must run Connector/C: from outside the
@@ -240,7 +240,7 @@ void engine(const char* name, const char* env) {
                   key.c_str(), tcpu);
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
-      if (pool_floor) floor_lines(key, timed.sides[2], o50, o99, t50, t99);
+      if (pool_floor) floor_lines(key, timed.sides[2], o50, t50);
     }
   }
   // The tab's pace: one process list now and then.
@@ -259,7 +259,7 @@ void engine(const char* name, const char* env) {
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kPace).count()), o50, t50);
     std::printf("figure %s_p50 %.3f ms\n", key.c_str(), o50);
     std::printf("ratio %s_p50_vs_raw %.2f\n", key.c_str(), t50 / o50);
-    if (pool_floor) floor_lines(key, paced.sides[2], o50, std::nullopt, t50, std::nullopt);
+    if (pool_floor) floor_lines(key, paced.sides[2], o50, t50);
   } else {
     std::printf("%s paced processlist: a call failed\n", name);
   }

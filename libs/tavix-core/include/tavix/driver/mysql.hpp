@@ -255,9 +255,11 @@ asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, st
 /// blocking pool, where `sink` runs (it must own what it writes to). A
 /// connection whose send fails took none of the statement: it is closed and
 /// the statement sent once more on a connection taken as conn takes it. A
-/// statement that went out is never sent again; an answer lost after it is
-/// the error.
-asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink);
+/// statement that went out is never sent again: an answer lost after it is
+/// the error, and so is one that has not begun within `answer_limit` (the
+/// connection is then closed).
+asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink,
+                                    std::chrono::steady_clock::duration answer_limit = kConnectLimit);
 
 /// Prepares `sql` as a server-side statement, binds `params` as text (none
 /// for NULL) to its "?" markers, and returns the rows of its first result as

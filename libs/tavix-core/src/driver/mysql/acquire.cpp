@@ -145,7 +145,8 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
   co_return std::make_shared<Connection>(state, std::move(*link));
 }
 
-asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink) {
+asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink,
+                                    Duration answer_limit) {
   const std::shared_ptr<PoolState> state = pool->state_ptr();
   struct Ask {
     std::string sql;
@@ -159,10 +160,10 @@ asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql,
     auto link = co_await acquire(state, std::nullopt, false, std::nullopt, unpinged);
     if (!link.ok()) co_return std::move(link).error();
     auto conn = std::make_shared<Connection>(state, std::move(*link));
-    auto step = [conn, ask]() mutable {
+    auto step = [conn, ask, answer_limit]() mutable {
       // Let go here, so the caller's is the last and gives the link back.
       const std::shared_ptr<Connection> held = std::move(conn);
-      return detail::read_on(*held, ask->sql, ask->sink, nullptr);
+      return detail::read_on(*held, ask->sql, ask->sink, nullptr, answer_limit);
     };
     detail::Read read = co_await run_blocking(std::move(step));
     if (!read.unsent) co_return std::move(read.status);

@@ -143,9 +143,12 @@ struct Read {
 };
 
 /// Sends `sql`, a statement that leaves nothing on the session, and reads
-/// its answer as each_row does. The connection stays unused (no reset when
-/// it goes back) unless the read failed or left a transaction open. Blocking.
-Read read_on(Connection& conn, std::string_view sql, const TextRowSink& row, std::vector<std::string>* names);
+/// its answer as each_row does. With an `answer_limit`, an answer that has
+/// not begun by then fails the read (kTimedOutText) and the link is shut
+/// down. The connection stays unused (no reset when it goes back) unless
+/// the read failed or left a transaction open. Blocking.
+Read read_on(Connection& conn, std::string_view sql, const TextRowSink& row, std::vector<std::string>* names,
+             Clock::duration answer_limit = Clock::duration::zero());
 
 /// Reads and drops whatever results of the last query are still pending.
 void drain(MYSQL* m);

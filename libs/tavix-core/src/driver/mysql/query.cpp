@@ -3,6 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "link.hpp"
@@ -61,13 +68,39 @@ Result<TextRows> detail::text_rows(MYSQL* m, std::string_view sql) {
   return out;
 }
 
+namespace {
+
+// Whether the answer to the statement just sent on `m` begins within
+// `limit`. A server that says nothing for that long is out of reach (or
+// stalled): the socket is shut down, so the link is closed, not reused.
+bool answers_within(MYSQL* m, detail::Clock::duration limit) {
+  pollfd p{};
+  p.fd = static_cast<int>(mysql_get_socket(m));
+  p.events = POLLIN;  // an error or the end of the stream counts too
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (ready > 0) return true;
+    if (ready == 0) break;
+    if (errno != EINTR) return true;  // the read finds out what is wrong
+  }
+  ::shutdown(p.fd, SHUT_RDWR);
+  return false;
+}
+
+}  // namespace
+
 detail::Read detail::read_on(Connection& conn, std::string_view sql, const TextRowSink& row,
-                             std::vector<std::string>* names) {
+                             std::vector<std::string>* names, Clock::duration answer_limit) {
   MYSQL* m = conn.quiet_link().handle();
   Read out;
   if (mysql_send_query(m, sql.data(), sql.size()) != 0) {
     out.status = detail::error_of(m);
     out.unsent = true;
+  } else if (answer_limit > Clock::duration::zero() && !answers_within(m, answer_limit)) {
+    out.status = Error::friendly(std::string(kTimedOutText));
   } else if (mysql_read_query_result(m) != 0) {
     out.status = detail::error_of(m);
   } else {

@@ -323,20 +323,39 @@ TEST_F(PoolTest, ServerReadsReplaceAConnectionThatDiedIdle) {
   }
 }
 
-// A statement that reached the server is never sent again, even when its
-// connection dies before the answer.
+// A statement that reached the server is never sent again: not when its
+// connection dies before the answer, nor when the answer is late (the
+// connection is then closed).
 TEST_F(PoolTest, ServerReadsNeverSendAStatementTwice) {
-  auto p = pool();
   auto watcher = take(pool());
   const std::string marked = "SELECT SLEEP(5) AS " + quote_ident(database_);
   auto running = [&] {
     return q(watcher, "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = '" + marked + "'");
   };
-  auto reading = std::async(std::launch::async, [&] { return read(p, marked); });
-  ASSERT_TRUE(eventually([&] { return running().rows.size() == 1; }));
-  ASSERT_TRUE(sync(kill(p, running().n(0, 0), true)).ok());
-  // Sent again, the sleep would run its 5 s and succeed.
-  EXPECT_FALSE(reading.get().ok());
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds limit;
+    bool kill;
+  };
+  const Case cases[] = {{"killed while it runs", kConnectLimit, true},
+                        {"no answer within the limit", std::chrono::milliseconds(300), false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto p = pool();
+    auto rows = std::make_shared<TextRows>();
+    auto sink = [rows](TextRowView row) { append_row(*rows, row); };
+    const auto start = std::chrono::steady_clock::now();
+    auto reading = std::async(std::launch::async, [&] { return sync(read_pooled(p, marked, sink, k.limit)); });
+    if (k.kill) {
+      ASSERT_TRUE(eventually([&] { return running().rows.size() == 1; }));
+      ASSERT_TRUE(sync(kill(p, running().n(0, 0), true)).ok());
+    }
+    // Sent again (or waited for), the sleep would run its 5 s and succeed.
+    EXPECT_FALSE(reading.get().ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(rows->rows.empty());
+    EXPECT_TRUE(eventually([&] { return p->open_count() == 0; }));
+  }
 }
 
 }  // namespace
