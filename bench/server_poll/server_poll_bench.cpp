@@ -6,6 +6,8 @@
 // connection just returned and the runtime's threads awake; the tab asks
 // once every 2 seconds, so the process list is also timed with calls a
 // second apart (past the pools' freshness, with the threads gone idle).
+// On MariaDB a third side runs the raw call on the runtime's blocking pool,
+// as Connector/C runs here: its figures show what that hand-off costs.
 
 #include <libpq-fe.h>
 #include <mysql.h>
@@ -31,6 +33,7 @@
 #include "server/server_tab.hpp"
 #include "tavix/config/connection_config.hpp"
 #include "tavix/runtime/join_handle.hpp"
+#include "tavix/runtime/runtime.hpp"
 #include "tavix/session/server_queries.hpp"
 #include "tavix/session/session.hpp"
 
@@ -66,16 +69,17 @@ struct Side {
 };
 
 struct Timed {
-  Side ours, theirs;
+  std::vector<Side> sides;
   bool ok = false;
 };
 
-// `calls` calls of each side, taking turns, `pause` before each call.
-Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>& theirs, int calls = kCalls,
+// `calls` calls of each side, taking turns (each side going first in turn),
+// `pause` before each call.
+Timed take_turns(const std::vector<std::function<bool()>>& calls_of, int calls = kCalls,
                  Clock::duration pause = Clock::duration::zero()) {
   Timed out;
-  out.ours.ms.reserve(static_cast<std::size_t>(calls));
-  out.theirs.ms.reserve(static_cast<std::size_t>(calls));
+  out.sides.resize(calls_of.size());
+  for (auto& side : out.sides) side.ms.reserve(static_cast<std::size_t>(calls));
   auto one = [pause](const std::function<bool()>& call, Side& side) {
     if (pause > Clock::duration::zero()) std::this_thread::sleep_for(pause);
     const double cpu = cpu_us();
@@ -85,10 +89,12 @@ Timed take_turns(const std::function<bool()>& ours, const std::function<bool()>&
     side.cpu_us += cpu_us() - cpu;
     return true;
   };
+  const std::size_t n = calls_of.size();
   for (int i = 0; i < calls; ++i) {
-    const bool ok =
-        i % 2 == 0 ? one(ours, out.ours) && one(theirs, out.theirs) : one(theirs, out.theirs) && one(ours, out.ours);
-    if (!ok) return out;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = (static_cast<std::size_t>(i) + k) % n;
+      if (!one(calls_of[at], out.sides[at])) return out;
+    }
   }
   out.ok = true;
   return out;
@@ -118,19 +124,42 @@ struct Raw {
     mysql_optionsv(my, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &no);
     return mysql_real_connect(my, p.host.c_str(), p.user.c_str(), password.c_str(), nullptr, p.port, nullptr, 0);
   }
-  bool run(std::string_view sql) {
-    std::string q(sql);
+  bool run(const std::string& sql) {
     if (pg) {
-      PGresult* r = PQexec(pg, q.c_str());
+      PGresult* r = PQexec(pg, sql.c_str());
       bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
       PQclear(r);
       return ok;
     }
-    if (mysql_real_query(my, q.data(), q.size()) != 0) return false;
+    if (mysql_real_query(my, sql.data(), sql.size()) != 0) return false;
     if (MYSQL_RES* r = mysql_store_result(my)) mysql_free_result(r);
     return true;
   }
 };
+
+// What the raw call costs on the blocking pool: against the raw call, the
+// most any caller of Connector/C from outside the runtime can reach; Tavix
+// against it, what the product adds to that hand-off.
+void floor_lines(const std::string& key, const Side& floor, double o50, double t50) {
+  const double f50 = pct(floor.ms, 0.5);
+  std::printf("  raw on the blocking pool p50 %.3f ms, %.1f us CPU a call\n", f50,
+              floor.cpu_us / static_cast<double>(floor.ms.size()));
+  std::printf("figure context_%s_raw_on_pool_p50 %.3f ms\n", key.c_str(), f50);
+  std::printf("figure context_%s_raw_on_pool_vs_raw %.2f\n", key.c_str(), t50 / f50);
+  std::printf("figure context_%s_p50_vs_raw_on_pool %.2f\n", key.c_str(), f50 / o50);
+}
+
+// The raw call run as the product must run Connector/C: from outside the
+// runtime, on a runtime thread, on the blocking pool.
+asio::awaitable<bool> on_pool(Raw* raw, const std::string* sql) {
+  auto call = [raw, sql] { return raw->run(*sql); };
+  co_return co_await tavix_core::run_blocking(std::move(call));
+}
+
+bool raw_on_pool(Raw& raw, const std::string& sql) {
+  auto done = tavix_core::block_on(on_pool(&raw, &sql));
+  return done.ok() && *done;
+}
 
 void engine(const char* name, const char* env) {
   const char* url = std::getenv(env);
@@ -160,6 +189,9 @@ void engine(const char* name, const char* env) {
   if (d == Driver::Mysql) status_sql = std::string(tavix_core::kMysqlShowStatusQuery);
   std::printf("%s: peer %s on an open connection, in-process, running the same statement text\n", name,
               d == Driver::Postgres ? "libpq PQexec" : "Connector/C mysql_real_query + mysql_store_result");
+  // Connector/C blocks, so the product runs it on the runtime's blocking
+  // pool: a third side runs the raw call there.
+  const bool pool_floor = d == Driver::Mysql;
   std::vector<std::unique_ptr<Raw>> idle;
   for (int extra : {10, 80}) {
     while (static_cast<int>(idle.size()) < extra) {
@@ -187,16 +219,18 @@ void engine(const char* name, const char* env) {
          std::string(tavix_core::processlist_query(d))},
     };
     for (const auto& p : pairs) {
-      auto timed = take_turns(p.ours, [&] { return raw.run(p.sql); });
+      std::vector<std::function<bool()>> sides = {p.ours, [&] { return raw.run(p.sql); }};
+      if (pool_floor) sides.emplace_back([&] { return raw_on_pool(raw, p.sql); });
+      auto timed = take_turns(sides);
       if (!timed.ok) {
         std::printf("%s %s: a call failed\n", name, p.what);
         continue;
       }
-      const auto& ours = timed.ours.ms;
-      const auto& theirs = timed.theirs.ms;
+      const auto& ours = timed.sides[0].ms;
+      const auto& theirs = timed.sides[1].ms;
       std::string key = fmt::format("{}_{}_{}idle", name, p.what, idle.size());
       double o50 = pct(ours, 0.5), o99 = pct(ours, 0.99), t50 = pct(theirs, 0.5), t99 = pct(theirs, 0.99);
-      const double ocpu = timed.ours.cpu_us / kCalls, tcpu = timed.theirs.cpu_us / kCalls;
+      const double ocpu = timed.sides[0].cpu_us / kCalls, tcpu = timed.sides[1].cpu_us / kCalls;
       std::printf(
           "%s %s, %zu idle sessions: Tavix p50 %.3f p99 %.3f ms, %.1f us CPU a call; raw p50 %.3f p99 %.3f ms, "
           "%.1f us CPU a call\n",
@@ -206,23 +240,26 @@ void engine(const char* name, const char* env) {
                   key.c_str(), tcpu);
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
+      if (pool_floor) floor_lines(key, timed.sides[2], o50, t50);
     }
   }
   // The tab's pace: one process list now and then.
   const std::string list_sql(tavix_core::processlist_query(d));
-  auto paced = take_turns(
-      [&] {
-        auto r = tavix_core::block_on(session->processlist());
-        return r.ok() && r->ok();
-      },
-      [&] { return raw.run(list_sql); }, kPacedCalls, kPace);
+  std::vector<std::function<bool()>> sides = {[&] {
+                                                auto r = tavix_core::block_on(session->processlist());
+                                                return r.ok() && r->ok();
+                                              },
+                                              [&] { return raw.run(list_sql); }};
+  if (pool_floor) sides.emplace_back([&] { return raw_on_pool(raw, list_sql); });
+  auto paced = take_turns(sides, kPacedCalls, kPace);
   if (paced.ok) {
     const std::string key = fmt::format("{}_processlist_paced", name);
-    const double o50 = pct(paced.ours.ms, 0.5), t50 = pct(paced.theirs.ms, 0.5);
+    const double o50 = pct(paced.sides[0].ms, 0.5), t50 = pct(paced.sides[1].ms, 0.5);
     std::printf("%s processlist, calls %lld ms apart: Tavix p50 %.3f ms, raw p50 %.3f ms\n", name,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kPace).count()), o50, t50);
     std::printf("figure %s_p50 %.3f ms\n", key.c_str(), o50);
     std::printf("ratio %s_p50_vs_raw %.2f\n", key.c_str(), t50 / o50);
+    if (pool_floor) floor_lines(key, paced.sides[2], o50, t50);
   } else {
     std::printf("%s paced processlist: a call failed\n", name);
   }

@@ -93,6 +93,16 @@ TEST(ServerModel, ProcessesFromRowsAndToCells) {
   EXPECT_EQ(ps[1].id, 9u);
   EXPECT_EQ(ps[1].user, "");
   EXPECT_EQ(ps[1].time, 0u);
+  // Row by row from the cells' bytes, the same sessions; bytes that are not
+  // UTF-8 read as U+FFFD, and missing cells as empty.
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const std::vector<std::optional<std::string_view>> cells(t.rows[r].begin(), t.rows[r].end());
+    EXPECT_EQ(tavix_core::process_from(cells), ps[r]);
+  }
+  const std::vector<std::optional<std::string_view>> odd = {"7", "a\xff", std::nullopt, "db"};
+  const auto p = tavix_core::process_from(odd);
+  EXPECT_EQ(std::tie(p.id, p.user, p.host, p.db, p.time, p.info),
+            std::make_tuple(7u, std::string("a\xEF\xBF\xBD"), std::string(), std::string("db"), 0u, std::string()));
   auto rows = process_rows(ps);
   using C = std::optional<std::string>;
   EXPECT_EQ(rows[0], (std::vector<C>{"18446744073709551615", "app", "10.0.0.1", std::nullopt, "Query", "12",

@@ -74,7 +74,11 @@ struct EngineOps {
   /// One of the server tab's reads on any pooled connection, without a
   /// database switch (PostgreSQL: the profile's database or "postgres"). The
   /// statement is the program's own and changes nothing on the session.
-  asio::awaitable<Result<driver::TextRows>> (*pooled_text)(Session& session, std::string query);
+  /// An engine sets this or pooled_rows.
+  asio::awaitable<Result<driver::TextRows>> (*pooled_text)(Session& session, std::string query) = nullptr;
+  /// pooled_text with each row handed to `sink` (the server's bytes) as it is
+  /// read, on the thread that reads it; the sink owns what it writes to.
+  asio::awaitable<Status> (*pooled_rows)(Session& session, std::string query, driver::TextRowSink sink) = nullptr;
   /// Session::kill.
   asio::awaitable<Status> (*kill)(Session& session, std::uint64_t id, bool terminate);
   /// The engine's cancel of a console's statement; outcome ignored.

@@ -107,12 +107,10 @@ asio::awaitable<Result<std::uint64_t>> count(Session& session, std::string, std:
   co_return rows->n(0, 0);
 }
 
-// Any pooled connection: the server-wide reads need no database and leave
-// nothing on the session to reset.
-asio::awaitable<Result<driver::TextRows>> pooled_text(Session& session, std::string query) {
-  auto conn = co_await my::conn(pool_of(session));
-  if (!conn.ok()) co_return std::move(conn).error();
-  co_return co_await my::read_text(std::move(conn).value(), std::move(query));
+// Any pooled connection: the server-wide reads leave nothing on the session
+// to reset.
+asio::awaitable<Status> pooled_rows(Session& session, std::string query, driver::TextRowSink sink) {
+  co_return co_await my::read_pooled(pool_of(session), std::move(query), std::move(sink));
 }
 
 asio::awaitable<Status> kill(Session& session, std::uint64_t id, bool terminate) {
@@ -194,7 +192,7 @@ const EngineOps kMysqlOps = {
     .select_database = select_database,
     .query_text = query_text,
     .count = count,
-    .pooled_text = pooled_text,
+    .pooled_rows = pooled_rows,
     .kill = kill,
     .cancel = cancel,
     .after_stop = after_stop,

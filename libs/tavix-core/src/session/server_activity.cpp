@@ -1,8 +1,10 @@
 // The server tab's process list and status: queries and answers per engine.
 
-#include <map>
+#include <algorithm>
+#include <span>
 
 #include "tavix/session/server_queries.hpp"
+#include "tavix/text/utf8.hpp"
 
 namespace tavix_core {
 
@@ -80,63 +82,102 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// A cell's text; empty for NULL or past the row's end.
+std::string_view cell_of(driver::TextRowView row, std::size_t c) {
+  return c < row.size() && row[c] ? *row[c] : std::string_view();
+}
+
+// A session from its id and time cells and `text(column)` for the others.
+template <class Text>
+catalog::ProcessInfo process_of(std::string_view id, std::uint64_t time, Text text) {
+  catalog::ProcessInfo p;
+  p.id = parse_unsigned(id).value_or(0);
+  p.time = time;
+  p.user = text(1);
+  p.host = text(2);
+  p.db = text(3);
+  p.command = text(4);
+  p.state = text(6);
+  p.info = text(7);
+  return p;
+}
+
+}  // namespace
+
 std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer) {
   std::vector<catalog::ProcessInfo> out;
   out.reserve(answer.rows.size());
   for (std::size_t r = 0; r < answer.rows.size(); ++r) {
-    catalog::ProcessInfo p;
-    p.id = parse_unsigned(answer.s(r, 0)).value_or(0);
-    p.time = answer.n(r, 5);
-    p.user = answer.take(r, 1);
-    p.host = answer.take(r, 2);
-    p.db = answer.take(r, 3);
-    p.command = answer.take(r, 4);
-    p.state = answer.take(r, 6);
-    p.info = answer.take(r, 7);
-    out.push_back(std::move(p));
+    out.push_back(process_of(answer.s(r, 0), answer.n(r, 5), [&](std::size_t c) { return answer.take(r, c); }));
   }
   return out;
+}
+
+catalog::ProcessInfo process_from(driver::TextRowView row) {
+  auto cell = [row](std::size_t c) { return cell_of(row, c); };
+  return process_of(cell(0), driver::number_of(cell(5)), [&](std::size_t c) { return chars::utf8_lossy(cell(c)); });
+}
+
+namespace {
+
+// The names of a name/value status answer and the figures they fill.
+struct Named {
+  std::string_view name;
+  std::uint64_t catalog::ServerStatus::*figure;
+};
+using S = catalog::ServerStatus;
+constexpr Named kMysqlNames[] = {
+    {"Questions", &S::queries},
+    {"Threads_connected", &S::connected},
+    {"Threads_running", &S::running},
+    {"Slow_queries", &S::slow_queries},
+    {"Bytes_received", &S::bytes_in},
+    {"Bytes_sent", &S::bytes_out},
+    {"Innodb_buffer_pool_read_requests", &S::logical_reads},
+    {"Innodb_buffer_pool_reads", &S::physical_reads},
+    {"Uptime", &S::uptime_s},
+    {"Max_used_connections", &S::max_used},
+};
+constexpr Named kMssqlNames[] = {
+    {"Batch Requests/sec", &S::queries},     {"User Connections", &S::connected},    {"running", &S::running},
+    {"Page lookups/sec", &S::logical_reads}, {"Page reads/sec", &S::physical_reads}, {"uptime", &S::uptime_s},
+};
+
+}  // namespace
+
+void add_status_row(Driver engine, driver::TextRowView row, catalog::ServerStatus& st) {
+  auto cell = [row](std::size_t c) { return cell_of(row, c); };
+  if (engine == Driver::Postgres) {
+    st.queries = driver::number_of(cell(0));
+    st.connected = driver::number_of(cell(1));
+    st.logical_reads = driver::number_of(cell(2));
+    st.physical_reads = driver::number_of(cell(3));
+    st.running = driver::number_of(cell(4));
+    st.uptime_s = driver::number_of(cell(5));
+    st.max_used = st.connected;
+    return;
+  }
+  const bool mysql = engine == Driver::Mysql;
+  for (const Named& n : mysql ? std::span<const Named>(kMysqlNames) : std::span<const Named>(kMssqlNames)) {
+    if (n.name != cell(0)) continue;
+    st.*n.figure = mysql ? parse_unsigned(cell(1)).value_or(0) : driver::number_of(cell(1));
+    if (!mysql) st.max_used = st.connected;
+    return;
+  }
 }
 
 catalog::ServerStatus status_from(Driver engine, const driver::TextRows& answer, std::uint64_t at_ms) {
   catalog::ServerStatus st;
   st.at_ms = at_ms;
-  if (engine == Driver::Postgres) {
-    st.queries = answer.n(0, 0);
-    st.connected = answer.n(0, 1);
-    st.logical_reads = answer.n(0, 2);
-    st.physical_reads = answer.n(0, 3);
-    st.running = answer.n(0, 4);
-    st.uptime_s = answer.n(0, 5);
-    st.max_used = st.connected;
-    return st;
-  }
-  std::map<std::string, std::uint64_t, std::less<>> values;
-  for (std::size_t r = 0; r < answer.rows.size(); ++r)
-    values[answer.s(r, 0)] = engine == Driver::Mysql ? parse_unsigned(answer.s(r, 1)).value_or(0) : answer.n(r, 1);
-  auto get = [&](std::string_view name) -> std::uint64_t {
-    auto it = values.find(name);
-    return it == values.end() ? 0 : it->second;
-  };
-  if (engine == Driver::Mysql) {
-    st.queries = get("Questions");
-    st.connected = get("Threads_connected");
-    st.running = get("Threads_running");
-    st.slow_queries = get("Slow_queries");
-    st.bytes_in = get("Bytes_received");
-    st.bytes_out = get("Bytes_sent");
-    st.logical_reads = get("Innodb_buffer_pool_read_requests");
-    st.physical_reads = get("Innodb_buffer_pool_reads");
-    st.uptime_s = get("Uptime");
-    st.max_used = get("Max_used_connections");
-  } else {
-    st.queries = get("Batch Requests/sec");
-    st.connected = get("User Connections");
-    st.running = get("running");
-    st.logical_reads = get("Page lookups/sec");
-    st.physical_reads = get("Page reads/sec");
-    st.uptime_s = get("uptime");
-    st.max_used = st.connected;
+  std::vector<std::optional<std::string_view>> cells;
+  // PostgreSQL answers one row.
+  const std::size_t rows =
+      engine == Driver::Postgres ? std::min<std::size_t>(answer.rows.size(), 1) : answer.rows.size();
+  for (std::size_t r = 0; r < rows; ++r) {
+    cells.assign(answer.rows[r].begin(), answer.rows[r].end());
+    add_status_row(engine, cells, st);
   }
   return st;
 }

@@ -133,29 +133,77 @@ asio::awaitable<Status> Session::kill(std::uint64_t id, bool terminate) {
   co_return co_await ops_for(driver()).kill(*self, id, terminate);
 }
 
+namespace {
+
+// A status answer and whether it had any row.
+struct StatusRead {
+  catalog::ServerStatus status;
+  bool rows = false;
+};
+
+// A status read, row by row where the engine reads so.
+asio::awaitable<Result<StatusRead>> read_status(Session& session, std::string query) {
+  const EngineOps& ops = ops_for(session.driver());
+  const Driver engine = session.driver();
+  StatusRead out;
+  if (ops.pooled_rows) {
+    auto read = std::make_shared<StatusRead>();
+    auto sink = [read, engine](driver::TextRowView row) {
+      read->rows = true;
+      add_status_row(engine, row, read->status);
+    };
+    Status done = co_await ops.pooled_rows(session, std::move(query), std::move(sink));
+    if (!done.ok()) co_return std::move(done).error();
+    out = *read;
+  } else {
+    auto rows = co_await ops.pooled_text(session, std::move(query));
+    if (!rows.ok()) co_return std::move(rows).error();
+    out.status = status_from(engine, *rows, 0);
+    out.rows = !rows->rows.empty();
+  }
+  const auto at =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  out.status.at_ms = static_cast<std::uint64_t>(at.count());
+  co_return out;
+}
+
+}  // namespace
+
 asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist() {
   auto self = shared_from_this();
-  auto rows = co_await ops_for(driver()).pooled_text(*self, std::string(processlist_query(driver())));
-  if (!rows.ok()) co_return std::move(rows).error();
-  co_return processes_from(std::move(rows).value());
+  const EngineOps& ops = ops_for(driver());
+  std::string query(processlist_query(driver()));
+  if (!ops.pooled_rows) {
+    auto rows = co_await ops.pooled_text(*self, std::move(query));
+    if (!rows.ok()) co_return std::move(rows).error();
+    co_return processes_from(std::move(rows).value());
+  }
+  // Each session is built as its row is read, with no table of texts
+  // between, in room for about as many as the last list had.
+  auto list = std::make_shared<std::vector<catalog::ProcessInfo>>();
+  const std::size_t seen = processes_seen_.load(std::memory_order_relaxed);
+  list->reserve(seen + seen / 4 + 8);
+  auto sink = [list](driver::TextRowView row) { list->push_back(process_from(row)); };
+  Status read = co_await ops.pooled_rows(*self, std::move(query), std::move(sink));
+  if (!read.ok()) co_return std::move(read).error();
+  processes_seen_.store(list->size(), std::memory_order_relaxed);
+  co_return std::move(*list);
 }
 
 asio::awaitable<Result<catalog::ServerStatus>> Session::status() {
   auto self = shared_from_this();
-  const EngineOps& ops = ops_for(driver());
   // Once the performance schema answered nothing (MariaDB ships with it
   // off, and it cannot be switched on while the server runs), SHOW GLOBAL
   // STATUS is asked directly.
   bool show = driver() == Driver::Mysql && show_status_.load(std::memory_order_relaxed);
-  auto rows = co_await ops.pooled_text(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
-  if (!rows.ok()) co_return std::move(rows).error();
-  if (driver() == Driver::Mysql && !show && rows->rows.empty()) {
-    rows = co_await ops.pooled_text(*self, std::string(kMysqlShowStatusQuery));
-    if (!rows.ok()) co_return std::move(rows).error();
+  auto read = co_await read_status(*self, std::string(show ? kMysqlShowStatusQuery : status_query(driver())));
+  if (!read.ok()) co_return std::move(read).error();
+  if (driver() == Driver::Mysql && !show && !read->rows) {
+    read = co_await read_status(*self, std::string(kMysqlShowStatusQuery));
+    if (!read.ok()) co_return std::move(read).error();
     show_status_.store(true, std::memory_order_relaxed);
   }
-  auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-  co_return status_from(driver(), *rows, static_cast<std::uint64_t>(at.count()));
+  co_return read->status;
 }
 
 std::shared_ptr<const Catalog> Session::cached_catalog(const std::string& database) const {

@@ -247,6 +247,20 @@ asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, s
 /// back to the pool without the reset, ready for the next taker at once.
 asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, std::string sql);
 
+/// read_text on a pooled connection, each row handed to `sink` (the
+/// server's bytes, valid during the call) instead of kept: taking the
+/// connection costs no round trip when one went back less than 30 s ago and
+/// its socket shows nothing (no ping: a server that closed the connection
+/// has said so there), and the statement and its rows are one call on the
+/// blocking pool, where `sink` runs (it must own what it writes to). A
+/// connection whose send fails took none of the statement: it is closed and
+/// the statement sent once more on a connection taken as conn takes it. A
+/// statement that went out is never sent again: an answer lost after it is
+/// the error, and so is one that has not begun within `answer_limit` (the
+/// connection is then closed).
+asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink,
+                                    std::chrono::steady_clock::duration answer_limit = kConnectLimit);
+
 /// Prepares `sql` as a server-side statement, binds `params` as text (none
 /// for NULL) to its "?" markers, and returns the rows of its first result as
 /// text through `opt` (binary protocol values, so dates and numbers follow

@@ -49,11 +49,17 @@ struct TextRows {
   friend bool operator==(const TextRows&, const TextRows&) = default;
 };
 
+/// The number rule of TextRows::n on one cell's text.
+std::uint64_t number_of(std::string_view text);
+
 /// One row of a text answer, its cells borrowed (none for NULL): valid only
 /// during the call it is handed to.
 using TextRowView = std::span<const std::optional<std::string_view>>;
 
 /// Takes the rows of a streamed text answer one at a time, in order.
 using TextRowSink = std::function<void(TextRowView)>;
+
+/// Appends `row` to `rows`, its cells as UTF-8 (U+FFFD for invalid bytes).
+void append_row(TextRows& rows, TextRowView row);
 
 }  // namespace tavix_core::driver

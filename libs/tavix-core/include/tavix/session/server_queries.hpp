@@ -79,11 +79,17 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 /// times by the text-row number rule, NULL texts as empty. The texts are
 /// moved out of `answer`, not copied.
 std::vector<catalog::ProcessInfo> processes_from(driver::TextRows answer);
+/// One session of a process-list answer read row by row, by the same rules;
+/// its texts are the cells' bytes as UTF-8 (U+FFFD for invalid bytes).
+catalog::ProcessInfo process_from(driver::TextRowView row);
 
 /// A status answer read at `at_ms`: MySQL name/value rows (values by
 /// parse_unsigned, else 0; a later name replaces an earlier one), the
 /// PostgreSQL single row, or SQL Server name/number rows.
 catalog::ServerStatus status_from(Driver engine, const driver::TextRows& answer, std::uint64_t at_ms);
+/// One row of a status answer added to `st` by the rules of status_from
+/// (at_ms untouched), for answers read row by row.
+void add_status_row(Driver engine, driver::TextRowView row, catalog::ServerStatus& st);
 
 /// "USE `name`" (MySQL) with every backtick doubled.
 std::string mysql_use_statement(std::string_view database);

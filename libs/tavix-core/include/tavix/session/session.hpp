@@ -179,6 +179,8 @@ class Session : public std::enable_shared_from_this<Session> {
   const std::shared_ptr<history::History> history_;
   // MySQL: the performance schema's status answered no rows once.
   std::atomic<bool> show_status_{false};
+  // The length of the last process list read row by row: the next one's room.
+  std::atomic<std::size_t> processes_seen_{0};
   const sql::ValueQuoting value_quoting_;
 
   mutable std::mutex catalogs_mutex_;

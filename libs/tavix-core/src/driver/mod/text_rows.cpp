@@ -2,6 +2,7 @@
 
 #include "tavix/driver/text_rows.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -39,7 +40,18 @@ std::string TextRows::take(std::size_t row, std::size_t col) {
 }
 
 std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {
-  const std::string text = s(row, col);
+  if (row >= rows.size() || col >= rows[row].size() || !rows[row][col]) return 0;
+  return number_of(*rows[row][col]);
+}
+
+std::uint64_t number_of(std::string_view text) {
+  // Up to 15 digits a double holds exactly: read as they stand.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::uint64_t v = 0;
+    for (char c : text) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    return v;
+  }
   std::string_view t = chars::trim_white_space(text);
   // A leading "+" is allowed, as in "+5"; from_chars does not take it.
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -51,6 +63,18 @@ std::uint64_t TextRows::n(std::size_t row, std::size_t col) const {
   if (std::isnan(v) || v <= 0) return 0;
   if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(v);
+}
+
+void append_row(TextRows& rows, TextRowView row) {
+  auto& cells = rows.rows.emplace_back();
+  cells.reserve(row.size());
+  for (const auto& cell : row) {
+    if (cell) {
+      cells.emplace_back(chars::utf8_lossy(*cell));
+    } else {
+      cells.emplace_back(std::nullopt);
+    }
+  }
 }
 
 std::optional<std::string_view> TextRows::get(std::size_t row, std::string_view name) const {

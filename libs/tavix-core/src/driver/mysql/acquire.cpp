@@ -38,6 +38,13 @@ asio::awaitable<std::optional<T>> within(std::shared_ptr<detail::SocketWatch> wa
 // without a ping, when its socket shows nothing.
 constexpr auto kFreshIdle = std::chrono::milliseconds(500);
 
+// The same for the server-wide reads (read_pooled), which find a dead link
+// when they send: a server that killed a connection, timed it out or went
+// away has closed its socket, which the socket check sees. A network that
+// drops idle connections without a word does so after minutes; past this,
+// the link is pinged as for any other taker.
+constexpr auto kQuietIdle = std::chrono::seconds(30);
+
 // An idle connection's socket has nothing to read: a server that killed
 // it or timed it out has sent its error or closed the socket.
 bool quiet_socket(Link& link) {
@@ -54,10 +61,12 @@ struct Step {
 };
 
 // A link in `want` (its name known when `named`), taken from the pool or
-// opened. Each blocking step is bounded by the connect limit, or by what is
-// left of it before `deadline`.
+// opened. An idle one is taken without a ping when it went back less than
+// `unpinged` ago and its socket shows nothing. Each blocking step is bounded
+// by the connect limit, or by what is left of it before `deadline`.
 asio::awaitable<Result<std::unique_ptr<Link>>> acquire(std::shared_ptr<PoolState> state, detail::Want want, bool named,
-                                                       std::optional<Clock::time_point> deadline) {
+                                                       std::optional<Clock::time_point> deadline,
+                                                       Duration unpinged = kFreshIdle) {
   for (;;) {
     auto waiter = std::make_shared<detail::Waiter>();
     PoolState::Take t = state->take(waiter, want, named);
@@ -81,7 +90,7 @@ asio::awaitable<Result<std::unique_ptr<Link>>> acquire(std::shared_ptr<PoolState
       if (!link && !open_new) continue;  // woken by close(): the next take says so
     }
     // Back in the pool a moment ago and the server has closed nothing since.
-    const bool fresh = link && Clock::now() - link->idle_since < kFreshIdle && quiet_socket(*link);
+    const bool fresh = link && Clock::now() - link->idle_since < unpinged && quiet_socket(*link);
     if (fresh && detail::serves(*link, state->settings, want, named)) co_return std::move(link);
     const bool existing = static_cast<bool>(link);
     auto watch = std::make_shared<detail::SocketWatch>();
@@ -134,6 +143,33 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> conn(std::shared_ptr<Pool> 
   auto link = co_await acquire(state, std::nullopt, false, std::nullopt);
   if (!link.ok()) co_return std::move(link).error();
   co_return std::make_shared<Connection>(state, std::move(*link));
+}
+
+asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql, TextRowSink sink,
+                                    Duration answer_limit) {
+  const std::shared_ptr<PoolState> state = pool->state_ptr();
+  struct Ask {
+    std::string sql;
+    TextRowSink sink;
+  };
+  const auto ask = std::make_shared<const Ask>(Ask{std::move(sql), std::move(sink)});
+  Status unsent;
+  // A link that turns out dead when the statement goes out has taken none
+  // of it: the statement goes once more, on a link taken as conn takes it.
+  for (const Duration unpinged : {Duration(kQuietIdle), Duration(kFreshIdle)}) {
+    auto link = co_await acquire(state, std::nullopt, false, std::nullopt, unpinged);
+    if (!link.ok()) co_return std::move(link).error();
+    auto conn = std::make_shared<Connection>(state, std::move(*link));
+    auto step = [conn, ask, answer_limit]() mutable {
+      // Let go here, so the caller's is the last and gives the link back.
+      const std::shared_ptr<Connection> held = std::move(conn);
+      return detail::read_on(*held, ask->sql, ask->sink, nullptr, answer_limit);
+    };
+    detail::Read read = co_await run_blocking(std::move(step));
+    if (!read.unsent) co_return std::move(read.status);
+    unsent = std::move(read.status);
+  }
+  co_return unsent;
 }
 
 namespace {

@@ -130,6 +130,26 @@ Status exec_raw(MYSQL* m, std::string_view sql);
 /// result with columns. Blocking.
 Result<TextRows> text_rows(MYSQL* m, std::string_view sql);
 
+/// Reads the answer to the statement just run on `m`: each row of every
+/// result to `row` (the server's bytes, valid during the call), and the
+/// names of the first result with columns to `names` when given. Blocking.
+Status each_row(MYSQL* m, const TextRowSink& row, std::vector<std::string>* names);
+
+/// How a read on a connection went. `unsent`: the statement could not be
+/// sent, so none of it reached the server (the link is dead).
+struct Read {
+  Status status;
+  bool unsent = false;
+};
+
+/// Sends `sql`, a statement that leaves nothing on the session, and reads
+/// its answer as each_row does. With an `answer_limit`, an answer that has
+/// not begun by then fails the read (kTimedOutText) and the link is shut
+/// down. The connection stays unused (no reset when it goes back) unless
+/// the read failed or left a transaction open. Blocking.
+Read read_on(Connection& conn, std::string_view sql, const TextRowSink& row, std::vector<std::string>* names,
+             Clock::duration answer_limit = Clock::duration::zero());
+
 /// Reads and drops whatever results of the last query are still pending.
 void drain(MYSQL* m);
 

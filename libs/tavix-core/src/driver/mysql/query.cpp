@@ -3,6 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "link.hpp"
@@ -12,31 +19,36 @@
 
 namespace tavix_core::driver::mysql {
 
-Result<TextRows> detail::text_rows(MYSQL* m, std::string_view sql) {
-  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
-  TextRows out;
-  bool named = false;
+Status detail::each_row(MYSQL* m, const TextRowSink& row, std::vector<std::string>* names) {
+  std::vector<std::optional<std::string_view>> cells;
   for (;;) {
-    if (MYSQL_RES* res = mysql_store_result(m)) {
+    if (MYSQL_RES* res = mysql_use_result(m)) {
       const unsigned n = mysql_num_fields(res);
-      if (!named) {
+      if (names) {
         const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-        for (unsigned i = 0; i < n; ++i) out.columns.push_back(utf8_lossy({fields[i].name, fields[i].name_length}));
-        named = true;
+        for (unsigned i = 0; i < n; ++i) names->push_back(utf8_lossy({fields[i].name, fields[i].name_length}));
+        names = nullptr;
       }
-      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      cells.resize(n);
+      while (MYSQL_ROW r = mysql_fetch_row(res)) {
         const unsigned long* len = mysql_fetch_lengths(res);
-        auto& cells = out.rows.emplace_back();
-        cells.reserve(n);
         for (unsigned i = 0; i < n; ++i) {
-          if (row[i]) {
-            cells.emplace_back(utf8_lossy({row[i], len[i]}));
+          if (r[i]) {
+            cells[i].emplace(r[i], len[i]);
           } else {
-            cells.emplace_back(std::nullopt);
+            cells[i].reset();
           }
         }
+        row(TextRowView(cells));
       }
+      // Rows that broke off end with an error in place of the last one.
+      std::optional<Error> broke;
+      if (mysql_errno(m) != 0) broke = detail::error_of(m);
       mysql_free_result(res);
+      if (broke) {
+        detail::drain(m);
+        return std::move(*broke);
+      }
     } else if (mysql_field_count(m) != 0) {
       Error e = detail::error_of(m);
       detail::drain(m);
@@ -44,8 +56,63 @@ Result<TextRows> detail::text_rows(MYSQL* m, std::string_view sql) {
     }
     const int next = mysql_next_result(m);
     if (next > 0) return detail::error_of(m);
-    if (next < 0) return out;
+    if (next < 0) return {};
   }
+}
+
+Result<TextRows> detail::text_rows(MYSQL* m, std::string_view sql) {
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return detail::error_of(m);
+  TextRows out;
+  auto keep = [&out](TextRowView row) { append_row(out, row); };
+  TAVIX_TRY(detail::each_row(m, keep, &out.columns));
+  return out;
+}
+
+namespace {
+
+// Whether the answer to the statement just sent on `m` begins within
+// `limit`. A server that says nothing for that long is out of reach (or
+// stalled): the socket is shut down, so the link is closed, not reused.
+bool answers_within(MYSQL* m, detail::Clock::duration limit) {
+  pollfd p{};
+  p.fd = static_cast<int>(mysql_get_socket(m));
+  p.events = POLLIN;  // an error or the end of the stream counts too
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (ready > 0) return true;
+    if (ready == 0) break;
+    if (errno != EINTR) return true;  // the read finds out what is wrong
+  }
+  ::shutdown(p.fd, SHUT_RDWR);
+  return false;
+}
+
+}  // namespace
+
+detail::Read detail::read_on(Connection& conn, std::string_view sql, const TextRowSink& row,
+                             std::vector<std::string>* names, Clock::duration answer_limit) {
+  MYSQL* m = conn.quiet_link().handle();
+  Read out;
+  if (mysql_send_query(m, sql.data(), sql.size()) != 0) {
+    out.status = detail::error_of(m);
+    out.unsent = true;
+  } else if (answer_limit > Clock::duration::zero() && !answers_within(m, answer_limit)) {
+    out.status = Error::friendly(std::string(kTimedOutText));
+  } else if (mysql_read_query_result(m) != 0) {
+    out.status = detail::error_of(m);
+  } else {
+    out.status = detail::each_row(m, row, names);
+  }
+  // A server whose autocommit is off opens a transaction even for a read;
+  // that, or a failure, takes the reset of any other use (a dead link fails
+  // it and is closed).
+  unsigned status = SERVER_STATUS_IN_TRANS;
+  if (out.status.ok()) mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  if (status & SERVER_STATUS_IN_TRANS) (void)conn.link();
+  return out;
 }
 
 namespace {
@@ -264,14 +331,11 @@ asio::awaitable<Result<TextRows>> query_text(std::shared_ptr<Connection> conn, s
 }
 
 asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, std::string sql) {
-  auto call = [conn, sql = std::move(sql)]() {
-    MYSQL* m = conn->quiet_link().handle();
-    Result<TextRows> rows = detail::text_rows(m, sql);
-    // A server whose autocommit is off opens a transaction even for a read;
-    // that, or a failure, takes the reset of any other use.
-    unsigned status = SERVER_STATUS_IN_TRANS;
-    if (rows.ok()) mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    if (status & SERVER_STATUS_IN_TRANS) (void)conn->link();
+  auto call = [conn, sql = std::move(sql)]() -> Result<TextRows> {
+    TextRows rows;
+    auto keep = [&rows](TextRowView row) { append_row(rows, row); };
+    detail::Read read = detail::read_on(*conn, sql, keep, &rows.columns);
+    if (!read.status.ok()) return std::move(read.status).error();
     return rows;
   };
   co_return co_await run_blocking(std::move(call));

@@ -57,6 +57,9 @@ constexpr NumberCase kNumbers[] = {
     {"1e400", kMax},
     {"1e-400", 0},
     {"0.5", 0},
+    {"0042", 42},
+    {"999999999999999", 999999999999999},    // 15 digits: exact either way
+    {"9007199254740993", 9007199254740992},  // 2^53 + 1 read as a double
 };
 
 TEST(TextRows, NReadsNumbersAsTheyAreTruncated) {

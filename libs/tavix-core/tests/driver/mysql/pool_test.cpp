@@ -1,12 +1,39 @@
 // The pool: dead connections replaced, used ones reset before reuse (and
 // taken again by their database), the cap with its waiters, idle ones swept.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
 #include "server_fixture.hpp"
 
 namespace tavix_core::driver::mysql::testing {
 namespace {
 
 using PoolTest = MysqlServerTest;
+
+// read_pooled's rows, kept.
+Result<TextRows> read(const std::shared_ptr<Pool>& p, std::string sql) {
+  auto rows = std::make_shared<TextRows>();
+  auto sink = [rows](TextRowView row) { append_row(*rows, row); };
+  Status read = sync(read_pooled(p, std::move(sql), std::move(sink)));
+  if (!read.ok()) return std::move(read).error();
+  return *rows;
+}
+
+// This process's socket whose local TCP port is `port`; -1 when none.
+int socket_on_port(std::uint16_t port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_storage at{};
+    socklen_t size = sizeof at;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) continue;
+    if (at.ss_family == AF_INET && ntohs(reinterpret_cast<sockaddr_in*>(&at)->sin_port) == port) return fd;
+    if (at.ss_family == AF_INET6 && ntohs(reinterpret_cast<sockaddr_in6*>(&at)->sin6_port) == port) return fd;
+  }
+  return -1;
+}
 
 TEST_F(PoolTest, KilledIdleConnectionIsReplaced) {
   auto p = pool();
@@ -231,6 +258,104 @@ TEST_F(PoolTest, IdleConnectionsAreSwept) {
   take(p);
   take(p);
   EXPECT_TRUE(eventually([&] { return p->open_count() == 0; }));
+}
+
+// The server-wide reads take an idle connection without a ping: one the
+// server closed while it was idle is replaced, and so is one whose send
+// fails, and the read still succeeds, its statement sent once.
+TEST_F(PoolTest, ServerReadsReplaceAConnectionThatDiedIdle) {
+  auto admin = pool();
+  auto watcher = take(admin);
+  auto gone = [&](std::uint64_t id) {
+    return q(watcher, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(id)).s(0, 0) ==
+           "0";
+  };
+  int writer = -1;
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<Pool>&, std::uint32_t)> kill;
+  };
+  const Case cases[] = {
+      {"killed from another connection",
+       [&](const std::shared_ptr<Pool>& p, std::uint32_t id) {
+         ASSERT_TRUE(sync(kill(p, id, true)).ok());
+         ASSERT_TRUE(eventually([&] { return gone(id); }));
+       }},
+      {"timed out by the server",
+       [&](const std::shared_ptr<Pool>& p, std::uint32_t id) {
+         {
+           auto c = take(p);
+           ASSERT_EQ(c->id(), id);
+           // Read as a statement that leaves nothing, so no reset undoes it.
+           ASSERT_TRUE(sync(read_text(c, "SET SESSION wait_timeout = 1")).ok());
+         }
+         ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+         ASSERT_TRUE(eventually([&] { return gone(id); }));
+       }},
+      {"a send that fails (its socket shows nothing)",
+       [&](const std::shared_ptr<Pool>&, std::uint32_t id) {
+         const std::string host =
+             q(watcher, "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(id)).s(0, 0);
+         const int fd = socket_on_port(static_cast<std::uint16_t>(std::stoi(host.substr(host.rfind(':') + 1))));
+         ASSERT_GE(fd, 0) << host;
+         // An empty pipe in the socket's place: nothing to read, no send goes.
+         int ends[2];
+         ASSERT_EQ(::pipe(ends), 0);
+         ASSERT_GE(::dup2(ends[0], fd), 0);
+         ::close(ends[0]);
+         writer = ends[1];  // open, or the pipe reads as ended
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto p = pool();
+    auto first = read(p, "SELECT CONNECTION_ID()");
+    ASSERT_TRUE(first.ok()) << first.error().text();
+    const auto id = static_cast<std::uint32_t>(first->n(0, 0));
+    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
+    k.kill(p, id);
+    auto again = read(p, "SELECT CONNECTION_ID()");
+    ASSERT_TRUE(again.ok()) << again.error().text();
+    ASSERT_EQ(again->rows.size(), 1u);
+    EXPECT_NE(again->n(0, 0), id);
+    EXPECT_TRUE(eventually([&] { return p->open_count() == 1; }));
+    if (writer >= 0) ::close(std::exchange(writer, -1));
+  }
+}
+
+// A statement that reached the server is never sent again: not when its
+// connection dies before the answer, nor when the answer is late (the
+// connection is then closed).
+TEST_F(PoolTest, ServerReadsNeverSendAStatementTwice) {
+  auto watcher = take(pool());
+  const std::string marked = "SELECT SLEEP(5) AS " + quote_ident(database_);
+  auto running = [&] {
+    return q(watcher, "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = '" + marked + "'");
+  };
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds limit;
+    bool kill;
+  };
+  const Case cases[] = {{"killed while it runs", kConnectLimit, true},
+                        {"no answer within the limit", std::chrono::milliseconds(300), false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto p = pool();
+    auto rows = std::make_shared<TextRows>();
+    auto sink = [rows](TextRowView row) { append_row(*rows, row); };
+    const auto start = std::chrono::steady_clock::now();
+    auto reading = std::async(std::launch::async, [&] { return sync(read_pooled(p, marked, sink, k.limit)); });
+    if (k.kill) {
+      ASSERT_TRUE(eventually([&] { return running().rows.size() == 1; }));
+      ASSERT_TRUE(sync(kill(p, running().n(0, 0), true)).ok());
+    }
+    // Sent again (or waited for), the sleep would run its 5 s and succeed.
+    EXPECT_FALSE(reading.get().ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(rows->rows.empty());
+    EXPECT_TRUE(eventually([&] { return p->open_count() == 0; }));
+  }
 }
 
 }  // namespace
