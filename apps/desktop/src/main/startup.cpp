@@ -82,6 +82,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   // complete, with no second layout and paint after it.
   root->sync_pending();
   window->show();
+  // Showing posts each widget's repaint; taken now, they join the first
+  // frame, which the platform may draw before the event loop would reach them.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   // The window system's frame is known once the window is shown.
   QTimer::singleShot(0, window.get(), [w = window.get()] { app::keep_frame_on_screen(*w); });
   window->raise();
