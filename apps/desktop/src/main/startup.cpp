@@ -1,5 +1,6 @@
 #include "main/startup.hpp"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
@@ -32,12 +33,18 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
-std::future<void> warm_up_fonts() {
-  return std::async(std::launch::async, [] {
+std::future<void> warm_up_fonts(std::shared_future<void> app_made) {
+  return std::async(std::launch::async, [app_made = std::move(app_made)] {
     // Qt's font database asks fontconfig first; its initialisation is
     // thread-safe, and a second caller finds the result.
     int (*init)() = nullptr;
-    if (tavix_core::bind_function(tavix_core::open_library("fontconfig", "1"), "FcInit", init)) init();
+    if (!tavix_core::bind_function(tavix_core::open_library("fontconfig", "1"), "FcInit", init)) return;
+    init();
+    // Qt fills its font list (every family fontconfig knows) on its first
+    // query, under the font database's lock: here, while the UI thread
+    // builds the style sheet, instead of after it.
+    app_made.wait();
+    (void)QFontDatabase::families();
   });
 }
 
