@@ -1,5 +1,6 @@
 #include "widgets/icons.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -91,8 +92,14 @@ QHash<QString, std::shared_future<QImage>>& pending_masks() {
 
 QThreadPool& mask_pool() {
   static QThreadPool pool;
-  static const bool sized = (pool.setMaxThreadCount(2), true);
-  (void)sized;
+  static const bool ready = [] {
+    pool.setMaxThreadCount(2);
+    // A mask is drawn with Qt's painter, which needs the application: the
+    // workers finish when it starts to close, before it is gone.
+    qAddPostRoutine([] { pool.waitForDone(); });
+    return true;
+  }();
+  (void)ready;
   return pool;
 }
 
