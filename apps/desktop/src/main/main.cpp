@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include "app/entry.hpp"
@@ -15,8 +16,10 @@ int main(int argc, char** argv) {
   if (tavix::app::is_backup_run_due(argc, argv)) return tavix::app::run_backup_due();
 
   const auto start = std::chrono::steady_clock::now();
-  std::future<void> fonts = tavix::startup::warm_up_fonts();
+  std::promise<void> app_made;
+  std::future<void> fonts = tavix::startup::warm_up_fonts(app_made.get_future().share());
   QApplication app(argc, argv);
+  app_made.set_value();
   QApplication::setApplicationName("Tavix");
   std::unique_ptr<QMainWindow> window;
   QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start, fonts); });

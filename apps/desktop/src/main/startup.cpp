@@ -1,5 +1,6 @@
 #include "main/startup.hpp"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
@@ -32,12 +33,18 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
-std::future<void> warm_up_fonts() {
-  return std::async(std::launch::async, [] {
+std::future<void> warm_up_fonts(std::shared_future<void> app_made) {
+  return std::async(std::launch::async, [app_made = std::move(app_made)] {
     // Qt's font database asks fontconfig first; its initialisation is
     // thread-safe, and a second caller finds the result.
     int (*init)() = nullptr;
-    if (tavix_core::bind_function(tavix_core::open_library("fontconfig", "1"), "FcInit", init)) init();
+    if (!tavix_core::bind_function(tavix_core::open_library("fontconfig", "1"), "FcInit", init)) return;
+    init();
+    // Qt fills its font list (every family fontconfig knows) on its first
+    // query, under the font database's lock: here, while the UI thread
+    // builds the style sheet, instead of after it.
+    app_made.wait();
+    (void)QFontDatabase::families();
   });
 }
 
@@ -82,6 +89,9 @@ std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, st
   // complete, with no second layout and paint after it.
   root->sync_pending();
   window->show();
+  // Showing posts each widget's repaint; taken now, they join the first
+  // frame, which the platform may draw before the event loop would reach them.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   // The window system's frame is known once the window is shown.
   QTimer::singleShot(0, window.get(), [w = window.get()] { app::keep_frame_on_screen(*w); });
   window->raise();

@@ -1,13 +1,17 @@
 #include "widgets/icons.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "widgets/palette_now.hpp"
 
@@ -57,12 +61,9 @@ bool has_icon(std::string_view name) {
   return QFile::exists(icon_path(name));
 }
 
-QImage icon_mask(std::string_view name, int pixels) {
-  ensure_resources();
-  static QHash<QString, QImage> cache;
-  QString path = icon_path(name);
-  QString key = path + QLatin1Char('@') + QString::number(pixels);
-  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+namespace {
+
+QImage render_mask(const QString& path, int pixels) {
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QSvgRenderer renderer(path);
@@ -73,8 +74,62 @@ QImage icon_mask(std::string_view name, int pixels) {
   } else {
     std::fprintf(stderr, "[tavix] no icon %s\n", path.toUtf8().constData());
   }
-  cache.insert(key, image);
   return image;
+}
+
+QString mask_key(const QString& path, int pixels) { return path + QLatin1Char('@') + QString::number(pixels); }
+
+QHash<QString, QImage>& masks() {
+  static QHash<QString, QImage> cache;
+  return cache;
+}
+
+// Masks under way on the pool's threads, by key.
+QHash<QString, std::shared_future<QImage>>& pending_masks() {
+  static QHash<QString, std::shared_future<QImage>> pending;
+  return pending;
+}
+
+QThreadPool& mask_pool() {
+  static QThreadPool pool;
+  static const bool ready = [] {
+    pool.setMaxThreadCount(2);
+    // A mask is drawn with Qt's painter, which needs the application: the
+    // workers finish when it starts to close, before it is gone.
+    qAddPostRoutine([] { pool.waitForDone(); });
+    return true;
+  }();
+  (void)ready;
+  return pool;
+}
+
+}  // namespace
+
+QImage icon_mask(std::string_view name, int pixels) {
+  ensure_resources();
+  QString path = icon_path(name);
+  QString key = mask_key(path, pixels);
+  if (auto it = masks().constFind(key); it != masks().constEnd()) return *it;
+  QImage image;
+  if (auto pending = pending_masks().constFind(key); pending != pending_masks().constEnd()) {
+    image = pending->get();
+    pending_masks().erase(pending);
+  } else {
+    image = render_mask(path, pixels);
+  }
+  masks().insert(key, image);
+  return image;
+}
+
+void prefetch_icon_mask(std::string_view name, int pixels) {
+  if (pixels <= 0) return;
+  ensure_resources();
+  QString path = icon_path(name);
+  QString key = mask_key(path, pixels);
+  if (masks().contains(key) || pending_masks().contains(key)) return;
+  auto promise = std::make_shared<std::promise<QImage>>();
+  pending_masks().insert(key, promise->get_future().share());
+  mask_pool().start([promise, path, pixels] { promise->set_value(render_mask(path, pixels)); });
 }
 
 void paint_icon(QPainter& painter, const QRectF& target, std::string_view name, const QColor& color) {

@@ -24,6 +24,11 @@ bool has_icon(std::string_view name);
 /// transparent image and one line on standard error. UI thread.
 QImage icon_mask(std::string_view name, int pixels);
 
+/// Starts making that mask on a worker thread, for an icon that will be
+/// drawn soon (a widget's, as it is built); icon_mask then takes it, waiting
+/// for it if need be. Nothing when the mask is made or under way. UI thread.
+void prefetch_icon_mask(std::string_view name, int pixels);
+
 /// Draws the icon into `target` (logical pixels) in one colour, sharp at the
 /// painter's device pixel ratio.
 void paint_icon(QPainter& painter, const QRectF& target, std::string_view name, const QColor& color);

@@ -39,6 +39,9 @@ QRect window_bounds(QSize wanted, const QRect& available, const QMargins& frame)
 }
 
 void place_window(QWidget& window, QSize wanted) {
+  // The native window first: where the window system knows its frame before
+  // it shows (offscreen, for one), the first frame is placed for it.
+  if (window.isWindow() && !window.windowHandle()) (void)window.winId();
   const QRect area = available_for(window);
   const QRect bounds = window_bounds(wanted, area, frame_of(window));
   if (!area.isEmpty()) window.setMinimumSize(window.minimumSize().boundedTo(bounds.size()));

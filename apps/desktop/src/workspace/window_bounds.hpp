@@ -23,8 +23,9 @@ inline constexpr QSize kWindowMinimum{960, 600};
 QRect window_bounds(QSize wanted, const QRect& available, const QMargins& frame);
 
 /// Sizes and places a top-level `window` with `window_bounds` on its screen's
-/// available area and its frame as far as the window system reports it;
-/// lowers the minimum size to what the screen holds. UI thread.
+/// available area and its frame as far as the window system reports it
+/// (making its native window first if it has none); lowers the minimum size
+/// to what the screen holds. UI thread.
 void place_window(QWidget& window, QSize wanted = kWindowSize);
 
 /// Places `window` again once it is shown where its real frame leaves the

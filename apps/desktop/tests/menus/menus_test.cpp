@@ -16,6 +16,7 @@
 #include "app/services.hpp"
 #include "keys/defaults.hpp"
 #include "keys/dispatch.hpp"
+#include "keys/keymap_filter.hpp"
 #include "menus/menus.hpp"
 
 using tavix::keys::Action;
@@ -25,13 +26,25 @@ namespace app = tavix::app;
 
 namespace {
 
-QAction* find_action(QMenuBar& bar, const QString& menu, const QString& label) {
-  for (QAction* top : bar.actions()) {
-    if (!top->menu() || top->menu()->title() != menu) continue;
-    for (QAction* a : top->menu()->actions())
-      if (a->text() == label) return a;
-  }
+QMenu* menu_titled(QMenuBar& bar, const QString& title) {
+  for (QAction* top : bar.actions())
+    if (top->menu() && top->menu()->title() == title) return top->menu();
   return nullptr;
+}
+
+QAction* action_in(QMenu& menu, const QString& label) {
+  for (QAction* a : menu.actions())
+    if (a->text() == label) return a;
+  return nullptr;
+}
+
+// Opens the menu, as a click on its title does, closes it and looks for the item.
+QAction* find_action(QMenuBar& bar, const QString& menu, const QString& label) {
+  QMenu* m = menu_titled(bar, menu);
+  if (!m) return nullptr;
+  m->popup(QPoint(0, 0));
+  m->hide();
+  return action_in(*m, label);
 }
 
 // The menus once per process, as start-up sets them up, with services that
@@ -208,4 +221,52 @@ TEST_F(MenuBarTest, ItemsDispatchToTheFocusedWidget) {
 
   find_action(*window_.menuBar(), "Tavix", "Hide Tavix")->trigger();
   EXPECT_TRUE(window_.isMinimized());
+}
+
+TEST_F(MenuBarTest, ItemsAreMadeWhenTheMenuOpensAndTheirKeysWorkBefore) {
+  static const bool filter = [] {
+    keys::install_keymap_filter();
+    return true;
+  }();
+  (void)filter;
+  auto* root = new QWidget(&window_);
+  root->setFocusPolicy(Qt::StrongFocus);
+  keys::declare_context(root, keys::kWorkspace);
+  window_.setCentralWidget(root);
+  int new_queries = 0;
+  keys::on_action(root, Action::NewQuery, [&] { ++new_queries; });
+  menus::set_state({true, false, false, true});
+  window_.show();
+  QApplication::setActiveWindow(&window_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  root->setFocus();
+
+  // The File menu was never opened: its key works all the same.
+  QMenu* file = menu_titled(*window_.menuBar(), "File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->actions().isEmpty());
+  QTest::keyClick(root, Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(new_queries, 1);
+
+  // Opened, it holds every item with its key; a change while it is open shows at once.
+  file->popup(QPoint(0, 0));
+  QAction* tab = action_in(*file, "New Query Tab");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+  EXPECT_TRUE(tab->isEnabled());
+  EXPECT_NE(action_in(*file, QString::fromUtf8("New Connection…")), nullptr);
+  menus::set_state({true, false, false, false});
+  tab = action_in(*file, "New Query Tab");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(tab->isEnabled());
+  file->hide();
+  EXPECT_EQ(menu_titled(*window_.menuBar(), "File"), file);
+
+  // A submenu makes its items when it opens too.
+  QAction* theme = find_action(*window_.menuBar(), "View", "Theme");
+  ASSERT_NE(theme, nullptr);
+  ASSERT_NE(theme->menu(), nullptr);
+  theme->menu()->popup(QPoint(0, 0));
+  theme->menu()->hide();
+  EXPECT_NE(action_in(*theme->menu(), "Theme 0"), nullptr);
 }

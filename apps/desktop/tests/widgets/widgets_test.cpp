@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include "gallery.hpp"
 #include "theme/ui.hpp"
@@ -316,6 +317,29 @@ TEST_F(WidgetsTest, IconsComeFromTheSetAndAreTinted) {
   QIcon qi = tinted_icon("square", E::Danger);
   QImage from_icon = qi.pixmap(24, 24).toImage();
   EXPECT_EQ(from_icon.pixelColor(4, 12).rgb() & 0xFFFFFF, of(E::Danger).rgb() & 0xFFFFFF);
+}
+
+// A mask made ahead on a worker thread is the one drawn in place, asked for
+// once or twice, and a missing icon stays transparent.
+TEST_F(WidgetsTest, APrefetchedIconMaskIsTheOneDrawnInPlace) {
+  struct Case {
+    const char* name;
+    int pixels;
+  };
+  for (const Case& c : {Case{"search", 19}, Case{"database", 33}, Case{"no-such-icon", 21}}) {
+    SCOPED_TRACE(c.name);
+    prefetch_icon_mask(c.name, c.pixels);
+    prefetch_icon_mask(c.name, c.pixels);
+    QImage drawn(c.pixels, c.pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    if (QSvgRenderer svg(icon_path(c.name)); svg.isValid()) {
+      QPainter p(&drawn);
+      p.setRenderHint(QPainter::Antialiasing);
+      svg.render(&p, QRectF(0, 0, c.pixels, c.pixels));
+    }
+    EXPECT_EQ(icon_mask(c.name, c.pixels), drawn);
+    EXPECT_EQ(icon_mask(c.name, c.pixels), drawn);
+  }
 }
 
 // Every built-in theme renders the whole gallery, re-applied to one open

@@ -51,9 +51,11 @@ TEST(WindowBounds, MainWindowOnASmallScreen) {
   window.setMinimumSize(kWindowMinimum);
   place_window(window);
   window.show();
+  // Placed for its frame before it showed: nothing left to move.
+  const QRect shown = window.frameGeometry();
+  EXPECT_TRUE(area.contains(shown)) << shown.width() << "x" << shown.height();
   keep_frame_on_screen(window);
-  EXPECT_TRUE(area.contains(window.frameGeometry()))
-      << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+  EXPECT_EQ(window.frameGeometry(), shown);
   // The frame (the offscreen platform draws one) takes the whole area.
   EXPECT_EQ(window.frameGeometry().size(), area.size());
   EXPECT_LE(window.minimumWidth(), area.width());
