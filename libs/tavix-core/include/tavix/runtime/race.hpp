@@ -36,7 +36,14 @@ struct RaceState {
   using Out = std::variant<Value<A>, Value<B>>;
   using Done = UniqueFunction<void(std::exception_ptr, std::optional<Out>)>;
 
-  explicit RaceState(asio::any_io_executor ex) : strand(asio::make_strand(ex)) {}
+  explicit RaceState(const asio::any_io_executor& ex) : strand(strand_of(ex)) {}
+
+  // The caller's own strand (a spawned task's, another race's) serves: the
+  // caller waits while the arms run. Else a new one.
+  static asio::strand<asio::any_io_executor> strand_of(const asio::any_io_executor& ex) {
+    if (const auto* own = ex.target<asio::strand<asio::any_io_executor>>()) return *own;
+    return asio::make_strand(ex);
+  }
 
   // Everything below runs on the strand.
   template <std::size_t I, class V>
@@ -126,8 +133,9 @@ inline void throw_if_aborted(bool limit_passed) {
 /// rethrows the winner's exception. It returns only after the loser has ended,
 /// so both may refer to the caller's locals; an awaitable that ignores
 /// cancellation delays the return until it finishes by itself. Cancelling the
-/// race cancels both. Both arms run on one new strand of the caller's
-/// executor, never at the same time.
+/// race cancels both. Both arms run on one strand, never at the same time:
+/// the caller's own when its executor is a strand (as in a spawned task),
+/// else a new strand of the caller's executor.
 template <class A, class B>
 asio::awaitable<std::variant<detail::Value<A>, detail::Value<B>>> race(asio::awaitable<A> a, asio::awaitable<B> b) {
   using State = detail::RaceState<A, B>;
