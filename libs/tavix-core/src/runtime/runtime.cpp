@@ -16,6 +16,7 @@
 
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 
 namespace tavix_core {
@@ -176,6 +177,13 @@ asio::awaitable<void> sleep_for(Duration duration) {
 }
 
 namespace detail {
+asio::awaitable<bool> time_limit(Duration duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  std::error_code ec;
+  co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
+}
+
 void submit_blocking(UniqueFunction<void()> job) { instance().pool.submit(std::move(job)); }
 }  // namespace detail
 

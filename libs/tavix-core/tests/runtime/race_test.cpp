@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>
+#include <asio/this_coro.hpp>
 
 #include "tavix/runtime/join_handle.hpp"
 #include "tavix/runtime/notify.hpp"
@@ -133,6 +134,118 @@ TEST(WithTimeout, ValueOrNoneOrTheGivenError) {
   }());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(*outcome, "5 none cancelled in-time Timed out after 12 s (friendly)");
+}
+
+// The timer of a time limit gives whether it ran out and ends quietly,
+// without an exception, when cancelled.
+TEST(TimeLimit, TrueWhenItPassesFalseWhenCancelled) {
+  EXPECT_EQ(run_here(detail::time_limit(1ms)).value(), true);
+  asio::io_context io;
+  auto cancelled = spawn(io.get_executor(), detail::time_limit(1h));
+  io.poll();
+  cancelled.abort();
+  io.run();
+  auto outcome = cancelled.try_take();
+  ASSERT_TRUE(outcome && outcome->ok());
+  EXPECT_FALSE(**outcome);
+}
+
+// A limit whose work wins ends its timer at once: the private context runs
+// out of work long before the hour of the limit.
+TEST(WithTimeout, WorkThatWinsEndsTheTimerAtOnce) {
+  struct Case {
+    const char* name;
+    asio::awaitable<std::string> (*call)();
+  };
+  const Case cases[] = {
+      {"value",
+       []() -> asio::awaitable<std::string> {
+         auto v = co_await with_timeout(1h, value_now(5));
+         co_return v ? std::to_string(*v) : "none";
+       }},
+      {"void",
+       []() -> asio::awaitable<std::string> {
+         co_return (co_await with_timeout(1h, sleep_for(1ms))) ? "in time" : "late";
+       }},
+      {"result",
+       []() -> asio::awaitable<std::string> {
+         auto work = []() -> asio::awaitable<Result<int>> { co_return 6; };
+         auto r = co_await with_timeout(1h, work(), Error::friendly("late"));
+         co_return r.ok() ? std::to_string(*r) : r.error().text();
+       }},
+  };
+  const char* expected[] = {"5", "in time", "6"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    asio::io_context io;
+    auto task = spawn(io.get_executor(), cases[i].call());
+    io.run_for(30s);
+    EXPECT_TRUE(io.stopped());
+    auto outcome = task.try_take();
+    ASSERT_TRUE(outcome && outcome->ok());
+    EXPECT_EQ(**outcome, expected[i]);
+  }
+}
+
+// Sleeps for an hour; when cancelled, records it and, when `wind_down`,
+// waits a moment more before it ends (so the limit's timer ends first).
+asio::awaitable<int> stopping_sleep(bool& cancelled, bool wind_down) {
+  co_await asio::this_coro::throw_if_cancelled(false);
+  try {
+    co_await sleep_for(1h);
+  } catch (const std::system_error&) {
+    cancelled = true;
+  }
+  if (wind_down) co_await sleep_for(1ms);
+  throw std::system_error(make_error_code(asio::error::operation_aborted));
+}
+
+// Cancelling a time-limited call while work and timer both wait cancels the
+// work and throws operation_aborted in the caller, for every form, whether
+// the work or the timer ends first.
+TEST(WithTimeout, CancelledCallThrowsOperationAborted) {
+  struct Case {
+    const char* name;
+    asio::awaitable<void> (*call)(bool& work_cancelled, bool wind_down);
+  };
+  const Case cases[] = {
+      {"value",
+       [](bool& c, bool w) -> asio::awaitable<void> { (void)co_await with_timeout(1h, stopping_sleep(c, w)); }},
+      {"void",
+       [](bool& c, bool w) -> asio::awaitable<void> {
+         auto work = [](bool& c, bool w) -> asio::awaitable<void> { (void)co_await stopping_sleep(c, w); };
+         (void)co_await with_timeout(1h, work(c, w));
+       }},
+      {"result",
+       [](bool& c, bool w) -> asio::awaitable<void> {
+         auto work = [](bool& c, bool w) -> asio::awaitable<Result<int>> { co_return co_await stopping_sleep(c, w); };
+         (void)co_await with_timeout(1h, work(c, w), Error::friendly("late"));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool wind_down : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (wind_down ? ", the timer ends first" : ", the work ends first"));
+      asio::io_context io;
+      bool work_cancelled = false;
+      auto task =
+          spawn(io.get_executor(), [](auto call, bool& work_cancelled, bool wind_down) -> asio::awaitable<std::string> {
+            try {
+              co_await call(work_cancelled, wind_down);
+            } catch (const std::system_error& e) {
+              co_return e.code() == asio::error::operation_aborted ? "aborted" : e.what();
+            }
+            co_return "returned";
+          }(c.call, work_cancelled, wind_down));
+      io.poll();
+      task.abort();
+      io.run_for(30s);
+      EXPECT_TRUE(io.stopped());
+      EXPECT_TRUE(work_cancelled);
+      auto outcome = task.try_take();
+      ASSERT_TRUE(outcome && outcome->ok());
+      EXPECT_EQ(**outcome, "aborted");
+    }
+  }
 }
 
 }  // namespace

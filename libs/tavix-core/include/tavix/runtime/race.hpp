@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/dispatch.hpp>
+#include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
@@ -34,7 +36,14 @@ struct RaceState {
   using Out = std::variant<Value<A>, Value<B>>;
   using Done = UniqueFunction<void(std::exception_ptr, std::optional<Out>)>;
 
-  explicit RaceState(asio::any_io_executor ex) : strand(asio::make_strand(ex)) {}
+  explicit RaceState(const asio::any_io_executor& ex) : strand(strand_of(ex)) {}
+
+  // The caller's own strand (a spawned task's, another race's) serves: the
+  // caller waits while the arms run. Else a new one.
+  static asio::strand<asio::any_io_executor> strand_of(const asio::any_io_executor& ex) {
+    if (const auto* own = ex.target<asio::strand<asio::any_io_executor>>()) return *own;
+    return asio::make_strand(ex);
+  }
 
   // Everything below runs on the strand.
   template <std::size_t I, class V>
@@ -109,6 +118,13 @@ void start_arm(const std::shared_ptr<State>& state, asio::awaitable<T> work) {
                  }));
 }
 
+/// After a time limit's timer ended first: a timer that was cancelled
+/// before either arm ended means the race itself was cancelled, which the
+/// caller hears as operation_aborted, as from any cancelled wait.
+inline void throw_if_aborted(bool limit_passed) {
+  if (!limit_passed) throw std::system_error(make_error_code(asio::error::operation_aborted));
+}
+
 }  // namespace detail
 
 /// Runs `a` and `b` at once; the first to finish wins and the other is
@@ -117,8 +133,9 @@ void start_arm(const std::shared_ptr<State>& state, asio::awaitable<T> work) {
 /// rethrows the winner's exception. It returns only after the loser has ended,
 /// so both may refer to the caller's locals; an awaitable that ignores
 /// cancellation delays the return until it finishes by itself. Cancelling the
-/// race cancels both. Both arms run on one new strand of the caller's
-/// executor, never at the same time.
+/// race cancels both. Both arms run on one strand, never at the same time:
+/// the caller's own when its executor is a strand (as in a spawned task),
+/// else a new strand of the caller's executor.
 template <class A, class B>
 asio::awaitable<std::variant<detail::Value<A>, detail::Value<B>>> race(asio::awaitable<A> a, asio::awaitable<B> b) {
   using State = detail::RaceState<A, B>;
@@ -145,10 +162,13 @@ asio::awaitable<std::variant<detail::Value<A>, detail::Value<B>>> race(asio::awa
 
 /// Runs `work` with a time limit: its value, or none when `limit` passed first
 /// (then `work` was cancelled). For void work: true when it finished in time.
+/// Cancelling the call cancels `work` and throws operation_aborted (or what
+/// `work` threw first). The timer of a `work` that wins throws nothing.
 template <class T>
 asio::awaitable<std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>> with_timeout(Duration limit,
                                                                                             asio::awaitable<T> work) {
-  auto outcome = co_await race(std::move(work), sleep_for(limit));
+  auto outcome = co_await race(std::move(work), detail::time_limit(limit));
+  if (outcome.index() != 0) detail::throw_if_aborted(std::get<1>(outcome));
   if constexpr (std::is_void_v<T>) {
     co_return outcome.index() == 0;
   } else {
@@ -161,8 +181,11 @@ asio::awaitable<std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>> w
 /// first, e.g. `with_timeout(12s, connect(...), Error::friendly("Timed out after 12 s"))`.
 template <class T>
 asio::awaitable<Result<T>> with_timeout(Duration limit, asio::awaitable<Result<T>> work, Error on_timeout) {
-  auto outcome = co_await race(std::move(work), sleep_for(limit));
-  if (outcome.index() != 0) co_return std::move(on_timeout);
+  auto outcome = co_await race(std::move(work), detail::time_limit(limit));
+  if (outcome.index() != 0) {
+    detail::throw_if_aborted(std::get<1>(outcome));
+    co_return std::move(on_timeout);
+  }
   co_return std::move(std::get<0>(outcome));
 }
 

@@ -74,6 +74,12 @@ bool on_runtime_thread();
 asio::awaitable<void> sleep_for(Duration duration);
 
 namespace detail {
+/// The timer of a time limit: waits `duration` on the calling coroutine's
+/// executor and gives true once it passed, false when cancelled first. It
+/// never throws on cancellation, so a limit whose work wins costs no
+/// exception.
+asio::awaitable<bool> time_limit(Duration duration);
+
 /// Queues a job on the blocking pool, starting a thread when none is idle.
 void submit_blocking(UniqueFunction<void()> job);
 

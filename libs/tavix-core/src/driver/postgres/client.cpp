@@ -169,11 +169,13 @@ asio::awaitable<std::error_code> Core::wait_socket(bool write, int low_water) {
   set_low_water(low_water);
   if (low_water_ <= 1) co_return co_await wait_descriptor(false);
   // The system wakes no one for the last bytes of an answer below the mark.
-  auto woke = co_await race(wait_descriptor(false), sleep_for(kLowWaterWait));
-  co_return woke.index() == 0 ? std::get<0>(woke) : std::error_code{};
+  auto woke = co_await with_timeout(kLowWaterWait, wait_descriptor(false, OnAbort::Return));
+  if (!woke) co_return std::error_code{};
+  if (*woke == asio::error::operation_aborted) throw std::system_error(*woke);
+  co_return *woke;
 }
 
-asio::awaitable<std::error_code> Core::wait_descriptor(bool write) {
+asio::awaitable<std::error_code> Core::wait_descriptor(bool write, OnAbort on_abort) {
   std::error_code ec;
   if (fd_ < 0) co_return asio::error::bad_descriptor;
   // The reactor watches the socket only while a wait is pending: it watches
@@ -196,7 +198,7 @@ asio::awaitable<std::error_code> Core::wait_descriptor(bool write) {
   co_await socket_.async_wait(
       write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
       asio::redirect_error(asio::use_awaitable, ec));
-  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+  if (ec == asio::error::operation_aborted && on_abort == OnAbort::Throw) throw std::system_error(ec);
   co_return ec;
 }
 
@@ -395,7 +397,9 @@ asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
       core->watching_ = !core->closing_ && !core->lease_wanted_;
       if (!core->watching_) continue;
     }
-    auto woke = co_await race(core->wait_descriptor(false), core->wake_.wait());
+    // A wake-up (a lease, closing) is the usual end of this wait: the
+    // socket's wait then ends quietly.
+    auto woke = co_await race(core->wait_descriptor(false, Core::OnAbort::Return), core->wake_.wait());
     bool lent;
     {
       std::lock_guard lock(core->state_mutex_);
@@ -403,6 +407,8 @@ asio::awaitable<void> connection_task(std::shared_ptr<Core> core) {
       lent = core->lent_;
     }
     if (lent || woke.index() == 1) continue;
+    // Only a cancelled task ends its wait so.
+    if (std::get<0>(woke) == asio::error::operation_aborted) break;
     if (std::get<0>(woke) || !PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
       core->mark_closed();
       break;

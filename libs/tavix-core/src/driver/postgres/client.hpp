@@ -212,9 +212,13 @@ class Core : public std::enable_shared_from_this<Core> {
   friend asio::awaitable<void> connection_task(std::shared_ptr<Core> core);
   explicit Core(PGconn* conn);
 
+  // What a cancelled descriptor wait does: the lessee's waits throw
+  // operation_aborted (a stop needs no wake-up of its own); the waits that
+  // race another arm give it as their error code, at no exception's cost.
+  enum class OnAbort { Throw, Return };
   // A read wait sets the socket's receive low-water mark to `low_water`.
   asio::awaitable<std::error_code> wait_socket(bool write, int low_water = 1);
-  asio::awaitable<std::error_code> wait_descriptor(bool write);
+  asio::awaitable<std::error_code> wait_descriptor(bool write, OnAbort on_abort = OnAbort::Throw);
   // Sets SO_RCVLOWAT (at most half the receive buffer) unless already asked.
   void set_low_water(int low_water);
   bool ssl_pending() const;
