@@ -29,9 +29,7 @@ asio::awaitable<std::optional<T>> within(std::shared_ptr<detail::SocketWatch> wa
     std::shared_ptr<detail::SocketWatch> watch;
     ~Expire() { watch->expire(); }
   } expire{watch};
-  auto outcome = co_await race(std::move(work), sleep_for(limit));
-  if (outcome.index() != 0) co_return std::nullopt;
-  co_return std::move(std::get<0>(outcome));
+  co_return co_await with_timeout(limit, std::move(work));
 }
 
 // How long a connection that just went back to the pool is taken again
