@@ -96,6 +96,8 @@ class CodeEditor : public QsciScintilla {
   // the first paint after the parse has finished if that comes first.
   void start_window();
   void window_done(const std::shared_ptr<highlight::WindowJob>& job);
+  // Hands the trees the highlighter dropped to a worker to free.
+  void free_retired();
   // Runs `work` through the executor, a thread pool unless set.
   void off_ui(std::function<void()> work, std::function<void()> done);
   // Restyles ranges before the styled end: the visible rows now, the rest a
