@@ -91,6 +91,9 @@ CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent
             text_modified(position, type, length);
           });
   connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { style_needed(position); });
+  slice_timer_ = new QTimer(this);
+  slice_timer_->setSingleShot(true);
+  connect(slice_timer_, &QTimer::timeout, this, [this] { run_queued_slice(); });
   attach_highlighter();
 }
 
@@ -347,12 +350,10 @@ void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges)
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
   if (behind_.empty() || slice_queued_) return;
   slice_queued_ = true;
-  if (slice_after_paint_) {
-    // The paint comes first; this if none does.
-    QTimer::singleShot(kSliceWaitsForPaint, this, [this] { run_queued_slice(); });
-    return;
-  }
-  QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+  // After the paint, or this long if none comes. One timer: a wait the
+  // paint cut short leaves nothing behind to run a slice early, or several
+  // slices in one pass.
+  slice_timer_->start(slice_after_paint_ ? kSliceWaitsForPaint : std::chrono::milliseconds(0));
 }
 
 void CodeEditor::run_queued_slice() {
@@ -456,7 +457,7 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
   QsciScintilla::paintEvent(event);
   if (slice_after_paint_ && slice_queued_) {
     slice_after_paint_ = false;
-    QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+    slice_timer_->start(0);
   }
   if (!placeholder_shown()) return;
   QPainter p(viewport());

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>
@@ -127,6 +128,8 @@ class CodeEditor : public QsciScintilla {
   // Ranges before the styled end still to restyle, sorted.
   std::vector<highlight::ByteRange> behind_;
   bool slice_queued_ = false;
+  // Runs the queued slice; owned by the editor.
+  QTimer* slice_timer_ = nullptr;
   // Whether the next slice waits for the paint the last one caused.
   bool slice_after_paint_ = false;
   // Set when any style changes, from SCN_MODIFIED.
