@@ -91,9 +91,6 @@ CodeEditor::CodeEditor(QString language, QWidget* parent) : QsciScintilla(parent
             text_modified(position, type, length);
           });
   connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { style_needed(position); });
-  slice_timer_ = new QTimer(this);
-  slice_timer_->setSingleShot(true);
-  connect(slice_timer_, &QTimer::timeout, this, [this] { run_queued_slice(); });
   attach_highlighter();
 }
 
@@ -350,10 +347,17 @@ void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges)
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
   if (behind_.empty() || slice_queued_) return;
   slice_queued_ = true;
-  // After the paint, or this long if none comes. One timer: a wait the
-  // paint cut short leaves nothing behind to run a slice early, or several
-  // slices in one pass.
-  slice_timer_->start(slice_after_paint_ ? kSliceWaitsForPaint : std::chrono::milliseconds(0));
+  // After the paint, or this long if none comes.
+  queue_slice(slice_after_paint_ ? kSliceWaitsForPaint : std::chrono::milliseconds(0));
+}
+
+void CodeEditor::queue_slice(std::chrono::milliseconds after) {
+  // Only the latest call runs a slice: a wait the paint cut short leaves
+  // nothing behind to run one early, or several in one pass.
+  const std::uint64_t ticket = ++slice_ticket_;
+  QTimer::singleShot(after, this, [this, ticket] {
+    if (ticket == slice_ticket_) run_queued_slice();
+  });
 }
 
 void CodeEditor::run_queued_slice() {
@@ -457,7 +461,7 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
   QsciScintilla::paintEvent(event);
   if (slice_after_paint_ && slice_queued_) {
     slice_after_paint_ = false;
-    slice_timer_->start(0);
+    queue_slice(std::chrono::milliseconds(0));
   }
   if (!placeholder_shown()) return;
   QPainter p(viewport());

@@ -7,9 +7,10 @@
 
 #include <QPoint>
 #include <QString>
-#include <QTimer>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +107,8 @@ class CodeEditor : public QsciScintilla {
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
   void restyle_slice();
   void run_queued_slice();
+  // Runs the queued slice after `after`, in place of any queued before.
+  void queue_slice(std::chrono::milliseconds after);
   // The bytes of the visible rows, from the start of the first one.
   highlight::ByteRange shown_range() const;
   unsigned long first_shown_line() const;
@@ -128,8 +131,8 @@ class CodeEditor : public QsciScintilla {
   // Ranges before the styled end still to restyle, sorted.
   std::vector<highlight::ByteRange> behind_;
   bool slice_queued_ = false;
-  // Runs the queued slice; owned by the editor.
-  QTimer* slice_timer_ = nullptr;
+  // Counts the calls to queue_slice: only the latest one runs.
+  std::uint64_t slice_ticket_ = 0;
   // Whether the next slice waits for the paint the last one caused.
   bool slice_after_paint_ = false;
   // Set when any style changes, from SCN_MODIFIED.
