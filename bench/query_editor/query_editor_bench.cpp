@@ -6,7 +6,8 @@
 // time is measured, then, typing again, the time until the visible rows'
 // styles follow the text (the style query), until all styles do, and the
 // longest the UI thread spends taking a parse's result (the event-loop pass,
-// also without the painting in it, and the paints themselves).
+// also without the painting in it, wall and the UI thread's CPU time, and
+// the paints themselves).
 // Offscreen; painting itself is left out (it is the same widget for both).
 // Also: a whole repaint of the view at rest by script size, for the SQL
 // editor and the peer; the text result mode scrolling a million rows beside
@@ -37,6 +38,7 @@
 #include "query/statement_box.hpp"
 #include "query/text_result.hpp"
 #include "tavix/catalog/catalog.hpp"
+#include "tavix/platform/os.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/session.hpp"
@@ -158,18 +160,21 @@ class BenchApp final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     if (event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
     const auto start = Clock::now();
+    const double cpu = bench_latency::thread_cpu_ms();
     const bool handled = QApplication::notify(receiver, event);
     paint_ms += ms_since(start);
+    paint_cpu_ms += bench_latency::thread_cpu_ms() - cpu;
     return handled;
   }
-  double paint_ms = 0;
+  double paint_ms = 0, paint_cpu_ms = 0;
 };
 
 // Per keystroke: the time until the visible rows' styles are current again,
 // until all are, and each event-loop pass meanwhile (a parse's result is
-// taken in one): whole, and without the painting in it.
+// taken in one): whole, and without the painting in it, also as the UI
+// thread's CPU time (what the pass did, not what other processes took).
 struct Settling {
-  std::vector<double> current, whole, passes, work, paints;
+  std::vector<double> current, whole, passes, work, work_cpu, paints;
 };
 
 Settling settle(tavix::widgets::CodeEditor& e) {
@@ -178,10 +183,13 @@ Settling settle(tavix::widgets::CodeEditor& e) {
     while (!done()) {
       auto* app = static_cast<BenchApp*>(QCoreApplication::instance());
       app->paint_ms = 0;
+      app->paint_cpu_ms = 0;
       const auto pass = Clock::now();
+      const double cpu = bench_latency::thread_cpu_ms();
       QApplication::processEvents();
       s.passes.push_back(ms_since(pass));
       s.work.push_back(s.passes.back() - app->paint_ms);
+      s.work_cpu.push_back(bench_latency::thread_cpu_ms() - cpu - app->paint_cpu_ms);
       if (app->paint_ms > 0) s.paints.push_back(app->paint_ms);
       if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -353,6 +361,8 @@ Stats text_mode_scroll() {
 
 // Scenes: "editor", "paint", "text", "provider"; all when none is named.
 int main(int argc, char** argv) {
+  // As the application's process starts.
+  tavix_core::platform::merge_freed_blocks_at_once();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   BenchApp app(argc, argv);
   const std::string only = argc > 1 ? argv[1] : "";
@@ -395,6 +405,7 @@ int main(int argc, char** argv) {
     std::printf("figure ui_pass_with_result_%s_max %.4g ms\n", size.c_str(), pass.max);
     // The pass less its painting (the same widget's paint for either highlighter).
     std::printf("figure ui_pass_with_result_%s_unpainted_max %.4g ms\n", size.c_str(), work.max);
+    std::printf("figure ui_pass_with_result_%s_unpainted_cpu_max %.4g ms\n", size.c_str(), stats(settled.work_cpu).max);
     std::printf("figure ui_pass_paint_%s_max %.4g ms\n", size.c_str(), painted.max);
     std::printf("figure ui_pass_paint_%s_p50 %.4g ms\n", size.c_str(), painted.p50);
     std::printf("ratio query_editor_vs_qscilexer_%s %.4g\n", size.c_str(), p.p99 / std::max(t.p99, 1e-6));

@@ -417,6 +417,8 @@ void ParseJob::free_trees() {
   }
   if (parser_) ts_parser_delete(parser_);
   parser_ = nullptr;
+  text_ = {};
+  changed_ = {};
 }
 
 void ParseJob::run() {
@@ -543,8 +545,27 @@ std::optional<Highlighter::Window> Highlighter::window_over(std::string_view tex
 }
 
 void Highlighter::drop_window() {
-  if (window_.tree) ts_tree_delete(window_.tree);
+  if (window_.tree) retired_.trees_.push_back(window_.tree);
   window_ = Window{};
+}
+
+Retired::Retired(Retired&& other) noexcept
+    : trees_(std::exchange(other.trees_, {})), parsers_(std::exchange(other.parsers_, {})) {}
+
+Retired& Retired::operator=(Retired&& other) noexcept {
+  if (this != &other) {
+    free();
+    trees_ = std::exchange(other.trees_, {});
+    parsers_ = std::exchange(other.parsers_, {});
+  }
+  return *this;
+}
+
+void Retired::free() {
+  for (TSTree* t : trees_) ts_tree_delete(t);
+  for (TSParser* p : parsers_) ts_parser_delete(p);
+  trees_ = {};
+  parsers_ = {};
 }
 
 bool Highlighter::window_edit(Window& w, const TextEdit& e) {
@@ -659,7 +680,7 @@ std::vector<ByteRange> Highlighter::finish_window(WindowJob& job, std::string_vi
   w.to_end = job.to_end_;
   for (const TextEdit& e : log)
     if (!window_edit(w, e)) {
-      ts_tree_delete(w.tree);
+      retired_.trees_.push_back(w.tree);
       return {};
     }
   drop_window();
@@ -671,10 +692,16 @@ std::vector<ByteRange> Highlighter::finish_window(WindowJob& job, std::string_vi
   return {b};
 }
 
-WindowJob::~WindowJob() {
-  for (TSTree* t : {old_, fresh_})
-    if (t) ts_tree_delete(t);
+WindowJob::~WindowJob() { free_trees(); }
+
+void WindowJob::free_trees() {
+  for (TSTree** t : {&old_, &fresh_}) {
+    if (*t) ts_tree_delete(*t);
+    *t = nullptr;
+  }
   if (parser_) ts_parser_delete(parser_);
+  parser_ = nullptr;
+  text_ = {};
 }
 
 void WindowJob::run() {

@@ -69,8 +69,9 @@ class ParseJob {
   void run();
   /// Asks a running parse to stop soon; any thread.
   void cancel();
-  /// Frees the trees the job holds, among them the highlighter's old tree
-  /// once its result is taken (an O(n) walk); any thread, after the result.
+  /// Frees what the job holds: its trees, among them the highlighter's old
+  /// tree once its result is taken (an O(n) walk), its parser and its copy
+  /// of the text; any thread, after the result.
   void free_trees();
 
  private:
@@ -104,6 +105,9 @@ class WindowJob {
   void run();
   /// Whether `run` has finished; any thread.
   bool done() const;
+  /// Frees the trees, the parser and the text the job holds; any thread,
+  /// after its result is taken.
+  void free_trees();
 
  private:
   friend class Highlighter;
@@ -118,6 +122,26 @@ class WindowJob {
   TextPoint start_point_;
   bool to_end_ = false;
   std::atomic<bool> done_{false};
+};
+
+/// Trees and parsers a highlighter no longer uses, to free on any thread.
+/// Their memory was mostly allocated on the threads that parsed, and freeing
+/// it on the UI thread takes those threads' allocator locks.
+class Retired {
+ public:
+  Retired() = default;
+  ~Retired() { free(); }
+  Retired(Retired&& other) noexcept;
+  Retired& operator=(Retired&& other) noexcept;
+  Retired(const Retired&) = delete;
+  Retired& operator=(const Retired&) = delete;
+  bool empty() const { return trees_.empty() && parsers_.empty(); }
+  void free();
+
+ private:
+  friend class Highlighter;
+  std::vector<TSTree*> trees_;
+  std::vector<TSParser*> parsers_;
 };
 
 /// The highlighter of one text. UI thread; not copyable.
@@ -188,6 +212,9 @@ class Highlighter {
   /// current, or the window holds every edit that reaches them (with no
   /// tree yet: the window covers them and has seen every edit).
   bool current_over(ByteRange shown) const;
+  /// The window trees and parsers dropped since the last call, to free off
+  /// the UI thread; whatever is not taken goes with the highlighter.
+  Retired take_retired() { return std::move(retired_); }
 
  private:
   struct Query;
@@ -249,6 +276,7 @@ class Highlighter {
   // in the current text: restyled from the whole tree once it is.
   ByteRange window_styled_;
   bool window_used_ = false;
+  Retired retired_;
 };
 
 }  // namespace tavix::highlight

@@ -161,6 +161,7 @@ void CodeEditor::text_modified(int position, int type, int length) {
     return;
   }
   highlighter_->edit(e);
+  free_retired();
   // A change whose new styles lie before the edit and out of view waits for
   // no paint: bring them up to date once the event loop is back.
   if (!refresh_queued_) {
@@ -234,6 +235,7 @@ void CodeEditor::start_window() {
   if (window_job_) return;
   std::shared_ptr<highlight::WindowJob> job =
       highlighter_->start_window(document(), shown_range(), static_cast<std::uint32_t>(first_shown_line()));
+  free_retired();
   if (!job) return;
   window_job_ = job;
   off_ui([job] { job->run(); }, [this, job] { window_done(job); });
@@ -250,17 +252,33 @@ void CodeEditor::window_done(const std::shared_ptr<highlight::WindowJob>& job) {
     restyle(text, std::max(r.start, shown.start), std::min(r.end, from));
   // Restyling moved the styled end back; the rest up to it stays right.
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
+  off_ui([job] { job->free_trees(); }, [] {});
+  free_retired();
   // Edits since its snapshot, or a view moved meanwhile: the latest goes out.
   start_window();
 }
 
+void CodeEditor::free_retired() {
+  highlight::Retired retired = highlighter_->take_retired();
+  if (retired.empty()) return;
+  // Trees parsed on a worker are freed on one: on the UI thread their
+  // frees wait for the worker's allocator lock, or merge its free lists.
+  auto held = std::make_shared<highlight::Retired>(std::move(retired));
+  off_ui([held] { held->free(); }, [] {});
+}
+
 void CodeEditor::parse_done(const std::shared_ptr<highlight::ParseJob>& job) {
-  if (job != in_flight_) return;
+  if (job != in_flight_) {
+    // Dropped when the language changed.
+    off_ui([job] { job->free_trees(); }, [] {});
+    return;
+  }
   in_flight_.reset();
   const std::string_view text = document();
   // An outdated result is dropped: the next parse starts from the newest text.
   if (auto changed = highlighter_->finish_parse(*job, text)) restyle_behind(*changed);
-  // Freeing a tree walks it: off the UI thread too.
+  // Freeing a tree walks it, and frees what a worker allocated: off the UI
+  // thread too, as is the text.
   off_ui([job] { job->free_trees(); }, [] {});
   start_parse();
 }
@@ -329,12 +347,17 @@ void CodeEditor::restyle_behind(const std::vector<highlight::ByteRange>& ranges)
   SendScintilla(SCI_STARTSTYLING, styled, 0L);
   if (behind_.empty() || slice_queued_) return;
   slice_queued_ = true;
-  if (slice_after_paint_) {
-    // The paint comes first; this if none does.
-    QTimer::singleShot(kSliceWaitsForPaint, this, [this] { run_queued_slice(); });
-    return;
-  }
-  QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+  // After the paint, or this long if none comes.
+  queue_slice(slice_after_paint_ ? kSliceWaitsForPaint : std::chrono::milliseconds(0));
+}
+
+void CodeEditor::queue_slice(std::chrono::milliseconds after) {
+  // Only the latest call runs a slice: a wait the paint cut short leaves
+  // nothing behind to run one early, or several in one pass.
+  const std::uint64_t ticket = ++slice_ticket_;
+  QTimer::singleShot(after, this, [this, ticket] {
+    if (ticket == slice_ticket_) run_queued_slice();
+  });
 }
 
 void CodeEditor::run_queued_slice() {
@@ -438,7 +461,7 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
   QsciScintilla::paintEvent(event);
   if (slice_after_paint_ && slice_queued_) {
     slice_after_paint_ = false;
-    QTimer::singleShot(0, this, [this] { run_queued_slice(); });
+    queue_slice(std::chrono::milliseconds(0));
   }
   if (!placeholder_shown()) return;
   QPainter p(viewport());

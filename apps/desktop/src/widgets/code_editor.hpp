@@ -8,7 +8,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +98,8 @@ class CodeEditor : public QsciScintilla {
   // the first paint after the parse has finished if that comes first.
   void start_window();
   void window_done(const std::shared_ptr<highlight::WindowJob>& job);
+  // Hands the trees the highlighter dropped to a worker to free.
+  void free_retired();
   // Runs `work` through the executor, a thread pool unless set.
   void off_ui(std::function<void()> work, std::function<void()> done);
   // Restyles ranges before the styled end: the visible rows now, the rest a
@@ -103,6 +107,8 @@ class CodeEditor : public QsciScintilla {
   void restyle_behind(const std::vector<highlight::ByteRange>& ranges);
   void restyle_slice();
   void run_queued_slice();
+  // Runs the queued slice after `after`, in place of any queued before.
+  void queue_slice(std::chrono::milliseconds after);
   // The bytes of the visible rows, from the start of the first one.
   highlight::ByteRange shown_range() const;
   unsigned long first_shown_line() const;
@@ -125,6 +131,8 @@ class CodeEditor : public QsciScintilla {
   // Ranges before the styled end still to restyle, sorted.
   std::vector<highlight::ByteRange> behind_;
   bool slice_queued_ = false;
+  // Counts the calls to queue_slice: only the latest one runs.
+  std::uint64_t slice_ticket_ = 0;
   // Whether the next slice waits for the paint the last one caused.
   bool slice_after_paint_ = false;
   // Set when any style changes, from SCN_MODIFIED.

@@ -417,6 +417,45 @@ TEST(Highlighter, ParseReportsOnlyWhatChanged) {
 // An unclosed quote at the top of a long script sends the parser's error
 // recovery into minutes of work: the parse stops at its budget, the text
 // keeps its styles, and the next edit tries again.
+// A window parse runs and is freed on other threads, and the window trees
+// the highlighter drops are handed out to be freed there too: the window
+// it took keeps styling, each dropped tree is handed out once.
+TEST(Highlighter, WindowTreesAreFreedOffTheThreadThatStyles) {
+  std::string text;
+  while (text.size() < 60'000) text += "SELECT a, 'b' FROM t WHERE c = 1;\n";
+  const std::size_t line = 35;  // bytes per line
+  auto h = make("sql");
+  h->parse(text);
+  const ByteRange shown{800 * line, 830 * line};
+  h->edit(text_edit(810 * line + 7, {810, 7}, "", "'x', "));
+  text.insert(810 * line + 7, "'x', ");
+  auto job = h->start_window(text, shown, 800);
+  ASSERT_TRUE(job);
+  std::thread([&] { job->run(); }).join();
+  EXPECT_FALSE(h->finish_window(*job, text).empty());
+  std::thread([&] { job->free_trees(); }).join();
+  EXPECT_TRUE(h->current_over(shown));
+  EXPECT_TRUE(h->take_retired().empty());
+  std::vector<unsigned char> got;
+  h->style(text, shown.start, shown.end, got);
+  const auto want = full_styles("sql", text);
+  EXPECT_EQ(got, std::vector<unsigned char>(want.begin() + static_cast<std::ptrdiff_t>(shown.start),
+                                            want.begin() + static_cast<std::ptrdiff_t>(shown.end)));
+  // An edit across the window's start drops it.
+  const std::size_t from = 790 * line, to = 805 * line;
+  h->edit(text_edit(from, {790, 0}, text.substr(from, to - from), ""));
+  text.erase(from, to - from);
+  EXPECT_FALSE(h->current_over({from, from + 10 * line}));
+  Retired dropped = h->take_retired();
+  EXPECT_FALSE(dropped.empty());
+  EXPECT_TRUE(h->take_retired().empty());
+  std::thread([&] { dropped.free(); }).join();
+  EXPECT_TRUE(dropped.empty());
+  h->parse(text);
+  h->style(text, 0, text.size(), got);
+  EXPECT_EQ(got, full_styles("sql", text));
+}
+
 TEST(Highlighter, ParseOutOfTimeKeepsTheOldTree) {
   auto h = make("sql");
   std::string text;
