@@ -38,7 +38,6 @@
 #include "query/statement_box.hpp"
 #include "query/text_result.hpp"
 #include "tavix/catalog/catalog.hpp"
-#include "tavix/platform/os.hpp"
 #include "tavix/result/result_set.hpp"
 #include "tavix/result/row_batch.hpp"
 #include "tavix/session/session.hpp"
@@ -361,8 +360,6 @@ Stats text_mode_scroll() {
 
 // Scenes: "editor", "paint", "text", "provider"; all when none is named.
 int main(int argc, char** argv) {
-  // As the application's process starts.
-  tavix_core::platform::merge_freed_blocks_at_once();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   BenchApp app(argc, argv);
   const std::string only = argc > 1 ? argv[1] : "";

@@ -8,10 +8,8 @@
 
 #include "app/entry.hpp"
 #include "main/startup.hpp"
-#include "tavix/platform/os.hpp"
 
 int main(int argc, char** argv) {
-  tavix_core::platform::merge_freed_blocks_at_once();
   // init_tls runs with its first users (the runtime's build, before any
   // connection; the HTTPS client): OpenSSL loads then, not at start.
   // No Qt object may exist on the headless path.

@@ -69,12 +69,6 @@ void release_free_memory() {
 #endif
 }
 
-void merge_freed_blocks_at_once() {
-#if defined(__GLIBC__)
-  mallopt(M_MXFAST, 0);
-#endif
-}
-
 void prepare_pages_for_write(char* from, char* to) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // The pages at the edges, if partly outside, fault in as they are written.

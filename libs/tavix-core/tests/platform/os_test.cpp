@@ -6,13 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "test_support.hpp"
 
@@ -74,20 +68,6 @@ TEST(Platform, PipeEndsCloseOnExec) {
   EXPECT_EQ(c, 'a');
   ::close(fd[0]);
   ::close(fd[1]);
-}
-
-// Freed small blocks are merged as they are freed: none is left on a fast
-// list for a later allocation to merge with all the others.
-TEST(Platform, FreedSmallBlocksAreMergedAtOnce) {
-  platform::merge_freed_blocks_at_once();
-#if defined(__GLIBC__)
-  // Blocks other tests left on those lists stay until a merge.
-  const std::size_t before = mallinfo2().fsmblks;
-  std::vector<void*> blocks(20'000);
-  for (void*& b : blocks) b = std::malloc(48);
-  for (void* b : blocks) std::free(b);
-  EXPECT_LE(mallinfo2().fsmblks, before);
-#endif
 }
 
 }  // namespace

@@ -24,16 +24,6 @@ std::uint64_t resident_bytes();
 /// the heap: call it after large passes only. Any thread.
 void release_free_memory();
 
-/// Makes the allocator merge each freed small block with its neighbours at
-/// once (glibc: no fast bins) rather than keep it on its arena's fast list,
-/// which a later allocation or free there merges whole, under the arena's
-/// lock. Freeing a syntax tree of a long script leaves hundreds of thousands
-/// of blocks on such a list, and the merge takes tens of milliseconds in
-/// whichever thread comes next, the UI thread too, or makes it wait. The
-/// per-thread caches still serve the small sizes in use. Call once at start,
-/// before other threads; a no-op where the allocator has no such lists.
-void merge_freed_blocks_at_once();
-
 /// The page size prepare_pages_for_write works in.
 inline constexpr std::uintptr_t kPageBytes = 4096;
 
