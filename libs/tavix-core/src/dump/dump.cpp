@@ -265,6 +265,9 @@ struct Dumper {
     auto read = co_await reader.join();
     if (!written) co_return written;
     if (!read) co_return read.error();
+    // A read that ended because the dump was stopped is the stop, even when
+    // the writer saw its end before the stop.
+    if (!*read && progress->cancel.load()) co_return cancelled();
     if (!*read) co_return Error::message(::fmt::format("{}: {}", table, read->error().text()));
     co_return Status{};
   }
