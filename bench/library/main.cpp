@@ -8,7 +8,6 @@
 // - the History rows (entries, meta, preview, tooltip) of 5,000 entries, beside 4 ms.
 
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +27,8 @@
 #include "tavix/json/write.hpp"
 #include "tavix/saved/file_lock.hpp"
 #include "tavix/saved/write_atomic.hpp"
+
+#include "../support/latency.hpp"
 
 namespace {
 
@@ -79,13 +80,6 @@ std::vector<double> times_ms(int n, F f) {
   return out;
 }
 
-// CPU time of this thread so far, in milliseconds.
-double thread_cpu_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 double pct(const std::vector<double>& v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
@@ -96,9 +90,9 @@ struct Side {
   std::vector<double> cpu_ms;
   template <class F>
   void time(F f) {
-    const double cpu = thread_cpu_ms();
+    const double cpu = bench_latency::thread_cpu_ms();
     ms.push_back(times_ms(1, [&](int) { f(); })[0]);
-    cpu_ms.push_back(thread_cpu_ms() - cpu);
+    cpu_ms.push_back(bench_latency::thread_cpu_ms() - cpu);
   }
   double p50() {
     std::sort(ms.begin(), ms.end());

@@ -549,23 +549,19 @@ void Highlighter::drop_window() {
   window_ = Window{};
 }
 
-Retired::Retired(Retired&& other) noexcept
-    : trees_(std::exchange(other.trees_, {})), parsers_(std::exchange(other.parsers_, {})) {}
+Retired::Retired(Retired&& other) noexcept : trees_(std::exchange(other.trees_, {})) {}
 
 Retired& Retired::operator=(Retired&& other) noexcept {
   if (this != &other) {
     free();
     trees_ = std::exchange(other.trees_, {});
-    parsers_ = std::exchange(other.parsers_, {});
   }
   return *this;
 }
 
 void Retired::free() {
   for (TSTree* t : trees_) ts_tree_delete(t);
-  for (TSParser* p : parsers_) ts_parser_delete(p);
   trees_ = {};
-  parsers_ = {};
 }
 
 bool Highlighter::window_edit(Window& w, const TextEdit& e) {

@@ -124,7 +124,7 @@ class WindowJob {
   std::atomic<bool> done_{false};
 };
 
-/// Trees and parsers a highlighter no longer uses, to free on any thread.
+/// Trees a highlighter no longer uses, to free on any thread.
 /// Their memory was mostly allocated on the threads that parsed, and freeing
 /// it on the UI thread takes those threads' allocator locks.
 class Retired {
@@ -135,13 +135,12 @@ class Retired {
   Retired& operator=(Retired&& other) noexcept;
   Retired(const Retired&) = delete;
   Retired& operator=(const Retired&) = delete;
-  bool empty() const { return trees_.empty() && parsers_.empty(); }
+  bool empty() const { return trees_.empty(); }
   void free();
 
  private:
   friend class Highlighter;
   std::vector<TSTree*> trees_;
-  std::vector<TSParser*> parsers_;
 };
 
 /// The highlighter of one text. UI thread; not copyable.
@@ -212,7 +211,7 @@ class Highlighter {
   /// current, or the window holds every edit that reaches them (with no
   /// tree yet: the window covers them and has seen every edit).
   bool current_over(ByteRange shown) const;
-  /// The window trees and parsers dropped since the last call, to free off
+  /// The window trees dropped since the last call, to free off
   /// the UI thread; whatever is not taken goes with the highlighter.
   Retired take_retired() { return std::move(retired_); }
 

@@ -42,11 +42,6 @@ int text_width(const QFont& font, const QString& text) {
   return text.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
-// The pixels paint_icon draws `logical` pixels of the widget at.
-int device_pixels(const QWidget& widget, int logical) {
-  return std::max(1, static_cast<int>(std::lround(logical * widget.devicePixelRatioF())));
-}
-
 }  // namespace
 
 QFont look_font(const Look& look, const QWidget* widget) {
@@ -66,7 +61,7 @@ Button::Button(Look look, QString icon, const QString& label, QWidget* parent)
   if (look_.height > 0) setFixedHeight(look_.height);
   if (look_.width > 0) setFixedWidth(look_.width);
   if (look_.icon_px > 0 && !icon_.isEmpty())
-    prefetch_icon_mask(icon_.toStdString(), device_pixels(*this, look_.icon_px));
+    prefetch_icon_mask(icon_.toStdString(), icon_pixels(look_.icon_px, devicePixelRatioF()));
 }
 
 void Button::set_look(Look look) {
@@ -211,7 +206,7 @@ void Chip::paintEvent(QPaintEvent*) {
 IconView::IconView(QString name, Paint color, int size, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), color_(color) {
   setFixedSize(size, size);
-  prefetch_icon_mask(name_.toStdString(), device_pixels(*this, size));
+  prefetch_icon_mask(name_.toStdString(), icon_pixels(size, devicePixelRatioF()));
 }
 
 void IconView::paintEvent(QPaintEvent*) {

@@ -132,10 +132,11 @@ void prefetch_icon_mask(std::string_view name, int pixels) {
   mask_pool().start([promise, path, pixels] { promise->set_value(render_mask(path, pixels)); });
 }
 
+int icon_pixels(qreal logical, qreal dpr) { return std::max(1, static_cast<int>(std::lround(logical * dpr))); }
+
 void paint_icon(QPainter& painter, const QRectF& target, std::string_view name, const QColor& color) {
   qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  int pixels = std::max(1, static_cast<int>(std::lround(target.width() * dpr)));
-  QImage tinted = icon_mask(name, pixels);
+  QImage tinted = icon_mask(name, icon_pixels(target.width(), dpr));
   {
     QPainter p(&tinted);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -29,6 +29,10 @@ QImage icon_mask(std::string_view name, int pixels);
 /// for it if need be. Nothing when the mask is made or under way. UI thread.
 void prefetch_icon_mask(std::string_view name, int pixels);
 
+/// The mask size paint_icon draws a `logical` pixels wide target at, on a
+/// device of pixel ratio `dpr`.
+int icon_pixels(qreal logical, qreal dpr);
+
 /// Draws the icon into `target` (logical pixels) in one colour, sharp at the
 /// painter's device pixel ratio.
 void paint_icon(QPainter& painter, const QRectF& target, std::string_view name, const QColor& color);
