@@ -6,8 +6,10 @@
 // connection just returned and the runtime's threads awake; the tab asks
 // once every 2 seconds, so the process list is also timed with calls a
 // second apart (past the pools' freshness, with the threads gone idle).
+// Tavix's calls run as the tab runs them (server_reads_executor).
 // On MariaDB a third side runs the raw call on the runtime's blocking pool,
-// as Connector/C runs here: its figures show what that hand-off costs.
+// as Connector/C's blocking calls run here: its figures show what that
+// hand-off costs.
 
 #include <libpq-fe.h>
 #include <mysql.h>
@@ -137,9 +139,9 @@ struct Raw {
   }
 };
 
-// What the raw call costs on the blocking pool: against the raw call, the
-// most any caller of Connector/C from outside the runtime can reach; Tavix
-// against it, what the product adds to that hand-off.
+// What the raw call costs on the blocking pool: against the raw call, what
+// a blocking call there adds; Tavix against it, its reads without that
+// hand-off.
 void floor_lines(const std::string& key, const Side& floor, double o50, double t50) {
   const double f50 = pct(floor.ms, 0.5);
   std::printf("  raw on the blocking pool p50 %.3f ms, %.1f us CPU a call\n", f50,
@@ -149,8 +151,8 @@ void floor_lines(const std::string& key, const Side& floor, double o50, double t
   std::printf("figure context_%s_p50_vs_raw_on_pool %.2f\n", key.c_str(), f50 / o50);
 }
 
-// The raw call run as the product must run Connector/C: from outside the
-// runtime, on a runtime thread, on the blocking pool.
+// The raw call run as a blocking call runs in the product: from outside
+// the runtime, on a runtime thread, on the blocking pool.
 asio::awaitable<bool> on_pool(Raw* raw, const std::string* sql) {
   auto call = [raw, sql] { return raw->run(*sql); };
   co_return co_await tavix_core::run_blocking(std::move(call));
@@ -189,8 +191,8 @@ void engine(const char* name, const char* env) {
   if (d == Driver::Mysql) status_sql = std::string(tavix_core::kMysqlShowStatusQuery);
   std::printf("%s: peer %s on an open connection, in-process, running the same statement text\n", name,
               d == Driver::Postgres ? "libpq PQexec" : "Connector/C mysql_real_query + mysql_store_result");
-  // Connector/C blocks, so the product runs it on the runtime's blocking
-  // pool: a third side runs the raw call there.
+  // Connector/C's blocking calls go to the runtime's blocking pool: a third
+  // side runs the raw call there.
   const bool pool_floor = d == Driver::Mysql;
   std::vector<std::unique_ptr<Raw>> idle;
   for (int extra : {10, 80}) {
@@ -207,13 +209,13 @@ void engine(const char* name, const char* env) {
     const Pair pairs[] = {
         {"status",
          [&] {
-           auto r = tavix_core::block_on(session->status());
+           auto r = tavix_core::spawn(session->server_reads_executor(), session->status()).block_on();
            return r.ok() && r->ok();
          },
          status_sql},
         {"processlist",
          [&] {
-           auto r = tavix_core::block_on(session->processlist());
+           auto r = tavix_core::spawn(session->server_reads_executor(), session->processlist()).block_on();
            return r.ok() && r->ok();
          },
          std::string(tavix_core::processlist_query(d))},
@@ -245,11 +247,12 @@ void engine(const char* name, const char* env) {
   }
   // The tab's pace: one process list now and then.
   const std::string list_sql(tavix_core::processlist_query(d));
-  std::vector<std::function<bool()>> sides = {[&] {
-                                                auto r = tavix_core::block_on(session->processlist());
-                                                return r.ok() && r->ok();
-                                              },
-                                              [&] { return raw.run(list_sql); }};
+  std::vector<std::function<bool()>> sides = {
+      [&] {
+        auto r = tavix_core::spawn(session->server_reads_executor(), session->processlist()).block_on();
+        return r.ok() && r->ok();
+      },
+      [&] { return raw.run(list_sql); }};
   if (pool_floor) sides.emplace_back([&] { return raw_on_pool(raw, list_sql); });
   auto paced = take_turns(sides, kPacedCalls, kPace);
   if (paced.ok) {

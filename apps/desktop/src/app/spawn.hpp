@@ -59,13 +59,13 @@ inline bool task_died(const tavix_core::Error& error) {
   return text == tavix_core::kTaskCancelledText || text.starts_with(tavix_core::kTaskFailedText);
 }
 
-/// Runs `work` on the runtime and calls `done(Outcome<T>)` on the UI thread
-/// once it ends, unless `view` has been destroyed by then (the result is then
-/// dropped silently). A failed or aborted task gives its Error. Call from the
-/// UI thread.
+/// Runs `work` on `ex` (a runtime executor) and calls `done(Outcome<T>)` on
+/// the UI thread once it ends, unless `view` has been destroyed by then (the
+/// result is then dropped silently). A failed or aborted task gives its
+/// Error. Call from the UI thread.
 template <class T, class Done>
-void spawn(QObject* view, asio::awaitable<T> work, Done done) {
-  auto handle = tavix_core::spawn(std::move(work));
+void spawn(QObject* view, const asio::any_io_executor& ex, asio::awaitable<T> work, Done done) {
+  auto handle = tavix_core::spawn(ex, std::move(work));
   handle.on_complete([guard = QPointer<QObject>(view), done = std::move(done)](tavix_core::Result<T> result) mutable {
     detail::post_with(
         foreground(),
@@ -74,6 +74,12 @@ void spawn(QObject* view, asio::awaitable<T> work, Done done) {
         },
         detail::Flat<T>::of(std::move(result)));
   });
+}
+
+/// spawn on the runtime's workers.
+template <class T, class Done>
+void spawn(QObject* view, asio::awaitable<T> work, Done done) {
+  spawn(view, asio::any_io_executor(tavix_core::runtime().get_executor()), std::move(work), std::move(done));
 }
 
 /// Runs the blocking callable `fn` on the runtime's blocking pool, then `done`

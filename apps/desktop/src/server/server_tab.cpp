@@ -46,10 +46,13 @@ QLabel* text(const std::string& t, int px, PaletteEntry color, QWidget* parent, 
 
 ServerWork ServerWork::of(std::shared_ptr<tavix_core::Session> session) {
   ServerWork w;
+  // The polls run where their engine reads best.
   w.processlist = [session](QObject* owner, ListDone done) {
-    ui::spawn(owner, session->processlist(), std::move(done));
+    ui::spawn(owner, session->server_reads_executor(), session->processlist(), std::move(done));
   };
-  w.status = [session](QObject* owner, StatusDone done) { ui::spawn(owner, session->status(), std::move(done)); };
+  w.status = [session](QObject* owner, StatusDone done) {
+    ui::spawn(owner, session->server_reads_executor(), session->status(), std::move(done));
+  };
   w.kill = [session](QObject* owner, std::uint64_t id, bool connection, KillDone done) {
     ui::spawn(owner, session->kill(id, connection), std::move(done));
   };

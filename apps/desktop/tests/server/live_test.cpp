@@ -31,7 +31,8 @@ using tavix_core::Session;
 using tavix_core::config::ConnectionConfig;
 
 std::vector<ProcessInfo> list(Session& s) {
-  auto r = tavix_core::block_on(s.processlist());
+  // Where the server tab runs it.
+  auto r = tavix_core::spawn(s.server_reads_executor(), s.processlist()).block_on();
   EXPECT_TRUE(r.ok() && r->ok()) << (r.ok() && !r->ok() ? r->error().text() : std::string());
   return r.ok() && r->ok() ? r->value() : std::vector<ProcessInfo>{};
 }
@@ -79,7 +80,7 @@ TEST_P(Live, SleeperIsListedLongestFirst) {
 }
 
 TEST_P(Live, TwoStatusReadsGiveARate) {
-  auto first = tavix_core::block_on(admin->status());
+  auto first = tavix_core::spawn(admin->server_reads_executor(), admin->status()).block_on();
   ASSERT_TRUE(first.ok() && first->ok()) << (first.ok() ? first->error().text() : "");
   for (int i = 0; i < 20; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
   // PostgreSQL publishes its counters at most once a second, and each backend only at the
@@ -88,7 +89,7 @@ TEST_P(Live, TwoStatusReadsGiveARate) {
   for (int round = 0; round < 8 && rate <= 0; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pg ? 1200 : 20));
     for (int i = 0; i < 6; ++i) (void)tavix_core::block_on(admin->query_text("", "SELECT 1"));
-    auto second = tavix_core::block_on(admin->status());
+    auto second = tavix_core::spawn(admin->server_reads_executor(), admin->status()).block_on();
     ASSERT_TRUE(second.ok() && second->ok());
     for (const ServerStatus& st : {first->value(), second->value()}) {
       EXPECT_GT(st.connected, 0u);

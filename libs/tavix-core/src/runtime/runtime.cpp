@@ -92,38 +92,42 @@ class BlockingPool {
 };
 
 struct Runtime {
-  Runtime() : io(kRuntimeWorkers), work(io.get_executor()) {}
+  Runtime() : io(kRuntimeWorkers), work(io.get_executor()), polls(1), polls_work(polls.get_executor()) {}
 
   void start() {
-    for (int i = 0; i < kRuntimeWorkers; ++i) {
-      {
-        std::lock_guard lock(mutex);
-        ++running;
-      }
-      start_named(std::thread([this] {
-        t_runtime_thread = true;
-        for (;;) {
-          try {
-            io.run();
-            break;
-          } catch (const std::exception& e) {
-            std::fprintf(stderr, "[tavix] a runtime task threw: %s\n", e.what());
-          }
-        }
-        // Stopped only at exit: park here so that what the abandoned tasks
-        // hold stays reachable and nothing is torn down under them.
-        std::unique_lock lock(mutex);
-        --running;
-        stopped.notify_all();
-        parked.wait(lock, [] { return false; });
-      }));
-    }
+    for (int i = 0; i < kRuntimeWorkers; ++i) start_thread(io);
+    start_thread(polls);
   }
 
-  // At exit, tasks are abandoned: the workers stop running handlers before
+  void start_thread(asio::io_context& context) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    start_named(std::thread([this, &context] {
+      t_runtime_thread = true;
+      for (;;) {
+        try {
+          context.run();
+          break;
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "[tavix] a runtime task threw: %s\n", e.what());
+        }
+      }
+      // Stopped only at exit: park here so that what the abandoned tasks
+      // hold stays reachable and nothing is torn down under them.
+      std::unique_lock lock(mutex);
+      --running;
+      stopped.notify_all();
+      parked.wait(lock, [] { return false; });
+    }));
+  }
+
+  // At exit, tasks are abandoned: the threads stop running handlers before
   // static objects that handlers touch (Asio's error categories) are destroyed.
   void stop_for_exit() {
     io.stop();
+    polls.stop();
     std::unique_lock lock(mutex);
     const int self = t_runtime_thread ? 1 : 0;
     stopped.wait_for(lock, std::chrono::seconds(2), [&] { return running <= self; });
@@ -131,6 +135,9 @@ struct Runtime {
 
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
+  // One thread: a task resumes where its socket was seen ready.
+  asio::io_context polls;
+  asio::executor_work_guard<asio::io_context::executor_type> polls_work;
   BlockingPool pool;
   std::mutex mutex;
   std::condition_variable stopped;
@@ -168,6 +175,8 @@ Runtime& instance() {
 }  // namespace
 
 asio::io_context& runtime() { return instance().io; }
+
+asio::any_io_executor poll_executor() { return instance().polls.get_executor(); }
 
 bool on_runtime_thread() { return t_runtime_thread; }
 

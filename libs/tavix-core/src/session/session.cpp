@@ -190,6 +190,11 @@ asio::awaitable<Result<std::vector<catalog::ProcessInfo>>> Session::processlist(
   co_return std::move(*list);
 }
 
+asio::any_io_executor Session::server_reads_executor() const {
+  if (driver() == Driver::Mysql) return poll_executor();
+  return runtime().get_executor();
+}
+
 asio::awaitable<Result<catalog::ServerStatus>> Session::status() {
   auto self = shared_from_this();
   // Once the performance schema answered nothing (MariaDB ships with it

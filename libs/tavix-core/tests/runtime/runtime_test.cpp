@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,9 +80,10 @@ TEST(Runtime, ConcurrentFirstUsesBuildOne) {
   }
   for (auto& t : threads) t.join();
   for (auto* rt : seen) EXPECT_EQ(rt, seen[0]);
-  // In a process where nothing had built it yet, exactly the 4 workers exist.
+  // In a process where nothing had built it yet, exactly the 4 workers and
+  // the poll thread exist.
   if (before == 0) {
-    EXPECT_EQ(count_named(kRuntimeThreadName), kRuntimeWorkers);
+    EXPECT_EQ(count_named(kRuntimeThreadName), kRuntimeWorkers + 1);
   }
 }
 
@@ -111,6 +113,25 @@ TEST(Runtime, WorkersAndBlockingPoolThreadsAreNamed) {
   EXPECT_EQ(workers.count(*pool_thread), 0U);
   EXPECT_EQ(thread_name(*pool_thread), "tavix-db");
   EXPECT_GE(count_named("tavix-db"), kRuntimeWorkers + 1);
+
+  // Poll tasks share one thread of their own, and come back to it from the
+  // blocking pool.
+  auto on_poll_thread = []() -> asio::awaitable<std::pair<pid_t, pid_t>> {
+    const pid_t before = current_tid();
+    EXPECT_TRUE(on_runtime_thread());
+    (void)co_await run_blocking([] { return 0; });
+    co_return std::pair(before, current_tid());
+  };
+  std::set<pid_t> polls;
+  for (int i = 0; i < 4; ++i) {
+    auto seen = spawn(poll_executor(), on_poll_thread()).block_on();
+    ASSERT_TRUE(seen.ok());
+    EXPECT_EQ(seen->first, seen->second);
+    polls.insert(seen->first);
+  }
+  ASSERT_EQ(polls.size(), 1U);
+  EXPECT_EQ(workers.count(*polls.begin()), 0U);
+  EXPECT_EQ(thread_name(*polls.begin()), "tavix-db");
 }
 
 TEST(RunBlocking, ValueAndExceptionReachTheCaller) {

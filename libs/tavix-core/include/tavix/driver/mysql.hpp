@@ -251,8 +251,10 @@ asio::awaitable<Result<TextRows>> read_text(std::shared_ptr<Connection> conn, st
 /// server's bytes, valid during the call) instead of kept: taking the
 /// connection costs no round trip when one went back less than 30 s ago and
 /// its socket shows nothing (no ping: a server that closed the connection
-/// has said so there), and the statement and its rows are one call on the
-/// blocking pool, where `sink` runs (it must own what it writes to). A
+/// has said so there), and the statement and its rows go through
+/// Connector/C's non-blocking calls on the caller's executor, where `sink`
+/// runs (it must own what it writes to), with no hand-off to the blocking
+/// pool (which serves only when those calls cannot be set up). A
 /// connection whose send fails took none of the statement: it is closed and
 /// the statement sent once more on a connection taken as conn takes it. A
 /// statement that went out is never sent again: an answer lost after it is

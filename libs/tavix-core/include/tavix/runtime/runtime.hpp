@@ -3,8 +3,9 @@
 //
 // Thread rules: all database, network and blocking file work runs here. The
 // runtime is an asio::io_context run by exactly 4 worker threads named
-// "tavix-db"; blocking calls into client libraries go to a separate blocking
-// pool (threads also named "tavix-db") through `run_blocking`, never onto the
+// "tavix-db", beside a one-thread context for polls (`poll_executor`);
+// blocking calls into client libraries go to a separate blocking pool
+// (threads also named "tavix-db") through `run_blocking`, never onto the
 // workers. Async flows are C++20 coroutines (asio::awaitable). Start them with
 // `spawn` (join_handle.hpp), which gives each task a strand of its own; the
 // UI thread never blocks on the runtime.
@@ -30,6 +31,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -55,6 +57,14 @@ using Duration = std::chrono::steady_clock::duration;
 /// "[tavix] fatal: couldn't build the database runtime (tavix-db): REASON" to
 /// standard error and aborts. Any thread; cheap after the first call.
 asio::io_context& runtime();
+
+/// The runtime's one-thread context for short, frequent reads that mostly
+/// wait on a socket (the server tab's polls). With one thread, a task resumes
+/// on the thread that saw its socket ready and ends there: no hand-off
+/// between workers, which on an idle machine costs more than such a read.
+/// Its thread is named as the workers are; nothing may block it (blocking
+/// calls go to the blocking pool as from a worker). Any thread.
+asio::any_io_executor poll_executor();
 
 /// Initialises the TLS library (OpenSSL 3) as the process-wide provider,
 /// exactly once; later calls, from any thread, return at once. Never fails from

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
 #include "tavix/catalog/server_activity.hpp"
@@ -161,6 +162,11 @@ class Session : public std::enable_shared_from_this<Session> {
   /// A few server-wide counters (status_query). MySQL reads SHOW GLOBAL
   /// STATUS when the performance schema answers no rows.
   asio::awaitable<Result<catalog::ServerStatus>> status();
+
+  /// Where processlist and status are best spawned: MySQL's reads wait on
+  /// their own sockets (poll_executor), PostgreSQL's and SQL Server's on
+  /// connection tasks of the runtime's workers (its executor).
+  asio::any_io_executor server_reads_executor() const;
 
   /// The cached catalog of a database, or null.
   std::shared_ptr<const Catalog> cached_catalog(const std::string& database) const;

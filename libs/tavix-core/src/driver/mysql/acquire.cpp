@@ -158,12 +158,18 @@ asio::awaitable<Status> read_pooled(std::shared_ptr<Pool> pool, std::string sql,
     auto link = co_await acquire(state, std::nullopt, false, std::nullopt, unpinged);
     if (!link.ok()) co_return std::move(link).error();
     auto conn = std::make_shared<Connection>(state, std::move(*link));
-    auto step = [conn, ask, answer_limit]() mutable {
-      // Let go here, so the caller's is the last and gives the link back.
-      const std::shared_ptr<Connection> held = std::move(conn);
-      return detail::read_on(*held, ask->sql, ask->sink, nullptr, answer_limit);
-    };
-    detail::Read read = co_await run_blocking(std::move(step));
+    detail::Read read;
+    if (detail::nonblocking(conn->quiet_link())) {
+      // On this thread: no hand-off to the blocking pool and back.
+      read = co_await detail::read_async(conn, ask->sql, ask->sink, answer_limit);
+    } else {
+      auto step = [conn, ask, answer_limit]() mutable {
+        // Let go here, so the caller's is the last and gives the link back.
+        const std::shared_ptr<Connection> held = std::move(conn);
+        return detail::read_on(*held, ask->sql, ask->sink, nullptr, answer_limit);
+      };
+      read = co_await run_blocking(std::move(step));
+    }
     if (!read.unsent) co_return std::move(read.status);
     unsent = std::move(read.status);
   }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <asio/awaitable.hpp>
+
 #include "tavix/driver/mysql.hpp"
 #include "tavix/lib/error.hpp"
 #include "tavix/runtime/notify.hpp"
@@ -71,6 +73,8 @@ class Link {
   /// The database the link is in, as the server last named it ("" for
   /// none); none: the one its login selected (the profile's), not read.
   std::optional<std::string> database;
+  /// Connector/C's non-blocking calls are set up on the handle.
+  bool nonblocking = false;
 
  private:
   std::weak_ptr<PoolState> pool_;
@@ -149,6 +153,17 @@ struct Read {
 /// the read failed or left a transaction open. Blocking.
 Read read_on(Connection& conn, std::string_view sql, const TextRowSink& row, std::vector<std::string>* names,
              Clock::duration answer_limit = Clock::duration::zero());
+
+/// Sets up Connector/C's non-blocking calls on `link` (once); false when
+/// they cannot be (no memory for their stack).
+bool nonblocking(Link& link);
+
+/// read_on without blocking a thread: the link's non-blocking calls, each
+/// wait on the socket a wait of the caller's executor. The answer limit is
+/// kept as read_on keeps it. Cancelling the read shuts the link's socket
+/// down, so the link is closed when it goes back. Needs `nonblocking`.
+asio::awaitable<Read> read_async(std::shared_ptr<Connection> conn, std::string_view sql, const TextRowSink& row,
+                                 Clock::duration answer_limit);
 
 /// Reads and drops whatever results of the last query are still pending.
 void drain(MYSQL* m);

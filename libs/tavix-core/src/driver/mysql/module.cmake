@@ -1,4 +1,5 @@
-# driver/mysql: MySQL/MariaDB through Connector/C (on the blocking pool).
+# driver/mysql: MySQL/MariaDB through Connector/C (its blocking calls on the
+# blocking pool; the server-wide reads through its non-blocking calls).
 tavix_core_module(driver/mysql
   SOURCES
     ${TAVIX_MODULE_DIR}/acquire.cpp

@@ -11,10 +11,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
 
 #include "link.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/result/cell_text.hpp"
+#include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql {
@@ -113,6 +119,208 @@ detail::Read detail::read_on(Connection& conn, std::string_view sql, const TextR
   if (out.status.ok()) mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &status);
   if (status & SERVER_STATUS_IN_TRANS) (void)conn.link();
   return out;
+}
+
+bool detail::nonblocking(Link& link) {
+  if (!link.nonblocking) link.nonblocking = mysql_optionsv(link.handle(), MYSQL_OPT_NONBLOCK, 0) == 0;
+  return link.nonblocking;
+}
+
+namespace {
+
+using Descriptor = asio::posix::stream_descriptor;
+
+// A wait of the caller's executor on `d`; other faults than a cancellation
+// are left to the call that reads or writes next.
+asio::awaitable<void> wait_on(Descriptor& d, Descriptor::wait_type what) {
+  std::error_code ec;
+  co_await d.async_wait(what, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+}
+
+// Waits on the socket of `m` for what a suspended non-blocking call asked
+// (MYSQL_WAIT_* in `waits`) and gives the events to resume it with: 0 when
+// `limit` (when above zero) passed first. The reactor watches the socket
+// during the wait only, so an answer that came before it still wakes it.
+asio::awaitable<int> socket_ready(MYSQL* m, int waits, detail::Clock::duration limit) {
+  Descriptor d(co_await asio::this_coro::executor);
+  std::error_code ec;
+  d.assign(static_cast<int>(mysql_get_socket(m)), ec);
+  if (ec) co_return MYSQL_WAIT_TIMEOUT;  // unwatchable: the call fails rather than spin
+  struct Release {
+    Descriptor& d;
+    ~Release() { (void)d.release(); }
+  } release{d};
+  const bool read = (waits & MYSQL_WAIT_READ) != 0;
+  const auto what = read ? Descriptor::wait_read : Descriptor::wait_write;
+  const int came = read ? MYSQL_WAIT_READ : MYSQL_WAIT_WRITE;
+  bool own_limit = false;  // the library's own time limit comes first
+  if (waits & MYSQL_WAIT_TIMEOUT) {
+    const detail::Clock::duration own = std::chrono::milliseconds(mysql_get_timeout_value_ms(m));
+    if (own > detail::Clock::duration::zero() && (limit <= detail::Clock::duration::zero() || own < limit)) {
+      limit = own;
+      own_limit = true;
+    }
+  }
+  if (limit <= detail::Clock::duration::zero()) {
+    co_await wait_on(d, what);
+    co_return came;
+  }
+  if (co_await with_timeout(limit, wait_on(d, what))) co_return came;
+  co_return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
+}
+
+// The non-blocking call that may be suspended on a read's link.
+struct Call {
+  enum class Kind { Send, Answer, Row, Next, Free };
+
+  MYSQL* m = nullptr;
+  MYSQL_RES* res = nullptr;  // the result being read
+  Kind kind = Kind::Send;
+  int waits = 0;  // what it waits for while suspended; 0: ended
+  int ret = 0;
+  my_bool failed = 0;
+  MYSQL_ROW row = nullptr;
+
+  void resume(int events) {
+    switch (kind) {
+      case Kind::Send:
+        waits = mysql_send_query_cont(&ret, m, events);
+        break;
+      case Kind::Answer:
+        waits = mysql_read_query_result_cont(&failed, m, events);
+        break;
+      case Kind::Row:
+        waits = mysql_fetch_row_cont(&row, res, events);
+        break;
+      case Kind::Next:
+        waits = mysql_next_result_cont(&ret, m, events);
+        break;
+      case Kind::Free:
+        waits = mysql_free_result_cont(res, events);
+        break;
+    }
+  }
+
+  // Ends the call on a link that is given up: with its socket shut down,
+  // every step fails at once. The link then fails its reset and is closed.
+  void abandon() {
+    ::shutdown(static_cast<int>(mysql_get_socket(m)), SHUT_RDWR);
+    for (int step = 0; waits != 0 && step < 64; ++step) resume(waits);
+    if (res && waits == 0 && kind != Kind::Free) mysql_free_result(res);
+    res = nullptr;
+  }
+};
+
+// Runs the started call to its end; false when `limit` (when above zero)
+// passed on its first wait.
+asio::awaitable<bool> finish(Call& call, detail::Clock::duration limit) {
+  while (call.waits != 0) {
+    const int events = co_await socket_ready(call.m, call.waits, limit);
+    if (events == 0) co_return false;
+    limit = detail::Clock::duration::zero();
+    call.resume(events);
+  }
+  co_return true;
+}
+
+// The steps of read_async, each row of every result to `row`.
+asio::awaitable<detail::Read> read_steps(Call& call, std::string_view sql, const TextRowSink& row,
+                                         detail::Clock::duration answer_limit) {
+  using Kind = Call::Kind;
+  constexpr auto kNone = detail::Clock::duration::zero();
+  MYSQL* m = call.m;
+  detail::Read out;
+  call.kind = Kind::Send;
+  call.waits = mysql_send_query_start(&call.ret, m, sql.data(), static_cast<unsigned long>(sql.size()));
+  co_await finish(call, kNone);
+  if (call.ret != 0) {
+    out.status = detail::error_of(m);
+    out.unsent = true;
+    co_return out;
+  }
+  call.kind = Kind::Answer;
+  call.waits = mysql_read_query_result_start(&call.failed, m);
+  if (!co_await finish(call, answer_limit)) {
+    call.abandon();
+    out.status = Error::friendly(std::string(kTimedOutText));
+    co_return out;
+  }
+  if (call.failed) {
+    out.status = detail::error_of(m);
+    co_return out;
+  }
+  std::vector<std::optional<std::string_view>> cells;
+  for (;;) {
+    if (MYSQL_RES* res = mysql_use_result(m)) {
+      call.res = res;
+      const unsigned n = mysql_num_fields(res);
+      cells.resize(n);
+      for (;;) {
+        call.kind = Kind::Row;
+        call.waits = mysql_fetch_row_start(&call.row, res);
+        if (call.waits != 0) co_await finish(call, kNone);
+        if (!call.row) break;
+        const unsigned long* len = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < n; ++i) {
+          if (call.row[i]) {
+            cells[i].emplace(call.row[i], len[i]);
+          } else {
+            cells[i].reset();
+          }
+        }
+        row(TextRowView(cells));
+      }
+      // Rows that broke off end with an error in place of the last one; the
+      // link then goes to its reset, which closes it when it is broken.
+      std::optional<Error> broke;
+      if (mysql_errno(m) != 0) broke = detail::error_of(m);
+      call.kind = Kind::Free;
+      call.waits = mysql_free_result_start(res);
+      co_await finish(call, kNone);
+      call.res = nullptr;
+      if (broke) {
+        out.status = std::move(*broke);
+        co_return out;
+      }
+    } else if (mysql_field_count(m) != 0) {
+      out.status = detail::error_of(m);
+      co_return out;
+    }
+    call.kind = Kind::Next;
+    call.waits = mysql_next_result_start(&call.ret, m);
+    co_await finish(call, kNone);
+    if (call.ret > 0) {
+      out.status = detail::error_of(m);
+      co_return out;
+    }
+    if (call.ret < 0) co_return out;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<detail::Read> detail::read_async(std::shared_ptr<Connection> conn, std::string_view sql,
+                                                 const TextRowSink& row, Clock::duration answer_limit) {
+  Call call;
+  call.m = conn->quiet_link().handle();
+  Read out;
+  std::exception_ptr aborted;
+  try {
+    out = co_await read_steps(call, sql, row, answer_limit);
+  } catch (...) {
+    aborted = std::current_exception();
+  }
+  if (aborted) {
+    call.abandon();
+    (void)conn->link();
+    std::rethrow_exception(aborted);
+  }
+  // As read_on: a transaction left open, or a failure, takes the reset.
+  unsigned status = SERVER_STATUS_IN_TRANS;
+  if (out.status.ok()) mariadb_get_infov(call.m, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  if (status & SERVER_STATUS_IN_TRANS) (void)conn->link();
+  co_return out;
 }
 
 namespace {

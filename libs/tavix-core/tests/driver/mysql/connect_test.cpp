@@ -3,6 +3,11 @@
 
 #include "server_fixture.hpp"
 
+#include <memory>
+#include <string>
+
+#include "tavix/runtime/runtime.hpp"
+
 namespace tavix_core::driver::mysql::testing {
 namespace {
 
@@ -55,6 +60,22 @@ TEST_F(ConnectTest, TlsModes) {
     auto d = take(connected->pool);
     EXPECT_NE(q(c, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").s(0, 1), "");
     EXPECT_NE(q(d, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").s(0, 1), "");
+    c.reset();
+    d.reset();
+    // The server tab's reads, without blocking: an answer in many TLS
+    // records, a NULL and a second row.
+    auto rows = std::make_shared<TextRows>();
+    auto sink = [rows](TextRowView row) { append_row(*rows, row); };
+    auto read = spawn(poll_executor(), read_pooled(connected->pool,
+                                                   "SELECT REPEAT('x', 300000) AS big, NULL AS none "
+                                                   "UNION ALL SELECT 'y', 'z'",
+                                                   sink))
+                    .block_on();
+    ASSERT_TRUE(read.ok() && read->ok()) << (read.ok() ? read->error().text() : read.error().text());
+    ASSERT_EQ(rows->rows.size(), 2u);
+    EXPECT_EQ(rows->s(0, 0), std::string(300000, 'x'));
+    EXPECT_FALSE(rows->rows[0][1].has_value());
+    EXPECT_EQ(rows->s(1, 1), "z");
   }
 }
 

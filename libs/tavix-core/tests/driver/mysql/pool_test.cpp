@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <future>
+#include <string>
+#include <utility>
 
 #include "server_fixture.hpp"
+#include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql::testing {
 namespace {
@@ -325,10 +328,13 @@ TEST_F(PoolTest, ServerReadsReplaceAConnectionThatDiedIdle) {
 
 // A statement that reached the server is never sent again: not when its
 // connection dies before the answer, nor when the answer is late (the
-// connection is then closed).
+// connection is then closed). On the workers and on the poll thread, where
+// the server tab runs them.
 TEST_F(PoolTest, ServerReadsNeverSendAStatementTwice) {
   auto watcher = take(pool());
-  const std::string marked = "SELECT SLEEP(5) AS " + quote_ident(database_);
+  // Marked apart each time: a sleep whose read gave up runs on.
+  std::string marked;
+  int round = 0;
   auto running = [&] {
     return q(watcher, "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = '" + marked + "'");
   };
@@ -339,22 +345,30 @@ TEST_F(PoolTest, ServerReadsNeverSendAStatementTwice) {
   };
   const Case cases[] = {{"killed while it runs", kConnectLimit, true},
                         {"no answer within the limit", std::chrono::milliseconds(300), false}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    auto p = pool();
-    auto rows = std::make_shared<TextRows>();
-    auto sink = [rows](TextRowView row) { append_row(*rows, row); };
-    const auto start = std::chrono::steady_clock::now();
-    auto reading = std::async(std::launch::async, [&] { return sync(read_pooled(p, marked, sink, k.limit)); });
-    if (k.kill) {
-      ASSERT_TRUE(eventually([&] { return running().rows.size() == 1; }));
-      ASSERT_TRUE(sync(kill(p, running().n(0, 0), true)).ok());
+  const std::pair<const char*, asio::any_io_executor> places[] = {{"on the workers", runtime().get_executor()},
+                                                                  {"on the poll thread", poll_executor()}};
+  for (const auto& [where, executor] : places) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(where) + ": " + k.name);
+      marked = "SELECT SLEEP(5) AS " + quote_ident(database_ + "_" + std::to_string(++round));
+      auto p = pool();
+      auto rows = std::make_shared<TextRows>();
+      auto sink = [rows](TextRowView row) { append_row(*rows, row); };
+      const auto start = std::chrono::steady_clock::now();
+      auto reading = std::async(std::launch::async, [&, ex = executor] {
+        auto read = spawn(ex, read_pooled(p, marked, sink, k.limit)).block_on();
+        return read.ok() ? std::move(read).value() : Status(std::move(read).error());
+      });
+      if (k.kill) {
+        ASSERT_TRUE(eventually([&] { return running().rows.size() == 1; }));
+        ASSERT_TRUE(sync(kill(p, running().n(0, 0), true)).ok());
+      }
+      // Sent again (or waited for), the sleep would run its 5 s and succeed.
+      EXPECT_FALSE(reading.get().ok());
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+      EXPECT_TRUE(rows->rows.empty());
+      EXPECT_TRUE(eventually([&] { return p->open_count() == 0; }));
     }
-    // Sent again (or waited for), the sleep would run its 5 s and succeed.
-    EXPECT_FALSE(reading.get().ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_TRUE(rows->rows.empty());
-    EXPECT_TRUE(eventually([&] { return p->open_count() == 0; }));
   }
 }
 
