@@ -25,6 +25,24 @@
 
 namespace tavix_core::driver::mysql {
 
+namespace {
+
+// The cells of a fetched row of `res`, in `cells` (one per column), as views
+// of Connector/C's buffers.
+TextRowView cells_of(MYSQL_ROW r, MYSQL_RES* res, std::vector<std::optional<std::string_view>>& cells) {
+  const unsigned long* len = mysql_fetch_lengths(res);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (r[i]) {
+      cells[i].emplace(r[i], len[i]);
+    } else {
+      cells[i].reset();
+    }
+  }
+  return TextRowView(cells);
+}
+
+}  // namespace
+
 Status detail::each_row(MYSQL* m, const TextRowSink& row, std::vector<std::string>* names) {
   std::vector<std::optional<std::string_view>> cells;
   for (;;) {
@@ -36,17 +54,7 @@ Status detail::each_row(MYSQL* m, const TextRowSink& row, std::vector<std::strin
         names = nullptr;
       }
       cells.resize(n);
-      while (MYSQL_ROW r = mysql_fetch_row(res)) {
-        const unsigned long* len = mysql_fetch_lengths(res);
-        for (unsigned i = 0; i < n; ++i) {
-          if (r[i]) {
-            cells[i].emplace(r[i], len[i]);
-          } else {
-            cells[i].reset();
-          }
-        }
-        row(TextRowView(cells));
-      }
+      while (MYSQL_ROW r = mysql_fetch_row(res)) row(cells_of(r, res, cells));
       // Rows that broke off end with an error in place of the last one.
       std::optional<Error> broke;
       if (mysql_errno(m) != 0) broke = detail::error_of(m);
@@ -254,22 +262,13 @@ asio::awaitable<detail::Read> read_steps(Call& call, std::string_view sql, const
   for (;;) {
     if (MYSQL_RES* res = mysql_use_result(m)) {
       call.res = res;
-      const unsigned n = mysql_num_fields(res);
-      cells.resize(n);
+      cells.resize(mysql_num_fields(res));
       for (;;) {
         call.kind = Kind::Row;
         call.waits = mysql_fetch_row_start(&call.row, res);
         if (call.waits != 0) co_await finish(call, kNone);
         if (!call.row) break;
-        const unsigned long* len = mysql_fetch_lengths(res);
-        for (unsigned i = 0; i < n; ++i) {
-          if (call.row[i]) {
-            cells[i].emplace(call.row[i], len[i]);
-          } else {
-            cells[i].reset();
-          }
-        }
-        row(TextRowView(cells));
+        row(cells_of(call.row, res, cells));
       }
       // Rows that broke off end with an error in place of the last one; the
       // link then goes to its reset, which closes it when it is broken.
