@@ -86,7 +86,8 @@ TEST_F(PoolTest, ReturnedConnectionIsResetBeforeReuse) {
   x(other, "INSERT INTO t VALUES (2)");
 }
 
-// The session's counters show whether a reset ran: it zeroes them.
+// The session's counters show whether a reset ran: it zeroes them. Reads
+// on a taken connection, and the server tab's reads (on the poll thread).
 TEST_F(PoolTest, ReadsGoBackWithoutAResetUnlessTheyLeftSomething) {
   struct Case {
     const char* name;
@@ -99,24 +100,33 @@ TEST_F(PoolTest, ReadsGoBackWithoutAResetUnlessTheyLeftSomething) {
       {"a read that failed", "SELECT * FROM no_such_table", true, true},
       {"a statement that left a transaction open", "START TRANSACTION", false, true},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    auto p = pool();
-    std::uint32_t id = 0;
-    {
+  auto pooled = [](const std::shared_ptr<Pool>& p, const char* sql) {
+    auto read = spawn(poll_executor(), read_pooled(p, sql, [](TextRowView) {})).block_on();
+    return read.ok() && read->ok();
+  };
+  for (const bool server_read : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(server_read ? "read_pooled: " : "read_text: ") + k.name);
+      auto p = pool();
+      std::uint32_t id = 0;
+      {
+        auto c = take(p);
+        id = c->id();
+        if (server_read) c.reset();
+        for (const char* read : {"SELECT 1", "SELECT 2", "SELECT 3"}) {
+          ASSERT_TRUE(server_read ? pooled(p, read) : sync(read_text(c, read)).ok());
+        }
+        EXPECT_EQ(server_read ? pooled(p, k.last) : sync(read_text(c, k.last)).ok(), !k.fails);
+      }
+      ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
       auto c = take(p);
-      id = c->id();
-      for (const char* read : {"SELECT 1", "SELECT 2", "SELECT 3"}) ASSERT_TRUE(sync(read_text(c, read)).ok());
-      EXPECT_EQ(sync(read_text(c, k.last)).ok(), !k.fails);
+      ASSERT_EQ(c->id(), id);
+      const TextRows state = q(c,
+                               "SELECT @@in_transaction, (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                               "WHERE VARIABLE_NAME = 'COM_SELECT')");
+      EXPECT_EQ(state.s(0, 0), "0");
+      EXPECT_EQ(state.n(0, 1) >= 3, !k.reset) << "selects counted: " << state.s(0, 1);
     }
-    ASSERT_TRUE(eventually([&] { return p->idle_count() == 1; }));
-    auto c = take(p);
-    ASSERT_EQ(c->id(), id);
-    const TextRows state = q(c,
-                             "SELECT @@in_transaction, (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
-                             "WHERE VARIABLE_NAME = 'COM_SELECT')");
-    EXPECT_EQ(state.s(0, 0), "0");
-    EXPECT_EQ(state.n(0, 1) >= 3, !k.reset) << "selects counted: " << state.s(0, 1);
   }
 }
 
