@@ -9,7 +9,8 @@
 // Tavix's calls run as the tab runs them (server_reads_executor).
 // On MariaDB a third side runs the raw call on the runtime's blocking pool,
 // as Connector/C's blocking calls run here: its figures show what that
-// hand-off costs.
+// hand-off costs. A last side hands the raw call to a thread of its own and
+// waits: the least any client pays whose calling thread must not block.
 
 #include <libpq-fe.h>
 #include <mysql.h>
@@ -22,11 +23,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -142,14 +147,67 @@ struct Raw {
 // What the raw call costs on the blocking pool: against the raw call, what
 // a blocking call there adds; Tavix against it, its reads without that
 // hand-off.
-void floor_lines(const std::string& key, const Side& floor, double o50, double t50) {
+// The same lines for the raw call handed to a thread of its own and back
+// (`name` "on_thread"): the least a client whose calling thread must not
+// block pays, two wake-ups a call.
+void floor_lines(const std::string& key, const Side& floor, double o50, double t50, const char* name = "on_pool") {
   const double f50 = pct(floor.ms, 0.5);
-  std::printf("  raw on the blocking pool p50 %.3f ms, %.1f us CPU a call\n", f50,
+  std::printf("  raw %s p50 %.3f ms, %.1f us CPU a call\n",
+              std::string_view(name) == "on_pool" ? "on the blocking pool" : "on a thread of its own", f50,
               floor.cpu_us / static_cast<double>(floor.ms.size()));
-  std::printf("figure context_%s_raw_on_pool_p50 %.3f ms\n", key.c_str(), f50);
-  std::printf("figure context_%s_raw_on_pool_vs_raw %.2f\n", key.c_str(), t50 / f50);
-  std::printf("figure context_%s_p50_vs_raw_on_pool %.2f\n", key.c_str(), f50 / o50);
+  std::printf("figure context_%s_raw_%s_p50 %.3f ms\n", key.c_str(), name, f50);
+  std::printf("figure context_%s_raw_%s_vs_raw %.2f\n", key.c_str(), name, t50 / f50);
+  std::printf("figure context_%s_p50_vs_raw_%s %.2f\n", key.c_str(), name, f50 / o50);
 }
+
+// One thread of its own that runs a call for the caller, who waits.
+class Handoff {
+ public:
+  Handoff() : thread_([this] { loop(); }) {}
+  ~Handoff() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Handoff(const Handoff&) = delete;
+  Handoff& operator=(const Handoff&) = delete;
+
+  bool run(const std::function<bool()>& call) {
+    std::unique_lock lock(mutex_);
+    job_ = &call;
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return done_; });
+    return ok_;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || job_; });
+      if (quit_) return;
+      const std::function<bool()>* call = std::exchange(job_, nullptr);
+      lock.unlock();
+      const bool ok = (*call)();
+      lock.lock();
+      ok_ = ok;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  const std::function<bool()>* job_ = nullptr;
+  bool done_ = false;
+  bool ok_ = false;
+  bool quit_ = false;
+  std::thread thread_;
+};
 
 // The raw call run as a blocking call runs in the product: from outside
 // the runtime, on a runtime thread, on the blocking pool.
@@ -181,8 +239,11 @@ void engine(const char* name, const char* env) {
     return;
   }
   auto session = s->value();
-  Raw raw;
-  if (!raw.open(d, profile, password)) {
+  // Each raw side on a connection of its own, as Tavix's calls have theirs:
+  // a server thread that has just answered another side answers faster.
+  Raw raw, pool_raw, thread_raw;
+  if (!raw.open(d, profile, password) || !pool_raw.open(d, profile, password) ||
+      !thread_raw.open(d, profile, password)) {
     std::printf("%s: raw connect failed\n", name);
     return;
   }
@@ -194,6 +255,7 @@ void engine(const char* name, const char* env) {
   // Connector/C's blocking calls go to the runtime's blocking pool: a third
   // side runs the raw call there.
   const bool pool_floor = d == Driver::Mysql;
+  Handoff handoff;
   std::vector<std::unique_ptr<Raw>> idle;
   for (int extra : {10, 80}) {
     while (static_cast<int>(idle.size()) < extra) {
@@ -222,7 +284,9 @@ void engine(const char* name, const char* env) {
     };
     for (const auto& p : pairs) {
       std::vector<std::function<bool()>> sides = {p.ours, [&] { return raw.run(p.sql); }};
-      if (pool_floor) sides.emplace_back([&] { return raw_on_pool(raw, p.sql); });
+      if (pool_floor) sides.emplace_back([&] { return raw_on_pool(pool_raw, p.sql); });
+      const std::function<bool()> raw_call = [&] { return thread_raw.run(p.sql); };
+      sides.emplace_back([&] { return handoff.run(raw_call); });
       auto timed = take_turns(sides);
       if (!timed.ok) {
         std::printf("%s %s: a call failed\n", name, p.what);
@@ -243,6 +307,7 @@ void engine(const char* name, const char* env) {
       std::printf("ratio %s_p50_vs_raw %.2f\nratio %s_p99_vs_raw %.2f\n", key.c_str(), t50 / o50, key.c_str(),
                   t99 / o99);
       if (pool_floor) floor_lines(key, timed.sides[2], o50, t50);
+      floor_lines(key, timed.sides.back(), o50, t50, "on_thread");
     }
   }
   // The tab's pace: one process list now and then.
@@ -253,7 +318,9 @@ void engine(const char* name, const char* env) {
         return r.ok() && r->ok();
       },
       [&] { return raw.run(list_sql); }};
-  if (pool_floor) sides.emplace_back([&] { return raw_on_pool(raw, list_sql); });
+  if (pool_floor) sides.emplace_back([&] { return raw_on_pool(pool_raw, list_sql); });
+  const std::function<bool()> raw_list = [&] { return thread_raw.run(list_sql); };
+  sides.emplace_back([&] { return handoff.run(raw_list); });
   auto paced = take_turns(sides, kPacedCalls, kPace);
   if (paced.ok) {
     const std::string key = fmt::format("{}_processlist_paced", name);
@@ -263,6 +330,7 @@ void engine(const char* name, const char* env) {
     std::printf("figure %s_p50 %.3f ms\n", key.c_str(), o50);
     std::printf("ratio %s_p50_vs_raw %.2f\n", key.c_str(), t50 / o50);
     if (pool_floor) floor_lines(key, paced.sides[2], o50, t50);
+    floor_lines(key, paced.sides.back(), o50, t50, "on_thread");
   } else {
     std::printf("%s paced processlist: a call failed\n", name);
   }
