@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -296,6 +297,18 @@ void open_parsed(CodeEditor& e, Parses& parses, const std::string& text, int hei
   while (!e.styles_current()) QCoreApplication::processEvents();
 }
 
+// Runs the parses and the event loop until every style is current. A shown
+// editor's slices wait for a paint or a timer, so this is bounded by time
+// (a loaded machine runs fewer passes a second), not by passes.
+void settle_styles(CodeEditor& e, Parses& parses) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!e.styles_current() && std::chrono::steady_clock::now() < until) {
+    parses.settle();
+    QCoreApplication::processEvents();
+    if (!e.styles_current()) QThread::msleep(1);
+  }
+}
+
 void long_restyles_follow_edits(bool shown) {
   std::string text;
   while (text.size() < 200'000) text += "SELECT a, 'b' FROM t WHERE c = 1; -- d\n";
@@ -318,10 +331,7 @@ void long_restyles_follow_edits(bool shown) {
   while (pasted.size() < 50'000) pasted += "UPDATE t SET a = 2;\n";
   send(e, S::SCI_INSERTTEXT, 100'000, pasted.c_str());
   e.style_to(100);
-  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
-    parses.settle();
-    QCoreApplication::processEvents();
-  }
+  settle_styles(e, parses);
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after a comment opened at the top");
 }
@@ -424,10 +434,7 @@ TEST(CodeEditor, VisibleRowsFollowEditsWhileTheWholeParseIsOut) {
   e.style_to(e.line_start(first + rows + 2));
   EXPECT_FALSE(e.shown_styles_current());
   ASSERT_FALSE(parses.queued.empty());
-  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
-    parses.settle();
-    QCoreApplication::processEvents();
-  }
+  settle_styles(e, parses);
   EXPECT_TRUE(e.shown_styles_current());
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after the whole parse");
@@ -471,10 +478,7 @@ TEST(CodeEditor, VisibleRowsAreStyledBeforeTheFirstWholeParse) {
   }
   // Above the view nothing is styled yet.
   EXPECT_EQ(style_at(e, 0), theme::kPlainStyle);
-  for (int i = 0; i < 1000 && !e.styles_current(); ++i) {
-    parses.settle();
-    QCoreApplication::processEvents();
-  }
+  settle_styles(e, parses);
   e.style_to(static_cast<std::size_t>(e.length()));
   expect_fresh(e, "after the whole parse");
 }
