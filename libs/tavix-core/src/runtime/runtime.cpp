@@ -16,8 +16,10 @@
 
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 
 namespace tavix_core {
 namespace {
@@ -183,6 +185,21 @@ bool on_runtime_thread() { return t_runtime_thread; }
 asio::awaitable<void> sleep_for(Duration duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<std::error_code> wait_fd(int fd, bool write) {
+  asio::posix::stream_descriptor d(co_await asio::this_coro::executor);
+  std::error_code ec;
+  d.assign(fd, ec);
+  if (ec) co_return ec;
+  struct Release {
+    asio::posix::stream_descriptor& d;
+    ~Release() { (void)d.release(); }
+  } release{d};
+  co_await d.async_wait(write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
+                        asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+  co_return ec;
 }
 
 namespace detail {

@@ -1,5 +1,7 @@
 // Racing two awaitables and the time limits built on it.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -246,6 +248,29 @@ TEST(WithTimeout, CancelledCallThrowsOperationAborted) {
       EXPECT_EQ(**outcome, "aborted");
     }
   }
+}
+
+// Each wait watches the descriptor anew: readiness that came before it ends
+// it, a second wait on still-readable data too; a descriptor the reactor
+// cannot watch is an error, not a hang; nothing to read waits on.
+TEST(WaitFd, ReadinessBeforeTheWaitEndsItAndBadDescriptorsAreErrors) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  auto within = [](int fd, Duration limit = 2s) { return block_on(with_timeout(limit, wait_fd(fd, false))); };
+  auto empty = within(ends[0], 100ms);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_FALSE(empty->has_value()) << "ready with nothing written";
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  for (int round = 0; round < 2; ++round) {
+    auto ready = within(ends[0]);
+    ASSERT_TRUE(ready.ok() && ready->has_value()) << "round " << round;
+    EXPECT_FALSE(**ready) << (*ready)->message();
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  auto bad = within(-1);
+  ASSERT_TRUE(bad.ok() && bad->has_value());
+  EXPECT_TRUE(**bad);
 }
 
 }  // namespace

@@ -83,6 +83,14 @@ bool on_runtime_thread();
 /// Waits `duration` on the calling coroutine's executor. Cancellable.
 asio::awaitable<void> sleep_for(Duration duration);
 
+/// Waits on the calling coroutine's executor until `fd` is ready to read
+/// (or, with `write`, to write), with a descriptor of its own that the
+/// reactor watches during the wait only: readiness that came before the
+/// wait still ends it, and the owner of `fd` may replace it between waits.
+/// Gives the error of the watch or the wait (none when ready); a cancelled
+/// wait throws operation_aborted. `fd` stays open.
+asio::awaitable<std::error_code> wait_fd(int fd, bool write);
+
 namespace detail {
 /// The timer of a time limit: waits `duration` on the calling coroutine's
 /// executor and gives true once it passed, false when cancelled first. It

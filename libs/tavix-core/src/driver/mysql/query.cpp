@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-
-#include <asio/posix/stream_descriptor.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/this_coro.hpp>
+#include <optional>
+#include <system_error>
 
 #include "link.hpp"
 #include "tavix/lib/error_convert.hpp"
@@ -136,31 +134,13 @@ bool detail::nonblocking(Link& link) {
 
 namespace {
 
-using Descriptor = asio::posix::stream_descriptor;
-
-// A wait of the caller's executor on `d`; other faults than a cancellation
-// are left to the call that reads or writes next.
-asio::awaitable<void> wait_on(Descriptor& d, Descriptor::wait_type what) {
-  std::error_code ec;
-  co_await d.async_wait(what, asio::redirect_error(asio::use_awaitable, ec));
-  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
-}
-
 // Waits on the socket of `m` for what a suspended non-blocking call asked
 // (MYSQL_WAIT_* in `waits`) and gives the events to resume it with: 0 when
-// `limit` (when above zero) passed first. The reactor watches the socket
-// during the wait only, so an answer that came before it still wakes it.
+// `limit` (when above zero) passed first. A socket that cannot be watched
+// gives MYSQL_WAIT_TIMEOUT, so the call fails rather than spin.
 asio::awaitable<int> socket_ready(MYSQL* m, int waits, detail::Clock::duration limit) {
-  Descriptor d(co_await asio::this_coro::executor);
-  std::error_code ec;
-  d.assign(static_cast<int>(mysql_get_socket(m)), ec);
-  if (ec) co_return MYSQL_WAIT_TIMEOUT;  // unwatchable: the call fails rather than spin
-  struct Release {
-    Descriptor& d;
-    ~Release() { (void)d.release(); }
-  } release{d};
+  const int fd = static_cast<int>(mysql_get_socket(m));
   const bool read = (waits & MYSQL_WAIT_READ) != 0;
-  const auto what = read ? Descriptor::wait_read : Descriptor::wait_write;
   const int came = read ? MYSQL_WAIT_READ : MYSQL_WAIT_WRITE;
   bool own_limit = false;  // the library's own time limit comes first
   if (waits & MYSQL_WAIT_TIMEOUT) {
@@ -170,12 +150,10 @@ asio::awaitable<int> socket_ready(MYSQL* m, int waits, detail::Clock::duration l
       own_limit = true;
     }
   }
-  if (limit <= detail::Clock::duration::zero()) {
-    co_await wait_on(d, what);
-    co_return came;
-  }
-  if (co_await with_timeout(limit, wait_on(d, what))) co_return came;
-  co_return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
+  if (limit <= detail::Clock::duration::zero()) co_return (co_await wait_fd(fd, !read)) ? MYSQL_WAIT_TIMEOUT : came;
+  const std::optional<std::error_code> waited = co_await with_timeout(limit, wait_fd(fd, !read));
+  if (!waited) co_return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
+  co_return *waited ? MYSQL_WAIT_TIMEOUT : came;
 }
 
 // The non-blocking call that may be suspended on a read's link.

@@ -33,23 +33,6 @@ std::optional<std::string> field(const PGresult* r, int code) {
   return chars::utf8_lossy(v);
 }
 
-// Waits until `fd` is ready, with a descriptor of its own: libpq may replace
-// the socket between connect steps.
-asio::awaitable<std::error_code> wait_fd(int fd, bool write) {
-  asio::posix::stream_descriptor d(runtime().get_executor(), fd);
-  std::error_code ec;
-  try {
-    co_await d.async_wait(write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
-                          asio::redirect_error(asio::use_awaitable, ec));
-  } catch (...) {
-    d.release();
-    throw;
-  }
-  d.release();
-  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
-  co_return ec;
-}
-
 Error socket_error(const std::error_code& ec) { return Error::io(ec.message()); }
 
 // libpq's own words for a passed connect_timeout.
