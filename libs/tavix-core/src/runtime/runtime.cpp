@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -187,17 +189,67 @@ asio::awaitable<void> sleep_for(Duration duration) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
+namespace {
+
+struct Released {
+  asio::posix::stream_descriptor& d;
+  ~Released() { (void)d.release(); }
+};
+
+constexpr asio::posix::descriptor_base::wait_type wait_of(bool write) {
+  return write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read;
+}
+
+// The timer of a timed wait_fd. Its handler may run on another thread than
+// the wait's (an executor that is not a strand): `mutex` keeps it from
+// cancelling a descriptor that the ended wait is letting go.
+struct FdLimit {
+  explicit FdLimit(const asio::any_io_executor& ex) : timer(ex) {}
+  std::mutex mutex;
+  asio::posix::stream_descriptor* watched = nullptr;  // null once the wait ended
+  bool passed = false;
+  asio::steady_timer timer;
+};
+
+}  // namespace
+
 asio::awaitable<std::error_code> wait_fd(int fd, bool write) {
   asio::posix::stream_descriptor d(co_await asio::this_coro::executor);
   std::error_code ec;
   d.assign(fd, ec);
   if (ec) co_return ec;
-  struct Release {
-    asio::posix::stream_descriptor& d;
-    ~Release() { (void)d.release(); }
-  } release{d};
-  co_await d.async_wait(write ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
-                        asio::redirect_error(asio::use_awaitable, ec));
+  const Released release{d};
+  co_await d.async_wait(wait_of(write), asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
+  co_return ec;
+}
+
+asio::awaitable<std::optional<std::error_code>> wait_fd(int fd, bool write, Duration limit) {
+  const asio::any_io_executor ex = co_await asio::this_coro::executor;
+  asio::posix::stream_descriptor d(ex);
+  std::error_code ec;
+  d.assign(fd, ec);
+  if (ec) co_return ec;
+  const Released release{d};
+  auto timed = std::make_shared<FdLimit>(ex);
+  timed->watched = &d;
+  timed->timer.expires_after(limit);
+  timed->timer.async_wait([timed](const std::error_code& e) {
+    std::lock_guard lock(timed->mutex);
+    if (e || !timed->watched) return;
+    timed->passed = true;
+    timed->watched->cancel();
+  });
+  co_await d.async_wait(wait_of(write), asio::redirect_error(asio::use_awaitable, ec));
+  bool passed = false;
+  {
+    std::lock_guard lock(timed->mutex);
+    timed->watched = nullptr;
+    passed = timed->passed;
+  }
+  // The handler holds the timer's state; it runs once more, aborted.
+  if (!passed) timed->timer.cancel();
+  if (passed) co_return std::nullopt;
   if (ec == asio::error::operation_aborted) throw std::system_error(ec);
   co_return ec;
 }

@@ -3,10 +3,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/this_coro.hpp>
 
@@ -253,10 +260,26 @@ TEST(WithTimeout, CancelledCallThrowsOperationAborted) {
 // Each wait watches the descriptor anew: readiness that came before it ends
 // it, a second wait on still-readable data too; a descriptor the reactor
 // cannot watch is an error, not a hang; nothing to read waits on.
-TEST(WaitFd, ReadinessBeforeTheWaitEndsItAndBadDescriptorsAreErrors) {
+// The timed wait_fd against with_timeout around the plain one: the same
+// answers for every case.
+using TimedWait = asio::awaitable<std::optional<std::error_code>> (*)(int fd, Duration limit);
+
+asio::awaitable<std::optional<std::error_code>> raced_wait(int fd, Duration limit) {
+  co_return co_await with_timeout(limit, wait_fd(fd, false));
+}
+asio::awaitable<std::optional<std::error_code>> timed_wait(int fd, Duration limit) {
+  co_return co_await wait_fd(fd, false, limit);
+}
+
+class WaitFd : public ::testing::TestWithParam<TimedWait> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, WaitFd, ::testing::Values(&raced_wait, &timed_wait),
+                         [](const auto& info) { return info.index == 0 ? "Raced" : "Timed"; });
+
+TEST_P(WaitFd, ReadinessBeforeTheWaitEndsItAndBadDescriptorsAreErrors) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  auto within = [](int fd, Duration limit = 2s) { return block_on(with_timeout(limit, wait_fd(fd, false))); };
+  auto within = [](int fd, Duration limit = 2s) { return block_on(GetParam()(fd, limit)); };
   auto empty = within(ends[0], 100ms);
   ASSERT_TRUE(empty.ok());
   EXPECT_FALSE(empty->has_value()) << "ready with nothing written";
@@ -271,6 +294,66 @@ TEST(WaitFd, ReadinessBeforeTheWaitEndsItAndBadDescriptorsAreErrors) {
   auto bad = within(-1);
   ASSERT_TRUE(bad.ok() && bad->has_value());
   EXPECT_TRUE(**bad);
+}
+
+TEST_P(WaitFd, BytesThatComeDuringTheWaitEndItAndACancelledWaitEndsAtOnce) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([fd = ends[1]] {
+    std::this_thread::sleep_for(50ms);
+    (void)::write(fd, "x", 1);
+  });
+  auto ready = block_on(GetParam()(ends[0], 20s));
+  writer.join();
+  ASSERT_TRUE(ready.ok() && ready->has_value());
+  EXPECT_FALSE(**ready);
+  char c = 0;
+  ASSERT_EQ(::read(ends[0], &c, 1), 1);
+  // A lost race cancels the wait: it must end then, not at its limit.
+  const auto start = std::chrono::steady_clock::now();
+  auto lost = block_on(race(GetParam()(ends[0], 20s), sleep_for(50ms)));
+  ASSERT_TRUE(lost.ok()) << lost.error().text();
+  EXPECT_EQ(lost->index(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// On an executor that is no strand the timer's handler and the wait's end
+// may run on two threads at once.
+struct ManyWaits {
+  std::atomic<int> ended{0}, ready{0};
+  std::mutex mutex;
+  std::condition_variable all_ended;
+};
+
+asio::awaitable<void> wait_once(int fd, Duration limit, std::shared_ptr<ManyWaits> waits) {
+  auto got = co_await wait_fd(fd, false, limit);
+  if (got && !*got) waits->ready.fetch_add(1);
+}
+
+TEST(WaitFdTimed, LimitsThatPassAsTheWaitEndsOnManyThreads) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  constexpr int kWaits = 400;
+  auto waits = std::make_shared<ManyWaits>();
+  for (int i = 0; i < kWaits; ++i) {
+    asio::co_spawn(runtime().get_executor(), wait_once(ends[0], std::chrono::microseconds(50 * (i % 40)), waits),
+                   [waits](const std::exception_ptr&) {
+                     std::lock_guard lock(waits->mutex);
+                     if (waits->ended.fetch_add(1) + 1 == kWaits) waits->all_ended.notify_all();
+                   });
+    if (i == kWaits / 2) {
+      ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    }
+  }
+  {
+    std::unique_lock lock(waits->mutex);
+    ASSERT_TRUE(waits->all_ended.wait_for(lock, 20s, [&] { return waits->ended.load() == kWaits; }));
+  }
+  EXPECT_GT(waits->ready.load(), 0) << "none saw the byte";
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "link.hpp"
 #include "tavix/lib/error_convert.hpp"
 #include "tavix/result/cell_text.hpp"
-#include "tavix/runtime/race.hpp"
 #include "tavix/runtime/runtime.hpp"
 
 namespace tavix_core::driver::mysql {
@@ -151,7 +150,7 @@ asio::awaitable<int> socket_ready(MYSQL* m, int waits, detail::Clock::duration l
     }
   }
   if (limit <= detail::Clock::duration::zero()) co_return (co_await wait_fd(fd, !read)) ? MYSQL_WAIT_TIMEOUT : came;
-  const std::optional<std::error_code> waited = co_await with_timeout(limit, wait_fd(fd, !read));
+  const std::optional<std::error_code> waited = co_await wait_fd(fd, !read, limit);
   if (!waited) co_return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
   co_return *waited ? MYSQL_WAIT_TIMEOUT : came;
 }
