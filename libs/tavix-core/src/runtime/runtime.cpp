@@ -204,52 +204,65 @@ constexpr asio::posix::descriptor_base::wait_type wait_of(bool write) {
 // the wait's (an executor that is not a strand): `mutex` keeps it from
 // cancelling a descriptor that the ended wait is letting go.
 struct FdLimit {
-  explicit FdLimit(const asio::any_io_executor& ex) : timer(ex) {}
+  FdLimit(const asio::any_io_executor& ex, asio::posix::stream_descriptor& d) : watched(&d), timer(ex) {}
+
+  // Cancels the wait once `limit` passed first.
+  static void arm(const std::shared_ptr<FdLimit>& self, Duration limit) {
+    self->timer.expires_after(limit);
+    self->timer.async_wait([self](const std::error_code& e) {
+      std::lock_guard lock(self->mutex);
+      if (e || !self->watched) return;
+      self->passed = true;
+      self->watched->cancel();
+    });
+  }
+
+  // The wait ended: true when the limit ended it. Else the timer is
+  // cancelled (its handler, which holds this state, runs once more). A
+  // second call changes nothing.
+  bool end() {
+    {
+      std::lock_guard lock(mutex);
+      watched = nullptr;
+      if (passed) return true;
+    }
+    timer.cancel();
+    return false;
+  }
+
   std::mutex mutex;
-  asio::posix::stream_descriptor* watched = nullptr;  // null once the wait ended
+  asio::posix::stream_descriptor* watched;  // null once the wait ended
   bool passed = false;
   asio::steady_timer timer;
 };
 
+// Ends the limit however the wait ends, a throw included.
+struct LimitEnded {
+  const std::shared_ptr<FdLimit>& timed;
+  ~LimitEnded() {
+    if (timed) (void)timed->end();
+  }
+};
+
 }  // namespace
 
-asio::awaitable<std::error_code> wait_fd(int fd, bool write) {
-  asio::posix::stream_descriptor d(co_await asio::this_coro::executor);
-  std::error_code ec;
-  d.assign(fd, ec);
-  if (ec) co_return ec;
-  const Released release{d};
-  co_await d.async_wait(wait_of(write), asio::redirect_error(asio::use_awaitable, ec));
-  if (ec == asio::error::operation_aborted) throw std::system_error(ec);
-  co_return ec;
-}
+asio::awaitable<std::error_code> wait_fd(int fd, bool write) { co_return *co_await wait_fd(fd, write, std::nullopt); }
 
-asio::awaitable<std::optional<std::error_code>> wait_fd(int fd, bool write, Duration limit) {
+asio::awaitable<std::optional<std::error_code>> wait_fd(int fd, bool write, std::optional<Duration> limit) {
   const asio::any_io_executor ex = co_await asio::this_coro::executor;
   asio::posix::stream_descriptor d(ex);
   std::error_code ec;
   d.assign(fd, ec);
   if (ec) co_return ec;
   const Released release{d};
-  auto timed = std::make_shared<FdLimit>(ex);
-  timed->watched = &d;
-  timed->timer.expires_after(limit);
-  timed->timer.async_wait([timed](const std::error_code& e) {
-    std::lock_guard lock(timed->mutex);
-    if (e || !timed->watched) return;
-    timed->passed = true;
-    timed->watched->cancel();
-  });
-  co_await d.async_wait(wait_of(write), asio::redirect_error(asio::use_awaitable, ec));
-  bool passed = false;
-  {
-    std::lock_guard lock(timed->mutex);
-    timed->watched = nullptr;
-    passed = timed->passed;
+  std::shared_ptr<FdLimit> timed;
+  if (limit) {
+    timed = std::make_shared<FdLimit>(ex, d);
+    FdLimit::arm(timed, *limit);
   }
-  // The handler holds the timer's state; it runs once more, aborted.
-  if (!passed) timed->timer.cancel();
-  if (passed) co_return std::nullopt;
+  const LimitEnded ended{timed};
+  co_await d.async_wait(wait_of(write), asio::redirect_error(asio::use_awaitable, ec));
+  if (timed && timed->end()) co_return std::nullopt;
   if (ec == asio::error::operation_aborted) throw std::system_error(ec);
   co_return ec;
 }

@@ -91,10 +91,10 @@ asio::awaitable<void> sleep_for(Duration duration);
 /// wait throws operation_aborted. `fd` stays open.
 asio::awaitable<std::error_code> wait_fd(int fd, bool write);
 
-/// wait_fd within `limit`: none when the limit passed first (the wait is
-/// then given up), as `with_timeout(limit, wait_fd(fd, write))` gives, for
-/// one timer and no racing tasks.
-asio::awaitable<std::optional<std::error_code>> wait_fd(int fd, bool write, Duration limit);
+/// wait_fd within `limit` (none: no limit): none when the limit passed first
+/// (the wait is then given up), as `with_timeout(limit, wait_fd(fd, write))`
+/// gives, for one timer and no racing tasks.
+asio::awaitable<std::optional<std::error_code>> wait_fd(int fd, bool write, std::optional<Duration> limit);
 
 namespace detail {
 /// The timer of a time limit: waits `duration` on the calling coroutine's

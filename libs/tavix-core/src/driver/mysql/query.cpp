@@ -149,8 +149,8 @@ asio::awaitable<int> socket_ready(MYSQL* m, int waits, detail::Clock::duration l
       own_limit = true;
     }
   }
-  if (limit <= detail::Clock::duration::zero()) co_return (co_await wait_fd(fd, !read)) ? MYSQL_WAIT_TIMEOUT : came;
-  const std::optional<std::error_code> waited = co_await wait_fd(fd, !read, limit);
+  const std::optional<std::error_code> waited =
+      co_await wait_fd(fd, !read, limit > detail::Clock::duration::zero() ? std::optional(limit) : std::nullopt);
   if (!waited) co_return own_limit ? MYSQL_WAIT_TIMEOUT : 0;
   co_return *waited ? MYSQL_WAIT_TIMEOUT : came;
 }
