@@ -337,8 +337,11 @@ struct Dumper {
       for (;;) {
         Page& back = pages.back();
         if (!back.complete) {
+          // Ended first: a run that ends between the two reads has its
+          // results in by the time it reads as ended.
+          const bool ended = back.exec->done();
           const std::shared_ptr<ResultSet> rs = pick(*back.exec);
-          if (rs ? rs->running() : !back.exec->done()) return;
+          if (rs ? rs->running() : !ended) return;
           back.complete = true;
           if (!rs || rs->error() || rs->row_count() < page || !plan.key) return;
           {
@@ -360,9 +363,10 @@ struct Dumper {
       Page& current = pages.front();
       std::shared_ptr<ResultSet> rs;
       for (;;) {
+        const bool ended = current.exec->done();
         rs = pick(*current.exec);
         if (rs) break;
-        if (current.exec->done()) {
+        if (ended) {
           if (auto e = current.exec->error()) co_return Error::message(*e);
           co_return Error::message(::fmt::format("No result for {}", table));
         }
