@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tavix::theme {
 
@@ -108,9 +107,15 @@ Rgba8 rgba8(const Hsla& c, std::uint8_t alpha) {
 }
 
 std::string color_text(const Rgba8& c) {
-  char buf[10];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", c.r, c.g, c.b, c.a);
-  return buf;
+  // Written digit by digit: start-up writes every built-in theme's colours.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(9, '#');
+  const std::uint8_t bytes[] = {c.r, c.g, c.b, c.a};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[1 + 2 * i] = kDigits[bytes[i] >> 4];
+    out[2 + 2 * i] = kDigits[bytes[i] & 0xF];
+  }
+  return out;
 }
 
 Hsla parse_hex(std::string_view text) {

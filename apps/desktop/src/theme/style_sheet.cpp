@@ -1,5 +1,7 @@
 #include "theme/style_sheet.hpp"
 
+#include <algorithm>
+
 namespace tavix::theme {
 
 QPalette qt_palette(const ThemeConfig& t) {
@@ -31,7 +33,29 @@ QPalette qt_palette(const ThemeConfig& t) {
 }
 
 QString qss_color(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+  // Written in one pass: each QString::arg scans and copies the whole text,
+  // and start-up writes hundreds of these.
+  char text[sizeof "rgba(255, 255, 255, 255)"];
+  char* at = text;
+  auto put = [&at](const char* part) {
+    while (*part) *at++ = *part++;
+  };
+  auto number = [&at](int value) {
+    const int v = std::clamp(value, 0, 255);
+    if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
+    *at++ = static_cast<char>('0' + v % 10);
+  };
+  put("rgba(");
+  number(c.red());
+  put(", ");
+  number(c.green());
+  put(", ");
+  number(c.blue());
+  put(", ");
+  number(c.alpha());
+  put(")");
+  return QString::fromLatin1(text, static_cast<qsizetype>(at - text));
 }
 
 namespace {

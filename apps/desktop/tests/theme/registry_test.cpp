@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Qsci/qsciscintilla.h>
@@ -32,6 +33,16 @@ TEST(ColorText, ParsesSixAndEightDigitsOnly) {
   EXPECT_EQ(parse_color_text("#ffffff"), QColor(255, 255, 255, 255));
   for (const char* bad : {"", "#", "FFFFFF", "#FFF", "#FFFFFFF", "#GGGGGG", "#FFFFFFFFF", " #FFFFFF"})
     EXPECT_EQ(parse_color_text(bad), std::nullopt) << bad;
+}
+
+TEST(ColorText, QssColorWritesEachChannelInDecimal) {
+  const std::pair<QColor, const char*> cases[] = {
+      {QColor(0, 0, 0, 0), "rgba(0, 0, 0, 0)"},
+      {QColor(9, 10, 99, 100), "rgba(9, 10, 99, 100)"},
+      {QColor(255, 128, 7, 229), "rgba(255, 128, 7, 229)"},
+      {QColor(255, 255, 255), "rgba(255, 255, 255, 255)"},
+  };
+  for (const auto& [color, text] : cases) EXPECT_EQ(qss_color(color).toStdString(), text);
 }
 
 TEST(Registry, LoadsTheDocumentAndReplacesByName) {
