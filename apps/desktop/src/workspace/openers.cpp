@@ -222,17 +222,8 @@ void Workspace::export_table(std::string database, tavix_core::catalog::TableRef
         auto* timer = new QTimer(this);
         timer->setInterval(export_poll_ms);
         QObject::connect(timer, &QTimer::timeout, this, [this, timer, console, execution, session, database, name] {
-          // Ended before the results: a run that ends between the two reads
-          // has its results in once it reads as ended.
           const bool finished = execution->done();
-          auto results = execution->results();
-          std::shared_ptr<tavix_core::ResultSet> candidate;
-          for (auto it = results.rbegin(); it != results.rend(); ++it)
-            if (!(*it)->columns().empty()) {
-              candidate = *it;
-              break;
-            }
-          if (!candidate && !results.empty()) candidate = results.back();
+          std::shared_ptr<tavix_core::ResultSet> candidate = execution->main_result();
           if (candidate && candidate->running() && !finished) return;
           if (!candidate && !finished) return;
           timer->stop();

@@ -115,17 +115,11 @@ asio::awaitable<Result<std::string>> explain(std::shared_ptr<Session> session, s
     co_return Error::message(
         fmt::format("EXPLAIN took longer than {} s.", std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
   }
-  auto results = exec->results();
-  if (results.empty()) {
+  const std::shared_ptr<ResultSet> chosen = exec->main_result();
+  if (!chosen) {
     if (auto e = exec->error()) co_return Error::message(*e);
     co_return Error::message("EXPLAIN returned nothing.");
   }
-  std::shared_ptr<ResultSet> chosen = results.back();
-  for (auto it = results.rbegin(); it != results.rend(); ++it)
-    if (!(*it)->columns().empty()) {
-      chosen = *it;
-      break;
-    }
   if (auto e = chosen->error()) co_return Error::message(*e);
   const bool one_column = chosen->columns().size() == 1 && (tree || engine != Driver::Mysql);
   co_return plan_text(*chosen, one_column);

@@ -56,15 +56,8 @@ asio::awaitable<std::string> sample_rows(std::shared_ptr<Session> session, std::
     spec.limit = rows_per_table;
     auto exec = browse::browse(session, database, table, spec);
     if (!co_await wait(exec, kSampleWait)) continue;
-    const auto results = exec->results();
-    if (results.empty()) continue;
-    std::shared_ptr<ResultSet> chosen = results.back();
-    for (auto it = results.rbegin(); it != results.rend(); ++it)
-      if (!(*it)->columns().empty()) {
-        chosen = *it;
-        break;
-      }
-    if (chosen->error() || chosen->row_count() == 0) continue;
+    const std::shared_ptr<ResultSet> chosen = exec->main_result();
+    if (!chosen || chosen->error() || chosen->row_count() == 0) continue;
     out += table + ":\n";
     const auto rows = std::min<std::uint64_t>(rows_per_table, chosen->row_count());
     for (std::uint64_t r = 0; r < rows; ++r) {

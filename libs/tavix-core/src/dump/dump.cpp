@@ -82,14 +82,6 @@ asio::awaitable<Result<T>> unless_cancelled(std::shared_ptr<DumpProgress> progre
   co_return std::move(std::get<0>(outcome));
 }
 
-// The last result set with columns, else the last one.
-std::shared_ptr<ResultSet> pick(const Execution& exec) {
-  const auto results = exec.results();
-  for (auto it = results.rbegin(); it != results.rend(); ++it)
-    if (!(*it)->columns().empty()) return *it;
-  return results.empty() ? nullptr : results.back();
-}
-
 // Each PostgreSQL child (a partition or a child of INHERITS) with its
 // parent: schema and name of both, and whether it is a partition.
 constexpr std::string_view kInheritance =
@@ -337,10 +329,8 @@ struct Dumper {
       for (;;) {
         Page& back = pages.back();
         if (!back.complete) {
-          // Ended first: a run that ends between the two reads has its
-          // results in by the time it reads as ended.
           const bool ended = back.exec->done();
-          const std::shared_ptr<ResultSet> rs = pick(*back.exec);
+          const std::shared_ptr<ResultSet> rs = back.exec->main_result();
           if (rs ? rs->running() : !ended) return;
           back.complete = true;
           if (!rs || rs->error() || rs->row_count() < page || !plan.key) return;
@@ -364,7 +354,7 @@ struct Dumper {
       std::shared_ptr<ResultSet> rs;
       for (;;) {
         const bool ended = current.exec->done();
-        rs = pick(*current.exec);
+        rs = current.exec->main_result();
         if (rs) break;
         if (ended) {
           if (auto e = current.exec->error()) co_return Error::message(*e);

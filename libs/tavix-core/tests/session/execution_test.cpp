@@ -115,6 +115,29 @@ TEST(Execution, ErrorIsTheFirstFailureInListOrder) {
   }
 }
 
+TEST(Execution, MainResultIsTheLastWithColumnsElseTheLast) {
+  struct Case {
+    const char* name;
+    std::vector<bool> with_columns;  // one result set each
+    int expected;                    // its index; -1: none
+  };
+  const Case cases[] = {
+      {"no result sets", {}, -1},
+      {"a row count after rows", {true, false}, 0},
+      {"two with rows", {true, false, true, false}, 2},
+      {"row counts only", {false, false}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto exec = Execution::create();
+    for (bool columns : c.with_columns)
+      exec->push(columns ? ResultSet::create("SELECT 1", {ColumnMeta{}})
+                         : ResultSet::finished("SET x = 1", std::nullopt));
+    const auto results = exec->results();
+    EXPECT_EQ(exec->main_result(), c.expected < 0 ? nullptr : results[static_cast<std::size_t>(c.expected)]);
+  }
+}
+
 TEST(Execution, ErrorFollowsAResultSetThatFailsAfterPublishing) {
   auto exec = Execution::create();
   auto streaming = ResultSet::create("SELECT * FROM big", {});

@@ -159,14 +159,8 @@ void run_save(QObject* owner, SaveRequest request, std::filesystem::path path, w
               tavix_core::RunOptions options;
               auto exec = console->run({s->request.statement}, options);
               ticks.every(QCoreApplication::instance(), kRerunPollMs, [s, console, exec] {
-                // Ended before the results: a run that ends between the two
-                // reads has its results in once it reads as ended.
                 const bool ended = exec->done();
-                auto results = exec->results();
-                std::shared_ptr<tavix_core::ResultSet> taken;
-                for (auto it = results.rbegin(); it != results.rend() && !taken; ++it)
-                  if (!(*it)->columns().empty()) taken = *it;
-                if (!taken && !results.empty()) taken = results.back();
+                std::shared_ptr<tavix_core::ResultSet> taken = exec->main_result();
                 if (!taken) {
                   if (!ended) return true;
                   fail_at_once(s, exec->error().value_or("The query returned no result"));

@@ -14,14 +14,8 @@ std::uint64_t count_cell(const std::optional<std::string>& cell) {
 
 Count count_of(const tavix_core::Execution& execution) {
   if (auto error = execution.error()) return {Count::Message{*error}};
-  const auto results = execution.results();
-  if (results.empty()) return {Count::Message{"No result"}};
-  auto chosen = results.back();
-  for (auto it = results.rbegin(); it != results.rend(); ++it)
-    if (!(*it)->columns().empty()) {
-      chosen = *it;
-      break;
-    }
+  const auto chosen = execution.main_result();
+  if (!chosen) return {Count::Message{"No result"}};
   return {Count::Done{count_cell(chosen->full_text(0, 0)), count_cell(chosen->full_text(0, 1)),
                       count_cell(chosen->full_text(0, 2))}};
 }

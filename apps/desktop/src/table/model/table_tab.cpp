@@ -167,11 +167,7 @@ bool TableTab::poll_tick() {
   if (!browse_) return false;
   const bool done = browse_->done();  // read before the results: a result is attached before completion
   if (!shown_) {
-    auto results = browse_->results();
-    std::shared_ptr<tavix_core::ResultSet> pick;
-    for (const auto& r : results)
-      if (!r->columns().empty()) pick = r;
-    if (!pick && !results.empty()) pick = results.back();
+    std::shared_ptr<tavix_core::ResultSet> pick = browse_->main_result();
     if (pick) {
       shown_ = true;
       attach(pick);

@@ -51,6 +51,11 @@ class Execution {
   /// A copy of the published result sets, in publishing order.
   std::vector<std::shared_ptr<ResultSet>> results() const;
 
+  /// The result set a caller of one query reads: the last one with columns,
+  /// else the last one; null before the first. A poller reads `done` first:
+  /// a run seen as ended has every result set in.
+  std::shared_ptr<ResultSet> main_result() const;
+
   /// A copy of the result sets published at `first` and after.
   std::vector<std::shared_ptr<ResultSet>> results_from(std::size_t first) const;
   /// The number of published result sets.

@@ -34,6 +34,13 @@ std::vector<std::shared_ptr<ResultSet>> Execution::results() const {
   return results_;
 }
 
+std::shared_ptr<ResultSet> Execution::main_result() const {
+  std::shared_lock lock(results_mutex_);
+  for (auto it = results_.rbegin(); it != results_.rend(); ++it)
+    if (!(*it)->columns().empty()) return *it;
+  return results_.empty() ? nullptr : results_.back();
+}
+
 std::optional<std::string> Execution::error() const {
   // Each result set's error sits behind its own lock: read them off ours.
   for (const auto& result : results()) {
