@@ -322,7 +322,7 @@ TEST_P(WaitFd, BytesThatComeDuringTheWaitEndItAndACancelledWaitEndsAtOnce) {
 // On an executor that is no strand the timer's handler and the wait's end
 // may run on two threads at once.
 struct ManyWaits {
-  std::atomic<int> ended{0}, ready{0};
+  std::atomic<int> ended{0}, ready{0}, failed{0};
   std::mutex mutex;
   std::condition_variable all_ended;
 };
@@ -330,6 +330,7 @@ struct ManyWaits {
 asio::awaitable<void> wait_once(int fd, Duration limit, std::shared_ptr<ManyWaits> waits) {
   auto got = co_await wait_fd(fd, false, limit);
   if (got && !*got) waits->ready.fetch_add(1);
+  if (got && *got) waits->failed.fetch_add(1);
 }
 
 TEST(WaitFdTimed, LimitsThatPassAsTheWaitEndsOnManyThreads) {
@@ -337,8 +338,17 @@ TEST(WaitFdTimed, LimitsThatPassAsTheWaitEndsOnManyThreads) {
   ASSERT_EQ(::pipe(ends), 0);
   constexpr int kWaits = 400;
   auto waits = std::make_shared<ManyWaits>();
+  // A descriptor each: the reactor watches one wait per descriptor.
+  std::vector<int> read_ends;
   for (int i = 0; i < kWaits; ++i) {
-    asio::co_spawn(runtime().get_executor(), wait_once(ends[0], std::chrono::microseconds(50 * (i % 40)), waits),
+    read_ends.push_back(::dup(ends[0]));
+    ASSERT_GE(read_ends.back(), 0);
+  }
+  for (int i = 0; i < kWaits; ++i) {
+    // Limits of up to 2 ms race the byte; every 40th outlasts any delay of a
+    // loaded machine, so some wait always sees it.
+    const Duration limit = i % 40 == 39 ? Duration(20s) : Duration(std::chrono::microseconds(50 * (i % 40)));
+    asio::co_spawn(runtime().get_executor(), wait_once(read_ends[static_cast<std::size_t>(i)], limit, waits),
                    [waits](const std::exception_ptr&) {
                      std::lock_guard lock(waits->mutex);
                      if (waits->ended.fetch_add(1) + 1 == kWaits) waits->all_ended.notify_all();
@@ -352,6 +362,8 @@ TEST(WaitFdTimed, LimitsThatPassAsTheWaitEndsOnManyThreads) {
     ASSERT_TRUE(waits->all_ended.wait_for(lock, 20s, [&] { return waits->ended.load() == kWaits; }));
   }
   EXPECT_GT(waits->ready.load(), 0) << "none saw the byte";
+  EXPECT_EQ(waits->failed.load(), 0);
+  for (int fd : read_ends) ::close(fd);
   ::close(ends[0]);
   ::close(ends[1]);
 }
