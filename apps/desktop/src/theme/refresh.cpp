@@ -33,7 +33,7 @@ constexpr char kGeneration[] = "tavix_theme_gen";
 // one widgets are tagged with now and the count of theme changes.
 struct SheetThemes {
   std::vector<ThemeConfig> configs;
-  std::vector<QString> keys;  // each configuration's plain rules: its identity
+  std::vector<SheetRules> keys;  // each configuration's rules: its identity
   bool ring = true;
   double px_to_pt = 0;
   QString text;  // the sheet last set on the application
@@ -103,11 +103,11 @@ class SheetTagger : public QObject {
   }
 };
 
-int add_config(SheetThemes& s, const ThemeConfig& t, const QString& key) {
+int add_config(SheetThemes& s, const ThemeConfig& t, SheetRules key) {
   auto it = std::find(s.keys.begin(), s.keys.end(), key);
   if (it != s.keys.end()) return static_cast<int>(it - s.keys.begin());
   s.configs.push_back(t);
-  s.keys.push_back(key);
+  s.keys.push_back(std::move(key));
   s.dirty = true;
   return static_cast<int>(s.keys.size()) - 1;
 }
@@ -124,19 +124,20 @@ void add_builtins(QApplication& app, SheetThemes& s) {
   if (ring != s.ring || pt != s.px_to_pt) {
     s.ring = ring;
     s.px_to_pt = pt;
-    for (std::size_t i = 0; i < s.configs.size(); ++i) s.keys[i] = app_style_sheet(s.configs[i], ring, pt);
+    for (std::size_t i = 0; i < s.configs.size(); ++i) s.keys[i] = sheet_rules(s.configs[i], ring, pt);
     s.dirty = true;
   }
   if (!s.builtins) {
     s.builtins = true;
-    for (const ThemeConfig& c : builtin_configs()) add_config(s, c, app_style_sheet(c, ring, pt));
+    for (const ThemeConfig& c : builtin_configs()) add_config(s, c, sheet_rules(c, ring, pt));
   }
 }
 
 QString sheet_text(const SheetThemes& s) {
-  std::vector<const ThemeConfig*> all;
-  for (const ThemeConfig& c : s.configs) all.push_back(&c);
-  return app_style_sheet(all, s.ring, s.px_to_pt);
+  std::vector<const SheetRules*> all;
+  all.reserve(s.keys.size());
+  for (const SheetRules& r : s.keys) all.push_back(&r);
+  return app_style_sheet(all);
 }
 
 // Points the application at the configuration. Setting the application's
@@ -152,8 +153,8 @@ void use_config(QApplication& app, const ThemeConfig& t, bool palette_changed) {
   const double pt = s.px_to_pt;
   // Both of the toolkit's configurations are in the sheet too.
   for (const auto* c : {&toolkit().dark, &toolkit().light})
-    if (*c) add_config(s, **c, app_style_sheet(**c, ring, pt));
-  const int active = add_config(s, t, app_style_sheet(t, ring, pt));
+    if (*c) add_config(s, **c, sheet_rules(**c, ring, pt));
+  const int active = add_config(s, t, sheet_rules(t, ring, pt));
   if (active == s.active && !palette_changed && !s.dirty && app.styleSheet() == s.text) return;
   s.active = active;
   ++s.generation;

@@ -115,17 +115,19 @@ tavix_core::Status ThemeRegistry::load_value(const json::Value& doc) {
     TAVIX_TRY_ASSIGN(t, theme_of(v));
     loaded.push_back(std::move(t));
   }
-  for (ThemeConfig& t : loaded) {
-    bool replaced = false;
-    for (ThemeConfig& old : themes_) {
-      if (old.name == t.name) {
-        old = t;
-        replaced = true;
-      }
-    }
-    if (!replaced) themes_.push_back(std::move(t));
-  }
+  for (ThemeConfig& t : loaded) put(std::move(t));
   return {};
+}
+
+void ThemeRegistry::put(ThemeConfig config) {
+  bool replaced = false;
+  for (ThemeConfig& old : themes_) {
+    if (old.name == config.name) {
+      old = config;
+      replaced = true;
+    }
+  }
+  if (!replaced) themes_.push_back(std::move(config));
 }
 
 const ThemeConfig* ThemeRegistry::find(std::string_view name) const {
@@ -155,18 +157,18 @@ ThemeNotifier& notifier() {
 }
 
 std::vector<ThemeConfig> builtin_configs() {
-  ThemeRegistry r;
-  (void)r.load_value(builtin_themes_document("monospace", 1.0f));
   std::vector<ThemeConfig> out;
+  out.reserve(THEMES.size());
   for (const ThemeSpec& spec : THEMES)
-    if (const ThemeConfig* t = r.find(spec.name)) out.push_back(*t);
+    out.push_back(theme_config(spec.name, spec.palette(), spec.dark, "monospace", 1.0f));
   return out;
 }
 
 void apply() {
   const Ui& state = ui();
-  std::string doc = theme_json(state.mono, state.dark, state.light, state.zoom);
-  (void)registry().load(doc);  // an error leaves whatever the registry holds
+  // What registry().load(theme_json(...)) would read, without the document.
+  registry().put(theme_config("Tavix Dark", THEMES[state.dark].palette(), true, state.mono, state.zoom));
+  registry().put(theme_config("Tavix Light", THEMES[state.light].palette(), false, state.mono, state.zoom));
   ToolkitTheme& tk = toolkit();
   if (const ThemeConfig* light = registry().find("Tavix Light")) tk.light = *light;
   if (const ThemeConfig* dark = registry().find("Tavix Dark")) tk.dark = *dark;

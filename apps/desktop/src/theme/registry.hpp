@@ -22,6 +22,7 @@ struct SyntaxColor {
   std::string name;
   QColor color;
   bool italic = false;
+  friend bool operator==(const SyntaxColor&, const SyntaxColor&) = default;
 };
 
 /// One theme of the document as the registry holds it.
@@ -44,6 +45,8 @@ struct ThemeConfig {
   QColor highlight_color(std::string_view key) const;
   /// The syntax style of this name, or nullptr.
   const SyntaxColor* syntax_style(std::string_view name) const;
+
+  friend bool operator==(const ThemeConfig&, const ThemeConfig&) = default;
 };
 
 /// "#RRGGBB" or "#RRGGBBAA" as a QColor; nullopt for any other text.
@@ -58,6 +61,8 @@ class ThemeRegistry {
   tavix_core::Status load(std::string_view document);
   /// The same for a document already read.
   tavix_core::Status load_value(const tavix_core::json::Value& document);
+  /// Adds the configuration, or replaces the one of its name.
+  void put(ThemeConfig config);
   /// The configuration registered under exactly this name, or nullptr.
   const ThemeConfig* find(std::string_view name) const;
 

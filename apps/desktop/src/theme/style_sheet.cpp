@@ -1,6 +1,7 @@
 #include "theme/style_sheet.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavix::theme {
 
@@ -33,94 +34,169 @@ QPalette qt_palette(const ThemeConfig& t) {
 }
 
 QString qss_color(const QColor& c) {
-  // Written in one pass: each QString::arg scans and copies the whole text,
-  // and start-up writes hundreds of these.
-  char text[sizeof "rgba(255, 255, 255, 255)"];
+  // Hex: the sheet's parser reads it as one token, where rgba() is a
+  // function of four arguments read again whenever a rule is used. Qt puts
+  // the alpha first (#AARRGGBB), and only where it is not opaque.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char text[sizeof "#aarrggbb"];
   char* at = text;
-  auto put = [&at](const char* part) {
-    while (*part) *at++ = *part++;
-  };
-  auto number = [&at](int value) {
+  *at++ = '#';
+  auto put = [&at](int value) {
     const int v = std::clamp(value, 0, 255);
-    if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
-    if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
-    *at++ = static_cast<char>('0' + v % 10);
+    *at++ = kDigits[v >> 4];
+    *at++ = kDigits[v & 0xF];
   };
-  put("rgba(");
-  number(c.red());
-  put(", ");
-  number(c.green());
-  put(", ");
-  number(c.blue());
-  put(", ");
-  number(c.alpha());
-  put(")");
+  if (c.alpha() != 255) put(c.alpha());
+  put(c.red());
+  put(c.green());
+  put(c.blue());
   return QString::fromLatin1(text, static_cast<qsizetype>(at - text));
 }
 
 namespace {
 
-// The rules of one configuration; `tag` follows every selector's type part
-// (an attribute selector, or nothing for the plain sheet).
-QString theme_rules(const ThemeConfig& t, bool ring, double px_to_pt, const QString& tag) {
+constexpr char kCorner[] = "QAbstractScrollArea::corner { background: transparent; }\n";
+
+}  // namespace
+
+SheetRules sheet_rules(const ThemeConfig& t, bool ring, double px_to_pt) {
   auto c = [&t](const char* key) { return qss_color(t.color(key)); };
   auto pt = [px_to_pt](double px) { return QString::number(px * px_to_pt, 'f', 3) + QStringLiteral("pt"); };
-  // Each %T is a type selector's end.
-  auto sel = [&tag](QString text) { return text.replace(QStringLiteral("%T"), tag); };
-  QString focus = ring ? c("ring") : c("input.border");
-  QString s;
-  s += sel(QStringLiteral("QLineEdit%T, QPlainTextEdit%T, QTextEdit%T, QAbstractSpinBox%T, QComboBox%T {"
-                          " background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                          " selection-background-color: %5; selection-color: %2; }\n"
-                          "QLineEdit%T, QAbstractSpinBox%T, QComboBox%T { padding: 0 8px; }\n"
-                          "QLineEdit%T:focus, QPlainTextEdit%T:focus, QTextEdit%T:focus, QAbstractSpinBox%T:focus, "
-                          "QComboBox%T:focus { border: 1px solid %6; }\n"
-                          "QLineEdit%T:disabled, QPlainTextEdit%T:disabled, QTextEdit%T:disabled { color: %7; }\n"))
-           .arg(c("tab_bar.segmented.background"), c("foreground"), c("input.border"), QString::number(t.radius),
-                c("selection.background"), focus, c("muted.foreground"));
-  s += sel(QStringLiteral("QComboBox QAbstractItemView%T { background-color: %1; color: %2; border: 1px solid %3;"
-                          " selection-background-color: %4; }\n"))
-           .arg(c("popover.background"), c("popover.foreground"), c("border"), c("list.hover.background"));
-  // Scroll bars: a transparent track and a rounded thumb, no arrows.
-  s += sel(QStringLiteral(
-               "QScrollBar%T:vertical { background: %1; width: 10px; margin: 0; border: none; }\n"
-               "QScrollBar%T:horizontal { background: %1; height: 10px; margin: 0; border: none; }\n"
-               "QScrollBar%T::handle { background: %2; border-radius: 3px; margin: 2px; }\n"
-               "QScrollBar%T::handle:vertical { min-height: 24px; }\n"
-               "QScrollBar%T::handle:horizontal { min-width: 24px; }\n"
-               "QScrollBar%T::handle:hover, QScrollBar%T::handle:pressed { background: %3; }\n"
-               "QScrollBar%T::add-line, QScrollBar%T::sub-line { width: 0; height: 0; border: none; background: none; "
-               "}\n"
-               "QScrollBar%T::add-page, QScrollBar%T::sub-page { background: none; }\n"))
-           .arg(c("scrollbar.background"), c("scrollbar.thumb.background"), c("scrollbar.thumb.hover.background"));
-  if (tag.isEmpty()) s += QStringLiteral("QAbstractScrollArea::corner { background: transparent; }\n");
-  // A label that states a problem (property `bad`).
-  s += sel(QStringLiteral("QLabel%T[bad=\"true\"] { color: %1; }\n")).arg(c("danger.background"));
-  s += sel(QStringLiteral("QToolTip%T { background-color: %1; color: %2; border: 1px solid %3; padding: 3px 6px;"
-                          " font-size: %4; }\n"))
-           .arg(c("popover.background"), c("popover.foreground"), c("border"), pt(12));
-  s += sel(QStringLiteral("QMenu%T { background-color: %1; color: %2; border: 1px solid %3; padding: 4px; }\n"
-                          "QMenu%T::item { padding: 4px 20px 4px 10px; border-radius: 4px; }\n"
-                          "QMenu%T::item:selected { background-color: %4; }\n"
-                          "QMenu%T::item:disabled { color: %5; }\n"
-                          "QMenu%T::separator { height: 1px; background: %3; margin: 4px 6px; }\n"))
-           .arg(c("popover.background"), c("popover.foreground"), c("border"), c("list.hover.background"),
-                c("muted.foreground"));
-  s += sel(QStringLiteral("*[tavix=\"overlay\"]%T { background-color: %1; }\n")).arg(c("overlay"));
-  return s;
+  auto d = [](const char* text) { return QString::fromLatin1(text); };
+  auto dv = [](const char* name, const QString& value) { return QLatin1String(name) + QStringLiteral(": ") + value; };
+  const QString focus = ring ? c("ring") : c("input.border");
+  const QString radius = QString::number(t.radius) + QStringLiteral("px");
+  const QString popover_bg = c("popover.background");
+  const QString popover_fg = c("popover.foreground");
+  const QString border = QStringLiteral("1px solid ") + c("border");
+  const QString muted = c("muted.foreground");
+  const QString hover = c("list.hover.background");
+  const QString fg = c("foreground");
+  const QString track = c("scrollbar.background");
+  return {
+      {"QLineEdit%T, QPlainTextEdit%T, QTextEdit%T, QAbstractSpinBox%T, QComboBox%T",
+       {dv("background-color", c("tab_bar.segmented.background")), dv("color", fg),
+        dv("border", QStringLiteral("1px solid ") + c("input.border")), dv("border-radius", radius),
+        dv("selection-background-color", c("selection.background")), dv("selection-color", fg)}},
+      {"QLineEdit%T, QAbstractSpinBox%T, QComboBox%T", {d("padding: 0 8px")}},
+      {"QLineEdit%T:focus, QPlainTextEdit%T:focus, QTextEdit%T:focus, QAbstractSpinBox%T:focus, QComboBox%T:focus",
+       {dv("border", QStringLiteral("1px solid ") + focus)}},
+      {"QLineEdit%T:disabled, QPlainTextEdit%T:disabled, QTextEdit%T:disabled", {dv("color", muted)}},
+      {"QComboBox QAbstractItemView%T",
+       {dv("background-color", popover_bg), dv("color", popover_fg), dv("border", border),
+        dv("selection-background-color", hover)}},
+      // Scroll bars: a transparent track and a rounded thumb, no arrows.
+      {"QScrollBar%T:vertical", {dv("background", track), d("width: 10px"), d("margin: 0"), d("border: none")}},
+      {"QScrollBar%T:horizontal", {dv("background", track), d("height: 10px"), d("margin: 0"), d("border: none")}},
+      {"QScrollBar%T::handle",
+       {dv("background", c("scrollbar.thumb.background")), d("border-radius: 3px"), d("margin: 2px")}},
+      {"QScrollBar%T::handle:vertical", {d("min-height: 24px")}},
+      {"QScrollBar%T::handle:horizontal", {d("min-width: 24px")}},
+      {"QScrollBar%T::handle:hover, QScrollBar%T::handle:pressed",
+       {dv("background", c("scrollbar.thumb.hover.background"))}},
+      {"QScrollBar%T::add-line, QScrollBar%T::sub-line",
+       {d("width: 0"), d("height: 0"), d("border: none"), d("background: none")}},
+      {"QScrollBar%T::add-page, QScrollBar%T::sub-page", {d("background: none")}},
+      // Only in the plain sheet; the sheet of several has it once, first.
+      {kCorner, {}},
+      // A label that states a problem (property `bad`).
+      {"QLabel%T[bad=\"true\"]", {dv("color", c("danger.background"))}},
+      {"QToolTip%T",
+       {dv("background-color", popover_bg), dv("color", popover_fg), dv("border", border), d("padding: 3px 6px"),
+        dv("font-size", pt(12))}},
+      {"QMenu%T",
+       {dv("background-color", popover_bg), dv("color", popover_fg), dv("border", border), d("padding: 4px")}},
+      {"QMenu%T::item", {d("padding: 4px 20px 4px 10px"), d("border-radius: 4px")}},
+      {"QMenu%T::item:selected", {dv("background-color", hover)}},
+      {"QMenu%T::item:disabled", {dv("color", muted)}},
+      {"QMenu%T::separator", {d("height: 1px"), dv("background", c("border")), d("margin: 4px 6px")}},
+      {"*[tavix=\"overlay\"]%T", {dv("background-color", c("overlay"))}},
+  };
+}
+
+namespace {
+
+// The selectors with `tag` at each %T.
+void add_selectors(QString& s, const char* selectors, const QString& tag) {
+  for (const char* at = selectors; *at;) {
+    const char* mark = std::strstr(at, "%T");
+    if (!mark) {
+      s += QLatin1String(at);
+      break;
+    }
+    s += QLatin1String(at, mark - at);
+    s += tag;
+    at = mark + 2;
+  }
+}
+
+// "selectors { a; b; }" of the declarations `pick` keeps.
+template <class Pick>
+void add_rule(QString& s, const SheetRule& rule, const QString& tag, Pick pick) {
+  add_selectors(s, rule.selectors, tag);
+  s += QStringLiteral(" { ");
+  for (std::size_t i = 0; i < rule.declarations.size(); ++i) {
+    if (!pick(i)) continue;
+    s += rule.declarations[i];
+    s += QStringLiteral("; ");
+  }
+  s += QStringLiteral("}\n");
 }
 
 }  // namespace
 
+QString app_style_sheet(const SheetRules& rules) {
+  QString s;
+  for (const SheetRule& rule : rules) {
+    if (rule.selectors == kCorner)
+      s += QLatin1String(kCorner);
+    else
+      add_rule(s, rule, QString(), [](std::size_t) { return true; });
+  }
+  return s;
+}
+
 QString app_style_sheet(const ThemeConfig& t, bool ring, double px_to_pt) {
-  return theme_rules(t, ring, px_to_pt, QString());
+  return app_style_sheet(sheet_rules(t, ring, px_to_pt));
+}
+
+QString app_style_sheet(const std::vector<const SheetRules*>& all) {
+  QString s = QLatin1String(kCorner);
+  if (all.empty()) return s;
+  std::vector<QString> tags;
+  tags.reserve(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) tags.push_back(QStringLiteral("[%1=\"%2\"]").arg(kThemeProperty).arg(k));
+  // A declaration that every configuration shares is written once, for any
+  // tagged widget: `[p]` weighs as much as `[p="N"]`, and it stands where
+  // each configuration's rule stood, so the order in which rules apply to a
+  // widget is that of its configuration's own sheet.
+  const QString any = QStringLiteral("[%1]").arg(kThemeProperty);
+  const SheetRules& first = *all[0];
+  for (std::size_t r = 0; r < first.size(); ++r) {
+    const SheetRule& rule = first[r];
+    if (rule.selectors == kCorner) continue;
+    std::vector<bool> shared(rule.declarations.size(), true);
+    bool some_shared = false, some_own = false;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+      for (const SheetRules* rules : all) shared[i] = shared[i] && (*rules)[r].declarations[i] == rule.declarations[i];
+      (shared[i] ? some_shared : some_own) = true;
+    }
+    if (some_shared) add_rule(s, rule, any, [&](std::size_t i) { return shared[i]; });
+    if (some_own)
+      for (std::size_t k = 0; k < all.size(); ++k)
+        add_rule(s, (*all[k])[r], tags[k], [&](std::size_t i) { return !shared[i]; });
+  }
+  return s;
 }
 
 QString app_style_sheet(const std::vector<const ThemeConfig*>& configs, bool ring, double px_to_pt) {
-  QString s = QStringLiteral("QAbstractScrollArea::corner { background: transparent; }\n");
-  for (std::size_t i = 0; i < configs.size(); ++i)
-    s += theme_rules(*configs[i], ring, px_to_pt, QStringLiteral("[%1=\"%2\"]").arg(kThemeProperty).arg(i));
-  return s;
+  std::vector<SheetRules> rules;
+  rules.reserve(configs.size());
+  for (const ThemeConfig* c : configs) rules.push_back(sheet_rules(*c, ring, px_to_pt));
+  std::vector<const SheetRules*> all;
+  all.reserve(rules.size());
+  for (const SheetRules& r : rules) all.push_back(&r);
+  return app_style_sheet(all);
 }
 
 }  // namespace tavix::theme

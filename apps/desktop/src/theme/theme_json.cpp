@@ -7,6 +7,7 @@
 
 #include "tavix/json/value.hpp"
 #include "tavix/json/write.hpp"
+#include "theme/registry.hpp"
 #include "theme/themes.hpp"
 
 namespace tavix::theme {
@@ -152,10 +153,34 @@ std::string text_of(const Palette& p, E entry, std::optional<std::uint8_t> alpha
   return color_text(alpha ? rgba8(c, *alpha) : rgba8(c));
 }
 
+// The modal overlay: black, its alpha by mode.
+constexpr Rgba8 overlay_of(bool dark) { return Rgba8{0, 0, 0, static_cast<std::uint8_t>(dark ? 0x99 : 0x4D)}; }
+
 std::string text_of(const Palette& p, const Key& key, bool dark) {
-  if (key.name == "overlay") return dark ? "#00000099" : "#0000004D";
+  if (key.name == "overlay") return color_text(overlay_of(dark));
   if (auto* entry = std::get_if<E>(&key.source)) return text_of(p, *entry, key.alpha);
   return std::string(std::get<std::string_view>(key.source));
+}
+
+QColor qcolor_of(const Rgba8& c) { return QColor(c.r, c.g, c.b, c.a); }
+
+QColor color_of(const Palette& p, E entry, std::optional<std::uint8_t> alpha) {
+  const Hsla& c = p[entry];
+  return qcolor_of(alpha ? rgba8(c, *alpha) : rgba8(c));
+}
+
+QColor color_of(const Palette& p, const Key& key, bool dark) {
+  if (key.name == "overlay") return qcolor_of(overlay_of(dark));
+  if (auto* entry = std::get_if<E>(&key.source)) return color_of(p, *entry, key.alpha);
+  return parse_color_text(std::get<std::string_view>(key.source)).value_or(QColor(0, 0, 0, 0));
+}
+
+// The monospace size a zoom gives: none when it is not finite (the
+// document's null).
+std::optional<double> mono_size_of(float zoom) {
+  const float size = 12.0f * zoom;
+  if (!std::isfinite(size)) return std::nullopt;
+  return static_cast<double>(size);
 }
 
 json::Value theme_object(std::string_view name, const Palette& p, bool dark, std::string_view mono, float zoom) {
@@ -173,13 +198,13 @@ json::Value theme_object(std::string_view name, const Palette& p, bool dark, std
   }
   highlight.add("syntax", std::move(syntax));
 
-  float mono_size = 12.0f * zoom;
+  const std::optional<double> mono_size = mono_size_of(zoom);
   json::Object theme;
   theme.add("name", std::string(name));
   theme.add("mode", dark ? "dark" : "light");
   theme.add("font.size", 15.0);
   theme.add("mono_font.family", std::string(mono));
-  theme.add("mono_font.size", std::isfinite(mono_size) ? json::Value(static_cast<double>(mono_size)) : json::Value());
+  theme.add("mono_font.size", mono_size ? json::Value(*mono_size) : json::Value());
   theme.add("radius", 6);
   theme.add("radius.lg", 8);
   theme.add("shadow", false);
@@ -205,6 +230,26 @@ std::string theme_json(std::string_view mono, std::size_t dark, std::size_t ligh
   themes.push_back(theme_object("Tavix Dark", THEMES[dark].palette(), true, mono, zoom));
   themes.push_back(theme_object("Tavix Light", THEMES[light].palette(), false, mono, zoom));
   return json::to_compact(document(std::move(themes)));
+}
+
+ThemeConfig theme_config(std::string_view name, const Palette& p, bool dark, std::string_view mono, float zoom) {
+  ThemeConfig t;
+  t.name = std::string(name);
+  t.dark = dark;
+  t.font_size = 15;
+  t.mono_family = std::string(mono);
+  t.mono_size = mono_size_of(zoom);
+  t.radius = 6;
+  t.radius_lg = 8;
+  t.shadow = false;
+  t.colors.reserve(std::size(kColors));
+  for (const Key& key : kColors) t.colors.emplace_back(std::string(key.name), color_of(p, key, dark));
+  t.highlight.reserve(std::size(kHighlight));
+  for (const Key& key : kHighlight) t.highlight.emplace_back(std::string(key.name), color_of(p, key, dark));
+  t.syntax.reserve(std::size(kSyntax));
+  for (const Syntax& s : kSyntax)
+    t.syntax.push_back(SyntaxColor{std::string(s.name), color_of(p, s.color, std::nullopt), s.italic});
+  return t;
 }
 
 json::Value builtin_themes_document(std::string_view mono, float zoom) {

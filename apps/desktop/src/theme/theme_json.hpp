@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tavix/json/value.hpp"
+#include "theme/palette.hpp"
 
 namespace tavix::theme {
 
@@ -20,6 +21,12 @@ std::string theme_json(std::string_view mono, std::size_t dark, std::size_t ligh
 /// named as its row and built as `theme_json` builds the row of its kind.
 /// Pure; any thread.
 tavix_core::json::Value builtin_themes_document(std::string_view mono, float zoom);
+
+struct ThemeConfig;
+
+/// What the theme registry reads from this palette's theme in `theme_json`
+/// or `builtin_themes_document`, made without the document. Pure; any thread.
+ThemeConfig theme_config(std::string_view name, const Palette& palette, bool dark, std::string_view mono, float zoom);
 
 /// The 27 editor syntax styles of the document, in its order.
 extern const std::array<std::string_view, 27> kSyntaxStyleNames;

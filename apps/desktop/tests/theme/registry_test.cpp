@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include "theme/editor_style.hpp"
@@ -35,14 +38,17 @@ TEST(ColorText, ParsesSixAndEightDigitsOnly) {
     EXPECT_EQ(parse_color_text(bad), std::nullopt) << bad;
 }
 
-TEST(ColorText, QssColorWritesEachChannelInDecimal) {
+TEST(ColorText, QssColorIsHexWithTheAlphaFirstUnlessOpaque) {
   const std::pair<QColor, const char*> cases[] = {
-      {QColor(0, 0, 0, 0), "rgba(0, 0, 0, 0)"},
-      {QColor(9, 10, 99, 100), "rgba(9, 10, 99, 100)"},
-      {QColor(255, 128, 7, 229), "rgba(255, 128, 7, 229)"},
-      {QColor(255, 255, 255), "rgba(255, 255, 255, 255)"},
+      {QColor(0, 0, 0, 0), "#00000000"},       {QColor(9, 10, 99, 100), "#64090a63"},
+      {QColor(255, 128, 7, 229), "#e5ff8007"}, {QColor(255, 255, 255), "#ffffff"},
+      {QColor(0, 15, 16), "#000f10"},
   };
-  for (const auto& [color, text] : cases) EXPECT_EQ(qss_color(color).toStdString(), text);
+  for (const auto& [color, text] : cases) {
+    EXPECT_EQ(qss_color(color).toStdString(), text);
+    // What the sheet's parser makes of it.
+    EXPECT_EQ(QColor::fromString(qss_color(color)), color) << text;
+  }
 }
 
 TEST(Registry, LoadsTheDocumentAndReplacesByName) {
@@ -72,6 +78,33 @@ TEST(Registry, LoadsTheDocumentAndReplacesByName) {
   EXPECT_FALSE(r.load("not json").ok());
   EXPECT_FALSE(r.load("{\"themes\":[{\"mode\":\"dark\"}]}").ok());
   EXPECT_EQ(r.find("Tavix Dark")->color("background"), QColor(0x0A, 0x0F, 0x1D));
+}
+
+TEST(Registry, ConfigurationsMadeWithoutTheDocumentAreThoseReadFromIt) {
+  // Every row as the dark and as the light theme, at zooms whose sizes the
+  // document's text must carry exactly, and one it writes as null.
+  const float zooms[] = {1.0f, 1.1f, 0.6f, 2.5f, std::numeric_limits<float>::infinity()};
+  for (std::size_t i = 0; i < THEMES.size(); ++i) {
+    for (float zoom : zooms) {
+      ThemeRegistry r;
+      const std::size_t other = (i + 5) % THEMES.size();
+      ASSERT_TRUE(r.load(theme_json("Fira \"Code\"", i, other, zoom)).ok());
+      ASSERT_TRUE(r.find("Tavix Dark") && r.find("Tavix Light"));
+      EXPECT_EQ(*r.find("Tavix Dark"), theme_config("Tavix Dark", THEMES[i].palette(), true, "Fira \"Code\"", zoom))
+          << THEMES[i].name << " at " << zoom;
+      EXPECT_EQ(*r.find("Tavix Light"),
+                theme_config("Tavix Light", THEMES[other].palette(), false, "Fira \"Code\"", zoom))
+          << THEMES[other].name << " at " << zoom;
+    }
+  }
+  ThemeRegistry all;
+  ASSERT_TRUE(all.load_value(builtin_themes_document("monospace", 1.0f)).ok());
+  const std::vector<ThemeConfig> builtins = builtin_configs();
+  ASSERT_EQ(builtins.size(), THEMES.size());
+  for (std::size_t i = 0; i < THEMES.size(); ++i) {
+    ASSERT_TRUE(all.find(THEMES[i].name));
+    EXPECT_EQ(builtins[i], *all.find(THEMES[i].name)) << THEMES[i].name;
+  }
 }
 
 TEST(EditorStyle, CapturesMapToTheLongestKnownPrefix) {
@@ -204,9 +237,26 @@ TEST_F(ApplyTest, OverlayAndFocusRingComeFromTheConfiguration) {
   install(0, 9, true);
   const ThemeConfig& t = *toolkit().active();
   QString sheet = app_style_sheet(t, true, 0.75);
-  EXPECT_TRUE(sheet.contains("*[tavix=\"overlay\"] { background-color: rgba(0, 0, 0, 153); }"));
+  EXPECT_TRUE(sheet.contains("*[tavix=\"overlay\"] { background-color: #99000000; }"));
   EXPECT_TRUE(sheet.contains(qss_color(t.color("ring"))));
   EXPECT_FALSE(app_style_sheet(t, false, 0.75).contains(qss_color(t.color("ring"))));
+}
+
+TEST_F(ApplyTest, SheetColoursReachTheWidgetsTheyStyleTranslucentOnesToo) {
+  install(0, 9, true);
+  const ThemeConfig& t = *toolkit().active();
+  QLabel bad;
+  bad.setProperty("bad", true);
+  bad.ensurePolished();
+  EXPECT_EQ(bad.palette().color(QPalette::WindowText), t.color("danger.background"));
+  QWidget overlay;
+  overlay.setProperty("tavix", QStringLiteral("overlay"));
+  overlay.ensurePolished();
+  ASSERT_LT(t.color("overlay").alpha(), 255);
+  EXPECT_EQ(overlay.palette().color(QPalette::Window), t.color("overlay"));
+  QLineEdit edit;
+  edit.ensurePolished();
+  EXPECT_EQ(edit.palette().color(QPalette::Base), t.color("tab_bar.segmented.background"));
 }
 
 class FakeAppearance : public SystemAppearance {
