@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   std::promise<void> app_made;
-  std::future<void> fonts = tavix::startup::warm_up_fonts(app_made.get_future().share());
+  tavix::startup::FontWarmUp fonts = tavix::startup::warm_up_fonts(app_made.get_future().share());
   QApplication app(argc, argv);
   app_made.set_value();
   QApplication::setApplicationName("Tavix");
   std::unique_ptr<QMainWindow> window;
-  QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start, fonts); });
+  QTimer::singleShot(0, &app, [&] { window = tavix::startup::run(start, fonts.ready); });
   QApplication::exec();
   window.reset();
   return 0;

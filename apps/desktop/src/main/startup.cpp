@@ -16,6 +16,7 @@
 #include "perf/frame_clock.hpp"
 #include "saved/saved.hpp"
 #include "tavix/lib/library.hpp"
+#include "tavix/platform/os.hpp"
 #include "theme/appearance.hpp"
 #include "theme/install.hpp"
 #include "welcome/welcome.hpp"
@@ -33,8 +34,8 @@ std::string startup_line(std::chrono::steady_clock::time_point start, std::chron
   return ::fmt::format("[tavix] window opened after {:.0f} ms\n", ms);
 }
 
-std::future<void> warm_up_fonts(std::shared_future<void> app_made) {
-  return std::async(std::launch::async, [app_made = std::move(app_made)] {
+FontWarmUp warm_up_fonts(std::shared_future<void> app_made) {
+  std::packaged_task<void()> task([app_made = std::move(app_made)] {
     // Qt's font database asks fontconfig first; its initialisation is
     // thread-safe, and a second caller finds the result.
     int (*init)() = nullptr;
@@ -46,6 +47,13 @@ std::future<void> warm_up_fonts(std::shared_future<void> app_made) {
     app_made.wait();
     (void)QFontDatabase::families();
   });
+  FontWarmUp out;
+  out.ready = task.get_future();
+  out.thread = std::jthread(std::move(task));
+  // Before its first turn: queued on this core, it would take turns with
+  // the UI thread for a tick or more.
+  tavix_core::platform::keep_off_this_core(out.thread.native_handle());
+  return out;
 }
 
 std::unique_ptr<QMainWindow> run(std::chrono::steady_clock::time_point start, std::future<void>& fonts) {

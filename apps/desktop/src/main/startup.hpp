@@ -6,16 +6,24 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace tavix::startup {
 
+/// The font warm-up: its end, and its thread, joined when dropped.
+struct FontWarmUp {
+  std::future<void> ready;
+  std::jthread thread;
+};
+
 /// Starts reading the font configuration (fontconfig's files and caches,
-/// several milliseconds) on a thread of its own while the QApplication
-/// starts, then, once `app_made` is ready (the QApplication exists), Qt's
-/// list of font families; `run` waits for it before the first font query, so
-/// that the two never read it twice. Where fontconfig is absent the thread
-/// ends at once. UI thread, before the QApplication exists.
-std::future<void> warm_up_fonts(std::shared_future<void> app_made);
+/// several milliseconds) on a thread of its own, off the UI thread's core,
+/// while the QApplication starts, then, once `app_made` is ready (the
+/// QApplication exists), Qt's list of font families; `run` waits for it
+/// before the first font query, so that the two never read it twice. Where
+/// fontconfig is absent the thread ends at once. UI thread, before the
+/// QApplication exists.
+FontWarmUp warm_up_fonts(std::shared_future<void> app_made);
 
 /// Prepares everything that lives as long as the process (appearance, key
 /// bindings, menus), opens the main window, brings it to the front and prints

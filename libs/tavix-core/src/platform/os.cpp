@@ -1,6 +1,7 @@
 #include "tavix/platform/os.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -66,6 +67,20 @@ std::uint64_t resident_bytes() {
 void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+void keep_off_this_core(pthread_t thread) {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int here = ::sched_getcpu();
+  if (here < 0 || !CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  CPU_CLR(here, &allowed);
+  (void)::pthread_setaffinity_np(thread, sizeof allowed, &allowed);
+#else
+  (void)thread;
 #endif
 }
 

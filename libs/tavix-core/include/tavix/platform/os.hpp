@@ -3,6 +3,7 @@
 // for both under its preprocessor guard. The rest of the core calls these
 // (scripts/lint refuses the Linux-only forms elsewhere).
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -23,6 +24,12 @@ std::uint64_t resident_bytes();
 /// on glibc); a no-op where the allocator has no such call. Costs a walk of
 /// the heap: call it after large passes only. Any thread.
 void release_free_memory();
+
+/// Moves a thread just started off the core the caller runs on. Linux tends
+/// to queue a thread started early in a process on its creator's core, and
+/// the two then take turns there for a tick or more while other cores idle.
+/// A no-op with one core, or where threads have no affinity (macOS).
+void keep_off_this_core(pthread_t thread);
 
 /// The page size prepare_pages_for_write works in.
 inline constexpr std::uintptr_t kPageBytes = 4096;
