@@ -1,9 +1,11 @@
 // Measures the stores behind the library panel, each against its floor:
 // - upsert into stores of 1,000 and 10,000 saved queries against write_atomic
-//   of the same bytes (a sibling, fsync, rename and the folder's fsync: what
-//   a save must do to last), each timed from a disk at rest; beside it, for
-//   context, the bare write without the folder's fsync (saves run on the UI
-//   thread);
+//   of the same bytes under the file's lock (a sibling, fsync, rename and the
+//   folder's fsync: what a save must do to last, and the lock that keeps
+//   another window's save from landing between its read and its rename),
+//   each timed from a disk at rest; beside it, for context, write_atomic
+//   without the lock and the bare write without the folder's fsync (saves
+//   run on the UI thread);
 // - History::open of a 1,000,000-line file against reading it raw;
 // - History::search over 5,000 entries against memmem over the same texts.
 
@@ -24,6 +26,7 @@
 
 #include "../support/short.hpp"
 #include "tavix/history/history.hpp"
+#include "tavix/saved/file_lock.hpp"
 #include "tavix/saved/saved_store.hpp"
 #include "tavix/saved/write_atomic.hpp"
 
@@ -83,8 +86,9 @@ void bare_write(const fs::path& target, const std::string& bytes) {
 
 struct UpsertFigures {
   double upsert_ms;
-  double floor_ms;  // write_atomic of the same bytes
-  double bare_ms;   // bare_write of the same bytes
+  double floor_ms;     // write_atomic of the same bytes under the file's lock
+  double unlocked_ms;  // write_atomic of the same bytes
+  double bare_ms;      // bare_write of the same bytes
   double upsert_cpu_ms;
   double floor_cpu_ms;
 };
@@ -98,7 +102,7 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
   bare_write(path, bytes);
   auto store = saved::SavedStore::open_at(path);
 
-  std::vector<double> upserts, floors, bares, upsert_cpu, floor_cpu;
+  std::vector<double> upserts, floors, unlocked, bares, upsert_cpu, floor_cpu;
   for (int r = 0; r < rounds; ++r) {
     saved::SavedQuery q = make_query(static_cast<std::size_t>(r) * 37 % count);
     q.sql += fmt::format(" -- edit {}", r);
@@ -114,9 +118,13 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
     settle(dir);
     cpu = thread_cpu();
     t = Clock::now();
-    if (!saved::write_atomic(floor_path, same).ok()) std::abort();
+    if (!saved::with_file_lock(floor_path, [&] { return saved::write_atomic(floor_path, same); }).ok()) std::abort();
     floors.push_back(seconds_since(t));
     floor_cpu.push_back(thread_cpu() - cpu);
+    settle(dir);
+    t = Clock::now();
+    if (!saved::write_atomic(floor_path, same).ok()) std::abort();
+    unlocked.push_back(seconds_since(t));
     settle(dir);
     t = Clock::now();
     bare_write(dir / fmt::format("bare_{}.json", count), same);
@@ -126,7 +134,8 @@ UpsertFigures bench_upsert(const fs::path& dir, std::size_t count, int rounds) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2] * 1e3;
   };
-  return {median_ms(upserts), median_ms(floors), median_ms(bares), median_ms(upsert_cpu), median_ms(floor_cpu)};
+  return {median_ms(upserts), median_ms(floors),     median_ms(unlocked),
+          median_ms(bares),   median_ms(upsert_cpu), median_ms(floor_cpu)};
 }
 
 history::HistoryEntry make_entry(std::size_t i) {
@@ -166,9 +175,9 @@ int main() {
   const UpsertFigures large = bench_upsert(dir, 10000, bench_short::pick(21, 1));
   for (const auto& [n, f] : {std::pair{"1,000", small}, std::pair{"10,000", large}})
     std::printf(
-        "upsert into %s queries: %.2f ms; write_atomic of the same bytes: %.2f ms; bare write, fsync and rename: "
-        "%.2f ms\n",
-        n, f.upsert_ms, f.floor_ms, f.bare_ms);
+        "upsert into %s queries: %.2f ms; write_atomic of the same bytes under the file's lock: %.2f ms, "
+        "without it: %.2f ms; bare write, fsync and rename: %.2f ms\n",
+        n, f.upsert_ms, f.floor_ms, f.unlocked_ms, f.bare_ms);
 
   const fs::path history_path = dir / "history.jsonl";
   {
@@ -235,8 +244,11 @@ int main() {
   // The bare write skips the folder's fsync that makes the rename last.
   std::printf("figure context_saved_upsert_1000_vs_bare_write %.2f\n", small.bare_ms / small.upsert_ms);
   std::printf("figure context_saved_upsert_10000_vs_bare_write %.2f\n", large.bare_ms / large.upsert_ms);
-  std::printf("ratio saved_upsert_1000_vs_write_atomic %.2f\n", small.floor_ms / small.upsert_ms);
-  std::printf("ratio saved_upsert_10000_vs_write_atomic %.2f\n", large.floor_ms / large.upsert_ms);
+  // Without the lock: what no second window could rely on.
+  std::printf("figure context_saved_upsert_1000_vs_unlocked_write_atomic %.2f\n", small.unlocked_ms / small.upsert_ms);
+  std::printf("figure context_saved_upsert_10000_vs_unlocked_write_atomic %.2f\n", large.unlocked_ms / large.upsert_ms);
+  std::printf("ratio saved_upsert_1000_vs_locked_write_atomic %.2f\n", small.floor_ms / small.upsert_ms);
+  std::printf("ratio saved_upsert_10000_vs_locked_write_atomic %.2f\n", large.floor_ms / large.upsert_ms);
   std::printf("ratio history_open_vs_raw_read %.2f\n", raw_ms / load_ms);
   std::printf("ratio history_search_vs_memmem %.2f\n", scan_ms / search_ms);
   std::printf("ratio history_search_vs_1ms %.2f\n", 1.0 / search_ms);
