@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "theme/editor_style.hpp"
@@ -257,6 +258,10 @@ TEST_F(ApplyTest, SheetColoursReachTheWidgetsTheyStyleTranslucentOnesToo) {
   QLineEdit edit;
   edit.ensurePolished();
   EXPECT_EQ(edit.palette().color(QPalette::Base), t.color("tab_bar.segmented.background"));
+  // A declaration every theme shares stands once in the sheet, for any tagged widget.
+  QScrollBar bar(Qt::Vertical);
+  bar.ensurePolished();
+  EXPECT_EQ(bar.sizeHint().width(), 10);
 }
 
 class FakeAppearance : public SystemAppearance {
