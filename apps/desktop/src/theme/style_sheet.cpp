@@ -189,14 +189,4 @@ QString app_style_sheet(const std::vector<const SheetRules*>& all) {
   return s;
 }
 
-QString app_style_sheet(const std::vector<const ThemeConfig*>& configs, bool ring, double px_to_pt) {
-  std::vector<SheetRules> rules;
-  rules.reserve(configs.size());
-  for (const ThemeConfig* c : configs) rules.push_back(sheet_rules(*c, ring, px_to_pt));
-  std::vector<const SheetRules*> all;
-  all.reserve(rules.size());
-  for (const SheetRules& r : rules) all.push_back(&r);
-  return app_style_sheet(all);
-}
-
 }  // namespace tavix::theme

@@ -41,11 +41,10 @@ QString app_style_sheet(const SheetRules& rules);
 /// several configurations: its position there.
 inline constexpr char kThemeProperty[] = "tavix_theme";
 
-/// The rules of every configuration in one sheet, each configuration's under
-/// `[tavix_theme="N"]` on the styled widget (N its position in `configs`), so
-/// a theme change restyles only the widgets it re-tags.
-QString app_style_sheet(const std::vector<const ThemeConfig*>& configs, bool ring, double px_to_pt);
-/// The same, of each configuration's rules (all of one ring and scale).
+/// The rules of every configuration (all of one ring and scale) in one
+/// sheet, each configuration's under `[tavix_theme="N"]` on the styled widget
+/// (N its position in `configs`), so a theme change restyles only the widgets
+/// it re-tags; a declaration they all share stands once, under `[tavix_theme]`.
 QString app_style_sheet(const std::vector<const SheetRules*>& configs);
 
 /// A colour as QSS text: "#rrggbb" when opaque, else "#aarrggbb".

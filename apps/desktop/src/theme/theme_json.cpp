@@ -175,6 +175,12 @@ QColor color_of(const Palette& p, const Key& key, bool dark) {
   return parse_color_text(std::get<std::string_view>(key.source)).value_or(QColor(0, 0, 0, 0));
 }
 
+// What every theme of the document has alike.
+constexpr double kFontSize = 15;
+constexpr int kRadius = 6;
+constexpr int kRadiusLarge = 8;
+constexpr bool kShadow = false;
+
 // The monospace size a zoom gives: none when it is not finite (the
 // document's null).
 std::optional<double> mono_size_of(float zoom) {
@@ -202,12 +208,12 @@ json::Value theme_object(std::string_view name, const Palette& p, bool dark, std
   json::Object theme;
   theme.add("name", std::string(name));
   theme.add("mode", dark ? "dark" : "light");
-  theme.add("font.size", 15.0);
+  theme.add("font.size", kFontSize);
   theme.add("mono_font.family", std::string(mono));
   theme.add("mono_font.size", mono_size ? json::Value(*mono_size) : json::Value());
-  theme.add("radius", 6);
-  theme.add("radius.lg", 8);
-  theme.add("shadow", false);
+  theme.add("radius", kRadius);
+  theme.add("radius.lg", kRadiusLarge);
+  theme.add("shadow", kShadow);
   theme.add("colors", std::move(colors));
   theme.add("highlight", std::move(highlight));
   return theme;
@@ -236,12 +242,12 @@ ThemeConfig theme_config(std::string_view name, const Palette& p, bool dark, std
   ThemeConfig t;
   t.name = std::string(name);
   t.dark = dark;
-  t.font_size = 15;
+  t.font_size = kFontSize;
   t.mono_family = std::string(mono);
   t.mono_size = mono_size_of(zoom);
-  t.radius = 6;
-  t.radius_lg = 8;
-  t.shadow = false;
+  t.radius = kRadius;
+  t.radius_lg = kRadiusLarge;
+  t.shadow = kShadow;
   t.colors.reserve(std::size(kColors));
   for (const Key& key : kColors) t.colors.emplace_back(std::string(key.name), color_of(p, key, dark));
   t.highlight.reserve(std::size(kHighlight));
